@@ -1,0 +1,123 @@
+#include "core/value_conversions.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+
+#include <cmath>
+#include <limits>
+
+namespace varonite {
+
+QString record_kind_name(const Record& value)
+{
+    switch (value.type()) {
+    case Record::value_t::null: return QStringLiteral("NoneType");
+    case Record::value_t::boolean: return QStringLiteral("bool");
+    case Record::value_t::number_integer:
+    case Record::value_t::number_unsigned: return QStringLiteral("int");
+    case Record::value_t::number_float: return QStringLiteral("float");
+    case Record::value_t::string: return QStringLiteral("str");
+    case Record::value_t::array: return QStringLiteral("list");
+    case Record::value_t::object: return QStringLiteral("dict");
+    default: return QStringLiteral("object");
+    }
+}
+
+QString record_repr(const Record& value)
+{
+    if (value.is_string()) return quoted_text(record_string(value));
+    if (value.is_array()) {
+        QStringList parts;
+        for (const auto& item : value) parts.append(record_repr(item));
+        return u'[' + parts.join(QStringLiteral(", ")) + u']';
+    }
+    if (value.is_object()) {
+        QStringList parts;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            parts.append(quoted_text(QString::fromStdString(it.key())) + QStringLiteral(": ") + record_repr(it.value()));
+        return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+    }
+    return to_text(value);
+}
+
+double to_number(const Record& value)
+{
+    switch (value.type()) {
+    case Record::value_t::boolean: return value.get<bool>() ? 1.0 : 0.0;
+    case Record::value_t::number_integer: return static_cast<double>(value.get<long long>());
+    case Record::value_t::number_unsigned: return static_cast<double>(value.get<unsigned long long>());
+    case Record::value_t::number_float: return value.get<double>();
+    case Record::value_t::string: {
+        const QString text = record_string(value);
+        if (auto parsed = parse_number_text(text)) return *parsed;
+        throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
+    }
+    default:
+        throw WrongTypeError(QStringLiteral("float() argument must be a string or a real number, not '") +
+                             record_kind_name(value) + u'\'');
+    }
+}
+
+long long to_integer(const Record& value)
+{
+    switch (value.type()) {
+    case Record::value_t::boolean: return value.get<bool>() ? 1 : 0;
+    case Record::value_t::number_integer: return value.get<long long>();
+    case Record::value_t::number_unsigned: {
+        const auto u = value.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            throw OverflowError(QStringLiteral("integer too large: ") + QString::number(u));
+        return static_cast<long long>(u);
+    }
+    case Record::value_t::number_float: {
+        const double d = value.get<double>();
+        if (std::isnan(d)) throw InvalidValueError(QStringLiteral("cannot convert float NaN to integer"));
+        if (std::isinf(d)) throw OverflowError(QStringLiteral("cannot convert float infinity to integer"));
+        const double t = std::trunc(d);
+        if (t >= 9223372036854775808.0 || t < -9223372036854775808.0)
+            throw OverflowError(QStringLiteral("integer too large: ") + repr_double(d));
+        return static_cast<long long>(t);
+    }
+    case Record::value_t::string: {
+        const QString text = record_string(value);
+        bool overflow = false;
+        if (auto parsed = parse_integer_text(text, &overflow)) return *parsed;
+        if (overflow) throw OverflowError(QStringLiteral("integer too large: ") + quoted_text(text));
+        throw InvalidValueError(QStringLiteral("invalid literal for int() with base 10: ") + quoted_text(text));
+    }
+    default:
+        throw WrongTypeError(QStringLiteral("int() argument must be a string, a bytes-like object or a real number, not '") +
+                             record_kind_name(value) + u'\'');
+    }
+}
+
+QString to_text(const Record& value)
+{
+    switch (value.type()) {
+    case Record::value_t::null: return none_text();
+    case Record::value_t::boolean: return bool_text(value.get<bool>());
+    case Record::value_t::number_integer: return QString::number(value.get<long long>());
+    case Record::value_t::number_unsigned: return QString::number(value.get<unsigned long long>());
+    case Record::value_t::number_float: return repr_double(value.get<double>());
+    case Record::value_t::string: return record_string(value);
+    default: return record_repr(value);
+    }
+}
+
+bool truth_value(const Record& value)
+{
+    switch (value.type()) {
+    case Record::value_t::null: return false;
+    case Record::value_t::boolean: return value.get<bool>();
+    case Record::value_t::number_integer: return value.get<long long>() != 0;
+    case Record::value_t::number_unsigned: return value.get<unsigned long long>() != 0;
+    case Record::value_t::number_float: return value.get<double>() != 0.0;
+    case Record::value_t::string: return !value.get_ref<const std::string&>().empty();
+    case Record::value_t::array:
+    case Record::value_t::object: return !value.empty();
+    default: return true;
+    }
+}
+
+}  // namespace varonite

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds Varonite into ./build (Release with debug info).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+export CCACHE_BASEDIR="$here"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+build_dir="${VARONITE_BUILD_DIR:-build}"
+
+t0=$(date +%s)
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+t1=$(date +%s)
+cmake --build "$build_dir" --parallel "$(nproc)"
+t2=$(date +%s)
+echo "configure: $((t1 - t0)) s, build: $((t2 - t1)) s"
