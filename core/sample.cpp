@@ -1,0 +1,51 @@
+#include "core/sample.h"
+
+#include <cmath>
+
+namespace varonite {
+
+std::optional<double> Sample::value(const QString& variable) const
+{
+    auto it = chemistry.find(variable);
+    if (it == chemistry.end() || !std::isfinite(it->second)) return std::nullopt;
+    return it->second;
+}
+
+namespace {
+// Chemistry compares NaN-aware: two stored missing values are equal.
+bool same_chemistry(const OrderedMap<QString, double>& a, const OrderedMap<QString, double>& b)
+{
+    if (a.size() != b.size()) return false;
+    auto ia = a.begin();
+    auto ib = b.begin();
+    for (; ia != a.end(); ++ia, ++ib) {
+        if (ia->first != ib->first) return false;
+        const double x = ia->second, y = ib->second;
+        if (!(x == y || (std::isnan(x) && std::isnan(y)))) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool Sample::operator==(const Sample& o) const
+{
+    return name == o.name && same_chemistry(chemistry, o.chemistry) && sample_id == o.sample_id &&
+           dataset_id == o.dataset_id && source_sheet_name == o.source_sheet_name &&
+           source_file_path == o.source_file_path && source_file_name == o.source_file_name && unit == o.unit &&
+           lithology == o.lithology && group == o.group && reference == o.reference && latitude == o.latitude &&
+           longitude == o.longitude && elevation == o.elevation && coordinate_source == o.coordinate_source &&
+           extra_values == o.extra_values && censored_values == o.censored_values &&
+           style_override == o.style_override;
+}
+
+bool Dataset::operator==(const Dataset& o) const
+{
+    if (samples.size() != o.samples.size()) return false;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != o.samples[i] && !(samples[i] && o.samples[i] && *samples[i] == *o.samples[i])) return false;
+    return name == o.name && id == o.id && warnings == o.warnings && source_path == o.source_path &&
+           source_file_name == o.source_file_name && source_sheet_name == o.source_sheet_name &&
+           imported_columns == o.imported_columns && active == o.active && import_recipe == o.import_recipe;
+}
+
+}  // namespace varonite
