@@ -110,6 +110,11 @@ DiagramAreas diagram_areas(double plot_canvas_width, double plot_canvas_height, 
                            const DiagramStyle& style, const std::vector<RenderLegendEntry>& entries,
                            const DiagramAreasOptions& options = {});
 
+// Fills the canvas fields every rendered record shares: the pre-legend canvas, the
+// extended canvas and its width and height, the legend bounds, and the resize grip of
+// the pre-legend canvas (a legend never moves the grip).
+void apply_diagram_areas(RenderedDiagram& rendered, const Rect& original_canvas_bounds, const DiagramAreas& areas);
+
 // ---- Render items --------------------------------------------------------------
 
 struct LegendRenderOptions {
