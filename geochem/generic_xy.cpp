@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace varonite {
 
@@ -281,8 +282,9 @@ ResolvedVariable failure(bool invalid, QString reason)
     return r;
 }
 
+// The reference values are passed in: the prepared resolver looks them up once.
 ResolvedVariable normalized_ratio_core(Opt numerator, Opt denominator, const QString& numerator_name,
-                                       const QString& denominator_name, const NormalizationTable& normalization,
+                                       const QString& denominator_name, Opt num_ref, Opt den_ref,
                                        const QString& normalization_label)
 {
     ResolvedVariable r = [&]() -> ResolvedVariable {
@@ -290,14 +292,17 @@ ResolvedVariable normalized_ratio_core(Opt numerator, Opt denominator, const QSt
         if (!denominator) return failure(false, QStringLiteral("missing denominator ") + denominator_name);
         if (*numerator <= 0.0) return failure(true, QStringLiteral("invalid numerator ") + numerator_name);
         if (*denominator <= 0.0) return failure(true, QStringLiteral("invalid denominator ") + denominator_name);
-        const Opt num_ref = normalization.value(numerator_name);
-        const Opt den_ref = normalization.value(denominator_name);
-        const QString missing = QStringLiteral("missing ") + normalization_label + QStringLiteral(" normalization for ");
-        if (!num_ref) return failure(true, missing + numerator_name);
-        if (!den_ref) return failure(true, missing + denominator_name);
-        const QString invalid = QStringLiteral("invalid normalization value for ");
-        if (*num_ref <= 0.0) return failure(true, invalid + numerator_name);
-        if (*den_ref <= 0.0) return failure(true, invalid + denominator_name);
+        auto missing = [&](const QString& name) {
+            return failure(true, QStringLiteral("missing ") + normalization_label +
+                                     QStringLiteral(" normalization for ") + name);
+        };
+        auto invalid = [](const QString& name) {
+            return failure(true, QStringLiteral("invalid normalization value for ") + name);
+        };
+        if (!num_ref) return missing(numerator_name);
+        if (!den_ref) return missing(denominator_name);
+        if (*num_ref <= 0.0) return invalid(numerator_name);
+        if (*den_ref <= 0.0) return invalid(denominator_name);
         const double normalized_numerator = *numerator / *num_ref;
         const double normalized_denominator = *denominator / *den_ref;
         const double value = normalized_numerator / normalized_denominator;
@@ -430,7 +435,8 @@ ResolvedVariable resolve_normalized_ratio(const Sample& sample, const QString& n
 {
     const Opt numerator = sample_value_by_name(sample, numerator_name);
     const Opt denominator = sample_value_by_name(sample, denominator_name);
-    return normalized_ratio_core(numerator, denominator, numerator_name, denominator_name, normalization,
+    return normalized_ratio_core(numerator, denominator, numerator_name, denominator_name,
+                                 normalization.value(numerator_name), normalization.value(denominator_name),
                                  normalization_label);
 }
 
@@ -531,6 +537,7 @@ struct VariableResolver::Plan {
     double scalar = 0.0;
     const NormalizationTable* table = nullptr;
     QString table_label;
+    std::optional<double> first_reference, second_reference;  // the table's values for first and second
 };
 
 namespace {
@@ -585,6 +592,9 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.kind = Kind::HansenLaYb;
         plan.first = QStringLiteral("La");
         plan.second = QStringLiteral("Yb");
+        plan.table_label = nakamura_label();
+        plan.first_reference = NAKAMURA_1974_CHONDRITE.value(plan.first);
+        plan.second_reference = NAKAMURA_1974_CHONDRITE.value(plan.second);
         plan.first_lookup = lookup(plan.first);
         plan.second_lookup = lookup(plan.second);
         return plan;
@@ -621,6 +631,8 @@ Plan build_plan(const Sample& sample, const QString& variable)
         plan.second_lookup = lookup(n->denominator);
         plan.table = n->normalization;
         plan.table_label = n->normalization_label;
+        plan.first_reference = n->normalization->value(n->numerator);
+        plan.second_reference = n->normalization->value(n->denominator);
         return plan;
     }
     if (const RatioDefinition* row = find_derived_ratio(c)) {
@@ -665,7 +677,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
                                              nakamura_label());
     case Kind::HansenLaYb:
         return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
-                                     plan.second, NAKAMURA_1974_CHONDRITE, nakamura_label());
+                                     plan.second, plan.first_reference, plan.second_reference, plan.table_label);
     case Kind::StoredSum: return plain_value(sample.value(plan.canonical));
     case Kind::Sum: {
         double total = 0.0;
@@ -702,8 +714,8 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     }
     case Kind::NormalizedRatio:
         return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
-                                     plan.second, *plan.table, plan.table_label);
-    case Kind::TraceRatio: return resolved_trace_ratio(sample, CustomTraceElementRatio{plan.first, plan.second});
+                                     plan.second, plan.first_reference, plan.second_reference, plan.table_label);
+    case Kind::TraceRatio: return resolved_trace_ratio(sample, CustomTraceElementRatio{plan.first, plan.second, std::nullopt});
     case Kind::PlainQuotient: {
         const Opt numerator = sample.value(plan.first_lookup);
         const Opt denominator = sample.value(plan.second_lookup);
@@ -744,8 +756,14 @@ bool same_names(const std::vector<QString>& names, const Map& map)
 {
     if (names.size() != map.size()) return false;
     size_t i = 0;
-    for (const auto& entry : map)
-        if (names[i++] != entry.first) return false;
+    for (const auto& entry : map) {
+        const QString& a = names[i++];
+        const QString& b = entry.first;
+        // Samples of one import share their header texts: equal data pointers settle it.
+        if (a.size() != b.size()) return false;
+        if (a.constData() == b.constData()) continue;
+        if (std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) != 0) return false;
+    }
     return true;
 }
 
