@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "diagrams/render_primitives.h"
 #include "geochem/generic_xy.h"
 #include "geochem/normalization.h"
 #include "make_sample.h"
