@@ -59,6 +59,9 @@ TEST(ResolvedVariableRecord, DefaultsAndLookupByName)
     EXPECT_EQ(sample_value_by_name(s, "NB'"), 4.0);  // respelt as the derived name, stored as such
     EXPECT_EQ(sample_value_by_name(s, "Cr"), std::nullopt);
     EXPECT_EQ(sample_value_by_name(s, "Zr"), std::nullopt);
+    const Sample quoted = make_sample({{"Zr'", 3.0}});
+    EXPECT_EQ(sample_value_by_name(quoted, QStringLiteral(" ZR\u2019 ")), 3.0);
+    EXPECT_EQ(sample_value_by_name(quoted, QStringLiteral("zr\u2032")), 3.0);
 }
 
 TEST(NormalizedResolvers, RatiosAndConcentrations)
