@@ -77,19 +77,46 @@ static void BM_resolve_variable_unprepared_10k(benchmark::State& state)
 }
 BENCHMARK(BM_resolve_variable_unprepared_10k)->Unit(benchmark::kMillisecond);
 
-static void BM_diagram_values_100k(benchmark::State& state)
+template <typename F>
+void per_sample(benchmark::State& state, F value_of)
 {
     const auto& samples = imported_samples();
     for (auto _ : state) {
         double sum = 0.0;
-        for (const Sample& s : samples) {
-            if (const auto afm = afm_components(s)) sum += afm->a;
-            if (const auto p = pearce_ratios(s)) sum += p->nb_yb;
-            if (const auto w = whalen_variable_value(s, QStringLiteral("10000 Ga/Al"))) sum += *w;
-            if (const auto f = frost_variable_value(s, QStringLiteral("ASI"))) sum += *f;
-        }
+        for (const Sample& s : samples) sum += value_of(s);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(samples.size()));
 }
-BENCHMARK(BM_diagram_values_100k)->Unit(benchmark::kMillisecond);
+
+static void BM_afm_components_100k(benchmark::State& state)
+{
+    per_sample(state, [](const Sample& s) {
+        const auto c = afm_components(s);
+        return c ? c->a : 0.0;
+    });
+}
+BENCHMARK(BM_afm_components_100k)->Unit(benchmark::kMillisecond);
+
+static void BM_pearce_ratios_100k(benchmark::State& state)
+{
+    per_sample(state, [](const Sample& s) {
+        const auto p = pearce_ratios(s);
+        return p ? p->nb_yb : 0.0;
+    });
+}
+BENCHMARK(BM_pearce_ratios_100k)->Unit(benchmark::kMillisecond);
+
+static void BM_whalen_ga_al_100k(benchmark::State& state)
+{
+    const QString variable = QStringLiteral("10000 Ga/Al");
+    per_sample(state, [&](const Sample& s) { return whalen_variable_value(s, variable).value_or(0.0); });
+}
+BENCHMARK(BM_whalen_ga_al_100k)->Unit(benchmark::kMillisecond);
+
+static void BM_frost_asi_100k(benchmark::State& state)
+{
+    const QString variable = QStringLiteral("ASI");
+    per_sample(state, [&](const Sample& s) { return frost_variable_value(s, variable).value_or(0.0); });
+}
+BENCHMARK(BM_frost_asi_100k)->Unit(benchmark::kMillisecond);
