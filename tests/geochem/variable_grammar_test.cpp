@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <clocale>
+#include <string>
+
 using namespace varonite;
 using varonite::testing::make_sample;
 
@@ -140,4 +143,16 @@ TEST(VariableGrammar, Parsers)
     EXPECT_EQ(c1->normalization, &C1_CHONDRITE);
     EXPECT_EQ(c1->normalization_label, "chondrite");
     EXPECT_FALSE(normalized_ratio_components("(La/Yb)n"));
+}
+
+TEST(VariableGrammar, NumberTextIgnoresADecimalCommaLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "es_ES.UTF-8")) GTEST_SKIP() << "es_ES.UTF-8 locale is not installed";
+    EXPECT_EQ(canonical_variable_name("Hf/.5"), "Hf/0.5");
+    EXPECT_EQ(canonical_variable_name("Hf/3.1415926"), "Hf/3.14159");
+    const Sample s = make_sample({{"Hf", 1.0}});
+    EXPECT_EQ(resolve_variable(s, "Hf/0.5").denominator, "0.5");
+    EXPECT_EQ(resolve_variable(s, "Hf/0.5").value, 2.0);
+    std::setlocale(LC_ALL, saved.c_str());
 }
