@@ -22,9 +22,10 @@ public:
     using Getter = std::function<Record(const T&)>;
     using Setter = std::function<void(T&, const Record&)>;
 
-    explicit StyleFieldTable(QString class_name) : StyleFamily(std::move(class_name))
+    // A table registers itself unless asked not to (a family that exists only in a test).
+    explicit StyleFieldTable(QString class_name, bool register_family = true) : StyleFamily(std::move(class_name))
     {
-        register_style_family(*this);
+        if (register_family) register_style_family(*this);
     }
 
     // Modifiers of the field just added.
