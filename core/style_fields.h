@@ -154,6 +154,11 @@ public:
         return result;
     }
     template <typename T>
+    static AnyStyle of(std::shared_ptr<T> record)
+    {
+        return of(std::shared_ptr<const T>(std::move(record)));
+    }
+    template <typename T>
     static AnyStyle of(T record)
     {
         return of(std::shared_ptr<const T>(std::make_shared<T>(std::move(record))));

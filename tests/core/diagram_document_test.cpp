@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/json_io.h"
 
 #include <QRegularExpression>
 
@@ -299,6 +300,8 @@ TEST(DiagramPersistence, FullDocumentRoundTrip)
     const Diagram read = Diagram::from_dict(diagram.to_dict());
     EXPECT_EQ(read, diagram);
     EXPECT_NE(read.text_style.get(), diagram.text_style.get());
+    // Through the project file's own JSON writer and reader as well.
+    EXPECT_EQ(Diagram::from_dict(parse_json(dump_json(diagram.to_dict()))), diagram);
 }
 
 TEST(DiagramPersistence, ReaderCorrectionsAndOlderKeys)
