@@ -220,11 +220,7 @@ AnyStyle AnyStyle::with_fields(const std::vector<std::pair<QString, Record>>& ch
 AnyStyle AnyStyle::deep_copy() const
 {
     if (!_family || !_record) return AnyStyle();
-    // A copy of the record may still share parts held by pointer (a family style's
-    // DiagramStyle); setting every field from its stored form replaces them by copies.
-    std::shared_ptr<void> copy = _family->clone(_record.get());
-    for (int i = 0; i < static_cast<int>(_family->fields().size()); ++i) _family->set(copy.get(), i, _family->get(copy.get(), i));
-    return from_family(*_family, std::move(copy));
+    return from_family(*_family, _family->deep_clone(_record.get()));
 }
 
 bool AnyStyle::operator==(const AnyStyle& other) const

@@ -20,12 +20,7 @@ const StyleFamily& style_family(const FieldDiagramStyle*)
         t->number("side_tick_width", &S::side_tick_width).no_default();
         t->integer("label_columns", &S::label_columns);
         t->text("title", &S::title);
-        t->value(
-            "diagram_style", StyleFieldKind::Value,
-            [](const S& s) { return s.diagram_style ? s.diagram_style->to_dict() : Record(nullptr); },
-            [](S& s, const Record& v) {
-                s.diagram_style = v.is_object() ? std::make_shared<DiagramStyle>(DiagramStyle::from_dict(v)) : nullptr;
-            });
+        t->shared_record("diagram_style", &S::diagram_style);
         t->finish_with([](S& s) {
             if (s.title.isEmpty()) throw InvalidValueError(QStringLiteral("A field diagram style needs a title"));
         });
