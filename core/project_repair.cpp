@@ -145,7 +145,8 @@ void Project::ensure_default_diagram_instances()
         instance.name = type.name;
         instance.diagram_type = type.diagram_type;
         instance.dataset_scope_mode = DATASET_SCOPE_ALL_ACTIVE;
-        diagram_instances[instance.id] = make_diagram_instance(std::move(instance));
+        const QString id = instance.id;
+        diagram_instances[id] = make_diagram_instance(std::move(instance));
     }
 }
 
