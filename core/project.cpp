@@ -64,9 +64,7 @@ bool Project::operator==(const Project& o) const
            hidden_sample_ids == o.hidden_sample_ids && normal_table_layout == o.normal_table_layout &&
            sample_filter_config == o.sample_filter_config && sample_filter_presets == o.sample_filter_presets &&
            active_sample_filter_preset_id == o.active_sample_filter_preset_id &&
-#ifdef VARONITE_HAS_CUSTOM_RATIOS
            custom_derived_variables == o.custom_derived_variables &&
-#endif
            ui_state == o.ui_state;
 }
 

@@ -1,15 +1,6 @@
 #include "core/project_records.h"
 
-#if __has_include("core/diagram/diagram_style.h")
 #include "core/diagram/diagram_style.h"
-#else
-namespace varonite {
-// Stand-in until the diagram model provides its style record.
-struct DiagramStyle {
-    bool operator==(const DiagramStyle&) const = default;
-};
-}  // namespace varonite
-#endif
 
 namespace varonite {
 
