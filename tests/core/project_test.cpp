@@ -360,3 +360,60 @@ TEST(DiagramInstances, DuplicateAndConvertToView)
     EXPECT_FALSE(tas.config.contains("localSampleFilterPresetId"));
     EXPECT_FALSE(convert_diagram_instance_to_view(p, tas));
 }
+
+TEST(ProjectLegendSummaries, SupergroupsAndRepeatedIds)
+{
+    auto a = make_sample(Sample{.name = "1", .sample_id = "1", .unit = "A", .lithology = "X"});
+    auto b = make_sample(Sample{.name = "2", .sample_id = "2", .unit = "B", .lithology = "Y"});
+    auto c = make_sample(Sample{.name = "3", .sample_id = "3", .unit = "A", .lithology = "Y"});
+    Project p({.datasets = {dataset("D", {a, b, c})}});
+    const auto s = p.legend_scheme_summary("unit", QString("lithology"));
+    EXPECT_EQ(s->supergroups, (QStringList{"X", "Y"}));
+    EXPECT_EQ(s->category_supergroups.at("A"), QString("X"));
+    ASSERT_EQ(s->supergroup_categories.size(), 2u);
+    EXPECT_EQ(s->supergroup_categories[1].second, (CategoryCounts{{"B", 1}, {"A", 1}}));
+
+    auto first = make_sample(Sample{.name = "d1", .sample_id = "dup", .group = "A"});
+    auto second = make_sample(Sample{.name = "d2", .sample_id = "dup", .group = "B"});
+    Project q({.datasets = {dataset("D", {first, second})}});
+    const auto column = q.legend_column_summary("groups");
+    EXPECT_EQ(column->counts.at("A"), 1);
+    EXPECT_EQ(column->non_empty_count, 2);
+    EXPECT_EQ(column->sample_values.size(), 1u);
+    EXPECT_EQ(column->sample_values.at("dup"), "B");
+    const auto scheme = q.legend_scheme_summary("groups");
+    EXPECT_EQ(scheme->supergroup_categories[0].second, (CategoryCounts{{"B", 1}}));
+    EXPECT_TRUE(scheme->category_supergroups.find("A") == scheme->category_supergroups.end());
+}
+
+TEST(ProjectRecords, CompletionOfDatasetsAndViews)
+{
+    EXPECT_EQ(make_dataset(Dataset{.name = " Basalt "})->id, " Basalt ");
+    EXPECT_EQ(make_dataset(Dataset{.name = "A", .id = "B"})->id, "B");
+    EXPECT_EQ(make_view(View{.id = "v", .name = "v", .view_type = "STATIC", .static_sample_ids = {"a"}})->view_type,
+              "dynamic");
+    EXPECT_EQ(make_view(View{.id = "v", .name = "v", .view_type = "static", .static_sample_ids = {"a", "b"}})
+                  ->static_sample_ids.size(),
+              2);
+    EXPECT_TRUE(make_view(View{.id = "v", .name = "v", .static_sample_ids = {"a"}})->static_sample_ids.isEmpty());
+    Sample a{.name = "a"}, b{.name = "b"};
+    EXPECT_NE(a.sample_id, b.sample_id);
+    EXPECT_EQ(a.sample_id.size(), 39);
+}
+
+TEST(DiagramInstances, ResetToEmptySampleContext)
+{
+    DiagramInstance d{.id = "d", .name = "D", .diagram_type = "TAS"};
+    d.filters = {{"range", 1}, {"static_sample_ids", {"a"}}, {"viewExcludedSampleIds", {"b"}}};
+    d.config = {{"sourceViewId", "v"}, {"keep", 2}, {"localLegendScheme", {{"id", "x"}, {"sampleGroupAssignments", {{"a", "A"}}}}}};
+    d.selected_sample_ids = {"a"};
+    const Record shared_config = d.config;
+    reset_diagram_instance_to_empty_sample_context(d);
+    EXPECT_EQ(d.filters, (Record{{"range", 1}, {"staticSampleIds", Record::array()}}));
+    EXPECT_FALSE(d.config.contains("sourceViewId"));
+    EXPECT_EQ(d.config["keep"], 2);
+    EXPECT_EQ(d.config["isViewDiagram"], true);
+    EXPECT_EQ(d.config["localLegendScheme"], (Record{{"id", "x"}, {"sample_group_assignments", Record::object()}}));
+    EXPECT_TRUE(d.selected_sample_ids.isEmpty());
+    EXPECT_TRUE(shared_config.contains("sourceViewId"));
+}
