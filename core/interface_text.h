@@ -1,0 +1,38 @@
+#pragma once
+// Translation of interface texts between Spanish and English, and the process-wide
+// interface language. It lives in the core layer so that engine code that composes
+// user-visible texts can translate them too; ui/i18n.h re-exports it for the views.
+
+#include "core/record.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+// The text in the requested language ("es"/"en" in any form normalize_language_code
+// takes): a table text of either language gives its row's form, the active-legend
+// caption and three counted messages follow their patterns, anything else comes
+// back unchanged. Never fails and keeps no state.
+QString translate_text(const QString& text, QStringView language);
+// Any value: one that counts as false (null, false, 0, "", empty list or map)
+// translates as the empty text, any other as its text form.
+QString translate_value(const Record& text, QStringView language);
+
+// The interface language in use, "es" until the language manager sets another.
+QString active_ui_language();
+// Only the language manager calls this; the code is normalised first.
+void set_active_ui_language(QStringView language);
+
+// The combo-box item texts the language manager may retranslate (both languages).
+bool is_combo_translatable(const QString& text);
+
+// The table rows (English, Spanish) in order, for the invariant checks.
+const std::vector<std::pair<QString, QString>>& interface_text_pairs();
+// Number of distinct texts that the lookup holds.
+qsizetype interface_text_lookup_size();
+
+}  // namespace varonite

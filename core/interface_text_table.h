@@ -1,0 +1,16 @@
+#pragma once
+// The raw rows of the interface text table; only interface_text.cpp and its tests read them.
+
+#include <cstddef>
+
+namespace varonite {
+
+struct InterfaceTextPair {
+    const char8_t* english;
+    const char8_t* spanish;
+};
+
+inline constexpr std::size_t INTERFACE_TEXT_PAIR_COUNT = 458;
+extern const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT];
+
+}  // namespace varonite

@@ -1,0 +1,137 @@
+// Interface text translation: the table's invariants and the pattern rules.
+
+#include "core/interface_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QSet>
+
+using namespace varonite;
+
+TEST(InterfaceTextTableTest, HoldsItsInvariants)
+{
+    const auto& pairs = interface_text_pairs();
+    ASSERT_EQ(pairs.size(), 458u);
+    EXPECT_EQ(interface_text_lookup_size(), 887);
+
+    QSet<QString> english, spanish;
+    for (const auto& [en, es] : pairs) {
+        EXPECT_FALSE(en.isEmpty());
+        EXPECT_FALSE(es.isEmpty());
+        english.insert(en);
+        spanish.insert(es);
+    }
+    // No text is the English side of one row and the Spanish side of another.
+    for (qsizetype i = 0; i < qsizetype(pairs.size()); ++i) {
+        const auto& [en, es] = pairs[i];
+        if (spanish.contains(en)) {
+            for (const auto& other : pairs)
+                if (other.second == en) EXPECT_EQ(other.first, en) << "row " << i + 1;
+        }
+    }
+    // Every text comes back unchanged in its own language, and each side of the last
+    // row holding a text is what that text translates into.
+    QHash<QString, qsizetype> last;
+    for (qsizetype i = 0; i < qsizetype(pairs.size()); ++i) {
+        last[pairs[i].first] = i;
+        last[pairs[i].second] = i;
+    }
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        const auto& row = pairs[it.value()];
+        EXPECT_EQ(translate_text(it.key(), u"en"), row.first) << it.key().toStdString();
+        EXPECT_EQ(translate_text(it.key(), u"es"), row.second) << it.key().toStdString();
+    }
+    for (const auto& [en, es] : pairs) {
+        EXPECT_EQ(translate_text(en, u"en"), en);
+        EXPECT_EQ(translate_text(es, u"es"), es);
+    }
+}
+
+TEST(InterfaceTextTest, TranslatesTableTextsBothWays)
+{
+    struct Case {
+        const char* text;
+        const char* language;
+        const char* expected;
+    } cases[] = {
+        {"Archivo", "en", "File"},
+        {"File", "es", "Archivo"},
+        {"File", "en", "File"},
+        {"File", "fr", "Archivo"},
+        {"File", "", "Archivo"},
+        {"File", "EN", "File"},
+        {"File", "en_GB", "File"},
+        {"File", " en-US ", "File"},
+        {"file", "es", "file"},
+        {" File", "es", " File"},
+        {"Abrir proyecto\u2026", "en", "Abrir proyecto\u2026"},
+        {"Tick width", "es", "Grosor de las marcas de graduaci\u00f3n"},
+        {"Grosor de las marcas de graduacion", "en", "Tick width"},
+        {"Grosor de las marcas de graduacion", "es", "Grosor de las marcas de graduacion"},
+        {"Reset canonical zoom", "es", "Restablecer el zoom canonico"},
+        {"Mostrar grilla", "en", "Show grid"},
+        {"Grid visible", "es", "Mostrar grilla"},
+        {"Seleccionar todas", "en", "Select all sheets"},
+        {"A/F/M label size", "es", "Tama\u00f1o de los labels A/F/M"},
+        {"Filters disabled (0 samples)", "es", "Filtros desactivados (0 muestras)"},
+        {"Filtros desactivados (0 muestras)", "en", "Filters disabled (0 samples)"},
+        {"0 panel omissions", "es", "0 paneles omitidos"},
+        {"3 panel omissions", "es", "3 panel omissions"},
+        {"Save as...", "es", "Guardar como..."},
+        {"Save as\u2026", "es", "Guardar como\u2026"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(translate_text(QString::fromUtf8(c.text), QString::fromUtf8(c.language)), QString::fromUtf8(c.expected))
+            << c.text << " -> " << c.language;
+}
+
+TEST(InterfaceTextTest, EmptyAndNonTextValues)
+{
+    EXPECT_EQ(translate_text(QString(), u"en"), QString());
+    EXPECT_EQ(translate_value(Record(nullptr), u"es"), QString());
+    EXPECT_EQ(translate_value(Record(0), u"en"), QString());
+    EXPECT_EQ(translate_value(Record(false), u"en"), QString());
+    EXPECT_EQ(translate_value(Record(12), u"en"), "12");
+    EXPECT_EQ(translate_value(Record("File"), u"es"), "Archivo");
+}
+
+TEST(InterfaceTextTest, ActiveLegendCaptions)
+{
+    EXPECT_EQ(translate_text("Leyenda activa (proyecto): Rocas (2024)", u"en"), "Active legend (project): Rocas (2024)");
+    EXPECT_EQ(translate_text("Leyenda activa (proyecto): Rocas", u"es"), "Leyenda activa (proyecto): Rocas");
+    EXPECT_EQ(translate_text("Active legend (current View): Basalts *", u"es"), "Leyenda activa (View actual): Basalts *");
+    EXPECT_EQ(translate_text("Active legend (this diagram only): X", u"es"), "Leyenda activa (solo este diagrama): X");
+    EXPECT_EQ(translate_text("Active legend (elsewhere): X", u"es"), "Leyenda activa (elsewhere): X");
+    // Greedy first group: runs to the last "): " that leaves a name after it.
+    EXPECT_EQ(translate_text("Active legend (a): b): c", u"es"), "Leyenda activa (a): b): c");
+}
+
+TEST(InterfaceTextTest, CountedMessages)
+{
+    EXPECT_EQ(translate_text("12 sample(s) omitted from AFM", u"es"), "12 muestra(s) omitida(s) de AFM");
+    EXPECT_EQ(translate_text("12 sample(s) omitted from AFM", u"en"), "12 sample(s) omitted from AFM");
+    EXPECT_EQ(translate_text("12 muestra(s) omitida(s) de AFM", u"en"), "12 muestra(s) omitida(s) de AFM");
+    EXPECT_EQ(translate_text("2 sample(s) omitted from TAS: no SiO2", u"es"), "2 muestra(s) omitida(s) de TAS: no SiO2");
+    EXPECT_EQ(translate_text("3 resolved sample(s).", u"es"), "3 muestra(s) resuelta(s).");
+    EXPECT_EQ(translate_text("Filtros desactivados (7 muestras)", u"en"), "Filters disabled (7 samples)");
+    EXPECT_EQ(translate_text("Filters disabled (7 samples)", u"es"), "Filters disabled (7 samples)");
+    const QString multi_line = QStringLiteral("4 sample(s) omitted from AFM\nmissing FeO");
+    EXPECT_EQ(translate_text(multi_line, u"es"), multi_line);
+    EXPECT_EQ(translate_text(multi_line, u"en"), multi_line);
+}
+
+TEST(InterfaceTextTest, ComboTextsAndActiveLanguage)
+{
+    EXPECT_TRUE(is_combo_translatable("Visible"));
+    EXPECT_TRUE(is_combo_translatable("Hacia dentro"));
+    EXPECT_TRUE(is_combo_translatable("Heredado: l\u00edmite de detecci\u00f3n \u2212 0,01"));
+    EXPECT_FALSE(is_combo_translatable("File"));
+    EXPECT_FALSE(is_combo_translatable("Archivo"));
+
+    EXPECT_EQ(active_ui_language(), "es");
+    set_active_ui_language(u"EN_gb");
+    EXPECT_EQ(active_ui_language(), "en");
+    set_active_ui_language(u"fr");
+    EXPECT_EQ(active_ui_language(), "es");
+}

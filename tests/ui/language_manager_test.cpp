@@ -1,0 +1,374 @@
+// Run-time retranslation of registered windows, and the options panel fit it triggers.
+
+#include "core/interface_text.h"
+#include "core/language.h"
+#include "core/user_settings.h"
+#include "ui/i18n.h"
+#include "ui/language_manager.h"
+#include "ui/options_panel_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace varonite;
+
+namespace {
+
+struct CountingStore : MemorySettingsBackend {
+    int syncs = 0;
+    void sync() override { ++syncs; }
+};
+
+struct Window {
+    QMainWindow window;
+    QWidget* central = new QWidget;
+    QMenu* file_menu = nullptr;
+    QAction* open_action = nullptr;
+    QLabel* label = nullptr;
+    QLabel* unknown_label = nullptr;
+    QPushButton* button = nullptr;
+    QCheckBox* check = nullptr;
+    QGroupBox* group = nullptr;
+    QLineEdit* edit = nullptr;
+    QComboBox* combo = nullptr;
+    QTabWidget* tabs = nullptr;
+    QTabBar* sheet_tabs = nullptr;
+    QTreeWidget* tree = nullptr;
+
+    Window()
+    {
+        window.setWindowTitle("Varonite");
+        file_menu = window.menuBar()->addMenu("Archivo");
+        open_action = file_menu->addAction("Abrir proyecto...");
+        open_action->setToolTip("Guardar proyecto");
+        auto* layout = new QVBoxLayout(central);
+        label = new QLabel("Mostrar leyenda");
+        unknown_label = new QLabel("Basalto del norte");
+        button = new QPushButton("Cancelar");
+        check = new QCheckBox("Mostrar grilla");
+        check->setToolTip("Mostrar marcas menores");
+        group = new QGroupBox("Opciones del diagrama");
+        edit = new QLineEdit;
+        edit->setPlaceholderText("Buscar muestras");
+        edit->setText("Archivo");
+        combo = new QComboBox;
+        combo->addItems({"Hacia dentro", "Visible", "Archivo", "Personalizado / seleccionar preajuste"});
+        tabs = new QTabWidget;
+        tabs->addTab(new QWidget, "Muestras");
+        tabs->setTabToolTip(0, "Diagrama");
+        tabs->addTab(new QWidget, "Template");  // a diagram the user named "Template"
+        mark_user_tab(tabs, 1);
+        sheet_tabs = new QTabBar;  // sheet names are user data
+        sheet_tabs->addTab("Samples");
+        sheet_tabs->addTab("Muestras");
+        mark_user_text(sheet_tabs);
+        tree = new QTreeWidget;
+        tree->setColumnCount(2);
+        tree->setHeaderLabels({"Nombre", "Tipo"});
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{"Archivo", "Muestra"}));
+        for (QWidget* w : std::initializer_list<QWidget*>{label, unknown_label, button, check, group, edit, combo, tabs,
+                                                          sheet_tabs, tree})
+            layout->addWidget(w);
+        window.setCentralWidget(central);
+    }
+};
+
+class LanguageManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { store = std::make_shared<CountingStore>(); }
+    void TearDown() override { set_active_ui_language(u"es"); }
+    std::shared_ptr<CountingStore> store;
+};
+
+}  // namespace
+
+TEST_F(LanguageManagerTest, SwitchesRegisteredWindowBothWays)
+{
+    Window w;
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    EXPECT_EQ(manager.current_language, "es");
+    manager.register_root(&w.window);
+
+    QSignalSpy spy(&manager, &ApplicationLanguageManager::language_changed);
+    EXPECT_EQ(manager.set_language("EN_us"), "en");
+    EXPECT_EQ(active_ui_language(), "en");
+    EXPECT_EQ(store->values.value(LANGUAGE_SETTINGS_KEY), "en");
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "en");
+
+    EXPECT_EQ(w.file_menu->title(), "File");
+    EXPECT_EQ(w.open_action->text(), "Open project...");
+    EXPECT_EQ(w.open_action->toolTip(), "Save project");
+    EXPECT_EQ(w.label->text(), "Show legend");
+    EXPECT_EQ(w.unknown_label->text(), "Basalto del norte");
+    EXPECT_EQ(w.button->text(), "Cancel");
+    EXPECT_EQ(w.check->text(), "Show grid");
+    EXPECT_EQ(w.check->toolTip(), "Show minor ticks");
+    EXPECT_EQ(w.group->title(), "Diagram Options");
+    EXPECT_EQ(w.edit->placeholderText(), "Search samples");
+    EXPECT_EQ(w.edit->text(), "Archivo");  // typed text stays
+    EXPECT_EQ(w.combo->itemText(0), "Inside");
+    EXPECT_EQ(w.combo->itemText(1), "Visible");
+    EXPECT_EQ(w.combo->itemText(2), "Archivo");  // not a combo text
+    EXPECT_EQ(w.combo->itemText(3), "Custom / select preset");
+    EXPECT_EQ(w.tabs->tabText(0), "Samples");
+    EXPECT_EQ(w.tabs->tabToolTip(0), "Diagram");
+    EXPECT_EQ(w.tabs->tabText(1), "Template");
+    EXPECT_EQ(w.sheet_tabs->tabText(1), "Muestras");
+    EXPECT_EQ(w.tree->headerItem()->text(0), "Name");
+    EXPECT_EQ(w.tree->headerItem()->text(1), "Type");
+    EXPECT_EQ(w.tree->topLevelItem(0)->text(0), "Archivo");
+
+    manager.set_language("es");
+    EXPECT_EQ(w.file_menu->title(), "Archivo");
+    EXPECT_EQ(w.open_action->text(), "Abrir proyecto...");
+    EXPECT_EQ(w.check->text(), "Mostrar grilla");
+    EXPECT_EQ(w.combo->itemText(0), "Hacia dentro");
+    // User data equal to an interface text is left alone in both directions.
+    EXPECT_EQ(w.tabs->tabText(1), "Template");
+    EXPECT_EQ(w.sheet_tabs->tabText(0), "Samples");
+    EXPECT_EQ(w.tabs->tabText(0), "Muestras");
+
+    manager.set_language("es");  // same language: still runs and signals
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(LanguageManagerTest, UnchangedTextsAreNotWritten)
+{
+    Window w;
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    QSignalSpy title_changes(&w.window, &QWidget::windowTitleChanged);
+    QSignalSpy combo_changes(w.combo->model(), &QAbstractItemModel::dataChanged);
+    manager.retranslate(&w.window);
+    EXPECT_EQ(title_changes.count(), 0);
+    EXPECT_EQ(combo_changes.count(), 0);
+}
+
+TEST_F(LanguageManagerTest, WithoutPersistTheStoreIsUntouched)
+{
+    Window w;
+    store->setValue(LANGUAGE_SETTINGS_KEY, "es");
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    EXPECT_EQ(manager.set_language("en", /*persist=*/false), "en");
+    EXPECT_EQ(w.label->text(), "Show legend");
+    EXPECT_EQ(active_ui_language(), "en");
+    EXPECT_EQ(store->values.value(LANGUAGE_SETTINGS_KEY), "es");
+    EXPECT_EQ(store->syncs, 0);
+}
+
+TEST_F(LanguageManagerTest, StartsInTheStoredLanguage)
+{
+    store->setValue(LANGUAGE_SETTINGS_KEY, "en_GB");
+    Window w;
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    EXPECT_EQ(manager.current_language, "en");
+    EXPECT_EQ(active_ui_language(), "en");
+    manager.register_root(&w.window);
+    EXPECT_EQ(w.button->text(), "Cancel");
+}
+
+TEST_F(LanguageManagerTest, WidgetsAddedOrShownLaterFollowTheLanguage)
+{
+    Window w;
+    w.window.show();
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    manager.set_language("en");
+
+    // A dialog made after the switch, owned by the window.
+    auto* dialog = new QDialog(&w.window);
+    dialog->setWindowTitle("Configurar filtros de muestras");
+    auto* dialog_label = new QLabel("Filtro global", dialog);
+    EXPECT_EQ(dialog_label->text(), "Filtro global");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->windowTitle(), "Configure sample filters");
+    EXPECT_EQ(dialog_label->text(), "Global filter");
+
+    // A child added to a panel of the central widget.
+    auto* late = new QLabel("Mostrar leyenda", w.central);
+    w.central->layout()->addWidget(late);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late->text(), "Show legend");
+
+    // Showing an already translated dialog queues nothing; its texts are not touched again.
+    dialog_label->setText("Sin filtro");  // set by the program without translation
+    dialog->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog_label->text(), "Sin filtro");
+    dialog->hide();
+
+    // Windows outside every registered tree are never touched.
+    QLabel stray("Mostrar leyenda");
+    stray.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stray.text(), "Mostrar leyenda");
+}
+
+TEST_F(LanguageManagerTest, ManyChildrenLeadToOneWalkAndDestroyedTargetsAreSkipped)
+{
+    Window w;
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    manager.set_language("en");
+
+    auto* first = new QDialog(&w.window);
+    auto* second = new QDialog(&w.window);
+    auto* kept = new QLabel("Filtro global", second);
+    QList<QLabel*> labels;
+    for (int i = 0; i < 10; ++i) labels.append(new QLabel("Mostrar grilla", first));
+    delete first;  // queued, then destroyed before the flush
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kept->text(), "Global filter");
+}
+
+TEST_F(LanguageManagerTest, ModelHeadersAreAnnouncedAgain)
+{
+    Window w;
+    auto* empty = new QTableView(w.central);
+    empty->setModel(new QStandardItemModel(0, 0, empty));
+    auto* columns_only = new QTableView(w.central);
+    auto* model = new QStandardItemModel(0, 5, columns_only);
+    columns_only->setModel(model);
+    QSignalSpy empty_spy(empty->model(), &QAbstractItemModel::headerDataChanged);
+    QSignalSpy spy(model, &QAbstractItemModel::headerDataChanged);
+
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    EXPECT_EQ(empty_spy.count(), 0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
+    EXPECT_EQ(spy.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(spy.at(0).at(2).toInt(), 4);
+}
+
+TEST_F(LanguageManagerTest, PreferenceSurvivesARestart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    {
+        Window w;
+        ApplicationLanguageManager manager;  // the platform store
+        manager.register_root(&w.window);
+        manager.set_language("en");
+    }
+    set_active_ui_language(u"es");
+    Window w;
+    ApplicationLanguageManager manager;
+    EXPECT_EQ(manager.current_language, "en");
+    manager.register_root(&w.window);
+    EXPECT_EQ(w.file_menu->title(), "File");
+}
+
+TEST_F(LanguageManagerTest, EventsPassTheFilterUnconsumed)
+{
+    Window w;
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    QEvent show(QEvent::Show);
+    EXPECT_FALSE(manager.eventFilter(w.label, &show));
+    QChildEvent added(QEvent::ChildAdded, w.label);
+    EXPECT_FALSE(manager.eventFilter(w.central, &added));
+}
+
+// --- options panel fit -----------------------------------------------------------
+
+namespace {
+
+class SizedContent : public QWidget {
+public:
+    QSize hint{300, 10};
+    QSize minimum{280, 10};
+    QSize sizeHint() const override { return hint; }
+    QSize minimumSizeHint() const override { return minimum; }
+};
+
+}  // namespace
+
+TEST(OptionsPanelLayoutTest, FitsToContentNeverBelowBase)
+{
+    QScrollArea panel;
+    panel.setMinimumWidth(260);
+    auto* content = new SizedContent;
+    panel.setWidget(content);
+    const int extra = 2 * panel.frameWidth() + panel.verticalScrollBar()->sizeHint().width() + OPTIONS_PANEL_WIDTH_PADDING;
+
+    fit_diagram_options_panel_width(&panel);
+    EXPECT_EQ(panel.minimumWidth(), 300 + extra);
+    EXPECT_EQ(panel.maximumWidth(), 300 + extra);
+    EXPECT_TRUE(panel.property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool());
+    EXPECT_EQ(panel.property(OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY).toInt(), 260);
+    EXPECT_EQ(panel.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    fit_diagram_options_panel_width(&panel);  // stable
+    EXPECT_EQ(panel.minimumWidth(), 300 + extra);
+
+    content->hint = {400, 10};
+    refit_diagram_options_panels(&panel);
+    EXPECT_EQ(panel.maximumWidth(), 400 + extra);
+
+    content->hint = {100, 10};
+    content->minimum = {90, 10};
+    refit_diagram_options_panels(&panel);
+    EXPECT_EQ(panel.minimumWidth(), 260);
+    EXPECT_EQ(panel.maximumWidth(), 260);
+}
+
+TEST(OptionsPanelLayoutTest, LeavesOtherWidgetsAndUnmarkedPanelsAlone)
+{
+    QWidget page;
+    auto* view = new QWidget(&page);
+    auto* plain = new QWidget(&page);
+    plain->setMaximumWidth(123);
+    QHBoxLayout* row = create_diagram_content_layout(view, plain);
+    EXPECT_EQ(row->count(), 2);
+    EXPECT_EQ(row->stretch(0), 1);
+    EXPECT_EQ(row->stretch(1), 0);
+    EXPECT_FALSE(plain->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).isValid());
+    EXPECT_EQ(plain->maximumWidth(), 123);
+    delete row;
+
+    auto* empty_panel = new QScrollArea(&page);
+    empty_panel->setMinimumWidth(50);
+    empty_panel->setMaximumWidth(70);
+    fit_diagram_options_panel_width(empty_panel);
+    EXPECT_EQ(empty_panel->minimumWidth(), 50);
+    EXPECT_EQ(empty_panel->maximumWidth(), QT_MAX_WIDGET_SIZE);
+
+    auto* marked = new QScrollArea(&page);
+    auto* content = new SizedContent;
+    marked->setWidget(content);
+    fit_diagram_options_panel_width(marked);
+    auto* nested = new QScrollArea(content);
+    nested->setMaximumWidth(77);
+    content->hint = {500, 10};
+    refit_diagram_options_panels(&page);
+    EXPECT_GT(marked->maximumWidth(), 500);
+    EXPECT_EQ(nested->maximumWidth(), 77);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Interface texts for the views: translate_text and the active language come from
+// the core layer; this header adds the marks that keep user data out of run-time
+// retranslation.
+
+#include "core/interface_text.h"
+
+class QObject;
+class QTabWidget;
+
+namespace varonite {
+
+// Dynamic property: a widget or action whose own texts are user data (a sheet name,
+// a diagram name, a project title). The language manager never rewrites them, even
+// when such a text happens to equal an interface text ("Template", "Samples").
+inline constexpr char USER_TEXT_PROPERTY[] = "varoniteUserText";
+
+// Marks (or unmarks) an object's texts as user data. On a QTabWidget or QTabBar the
+// mark covers every tab text of it.
+void mark_user_text(QObject* object, bool user_text = true);
+bool is_user_text(const QObject* object);
+
+// Marks one tab of a tab widget as user data through its page, so the mark follows
+// the tab when tabs move.
+void mark_user_tab(QTabWidget* tabs, int index, bool user_text = true);
+
+}  // namespace varonite

@@ -1,0 +1,287 @@
+#include "ui/language_manager.h"
+
+#include "core/interface_text.h"
+#include "ui/i18n.h"
+#include "ui/options_panel_layout.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QChildEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+namespace varonite {
+
+namespace {
+
+template <typename T>
+bool contains_object(const QList<QPointer<T>>& list, const QObject* item)
+{
+    for (const auto& entry : list)
+        if (entry.data() == item) return true;
+    return false;
+}
+
+// A tab's text is user data when its owner is marked, or (in a tab widget) its page is.
+bool is_user_tab(const QTabWidget* tabs, int index)
+{
+    return is_user_text(tabs) || is_user_text(tabs->widget(index));
+}
+
+bool is_user_tab(const QTabBar* bar, int index)
+{
+    if (is_user_text(bar)) return true;
+    if (auto* owner = qobject_cast<const QTabWidget*>(bar->parent()); owner && owner->tabBar() == bar)
+        return is_user_tab(owner, index);
+    return false;
+}
+
+}  // namespace
+
+ApplicationLanguageManager::ApplicationLanguageManager(std::optional<LanguageSettings> language_settings,
+                                                       QObject* parent)
+    : QObject(parent),
+      settings(language_settings ? std::move(*language_settings) : LanguageSettings()),
+      current_language(settings.language())
+{
+    set_active_ui_language(current_language);
+}
+
+void ApplicationLanguageManager::register_root(QWidget* root)
+{
+    if (!root) return;
+    if (!contains_object(_roots, root)) _roots.append(root);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    retranslate(root);
+}
+
+QString ApplicationLanguageManager::set_language(const QString& language, bool persist)
+{
+    const QString code = persist ? settings.set_language(language) : normalize_language_code(language);
+    current_language = code;
+    set_active_ui_language(code);
+    const QList<QPointer<QWidget>> roots = _roots;
+    for (const QPointer<QWidget>& root : roots)
+        if (root) retranslate(root);
+    Q_EMIT language_changed(code);
+    return code;
+}
+
+void ApplicationLanguageManager::retranslate(QObject* root)
+{
+    if (root) _translate_tree(root, /*refresh_model_headers=*/true);
+}
+
+void ApplicationLanguageManager::_translate_tree(QObject* root, bool refresh_model_headers)
+{
+    QList<QPointer<QObject>> objects;
+    objects.append(root);
+    for (QObject* child : root->findChildren<QObject*>()) objects.append(child);
+
+    QSet<const QObject*> visited;
+    for (const QPointer<QObject>& item : objects) {
+        // A setter can destroy objects further down the list; those are skipped.
+        if (!item || visited.contains(item.data())) continue;
+        visited.insert(item.data());
+        _translate_object(item);
+        if (item) _set_mark(item, current_language);
+    }
+    if (refresh_model_headers) _refresh_model_headers(objects);
+    refit_diagram_options_panels(root);
+    _queue_layout_refit(root);
+}
+
+void ApplicationLanguageManager::_set_if_changed(const std::function<QString()>& getter,
+                                                 const std::function<void(const QString&)>& setter,
+                                                 const QString& language)
+{
+    const QString current = getter();
+    const QString translated = translate_text(current, language);
+    if (translated != current) setter(translated);
+}
+
+void ApplicationLanguageManager::_translate_object(QObject* item)
+{
+    // User data (a sheet or diagram name that happens to equal an interface text)
+    // is never rewritten.
+    if (is_user_text(item)) return;
+    const QString& language = current_language;
+
+    if (auto* action = qobject_cast<QAction*>(item)) {
+        _set_if_changed([action] { return action->text(); }, [action](const QString& t) { action->setText(t); }, language);
+        _set_if_changed([action] { return action->toolTip(); }, [action](const QString& t) { action->setToolTip(t); },
+                        language);
+        _set_if_changed([action] { return action->statusTip(); },
+                        [action](const QString& t) { action->setStatusTip(t); }, language);
+    }
+    auto* widget = qobject_cast<QWidget*>(item);
+    if (!widget) return;
+    _set_if_changed([widget] { return widget->windowTitle(); },
+                    [widget](const QString& t) { widget->setWindowTitle(t); }, language);
+    _set_if_changed([widget] { return widget->toolTip(); }, [widget](const QString& t) { widget->setToolTip(t); },
+                    language);
+    _set_if_changed([widget] { return widget->statusTip(); }, [widget](const QString& t) { widget->setStatusTip(t); },
+                    language);
+
+    if (auto* menu = qobject_cast<QMenu*>(widget))
+        _set_if_changed([menu] { return menu->title(); }, [menu](const QString& t) { menu->setTitle(t); }, language);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        _set_if_changed([label] { return label->text(); }, [label](const QString& t) { label->setText(t); }, language);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        _set_if_changed([button] { return button->text(); }, [button](const QString& t) { button->setText(t); },
+                        language);
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        _set_if_changed([box] { return box->title(); }, [box](const QString& t) { box->setTitle(t); }, language);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        _set_if_changed([edit] { return edit->placeholderText(); },
+                        [edit](const QString& t) { edit->setPlaceholderText(t); }, language);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            if (!is_combo_translatable(text)) continue;
+            const QString translated = translate_text(text, language);
+            if (translated != text) combo->setItemText(i, translated);
+        }
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (is_user_tab(tabs, i)) continue;
+            _set_if_changed([tabs, i] { return tabs->tabText(i); }, [tabs, i](const QString& t) { tabs->setTabText(i, t); },
+                            language);
+            _set_if_changed([tabs, i] { return tabs->tabToolTip(i); },
+                            [tabs, i](const QString& t) { tabs->setTabToolTip(i, t); }, language);
+        }
+    } else if (auto* bar = qobject_cast<QTabBar*>(widget)) {
+        for (int i = 0; i < bar->count(); ++i) {
+            if (is_user_tab(bar, i)) continue;
+            _set_if_changed([bar, i] { return bar->tabText(i); }, [bar, i](const QString& t) { bar->setTabText(i, t); },
+                            language);
+            _set_if_changed([bar, i] { return bar->tabToolTip(i); },
+                            [bar, i](const QString& t) { bar->setTabToolTip(i, t); }, language);
+        }
+    }
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        if (QTreeWidgetItem* header = tree->headerItem()) {
+            for (int column = 0; column < tree->columnCount(); ++column)
+                _set_if_changed([header, column] { return header->text(column); },
+                                [header, column](const QString& t) { header->setText(column, t); }, language);
+        }
+    }
+}
+
+void ApplicationLanguageManager::_refresh_model_headers(const QList<QPointer<QObject>>& objects)
+{
+    QList<QPointer<QAbstractItemModel>> models;
+    for (const QPointer<QObject>& item : objects) {
+        auto* view = qobject_cast<QAbstractItemView*>(item.data());
+        if (!view || !view->model()) continue;
+        if (!contains_object(models, view->model())) models.append(view->model());
+    }
+    for (const QPointer<QAbstractItemModel>& model : models) {
+        if (!model) continue;
+        const int columns = model->columnCount();
+        const int rows = model->rowCount();
+        if (columns != 0) Q_EMIT model->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        if (rows != 0 && model) Q_EMIT model->headerDataChanged(Qt::Vertical, 0, rows - 1);
+    }
+}
+
+void ApplicationLanguageManager::_queue_layout_refit(QObject* root)
+{
+    if (!root) return;
+    if (!contains_object(_pending_layout_refits, root)) _pending_layout_refits.append(root);
+    if (_layout_refit_scheduled) return;
+    _layout_refit_scheduled = true;
+    QTimer::singleShot(0, this, &ApplicationLanguageManager::_flush_layout_refits);
+}
+
+void ApplicationLanguageManager::_flush_layout_refits()
+{
+    _layout_refit_scheduled = false;
+    const QList<QPointer<QObject>> targets = std::exchange(_pending_layout_refits, {});
+    for (const QPointer<QObject>& target : targets)
+        if (target) refit_diagram_options_panels(target);
+}
+
+void ApplicationLanguageManager::_queue_dynamic_retranslation(QObject* item)
+{
+    QObject* boundary = _translation_boundary(item);
+    if (!boundary) return;
+    _translated_language.remove(boundary);
+    if (!contains_object(_pending_targets, boundary)) _pending_targets.append(boundary);
+    if (_flush_scheduled) return;
+    _flush_scheduled = true;
+    QTimer::singleShot(0, this, &ApplicationLanguageManager::_flush_dynamic_retranslations);
+}
+
+void ApplicationLanguageManager::_flush_dynamic_retranslations()
+{
+    _flush_scheduled = false;
+    const QList<QPointer<QObject>> targets = std::exchange(_pending_targets, {});
+    for (const QPointer<QObject>& target : targets)
+        if (target) _translate_tree(target, /*refresh_model_headers=*/false);
+}
+
+bool ApplicationLanguageManager::_is_root(const QObject* item) const { return contains_object(_roots, item); }
+
+QObject* ApplicationLanguageManager::_translation_boundary(QObject* item) const
+{
+    for (QObject* current = item; current; current = current->parent()) {
+        if (_is_root(current)) return current;
+        if (current->parent() && _is_root(current->parent())) return current;
+    }
+    return nullptr;
+}
+
+std::optional<QString> ApplicationLanguageManager::_object_language(QObject* item) const
+{
+    const auto it = _translated_language.constFind(item);
+    if (it == _translated_language.constEnd()) return std::nullopt;
+    return *it;
+}
+
+bool ApplicationLanguageManager::_is_in_registered_tree(QObject* item) const
+{
+    for (QObject* current = item; current; current = current->parent())
+        if (_is_root(current)) return true;
+    return false;
+}
+
+void ApplicationLanguageManager::_set_mark(QObject* item, const QString& language)
+{
+    if (!_translated_language.contains(item))
+        connect(item, &QObject::destroyed, this, &ApplicationLanguageManager::_forget_object, Qt::UniqueConnection);
+    _translated_language.insert(item, language);
+}
+
+void ApplicationLanguageManager::_forget_object(QObject* item) { _translated_language.remove(item); }
+
+bool ApplicationLanguageManager::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every event of the program passes here: only three types cost anything.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ChildAdded && type != QEvent::Show && type != QEvent::ShowToParent) return false;
+    if (_roots.isEmpty() || !_is_in_registered_tree(watched)) return false;
+    if (type == QEvent::ChildAdded) {
+        if (QObject* child = static_cast<QChildEvent*>(event)->child()) _queue_dynamic_retranslation(child);
+    } else if (QObject* boundary = _translation_boundary(watched)) {
+        if (_object_language(boundary) != current_language) _queue_dynamic_retranslation(boundary);
+    }
+    return false;
+}
+
+}  // namespace varonite

@@ -1,0 +1,77 @@
+#include "ui/options_panel_layout.h"
+
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace varonite {
+
+QHBoxLayout* create_diagram_content_layout(QWidget* view, QWidget* options_panel)
+{
+    fit_diagram_options_panel_width(options_panel);
+    auto* layout = new QHBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view, 1);
+    layout->addWidget(options_panel, 0);
+    return layout;
+}
+
+void fit_diagram_options_panel_width(QWidget* options_panel)
+{
+    auto* panel = qobject_cast<QScrollArea*>(options_panel);
+    if (!panel) return;
+
+    // Every fit starts from the width the page asked for, so widths never accumulate
+    // and a panel shrinks back after a switch to shorter labels.
+    const QVariant stored = panel->property(OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY);
+    int base_minimum_width = 0;
+    if (stored.isValid()) {
+        base_minimum_width = stored.toInt();
+    } else {
+        base_minimum_width = panel->minimumWidth();
+        panel->setProperty(OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY, base_minimum_width);
+    }
+    panel->setProperty(OPTIONS_PANEL_CONTENT_FIT_PROPERTY, true);
+
+    panel->setWidgetResizable(true);
+    panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+
+    panel->setMinimumWidth(base_minimum_width);
+    panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+
+    QWidget* content = panel->widget();
+    if (!content) return;
+    content->ensurePolished();
+    if (QLayout* layout = content->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    const int content_width = std::max(content->sizeHint().width(), content->minimumSizeHint().width());
+    // The scroll bar's width is reserved whether or not it shows now, so the panel
+    // does not change width when the content grows taller than the window.
+    const int reserved_width = content_width + 2 * panel->frameWidth()
+                               + panel->verticalScrollBar()->sizeHint().width() + OPTIONS_PANEL_WIDTH_PADDING;
+    const int fitted_width = std::max(base_minimum_width, reserved_width);
+    panel->setMinimumWidth(fitted_width);
+    panel->setMaximumWidth(fitted_width);
+}
+
+void refit_diagram_options_panels(QObject* root)
+{
+    if (!root) return;
+    QList<QPointer<QScrollArea>> panels;
+    if (auto* self = qobject_cast<QScrollArea*>(root)) panels.append(self);
+    for (QScrollArea* child : root->findChildren<QScrollArea*>()) panels.append(child);
+    for (const QPointer<QScrollArea>& panel : panels) {
+        if (panel && panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool())
+            fit_diagram_options_panel_width(panel);
+    }
+}
+
+}  // namespace varonite
