@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
-#include "data_io/km_distance.h"
+#include "core/measurements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -627,7 +627,7 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         QStringList values;
         values.reserve(static_cast<qsizetype>(rows.size()));
         for (const HeaderKeyedRow& row : rows) values.append(row_value(row, column));
-        if (import_detail::is_km_distance_column(column, values)) distance_columns.insert(column);
+        if (is_km_distance_column(column, values)) distance_columns.insert(column);
     }
 
     QSet<QString> represented;
