@@ -330,7 +330,7 @@ UpdateFeed fetch_feed(const FeedFetchOptions& options)
     QEventLoop loop;
 
     const auto take_available = [&] {
-        if (too_large) return;
+        if (too_large || !reply->isReadable()) return;
         body += reply->read(MAX_FEED_BYTES + 1 - body.size());
         if (body.size() > MAX_FEED_BYTES) {
             too_large = true;
