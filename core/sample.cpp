@@ -11,6 +11,48 @@ std::optional<double> Sample::value(const QString& variable) const
     return it->second;
 }
 
+bool Sample::has_valid_coordinates() const
+{
+    if (!latitude || !longitude) return false;
+    if (!std::isfinite(*latitude) || !std::isfinite(*longitude)) return false;
+    return *latitude >= -90.0 && *latitude <= 90.0 && *longitude >= -180.0 && *longitude <= 180.0;
+}
+
+std::optional<QString> Sample::marker_shape() const
+{
+    if (!style_override) return std::nullopt;
+    return style_override->normalized_shape();
+}
+
+std::optional<QString> Sample::marker_color() const
+{
+    if (!style_override) return std::nullopt;
+    return style_override->normalized_color();
+}
+
+void Sample::set_marker_style(const std::optional<QString>& shape, const std::optional<QString>& color)
+{
+    if (!style_override) style_override.emplace();
+    if (shape) style_override->marker_shape = *shape;
+    if (color) style_override->marker_color = *color;
+}
+
+void Sample::set_line_symbol_style(std::optional<bool> draw_line, std::optional<bool> hide_point_symbol)
+{
+    if (!style_override) style_override.emplace();
+    SampleStyleOverride& o = *style_override;
+    if (draw_line) {
+        o.draw_line = *draw_line;
+        if (!*draw_line) o.hide_point_symbol = false;
+    }
+    if (hide_point_symbol) {
+        if (o.draw_line && !*o.draw_line)
+            o.hide_point_symbol = false;
+        else
+            o.hide_point_symbol = *hide_point_symbol;
+    }
+}
+
 namespace {
 // Chemistry compares NaN-aware: two stored missing values are equal.
 bool same_chemistry(const OrderedMap<QString, double>& a, const OrderedMap<QString, double>& b)

@@ -50,12 +50,28 @@ struct Sample {
 
     // The stored value under the exact key when it is finite.
     std::optional<double> value(const QString& variable) const;
+    // Latitude and longitude present, finite and within [-90, 90] and [-180, 180].
+    bool has_valid_coordinates() const;
+
+    // The override's normalised shape and colour (no value without override or value).
+    std::optional<QString> marker_shape() const;
+    std::optional<QString> marker_color() const;
+    // Attach an override when none is attached, then store the given values unchanged.
+    void set_marker_style(const std::optional<QString>& marker_shape = std::nullopt,
+                          const std::optional<QString>& marker_color = std::nullopt);
+    // Never stores a hidden point symbol in an override whose line is off.
+    void set_line_symbol_style(std::optional<bool> draw_line = std::nullopt,
+                               std::optional<bool> hide_point_symbol = std::nullopt);
+    bool has_style_override() const { return style_override && !style_override->is_empty(); }
+    void clear_marker_style_override() { style_override.reset(); }
 
     bool operator==(const Sample& other) const;
 };
 
 // Samples are shared by identity between datasets, pages and selections.
 using SamplePtr = std::shared_ptr<Sample>;
+
+inline SamplePtr make_sample(Sample sample) { return std::make_shared<Sample>(std::move(sample)); }
 
 struct Dataset {
     QString name;
@@ -77,5 +93,14 @@ struct Dataset {
 
     bool operator==(const Dataset& other) const;
 };
+
+// Datasets are held by identity: the project keeps the records it is given.
+using DatasetPtr = std::shared_ptr<Dataset>;
+// A dataset built from its fields, with its id completed.
+inline DatasetPtr make_dataset(Dataset dataset)
+{
+    dataset.complete_id();
+    return std::make_shared<Dataset>(std::move(dataset));
+}
 
 }  // namespace varonite

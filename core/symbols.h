@@ -2,6 +2,9 @@
 // Marker symbols: shapes, colours, the style of a sample group or legend category,
 // a sample's own style override and the resolved marker of a sample.
 
+#include "core/ordered_map.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -9,13 +12,38 @@
 
 namespace varonite {
 
+struct Sample;
+
 inline const QString DEFAULT_GROUP_NAME = QStringLiteral("Samples");
 inline const QString DEFAULT_MARKER_SHAPE = QStringLiteral("circle");
 inline const QString DEFAULT_MARKER_COLOR = QStringLiteral("#2563eb");
 
-// The 25 accepted marker shape names, in order.
+// The 25 accepted marker shape names, in the order the user is offered them.
 const QStringList& marker_shapes();
+// The ten "_hollow" shapes, and each one's filled base shape.
+const QSet<QString>& hollow_marker_shapes();
+const OrderedMap<QString, QString>& hollow_to_filled_marker_shape();
+// The palettes of default category styles (11 shapes, 10 colours).
+const QStringList& default_group_marker_shapes();
+const QStringList& group_marker_colors();
+// "marker_shape", "marker_color", "draw_line", "hide_point_symbol".
+const QStringList& sample_style_override_attributes();
 
+// Trimmed group name; blank or absent gives DEFAULT_GROUP_NAME.
+QString canonical_group_name(const std::optional<QString>& value);
+inline QString canonical_group_name(const QString& value) { return canonical_group_name(std::optional<QString>(value)); }
+// Trimmed supergroup; blank or absent gives no value.
+std::optional<QString> normalize_supergroup(const std::optional<QString>& value);
+// Trimmed, lower-cased shape when accepted, else "circle".
+QString normalize_marker_shape(const QString& value);
+QString marker_base_shape(const QString& value);
+bool marker_is_hollow(const QString& value);
+// "#" and six lower-case hexadecimal digits, else DEFAULT_MARKER_COLOR.
+QString normalize_marker_color(const QString& value);
+
+// The style of one sample group or legend category. A style is normalised when it is
+// built through normalized_group_style (every operation of the model does so);
+// assigning one field later does not normalise it.
 struct GroupStyle {
     QString group_name;
     QString legend_label;
@@ -30,23 +58,28 @@ struct GroupStyle {
     bool operator==(const GroupStyle&) const = default;
 };
 
+// The construction-time normalisation of a GroupStyle: canonical name, label trimmed
+// (blank gives the name), shape and colour normalised, no hidden point symbol without
+// a line, supergroup normalised. Copies of styles go through it as well.
+GroupStyle normalized_group_style(GroupStyle style);
+
+using GroupStyleMap = OrderedMap<QString, GroupStyle>;
+
 struct SampleStyleOverride {
     std::optional<QString> marker_shape;
     std::optional<QString> marker_color;
     std::optional<bool> draw_line;
     std::optional<bool> hide_point_symbol;
 
-    // The shape trimmed and lower-cased when it is a known shape, else "circle".
     std::optional<QString> normalized_shape() const;
-    // "#rrggbb" lower-cased, or the default colour for anything unreadable.
     std::optional<QString> normalized_color() const;
-    bool is_empty() const
-    {
-        return !marker_shape && !marker_color && !draw_line && !hide_point_symbol;
-    }
+    bool is_empty() const { return !marker_shape && !marker_color && !draw_line && !hide_point_symbol; }
 
     bool operator==(const SampleStyleOverride&) const = default;
 };
+
+// Clears the named attributes (unknown names ignored); true when any of them was set.
+bool clear_sample_style_override_attributes(SampleStyleOverride& override_, const QStringList& attributes);
 
 struct ResolvedMarkerStyle {
     QString marker_shape;
@@ -56,5 +89,37 @@ struct ResolvedMarkerStyle {
 
     bool operator==(const ResolvedMarkerStyle&) const = default;
 };
+
+// What marker resolution is handed as group styles: a lookup from category to style,
+// optionally able to classify a sample and to supply a per-sample override.
+class GroupStyleSource {
+public:
+    virtual ~GroupStyleSource() = default;
+    virtual const GroupStyle* style_for(const QString& category) const = 0;
+    virtual bool offers_category_for_sample() const { return false; }
+    virtual QString category_for_sample(const Sample& sample) const;
+    virtual bool offers_style_override_for_sample() const { return false; }
+    virtual const SampleStyleOverride* style_override_for_sample(const Sample& sample) const;
+};
+
+// A plain map of group styles seen as a GroupStyleSource (it offers neither operation).
+class PlainGroupStyles final : public GroupStyleSource {
+public:
+    explicit PlainGroupStyles(const GroupStyleMap& styles) : _styles(styles) {}
+    const GroupStyle* style_for(const QString& category) const override;
+
+private:
+    const GroupStyleMap& _styles;
+};
+
+QString sample_legend_category(const Sample& sample, const GroupStyleSource* group_styles = nullptr);
+GroupStyle deterministic_group_style(const QString& group_name, int order);
+ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleSource* group_styles = nullptr);
+ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleMap& group_styles);
+// Without an override, the sample's own style_override is used.
+bool resolved_draw_line(const Sample& sample, const GroupStyle& group_style,
+                        const SampleStyleOverride* override_ = nullptr);
+bool resolved_hide_point_symbol(const Sample& sample, const GroupStyle& group_style,
+                                const SampleStyleOverride* override_ = nullptr);
 
 }  // namespace varonite

@@ -1,0 +1,264 @@
+#include "core/legend_classification.h"
+
+#include "core/number_text.h"
+#include "core/text_utils.h"
+
+#include <cmath>
+
+namespace varonite {
+
+const std::vector<ColumnAlias>& sample_column_aliases()
+{
+    static const std::vector<ColumnAlias> aliases = {
+        {"groups", "group"},
+        {"group", "group"},
+        {"grupo", "group"},
+        {"unidad", "unit"},
+        {"unit", "unit"},
+        {"lithology", "lithology"},
+        {"litologia", "lithology"},
+        {QString::fromUtf16(u"litolog\u00eda"), "lithology"},
+        {"reference", "reference"},
+        {"referencia", "reference"},
+        {"sample", "name"},
+        {"sample name", "name"},
+        {"codigo de muestra", "name"},
+        {QString::fromUtf16(u"c\u00f3digo de muestra"), "name"},
+        {"muestra", "name"},
+        {"localidad", "extra_values"},
+        {QString::fromUtf16(u"campa\u00f1a"), "extra_values"},
+        {"campana", "extra_values"},
+        {"autor", "extra_values"},
+        {"edad", "extra_values"},
+        {"posicion tectonica", "extra_values"},
+        {QString::fromUtf16(u"posici\u00f3n tect\u00f3nica"), "extra_values"},
+    };
+    return aliases;
+}
+
+bool is_sample_column_alias_key(const QString& key)
+{
+    for (const ColumnAlias& a : sample_column_aliases())
+        if (a.key == key) return true;
+    return false;
+}
+
+QString normalize_column_key(const std::optional<QString>& column)
+{
+    if (!column || column->isEmpty()) return QString();
+    const QString trimmed = trim_text(*column);
+    for (QChar c : trimmed)
+        if (c.unicode() >= 0x80) return casefold(trimmed);
+    return trimmed.toLower();  // ASCII folds to its lower case
+}
+
+namespace {
+
+const QString* sample_text_field(const Sample& sample, const QString& field)
+{
+    if (field == QLatin1String("name")) return &sample.name;
+    if (field == QLatin1String("group")) return &sample.group;
+    if (field == QLatin1String("unit")) return &sample.unit;
+    if (field == QLatin1String("lithology")) return &sample.lithology;
+    if (field == QLatin1String("reference")) return &sample.reference;
+    if (field == QLatin1String("source_sheet_name")) return &sample.source_sheet_name;
+    if (field == QLatin1String("source_file_name")) return &sample.source_file_name;
+    return nullptr;
+}
+
+const QStringList& direct_fields()
+{
+    static const QStringList fields = {"name",      "group", "unit", "lithology", "reference", "source_sheet_name",
+                                       "source_file_name"};
+    return fields;
+}
+
+}  // namespace
+
+SampleColumnReader::SampleColumnReader(const std::optional<QString>& column)
+    : _column(column.value_or(QString())), _key(normalize_column_key(column))
+{
+    if (_key.isEmpty()) return;
+    for (const ColumnAlias& a : sample_column_aliases())
+        if (a.key == _key) _alias_targets.append(a.target);
+    for (const QString& field : direct_fields())
+        if (field == _key) {
+            _direct_field = field;
+            break;
+        }
+}
+
+const QString& SampleColumnReader::key_of(const QString& name) const
+{
+    auto it = _keys.find(name);
+    if (it == _keys.end()) it = _keys.insert(name, normalize_column_key(name));
+    return *it;
+}
+
+QString SampleColumnReader::extra_value(const Sample& sample) const
+{
+    for (const auto& [name, value] : sample.extra_values)
+        if (key_of(name) == _key) return trim_text(value);
+    return QString();
+}
+
+QString SampleColumnReader::value(const Sample& sample) const
+{
+    if (_key.isEmpty()) return QString();
+    for (const QString& target : _alias_targets) {
+        QString value;
+        if (target == QLatin1String("extra_values")) {
+            value = extra_value(sample);
+        } else if (const QString* field = sample_text_field(sample, target)) {
+            value = *field;
+        }
+        if (!value.isEmpty()) return trim_text(value);
+    }
+    if (!_direct_field.isEmpty()) return trim_text(*sample_text_field(sample, _direct_field));
+    QString extra = extra_value(sample);
+    if (!extra.isEmpty()) return extra;
+    for (const auto& [name, number] : sample.chemistry)
+        if (key_of(name) == _key && std::isfinite(number)) return repr_double(number);
+    return QString();
+}
+
+QString value_from_extra_values(const Sample& sample, const std::optional<QString>& column)
+{
+    const QString wanted = normalize_column_key(column);
+    for (const auto& [name, value] : sample.extra_values)
+        if (normalize_column_key(name) == wanted) return trim_text(value);
+    return QString();
+}
+
+QString sample_column_value(const Sample& sample, const std::optional<QString>& column)
+{
+    return SampleColumnReader(column).value(sample);
+}
+
+bool is_legacy_group_column(const std::optional<QString>& column)
+{
+    return normalize_column_key(column) == LEGACY_GROUP_CLASSIFICATION_COLUMN;
+}
+
+namespace {
+
+QString category_from_value(const QString& value, const LegendScheme& scheme)
+{
+    if (!is_blank(value)) return canonical_group_name(value);
+    if (scheme.is_legacy_groups_scheme || is_legacy_group_column(scheme.classification_column))
+        return DEFAULT_GROUP_NAME;
+    return UNCLASSIFIED_LEGEND_CATEGORY;
+}
+
+QString manual_category(const Sample& sample, const LegendScheme& scheme)
+{
+    auto it = scheme.sample_group_assignments.find(sample.sample_id);
+    if (it == scheme.sample_group_assignments.end() || it->second.isEmpty()) return DEFAULT_GROUP_NAME;
+    return canonical_group_name(it->second);
+}
+
+QString category_with_reader(const Sample& sample, const LegendScheme& scheme, const SampleColumnReader& reader)
+{
+    if (scheme.classification_mode == LEGEND_CLASSIFICATION_NONE) return DEFAULT_GROUP_NAME;
+    if (scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL) return manual_category(sample, scheme);
+    return category_from_value(reader.value(sample), scheme);
+}
+
+std::optional<QString> supergroup_of_category(const QString& category, const LegendScheme& scheme)
+{
+    const GroupStyle* style = scheme.style_for_category(category);
+    return style ? style->supergroup : std::nullopt;
+}
+
+bool has_supergroup_column(const LegendScheme& scheme)
+{
+    return scheme.supergroup_column && !scheme.supergroup_column->isEmpty();
+}
+
+std::optional<QString> supergroup_from_column(const Sample& sample, const LegendScheme& scheme)
+{
+    const QString value = trim_text(sample_column_value(sample, scheme.supergroup_column));
+    return value.isEmpty() ? UNCLASSIFIED_LEGEND_SUPERGROUP : value;
+}
+
+}  // namespace
+
+QString get_legend_category_for_sample(const Sample& sample, const LegendScheme& scheme)
+{
+    if (scheme.classification_mode == LEGEND_CLASSIFICATION_NONE) return DEFAULT_GROUP_NAME;
+    if (scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL) return manual_category(sample, scheme);
+    return category_from_value(sample_column_value(sample, scheme.classification_column), scheme);
+}
+
+std::optional<QString> get_legend_supergroup_for_sample(const Sample& sample, const LegendScheme& scheme)
+{
+    if (!has_supergroup_column(scheme))
+        return supergroup_of_category(get_legend_category_for_sample(sample, scheme), scheme);
+    return supergroup_from_column(sample, scheme);
+}
+
+LegendStyleMap::LegendStyleMap(std::shared_ptr<const LegendScheme> scheme)
+    : _scheme(std::move(scheme)), _styles(_scheme->category_styles)
+{
+}
+
+const GroupStyle* LegendStyleMap::style_for(const QString& category) const
+{
+    auto it = _styles.find(category);
+    return it == _styles.end() ? nullptr : &it->second;
+}
+
+QString LegendStyleMap::classify(const Sample& sample) const
+{
+    if (!_reader || _reader->column() != _scheme->classification_column)
+        _reader = std::make_shared<SampleColumnReader>(_scheme->classification_column);
+    return category_with_reader(sample, *_scheme, *_reader);
+}
+
+QString LegendStyleMap::category_for_sample(const Sample& sample) const
+{
+    const auto& assignments = _scheme->sample_group_assignments;
+    if (!assignments.empty()) {
+        auto it = assignments.find(sample.sample_id);
+        if (it != assignments.end()) return it->second.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(it->second);
+    }
+    return classify(sample);
+}
+
+std::optional<QString> LegendStyleMap::supergroup_for_sample(const Sample& sample) const
+{
+    // Without a supergroup column the header follows the category actually drawn,
+    // assignments included.
+    if (!has_supergroup_column(*_scheme)) return supergroup_of_category(category_for_sample(sample), *_scheme);
+    return supergroup_from_column(sample, *_scheme);
+}
+
+LocalLegendStyleMap::LocalLegendStyleMap(std::shared_ptr<const LegendScheme> scheme,
+                                         OrderedMap<QString, SampleStyleOverride> overrides)
+    : LegendStyleMap(std::move(scheme)), sample_style_overrides(std::move(overrides))
+{
+}
+
+const SampleStyleOverride* LocalLegendStyleMap::style_override_for_sample(const Sample& sample) const
+{
+    auto it = sample_style_overrides.find(sample.sample_id);
+    return it == sample_style_overrides.end() ? nullptr : &it->second;
+}
+
+OrderedMap<QString, ResolvedLegendEntry> resolve_legend_for_samples(const std::vector<SamplePtr>& samples,
+                                                                    const LegendScheme& scheme)
+{
+    OrderedMap<QString, ResolvedLegendEntry> result;
+    const SampleColumnReader reader(scheme.classification_column);
+    for (const SamplePtr& sample : samples) {
+        const QString category = category_with_reader(*sample, scheme, reader);
+        const GroupStyle* style = scheme.style_for_category(category);
+        GroupStyle chosen = style ? *style : deterministic_group_style(category, 0);
+        std::optional<QString> supergroup =
+            has_supergroup_column(scheme) ? supergroup_from_column(*sample, scheme) : supergroup_of_category(category, scheme);
+        result[sample->sample_id] = {std::move(supergroup), std::move(chosen)};
+    }
+    return result;
+}
+
+}  // namespace varonite

@@ -1,0 +1,28 @@
+#pragma once
+// Key-value records of group styles, sample style overrides and legend schemes, as
+// they are kept inside diagram configurations, Views and saved legends.
+
+#include "core/legend_scheme.h"
+#include "core/record.h"
+#include "core/symbols.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace varonite {
+
+Record group_style_to_config(const GroupStyle& style);
+// Raises InvalidValueError / WrongTypeError for an unusable "order" or "supergroup".
+GroupStyle group_style_from_config(const Record& value, const QString& fallback_name);
+Record sample_style_override_to_config(const SampleStyleOverride& override_);
+SampleStyleOverride sample_style_override_from_config(const Record& value);
+Record legend_scheme_to_config(const LegendScheme& scheme);
+// Raises WrongTypeError for a list key holding a number, a flag or null.
+LegendScheme legend_scheme_from_config(const Record& value,
+                                       const QString& fallback_id = QStringLiteral("local-legend-scheme"));
+// An independent copy through the key-value form; never default nor legacy.
+LegendScheme clone_legend_scheme(const LegendScheme& scheme, const std::optional<QString>& scheme_id = std::nullopt,
+                                 const std::optional<QString>& name = std::nullopt);
+
+}  // namespace varonite

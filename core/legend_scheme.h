@@ -1,0 +1,110 @@
+#pragma once
+// Legend scheme records: a way of grouping samples into legend categories, a saved
+// snapshot of one, and the two cached results of category detection.
+
+#include "core/ordered_map.h"
+#include "core/symbols.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+inline const QString DEFAULT_LEGEND_SCHEME_ID = QStringLiteral("legend-scheme-groups");
+inline const QString LEGACY_GROUP_CLASSIFICATION_COLUMN = QStringLiteral("groups");
+inline const QString LEGEND_MODE_GLOBAL = QStringLiteral("global");
+inline const QString LEGEND_MODE_SPECIFIC = QStringLiteral("specific");
+inline const QString LEGEND_CLASSIFICATION_MANUAL = QStringLiteral("manual");
+inline const QString LEGEND_CLASSIFICATION_COLUMN = QStringLiteral("column");
+inline const QString LEGEND_CLASSIFICATION_NONE = QStringLiteral("none");
+inline const QString UNCLASSIFIED_LEGEND_CATEGORY = QStringLiteral("Unclassified");
+inline const QString UNCLASSIFIED_LEGEND_SUPERGROUP = QStringLiteral("Unclassified");
+
+// The 38 measured columns that are never offered as categorical legend columns.
+const QSet<QString>& continuous_legend_columns();
+
+struct LegendScheme {
+    QString id;
+    QString name;
+    QString classification_column = LEGACY_GROUP_CLASSIFICATION_COLUMN;
+    QString classification_mode = LEGEND_CLASSIFICATION_COLUMN;
+    std::optional<QString> source_scheme_id;
+    std::optional<QString> supergroup_column;
+    QStringList categories;
+    QStringList supergroups;
+    QStringList detected_categories;
+    QStringList category_order;
+    QStringList supergroup_order;
+    GroupStyleMap category_styles;
+    OrderedMap<QString, bool> visibility_by_category;
+    OrderedMap<QString, QString> sample_group_assignments;
+    bool is_default = false;
+    bool is_legacy_groups_scheme = false;
+    QString created_at;
+    QString updated_at;
+
+    const QString& primary_column() const { return classification_column; }
+    void set_primary_column(const QString& column) { classification_column = column; }
+    // The style stored under the category's canonical name.
+    const GroupStyle* style_for_category(const std::optional<QString>& category) const;
+    GroupStyle* style_for_category(const std::optional<QString>& category);
+    bool category_is_visible(const std::optional<QString>& category) const;
+    bool is_manual() const { return classification_mode == LEGEND_CLASSIFICATION_MANUAL; }
+    bool is_unclassified() const { return classification_mode == LEGEND_CLASSIFICATION_NONE; }
+
+    bool operator==(const LegendScheme&) const = default;
+};
+
+// Schemes are edited in place and referred to by identity (projects, style maps).
+using LegendSchemePtr = std::shared_ptr<LegendScheme>;
+inline LegendSchemePtr make_legend_scheme(LegendScheme scheme)
+{
+    return std::make_shared<LegendScheme>(std::move(scheme));
+}
+
+struct SavedLegend {
+    QString id;
+    QString name;
+    LegendScheme legend_scheme;
+    QString source_diagram_id;
+    QString source_context_type;
+    QString created_at;
+    QString updated_at;
+
+    bool operator==(const SavedLegend&) const = default;
+};
+
+// Categories one column yields over the project's samples (immutable once built).
+struct LegendColumnSummary {
+    QString column;
+    OrderedMap<QString, QString> sample_values;
+    QStringList categories;
+    OrderedMap<QString, int> counts;
+    int empty_values = 0;
+    int non_empty_count = 0;
+    int numeric_count = 0;
+
+    bool operator==(const LegendColumnSummary&) const = default;
+};
+
+using CategoryCounts = std::vector<std::pair<QString, int>>;
+
+// Categories and supergroups of a primary column and an optional supergroup column.
+struct LegendSchemeSummary {
+    QStringList categories;
+    QStringList supergroups;
+    OrderedMap<QString, int> category_counts;
+    OrderedMap<QString, std::optional<QString>> category_supergroups;
+    // Per supergroup (no value without a supergroup column), in order of first appearance.
+    std::vector<std::pair<std::optional<QString>, CategoryCounts>> supergroup_categories;
+
+    bool operator==(const LegendSchemeSummary&) const = default;
+};
+
+}  // namespace varonite

@@ -1,0 +1,520 @@
+#include "core/project.h"
+
+#include "core/env_switch.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/value_conversions.h"
+
+#include <QLoggingCategory>
+
+#include <chrono>
+#include <unordered_set>
+
+namespace varonite {
+
+Q_LOGGING_CATEGORY(varonite_performance_log, "varonite.performance")
+
+QString core_performance_message(const QString& label, double seconds,
+                                 const std::vector<std::pair<QString, QString>>& details)
+{
+    QString message = label + QStringLiteral(": ") + format_fixed(seconds * 1000.0, 3) + QStringLiteral(" ms");
+    if (!details.empty()) {
+        QStringList parts;
+        for (const auto& [name, value] : details) parts.append(name + u'=' + value);
+        message += u' ' + parts.join(u' ');
+    }
+    return message;
+}
+
+void log_core_performance(const QString& label, double seconds, const std::vector<std::pair<QString, QString>>& details)
+{
+    if (!perf_debug_enabled()) return;
+    qCDebug(varonite_performance_log).noquote() << core_performance_message(label, seconds, details);
+}
+
+namespace {
+
+template <typename T>
+bool same_pointee(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b)
+{
+    return a == b || (a && b && *a == *b);
+}
+
+template <typename K, typename T>
+bool same_pointer_maps(const OrderedMap<K, std::shared_ptr<T>>& a, const OrderedMap<K, std::shared_ptr<T>>& b)
+{
+    if (a.size() != b.size()) return false;
+    auto ib = b.begin();
+    for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib)
+        if (ia->first != ib->first || !same_pointee(ia->second, ib->second)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool Project::operator==(const Project& o) const
+{
+    if (datasets.size() != o.datasets.size()) return false;
+    for (size_t i = 0; i < datasets.size(); ++i)
+        if (!same_pointee(datasets[i], o.datasets[i])) return false;
+    return name == o.name && group_styles == o.group_styles && diagram_states == o.diagram_states &&
+           same_pointer_maps(legend_schemes, o.legend_schemes) && same_pointer_maps(saved_legends, o.saved_legends) &&
+           same_pointer_maps(diagram_instances, o.diagram_instances) && same_pointer_maps(views, o.views) &&
+           styles == o.styles && active_legend_scheme_id == o.active_legend_scheme_id &&
+           hidden_sample_ids == o.hidden_sample_ids && normal_table_layout == o.normal_table_layout &&
+           sample_filter_config == o.sample_filter_config && sample_filter_presets == o.sample_filter_presets &&
+           active_sample_filter_preset_id == o.active_sample_filter_preset_id &&
+#ifdef VARONITE_HAS_CUSTOM_RATIOS
+           custom_derived_variables == o.custom_derived_variables &&
+#endif
+           ui_state == o.ui_state;
+}
+
+// --- construction ---------------------------------------------------------------
+
+Project::Project(ProjectFields fields) : ProjectFields(std::move(fields)) { _complete(); }
+
+void Project::_complete()
+{
+    const DatasetIdExpansions expansions = _ensure_unique_dataset_ids(datasets, {});
+    _expand_legacy_dataset_references(expansions);
+    ensure_group_style(DEFAULT_GROUP_NAME);
+    QSet<QString> existing;
+    for (const DatasetPtr& d : datasets)
+        for (const SamplePtr& s : d->samples) existing.insert(s->sample_id);
+    for (auto it = hidden_sample_ids.begin(); it != hidden_sample_ids.end();) {
+        if (existing.contains(*it))
+            ++it;
+        else
+            it = hidden_sample_ids.erase(it);
+    }
+    ensure_group_styles_for_samples();
+    ensure_project_model_defaults();
+    update_legend_schemes();
+    _fit_table_layout();
+}
+
+void Project::_fit_table_layout() { normal_table_layout = normal_table_layout.merged_with_available(available_table_columns()); }
+
+DatasetIdExpansions Project::_ensure_unique_dataset_ids(const std::vector<DatasetPtr>& list,
+                                                        const QSet<QString>& existing_ids)
+{
+    // Ids that are already unique keep their names and so keep every reference to
+    // them pointing where it did; only clashing ids are given a free " [N]" suffix.
+    QSet<QString> taken;
+    for (const QString& id : existing_ids)
+        if (!id.isEmpty()) taken.insert(id);
+    std::vector<bool> keeps(list.size(), false);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const QString& id = list[i]->id;
+        if (id.isEmpty() || taken.contains(id)) continue;
+        taken.insert(id);
+        keeps[i] = true;
+    }
+    DatasetIdExpansions expansions;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Dataset& dataset = *list[i];
+        QString base = dataset.id;
+        if (base.isEmpty()) base = dataset.name;
+        if (base.isEmpty()) base = QStringLiteral("dataset");
+        QString candidate = base;
+        if (!keeps[i]) {
+            int counter = 2;
+            while (taken.contains(candidate)) candidate = base + QStringLiteral(" [%1]").arg(counter++);
+            taken.insert(candidate);
+        }
+        expansions[base].append(candidate);
+        if (candidate == dataset.id) continue;
+        const QString old_id = dataset.id;
+        dataset.id = candidate;
+        for (const SamplePtr& s : dataset.samples)
+            if (s->dataset_id.isEmpty() || s->dataset_id == old_id) s->dataset_id = candidate;
+    }
+    return expansions;
+}
+
+void Project::_expand_legacy_dataset_references(const DatasetIdExpansions& expansions)
+{
+    OrderedMap<QString, QStringList> shared;
+    for (const auto& [base, ids] : expansions)
+        if (ids.size() >= 2) shared[base] = ids;
+    if (shared.empty()) return;
+    auto expand = [&](const QStringList& values) {
+        QStringList result;
+        QSet<QString> seen;
+        for (const QString& value : values) {
+            auto it = shared.find(value);
+            const QStringList replacements = it == shared.end() ? QStringList{value} : it->second;
+            for (const QString& r : replacements) {
+                if (r.isEmpty() || seen.contains(r)) continue;
+                seen.insert(r);
+                result.append(r);
+            }
+        }
+        return result;
+    };
+    for (auto& [id, instance] : diagram_instances) instance->dataset_ids = expand(instance->dataset_ids);
+    for (auto& [id, view] : views) {
+        view->active_dataset_ids = expand(view->active_dataset_ids);
+        if (!view->dynamic_recipe.is_object()) continue;
+        auto it = view->dynamic_recipe.find("activeDatasetIds");
+        if (it == view->dynamic_recipe.end() || !it->is_array()) continue;
+        QStringList values;
+        for (const Record& v : *it) values.append(to_text(v));
+        Record list = Record::array();
+        for (const QString& v : expand(values)) list.push_back(v);
+        *it = std::move(list);
+    }
+}
+
+void Project::add_dataset(DatasetPtr dataset)
+{
+    QSet<QString> existing;
+    for (const DatasetPtr& d : datasets) existing.insert(d->id);
+    _ensure_unique_dataset_ids({dataset}, existing);
+    datasets.push_back(dataset);
+    invalidate_legend_caches();
+    ensure_group_styles_for_samples(&dataset->samples);
+    update_legend_schemes();
+    ensure_project_model_defaults();
+    _fit_table_layout();
+}
+
+void Project::add_datasets(std::vector<DatasetPtr> added)
+{
+    QSet<QString> existing;
+    for (const DatasetPtr& d : datasets) existing.insert(d->id);
+    _ensure_unique_dataset_ids(added, existing);
+    for (DatasetPtr& d : added) datasets.push_back(std::move(d));
+    invalidate_legend_caches();
+    ensure_group_styles_for_samples();
+    update_legend_schemes();
+    ensure_project_model_defaults();
+    _fit_table_layout();
+}
+
+void Project::replace_datasets(std::vector<DatasetPtr> replacement)
+{
+    datasets = std::move(replacement);
+    const DatasetIdExpansions expansions = _ensure_unique_dataset_ids(datasets, {});
+    _expand_legacy_dataset_references(expansions);
+    hidden_sample_ids.clear();
+    invalidate_legend_caches();
+    ensure_group_styles_for_samples();
+    update_legend_schemes();
+    ensure_project_model_defaults();
+    _fit_table_layout();
+}
+
+// --- samples and datasets ---------------------------------------------------------
+
+std::vector<SamplePtr> Project::all_samples() const
+{
+    size_t n = 0;
+    for (const DatasetPtr& d : datasets) n += d->samples.size();
+    std::vector<SamplePtr> result;
+    result.reserve(n);
+    for (const DatasetPtr& d : datasets) result.insert(result.end(), d->samples.begin(), d->samples.end());
+    return result;
+}
+
+std::vector<DatasetPtr> Project::active_datasets() const
+{
+    std::vector<DatasetPtr> result;
+    for (const DatasetPtr& d : datasets)
+        if (d->active) result.push_back(d);
+    return result;
+}
+
+QStringList Project::active_dataset_ids() const
+{
+    QStringList ids;
+    for (const DatasetPtr& d : datasets)
+        if (d->active) ids.append(d->id);
+    return ids;
+}
+
+DatasetPtr Project::active_dataset() const { return datasets.empty() ? nullptr : datasets.back(); }
+
+std::vector<SamplePtr> Project::find_samples_by_ids(const QSet<QString>& sample_ids) const
+{
+    std::vector<SamplePtr> result;
+    if (sample_ids.isEmpty()) return result;
+    for (const DatasetPtr& d : datasets)
+        for (const SamplePtr& s : d->samples)
+            if (sample_ids.contains(s->sample_id)) result.push_back(s);
+    return result;
+}
+
+int Project::remove_samples(const std::vector<SamplePtr>& samples_to_remove)
+{
+    std::unordered_set<const Sample*> identities;
+    QSet<QString> ids;
+    for (const SamplePtr& s : samples_to_remove) {
+        if (!s) continue;
+        identities.insert(s.get());
+        ids.insert(s->sample_id);
+    }
+    int removed = 0;
+    for (const DatasetPtr& d : datasets) {
+        std::vector<SamplePtr> kept;
+        kept.reserve(d->samples.size());
+        for (SamplePtr& s : d->samples) {
+            if (identities.count(s.get())) {
+                ++removed;
+                continue;
+            }
+            kept.push_back(std::move(s));
+        }
+        d->samples = std::move(kept);
+    }
+    if (removed > 0) {
+        for (const QString& id : ids) hidden_sample_ids.remove(id);
+        invalidate_legend_caches();
+    }
+    return removed;
+}
+
+int Project::remove_samples_by_ids(const QSet<QString>& sample_ids)
+{
+    return remove_samples(find_samples_by_ids(sample_ids));
+}
+
+QSet<QString> Project::existing_hidden_sample_ids() const
+{
+    QSet<QString> existing;
+    for (const DatasetPtr& d : datasets)
+        for (const SamplePtr& s : d->samples) existing.insert(s->sample_id);
+    QSet<QString> result;
+    for (const QString& id : hidden_sample_ids)
+        if (existing.contains(id)) result.insert(id);
+    return result;
+}
+
+QStringList Project::all_warnings() const
+{
+    QStringList result;
+    for (const DatasetPtr& d : datasets) result += d->warnings;
+    return result;
+}
+
+QStringList Project::available_table_columns() const
+{
+    QStringList result = project_metadata_columns();
+    QSet<QString> placed(result.begin(), result.end());
+    bool coordinates = false;
+    for (const DatasetPtr& d : datasets) {
+        for (const SamplePtr& s : d->samples) {
+            if (s->latitude || s->longitude || s->elevation || !s->coordinate_source.isEmpty()) {
+                coordinates = true;
+                break;
+            }
+        }
+        if (coordinates) break;
+    }
+    auto place = [&](const QString& name) {
+        if (name.isEmpty() || placed.contains(name)) return;
+        placed.insert(name);
+        result.append(name);
+    };
+    if (coordinates)
+        for (const QString& c : coordinate_metadata_columns()) place(c);
+    for (const DatasetPtr& d : datasets) {
+        for (const QString& c : d->imported_columns) place(c);
+        for (const SamplePtr& s : d->samples) {
+            for (const auto& [key, value] : s->chemistry) place(key);
+            for (const auto& [key, value] : s->extra_values) place(key);
+        }
+    }
+    return result;
+}
+
+// --- group styles -----------------------------------------------------------------
+
+GroupStyle& Project::ensure_group_style(const std::optional<QString>& group_name)
+{
+    const QString name = canonical_group_name(group_name);
+    auto it = group_styles.find(name);
+    if (it != group_styles.end()) return it.value();
+    int order = 0;
+    if (name != DEFAULT_GROUP_NAME) {
+        int largest = 0;
+        bool any = false;
+        for (const auto& [key, style] : group_styles) {
+            largest = any ? std::max(largest, style.order) : style.order;
+            any = true;
+        }
+        order = (any ? largest : 0) + 1;
+    }
+    return group_styles.insert({name, deterministic_group_style(name, order)}).first.value();
+}
+
+void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samples)
+{
+    ensure_group_style(DEFAULT_GROUP_NAME);
+    auto visit = [&](const std::vector<SamplePtr>& list) {
+        // Most samples share a handful of groups: look each distinct text up once.
+        QSet<QString> seen;
+        for (const SamplePtr& s : list) {
+            if (seen.contains(s->group)) continue;
+            seen.insert(s->group);
+            ensure_group_style(s->group);
+        }
+    };
+    if (samples) {
+        visit(*samples);
+    } else {
+        for (const DatasetPtr& d : datasets) visit(d->samples);
+    }
+    sync_default_legend_scheme();
+}
+
+// --- legend caches ------------------------------------------------------------------
+
+void Project::invalidate_legend_caches()
+{
+    ++_legend_cache_generation;
+    _legend_column_cache.clear();
+    _legend_scheme_summary_cache.clear();
+}
+
+QStringList Project::_legend_sample_signature() const
+{
+    QStringList ids;
+    for (const DatasetPtr& d : datasets)
+        for (const SamplePtr& s : d->samples) ids.append(s->sample_id);
+    return ids;
+}
+
+Project::SignatureKey Project::_signature_key() const
+{
+    SignatureKey key;
+    key.ids = _legend_sample_signature();
+    size_t h = static_cast<size_t>(key.ids.size());
+    for (const QString& id : key.ids) h = h * 1000003u ^ qHash(id);
+    key.hash = h;
+    return key;
+}
+
+namespace {
+
+bool value_is_numeric(QString value)
+{
+    value.replace(u',', u'.');
+    NumberTextOptions options;
+    options.allow_unicode_digits = false;
+    return parse_number_text(value, options).has_value();
+}
+
+QString category_of_value(const QString& value, bool groups_column)
+{
+    if (!value.isEmpty()) return canonical_group_name(value);
+    return groups_column ? DEFAULT_GROUP_NAME : UNCLASSIFIED_LEGEND_CATEGORY;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const QString& column)
+{
+    const QString key = normalize_column_key(column);
+    SignatureKey signature = _signature_key();
+    for (const ColumnCacheEntry& entry : _legend_column_cache)
+        if (entry.generation == _legend_cache_generation && entry.key == key &&
+            entry.signature.hash == signature.hash && entry.signature.ids == signature.ids)
+            return entry.summary;
+    const auto start = std::chrono::steady_clock::now();
+    auto summary = std::make_shared<LegendColumnSummary>();
+    summary->column = column;
+    const SampleColumnReader reader(column);
+    const bool groups_column = key == LEGACY_GROUP_CLASSIFICATION_COLUMN;
+    for (const DatasetPtr& d : datasets) {
+        for (const SamplePtr& s : d->samples) {
+            const QString value = reader.value(*s);
+            summary->sample_values[s->sample_id] = value;
+            if (!value.isEmpty()) {
+                ++summary->non_empty_count;
+                if (value_is_numeric(value)) ++summary->numeric_count;
+            } else {
+                ++summary->empty_values;
+            }
+            const QString category = category_of_value(value, groups_column);
+            auto it = summary->counts.find(category);
+            if (it == summary->counts.end()) {
+                summary->categories.append(category);
+                summary->counts[category] = 1;
+            } else {
+                ++it.value();
+            }
+        }
+    }
+    std::shared_ptr<const LegendColumnSummary> stored = summary;
+    _legend_column_cache.push_back({_legend_cache_generation, key, std::move(signature), stored});
+    log_core_performance(QStringLiteral("legend column category detection"), seconds_since(start),
+                         {{QStringLiteral("column"), column},
+                          {QStringLiteral("samples"), QString::number(stored->sample_values.size())},
+                          {QStringLiteral("categories"), QString::number(stored->categories.size())}});
+    return stored;
+}
+
+std::shared_ptr<const LegendSchemeSummary> Project::legend_scheme_summary(const QString& primary_column,
+                                                                          const std::optional<QString>& supergroup_column)
+{
+    const QString primary_key = normalize_column_key(primary_column);
+    const QString supergroup_key = normalize_column_key(supergroup_column);
+    // A supergroup column that is blank after normalising counts as none, in the key
+    // and in the computation alike.
+    const std::optional<QString> supergroup = supergroup_key.isEmpty() ? std::nullopt : std::optional(supergroup_key);
+    SignatureKey signature = _signature_key();
+    for (const SchemeCacheEntry& entry : _legend_scheme_summary_cache)
+        if (entry.generation == _legend_cache_generation && entry.primary == primary_key &&
+            entry.supergroup == supergroup && entry.signature.hash == signature.hash &&
+            entry.signature.ids == signature.ids)
+            return entry.summary;
+    const auto start = std::chrono::steady_clock::now();
+    const auto primary = legend_column_summary(primary_column);
+    std::shared_ptr<const LegendColumnSummary> super;
+    if (supergroup) super = legend_column_summary(*supergroup_column);
+    auto summary = std::make_shared<LegendSchemeSummary>();
+    const bool groups_column = primary_key == LEGACY_GROUP_CLASSIFICATION_COLUMN;
+    QSet<QString> supergroups_seen;
+    OrderedMap<std::optional<QString>, OrderedMap<QString, int>> grouped;
+    for (const auto& [sample_id, value] : primary->sample_values) {
+        const QString category = category_of_value(value, groups_column);
+        std::optional<QString> group;
+        if (super) {
+            auto it = super->sample_values.find(sample_id);
+            const QString text = trim_text(it == super->sample_values.end() ? QString() : it->second);
+            group = text.isEmpty() ? UNCLASSIFIED_LEGEND_SUPERGROUP : text;
+            if (!supergroups_seen.contains(*group)) {
+                supergroups_seen.insert(*group);
+                summary->supergroups.append(*group);
+            }
+        }
+        if (summary->category_supergroups.find(category) == summary->category_supergroups.end())
+            summary->category_supergroups[category] = group;
+        ++grouped[group][category];
+    }
+    for (const auto& [group, counts] : grouped) {
+        CategoryCounts pairs;
+        for (const auto& [category, count] : counts) pairs.emplace_back(category, count);
+        summary->supergroup_categories.emplace_back(group, std::move(pairs));
+    }
+    summary->categories = primary->categories;
+    summary->category_counts = primary->counts;
+    std::shared_ptr<const LegendSchemeSummary> stored = summary;
+    _legend_scheme_summary_cache.push_back(
+        {_legend_cache_generation, primary_key, supergroup, std::move(signature), stored});
+    log_core_performance(QStringLiteral("legend scheme summary"), seconds_since(start),
+                         {{QStringLiteral("primary"), primary_column},
+                          {QStringLiteral("supergroup"), supergroup ? *supergroup_column : QString()},
+                          {QStringLiteral("categories"), QString::number(stored->categories.size())},
+                          {QStringLiteral("supergroups"), QString::number(stored->supergroups.size())}});
+    return stored;
+}
+
+}  // namespace varonite

@@ -1,0 +1,231 @@
+#include "core/style_fields.h"
+
+#include "core/errors.h"
+#include "core/value_conversions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numeric>
+
+namespace varonite {
+
+namespace {
+
+std::mutex& registry_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<const StyleFamily*>& registry()
+{
+    static std::vector<const StyleFamily*> families;
+    return families;
+}
+
+// max(minimum, min(maximum, value)) with the maximum compared first, so NaN gives the maximum.
+double clamp_into(double value, const StyleFieldRange& range)
+{
+    double m = range.maximum;
+    if (value < range.maximum) m = value;
+    double result = range.minimum;
+    if (m > range.minimum) result = m;
+    return result;
+}
+
+// The entries of a stored offset map: a key-value record, or a list of [key, offset]
+// pairs. Anything else is no map and fails the read.
+std::vector<std::pair<Record, Record>> offset_map_entries(const Record& stored)
+{
+    std::vector<std::pair<Record, Record>> entries;
+    if (stored.is_object()) {
+        for (auto it = stored.begin(); it != stored.end(); ++it) entries.emplace_back(Record(it.key()), it.value());
+        return entries;
+    }
+    if (stored.is_array()) {
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const Record& element = stored[i];
+            if (!element.is_array() && !element.is_string())
+                throw WrongTypeError(QStringLiteral("cannot convert offset map element #%1 to a sequence").arg(i));
+            const std::size_t length = element.is_array() ? element.size() : static_cast<std::size_t>(to_text(element).size());
+            if (!element.is_array() || length != 2)
+                throw InvalidValueError(
+                    QStringLiteral("offset map element #%1 has length %2; 2 is required").arg(i).arg(length));
+            entries.emplace_back(element[0], element[1]);
+        }
+        return entries;
+    }
+    if (stored.is_string() && stored.get_ref<const std::string&>().empty()) return entries;
+    if (stored.is_string())
+        throw InvalidValueError(QStringLiteral("offset map must be a key-value record, not the text ") +
+                                record_repr(stored));
+    throw WrongTypeError(QStringLiteral("offset map must be a key-value record, not '") + record_kind_name(stored) +
+                         u'\'');
+}
+
+Record read_offset_map(const Record& stored)
+{
+    Record result = Record::object();
+    for (const auto& [key, offset] : offset_map_entries(stored)) {
+        if (!offset.is_array() || offset.size() != 2) continue;
+        double x = 0.0;
+        double y = 0.0;
+        try {
+            x = to_number(offset[0]);
+            y = to_number(offset[1]);
+        } catch (const InvalidValueError&) {
+            continue;
+        } catch (const WrongTypeError&) {
+            continue;
+        }
+        // A label offset that is not finite could not be saved again: drop it like
+        // any other unusable entry.
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        result[to_text(key).toStdString()] = Record::array({x, y});
+    }
+    return result;
+}
+
+}  // namespace
+
+QStringList StyleFamily::field_names() const
+{
+    QStringList names;
+    for (const auto& field : _fields) names.append(field.name);
+    return names;
+}
+
+int StyleFamily::index_of(QStringView name) const
+{
+    for (std::size_t i = 0; i < _fields.size(); ++i)
+        if (_fields[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<const StyleFamily*> registered_style_families()
+{
+    std::lock_guard lock(registry_mutex());
+    return registry();
+}
+
+const StyleFamily* find_style_family(QStringView class_name)
+{
+    std::lock_guard lock(registry_mutex());
+    for (const StyleFamily* family : registry())
+        if (family->class_name() == class_name) return family;
+    return nullptr;
+}
+
+void register_style_family(const StyleFamily& family)
+{
+    std::lock_guard lock(registry_mutex());
+    auto& families = registry();
+    if (std::find(families.begin(), families.end(), &family) == families.end()) families.push_back(&family);
+}
+
+Record read_style_field(const StyleFieldInfo& field, const Record& stored)
+{
+    if (field.reader) return field.reader(stored);
+    switch (field.kind) {
+    case StyleFieldKind::Number: {
+        const double value = to_number(stored);
+        return Record(field.range ? clamp_into(value, *field.range) : value);
+    }
+    case StyleFieldKind::Integer: {
+        const long long value = to_integer(stored);
+        if (!field.range) return Record(value);
+        return Record(static_cast<long long>(clamp_into(static_cast<double>(value), *field.range)));
+    }
+    case StyleFieldKind::Boolean: return Record(truth_value(stored));
+    case StyleFieldKind::Text: return Record(to_text(stored));
+    case StyleFieldKind::Choice:
+        if (stored.is_string() && field.choices.contains(record_string(stored))) return stored;
+        return field.default_value ? *field.default_value : Record(nullptr);
+    case StyleFieldKind::OffsetMap: return read_offset_map(stored);
+    case StyleFieldKind::Value: return stored;
+    }
+    return stored;
+}
+
+Record style_record_to_dict(const StyleFamily& family, const void* record)
+{
+    Record result = Record::object();
+    const auto& fields = family.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        result[fields[i].name.toStdString()] = family.get(record, static_cast<int>(i));
+    return result;
+}
+
+void style_record_from_dict(const StyleFamily& family, void* record, const Record& data)
+{
+    if (!data.is_object())
+        throw NotARecordError(family.class_name() + QStringLiteral(" record must be a key-value record, not '") +
+                              record_kind_name(data) + u'\'');
+    const auto& fields = family.fields();
+    std::vector<std::size_t> order(fields.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return fields[a].read_phase < fields[b].read_phase; });
+    for (const std::size_t i : order) {
+        const StyleFieldInfo& field = fields[i];
+        const Record* stored = record_find(data, field.name);
+        for (qsizetype k = 0; !stored && k < field.older_keys.size(); ++k)
+            stored = record_find(data, field.older_keys[k]);
+        if (!stored) continue;
+        family.set(record, static_cast<int>(i), read_style_field(field, *stored));
+    }
+}
+
+AnyStyle AnyStyle::from_family(const StyleFamily& family, std::shared_ptr<const void> record)
+{
+    AnyStyle result;
+    if (record) {
+        result._family = &family;
+        result._record = std::move(record);
+    }
+    return result;
+}
+
+QString AnyStyle::class_name() const { return _family ? _family->class_name() : QString(); }
+
+QStringList AnyStyle::field_names() const { return _family ? _family->field_names() : QStringList(); }
+
+bool AnyStyle::has_field(QStringView name) const { return _family && _family->has_field(name); }
+
+Record AnyStyle::field(QStringView name) const
+{
+    if (!_family || !_record) return Record(nullptr);
+    const int index = _family->index_of(name);
+    return index < 0 ? Record(nullptr) : _family->get(_record.get(), index);
+}
+
+AnyStyle AnyStyle::with_fields(const std::vector<std::pair<QString, Record>>& changes) const
+{
+    if (!_family || !_record) return *this;
+    std::shared_ptr<void> copy = _family->clone(_record.get());
+    for (const auto& [name, value] : changes) {
+        const int index = _family->index_of(name);
+        if (index >= 0) _family->set(copy.get(), index, value);
+    }
+    _family->finish(copy.get());
+    return from_family(*_family, std::move(copy));
+}
+
+AnyStyle AnyStyle::deep_copy() const
+{
+    if (!_family || !_record) return AnyStyle();
+    // A copy of the record may still share parts held by pointer (a family style's
+    // DiagramStyle); setting every field from its stored form replaces them by copies.
+    std::shared_ptr<void> copy = _family->clone(_record.get());
+    for (int i = 0; i < static_cast<int>(_family->fields().size()); ++i) _family->set(copy.get(), i, _family->get(copy.get(), i));
+    return from_family(*_family, std::move(copy));
+}
+
+bool AnyStyle::operator==(const AnyStyle& other) const
+{
+    if (!_record || !other._record) return !_record && !other._record;
+    return _family == other._family && _family->equal(_record.get(), other._record.get());
+}
+
+}  // namespace varonite

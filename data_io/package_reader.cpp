@@ -1,0 +1,422 @@
+#include "data_io/package_reader.h"
+
+#include "core/errors.h"
+#include "core/text_utils.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <expat.h>
+#include <zip.h>
+
+#include <QHash>
+
+#include <cstring>
+#include <exception>
+
+namespace varonite {
+
+namespace {
+
+QString grouped(std::int64_t value)
+{
+    QString digits = QString::number(value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return digits;
+}
+
+QString libzip_error_text(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+}  // namespace
+
+ZipPackage::ZipPackage(const QString& path, PackageLimits limits) : _limits(limits)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    int code = 0;
+    _archive = zip_open(encoded.constData(), ZIP_RDONLY, &code);
+    if (_archive == nullptr) {
+        if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN)
+            throw InvalidValueError(QStringLiteral("No such file or directory: ") + quoted_text(path));
+        throw InvalidValueError(libzip_error_text(code));
+    }
+    const zip_int64_t count = zip_get_num_entries(_archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (name != nullptr) _names.append(QString::fromUtf8(name));
+    }
+}
+
+ZipPackage::~ZipPackage()
+{
+    if (_archive != nullptr) zip_discard(_archive);
+}
+
+bool ZipPackage::has_member(const QString& name) const
+{
+    const QByteArray encoded = name.toUtf8();
+    return zip_name_locate(_archive, encoded.constData(), ZIP_FL_ENC_GUESS) >= 0;
+}
+
+QByteArray ZipPackage::read(const QString& name)
+{
+    const QByteArray encoded = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(_archive, encoded.constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0)
+        throw InvalidValueError(QStringLiteral("There is no item named ") + quoted_text(name)
+                                + QStringLiteral(" in the archive"));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+        throw InvalidValueError(QStringLiteral("Cannot read item ") + quoted_text(name) + QStringLiteral(": ")
+                                + QString::fromUtf8(zip_strerror(_archive)));
+    const std::int64_t remaining_total = _limits.max_total_bytes - _total_read;
+    const std::int64_t cap = std::min(_limits.max_member_bytes, remaining_total);
+    auto too_large = [&]() {
+        return InvalidValueError(QStringLiteral("Item ") + quoted_text(name)
+                                 + QStringLiteral(" expands beyond the safe limit of ")
+                                 + grouped(cap < _limits.max_member_bytes ? _limits.max_total_bytes
+                                                                          : _limits.max_member_bytes)
+                                 + (cap < _limits.max_member_bytes ? QStringLiteral(" bytes for the whole package")
+                                                                   : QStringLiteral(" bytes")));
+    };
+    // The declared size is checked before anything is inflated ...
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && static_cast<std::int64_t>(stat.size) > cap) throw too_large();
+
+    zip_file_t* file = zip_fopen_index(_archive, static_cast<zip_uint64_t>(index), 0);
+    if (file == nullptr)
+        throw InvalidValueError(QStringLiteral("Cannot open item ") + quoted_text(name) + QStringLiteral(": ")
+                                + QString::fromUtf8(zip_strerror(_archive)));
+    QByteArray data;
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) data.reserve(static_cast<qsizetype>(stat.size));
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+        if (got < 0) {
+            const QString cause = QString::fromUtf8(zip_file_strerror(file));
+            zip_fclose(file);
+            throw InvalidValueError(QStringLiteral("Item ") + quoted_text(name)
+                                    + QStringLiteral(" is damaged: ") + cause);
+        }
+        if (got == 0) break;
+        // ... and again while inflating, since a damaged or hostile header may lie.
+        if (data.size() + got > cap) {
+            zip_fclose(file);
+            throw too_large();
+        }
+        data.append(buffer, static_cast<qsizetype>(got));
+    }
+    const int close_code = zip_fclose(file);
+    if (close_code != 0)
+        throw InvalidValueError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
+                                + libzip_error_text(close_code));
+    _total_read += data.size();
+    return data;
+}
+
+// ---------------------------------------------------------------------------------
+// XML
+
+namespace {
+
+constexpr char NS_SEPARATOR = ' ';
+
+struct ParseState {
+    XML_Parser parser = nullptr;
+    bool doctype_seen = false;
+    std::exception_ptr failure;
+};
+
+void refuse_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    auto* state = static_cast<ParseState*>(user);
+    state->doctype_seen = true;
+    XML_StopParser(state->parser, XML_FALSE);
+}
+
+// Entity declarations can only appear inside a DOCTYPE, which is refused; this also
+// stops a parser that somehow got that far.
+void refuse_entity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                   const XML_Char*, const XML_Char*)
+{
+    auto* state = static_cast<ParseState*>(user);
+    state->doctype_seen = true;
+    XML_StopParser(state->parser, XML_FALSE);
+}
+
+void run_parser(ParseState& state, const QByteArray& data, const QString& part_name)
+{
+    XML_SetStartDoctypeDeclHandler(state.parser, refuse_doctype);
+    XML_SetEntityDeclHandler(state.parser, refuse_entity);
+    XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Feed in slices so that sizes above INT_MAX can never reach Expat's int length.
+    const char* bytes = data.constData();
+    qsizetype left = data.size();
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const int slice = static_cast<int>(std::min<qsizetype>(left, 1 << 26));
+        left -= slice;
+        status = XML_Parse(state.parser, bytes, slice, left == 0 ? XML_TRUE : XML_FALSE);
+        bytes += slice;
+    } while (status == XML_STATUS_OK && left > 0);
+    if (state.failure) std::rethrow_exception(state.failure);
+    if (state.doctype_seen)
+        throw InvalidValueError(part_name + QStringLiteral(
+                                    " contains a document type declaration, which workbooks never need "
+                                    "and which is refused"));
+    if (status != XML_STATUS_OK) {
+        const QString reason = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(state.parser)));
+        throw InvalidValueError(part_name + QStringLiteral(" is not well-formed XML: ") + reason
+                                + QStringLiteral(": line %1, column %2")
+                                      .arg(XML_GetCurrentLineNumber(state.parser))
+                                      .arg(XML_GetCurrentColumnNumber(state.parser) + 1));
+    }
+}
+
+struct ParserHolder {
+    XML_Parser parser;
+    ParserHolder() : parser(XML_ParserCreateNS("UTF-8", NS_SEPARATOR))
+    {
+        if (parser == nullptr) throw std::bad_alloc();
+    }
+    ~ParserHolder() { XML_ParserFree(parser); }
+};
+
+struct TreeBuilder : ParseState {
+    std::unique_ptr<XmlElement> root;
+    std::vector<XmlElement*> stack;
+    // QString interning keeps repeated names and namespaces shared.
+    QHash<QByteArray, QString> names;
+
+    const QString& intern(const char* begin, qsizetype size)
+    {
+        const QByteArray key = QByteArray::fromRawData(begin, size);
+        auto it = names.find(key);
+        if (it != names.end()) return *it;
+        return *names.insert(QByteArray(begin, size), QString::fromUtf8(begin, size));
+    }
+
+    void qualified(const char* name, QString& ns, QString& local)
+    {
+        const char* sep = std::strchr(name, NS_SEPARATOR);
+        if (sep == nullptr) {
+            ns = QString();
+            local = intern(name, static_cast<qsizetype>(std::strlen(name)));
+        } else {
+            ns = intern(name, sep - name);
+            local = intern(sep + 1, static_cast<qsizetype>(std::strlen(sep + 1)));
+        }
+    }
+
+    static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto* self = static_cast<TreeBuilder*>(static_cast<ParseState*>(user));
+        auto element = std::make_unique<XmlElement>();
+        self->qualified(name, element->ns, element->name);
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            XmlAttribute attribute;
+            self->qualified(a[0], attribute.ns, attribute.name);
+            attribute.value = QString::fromUtf8(a[1]);
+            element->attributes.push_back(std::move(attribute));
+        }
+        XmlElement* raw = element.get();
+        if (self->stack.empty()) {
+            self->root = std::move(element);
+        } else {
+            self->stack.back()->children.push_back(std::move(element));
+        }
+        self->stack.push_back(raw);
+    }
+
+    static void on_end(void* user, const XML_Char*)
+    {
+        auto* self = static_cast<TreeBuilder*>(static_cast<ParseState*>(user));
+        self->stack.pop_back();
+    }
+
+    static void on_text(void* user, const XML_Char* data, int length)
+    {
+        auto* self = static_cast<TreeBuilder*>(static_cast<ParseState*>(user));
+        if (self->stack.empty()) return;
+        XmlElement* current = self->stack.back();
+        if (!current->children.empty()) return;  // only the text before the first child counts
+        current->text.append(QString::fromUtf8(data, length));
+        current->has_text = true;
+    }
+};
+
+bool ns_matches(const QString& ns, std::string_view ns_utf8)
+{
+    if (static_cast<std::size_t>(ns.size()) != ns_utf8.size()) return false;
+    for (qsizetype i = 0; i < ns.size(); ++i)
+        if (ns[i].unicode() != static_cast<unsigned char>(ns_utf8[static_cast<std::size_t>(i)])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool XmlElement::is(std::string_view ns_utf8, QStringView local) const
+{
+    return name == local && ns_matches(ns, ns_utf8);
+}
+
+const QString* XmlElement::attribute(QStringView local, QStringView attribute_ns) const
+{
+    for (const XmlAttribute& a : attributes)
+        if (a.name == local && a.ns == attribute_ns) return &a.value;
+    return nullptr;
+}
+
+QString XmlElement::attribute_or(QStringView local, const QString& fallback) const
+{
+    const QString* value = attribute(local);
+    return value != nullptr ? *value : fallback;
+}
+
+const XmlElement* XmlElement::first_child(std::string_view ns_utf8, QStringView local) const
+{
+    for (const auto& child : children)
+        if (child->is(ns_utf8, local)) return child.get();
+    return nullptr;
+}
+
+std::vector<const XmlElement*> XmlElement::children_named(std::string_view ns_utf8, QStringView local) const
+{
+    std::vector<const XmlElement*> out;
+    for (const auto& child : children)
+        if (child->is(ns_utf8, local)) out.push_back(child.get());
+    return out;
+}
+
+void XmlElement::descendants_named(std::string_view ns_utf8, QStringView local,
+                                   std::vector<const XmlElement*>& out) const
+{
+    for (const auto& child : children) {
+        if (child->is(ns_utf8, local)) out.push_back(child.get());
+        child->descendants_named(ns_utf8, local, out);
+    }
+}
+
+std::vector<const XmlElement*> XmlElement::nested(std::string_view ns_utf8, QStringView parent,
+                                                  QStringView child) const
+{
+    std::vector<const XmlElement*> parents;
+    descendants_named(ns_utf8, parent, parents);
+    std::vector<const XmlElement*> out;
+    for (const XmlElement* p : parents)
+        for (const auto& c : p->children)
+            if (c->is(ns_utf8, child)) out.push_back(c.get());
+    // Parents nested in parents would list children out of document order; such
+    // documents do not occur in workbooks, and order within one parent is kept.
+    return out;
+}
+
+QString XmlElement::joined_descendant_text(std::string_view ns_utf8, QStringView local) const
+{
+    std::vector<const XmlElement*> found;
+    descendants_named(ns_utf8, local, found);
+    QString out;
+    for (const XmlElement* e : found) out.append(e->text);
+    return out;
+}
+
+std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString& part_name)
+{
+    ParserHolder holder;
+    TreeBuilder builder;
+    builder.parser = holder.parser;
+    XML_SetUserData(holder.parser, static_cast<ParseState*>(&builder));
+    XML_SetElementHandler(holder.parser, TreeBuilder::on_start, TreeBuilder::on_end);
+    XML_SetCharacterDataHandler(holder.parser, TreeBuilder::on_text);
+    run_parser(builder, data, part_name);
+    if (!builder.root) throw InvalidValueError(part_name + QStringLiteral(" is empty"));
+    return std::move(builder.root);
+}
+
+namespace {
+
+struct StreamState : ParseState {
+    XmlStreamHandler* handler = nullptr;
+
+    static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+        if (self->failure) return;
+        try {
+            std::string_view ns, local;
+            split_xml_name(name, ns, local);
+            self->handler->start_element(ns, local, attributes);
+        } catch (...) {
+            self->failure = std::current_exception();
+            XML_StopParser(self->parser, XML_FALSE);
+        }
+    }
+    static void on_end(void* user, const XML_Char* name)
+    {
+        auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+        if (self->failure) return;
+        try {
+            std::string_view ns, local;
+            split_xml_name(name, ns, local);
+            self->handler->end_element(ns, local);
+        } catch (...) {
+            self->failure = std::current_exception();
+            XML_StopParser(self->parser, XML_FALSE);
+        }
+    }
+    static void on_text(void* user, const XML_Char* data, int length)
+    {
+        auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+        if (self->failure) return;
+        try {
+            self->handler->character_data(std::string_view(data, static_cast<std::size_t>(length)));
+        } catch (...) {
+            self->failure = std::current_exception();
+            XML_StopParser(self->parser, XML_FALSE);
+        }
+    }
+};
+
+}  // namespace
+
+void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler)
+{
+    ParserHolder holder;
+    StreamState stream;
+    stream.parser = holder.parser;
+    stream.handler = &handler;
+    XML_SetUserData(holder.parser, static_cast<ParseState*>(&stream));
+    XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
+    XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
+    run_parser(stream, data, part_name);
+}
+
+void split_xml_name(const char* name, std::string_view& ns, std::string_view& local)
+{
+    const char* sep = std::strchr(name, NS_SEPARATOR);
+    if (sep == nullptr) {
+        ns = {};
+        local = name;
+    } else {
+        ns = std::string_view(name, static_cast<std::size_t>(sep - name));
+        local = sep + 1;
+    }
+}
+
+const char* find_xml_attribute(const char** attributes, std::string_view local, std::string_view ns)
+{
+    for (const char** a = attributes; *a != nullptr; a += 2) {
+        std::string_view a_ns, a_local;
+        split_xml_name(a[0], a_ns, a_local);
+        if (a_local == local && a_ns == ns) return a[1];
+    }
+    return nullptr;
+}
+
+}  // namespace varonite

@@ -1,0 +1,119 @@
+#pragma once
+// Reading of Office Open XML packages: the ZIP container and the XML parts in it.
+//
+// Workbooks come from outside, so both layers are defensive:
+// - every ZIP member is inflated under a cap on its uncompressed size, checked against
+//   the size the archive declares before inflating and against the bytes actually
+//   produced while inflating; the whole package has a cap of its own, so a zip bomb
+//   ends in a clear error instead of an exhausted machine;
+// - XML is parsed by Expat with document type declarations refused outright, so no
+//   entity is ever declared, expanded or loaded from outside.
+// Failures raise InvalidValueError with a readable message; the workbook readers wrap
+// it in their own "Could not read workbook ..." message.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace varonite {
+
+// Largest uncompressed size of one member (a worksheet of two million cells is well
+// below it) and of all members read from one package.
+inline constexpr std::int64_t MAX_PACKAGE_MEMBER_BYTES = 512LL * 1024 * 1024;
+inline constexpr std::int64_t MAX_PACKAGE_TOTAL_BYTES = 1536LL * 1024 * 1024;
+
+struct PackageLimits {
+    std::int64_t max_member_bytes = MAX_PACKAGE_MEMBER_BYTES;
+    std::int64_t max_total_bytes = MAX_PACKAGE_TOTAL_BYTES;
+};
+
+// An open ZIP archive; members are read whole by exact name. Closed on destruction.
+class ZipPackage {
+public:
+    // Throws InvalidValueError when the file is missing, unreadable or no ZIP archive.
+    explicit ZipPackage(const QString& path, PackageLimits limits = {});
+    ~ZipPackage();
+    ZipPackage(const ZipPackage&) = delete;
+    ZipPackage& operator=(const ZipPackage&) = delete;
+
+    bool has_member(const QString& name) const;
+    const QStringList& member_names() const { return _names; }
+    // The member's bytes. Throws InvalidValueError for a missing or damaged member
+    // and for one whose uncompressed size exceeds a cap.
+    QByteArray read(const QString& name);
+
+private:
+    zip* _archive = nullptr;
+    PackageLimits _limits;
+    std::int64_t _total_read = 0;
+    QStringList _names;
+};
+
+// Namespaces of the SpreadsheetML packages (transitional forms).
+inline constexpr std::string_view MAIN_NS_UTF8 = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view REL_NS_UTF8 = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view PACKAGE_REL_NS_UTF8 = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+// A small element tree of one XML part: namespace-qualified names, attributes, the
+// character data before the first child, and the children in document order.
+struct XmlAttribute {
+    QString ns;
+    QString name;
+    QString value;
+};
+
+struct XmlElement {
+    QString ns;
+    QString name;
+    std::vector<XmlAttribute> attributes;
+    QString text;       // character data before the first child element
+    bool has_text = false;
+    std::vector<std::unique_ptr<XmlElement>> children;
+
+    bool is(std::string_view ns_utf8, QStringView local) const;
+    // Unqualified attribute (or one in `ns`); nullptr when absent.
+    const QString* attribute(QStringView local, QStringView ns = {}) const;
+    QString attribute_or(QStringView local, const QString& fallback) const;
+    const XmlElement* first_child(std::string_view ns_utf8, QStringView local) const;
+    std::vector<const XmlElement*> children_named(std::string_view ns_utf8, QStringView local) const;
+    // Every element below this one (not itself) with that name, document order.
+    void descendants_named(std::string_view ns_utf8, QStringView local,
+                           std::vector<const XmlElement*>& out) const;
+    // Every `child` element whose parent is a `parent` element at any depth below this one.
+    std::vector<const XmlElement*> nested(std::string_view ns_utf8, QStringView parent,
+                                          QStringView child) const;
+    // The concatenated text of every `local` element at any depth below this one.
+    QString joined_descendant_text(std::string_view ns_utf8, QStringView local) const;
+};
+
+// Parses one part into a tree (the root element is returned). `part_name` words the
+// errors. Refuses a document type declaration.
+std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString& part_name);
+
+// Streaming parse for the big parts: callbacks receive UTF-8 names split into
+// namespace and local name, and raw attribute arrays as Expat gives them
+// (name, value, name, value, ..., nullptr; a qualified name is "uri local").
+class XmlStreamHandler {
+public:
+    virtual ~XmlStreamHandler() = default;
+    virtual void start_element(std::string_view ns, std::string_view local, const char** attributes) = 0;
+    virtual void end_element(std::string_view ns, std::string_view local) = 0;
+    virtual void character_data(std::string_view data) = 0;
+};
+// Parses `data` into `handler`; an exception thrown by the handler passes through.
+void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler);
+
+// Splits an Expat attribute name "uri local" into its parts.
+void split_xml_name(const char* name, std::string_view& ns, std::string_view& local);
+// Finds an attribute in an Expat attribute array; nullptr when absent.
+const char* find_xml_attribute(const char** attributes, std::string_view local, std::string_view ns = {});
+
+}  // namespace varonite

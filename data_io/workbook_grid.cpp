@@ -1,0 +1,1343 @@
+#include "data_io/workbook_grid.h"
+
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/package_reader.h"
+
+#include <QChar>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <numeric>
+#include <tuple>
+
+namespace varonite {
+
+const QString _MAIN_NS = QString::fromUtf8(MAIN_NS_UTF8.data(), static_cast<qsizetype>(MAIN_NS_UTF8.size()));
+const QString _REL_NS = QString::fromUtf8(REL_NS_UTF8.data(), static_cast<qsizetype>(REL_NS_UTF8.size()));
+const QString _PACKAGE_REL_NS =
+    QString::fromUtf8(PACKAGE_REL_NS_UTF8.data(), static_cast<qsizetype>(PACKAGE_REL_NS_UTF8.size()));
+
+const QStringList& supported_workbook_suffixes()
+{
+    static const QStringList suffixes{QStringLiteral(".xlsx"), QStringLiteral(".xlsm")};
+    return suffixes;
+}
+
+const std::unordered_map<int, QString>& builtin_number_formats()
+{
+    static const std::unordered_map<int, QString> formats{
+        {0, QStringLiteral("General")},     {1, QStringLiteral("0")},
+        {2, QStringLiteral("0.00")},        {3, QStringLiteral("#,##0")},
+        {4, QStringLiteral("#,##0.00")},    {9, QStringLiteral("0%")},
+        {10, QStringLiteral("0.00%")},      {14, QStringLiteral("mm-dd-yy")},
+        {15, QStringLiteral("d-mmm-yy")},   {16, QStringLiteral("d-mmm")},
+        {17, QStringLiteral("mmm-yy")},     {18, QStringLiteral("h:mm AM/PM")},
+        {19, QStringLiteral("h:mm:ss AM/PM")}, {20, QStringLiteral("h:mm")},
+        {21, QStringLiteral("h:mm:ss")},    {22, QStringLiteral("m/d/yy h:mm")},
+        {45, QStringLiteral("mm:ss")},      {46, QStringLiteral("[h]:mm:ss")},
+        {47, QStringLiteral("mmss.0")},     {49, QStringLiteral("@")},
+    };
+    return formats;
+}
+
+namespace {
+
+const QString& general_format()
+{
+    static const QString general = QStringLiteral("General");
+    return general;
+}
+
+QString two_digits(std::int64_t v) { return QString::number(v).rightJustified(2, u'0'); }
+
+QString time_text(std::int64_t microsecond_of_day)
+{
+    const std::int64_t seconds = microsecond_of_day / 1000000;
+    const std::int64_t micros = microsecond_of_day % 1000000;
+    QString out = two_digits(seconds / 3600) + u':' + two_digits(seconds / 60 % 60) + u':' + two_digits(seconds % 60);
+    if (micros != 0) out += u'.' + QString::number(micros).rightJustified(6, u'0');
+    return out;
+}
+
+QString date_text(const QDate& date)
+{
+    return QString::number(date.year()).rightJustified(4, u'0') + u'-' + two_digits(date.month()) + u'-'
+           + two_digits(date.day());
+}
+
+bool is_letter(QChar c) { return c.isLetter(); }
+
+}  // namespace
+
+QString scalar_text(const WorkbookScalar& value)
+{
+    struct Visitor {
+        QString operator()(std::monostate) const { return {}; }
+        QString operator()(const QString& text) const { return text; }
+        QString operator()(std::int64_t v) const { return QString::number(v); }
+        QString operator()(double v) const { return repr_double(v); }
+        QString operator()(bool v) const { return bool_text(v); }
+        QString operator()(const QDate& d) const { return date_text(d); }
+        QString operator()(const WorkbookDateTime& dt) const
+        {
+            return date_text(dt.date) + u' ' + time_text(dt.microsecond_of_day);
+        }
+        QString operator()(const WorkbookTime& t) const { return time_text(t.microsecond_of_day); }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+QString grouped_digits(std::int64_t value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return value < 0 ? u'-' + digits : digits;
+}
+
+std::int64_t parse_workbook_integer(QStringView text)
+{
+    bool overflow = false;
+    NumberTextOptions options;
+    options.allow_underscores = false;
+    options.allow_non_finite = false;
+    const std::optional<long long> value = parse_integer_text(text, &overflow, options);
+    if (overflow)
+        throw InvalidValueError(QStringLiteral("Integer value too large: ") + quoted_text(text.toString()));
+    if (!value)
+        throw InvalidValueError(QStringLiteral("invalid literal for int() with base 10: ")
+                                + quoted_text(text.toString()));
+    return *value;
+}
+
+// ---------------------------------------------------------------------------------
+// Column letters
+
+QString _column_name(std::int64_t column)
+{
+    if (column < 1) throw InvalidValueError(QStringLiteral("Excel column indexes are one-based."));
+    QString letters;
+    std::uint64_t number = static_cast<std::uint64_t>(column);
+    while (number != 0) {
+        const std::uint64_t remainder = (number - 1) % 26;
+        number = (number - 1) / 26;
+        letters.prepend(QChar(static_cast<char16_t>(u'A' + remainder)));
+    }
+    return letters;
+}
+
+std::int64_t _column_index(const QString& name)
+{
+    const QString cleaned = trim_text(name).toUpper();
+    auto invalid = [&]() {
+        return InvalidValueError(QStringLiteral("Invalid Excel column name ") + quoted_text(name) + u'.');
+    };
+    if (cleaned.isEmpty()) throw invalid();
+    std::int64_t value = 0;
+    for (QChar c : cleaned) {
+        if (c < u'A' || c > u'Z') throw invalid();
+        // Names of more than 13 letters cannot be counted in 64 bits; no workbook has them.
+        if (value > (std::numeric_limits<std::int64_t>::max() - 26) / 26)
+            throw InvalidValueError(QStringLiteral("Excel column name ") + quoted_text(name)
+                                    + QStringLiteral(" is too long."));
+        value = value * 26 + (c.unicode() - 64);
+    }
+    return value;
+}
+
+QString MergedCellRange::anchor_coordinate() const { return _column_name(min_column) + QString::number(min_row); }
+
+bool number_format_uses_percentage(const std::optional<QString>& number_format)
+{
+    if (!number_format || number_format->isEmpty()) return false;
+    bool quoted = false;
+    bool escaped = false;
+    for (QChar c : *number_format) {
+        if (escaped) {
+            escaped = false;
+        } else if (c == u'\\') {
+            escaped = true;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u'%' && !quoted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------
+// WorkbookCell
+
+WorkbookCell::WorkbookCell(WorkbookCellFields f)
+    : _row(f.row),
+      _column(f.column),
+      _raw_value(std::move(f.raw_value)),
+      _data_type(std::move(f.data_type)),
+      _number_format(std::move(f.number_format)),
+      _style_id(f.style_id),
+      _is_date(f.is_date),
+      _is_merged_anchor(f.is_merged_anchor)
+{
+    bool canonical = false;
+    if (f.row >= 1 && f.column >= 1 && !f.coordinate.isEmpty()) {
+        const QString letters = _column_name(f.column);
+        const QString digits = QString::number(f.row);
+        canonical = f.coordinate.size() == letters.size() + digits.size() && f.coordinate.startsWith(letters)
+                    && f.coordinate.endsWith(digits);
+    }
+    const bool needs_extra = !canonical || f.formula || !is_none(f.cached_value) || f.merged_range || f.comment
+                             || f.hyperlink;
+    if (needs_extra) {
+        auto extra = std::make_shared<Extra>();
+        if (!canonical) extra->coordinate = std::move(f.coordinate);
+        extra->formula = std::move(f.formula);
+        extra->cached_value = std::move(f.cached_value);
+        extra->merged_range = std::move(f.merged_range);
+        extra->comment = std::move(f.comment);
+        extra->hyperlink = std::move(f.hyperlink);
+        _extra = std::move(extra);
+    }
+}
+
+namespace {
+const std::optional<QString>& no_text()
+{
+    static const std::optional<QString> none;
+    return none;
+}
+const WorkbookScalar& no_value()
+{
+    static const WorkbookScalar none;
+    return none;
+}
+}  // namespace
+
+QString WorkbookCell::coordinate() const
+{
+    if (_extra && _extra->coordinate) return *_extra->coordinate;
+    if (_row < 1 || _column < 1) return {};
+    return _column_name(_column) + QString::number(_row);
+}
+
+const std::optional<QString>& WorkbookCell::formula() const { return _extra ? _extra->formula : no_text(); }
+const WorkbookScalar& WorkbookCell::cached_value() const { return _extra ? _extra->cached_value : no_value(); }
+const std::optional<QString>& WorkbookCell::merged_range() const
+{
+    return _extra ? _extra->merged_range : no_text();
+}
+const std::optional<QString>& WorkbookCell::comment() const { return _extra ? _extra->comment : no_text(); }
+const std::optional<QString>& WorkbookCell::hyperlink() const { return _extra ? _extra->hyperlink : no_text(); }
+
+bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(_number_format); }
+
+WorkbookCellFields WorkbookCell::fields() const
+{
+    return WorkbookCellFields{.row = _row,
+                              .column = _column,
+                              .coordinate = coordinate(),
+                              .raw_value = _raw_value,
+                              .data_type = _data_type,
+                              .formula = formula(),
+                              .cached_value = cached_value(),
+                              .number_format = _number_format,
+                              .style_id = _style_id,
+                              .is_date = _is_date,
+                              .merged_range = merged_range(),
+                              .is_merged_anchor = _is_merged_anchor,
+                              .comment = comment(),
+                              .hyperlink = hyperlink()};
+}
+
+bool WorkbookCell::operator==(const WorkbookCell& o) const
+{
+    return _row == o._row && _column == o._column && coordinate() == o.coordinate() && _raw_value == o._raw_value
+           && _data_type == o._data_type && formula() == o.formula() && cached_value() == o.cached_value()
+           && _number_format == o._number_format && _style_id == o._style_id && _is_date == o._is_date
+           && merged_range() == o.merged_range() && _is_merged_anchor == o._is_merged_anchor
+           && comment() == o.comment() && hyperlink() == o.hyperlink();
+}
+
+// ---------------------------------------------------------------------------------
+// SheetGrid
+
+namespace {
+std::uint64_t position_key(std::int64_t row, std::int64_t column)
+{
+    // Rows and columns are bounded far below 2^32 by the readers; hand-built records
+    // with other values still map to distinct keys within that range.
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32)
+           | static_cast<std::uint32_t>(column);
+}
+const SheetGrid::CellList& empty_cell_list()
+{
+    static const SheetGrid::CellList empty;
+    return empty;
+}
+}  // namespace
+
+SheetGrid::SheetGrid(SheetGridFields fields)
+{
+    auto data = std::make_shared<Data>();
+    data->fields = std::move(fields);
+    const auto& cells = data->fields.cells;
+    auto& index = data->position_index;
+    index.reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const WorkbookCell& c = cells[i];
+        index.emplace_back(position_key(c.row(), c.column()), static_cast<std::uint32_t>(i));
+        data->rows[c.row()].push_back(&c);
+        data->columns[c.column()].push_back(&c);
+    }
+    // Sorting by position and then by cell order keeps the later cell last at each key.
+    if (!std::is_sorted(index.begin(), index.end())) std::sort(index.begin(), index.end());
+    _data = std::move(data);
+}
+
+const WorkbookCell* SheetGrid::cell(std::int64_t row, std::int64_t column) const
+{
+    if (row < 0 || column < 0 || row > 0xffffffffLL || column > 0xffffffffLL) return nullptr;
+    const std::uint64_t key = position_key(row, column);
+    const auto& index = _data->position_index;
+    auto it = std::upper_bound(index.begin(), index.end(), std::make_pair(key, std::numeric_limits<std::uint32_t>::max()));
+    if (it == index.begin()) return nullptr;
+    --it;
+    if (it->first != key) return nullptr;
+    return &_data->fields.cells[it->second];
+}
+
+const WorkbookCell* SheetGrid::cell_by_coordinate(const QString& coordinate) const
+{
+    QString letters;
+    QString digits;
+    for (QChar c : coordinate) {
+        if (is_letter(c))
+            letters.append(c);
+        else if (c.isDigit())
+            digits.append(c);
+    }
+    if (letters.isEmpty() || digits.isEmpty()) return nullptr;
+    const std::int64_t column = _column_index(letters);
+    const std::int64_t row = parse_workbook_integer(digits);
+    return cell(row, column);
+}
+
+const MergedCellRange* SheetGrid::merged_range_at(std::int64_t row, std::int64_t column) const
+{
+    return _merged_range_at(_data->fields.merged_ranges, row, column);
+}
+
+const SheetGrid::CellList& SheetGrid::row_cells(std::int64_t row) const
+{
+    auto it = _data->rows.find(row);
+    return it == _data->rows.end() ? empty_cell_list() : it->second;
+}
+
+const SheetGrid::CellList& SheetGrid::column_cells(std::int64_t column) const
+{
+    auto it = _data->columns.find(column);
+    return it == _data->columns.end() ? empty_cell_list() : it->second;
+}
+
+bool SheetGrid::operator==(const SheetGrid& other) const
+{
+    if (_data == other._data) return true;
+    const SheetGridFields& a = _data->fields;
+    const SheetGridFields& b = other._data->fields;
+    return a.name == b.name && a.state == b.state && a.max_row == b.max_row && a.max_column == b.max_column
+           && a.calculated_dimension == b.calculated_dimension && a.cells == b.cells
+           && a.merged_ranges == b.merged_ranges && a.hidden_rows == b.hidden_rows
+           && a.hidden_columns == b.hidden_columns && a.freeze_panes == b.freeze_panes
+           && a.auto_filter_reference == b.auto_filter_reference;
+}
+
+const SheetGrid* WorkbookGrid::active_sheet() const
+{
+    if (active_sheet_index < 0 || active_sheet_index >= static_cast<std::int64_t>(sheets.size())) return nullptr;
+    return &sheets[static_cast<std::size_t>(active_sheet_index)];
+}
+
+const SheetGrid* WorkbookGrid::sheet(const QString& name) const
+{
+    for (const SheetGrid& s : sheets)
+        if (s.name() == name) return &s;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------
+// Cell values and dates
+
+bool _number_format_is_date(const std::optional<QString>& number_format)
+{
+    const QString folded = casefold(number_format ? *number_format : QString());
+    QString without_literals;
+    bool quoted = false;
+    bool bracketed = false;
+    for (QChar c : folded) {
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u'[' && !quoted) {
+            bracketed = true;
+        } else if (c == u']' && bracketed) {
+            bracketed = false;
+        } else if (!quoted && !bracketed) {
+            without_literals.append(c);
+        }
+    }
+    return without_literals.contains(QStringLiteral("yy")) || without_literals.contains(QStringLiteral("dd"))
+           || without_literals.contains(QStringLiteral("hh")) || without_literals.contains(QStringLiteral("ss"));
+}
+
+std::optional<WorkbookScalar> serial_to_date(double serial, bool date_1904)
+{
+    if (!std::isfinite(serial)) return std::nullopt;
+    // Far outside the years 1-9999 either way; keeps the arithmetic below in range.
+    if (std::fabs(serial) > 4.0e6) return std::nullopt;
+    double whole_days = std::floor(serial);
+    constexpr double MICROS_PER_DAY = 86400.0 * 1e6;
+    double micros = round_half_even((serial - whole_days) * MICROS_PER_DAY);
+    if (micros >= MICROS_PER_DAY) {
+        whole_days += 1.0;
+        micros -= MICROS_PER_DAY;
+    }
+    auto days = static_cast<std::int64_t>(whole_days);
+    // Spreadsheet programs count a 29 February 1900 that never was; below it their
+    // serials are one day later than the calendar count from 30 December 1899.
+    if (!date_1904 && serial >= 1.0 && serial < 60.0) days += 1;
+    const QDate epoch = date_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const QDate date = epoch.addDays(days);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return std::nullopt;
+    const auto micro_of_day = static_cast<std::int64_t>(micros);
+    if (micro_of_day == 0) return WorkbookScalar(date);
+    return WorkbookScalar(WorkbookDateTime{date, micro_of_day, std::nullopt});
+}
+
+std::optional<WorkbookDateTime> parse_iso_datetime(QStringView text)
+{
+    auto digits = [&](qsizetype pos, qsizetype count, int& out) -> bool {
+        if (pos + count > text.size()) return false;
+        int v = 0;
+        for (qsizetype i = pos; i < pos + count; ++i) {
+            const QChar c = text[i];
+            if (c < u'0' || c > u'9') return false;
+            v = v * 10 + (c.unicode() - u'0');
+        }
+        out = v;
+        return true;
+    };
+    int year = 0, month = 0, day = 0;
+    if (!digits(0, 4, year) || text.size() < 10 || text[4] != u'-' || !digits(5, 2, month) || text[7] != u'-'
+        || !digits(8, 2, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid() || year < 1) return std::nullopt;
+    WorkbookDateTime result{date, 0, std::nullopt};
+    if (text.size() == 10) return result;
+    // One separator character, then hours and minutes at least.
+    qsizetype pos = 11;
+    int hour = 0, minute = 0, second = 0;
+    if (!digits(pos, 2, hour)) return std::nullopt;
+    pos += 2;
+    if (pos < text.size() && text[pos] == u':') ++pos;
+    else return std::nullopt;
+    if (!digits(pos, 2, minute)) return std::nullopt;
+    pos += 2;
+    std::int64_t micros = 0;
+    if (pos < text.size() && text[pos] == u':') {
+        ++pos;
+        if (!digits(pos, 2, second)) return std::nullopt;
+        pos += 2;
+        if (pos < text.size() && (text[pos] == u'.' || text[pos] == u',')) {
+            ++pos;
+            qsizetype count = 0;
+            std::int64_t fraction = 0;
+            while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+                if (count < 6) fraction = fraction * 10 + (text[pos].unicode() - u'0');
+                ++count;
+                ++pos;
+            }
+            if (count == 0) return std::nullopt;
+            for (qsizetype i = count; i < 6; ++i) fraction *= 10;
+            micros = fraction;
+        }
+    }
+    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    result.microsecond_of_day = ((hour * 60LL + minute) * 60 + second) * 1000000 + micros;
+    if (pos == text.size()) return result;
+    if (text[pos] == u'Z' && pos + 1 == text.size()) {
+        result.utc_offset_seconds = 0;
+        return result;
+    }
+    if (text[pos] == u'+' || text[pos] == u'-') {
+        const int sign = text[pos] == u'-' ? -1 : 1;
+        int oh = 0, om = 0;
+        ++pos;
+        if (!digits(pos, 2, oh)) return std::nullopt;
+        pos += 2;
+        if (pos < text.size() && text[pos] == u':') ++pos;
+        if (pos < text.size()) {
+            if (!digits(pos, 2, om)) return std::nullopt;
+            pos += 2;
+        }
+        if (pos != text.size() || oh > 23 || om > 59) return std::nullopt;
+        result.utc_offset_seconds = sign * (oh * 3600 + om * 60);
+        return result;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A whole number when the value is finite and integral and fits 64 bits.
+WorkbookScalar number_scalar(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18)
+        return WorkbookScalar(static_cast<std::int64_t>(value));
+    return WorkbookScalar(value);
+}
+
+// Plain ASCII numbers take the short road through from_chars.
+std::optional<double> fast_number(std::string_view text)
+{
+    if (text.empty()) return std::nullopt;
+    double value = 0.0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && ptr == last) return value;
+    return std::nullopt;
+}
+
+WorkbookScalar number_or_date(double number, bool is_date, bool date_1904, bool* date_out_of_range)
+{
+    if (is_date) {
+        if (std::optional<WorkbookScalar> date = serial_to_date(number, date_1904)) return *date;
+        if (date_out_of_range != nullptr) *date_out_of_range = true;
+    }
+    return number_scalar(number);
+}
+
+}  // namespace
+
+WorkbookScalar _fast_cell_scalar(const FastCellInput& cell, const std::vector<QString>& shared_strings, bool is_date,
+                                 bool date_1904, bool* date_out_of_range)
+{
+    const QString& type = cell.data_type;
+    if (type == u"inlineStr") return cell.inline_text != nullptr ? *cell.inline_text : QString();
+    if (!cell.value_text) return std::monostate{};
+    const QString& text = *cell.value_text;
+    if (type == u"s") {
+        const std::int64_t index = parse_workbook_integer(text);
+        if (index < 0 || index >= static_cast<std::int64_t>(shared_strings.size())) return QString();
+        return shared_strings[static_cast<std::size_t>(index)];
+    }
+    if (type == u"b") return text == u"1";
+    if (type == u"e" || type == u"str") return text;
+    if (type == u"d") {
+        if (std::optional<WorkbookDateTime> dt = parse_iso_datetime(text)) return *dt;
+        return text;
+    }
+    std::optional<double> number;
+    if (text.size() < 64) {
+        char buffer[64];
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            buffer[i] = static_cast<char>(u);
+        }
+        if (ascii) number = fast_number(std::string_view(buffer, static_cast<std::size_t>(text.size())));
+    }
+    if (!number) number = parse_number_text(text);
+    if (!number) return text;
+    return number_or_date(*number, is_date, date_1904, date_out_of_range);
+}
+
+// ---------------------------------------------------------------------------------
+// Shared reader pieces
+
+QString workbook_too_large_message(const QString& sheet_name, std::int64_t max_row, std::int64_t max_column,
+                                   std::int64_t max_grid_cells)
+{
+    return QStringLiteral("Worksheet ") + quoted_text(sheet_name) + QStringLiteral(" reports a used range of ")
+           + grouped_digits(max_row) + QStringLiteral(" rows x ") + grouped_digits(max_column)
+           + QStringLiteral(" columns (") + grouped_digits(max_row * max_column)
+           + QStringLiteral(" cells), exceeding the safe analysis limit of ") + grouped_digits(max_grid_cells)
+           + u'.';
+}
+
+namespace {
+
+QString path_suffix(const QString& path)
+{
+    const QString file_name = QFileInfo(path).fileName();
+    const qsizetype dot = file_name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == file_name.size() - 1) return {};
+    return file_name.mid(dot);
+}
+
+QString normal_path_text(const QString& path)
+{
+    // The platform's normal form of the path as given: repeated separators and "."
+    // segments go, nothing is made absolute.
+    const bool absolute = path.startsWith(u'/');
+    QStringList parts;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts))
+        if (part != u".") parts.append(part);
+    QString out = parts.join(u'/');
+    if (absolute) out.prepend(u'/');
+    if (out.isEmpty()) out = QStringLiteral(".");
+    return out;
+}
+
+}  // namespace
+
+QString check_workbook_path(const QString& path, std::int64_t max_grid_cells)
+{
+    const QString suffix = path_suffix(path);
+    if (!supported_workbook_suffixes().contains(suffix.toLower()))
+        throw WorkbookGridError(QStringLiteral("Unsupported workbook format ") + quoted_text(suffix)
+                                + QStringLiteral("; expected .xlsx or .xlsm."));
+    if (max_grid_cells <= 0) throw InvalidValueError(QStringLiteral("max_grid_cells must be positive."));
+    return suffix.toLower().mid(1);
+}
+
+QString _relationship_target(const QString& source_path, const QString& target)
+{
+    if (target.startsWith(u'/')) {
+        qsizetype i = 0;
+        while (i < target.size() && target[i] == u'/') ++i;
+        return target.mid(i);
+    }
+    const qsizetype slash = source_path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : source_path.left(slash);
+    const QString joined = folder.isEmpty() ? target : folder + u'/' + target;
+    const bool absolute = joined.startsWith(u'/');
+    QStringList parts;
+    for (const QString& part : joined.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".") continue;
+        if (part == u"..") {
+            if (!parts.isEmpty() && parts.last() != u"..") {
+                parts.removeLast();
+                continue;
+            }
+            if (absolute) continue;
+        }
+        parts.append(part);
+    }
+    QString out = parts.join(u'/');
+    if (absolute) out.prepend(u'/');
+    return out.isEmpty() ? QStringLiteral(".") : out;
+}
+
+namespace {
+
+void split_letters_digits(QStringView text, QString& letters, QString& digits)
+{
+    for (QChar c : text) {
+        if (c.isLetter())
+            letters.append(c);
+        else if (c.isDigit())
+            digits.append(c);
+    }
+}
+
+std::int64_t bounded_row(std::int64_t row)
+{
+    if (row > MAX_WORKSHEET_ROWS)
+        throw InvalidValueError(QStringLiteral("Row number %1 lies beyond the last worksheet row %2")
+                                    .arg(row)
+                                    .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+    return row;
+}
+
+std::int64_t bounded_column(std::int64_t column)
+{
+    if (column > MAX_WORKSHEET_COLUMNS)
+        throw InvalidValueError(QStringLiteral("Column number %1 lies beyond the last worksheet column %2")
+                                    .arg(column)
+                                    .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
+    return column;
+}
+
+}  // namespace
+
+std::pair<std::int64_t, std::int64_t> _dimension_extent(const QString& reference)
+{
+    QString text = reference.isEmpty() ? QStringLiteral("A1") : reference;
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon >= 0) text = text.mid(colon + 1);
+    text.remove(u'$');
+    QString letters, digits;
+    split_letters_digits(text, letters, digits);
+    std::int64_t row = digits.isEmpty() ? 1 : parse_workbook_integer(digits);
+    if (row < 1) row = 1;
+    const std::int64_t column = letters.isEmpty() ? 1 : _column_index(letters);
+    return {bounded_row(row), bounded_column(column)};
+}
+
+MergedCellRange _merged_range_from_reference(const QString& reference)
+{
+    QString text = reference;
+    text.remove(u'$');
+    const QStringList parts = text.split(u':');
+    QString start_letters, start_digits, end_letters, end_digits;
+    split_letters_digits(parts.first(), start_letters, start_digits);
+    split_letters_digits(parts.last(), end_letters, end_digits);
+    MergedCellRange range;
+    range.reference = reference;
+    range.min_row = bounded_row(parse_workbook_integer(start_digits));
+    range.min_column = bounded_column(_column_index(start_letters));
+    range.max_row = bounded_row(parse_workbook_integer(end_digits));
+    range.max_column = bounded_column(_column_index(end_letters));
+    return range;
+}
+
+const MergedCellRange* _merged_range_at(const std::vector<MergedCellRange>& ranges, std::int64_t row,
+                                        std::int64_t column)
+{
+    for (const MergedCellRange& range : ranges)
+        if (range.contains(row, column)) return &range;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------
+// Fast reader: shared strings and number formats
+
+namespace {
+
+bool flag_set(const QString* value)
+{
+    return value != nullptr && (*value == u"1" || *value == u"true" || *value == u"True");
+}
+
+// Shared strings are streamed: a large table of texts never becomes a tree.
+class SharedStringsHandler final : public XmlStreamHandler {
+public:
+    std::vector<QString> strings;
+
+    void start_element(std::string_view ns, std::string_view local, const char**) override
+    {
+        ++_depth;
+        if (ns != MAIN_NS_UTF8) return;
+        if (_depth == 2 && local == "si") {
+            _in_item = true;
+            _item.clear();
+        } else if (_in_item && local == "t") {
+            _in_t = true;
+            _t_has_child = false;
+            _t_depth = _depth;
+        } else if (_in_t) {
+            _t_has_child = true;
+        }
+    }
+    void end_element(std::string_view ns, std::string_view local) override
+    {
+        if (_in_t && _depth == _t_depth) _in_t = false;
+        if (_depth == 2 && _in_item && ns == MAIN_NS_UTF8 && local == "si") {
+            strings.push_back(QString::fromUtf8(_item.data(), static_cast<qsizetype>(_item.size())));
+            _in_item = false;
+        }
+        --_depth;
+    }
+    void character_data(std::string_view data) override
+    {
+        if (_in_t && !_t_has_child) _item.append(data);
+    }
+
+private:
+    int _depth = 0;
+    bool _in_item = false;
+    bool _in_t = false;
+    bool _t_has_child = false;
+    int _t_depth = 0;
+    std::string _item;
+};
+
+}  // namespace
+
+std::vector<QString> _fast_shared_strings(ZipPackage& archive)
+{
+    const QString part = QStringLiteral("xl/sharedStrings.xml");
+    if (!archive.has_member(part)) return {};
+    SharedStringsHandler handler;
+    stream_xml_part(archive.read(part), part, handler);
+    return std::move(handler.strings);
+}
+
+std::vector<QString> _fast_number_formats(ZipPackage& archive)
+{
+    const QString part = QStringLiteral("xl/styles.xml");
+    if (!archive.has_member(part)) return {general_format()};
+    const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(part), part);
+    std::unordered_map<std::int64_t, QString> custom;
+    for (const XmlElement* fmt : root->nested(MAIN_NS_UTF8, u"numFmts", u"numFmt")) {
+        const QString* id = fmt->attribute(u"numFmtId");
+        if (id == nullptr) continue;
+        custom[parse_workbook_integer(*id)] = fmt->attribute_or(u"formatCode", general_format());
+    }
+    const XmlElement* cell_xfs = root->first_child(MAIN_NS_UTF8, u"cellXfs");
+    if (cell_xfs == nullptr) return {general_format()};
+    std::vector<QString> formats;
+    for (const XmlElement* xf : cell_xfs->children_named(MAIN_NS_UTF8, u"xf")) {
+        const QString* id_text = xf->attribute(u"numFmtId");
+        const std::int64_t id = (id_text == nullptr || id_text->isEmpty()) ? 0 : parse_workbook_integer(*id_text);
+        if (auto it = custom.find(id); it != custom.end()) {
+            formats.push_back(it->second);
+        } else if (auto b = builtin_number_formats().find(static_cast<int>(id));
+                   id >= 0 && id <= 1000 && b != builtin_number_formats().end()) {
+            formats.push_back(b->second);
+        } else {
+            formats.push_back(general_format());
+        }
+    }
+    if (formats.empty()) formats.push_back(general_format());
+    return formats;
+}
+
+// ---------------------------------------------------------------------------------
+// Fast worksheet parser
+
+namespace {
+
+struct PendingCell {
+    std::int64_t row = 0;
+    std::int64_t column = 0;
+    WorkbookCell cell;
+};
+
+// Streams one worksheet part: cells are built as their elements close, so memory
+// follows the cells kept, not the size of the part.
+class FastSheetHandler final : public XmlStreamHandler {
+public:
+    FastSheetHandler(const FastSheetArguments& args) : _args(args)
+    {
+        const auto& formats = *args.number_formats;
+        _format_is_date.reserve(formats.size());
+        for (const QString& f : formats) _format_is_date.push_back(_number_format_is_date(f));
+    }
+
+    // Results
+    QString calculated_dimension = QStringLiteral("A1");
+    bool have_dimension = false;
+    std::vector<QString> merge_refs;
+    std::vector<PendingCell> cells;
+    std::vector<std::int64_t> hidden_rows;
+    struct ColSpec {
+        std::optional<QString> min, max;
+    };
+    std::vector<ColSpec> hidden_cols;
+    bool have_pane = false;
+    std::optional<QString> freeze_panes;
+    bool have_auto_filter = false;
+    std::optional<QString> auto_filter_reference;
+    std::int64_t observed_max_row = 1;
+    std::int64_t observed_max_column = 1;
+    std::int64_t dimension_max_row = 1;
+    std::int64_t dimension_max_column = 1;
+    bool refusing = false;  // the used range already exceeds the limit: keep extents only
+
+    void start_element(std::string_view ns, std::string_view local, const char** attrs) override
+    {
+        const bool main = ns == MAIN_NS_UTF8;
+        const int depth = static_cast<int>(_stack.size());  // depth of the new element's parent
+        const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
+        Kind kind = Kind::Other;
+        if (depth == 0) {
+            kind = Kind::Root;
+        } else if (main) {
+            if (depth == 1 && local == "dimension" && !have_dimension) {
+                have_dimension = true;
+                const char* ref = find_xml_attribute(attrs, "ref");
+                calculated_dimension = ref != nullptr ? QString::fromUtf8(ref) : QStringLiteral("A1");
+                // The declared dimension usually comes before the cells; knowing it
+                // early lets an oversized sheet be refused without building them.
+                std::tie(dimension_max_row, dimension_max_column) = _dimension_extent(calculated_dimension);
+            } else if (local == "mergeCells") {
+                kind = Kind::MergeCells;
+            } else if (parent == Kind::MergeCells && local == "mergeCell") {
+                const char* ref = find_xml_attribute(attrs, "ref");
+                if (ref != nullptr && *ref != '\0') merge_refs.push_back(QString::fromUtf8(ref));
+            } else if (local == "sheetData") {
+                kind = Kind::SheetData;
+            } else if (parent == Kind::SheetData && local == "row") {
+                kind = start_row(attrs);
+            } else if (parent == Kind::Row && local == "c") {
+                kind = start_cell(attrs);
+            } else if (parent == Kind::Cell && local == "f" && !_cell_has_f) {
+                _cell_has_f = true;
+                _text.clear();
+                kind = Kind::Formula;
+            } else if (parent == Kind::Cell && local == "v" && !_cell_has_v) {
+                _cell_has_v = true;
+                _text.clear();
+                kind = Kind::Value;
+            } else if (_in_cell && local == "t") {
+                kind = Kind::InlineT;
+            } else if (local == "cols") {
+                kind = Kind::Cols;
+            } else if (parent == Kind::Cols && local == "col") {
+                const char* hidden = find_xml_attribute(attrs, "hidden");
+                if (hidden != nullptr) {
+                    const std::string_view h(hidden);
+                    if (h == "1" || h == "true" || h == "True") {
+                        ColSpec spec;
+                        if (const char* mn = find_xml_attribute(attrs, "min")) spec.min = QString::fromUtf8(mn);
+                        if (const char* mx = find_xml_attribute(attrs, "max")) spec.max = QString::fromUtf8(mx);
+                        hidden_cols.push_back(std::move(spec));
+                    }
+                }
+            } else if (local == "sheetViews") {
+                kind = Kind::SheetViews;
+            } else if (parent == Kind::SheetViews && local == "sheetView") {
+                kind = Kind::SheetView;
+            } else if (parent == Kind::SheetView && local == "pane" && !have_pane) {
+                have_pane = true;
+                const char* state = find_xml_attribute(attrs, "state");
+                const char* top_left = find_xml_attribute(attrs, "topLeftCell");
+                if (state != nullptr && top_left != nullptr
+                    && (std::string_view(state) == "frozen" || std::string_view(state) == "frozenSplit"))
+                    freeze_panes = QString::fromUtf8(top_left);
+            } else if (depth == 1 && local == "autoFilter" && !have_auto_filter) {
+                have_auto_filter = true;
+                if (const char* ref = find_xml_attribute(attrs, "ref")) auto_filter_reference = QString::fromUtf8(ref);
+            }
+        }
+        // Text before the first child only: a child element ends the collection.
+        if (!_stack.empty() && (parent == Kind::Formula || parent == Kind::Value)) _text_closed = true;
+        if (!_stack.empty() && parent == Kind::InlineT) _inline_closed = true;
+        if (kind == Kind::Formula || kind == Kind::Value) _text_closed = false;
+        if (kind == Kind::InlineT) _inline_closed = false;
+        _stack.push_back(kind);
+    }
+
+    void end_element(std::string_view, std::string_view) override
+    {
+        const Kind kind = _stack.back();
+        _stack.pop_back();
+        switch (kind) {
+        case Kind::Formula:
+            _formula_text = _text;
+            _formula_has_text = _text_seen;
+            _text_seen = false;
+            break;
+        case Kind::Value:
+            _value_text = _text;
+            _value_has_text = _text_seen;
+            _text_seen = false;
+            break;
+        case Kind::Cell:
+            finish_cell();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void character_data(std::string_view data) override
+    {
+        if (_stack.empty()) return;
+        const Kind kind = _stack.back();
+        if ((kind == Kind::Formula || kind == Kind::Value) && !_text_closed) {
+            _text.append(data);
+            _text_seen = true;
+        } else if (kind == Kind::InlineT && !_inline_closed) {
+            _inline.append(data);
+        }
+    }
+
+private:
+    enum class Kind : unsigned char { Other, Root, MergeCells, SheetData, Row, Cell, Formula, Value, InlineT, Cols,
+                                      SheetViews, SheetView, SkippedRow, SkippedCell };
+
+    Kind start_row(const char** attrs)
+    {
+        const char* r = find_xml_attribute(attrs, "r");
+        std::int64_t number = 0;
+        if (r != nullptr && *r != '\0') number = integer_of(r);
+        if (number < 1) return Kind::SkippedRow;
+        _row = bounded_row(number);
+        const char* hidden = find_xml_attribute(attrs, "hidden");
+        if (hidden != nullptr) {
+            const std::string_view h(hidden);
+            if (h == "1" || h == "true" || h == "True") hidden_rows.push_back(_row);
+        }
+        return Kind::Row;
+    }
+
+    static std::int64_t integer_of(const char* text)
+    {
+        const std::string_view view(text);
+        std::int64_t value = 0;
+        auto [ptr, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
+        if (ec == std::errc() && ptr == view.data() + view.size() && !view.empty()) return value;
+        return parse_workbook_integer(QString::fromUtf8(text));
+    }
+
+    Kind start_cell(const char** attrs)
+    {
+        const char* r = find_xml_attribute(attrs, "r");
+        if (r == nullptr || *r == '\0') return Kind::SkippedCell;
+        _coordinate_utf8 = r;
+        // Column from the letters of the reference, wherever they stand.
+        std::int64_t column = 0;
+        bool ascii = true;
+        bool any_letter = false;
+        for (const char* p = r; *p != '\0'; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+                any_letter = true;
+                const int value = (c & 0xDF) - 64;
+                column = column * 26 + value;
+                if (column > MAX_WORKSHEET_COLUMNS) break;  // bounded below, message from the slow road
+            }
+        }
+        if (!ascii || !any_letter || column > MAX_WORKSHEET_COLUMNS) {
+            QString letters, digits;
+            split_letters_digits(QString::fromUtf8(r), letters, digits);
+            column = _column_index(letters);
+        }
+        _column = bounded_column(column);
+        const char* s = find_xml_attribute(attrs, "s");
+        _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
+        const char* t = find_xml_attribute(attrs, "t");
+        _type = intern_type(t == nullptr ? std::string_view("n") : std::string_view(t));
+        _in_cell = true;
+        _cell_has_f = _cell_has_v = false;
+        _formula_has_text = _value_has_text = false;
+        _inline.clear();
+        return Kind::Cell;
+    }
+
+    const QString& intern_type(std::string_view type)
+    {
+        for (const auto& [key, value] : _types)
+            if (key == type) return value;
+        _types.emplace_back(std::string(type), QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())));
+        return _types.back().second;
+    }
+
+    void finish_cell()
+    {
+        _in_cell = false;
+        if (_row > observed_max_row) observed_max_row = _row;
+        if (_column > observed_max_column) observed_max_column = _column;
+        if (!refusing && (observed_max_row > 0)) {
+            const std::int64_t rows = std::max(observed_max_row, dimension_max_row);
+            const std::int64_t cols = std::max(observed_max_column, dimension_max_column);
+            if (rows * cols > _args.max_grid_cells) refusing = true;
+        }
+        if (refusing) return;
+
+        const auto& formats = *_args.number_formats;
+        const bool style_in_range = _style >= 0 && _style < static_cast<std::int64_t>(formats.size());
+        const QString& number_format = style_in_range ? formats[static_cast<std::size_t>(_style)] : general_format();
+        bool is_date = style_in_range ? _format_is_date[static_cast<std::size_t>(_style)] : false;
+
+        FastCellInput input;
+        input.data_type = _type;
+        QString inline_text;
+        if (_type == u"inlineStr") {
+            inline_text = QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size()));
+            input.inline_text = &inline_text;
+        }
+        if (_cell_has_v && _value_has_text)
+            input.value_text = QString::fromUtf8(_value_text.data(), static_cast<qsizetype>(_value_text.size()));
+        bool out_of_range = false;
+        WorkbookScalar value = _fast_cell_scalar(input, *_args.shared_strings, is_date, _args.date_1904, &out_of_range);
+        if (out_of_range) is_date = false;
+
+        WorkbookCellFields f;
+        f.row = _row;
+        f.column = _column;
+        f.coordinate = QString::fromUtf8(_coordinate_utf8.data(), static_cast<qsizetype>(_coordinate_utf8.size()));
+        f.number_format = number_format;
+        f.style_id = _style;
+        f.is_date = is_date;
+        if (_cell_has_f) {
+            QString formula = u'=' + (_formula_has_text ? QString::fromUtf8(_formula_text.data(),
+                                                                             static_cast<qsizetype>(_formula_text.size()))
+                                                        : QString());
+            f.raw_value = formula;
+            f.formula = std::move(formula);
+            f.data_type = formula_type();
+            f.cached_value = std::move(value);
+        } else {
+            f.raw_value = std::move(value);
+            f.data_type = _type;
+        }
+        cells.push_back(PendingCell{_row, _column, WorkbookCell(std::move(f))});
+    }
+
+    static const QString& formula_type()
+    {
+        static const QString f = QStringLiteral("f");
+        return f;
+    }
+
+    const FastSheetArguments& _args;
+    std::vector<bool> _format_is_date;
+    std::vector<Kind> _stack;
+    std::vector<std::pair<std::string, QString>> _types;
+    std::int64_t _row = 0;
+    std::int64_t _column = 0;
+    std::int64_t _style = 0;
+    QString _type;
+    std::string _coordinate_utf8;
+    bool _in_cell = false;
+    bool _cell_has_f = false;
+    bool _cell_has_v = false;
+    bool _formula_has_text = false;
+    bool _value_has_text = false;
+    bool _text_seen = false;
+    bool _text_closed = false;
+    bool _inline_closed = false;
+    std::string _text;
+    std::string _formula_text;
+    std::string _value_text;
+    std::string _inline;
+};
+
+}  // namespace
+
+SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& args)
+{
+    const QByteArray data = archive.read(args.sheet_path);
+    FastSheetHandler handler(args);
+    stream_xml_part(data, args.sheet_path, handler);
+
+    const auto [dim_row, dim_col] = _dimension_extent(handler.calculated_dimension);
+    std::vector<MergedCellRange> merged;
+    merged.reserve(handler.merge_refs.size());
+    for (const QString& ref : handler.merge_refs) merged.push_back(_merged_range_from_reference(ref));
+
+    std::int64_t observed_row = handler.observed_max_row;
+    std::int64_t observed_col = handler.observed_max_column;
+    for (const MergedCellRange& range : merged) {
+        observed_row = std::max(observed_row, range.max_row);
+        observed_col = std::max(observed_col, range.max_column);
+    }
+    const std::int64_t max_row = std::max(dim_row, observed_row);
+    const std::int64_t max_column = std::max(dim_col, observed_col);
+    // Both factors are bounded by the worksheet limits, so the product cannot overflow.
+    if (max_row * max_column > args.max_grid_cells)
+        throw WorkbookGridTooLargeError(workbook_too_large_message(args.name, max_row, max_column, args.max_grid_cells));
+
+    // Row-major order, a later cell replacing an earlier one at the same position.
+    std::vector<PendingCell>& pending = handler.cells;
+    auto less = [](const PendingCell& a, const PendingCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    bool strictly_sorted = true;
+    for (std::size_t i = 1; i < pending.size() && strictly_sorted; ++i)
+        strictly_sorted = less(pending[i - 1], pending[i]);
+    if (!strictly_sorted) {
+        std::stable_sort(pending.begin(), pending.end(), less);
+        std::vector<PendingCell> unique;
+        unique.reserve(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (i + 1 < pending.size() && !less(pending[i], pending[i + 1])) continue;  // a later one follows
+            unique.push_back(std::move(pending[i]));
+        }
+        pending = std::move(unique);
+    }
+
+    // Merged ranges: name the covering range on stored cells, then fill empty positions.
+    if (!merged.empty()) {
+        std::int64_t box_min_row = std::numeric_limits<std::int64_t>::max(), box_max_row = 0;
+        std::int64_t box_min_col = std::numeric_limits<std::int64_t>::max(), box_max_col = 0;
+        for (const MergedCellRange& r : merged) {
+            box_min_row = std::min(box_min_row, r.min_row);
+            box_max_row = std::max(box_max_row, r.max_row);
+            box_min_col = std::min(box_min_col, r.min_column);
+            box_max_col = std::max(box_max_col, r.max_column);
+        }
+        for (PendingCell& p : pending) {
+            if (p.row < box_min_row || p.row > box_max_row || p.column < box_min_col || p.column > box_max_col)
+                continue;
+            const MergedCellRange* range = _merged_range_at(merged, p.row, p.column);
+            if (range == nullptr) continue;
+            WorkbookCellFields f = p.cell.fields();
+            f.merged_range = range->reference;
+            f.is_merged_anchor = f.coordinate == range->anchor_coordinate();
+            p.cell = WorkbookCell(std::move(f));
+        }
+        auto has_cell = [&](std::int64_t row, std::int64_t column) {
+            PendingCell probe;
+            probe.row = row;
+            probe.column = column;
+            return std::binary_search(pending.begin(), pending.end(), probe, less);
+        };
+        std::vector<PendingCell> placeholders;
+        std::set<std::pair<std::int64_t, std::int64_t>> placed;
+        for (const MergedCellRange& range : merged) {
+            for (std::int64_t row = range.min_row; row <= range.max_row; ++row) {
+                for (std::int64_t column = range.min_column; column <= range.max_column; ++column) {
+                    if (has_cell(row, column) || !placed.emplace(row, column).second) continue;
+                    placeholders.push_back(PendingCell{
+                        row, column,
+                        WorkbookCell(WorkbookCellFields{.row = row,
+                                                        .column = column,
+                                                        .coordinate = _column_name(column) + QString::number(row),
+                                                        .raw_value = {},
+                                                        .data_type = QStringLiteral("n"),
+                                                        .formula = std::nullopt,
+                                                        .cached_value = {},
+                                                        .number_format = general_format(),
+                                                        .style_id = 0,
+                                                        .is_date = false,
+                                                        .merged_range = range.reference,
+                                                        .is_merged_anchor = false,
+                                                        .comment = std::nullopt,
+                                                        .hyperlink = std::nullopt})});
+                }
+            }
+        }
+        if (!placeholders.empty()) {
+            std::sort(placeholders.begin(), placeholders.end(), less);
+            std::vector<PendingCell> all;
+            all.reserve(pending.size() + placeholders.size());
+            std::merge(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()),
+                       std::make_move_iterator(placeholders.begin()), std::make_move_iterator(placeholders.end()),
+                       std::back_inserter(all), less);
+            pending = std::move(all);
+        }
+    }
+
+    std::set<std::int64_t> hidden_columns;
+    for (const auto& spec : handler.hidden_cols) {
+        const std::int64_t first = spec.min ? parse_workbook_integer(*spec.min) : 1;
+        const std::int64_t last = spec.max ? parse_workbook_integer(*spec.max) : first;
+        // Clamped to the worksheet: a hostile range cannot make millions of entries.
+        const std::int64_t from = std::max<std::int64_t>(first, 1);
+        const std::int64_t to = std::min<std::int64_t>(last, MAX_WORKSHEET_COLUMNS);
+        for (std::int64_t c = from; c <= to; ++c) hidden_columns.insert(c);
+    }
+    std::vector<std::int64_t> hidden_rows = handler.hidden_rows;
+    std::sort(hidden_rows.begin(), hidden_rows.end());
+    hidden_rows.erase(std::unique(hidden_rows.begin(), hidden_rows.end()), hidden_rows.end());
+
+    SheetGridFields fields;
+    fields.name = args.name;
+    fields.state = args.state;
+    fields.max_row = max_row;
+    fields.max_column = max_column;
+    fields.calculated_dimension = handler.calculated_dimension;
+    fields.cells.reserve(pending.size());
+    for (PendingCell& p : pending) fields.cells.push_back(std::move(p.cell));
+    fields.merged_ranges = std::move(merged);
+    fields.hidden_rows = std::move(hidden_rows);
+    fields.hidden_columns.assign(hidden_columns.begin(), hidden_columns.end());
+    fields.freeze_panes = handler.freeze_panes;
+    fields.auto_filter_reference = handler.auto_filter_reference;
+    return SheetGrid(std::move(fields));
+}
+
+// ---------------------------------------------------------------------------------
+// Fast workbook reader
+
+WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells)
+{
+    const QString source_format = check_workbook_path(path, max_grid_cells);
+    const QString file_name = QFileInfo(path).fileName();
+    try {
+        ZipPackage archive(path);
+        const QString workbook_part = QStringLiteral("xl/workbook.xml");
+        const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+        const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+        const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
+
+        std::unordered_map<QString, QString> targets_by_id;
+        for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
+            targets_by_id[rel->attribute_or(u"Id", QString())] =
+                _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
+
+        const std::vector<QString> shared_strings = _fast_shared_strings(archive);
+        const std::vector<QString> number_formats = _fast_number_formats(archive);
+
+        bool date_1904 = false;
+        if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
+            date_1904 = flag_set(pr->attribute(u"date1904"));
+
+        struct SheetRecord {
+            QString name, state, part;
+            std::int64_t entry_index;  // position among all sheet entries, skipped ones included
+        };
+        std::vector<SheetRecord> records;
+        std::int64_t entry_index = 0;
+        for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
+            const std::int64_t this_entry = entry_index++;
+            const QString* rel_id = sheet->attribute(u"id", _REL_NS);
+            const QString id = rel_id != nullptr ? *rel_id : QString();
+            auto it = targets_by_id.find(id);
+            const QString part = it != targets_by_id.end() ? it->second : QString();
+            if (part.isEmpty()) continue;
+            const QString* name = sheet->attribute(u"name");
+            records.push_back(SheetRecord{name != nullptr ? *name : id,
+                                          sheet->attribute_or(u"state", QStringLiteral("visible")), part,
+                                          this_entry});
+        }
+
+        std::vector<SheetGrid> sheets;
+        sheets.reserve(records.size());
+        for (const SheetRecord& record : records) {
+            sheets.push_back(_read_fast_sheet_grid(archive, FastSheetArguments{.sheet_path = record.part,
+                                                                               .name = record.name,
+                                                                               .state = record.state,
+                                                                               .shared_strings = &shared_strings,
+                                                                               .number_formats = &number_formats,
+                                                                               .date_1904 = date_1904,
+                                                                               .max_grid_cells = max_grid_cells}));
+        }
+
+        // The active tab counts every sheet entry; skipped entries are taken out so
+        // that the index names the same worksheet among those read.
+        std::int64_t active_tab = 0;
+        const std::vector<const XmlElement*> views = workbook->nested(MAIN_NS_UTF8, u"bookViews", u"workbookView");
+        if (!views.empty()) {
+            const QString* tab = views.front()->attribute(u"activeTab");
+            active_tab = tab != nullptr ? parse_workbook_integer(*tab) : 0;
+        }
+        std::int64_t active_sheet_index = 0;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].entry_index == active_tab) active_sheet_index = static_cast<std::int64_t>(i);
+
+        QStringList defined_names;
+        for (const XmlElement* defined : workbook->nested(MAIN_NS_UTF8, u"definedNames", u"definedName")) {
+            const QString* name = defined->attribute(u"name");
+            if (name != nullptr && !name->isEmpty()) defined_names.append(*name);
+        }
+        std::stable_sort(defined_names.begin(), defined_names.end(),
+                         [](const QString& a, const QString& b) { return code_point_less(a, b); });
+
+        WorkbookGrid grid;
+        grid.source_path = normal_path_text(path);
+        grid.source_format = source_format;
+        grid.sheets = std::move(sheets);
+        grid.active_sheet_index = active_sheet_index;
+        grid.date_epoch = date_1904 ? QStringLiteral("1904-01-01") : QStringLiteral("1899-12-30");
+        grid.defined_names = std::move(defined_names);
+        return grid;
+    } catch (const WorkbookGridError&) {
+        throw;
+    } catch (const VaroniteError& error) {
+        std::throw_with_nested(WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
+                                                 + QStringLiteral(": ") + error.message()));
+    } catch (const std::bad_alloc&) {
+        throw WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
+                                + QStringLiteral(": not enough memory"));
+    }
+}
+
+}  // namespace varonite

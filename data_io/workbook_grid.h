@@ -1,0 +1,331 @@
+#pragma once
+// The workbook grid: an Office Open XML workbook (".xlsx", ".xlsm") held in memory as
+// immutable records of typed cells per worksheet, with formulas and their stored
+// results, number formats and date flags, merged ranges, hidden rows and columns,
+// frozen panes, the autofilter range, sheet states, defined names and the date system.
+// The grid interprets no table: it knows nothing of headers, samples or chemistry.
+//
+// Two readers build it: read_workbook_grid_fast (the reader behind every Excel import)
+// parses the package parts itself; read_workbook_grid (workbook_object_model.h) goes
+// through a fuller object model and also fills comments and hyperlinks.
+//
+// Records are immutable. WorkbookCell and SheetGrid keep their data compact (a sheet
+// may hold two million cells), so their fields are read through accessors of the
+// same names.
+
+#include "core/errors.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace varonite {
+
+class ZipPackage;
+
+// ---------------------------------------------------------------------------------
+// Values
+
+// A date with time of day, to the microsecond, without time zone unless the stored
+// ISO text carried a UTC offset (kept in seconds).
+struct WorkbookDateTime {
+    QDate date;
+    std::int64_t microsecond_of_day = 0;
+    std::optional<int> utc_offset_seconds;
+    bool operator==(const WorkbookDateTime&) const = default;
+};
+
+// A time of day alone, to the microsecond.
+struct WorkbookTime {
+    std::int64_t microsecond_of_day = 0;
+    bool operator==(const WorkbookTime&) const = default;
+};
+
+// The value of a cell: none, text, whole number, real number, boolean, calendar date,
+// date with time, or time of day. Booleans are never whole numbers. Whole numbers
+// beyond the 64-bit range are held as real numbers.
+using WorkbookScalar =
+    std::variant<std::monostate, QString, std::int64_t, double, bool, QDate, WorkbookDateTime, WorkbookTime>;
+
+inline bool is_none(const WorkbookScalar& value) { return std::holds_alternative<std::monostate>(value); }
+// Plain text form of a value, as headers, previews and messages write it: text
+// unchanged, integers in digits, reals in their shortest round-trip form ("2019.0"),
+// "True"/"False", dates as 2024-01-02, date-times as "2024-01-02 10:30:00[.ffffff]",
+// times as "10:30:00[.ffffff]"; none gives the empty text.
+QString scalar_text(const WorkbookScalar& value);
+
+// ---------------------------------------------------------------------------------
+// Constants
+
+inline constexpr std::int64_t DEFAULT_MAX_GRID_CELLS = 2000000;
+// The largest worksheet SpreadsheetML allows; readers refuse positions beyond it.
+inline constexpr std::int64_t MAX_WORKSHEET_ROWS = 1048576;
+inline constexpr std::int64_t MAX_WORKSHEET_COLUMNS = 16384;
+
+// ".xlsx" and ".xlsm".
+const QStringList& supported_workbook_suffixes();
+extern const QString _MAIN_NS;
+extern const QString _REL_NS;
+extern const QString _PACKAGE_REL_NS;
+// Built-in number-format codes by id (20 entries).
+const std::unordered_map<int, QString>& builtin_number_formats();
+
+// ---------------------------------------------------------------------------------
+// Records
+
+struct MergedCellRange {
+    QString reference;
+    std::int64_t min_row = 0;
+    std::int64_t min_column = 0;
+    std::int64_t max_row = 0;
+    std::int64_t max_column = 0;
+
+    // A1 coordinate of the top-left cell; raises InvalidValueError for min_column < 1.
+    QString anchor_coordinate() const;
+    bool contains(std::int64_t row, std::int64_t column) const
+    {
+        return min_row <= row && row <= max_row && min_column <= column && column <= max_column;
+    }
+    bool operator==(const MergedCellRange&) const = default;
+};
+
+// What a reader passes to build one cell; designated initializers keep call sites clear.
+struct WorkbookCellFields {
+    std::int64_t row = 0;
+    std::int64_t column = 0;
+    QString coordinate;
+    WorkbookScalar raw_value;
+    QString data_type;
+    std::optional<QString> formula;
+    WorkbookScalar cached_value;
+    QString number_format;
+    std::int64_t style_id = 0;
+    bool is_date = false;
+    std::optional<QString> merged_range;
+    bool is_merged_anchor = false;
+    std::optional<QString> comment;
+    std::optional<QString> hyperlink;
+};
+
+class WorkbookCell {
+public:
+    WorkbookCell() = default;
+    explicit WorkbookCell(WorkbookCellFields fields);
+
+    std::int64_t row() const { return _row; }
+    std::int64_t column() const { return _column; }
+    // The coordinate as the reader took it (the canonical A1 form unless stored otherwise).
+    QString coordinate() const;
+    const WorkbookScalar& raw_value() const { return _raw_value; }
+    const QString& data_type() const { return _data_type; }
+    const std::optional<QString>& formula() const;
+    const WorkbookScalar& cached_value() const;
+    const QString& number_format() const { return _number_format; }
+    std::int64_t style_id() const { return _style_id; }
+    bool is_date() const { return _is_date; }
+    const std::optional<QString>& merged_range() const;
+    bool is_merged_anchor() const { return _is_merged_anchor; }
+    const std::optional<QString>& comment() const;
+    const std::optional<QString>& hyperlink() const;
+
+    // The stored result of a formula cell (none when the workbook stores none), else
+    // the literal value.
+    const WorkbookScalar& effective_value() const { return formula() ? cached_value() : _raw_value; }
+    bool has_cached_formula_result() const { return formula().has_value() && !is_none(cached_value()); }
+    bool uses_percentage_number_format() const;
+
+    WorkbookCellFields fields() const;
+    bool operator==(const WorkbookCell& other) const;
+
+private:
+    // The rarely set fields live apart, shared, so that an ordinary cell stays small.
+    struct Extra {
+        std::optional<QString> coordinate;  // set only when it differs from the A1 form
+        std::optional<QString> formula;
+        WorkbookScalar cached_value;
+        std::optional<QString> merged_range;
+        std::optional<QString> comment;
+        std::optional<QString> hyperlink;
+    };
+    std::int64_t _row = 0;
+    std::int64_t _column = 0;
+    WorkbookScalar _raw_value;
+    QString _data_type;
+    QString _number_format;
+    std::int64_t _style_id = 0;
+    bool _is_date = false;
+    bool _is_merged_anchor = false;
+    std::shared_ptr<const Extra> _extra;
+};
+
+struct SheetGridFields {
+    QString name;
+    QString state;
+    std::int64_t max_row = 0;
+    std::int64_t max_column = 0;
+    QString calculated_dimension;
+    std::vector<WorkbookCell> cells;
+    std::vector<MergedCellRange> merged_ranges;
+    std::vector<std::int64_t> hidden_rows;
+    std::vector<std::int64_t> hidden_columns;
+    std::optional<QString> freeze_panes;
+    std::optional<QString> auto_filter_reference;
+};
+
+// One worksheet. Copies share the same immutable data. The position, row and column
+// maps are built once on construction, following `cells` exactly (a later cell at a
+// position hides an earlier one in `cell`; row and column lists keep both).
+class SheetGrid {
+public:
+    using CellList = std::vector<const WorkbookCell*>;
+
+    explicit SheetGrid(SheetGridFields fields);
+
+    const QString& name() const { return _data->fields.name; }
+    const QString& state() const { return _data->fields.state; }
+    std::int64_t max_row() const { return _data->fields.max_row; }
+    std::int64_t max_column() const { return _data->fields.max_column; }
+    const QString& calculated_dimension() const { return _data->fields.calculated_dimension; }
+    const std::vector<WorkbookCell>& cells() const { return _data->fields.cells; }
+    const std::vector<MergedCellRange>& merged_ranges() const { return _data->fields.merged_ranges; }
+    const std::vector<std::int64_t>& hidden_rows() const { return _data->fields.hidden_rows; }
+    const std::vector<std::int64_t>& hidden_columns() const { return _data->fields.hidden_columns; }
+    const std::optional<QString>& freeze_panes() const { return _data->fields.freeze_panes; }
+    const std::optional<QString>& auto_filter_reference() const { return _data->fields.auto_filter_reference; }
+
+    // Any state other than "visible" counts as hidden.
+    bool is_hidden() const { return state() != QStringLiteral("visible"); }
+    const WorkbookCell* cell(std::int64_t row, std::int64_t column) const;
+    // Letters and digits of the text, other characters dropped; "b$3" finds B3.
+    // Raises InvalidValueError for letters outside A-Z and digits that are no integer.
+    const WorkbookCell* cell_by_coordinate(const QString& coordinate) const;
+    const MergedCellRange* merged_range_at(std::int64_t row, std::int64_t column) const;
+    // The stored lists; empty for a row or column without cells.
+    const CellList& row_cells(std::int64_t row) const;
+    const CellList& column_cells(std::int64_t column) const;
+
+    bool operator==(const SheetGrid& other) const;
+
+private:
+    struct Data {
+        SheetGridFields fields;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> position_index;  // sorted by key
+        std::unordered_map<std::int64_t, CellList> rows;
+        std::unordered_map<std::int64_t, CellList> columns;
+    };
+    std::shared_ptr<const Data> _data;
+};
+
+struct WorkbookGrid {
+    QString source_path;
+    QString source_format;
+    std::vector<SheetGrid> sheets;
+    std::int64_t active_sheet_index = 0;
+    QString date_epoch;
+    QStringList defined_names;
+
+    // The sheet at active_sheet_index when it lies within `sheets`, else nullptr.
+    const SheetGrid* active_sheet() const;
+    // The first sheet whose name equals `name` exactly.
+    const SheetGrid* sheet(const QString& name) const;
+    bool operator==(const WorkbookGrid&) const = default;
+};
+
+// ---------------------------------------------------------------------------------
+// Component functions
+
+// True when a "%" outside double-quoted literals (and not escaped by a backslash)
+// occurs in the format code.
+bool number_format_uses_percentage(const std::optional<QString>& number_format);
+inline bool number_format_uses_percentage(const QString& number_format)
+{
+    return number_format_uses_percentage(std::optional<QString>(number_format));
+}
+
+// Column letters: 1 -> "A", 27 -> "AA", 16384 -> "XFD". Raises InvalidValueError
+// "Excel column indexes are one-based." below 1.
+QString _column_name(std::int64_t column);
+// "A" -> 1, " ab " -> 28. Raises InvalidValueError "Invalid Excel column name 'A1'."
+// for an empty name or a character outside A-Z after trimming and upper-casing, and
+// for a name too long to be counted in 64 bits.
+std::int64_t _column_index(const QString& name);
+
+// ---------------------------------------------------------------------------------
+// Cell values and date formats (used by the fast worksheet parser)
+
+// True when "yy", "dd", "hh" or "ss" survives in the case-folded code once quoted
+// literals and bracketed blocks are removed.
+bool _number_format_is_date(const std::optional<QString>& number_format);
+
+struct FastCellInput {
+    const QString* inline_text = nullptr;  // joined <t> texts below the cell (inline strings)
+    std::optional<QString> value_text;     // text of <v>, none without one
+    QString data_type = QStringLiteral("n");
+};
+
+// The typed value of one stored cell. A date-formatted number whose date lies outside
+// the years 1-9999 (or that is not finite) keeps its number and sets
+// `*date_out_of_range`, so the caller clears the cell's date flag instead of failing
+// the whole workbook. Raises InvalidValueError for a shared-string index that is no
+// integer.
+WorkbookScalar _fast_cell_scalar(const FastCellInput& cell, const std::vector<QString>& shared_strings,
+                                 bool is_date, bool date_1904, bool* date_out_of_range = nullptr);
+
+// Serial day number to a date (or a date with time) in the given date system; none
+// when the date falls outside the years 1-9999 or the number is not finite. In the
+// 1900 system serials from 1 to below 60 are read one day later, so that serial 1 is
+// 1900-01-01 as spreadsheet programs show it.
+std::optional<WorkbookScalar> serial_to_date(double serial, bool date_1904);
+
+// Reads an ISO 8601 date or date-time; none when the text is no such value.
+std::optional<WorkbookDateTime> parse_iso_datetime(QStringView text);
+
+// ---------------------------------------------------------------------------------
+// Fast reader
+
+// Reads the workbook at `path` into a grid. Raises WorkbookGridError ("Unsupported
+// workbook format '.xls'; expected .xlsx or .xlsm.", "Could not read workbook
+// 'name': cause"), WorkbookGridTooLargeError for a worksheet whose used range exceeds
+// `max_grid_cells`, and InvalidValueError "max_grid_cells must be positive.".
+WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
+
+// Package path named by a relationship target of the part at `source_path`.
+QString _relationship_target(const QString& source_path, const QString& target);
+// Last row and column of a dimension reference ("B3:D10" -> (10, 4)).
+std::pair<std::int64_t, std::int64_t> _dimension_extent(const QString& reference);
+MergedCellRange _merged_range_from_reference(const QString& reference);
+const MergedCellRange* _merged_range_at(const std::vector<MergedCellRange>& ranges, std::int64_t row,
+                                        std::int64_t column);
+
+struct FastSheetArguments {
+    QString sheet_path;
+    QString name;
+    QString state;
+    const std::vector<QString>* shared_strings = nullptr;
+    const std::vector<QString>* number_formats = nullptr;
+    bool date_1904 = false;
+    std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS;
+};
+SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& arguments);
+std::vector<QString> _fast_shared_strings(ZipPackage& archive);
+std::vector<QString> _fast_number_formats(ZipPackage& archive);
+
+// The failure messages both readers share.
+QString workbook_too_large_message(const QString& sheet_name, std::int64_t max_row, std::int64_t max_column,
+                                   std::int64_t max_grid_cells);
+// Raises the suffix and limit errors; returns the lower-cased suffix without its dot.
+QString check_workbook_path(const QString& path, std::int64_t max_grid_cells);
+// Decimal digits with "," between groups of three.
+QString grouped_digits(std::int64_t value);
+// Decimal integer with optional sign and surrounding white space; InvalidValueError otherwise.
+std::int64_t parse_workbook_integer(QStringView text);
+
+}  // namespace varonite

@@ -1,0 +1,726 @@
+#include "diagrams/simple_pdf.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "diagrams/pdf_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+// Bézier control distance of a quarter circle, kept to ten decimals so that the
+// written paths stay stable.
+constexpr double CIRCLE_KAPPA = 0.5522847498;
+
+void require_finite(double value)
+{
+    if (!std::isfinite(value))
+        throw InvalidValueError(QStringLiteral("A PDF number must be finite, not ") +
+                                QString::fromStdString(repr_double_std(value)));
+}
+
+void append_rgb(std::string& out, const RgbComponents& rgb)
+{
+    out += pdf_general(rgb.red);
+    out += ' ';
+    out += pdf_general(rgb.green);
+    out += ' ';
+    out += pdf_general(rgb.blue);
+}
+
+void append_point(std::string& out, double x, double y)
+{
+    out += fmt(x);
+    out += ' ';
+    out += fmt(y);
+}
+
+double clamp_opacity(double value)
+{
+    // min(1.0, value) with 1.0 first, so NaN gives 1.0; then max(0.0, ...).
+    const double upper = (value < 1.0) ? value : 1.0;
+    return (upper > 0.0) ? upper : 0.0;
+}
+
+std::uint32_t be32(const QByteArray& data, qint64 at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData()) + at;
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+}
+
+unsigned be16(const QByteArray& data, qint64 at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData()) + at;
+    return (unsigned(p[0]) << 8) | unsigned(p[1]);
+}
+
+unsigned byte_at(const QByteArray& data, qint64 at)
+{
+    return static_cast<unsigned char>(data.at(at));
+}
+
+// The filled head at the end of a polyline: tip, then the two base corners; empty
+// when the polyline has fewer than two distinct end points or the size is not positive.
+PdfPointList arrow_head(const PdfPointList& points, double size)
+{
+    if (points.size() < 2 || !(size > 0.0)) return {};
+    const PdfPoint tip = points.back();
+    const PdfPoint* from = nullptr;
+    for (auto i = static_cast<std::ptrdiff_t>(points.size()) - 2; i >= 0; --i) {
+        if (!(points[static_cast<size_t>(i)] == tip)) {
+            from = &points[static_cast<size_t>(i)];
+            break;
+        }
+    }
+    if (!from) return {};
+    const double dx = tip.x - from->x;
+    const double dy = tip.y - from->y;
+    const double distance = std::hypot(dx, dy);
+    if (distance <= 1e-09) return {};
+    const double ux = dx / distance;
+    const double uy = dy / distance;
+    const double head_length = std::max(2.0, size);
+    const double half_width = head_length * 0.42;
+    const double base_x = tip.x - ux * head_length;
+    const double base_y = tip.y - uy * head_length;
+    const double ox = -uy * half_width;
+    const double oy = ux * half_width;
+    return {tip, {base_x + ox, base_y + oy}, {base_x - ox, base_y - oy}};
+}
+
+std::string circle_path(double x, double y, double r)
+{
+    const double k = r * CIRCLE_KAPPA;
+    std::string out;
+    out.reserve(160);
+    append_point(out, x + r, y);
+    out += " m ";
+    append_point(out, x + r, y + k); out += ' ';
+    append_point(out, x + k, y + r); out += ' ';
+    append_point(out, x, y + r);
+    out += " c ";
+    append_point(out, x - k, y + r); out += ' ';
+    append_point(out, x - r, y + k); out += ' ';
+    append_point(out, x - r, y);
+    out += " c ";
+    append_point(out, x - r, y - k); out += ' ';
+    append_point(out, x - k, y - r); out += ' ';
+    append_point(out, x, y - r);
+    out += " c ";
+    append_point(out, x + k, y - r); out += ' ';
+    append_point(out, x + r, y - k); out += ' ';
+    append_point(out, x + r, y);
+    out += " c";
+    return out;
+}
+
+std::string closed_path(const PdfPointList& points)
+{
+    std::string out;
+    out.reserve(points.size() * 16 + 8);
+    bool first = true;
+    for (const PdfPoint& p : points) {
+        if (!first) out += ' ';
+        append_point(out, p.x, p.y);
+        out += first ? " m" : " l";
+        first = false;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Number formats ----------------------------------------------------------------
+
+std::string fmt(double value)
+{
+    require_finite(value);
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+    std::string out(buf, res.ptr);
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+std::string pdf_general(double value)
+{
+    require_finite(value);
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    std::string text(buf, res.ptr);
+    const auto e = text.find('e');
+    if (e == std::string::npos) return text;
+    // Rewrite "d.ddddde±xx" positionally.
+    std::string sign;
+    std::string mantissa = text.substr(0, e);
+    if (!mantissa.empty() && mantissa[0] == '-') {
+        sign = "-";
+        mantissa.erase(0, 1);
+    }
+    const int exponent = std::stoi(text.substr(e + 1));
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    std::string out;
+    if (exponent < 0) {
+        out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        while (out.back() == '0') out.pop_back();
+    } else {
+        const auto int_len = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= int_len) {
+            out = digits + std::string(int_len - digits.size(), '0');
+        } else {
+            out = digits.substr(0, int_len) + "." + digits.substr(int_len);
+            while (out.back() == '0') out.pop_back();
+            if (out.back() == '.') out.pop_back();
+        }
+    }
+    return sign + out;
+}
+
+RgbComponents hex_to_rgb(QStringView color)
+{
+    qsizetype start = 0;
+    while (start < color.size() && color[start] == u'#') ++start;
+    const QStringView rest = color.mid(start);
+    double parts[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        const QStringView slice = rest.mid(std::min<qsizetype>(i * 2, rest.size()), 2);
+        bool ok = !slice.isEmpty();
+        int value = 0;
+        for (QChar c : slice) {
+            const int digit = (c >= u'0' && c <= u'9')   ? c.unicode() - u'0'
+                              : (c >= u'a' && c <= u'f') ? c.unicode() - u'a' + 10
+                              : (c >= u'A' && c <= u'F') ? c.unicode() - u'A' + 10
+                                                         : -1;
+            if (digit < 0) {
+                ok = false;
+                break;
+            }
+            value = value * 16 + digit;
+        }
+        if (!ok) throw InvalidValueError(QStringLiteral("Invalid colour: ") + color.toString());
+        parts[i] = value / 255.0;
+    }
+    return {parts[0], parts[1], parts[2]};
+}
+
+std::string escape_pdf(const std::string& value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '\\' || c == '(' || c == ')') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// ---- Images ----------------------------------------------------------------------
+
+QByteArray PdfImage::to_object() const
+{
+    std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                       std::to_string(height) + " /ColorSpace /" + color_space + " /BitsPerComponent " +
+                       std::to_string(bits_per_component) + " /Filter " + filters +
+                       (decode_params.empty() ? std::string() : " " + decode_params) + " /Length " +
+                       std::to_string(data.size()) + " >>\nstream\n";
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(dict.size()) + data.size() + 10);
+    out.append(dict.data(), static_cast<qsizetype>(dict.size()));
+    out.append(data);
+    out.append("\nendstream");
+    return out;
+}
+
+std::optional<JpegFrameInfo> jpeg_frame_info(const QByteArray& data)
+{
+    const qint64 size = data.size();
+    if (size < 2 || byte_at(data, 0) != 0xFF || byte_at(data, 1) != 0xD8) return std::nullopt;
+    bool adobe = false;
+    qint64 index = 2;
+    while (index + 9 < size) {
+        if (byte_at(data, index) != 0xFF) {
+            ++index;
+            continue;
+        }
+        const unsigned marker = byte_at(data, index + 1);
+        index += 2;
+        if (marker == 0xD8 || marker == 0xD9) continue;
+        if (index + 2 > size) return std::nullopt;
+        const qint64 length = be16(data, index);
+        if (marker == 0xEE && length >= 7 && index + 7 <= size && data.mid(index + 2, 5) == "Adobe") adobe = true;
+        if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && index + 7 < size) {
+            JpegFrameInfo info;
+            info.height = static_cast<int>(be16(data, index + 3));
+            info.width = static_cast<int>(be16(data, index + 5));
+            info.components = static_cast<int>(byte_at(data, index + 7));
+            info.adobe = adobe;
+            // A frame without a size (defined later by a DNL segment) cannot be described.
+            if (info.width <= 0 || info.height <= 0) return std::nullopt;
+            return info;
+        }
+        if (length < 2) return std::nullopt;  // a damaged length would loop in place
+        index += length;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> jpeg_size(const QByteArray& data)
+{
+    auto info = jpeg_frame_info(data);
+    if (!info) return std::nullopt;
+    return std::make_pair(info->width, info->height);
+}
+
+std::optional<PdfImage> png_pdf_image(const QByteArray& data)
+{
+    const qint64 size = data.size();
+    std::optional<std::uint32_t> width, height;
+    std::optional<unsigned> bit_depth, color_type, interlace;
+    QByteArray idat;
+    bool saw_idat = false;
+    qint64 index = 8;
+    while (index + 8 <= size) {
+        const qint64 length = be32(data, index);
+        const QByteArray chunk_type = data.mid(index + 4, 4);
+        const qint64 data_start = index + 8;
+        // A chunk that runs past the end of the file is damage, not data.
+        if (length > size - data_start) return std::nullopt;
+        index = data_start + length + 4;
+        if (chunk_type == "IHDR") {
+            if (length < 13) return std::nullopt;
+            width = be32(data, data_start);
+            height = be32(data, data_start + 4);
+            bit_depth = byte_at(data, data_start + 8);
+            color_type = byte_at(data, data_start + 9);
+            interlace = byte_at(data, data_start + 12);
+        } else if (chunk_type == "IDAT") {
+            idat.append(data.constData() + data_start, length);
+            saw_idat = true;
+        } else if (chunk_type == "IEND") {
+            break;
+        }
+    }
+    if (!width || !height || !bit_depth || !color_type || !saw_idat) return std::nullopt;
+    if (*bit_depth != 8 || (*color_type != 0 && *color_type != 2)) return std::nullopt;
+    // Interlaced rows are stored in seven passes; the PNG predictor of a PDF reader
+    // would read them as one image and show garbage.
+    if (*interlace != 0) return std::nullopt;
+    if (*width == 0 || *height == 0 || *width > 0x7FFFFFFFu || *height > 0x7FFFFFFFu) return std::nullopt;
+    const int colors = (*color_type == 0) ? 1 : 3;
+    PdfImage image;
+    image.width = static_cast<int>(*width);
+    image.height = static_cast<int>(*height);
+    image.bits_per_component = 8;
+    image.color_space = (*color_type == 0) ? "DeviceGray" : "DeviceRGB";
+    image.filters = "/FlateDecode";
+    image.data = std::move(idat);
+    image.decode_params = "/DecodeParms << /Predictor 15 /Colors " + std::to_string(colors) +
+                          " /BitsPerComponent 8 /Columns " + std::to_string(image.width) + " >>";
+    return image;
+}
+
+std::optional<PdfImage> load_pdf_image(const QString& source_path)
+{
+    if (source_path.isEmpty()) return std::nullopt;
+    const QFileInfo info(source_path);
+    if (!info.isFile() || info.size() > MAX_PDF_IMAGE_FILE_BYTES) return std::nullopt;
+    QFile file(source_path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray data = file.read(MAX_PDF_IMAGE_FILE_BYTES + 1);
+    if (data.size() > MAX_PDF_IMAGE_FILE_BYTES) return std::nullopt;
+    if (data.size() >= 2 && byte_at(data, 0) == 0xFF && byte_at(data, 1) == 0xD8) {
+        auto frame = jpeg_frame_info(data);
+        if (!frame) return std::nullopt;
+        PdfImage image;
+        image.width = frame->width;
+        image.height = frame->height;
+        image.bits_per_component = 8;
+        image.filters = "/DCTDecode";
+        image.data = data;
+        switch (frame->components) {
+        case 1: image.color_space = "DeviceGray"; break;
+        case 3: image.color_space = "DeviceRGB"; break;
+        case 4:
+            image.color_space = "DeviceCMYK";
+            // Adobe writes CMYK JPEGs inverted; readers expect the inverted decode.
+            if (frame->adobe) image.decode_params = "/Decode [1 0 1 0 1 0 1 0]";
+            break;
+        default: return std::nullopt;
+        }
+        return image;
+    }
+    static const QByteArray png_signature("\x89PNG\r\n\x1a\n", 8);
+    if (data.startsWith(png_signature)) return png_pdf_image(data);
+    return std::nullopt;
+}
+
+// ---- The writer ------------------------------------------------------------------
+
+SimplePdf::SimplePdf(double width_, double height_) : width(width_), height(height_)
+{
+    commands.emplace_back("q");
+    commands.emplace_back("1 0 0 1 0 0 cm");
+}
+
+void SimplePdf::set_stroke_hex(QStringView color)
+{
+    std::string entry;
+    append_rgb(entry, hex_to_rgb(color));
+    entry += " RG";
+    commands.push_back(std::move(entry));
+}
+
+void SimplePdf::set_line_width(double width_)
+{
+    commands.push_back(pdf_general(width_) + " w");
+}
+
+void SimplePdf::set_line_style(QStringView line_style)
+{
+    if (line_style == u"dashed")
+        commands.emplace_back("[8 5] 0 d");
+    else if (line_style == u"dotted")
+        commands.emplace_back("[2 4] 0 d");
+    else
+        commands.emplace_back("[] 0 d");
+}
+
+std::optional<std::string> SimplePdf::_alpha_state(double fill_opacity, double stroke_opacity)
+{
+    const double fill = round_to_decimals(clamp_opacity(fill_opacity), 6);
+    const double stroke = round_to_decimals(clamp_opacity(stroke_opacity), 6);
+    if (fill >= 1.0 && stroke >= 1.0) return std::nullopt;
+    const auto key = std::make_pair(fill + 0.0, stroke + 0.0);  // -0.0 and 0.0 are one key
+    auto found = _alpha_index.find(key);
+    int number;
+    if (found == _alpha_index.end()) {
+        alpha_states.push_back(key);
+        number = static_cast<int>(alpha_states.size());
+        _alpha_index.emplace(key, number);
+    } else {
+        number = found->second;
+    }
+    return "GS" + std::to_string(number);
+}
+
+void SimplePdf::paint_page(QStringView color)
+{
+    const RgbComponents rgb = hex_to_rgb(color);
+    std::string entry = "q ";
+    append_rgb(entry, rgb);
+    entry += " rg 0 0 " + fmt(width) + " " + fmt(height) + " re f Q";
+    commands.push_back(std::move(entry));
+}
+
+void SimplePdf::image(const QString& source_path, double x, double y, double width_, double height_,
+                      const PdfImageOptions& options)
+{
+    auto loaded = load_pdf_image(source_path);
+    if (!loaded) return;
+    // Format everything first so that a bad number leaves nothing half-registered.
+    double draw_x = x, draw_y = y, draw_width = width_, draw_height = height_;
+    std::optional<std::string> clip;
+    if (options.source_rect && options.source_size) {
+        const auto& [sx0, sy0, sx1, sy1] = *options.source_rect;
+        const auto [source_width, source_height] = *options.source_size;
+        const double crop_width = sx1 - sx0;
+        const double crop_height = sy1 - sy0;
+        if (crop_width > 0.0 && crop_height > 0.0 && source_width > 0 && source_height > 0) {
+            const double scale_x = width_ / crop_width;
+            const double scale_y = height_ / crop_height;
+            draw_x = x - sx0 * scale_x;
+            draw_y = y - (source_height - sy1) * scale_y;
+            draw_width = source_width * scale_x;
+            draw_height = source_height * scale_y;
+            clip = "q " + fmt(x) + " " + fmt(y) + " " + fmt(width_) + " " + fmt(height_) + " re W n";
+        }
+    }
+    const std::string name = "Im" + std::to_string(images.size() + 1);
+    std::string drawing = "q " + fmt(draw_width) + " 0 0 " + fmt(draw_height) + " " + fmt(draw_x) + " " +
+                          fmt(draw_y) + " cm /" + name + " Do Q";
+    loaded->name = name;
+    images.push_back(std::move(*loaded));
+    if (clip) commands.push_back(std::move(*clip));
+    const auto alpha = _alpha_state(options.opacity);
+    if (alpha) commands.push_back("q /" + *alpha + " gs");
+    commands.push_back(std::move(drawing));
+    if (alpha) commands.emplace_back("Q");
+    if (clip) commands.emplace_back("Q");
+}
+
+void SimplePdf::line(double x1, double y1, double x2, double y2, double opacity)
+{
+    std::string entry;
+    entry.reserve(48);
+    append_point(entry, x1, y1);
+    entry += " m ";
+    append_point(entry, x2, y2);
+    entry += " l S";
+    const auto alpha = _alpha_state(1.0, opacity);
+    if (alpha) commands.push_back("q /" + *alpha + " gs");
+    commands.push_back(std::move(entry));
+    if (alpha) commands.emplace_back("Q");
+}
+
+void SimplePdf::polyline(const PdfPointList& points, const PdfPolylineOptions& options)
+{
+    if (points.size() < 2) return;
+    std::string path = closed_path(points);
+    path += " S";
+    const PdfPointList head = options.color ? arrow_head(points, options.arrow_head_size) : PdfPointList{};
+    std::string head_colour, head_path;
+    if (!head.empty()) {
+        append_rgb(head_colour, hex_to_rgb(*options.color));
+        head_colour += " rg";
+        head_path = closed_path(head) + " h f";
+    }
+    // A drawn head is filled at the polyline's own opacity, like its shaft.
+    const auto alpha = _alpha_state(head.empty() ? 1.0 : options.opacity, options.opacity);
+    if (alpha) commands.push_back("q /" + *alpha + " gs");
+    commands.push_back(std::move(path));
+    if (!head.empty()) {
+        commands.push_back(std::move(head_colour));
+        commands.push_back(std::move(head_path));
+    }
+    if (alpha) commands.emplace_back("Q");
+}
+
+void SimplePdf::circle(double x, double y, double radius, const PdfCircleOptions& options)
+{
+    std::string stroke;
+    append_rgb(stroke, hex_to_rgb(options.stroke_color));
+    stroke += " RG";
+    std::string fill;
+    if (options.fill_color) {
+        append_rgb(fill, hex_to_rgb(*options.fill_color));
+        fill += " rg";
+    }
+    std::string width_entry = pdf_general(options.stroke_width) + " w";
+    std::string path = circle_path(x, y, radius);
+    path += options.fill_color ? " B" : " S";
+    const auto alpha = _alpha_state(options.opacity, options.opacity);
+    if (alpha) commands.push_back("q /" + *alpha + " gs");
+    if (options.fill_color) commands.push_back(std::move(fill));
+    commands.push_back(std::move(stroke));
+    commands.push_back(std::move(width_entry));
+    commands.push_back(std::move(path));
+    if (alpha) commands.emplace_back("Q");
+}
+
+void SimplePdf::polygon(const PdfPointList& points, const PdfPolygonOptions& options)
+{
+    if (points.empty()) return;
+    std::string stroke;
+    append_rgb(stroke, hex_to_rgb(options.stroke_color));
+    stroke += " RG";
+    std::string fill;
+    if (options.fill_color) {
+        append_rgb(fill, hex_to_rgb(*options.fill_color));
+        fill += " rg";
+    }
+    const std::string width_entry = pdf_general(options.stroke_width) + " w";
+    const std::string outline = closed_path(points);
+    const auto alpha = _alpha_state(options.fill_opacity, options.stroke_opacity);
+    if (alpha) commands.push_back("q /" + *alpha + " gs");
+    if (options.fill_color) commands.push_back(fill);
+    commands.push_back(stroke);
+    commands.push_back(width_entry);
+    set_line_style(options.line_style);
+    commands.push_back(outline + (options.fill_color ? " h B" : " h S"));
+    if (alpha) commands.emplace_back("Q");
+    set_line_style(u"solid");
+
+    if (!_append_fill_pattern(points, options)) return;
+
+    commands.push_back(stroke);
+    commands.push_back(width_entry);
+    set_line_style(options.line_style);
+    commands.push_back(outline + " h S");
+    set_line_style(u"solid");
+}
+
+bool SimplePdf::_append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options)
+{
+    (void)points;
+    (void)options;
+    return false;
+}
+
+// ---- Text ------------------------------------------------------------------------
+
+double adjusted_pdf_x(QStringView value, double x, double font_size_, QStringView anchor, bool bold)
+{
+    const double estimated = static_cast<double>(code_point_length(value)) * font_size_ * (bold ? 0.55 : 0.5);
+    if (anchor == u"center" || anchor == u"top") return x - estimated / 2.0;
+    if (anchor == u"right") return x - estimated;
+    return x;
+}
+
+void SimplePdf::text(const QString& value, double x, double y, const PdfTextOptions& options)
+{
+    const QStringList lines = value.split(u'\n');
+    const double line_height = font_size * 1.2;
+    qsizetype longest = 0;
+    for (const QString& l : lines) longest = std::max(longest, code_point_length(l));
+    const double estimated_width = static_cast<double>(longest) * font_size * (options.bold ? 0.55 : 0.5);
+    const double estimated_height = static_cast<double>(std::max<qsizetype>(1, lines.size())) * line_height;
+    const double radians = options.rotation * M_PI / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+
+    if (options.background_color) {
+        const auto [left, screen_top] =
+            anchored_text_box_origin({0.0, 0.0}, estimated_width, estimated_height, options.anchor);
+        const double bottom = -screen_top - estimated_height;
+        std::string rect;
+        append_rgb(rect, hex_to_rgb(*options.background_color));
+        rect += " rg " + fmt(left - 2.0) + " " + fmt(bottom - 2.0) + " " + fmt(estimated_width + 4.0) + " " +
+                fmt(estimated_height + 4.0) + " re f";
+        if (options.rotation != 0.0) {
+            commands.push_back("q " + fmt(c) + " " + fmt(s) + " " + fmt(-s) + " " + fmt(c) + " " + fmt(x) + " " +
+                               fmt(y) + " cm " + rect + " Q");
+        } else {
+            commands.push_back("q 1 0 0 1 " + fmt(x) + " " + fmt(y) + " cm " + rect + " Q");
+        }
+    }
+    std::string colour;
+    append_rgb(colour, hex_to_rgb(options.color));
+    colour += " rg";
+    commands.push_back(std::move(colour));
+    commands.push_back("q " + fmt(c) + " " + fmt(s) + " " + fmt(-s) + " " + fmt(c) + " " + fmt(x) + " " + fmt(y) +
+                       " cm");
+    // A top-anchored block hangs below its anchor: the first baseline lies one font
+    // size down, as in the SVG file and on screen. Other anchors centre the block.
+    const bool top = options.anchor == u"top_left" || options.anchor == u"top";
+    const double first_y = top ? -font_size * (1.0 - 0.35)
+                               : static_cast<double>(lines.size() - 1) * line_height / 2.0;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        _single_line_text(lines[i], 0.0, first_y - static_cast<double>(i) * line_height, options.anchor,
+                          options.bold);
+    commands.emplace_back("Q");
+}
+
+void SimplePdf::_single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold)
+{
+    const auto literal = winansi_text(value);
+    if (!literal) {
+        const GlyphOutline outline = unicode_outline(value, bold);
+        const double line_width = outline.advance * font_size;
+        if (anchor == u"center" || anchor == u"top")
+            x -= line_width / 2.0;
+        else if (anchor == u"right")
+            x -= line_width;
+        y -= font_size * 0.35;
+        static const char hex_digits[] = "0123456789abcdef";
+        std::string actual = "feff";
+        for (QChar unit : value) {
+            const char16_t u = unit.unicode();
+            actual += hex_digits[(u >> 12) & 0xF];
+            actual += hex_digits[(u >> 8) & 0xF];
+            actual += hex_digits[(u >> 4) & 0xF];
+            actual += hex_digits[u & 0xF];
+        }
+        const std::string size = fmt(font_size);
+        commands.push_back("/Span << /ActualText <" + actual + "> >> BDC\nq " + size + " 0 0 " + size + " " + fmt(x) +
+                           " " + fmt(y) + " cm\n" + outline.operators + "\nQ\nEMC");
+        return;
+    }
+    x = adjusted_pdf_x(value, x, font_size, anchor, bold);
+    y -= font_size * 0.35;
+    commands.push_back(std::string("BT /") + (bold ? "F2" : "F1") + " " + pdf_general(font_size) + " Tf " + fmt(x) +
+                       " " + fmt(y) + " Td (" + *literal + ") Tj ET");
+}
+
+// ---- Assembly --------------------------------------------------------------------
+
+QByteArray SimplePdf::to_bytes() const
+{
+    std::string stream;
+    size_t total = 2;
+    for (const auto& c : commands) total += c.size() + 1;
+    stream.reserve(total);
+    for (const auto& c : commands) {
+        stream += c;
+        stream += '\n';
+    }
+    stream += 'Q';
+
+    const size_t state_count = alpha_states.size();
+    const size_t image_count = images.size();
+    const size_t image_start_id = 6 + state_count;
+    const size_t content_object_id = 6 + state_count + image_count;
+
+    std::string ext_g_state, x_object;
+    if (state_count > 0) {
+        ext_g_state = " /ExtGState << ";
+        for (size_t i = 0; i < state_count; ++i) {
+            if (i) ext_g_state += ' ';
+            ext_g_state += "/GS" + std::to_string(i + 1) + " " + std::to_string(6 + i) + " 0 R";
+        }
+        ext_g_state += " >>";
+    }
+    if (image_count > 0) {
+        x_object = " /XObject << ";
+        for (size_t i = 0; i < image_count; ++i) {
+            if (i) x_object += ' ';
+            x_object += "/" + images[i].name + " " + std::to_string(image_start_id + i) + " 0 R";
+        }
+        x_object += " >>";
+    }
+
+    QByteArray out;
+    std::vector<qint64> offsets;
+    auto add_object = [&](const QByteArray& body) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(static_cast<qulonglong>(offsets.size()));
+        out += " 0 obj\n";
+        out += body;
+        out += "\nendobj\n";
+    };
+    auto text_object = [](const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); };
+
+    qint64 image_bytes = 0;
+    for (const auto& image : images) image_bytes += image.data.size() + 300;
+    out.reserve(static_cast<qsizetype>(stream.size()) + image_bytes + 1024 + static_cast<qsizetype>(state_count) * 80);
+    out += "%PDF-1.4\n";
+    add_object("<< /Type /Catalog /Pages 2 0 R >>");
+    add_object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    add_object(text_object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fmt(width) + " " + fmt(height) +
+                           "] /Resources << /Font << /F1 4 0 R /F2 5 0 R >>" + ext_g_state + x_object +
+                           " >> /Contents " + std::to_string(content_object_id) + " 0 R >>"));
+    add_object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    add_object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    for (const auto& [fill, stroke] : alpha_states)
+        add_object(text_object("<< /Type /ExtGState /ca " + pdf_general(fill) + " /CA " + pdf_general(stroke) + " >>"));
+    for (const auto& image : images) add_object(image.to_object());
+    std::string content = "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n";
+    content += stream;
+    content += "\nendstream";
+    add_object(text_object(content));
+
+    const qint64 xref_offset = out.size();
+    const size_t n = offsets.size() + 1;
+    out += "xref\n0 " + QByteArray::number(static_cast<qulonglong>(n)) + "\n";
+    out += "0000000000 65535 f \n";
+    char entry[32];
+    for (qint64 offset : offsets) {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offset));
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + QByteArray::number(static_cast<qulonglong>(n)) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref_offset) + "\n%%EOF";
+    return out;
+}
+
+}  // namespace varonite

@@ -1,0 +1,175 @@
+#pragma once
+// A small one-page PDF 1.4 writer: the content stream, the opacity graphics states,
+// the two Helvetica font resources, embedded JPEG and 8-bit PNG images and the
+// cross-reference table, assembled byte for byte without any PDF library.
+//
+// Coordinates are page coordinates (origin at the lower-left corner, y upwards).
+// The drawing operations never flip anything: callers turn canvas points (y down)
+// into page points (height - y) before they call.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+struct PdfPoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const PdfPoint&) const = default;
+};
+using PdfPointList = std::vector<PdfPoint>;
+
+// Coordinate format: three decimals, trailing zeros and a trailing point removed,
+// never an exponent (12.0 -> "12", 2.0005 -> "2.001", -0.0004 -> "-0").
+// A non-finite value has no PDF spelling and throws InvalidValueError.
+std::string fmt(double value);
+// Six significant digits like "%g" but always positional, because PDF number syntax
+// has no exponent (0.5 -> "0.5", 1.0 -> "1", 0.00005 -> "0.00005").
+// A non-finite value throws InvalidValueError.
+std::string pdf_general(double value);
+
+struct RgbComponents {
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    bool operator==(const RgbComponents&) const = default;
+};
+// "#rrggbb" (any number of leading '#', either case, characters after the sixth
+// ignored) to components 0..1. An empty or non-hexadecimal slice throws InvalidValueError.
+RgbComponents hex_to_rgb(QStringView color);
+// Backslash, '(' and ')' escaped for a PDF literal string.
+std::string escape_pdf(const std::string& value);
+
+// ---- Images ----------------------------------------------------------------------
+
+// Image files larger than this are not embedded (a project could name any file).
+inline constexpr qint64 MAX_PDF_IMAGE_FILE_BYTES = 256LL * 1024 * 1024;
+
+struct PdfImage {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    int bits_per_component = 8;
+    std::string color_space;  // "DeviceRGB", "DeviceGray" or "DeviceCMYK"
+    std::string filters;      // "/DCTDecode" or "/FlateDecode"
+    QByteArray data;
+    std::string decode_params;  // extra dictionary entries; empty for an ordinary JPEG
+
+    QByteArray to_object() const;
+};
+
+struct JpegFrameInfo {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool adobe = false;  // an APP14 "Adobe" segment: CMYK data is stored inverted
+};
+// Walks the JPEG segments up to the first baseline, extended or progressive frame
+// header. No value for a damaged or unsupported file.
+std::optional<JpegFrameInfo> jpeg_frame_info(const QByteArray& data);
+std::optional<std::pair<int, int>> jpeg_size(const QByteArray& data);
+// An 8-bit, non-interlaced greyscale or RGB PNG as a Flate image with the PNG
+// predictors; no value for any other or damaged PNG.
+std::optional<PdfImage> png_pdf_image(const QByteArray& data);
+// JPEG or PNG by content; no value for an unreadable, oversized or unsupported file.
+std::optional<PdfImage> load_pdf_image(const QString& source_path);
+
+// ---- Drawing options -------------------------------------------------------------
+
+struct PdfImageOptions {
+    double opacity = 1.0;
+    std::optional<std::array<double, 4>> source_rect;  // left, top, right, bottom in source pixels
+    std::optional<std::pair<int, int>> source_size;    // source width and height in pixels
+};
+
+struct PdfPolylineOptions {
+    double opacity = 1.0;
+    double arrow_head_size = 0.0;
+    std::optional<QString> color;  // arrow-head colour; no head without it
+};
+
+struct PdfCircleOptions {
+    std::optional<QString> fill_color;
+    QString stroke_color;
+    double stroke_width = 0.0;
+    double opacity = 1.0;
+};
+
+struct PdfPolygonOptions {
+    std::optional<QString> fill_color;
+    double fill_opacity = 1.0;
+    QString stroke_color;
+    double stroke_width = 0.0;
+    QString line_style = QStringLiteral("solid");
+    double stroke_opacity = 1.0;
+    QString fill_pattern = QStringLiteral("none");
+    double fill_pattern_scale = 1.0;
+};
+
+struct PdfTextOptions {
+    double rotation = 0.0;  // degrees, counter-clockwise on the page
+    QString anchor = QStringLiteral("start");
+    bool bold = false;
+    QString color = QStringLiteral("#000000");
+    std::optional<QString> background_color;
+};
+
+// ---- The writer ------------------------------------------------------------------
+
+class SimplePdf {
+public:
+    SimplePdf(double width, double height);
+
+    double width = 0.0;
+    double height = 0.0;
+    std::vector<std::string> commands;
+    double font_size = 12.0;
+    // Opacity pairs (fill, stroke) in order of first use; the state of entry i is "GS<i+1>".
+    std::vector<std::pair<double, double>> alpha_states;
+    std::vector<PdfImage> images;
+
+    void set_stroke_hex(QStringView color);
+    void set_line_width(double width);
+    // "solid", "dashed" (8 on, 5 off) or "dotted" (2 on, 4 off); any other text is drawn solid.
+    void set_line_style(QStringView line_style);
+    void set_font_size(double size) { font_size = size; }
+    // Name of the graphics state for the clamped, rounded pair, registered on first
+    // use; no value when both are fully opaque.
+    std::optional<std::string> _alpha_state(double fill_opacity, double stroke_opacity = 1.0);
+
+    // Fills the whole page with a colour (below everything drawn later).
+    void paint_page(QStringView color);
+
+    void image(const QString& source_path, double x, double y, double width, double height,
+               const PdfImageOptions& options = {});
+    void line(double x1, double y1, double x2, double y2, double opacity = 1.0);
+    void polyline(const PdfPointList& points, const PdfPolylineOptions& options = {});
+    void circle(double x, double y, double radius, const PdfCircleOptions& options);
+    void polygon(const PdfPointList& points, const PdfPolygonOptions& options);
+    void text(const QString& value, double x, double y, const PdfTextOptions& options = {});
+    void _single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold);
+
+    // The complete file. Changes nothing, so drawing may go on afterwards.
+    QByteArray to_bytes() const;
+
+private:
+    // Hatch lines and dots of a fill pattern, cut to the polygon and to the page;
+    // false when the pattern is "none".
+    bool _append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options);
+
+    std::map<std::pair<double, double>, int> _alpha_index;
+};
+
+// Start of a base-font line for its anchor, from a width estimated by character count.
+double adjusted_pdf_x(QStringView value, double x, double font_size, QStringView anchor, bool bold = false);
+
+}  // namespace varonite

@@ -1,0 +1,26 @@
+#pragma once
+// Font-free text extents: every renderer, writer and view gets the same numbers on
+// every machine, with no font engine consulted.
+
+#include "diagrams/render_primitives.h"
+
+#include <QStringView>
+
+namespace varonite {
+
+inline constexpr double CSS_PX_PER_POINT = 4.0 / 3.0;  // scene units per typographic point
+inline constexpr double SVG_TEXT_LINE_HEIGHT = 1.2;     // line pitch, times the font size in scene units
+inline constexpr double AVERAGE_GLYPH_WIDTH_EM = 0.58;
+
+// Width of the widest line ("\n" splits; characters are code points), in scene units.
+double estimated_text_width(QStringView text, double font_size_points, bool bold = false);
+
+// Axis-aligned box of the anchored, multi-line, rotated text, as if it stood at
+// `position` when one is given.
+Rect render_text_bounds(const RenderText& item, const std::optional<Point>& position = std::nullopt);
+
+// The anchor point nearest to `desired_position` that keeps the whole box inside the
+// canvas; centred on the canvas along an axis on which the box does not fit.
+Point clamp_render_text_position(const RenderText& item, Point desired_position, const Rect& canvas_bounds);
+
+}  // namespace varonite

@@ -1,0 +1,39 @@
+#pragma once
+// Where the ticks of a frame go: minor values between majors, the two ends of a
+// tick for a tick direction, and how far a tick reaches towards its labels.
+
+#include "diagrams/render_primitives.h"
+
+#include <QStringView>
+
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+// More multiples than this between the outer majors are too dense to draw, and
+// would only make a hostile range hang: such a request gives no minor ticks.
+inline constexpr long long MAX_MINOR_TICK_STEPS = 100000;
+
+// Resolved tick direction; any text other than the three exact lower-case names is
+// "outside".
+enum class TickSide { Outside, Inside, Both };
+TickSide resolve_tick_direction(QStringView direction);
+
+// Integer multiples of `interval` strictly between the outer majors, without the
+// majors themselves (compared after rounding to 9 decimals), ascending and rounded
+// to 9 decimals. Fewer than two majors or a non-positive interval give none; a
+// non-finite outer major or interval raises InvalidValueError.
+std::vector<double> minor_tick_values(const std::vector<double>& major_values, double interval);
+
+// (start, end) of a tick meeting the axis at `axis_point`; `outward_direction` points
+// away from the plot and is used unnormalised.
+std::pair<Point, Point> tick_segment(Point axis_point, Point outward_direction, double length,
+                                     QStringView direction);
+std::pair<Point, Point> tick_segment(Point axis_point, Point outward_direction, double length, TickSide side);
+
+// The part of a tick that lies beyond the axis line, on the labels' side.
+double outside_tick_extent(double length, QStringView direction);
+double outside_tick_extent(double length, TickSide side);
+
+}  // namespace varonite

@@ -1,0 +1,160 @@
+#include "geochem/afm.h"
+
+#include "geochem/alkalinity.h"
+#include "geochem/derived.h"
+
+namespace varonite {
+
+namespace {
+
+struct RawComponents {
+    std::optional<double> a, f, m;
+    QString iron_source;
+};
+
+RawComponents read_components(const Sample& sample)
+{
+    RawComponents r;
+    r.a = afm_total_alkalis(sample);
+    r.m = sample.value(QStringLiteral("MgO"));
+    r.f = sample.value(QStringLiteral("FeO"));
+    r.iron_source = QStringLiteral("FeO");
+    if (!r.f) {
+        if (const auto fe2o3 = sample.value(QStringLiteral("Fe2O3"))) {
+            r.f = *fe2o3 * FE2O3_TO_FEO;
+            r.iron_source = QStringLiteral("Fe2O3 fallback");
+        }
+    }
+    return r;
+}
+
+// Laboratories sometimes code below-detection values as negative numbers; such a
+// sample would be drawn outside the triangle, so it is left out instead.
+bool has_negative(const RawComponents& r) { return *r.a < 0.0 || *r.f < 0.0 || *r.m < 0.0; }
+
+std::vector<const Sample*> pointers(const std::vector<SamplePtr>& samples)
+{
+    std::vector<const Sample*> out;
+    out.reserve(samples.size());
+    for (const auto& s : samples) out.push_back(s.get());
+    return out;
+}
+
+void count_reasons(const QStringList& reasons, AfmOmissionSummary& summary)
+{
+    if (reasons.contains(QStringLiteral("missing_mgo"))) ++summary.missing_mgo;
+    if (reasons.contains(QStringLiteral("missing_iron"))) ++summary.missing_iron;
+    if (reasons.contains(QStringLiteral("missing_alkalis"))) ++summary.missing_alkalis;
+    if (reasons.contains(QStringLiteral("nonpositive_total"))) ++summary.nonpositive_total;
+    if (reasons.contains(QStringLiteral("negative_component"))) ++summary.negative_component;
+}
+
+}  // namespace
+
+std::optional<double> afm_total_alkalis(const Sample& sample)
+{
+    if (const auto stored = sample.value(TOTAL_ALKALIS)) return stored;
+    return total_alkalis(sample);
+}
+
+std::optional<AfmComponents> afm_components(const Sample& sample)
+{
+    const RawComponents r = read_components(sample);
+    if (!r.a || !r.f || !r.m) return std::nullopt;
+    if (has_negative(r)) return std::nullopt;
+    if ((*r.a + *r.f) + *r.m <= 0.0) return std::nullopt;
+    return AfmComponents{*r.a, *r.f, *r.m, r.iron_source};
+}
+
+QStringList afm_omission_reasons(const Sample& sample)
+{
+    const RawComponents r = read_components(sample);
+    QStringList reasons;
+    if (!r.a) reasons << QStringLiteral("missing_alkalis");
+    if (!r.f) reasons << QStringLiteral("missing_iron");
+    if (!r.m) reasons << QStringLiteral("missing_mgo");
+    if (!reasons.isEmpty()) return reasons;
+    if (has_negative(r))
+        reasons << QStringLiteral("negative_component");
+    else if ((*r.a + *r.f) + *r.m <= 0.0)
+        reasons << QStringLiteral("nonpositive_total");
+    return reasons;
+}
+
+QString omission_reason_label(const QString& reason)
+{
+    if (reason == QStringLiteral("missing_alkalis")) return QStringLiteral("A (Na2O + K2O)");
+    if (reason == QStringLiteral("missing_iron")) return QStringLiteral("F (FeO or Fe2O3)");
+    if (reason == QStringLiteral("missing_mgo")) return QStringLiteral("M (MgO)");
+    return reason;
+}
+
+std::optional<QString> afm_omission_warning(const Sample& sample)
+{
+    const QStringList reasons = afm_omission_reasons(sample);
+    if (reasons.isEmpty()) return std::nullopt;
+    QStringList labels;
+    for (const QString& code : reasons)
+        if (code != QStringLiteral("nonpositive_total") && code != QStringLiteral("negative_component"))
+            labels << omission_reason_label(code);
+    const QString head = QStringLiteral("Sample ") + sample.name;
+    if (!labels.isEmpty())
+        return head + QStringLiteral(" omitted from AFM: missing ") + labels.join(QStringLiteral(", ")) + u'.';
+    if (reasons.contains(QStringLiteral("negative_component")))
+        return head + QStringLiteral(" omitted from AFM: A, F and M must not be negative.");
+    return head + QStringLiteral(" omitted from AFM: A + F + M must be greater than zero.");
+}
+
+AfmOmissionSummary summarize_afm_omissions(const std::vector<const Sample*>& samples)
+{
+    AfmOmissionSummary summary;
+    for (const Sample* s : samples) {
+        const QStringList reasons = afm_omission_reasons(*s);
+        if (reasons.isEmpty()) continue;
+        ++summary.total_omitted;
+        count_reasons(reasons, summary);
+    }
+    return summary;
+}
+
+AfmOmissionSummary summarize_afm_omissions(const std::vector<SamplePtr>& samples)
+{
+    return summarize_afm_omissions(pointers(samples));
+}
+
+AfmOmissionSummary summarize_afm_omissions_with_alkalinity_filter(const std::vector<const Sample*>& samples)
+{
+    AfmOmissionSummary summary;
+    for (const Sample* s : samples) {
+        const QStringList reasons = afm_omission_reasons(*s);
+        if (!reasons.isEmpty()) {
+            ++summary.total_omitted;
+            count_reasons(reasons, summary);
+            continue;
+        }
+        ++summary.valid_afm_samples;
+        const AlkalinityClassification c = classify_alkalinity_irvine_baragar(*s);
+        switch (c.classification) {
+        case AlkalinityClass::SUBALKALINE: ++summary.plotted_subalkaline_samples; break;
+        case AlkalinityClass::ALKALINE:
+            ++summary.omitted_alkaline_samples;
+            ++summary.total_omitted;
+            break;
+        case AlkalinityClass::UNCLASSIFIED:
+            ++summary.omitted_unclassified_alkalinity_samples;
+            ++summary.total_omitted;
+            break;
+        }
+        if (c.reason == QStringLiteral("missing_sio2")) ++summary.missing_sio2;
+        if (c.reason == QStringLiteral("missing_alkalis")) ++summary.missing_alkalinity_alkalis;
+        if (c.reason == QStringLiteral("outside_line_range")) ++summary.outside_irvine_baragar_range;
+    }
+    return summary;
+}
+
+AfmOmissionSummary summarize_afm_omissions_with_alkalinity_filter(const std::vector<SamplePtr>& samples)
+{
+    return summarize_afm_omissions_with_alkalinity_filter(pointers(samples));
+}
+
+}  // namespace varonite

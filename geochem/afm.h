@@ -1,0 +1,59 @@
+#pragma once
+// The corner values of the AFM ternary diagram (A = Na2O + K2O, F = iron as FeO,
+// M = MgO), why a sample cannot be placed on it, and counts over a set of samples.
+// Components are returned raw; callers close them to 100.
+
+#include "core/sample.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace varonite {
+
+// Multiplying Fe2O3 by this gives its FeO equivalent; the one factor everywhere.
+inline constexpr double FE2O3_TO_FEO = 0.8998;
+
+struct AfmComponents {
+    double a = 0.0;
+    double f = 0.0;
+    double m = 0.0;
+    QString iron_source;  // "FeO" or "Fe2O3 fallback"
+    bool operator==(const AfmComponents&) const = default;
+};
+
+struct AfmOmissionSummary {
+    int total_omitted = 0;
+    int missing_mgo = 0;
+    int missing_iron = 0;
+    int missing_alkalis = 0;
+    int nonpositive_total = 0;
+    int negative_component = 0;
+    int valid_afm_samples = 0;
+    int plotted_subalkaline_samples = 0;
+    int omitted_alkaline_samples = 0;
+    int omitted_unclassified_alkalinity_samples = 0;
+    int missing_sio2 = 0;
+    int missing_alkalinity_alkalis = 0;
+    int outside_irvine_baragar_range = 0;
+    bool operator==(const AfmOmissionSummary&) const = default;
+};
+
+// A stored "Na2O + K2O" wins over the sum of the two oxides.
+std::optional<double> afm_total_alkalis(const Sample& sample);
+// No value when a component is missing or negative, or when A + F + M <= 0.
+std::optional<AfmComponents> afm_components(const Sample& sample);
+// Codes in order: "missing_alkalis", "missing_iron", "missing_mgo"; otherwise at most
+// one of "negative_component" and "nonpositive_total". Empty when plottable.
+QStringList afm_omission_reasons(const Sample& sample);
+std::optional<QString> afm_omission_warning(const Sample& sample);
+QString omission_reason_label(const QString& reason);
+
+AfmOmissionSummary summarize_afm_omissions(const std::vector<const Sample*>& samples);
+AfmOmissionSummary summarize_afm_omissions(const std::vector<SamplePtr>& samples);
+AfmOmissionSummary summarize_afm_omissions_with_alkalinity_filter(const std::vector<const Sample*>& samples);
+AfmOmissionSummary summarize_afm_omissions_with_alkalinity_filter(const std::vector<SamplePtr>& samples);
+
+}  // namespace varonite

@@ -1,0 +1,20 @@
+#pragma once
+// Major-oxide values of one sample, with total iron as FeO ("FeO(t)").
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace varonite {
+
+struct Sample;
+
+const std::vector<QString>& major_oxide_variables();
+#define MAJOR_OXIDE_VARIABLES (::varonite::major_oxide_variables())
+
+// The trimmed name's value; "FeO(t)" is FeO when present, otherwise Fe2O3 converted
+// to FeO. A stored "FeO(t)" column is never read.
+std::optional<double> major_oxide_value(const Sample& sample, const QString& variable);
+
+}  // namespace varonite

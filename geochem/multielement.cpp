@@ -1,0 +1,72 @@
+#include "geochem/multielement.h"
+
+#include "core/sample.h"
+#include "geochem/normalization.h"
+
+#include <cmath>
+
+namespace varonite {
+
+const QStringList& ree_elements()
+{
+    static const QStringList elements = {"La", "Ce", "Pr", "Nd", "Sm", "Eu", "Gd",
+                                         "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu"};
+    return elements;
+}
+
+const QStringList& spider_default_element_order()
+{
+    static const QStringList elements = {"Rb", "Cs", "Ba", "Th", "U",  "Nb", "Ta", "K",  "La", "Ce",
+                                         "Pb", "Pr", "Sr", "Nd", "Zr", "Hf", "Sm", "Eu", "Ti", "Gd",
+                                         "Tb", "Dy", "Y",  "Ho", "Er", "Tm", "Yb", "Lu"};
+    return elements;
+}
+
+MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
+                                     const NormalizationTable& normalization)
+{
+    MultielementSeries series;
+    series.sample = &sample;
+    for (int index = 0; index < elements.size(); ++index) {
+        const QString& element = elements[index];
+        const auto value = sample.value(element);
+        if (!value) {
+            series.missing_elements << element;
+            continue;
+        }
+        if (*value <= 0.0) {
+            series.nonpositive_elements << element;
+            continue;
+        }
+        const auto reference = normalization.value(element);
+        if (!reference) {
+            series.missing_normalization << element;
+            continue;
+        }
+        if (!std::isfinite(*reference) || *reference <= 0.0) {
+            series.invalid_normalization << element;
+            continue;
+        }
+        const double quotient = *value / *reference;
+        if (!std::isfinite(quotient) || quotient <= 0.0) {
+            series.nonpositive_elements << element;
+            continue;
+        }
+        series.points.push_back({index, element, quotient});
+    }
+    return series;
+}
+
+std::vector<std::vector<NormalizedPoint>> contiguous_point_runs(const std::vector<NormalizedPoint>& points)
+{
+    std::vector<std::vector<NormalizedPoint>> runs;
+    for (const NormalizedPoint& p : points) {
+        if (!runs.empty() && p.index == runs.back().back().index + 1)
+            runs.back().push_back(p);
+        else
+            runs.push_back({p});
+    }
+    return runs;
+}
+
+}  // namespace varonite

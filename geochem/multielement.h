@@ -1,0 +1,45 @@
+#pragma once
+// A sample's concentrations of an ordered list of elements normalised against a
+// reference table, the elements left out and why, and the runs of neighbouring
+// elements along which lines are drawn.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace varonite {
+
+struct Sample;
+class NormalizationTable;
+
+const QStringList& ree_elements();
+const QStringList& spider_default_element_order();
+#define REE_ELEMENTS (::varonite::ree_elements())
+#define SPIDER_DEFAULT_ELEMENT_ORDER (::varonite::spider_default_element_order())
+#define SPIDER_ELEMENTS (::varonite::spider_default_element_order())
+
+struct NormalizedPoint {
+    int index = 0;  // position in the element sequence; gaps where elements were left out
+    QString element;
+    double value = 0.0;  // finite and > 0
+    bool operator==(const NormalizedPoint&) const = default;
+};
+
+struct MultielementSeries {
+    const Sample* sample = nullptr;  // the caller's sample, not a copy
+    std::vector<NormalizedPoint> points;
+    QStringList missing_elements;
+    QStringList nonpositive_elements;
+    QStringList missing_normalization;
+    QStringList invalid_normalization;
+
+    // Two points at least, neighbours or not.
+    bool is_plottable() const { return points.size() >= 2; }
+};
+
+MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
+                                     const NormalizationTable& normalization);
+std::vector<std::vector<NormalizedPoint>> contiguous_point_runs(const std::vector<NormalizedPoint>& points);
+
+}  // namespace varonite

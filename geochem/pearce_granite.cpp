@@ -1,0 +1,52 @@
+#include "geochem/pearce_granite.h"
+
+#include "core/sample.h"
+
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+std::optional<double> positive_sum(std::optional<double> first, std::optional<double> second)
+{
+    if (!first || !second) return std::nullopt;
+    if (!std::isfinite(*first) || !std::isfinite(*second)) return std::nullopt;
+    if (*first <= 0.0 || *second <= 0.0) return std::nullopt;
+    const double sum = *first + *second;
+    if (!std::isfinite(sum) || !(sum > 0.0)) return std::nullopt;
+    return sum;
+}
+
+}  // namespace
+
+std::optional<double> pearce_granite_variable_value(const Sample& sample, const QString& variable)
+{
+    static const QString elements[] = {"Rb", "Y", "Nb", "Yb", "Ta"};
+    std::optional<double> v[5];
+    for (int i = 0; i < 5; ++i) v[i] = sample.value(elements[i]);
+    std::optional<double> taken;
+    bool matched = false;
+    for (int i = 0; i < 5 && !matched; ++i)
+        if (variable == elements[i]) {
+            taken = v[i];
+            matched = true;
+        }
+    if (!matched) {
+        if (variable == QStringLiteral("Y + Nb"))
+            taken = positive_sum(v[1], v[2]);
+        else if (variable == QStringLiteral("Yb + Ta"))
+            taken = positive_sum(v[3], v[4]);
+    }
+    if (!taken || !std::isfinite(*taken) || !(*taken > 0.0)) return std::nullopt;
+    return taken;
+}
+
+QStringList pearce_granite_variable_sources(const QString& variable)
+{
+    if (variable == QStringLiteral("Y + Nb")) return {"Y", "Nb"};
+    if (variable == QStringLiteral("Yb + Ta")) return {"Yb", "Ta"};
+    return {variable};
+}
+
+}  // namespace varonite

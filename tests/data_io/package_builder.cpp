@@ -1,0 +1,62 @@
+#include "package_builder.h"
+
+#include <QFile>
+
+#include <stdexcept>
+#include <zip.h>
+
+namespace varonite::testing {
+
+QString write_zip(const QTemporaryDir& dir, const QString& file_name, const std::map<std::string, std::string>& members)
+{
+    const QString path = dir.filePath(file_name);
+    QFile::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) throw std::runtime_error("cannot create test zip");
+    for (const auto& [name, data] : members) {
+        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+        zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    }
+    // zip_close copies the buffers, which must live until then (they do: members).
+    if (zip_close(archive) != 0) throw std::runtime_error("cannot write test zip");
+    return path;
+}
+
+std::string worksheet_xml(const std::string& sheet_data, const std::string& head, const std::string& tail)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           + head + "<sheetData>" + sheet_data + "</sheetData>" + tail + "</worksheet>";
+}
+
+QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, const MiniWorkbook& book)
+{
+    std::map<std::string, std::string> members;
+    std::string rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string entries = book.sheets_entries;
+    int n = 0;
+    for (const auto& [part, xml] : book.sheets_xml) {
+        ++n;
+        rels += "<Relationship Id=\"rId" + std::to_string(n) + "\" Type=\"x\" Target=\"worksheets/" + part + "\"/>";
+        members["xl/worksheets/" + part] = xml;
+        if (book.sheets_entries.empty())
+            entries += "<sheet name=\"Sheet" + std::to_string(n) + "\" sheetId=\"" + std::to_string(n)
+                       + "\" r:id=\"rId" + std::to_string(n) + "\"/>";
+    }
+    rels += book.extra_relationships + "</Relationships>";
+    members["xl/_rels/workbook.xml.rels"] = rels;
+    members["xl/workbook.xml"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        + book.workbook_extra + "<sheets>" + entries + "</sheets>" + book.workbook_tail + "</workbook>";
+    if (!book.shared_strings.empty()) members["xl/sharedStrings.xml"] = book.shared_strings;
+    if (!book.styles.empty()) members["xl/styles.xml"] = book.styles;
+    return write_zip(dir, file_name, members);
+}
+
+}  // namespace varonite::testing

@@ -1,0 +1,32 @@
+#pragma once
+// Small hand-made packages for the edge cases that no spreadsheet program writes:
+// a workbook whose parts are given as texts, written to a temporary folder.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+
+namespace varonite::testing {
+
+// Writes a ZIP file with the given members (name -> bytes) and returns its path.
+QString write_zip(const QTemporaryDir& dir, const QString& file_name, const std::map<std::string, std::string>& members);
+
+// A minimal workbook: one entry per (name, sheet xml) in order, plus optional extra
+// parts (shared strings, styles) and workbook extras (inside <workbook>).
+struct MiniWorkbook {
+    std::map<std::string, std::string> sheets_xml;  // "sheet1.xml" -> worksheet part
+    std::string sheets_entries;                      // <sheet .../> elements
+    std::string workbook_extra;                      // e.g. <workbookPr date1904="1"/>
+    std::string workbook_tail;                       // after <sheets>: bookViews, definedNames
+    std::string shared_strings;                      // empty: no part
+    std::string styles;                              // empty: no part
+    std::string extra_relationships;
+};
+QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, const MiniWorkbook& book);
+
+// A worksheet part around the given sheetData content and tail elements.
+std::string worksheet_xml(const std::string& sheet_data, const std::string& head = {}, const std::string& tail = {});
+
+}  // namespace varonite::testing

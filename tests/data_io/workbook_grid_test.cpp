@@ -1,0 +1,551 @@
+#include "data_io/workbook_grid.h"
+
+#include "core/errors.h"
+#include "data_io/package_reader.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace varonite;
+using varonite::testing::MiniWorkbook;
+using varonite::testing::worksheet_xml;
+using varonite::testing::write_mini_workbook;
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks/") + QString::fromUtf8(name); }
+
+template <typename Error, typename F>
+QString error_message(F&& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QStringLiteral("wrong kind: ") + QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("no error");
+}
+
+WorkbookCell cell_at(std::int64_t row, std::int64_t column, WorkbookScalar value = {})
+{
+    WorkbookCellFields f;
+    f.row = row;
+    f.column = column;
+    f.coordinate = _column_name(column) + QString::number(row);
+    f.raw_value = std::move(value);
+    f.data_type = QStringLiteral("n");
+    f.number_format = QStringLiteral("General");
+    return WorkbookCell(std::move(f));
+}
+
+WorkbookCell make_cell(std::int64_t row, std::int64_t column, QString coordinate, WorkbookScalar raw,
+                       std::optional<QString> formula, WorkbookScalar cached)
+{
+    WorkbookCellFields f;
+    f.row = row;
+    f.column = column;
+    f.coordinate = std::move(coordinate);
+    f.raw_value = std::move(raw);
+    f.data_type = formula ? QStringLiteral("f") : QStringLiteral("n");
+    f.formula = std::move(formula);
+    f.cached_value = std::move(cached);
+    return WorkbookCell(std::move(f));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Records and lookups
+
+TEST(WorkbookGridRecords, ColumnLettersRoundTripAndErrors)
+{
+    const std::vector<std::pair<std::int64_t, const char*>> cases{
+        {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    for (const auto& [number, letters] : cases) {
+        EXPECT_EQ(_column_name(number), QString::fromUtf8(letters));
+        EXPECT_EQ(_column_index(QString::fromUtf8(letters)), number);
+    }
+    for (std::int64_t c = 1; c < 20000; c += 37) EXPECT_EQ(_column_index(_column_name(c)), c);
+    EXPECT_EQ(_column_index(QStringLiteral(" ab ")), 28);
+    EXPECT_EQ(error_message<InvalidValueError>([] { _column_name(0); }), "Excel column indexes are one-based.");
+    EXPECT_EQ(error_message<InvalidValueError>([] { _column_name(-3); }), "Excel column indexes are one-based.");
+    for (const char* bad : {"", "A1", "$A", "A B"})
+        EXPECT_EQ(error_message<InvalidValueError>([&] { _column_index(QString::fromUtf8(bad)); }),
+                  QStringLiteral("Invalid Excel column name '") + QString::fromUtf8(bad) + QStringLiteral("'."));
+    // A name too long for 64 bits is refused instead of wrapping around.
+    EXPECT_NE(error_message<InvalidValueError>([] { _column_index(QString(30, u'Z')); }), "no error");
+}
+
+TEST(WorkbookGridRecords, PercentageFormats)
+{
+    const std::vector<std::pair<std::optional<QString>, bool>> cases{
+        {QStringLiteral("0%"), true},        {QStringLiteral("0.00%"), true},   {QStringLiteral("General"), false},
+        {QStringLiteral("0.00"), false},     {QStringLiteral("@"), false},      {std::nullopt, false},
+        {QString(), false},                  {QStringLiteral("0\"%\""), false}, {QStringLiteral("0\\%"), false},
+        {QStringLiteral("\\\"0%"), true},    {QStringLiteral("[%]0"), true},    {QStringLiteral("0;0%"), true}};
+    for (const auto& [format, expected] : cases)
+        EXPECT_EQ(number_format_uses_percentage(format), expected) << (format ? format->toStdString() : "none");
+}
+
+TEST(WorkbookGridRecords, SheetLookupsFollowCellOrder)
+{
+    SheetGridFields fields;
+    fields.name = QStringLiteral("S");
+    fields.state = QStringLiteral("visible");
+    fields.cells = {cell_at(1, 1, QStringLiteral("first")), cell_at(2, 3, std::int64_t{5}),
+                    cell_at(1, 1, QStringLiteral("second"))};
+    fields.merged_ranges = {MergedCellRange{QStringLiteral("A1:B2"), 1, 1, 2, 2},
+                            MergedCellRange{QStringLiteral("B2:C3"), 2, 2, 3, 3}};
+    const SheetGrid sheet(std::move(fields));
+    ASSERT_NE(sheet.cell(1, 1), nullptr);
+    EXPECT_EQ(std::get<QString>(sheet.cell(1, 1)->raw_value()), "second");
+    EXPECT_EQ(sheet.row_cells(1).size(), 2u);
+    EXPECT_TRUE(sheet.row_cells(7).empty());
+    EXPECT_EQ(sheet.column_cells(3).size(), 1u);
+    EXPECT_EQ(sheet.cell(9, 9), nullptr);
+    for (const char* coordinate : {"C2", "c2", "$C$2"}) EXPECT_EQ(sheet.cell_by_coordinate(QString::fromUtf8(coordinate)), sheet.cell(2, 3));
+    for (const char* coordinate : {"C", "2", "", "A0"}) EXPECT_EQ(sheet.cell_by_coordinate(QString::fromUtf8(coordinate)), nullptr);
+    ASSERT_NE(sheet.merged_range_at(2, 2), nullptr);
+    EXPECT_EQ(sheet.merged_range_at(2, 2)->reference, "A1:B2");  // overlapping: the first listed wins
+    EXPECT_EQ(sheet.merged_range_at(3, 3)->reference, "B2:C3");
+    EXPECT_EQ(sheet.merged_range_at(4, 3), nullptr);
+    EXPECT_EQ((MergedCellRange{QStringLiteral("AB2"), 2, 28, 2, 28}.anchor_coordinate()), "AB2");
+    EXPECT_FALSE(sheet.is_hidden());
+
+    SheetGridFields hidden;
+    hidden.state = QString();
+    EXPECT_TRUE(SheetGrid(hidden).is_hidden());
+
+    WorkbookGrid grid;
+    grid.sheets = {sheet, sheet};
+    grid.active_sheet_index = 2;
+    EXPECT_EQ(grid.active_sheet(), nullptr);
+    grid.active_sheet_index = -1;
+    EXPECT_EQ(grid.active_sheet(), nullptr);
+    EXPECT_EQ(grid.sheet(QStringLiteral("S")), &grid.sheets[0]);
+    EXPECT_EQ(grid.sheet(QStringLiteral("s")), nullptr);
+}
+
+TEST(WorkbookGridRecords, EffectiveValueOfFormulaCells)
+{
+    const WorkbookCell uncached = make_cell(1, 1, QStringLiteral("A1"), QStringLiteral("=B1"), QStringLiteral("=B1"), {});
+    EXPECT_TRUE(is_none(uncached.effective_value()));
+    EXPECT_FALSE(uncached.has_cached_formula_result());
+    const WorkbookCell literal = make_cell(1, 1, QStringLiteral("A1"), std::int64_t{3}, std::nullopt, std::int64_t{9});
+    EXPECT_EQ(literal.effective_value(), WorkbookScalar(std::int64_t{3}));
+    EXPECT_FALSE(literal.has_cached_formula_result());
+    // A coordinate stored in another form is kept as written.
+    const WorkbookCell odd = make_cell(5, 2, QStringLiteral("B7"), {}, std::nullopt, {});
+    EXPECT_EQ(odd.coordinate(), "B7");
+}
+
+// ---------------------------------------------------------------------------------
+// Cell values and dates
+
+TEST(WorkbookCellValues, TypesAndNumbers)
+{
+    const std::vector<QString> shared{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two")};
+    auto value = [&](const char* type, std::optional<QString> text) {
+        FastCellInput input;
+        input.data_type = QString::fromUtf8(type);
+        input.value_text = std::move(text);
+        return _fast_cell_scalar(input, shared, false, false);
+    };
+    EXPECT_EQ(value("s", QStringLiteral("0")), WorkbookScalar(QStringLiteral("zero")));
+    EXPECT_EQ(value("s", QStringLiteral("3")), WorkbookScalar(QString()));
+    EXPECT_EQ(value("s", QStringLiteral("-1")), WorkbookScalar(QString()));
+    EXPECT_TRUE(is_none(value("s", std::nullopt)));
+    EXPECT_EQ(error_message<InvalidValueError>([&] { value("s", QStringLiteral("3.0")); }).isEmpty(), false);
+    EXPECT_NE(error_message<InvalidValueError>([&] { value("s", QStringLiteral("x")); }), "no error");
+    EXPECT_EQ(value("b", QStringLiteral("1")), WorkbookScalar(true));
+    for (const char* text : {"0", "true", "TRUE"}) EXPECT_EQ(value("b", QString::fromUtf8(text)), WorkbookScalar(false));
+    EXPECT_EQ(value("e", QStringLiteral(" #N/A ")), WorkbookScalar(QStringLiteral(" #N/A ")));
+    EXPECT_EQ(value("str", QStringLiteral("abc")), WorkbookScalar(QStringLiteral("abc")));
+    EXPECT_EQ(value("n", QStringLiteral("42")), WorkbookScalar(std::int64_t{42}));
+    EXPECT_EQ(value("n", QStringLiteral("4.20E1")), WorkbookScalar(std::int64_t{42}));
+    EXPECT_EQ(value("n", QStringLiteral("1.0")), WorkbookScalar(std::int64_t{1}));
+    EXPECT_EQ(value("n", QStringLiteral("-0")), WorkbookScalar(std::int64_t{0}));
+    EXPECT_EQ(value("n", QStringLiteral("0.1")), WorkbookScalar(0.1));
+    EXPECT_EQ(value("", QStringLiteral("1E-3")), WorkbookScalar(0.001));
+    EXPECT_EQ(value("n", QStringLiteral("INF")), WorkbookScalar(std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(std::isnan(std::get<double>(value("n", QStringLiteral("NaN")))));
+    for (const char* text : {"abc", "1,5", ""}) EXPECT_EQ(value("n", QString::fromUtf8(text)), WorkbookScalar(QString::fromUtf8(text)));
+    EXPECT_EQ(value("d", QStringLiteral("2024-01-02")),
+              WorkbookScalar(WorkbookDateTime{QDate(2024, 1, 2), 0, std::nullopt}));
+    EXPECT_EQ(value("d", QStringLiteral("2024-01-02T10:30:00Z")),
+              WorkbookScalar(WorkbookDateTime{QDate(2024, 1, 2), 37800LL * 1000000, 0}));
+    EXPECT_EQ(value("d", QStringLiteral("yesterday")), WorkbookScalar(QStringLiteral("yesterday")));
+
+    const QString inline_text = QStringLiteral("abcd");
+    FastCellInput inline_cell;
+    inline_cell.data_type = QStringLiteral("inlineStr");
+    inline_cell.inline_text = &inline_text;
+    EXPECT_EQ(_fast_cell_scalar(inline_cell, shared, false, false), WorkbookScalar(inline_text));
+    inline_cell.inline_text = nullptr;
+    EXPECT_EQ(_fast_cell_scalar(inline_cell, shared, false, false), WorkbookScalar(QString()));
+}
+
+TEST(WorkbookCellValues, SerialDates)
+{
+    auto date = [](double serial, bool date_1904 = false) {
+        FastCellInput input;
+        input.value_text = QString::number(serial, 'g', 17);
+        bool out_of_range = false;
+        WorkbookScalar v = _fast_cell_scalar(input, {}, true, date_1904, &out_of_range);
+        return std::make_pair(v, out_of_range);
+    };
+    EXPECT_EQ(date(45000).first, WorkbookScalar(QDate(2023, 3, 15)));
+    EXPECT_EQ(date(45000.25).first, WorkbookScalar(WorkbookDateTime{QDate(2023, 3, 15), 6LL * 3600 * 1000000, {}}));
+    EXPECT_EQ(date(45000.5).first, WorkbookScalar(WorkbookDateTime{QDate(2023, 3, 15), 12LL * 3600 * 1000000, {}}));
+    EXPECT_EQ(date(45000, true).first, WorkbookScalar(QDate(2027, 3, 16)));
+    EXPECT_EQ(date(0).first, WorkbookScalar(QDate(1899, 12, 30)));
+    EXPECT_EQ(date(-1).first, WorkbookScalar(QDate(1899, 12, 29)));
+    EXPECT_EQ(date(0.5).first, WorkbookScalar(WorkbookDateTime{QDate(1899, 12, 30), 12LL * 3600 * 1000000, {}}));
+    // Serials below 60 are the days spreadsheet programs show: 1 is 1 January 1900.
+    EXPECT_EQ(date(1).first, WorkbookScalar(QDate(1900, 1, 1)));
+    EXPECT_EQ(date(59).first, WorkbookScalar(QDate(1900, 2, 28)));
+    EXPECT_EQ(date(60).first, WorkbookScalar(QDate(1900, 2, 28)));
+    EXPECT_EQ(date(61).first, WorkbookScalar(QDate(1900, 3, 1)));
+    EXPECT_EQ(date(1, true).first, WorkbookScalar(QDate(1904, 1, 2)));
+    // A date beyond the year 9999 keeps its number and is flagged, not a failure.
+    const auto [far, flagged] = date(1e10);
+    EXPECT_EQ(far, WorkbookScalar(std::int64_t{10000000000}));
+    EXPECT_TRUE(flagged);
+    EXPECT_TRUE(date(std::numeric_limits<double>::infinity()).second);
+}
+
+TEST(WorkbookCellValues, DateFormatTest)
+{
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"General", false},  {"0.00", false},      {"0%", false},       {"@", false},         {"", false},
+        {"mm-dd-yy", true},  {"d-mmm-yy", true},   {"[h]:mm:ss", true}, {"mm:ss", true},      {"mmss.0", true},
+        {"yyyy-mm-dd", true}, {"DD/MM/YYYY", true}, {"[$-409]dd/mm/yyyy", true}, {"d-mmm", false}, {"h:mm", false},
+        {"[h]:mm", false},   {"[ss]", false},      {"0.00\"dd\"", false}, {"dd\"ss\"", true}, {"hh:mm", true}};
+    for (const auto& [format, expected] : cases)
+        EXPECT_EQ(_number_format_is_date(QString::fromUtf8(format)), expected) << format;
+    EXPECT_FALSE(_number_format_is_date(std::nullopt));
+}
+
+TEST(WorkbookGridParts, RelationshipTargetsAndReferences)
+{
+    const QString source = QStringLiteral("xl/workbook.xml");
+    const std::vector<std::pair<const char*, const char*>> targets{
+        {"worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+        {"./worksheets//sheet2.xml", "xl/worksheets/sheet2.xml"},
+        {"../xl/worksheets/sheet3.xml", "xl/worksheets/sheet3.xml"},
+        {"/xl/worksheets/sheet4.xml", "xl/worksheets/sheet4.xml"},
+        {"//xl/worksheets/sheet5.xml", "xl/worksheets/sheet5.xml"},
+        {"../../other.xml", "../other.xml"},
+        {"", "xl"},
+        {"/", ""}};
+    for (const auto& [target, expected] : targets)
+        EXPECT_EQ(_relationship_target(source, QString::fromUtf8(target)), QString::fromUtf8(expected)) << target;
+
+    using Extent = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(_dimension_extent(QStringLiteral("B3:D10")), Extent(10, 4));
+    EXPECT_EQ(_dimension_extent(QStringLiteral("D10")), Extent(10, 4));
+    EXPECT_EQ(_dimension_extent(QStringLiteral("C")), Extent(1, 3));
+    EXPECT_EQ(_dimension_extent(QStringLiteral("7")), Extent(7, 1));
+    EXPECT_EQ(_dimension_extent(QStringLiteral("A0")), Extent(1, 1));
+    EXPECT_EQ(_dimension_extent(QString()), Extent(1, 1));
+
+    const MergedCellRange reversed = _merged_range_from_reference(QStringLiteral("C3:A1"));
+    EXPECT_FALSE(reversed.contains(2, 2));
+    EXPECT_EQ(_merged_range_from_reference(QStringLiteral("$A$1:$B$2")).reference, "$A$1:$B$2");
+    EXPECT_NE(error_message<InvalidValueError>([] { _merged_range_from_reference(QStringLiteral("A:B")); }), "no error");
+    EXPECT_EQ(error_message<InvalidValueError>([] { _merged_range_from_reference(QStringLiteral("1:2")); }),
+              "Invalid Excel column name ''.");
+}
+
+// ---------------------------------------------------------------------------------
+// Fast reader over workbooks written by real programs
+
+TEST(FastWorkbookReader, WorkbookSavedBySpreadsheetProgram)
+{
+    const WorkbookGrid grid = read_workbook_grid_fast(fixture("typed.xlsx"));
+    EXPECT_EQ(grid.source_format, "xlsx");
+    EXPECT_EQ(grid.date_epoch, "1899-12-30");
+    ASSERT_EQ(grid.sheets.size(), 3u);
+    EXPECT_EQ(grid.sheets[0].name(), "Data");
+    EXPECT_EQ(grid.sheets[1].state(), "hidden");
+    EXPECT_TRUE(grid.sheets[1].is_hidden());
+    EXPECT_EQ(grid.active_sheet_index, 2);
+    // Sorted by code point; the sheet-scoped filter name is a defined name too.
+    EXPECT_EQ(grid.defined_names, (QStringList{QStringLiteral("Zeta"), QStringLiteral("_xlnm._FilterDatabase"),
+                                                QStringLiteral("alpha")}));
+
+    const SheetGrid& data = grid.sheets[0];
+    EXPECT_EQ(data.calculated_dimension(), "A1:J9");
+    EXPECT_EQ(data.max_row(), 9);
+    EXPECT_EQ(data.max_column(), 10);
+    EXPECT_EQ(data.hidden_rows(), (std::vector<std::int64_t>{5}));
+    EXPECT_EQ(data.hidden_columns(), (std::vector<std::int64_t>{8}));
+    EXPECT_EQ(data.auto_filter_reference(), QStringLiteral("A1:H4"));
+
+    struct Expect {
+        const char* coordinate;
+        WorkbookScalar effective;
+        const char* data_type;
+        bool is_date;
+    };
+    const std::vector<Expect> cells{
+        {"A1", QStringLiteral("Sample"), "s", false},
+        {"B2", 48.5, "n", false},
+        {"B3", std::int64_t{52}, "n", false},
+        {"C3", QStringLiteral("<0.5"), "s", false},
+        {"E2", QDate(2023, 3, 15), "n", true},
+        {"E3", WorkbookDateTime{QDate(2023, 3, 15), 12LL * 3600 * 1000000, {}}, "n", true},
+        {"E4", QDate(1900, 1, 1), "n", true},
+        {"F2", true, "f", false},
+        {"G2", std::int64_t{97}, "f", false},
+        {"G4", 122.5, "f", false},
+        {"H2", 0.25, "n", false},
+        {"A8", QStringLiteral("Merged title"), "s", false},
+        {"B9", WorkbookScalar{}, "n", false},
+    };
+    for (const Expect& e : cells) {
+        const WorkbookCell* cell = data.cell_by_coordinate(QString::fromUtf8(e.coordinate));
+        ASSERT_NE(cell, nullptr) << e.coordinate;
+        EXPECT_EQ(cell->effective_value(), e.effective) << e.coordinate;
+        EXPECT_EQ(cell->data_type(), QString::fromUtf8(e.data_type)) << e.coordinate;
+        EXPECT_EQ(cell->is_date(), e.is_date) << e.coordinate;
+    }
+    const WorkbookCell* formula = data.cell_by_coordinate(QStringLiteral("G2"));
+    EXPECT_EQ(formula->formula(), QStringLiteral("=B2*2"));
+    EXPECT_EQ(formula->raw_value(), WorkbookScalar(QStringLiteral("=B2*2")));
+    EXPECT_TRUE(formula->has_cached_formula_result());
+    EXPECT_TRUE(data.cell_by_coordinate(QStringLiteral("H3"))->uses_percentage_number_format());
+    EXPECT_EQ(data.cell_by_coordinate(QStringLiteral("E2"))->number_format(), "yyyy\\-mm\\-dd");
+
+    const WorkbookCell* anchor = data.cell(8, 1);
+    EXPECT_TRUE(anchor->is_merged_anchor());
+    EXPECT_EQ(anchor->merged_range(), QStringLiteral("A8:C9"));
+    EXPECT_FALSE(data.cell(9, 3)->is_merged_anchor());
+    EXPECT_EQ(data.cell(9, 3)->merged_range(), QStringLiteral("A8:C9"));
+    EXPECT_EQ(data.cell(3, 10)->hyperlink(), std::nullopt);  // the fast reader reads no links
+
+    // Cells come in row-major order.
+    const auto& all = data.cells();
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_TRUE(all[i - 1].row() < all[i].row() || (all[i - 1].row() == all[i].row() && all[i - 1].column() < all[i].column()));
+}
+
+TEST(FastWorkbookReader, InlineStringsFrozenPanesAndUncachedFormulas)
+{
+    const WorkbookGrid written = read_workbook_grid_fast(fixture("typed_openpyxl.xlsx"));
+    const SheetGrid& data = written.sheets.at(0);
+    EXPECT_EQ(data.freeze_panes(), QStringLiteral("B2"));
+    EXPECT_EQ(data.cell(1, 1)->raw_value(), WorkbookScalar(QStringLiteral("Sample")));
+    EXPECT_EQ(data.cell(1, 1)->data_type(), "inlineStr");
+    const WorkbookCell* g2 = data.cell(2, 7);
+    EXPECT_EQ(g2->formula(), QStringLiteral("=B2*2"));
+    EXPECT_TRUE(is_none(g2->effective_value()));
+    EXPECT_FALSE(g2->has_cached_formula_result());
+    // A style-only cell (a fill, no value) is a cell without value.
+    ASSERT_NE(data.cell(2, 10), nullptr);
+    EXPECT_TRUE(is_none(data.cell(2, 10)->raw_value()));
+
+    const WorkbookGrid uncached = read_workbook_grid_fast(fixture("uncached.xlsx"));
+    const SheetGrid& calc = uncached.sheets.at(0);
+    EXPECT_EQ(calc.name(), "Calc");
+    for (std::int64_t row = 2; row <= 4; ++row) {
+        EXPECT_TRUE(calc.cell(row, 4)->formula().has_value());
+        EXPECT_FALSE(calc.cell(row, 4)->has_cached_formula_result());
+    }
+    EXPECT_EQ(calc.cell(4, 1)->formula(), QStringLiteral("=\"C\"&\"1\""));
+}
+
+TEST(FastWorkbookReader, DateSystem1904)
+{
+    const WorkbookGrid grid = read_workbook_grid_fast(fixture("date1904.xlsx"));
+    EXPECT_EQ(grid.date_epoch, "1904-01-01");
+    const SheetGrid& sheet = grid.sheets.at(0);
+    EXPECT_EQ(sheet.cell(2, 1)->raw_value(), WorkbookScalar(QDate(2027, 3, 16)));
+    EXPECT_EQ(sheet.cell(3, 1)->raw_value(), WorkbookScalar(std::int64_t{45000}));
+}
+
+TEST(FastWorkbookReader, FailuresAreReadableAndNamed)
+{
+    EXPECT_EQ(error_message<WorkbookGridError>([] { read_workbook_grid_fast(QStringLiteral("/nowhere/data.xls")); }),
+              "Unsupported workbook format '.xls'; expected .xlsx or .xlsm.");
+    EXPECT_EQ(error_message<WorkbookGridError>([] { read_workbook_grid_fast(QStringLiteral("/nowhere/data")); }),
+              "Unsupported workbook format ''; expected .xlsx or .xlsm.");
+    EXPECT_EQ(error_message<InvalidValueError>([] { read_workbook_grid_fast(fixture("typed.xlsx"), 0); }),
+              "max_grid_cells must be positive.");
+    EXPECT_TRUE(error_message<WorkbookGridError>([] { read_workbook_grid_fast(QStringLiteral("/nowhere/Book.XLSX")); })
+                    .startsWith(QStringLiteral("Could not read workbook 'Book.XLSX': ")));
+    for (const char* name : {"not_a_zip.xlsx", "truncated.xlsx", "doctype.xlsx", "bomb.xlsx"}) {
+        const QString message = error_message<WorkbookGridError>([&] { read_workbook_grid_fast(fixture(name)); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Could not read workbook '") + QString::fromUtf8(name) + QStringLiteral("': ")))
+            << message.toStdString();
+    }
+    EXPECT_TRUE(error_message<WorkbookGridError>([] { read_workbook_grid_fast(fixture("doctype.xlsx")); })
+                    .contains(QStringLiteral("document type declaration")));
+    EXPECT_TRUE(error_message<WorkbookGridError>([] { read_workbook_grid_fast(fixture("bomb.xlsx")); })
+                    .contains(QStringLiteral("safe limit")));
+    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([] { read_workbook_grid_fast(fixture("too_large.xlsx")); }),
+              "Worksheet 'Calc' reports a used range of 2,001 rows x 1,000 columns (2,001,000 cells), exceeding the "
+              "safe analysis limit of 2,000,000.");
+}
+
+TEST(ZipPackageLimits, MemberCapHoldsWhileInflating)
+{
+    // The declared size passes a generous cap for one member, but the package cap
+    // (smaller than the member) stops the read as soon as it is crossed.
+    ZipPackage small_total(fixture("typed.xlsx"), PackageLimits{.max_member_bytes = 1 << 20, .max_total_bytes = 2000});
+    EXPECT_NE(error_message<InvalidValueError>([&] { small_total.read(QStringLiteral("xl/styles.xml")); }), "no error");
+    ZipPackage normal(fixture("typed.xlsx"));
+    EXPECT_FALSE(normal.read(QStringLiteral("xl/workbook.xml")).isEmpty());
+    EXPECT_EQ(error_message<InvalidValueError>([&] { normal.read(QStringLiteral("xl/missing.xml")); }),
+              "There is no item named 'xl/missing.xml' in the archive");
+}
+
+// ---------------------------------------------------------------------------------
+// Hand-made packages for what no spreadsheet program writes
+
+class FastReaderEdgeCases : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    WorkbookGrid read(const MiniWorkbook& book, std::int64_t limit = DEFAULT_MAX_GRID_CELLS)
+    {
+        return read_workbook_grid_fast(write_mini_workbook(dir, QStringLiteral("edge.xlsx"), book), limit);
+    }
+    SheetGrid read_sheet(const std::string& sheet_data, const std::string& head = {}, const std::string& tail = {})
+    {
+        MiniWorkbook book;
+        book.sheets_xml["sheet1.xml"] = worksheet_xml(sheet_data, head, tail);
+        return read(book).sheets.at(0);
+    }
+};
+
+TEST_F(FastReaderEdgeCases, UsedRangeFromDimensionCellsAndMerges)
+{
+    SheetGrid s = read_sheet("<row r=\"20\"><c r=\"E20\"><v>1</v></c></row>", "<dimension ref=\"A1:C3\"/>");
+    EXPECT_EQ(s.max_row(), 20);
+    EXPECT_EQ(s.max_column(), 5);
+    s = read_sheet("", "", "<mergeCells><mergeCell ref=\"F30:G31\"/></mergeCells>");
+    EXPECT_EQ(s.max_row(), 31);
+    EXPECT_EQ(s.max_column(), 7);
+    EXPECT_EQ(s.calculated_dimension(), "A1");
+    s = read_sheet("", "<dimension ref=\"A1:ALL2000\"/>");  // exactly the limit passes
+    EXPECT_EQ(s.max_row() * s.max_column(), DEFAULT_MAX_GRID_CELLS);
+}
+
+TEST_F(FastReaderEdgeCases, WholeSheetDimensionIsRefusedWithGroupedNumbers)
+{
+    MiniWorkbook book;
+    book.sheets_xml["sheet1.xml"] =
+        worksheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>");
+    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([&] { read(book); }),
+              "Worksheet 'Sheet1' reports a used range of 1,048,576 rows x 16,384 columns (17,179,869,184 cells), "
+              "exceeding the safe analysis limit of 2,000,000.");
+    // Positions beyond the worksheet's bounds are a read failure, never an overflow.
+    book.sheets_xml["sheet1.xml"] = worksheet_xml("<row r=\"9999999999999\"><c r=\"A1\"><v>1</v></c></row>");
+    EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(book); }).contains(QStringLiteral("beyond the last worksheet row")));
+}
+
+TEST_F(FastReaderEdgeCases, RowsCellsAndPlaceholders)
+{
+    const SheetGrid s = read_sheet(
+        "<row><c r=\"A1\"><v>9</v></c></row>"
+        "<row r=\"0\" hidden=\"1\"><c r=\"A2\"><v>9</v></c></row>"
+        "<row r=\"3\" hidden=\"1\"/><row r=\"3\" hidden=\"true\"/><row r=\"4\" hidden=\"TRUE\"/>"
+        "<row r=\"5\"><c><v>1</v></c><c r=\"B7\"><v>2</v></c><c r=\"B7\"><v>3</v></c><c r=\"C5\" s=\"1\"/></row>"
+        "<row r=\"6\"><c r=\"A6\"><v>x</v></c></row>",
+        "", "<mergeCells><mergeCell ref=\"A6:C7\"/><mergeCell/></mergeCells>");
+    EXPECT_EQ(s.hidden_rows(), (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(s.cell(1, 1), nullptr);  // row without a number
+    const WorkbookCell* b = s.cell(5, 2);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->coordinate(), "B7");
+    EXPECT_EQ(b->raw_value(), WorkbookScalar(std::int64_t{3}));  // the later element wins
+    EXPECT_TRUE(is_none(s.cell(5, 3)->raw_value()));
+    EXPECT_TRUE(s.cell(6, 1)->is_merged_anchor());
+    for (auto [r, c] : {std::pair{6, 2}, {6, 3}, {7, 1}, {7, 3}}) {
+        const WorkbookCell* placeholder = s.cell(r, c);
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->merged_range(), QStringLiteral("A6:C7"));
+        EXPECT_FALSE(placeholder->is_merged_anchor());
+        EXPECT_EQ(placeholder->data_type(), "n");
+    }
+}
+
+TEST_F(FastReaderEdgeCases, ColumnsPanesAndFormulas)
+{
+    const SheetGrid s = read_sheet(
+        "<row r=\"1\"><c r=\"A1\"><f>SUM(A2:A3)</f><v>3</v></c><c r=\"B1\"><f t=\"shared\" si=\"0\"/><v>4</v></c>"
+        "<c r=\"C1\" t=\"str\"><f>\"a\"&amp;\"bc\"</f><v>abc</v></c><c r=\"D1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>",
+        "<sheetViews><sheetView><pane state=\"split\" topLeftCell=\"C3\"/></sheetView></sheetViews>"
+        "<cols><col min=\"2\" max=\"4\" hidden=\"1\"/><col min=\"6\" hidden=\"true\"/><col min=\"9\" max=\"8\" hidden=\"1\"/>"
+        "<col min=\"16000\" max=\"99999999\" hidden=\"1\"/></cols>");
+    EXPECT_EQ(s.freeze_panes(), std::nullopt);
+    EXPECT_EQ(s.hidden_columns().size(), 3u + 1u + 385u);  // the last range is clamped to the worksheet
+    EXPECT_EQ(s.hidden_columns().back(), MAX_WORKSHEET_COLUMNS);
+    EXPECT_EQ(s.cell(1, 1)->cached_value(), WorkbookScalar(std::int64_t{3}));
+    EXPECT_EQ(s.cell(1, 2)->formula(), QStringLiteral("="));
+    EXPECT_EQ(s.cell(1, 3)->cached_value(), WorkbookScalar(QStringLiteral("abc")));
+    EXPECT_EQ(s.cell(1, 4)->cached_value(), WorkbookScalar(QStringLiteral("#DIV/0!")));
+    EXPECT_EQ(s.cell(1, 4)->data_type(), "f");
+}
+
+TEST_F(FastReaderEdgeCases, WorkbookLevelRules)
+{
+    MiniWorkbook book;
+    book.sheets_xml["sheet1.xml"] = worksheet_xml("");
+    book.sheets_xml["sheet2.xml"] = worksheet_xml("");
+    // The first entry names a relationship that does not exist and is skipped; the
+    // active tab (2) still names the second worksheet read.
+    book.sheets_entries =
+        "<sheet name=\"Gone\" r:id=\"rId9\"/><sheet r:id=\"rId1\" state=\"veryHidden\"/><sheet name=\"Two\" r:id=\"rId2\"/>";
+    book.workbook_extra = "<workbookPr date1904=\"TRUE\"/>";
+    book.workbook_tail =
+        "<bookViews><workbookView activeTab=\"2\"/></bookViews>"
+        "<definedNames><definedName name=\"b\">x</definedName><definedName name=\"\">y</definedName>"
+        "<definedName name=\"b\" localSheetId=\"0\">z</definedName><definedName name=\"A\">w</definedName></definedNames>";
+    const WorkbookGrid grid = read(book);
+    ASSERT_EQ(grid.sheets.size(), 2u);
+    EXPECT_EQ(grid.sheets[0].name(), "rId1");
+    EXPECT_EQ(grid.sheets[0].state(), "veryHidden");
+    EXPECT_EQ(grid.active_sheet_index, 1);
+    EXPECT_EQ(grid.date_epoch, "1899-12-30");
+    EXPECT_EQ(grid.defined_names, (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("b")}));
+
+    book.workbook_tail = "<bookViews><workbookView activeTab=\"1.5\"/></bookViews>";
+    EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(book); }).startsWith(QStringLiteral("Could not read workbook 'edge.xlsx': ")));
+    book.workbook_tail = "<bookViews><workbookView activeTab=\"7\"/></bookViews>";
+    EXPECT_EQ(read(book).active_sheet_index, 0);
+}
+
+TEST_F(FastReaderEdgeCases, SharedStringsAndNumberFormats)
+{
+    MiniWorkbook book;
+    book.shared_strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><r><t>ab</t></r><r><t>cd</t></r></si><si/><si><t xml:space=\"preserve\"> x </t><rPh><t>ph</t></rPh></si></sst>";
+    book.styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts><numFmt numFmtId=\"14\" formatCode=\"dd/mm/yyyy\"/><numFmt numFmtId=\"200\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"14\"/><xf numFmtId=\"11\"/><xf/><xf numFmtId=\"200\"/><xf numFmtId=\"10\"/></cellXfs>"
+        "</styleSheet>";
+    book.sheets_xml["sheet1.xml"] = worksheet_xml(
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"D1\" s=\"1\"><v>1</v></c><c r=\"E1\" s=\"4\"><v>0.5</v></c><c r=\"F1\" s=\"7\"><v>1</v></c>"
+        "<c r=\"G1\" s=\"0\"><v>45000</v></c></row>");
+    const SheetGrid s = read(book).sheets.at(0);
+    EXPECT_EQ(s.cell(1, 1)->raw_value(), WorkbookScalar(QStringLiteral("abcd")));
+    EXPECT_EQ(s.cell(1, 2)->raw_value(), WorkbookScalar(QString()));
+    EXPECT_EQ(s.cell(1, 3)->raw_value(), WorkbookScalar(QStringLiteral(" x ph")));
+    EXPECT_EQ(s.cell(1, 4)->number_format(), "General");
+    EXPECT_EQ(s.cell(1, 5)->number_format(), "0.00%");
+    EXPECT_EQ(s.cell(1, 6)->number_format(), "General");  // style index beyond the list
+    EXPECT_EQ(s.cell(1, 7)->number_format(), "dd/mm/yyyy");  // custom definition wins over built-in 14
+    EXPECT_EQ(s.cell(1, 7)->raw_value(), WorkbookScalar(QDate(2023, 3, 15)));
+}

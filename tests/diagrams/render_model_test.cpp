@@ -1,0 +1,216 @@
+#include "diagrams/polygon_geometry.h"
+#include "diagrams/render_primitives.h"
+#include "diagrams/text_metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace varonite {
+namespace {
+
+void expect_points(const PointList& actual, const PointList& expected, double tolerance = 1e-12)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(actual[i].x, expected[i].x, tolerance) << "vertex " << i;
+        EXPECT_NEAR(actual[i].y, expected[i].y, tolerance) << "vertex " << i;
+    }
+}
+
+TEST(ArrowHeadPolygon, HeadsOnTheFinalSegment)
+{
+    struct Case {
+        PointList polyline;
+        double size;
+        PointList head;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {10, 0}}, 5.0, {{10, 0}, {5, 2.1}, {5, -2.1}}},
+        {{{0, 0}, {0, 10}}, 5.0, {{0, 10}, {-2.1, 5}, {2.1, 5}}},
+        {{{0, 0}, {10, 0}, {10, 0}}, 5.0, {{10, 0}, {5, 2.1}, {5, -2.1}}},  // trailing copies skipped
+        {{{0, 0}, {10, 0}}, 1.0, {{10, 0}, {8, 0.84}, {8, -0.84}}},        // minimum head length 2
+        {{{0, 0}, {3, 4}}, 10.0, {{3, 4}, {-6.36, -1.48}, {0.36, -6.52}}}, // reaches past the start
+    };
+    for (const Case& c : cases) expect_points(arrow_head_polygon(c.polyline, c.size), c.head, 1e-12);
+}
+
+TEST(ArrowHeadPolygon, NoHead)
+{
+    EXPECT_TRUE(arrow_head_polygon({}, 5.0).empty());
+    EXPECT_TRUE(arrow_head_polygon({{1, 1}}, 5.0).empty());
+    EXPECT_TRUE(arrow_head_polygon({{0, 0}, {10, 0}}, 0.0).empty());
+    EXPECT_TRUE(arrow_head_polygon({{0, 0}, {10, 0}}, -3.0).empty());
+    EXPECT_TRUE(arrow_head_polygon({{0, 0}, {10, 0}}, NAN).empty());
+    EXPECT_TRUE(arrow_head_polygon({{2, 2}, {2, 2}, {2, 2}}, 5.0).empty());
+    EXPECT_TRUE(arrow_head_polygon({{0, 0}, {1e-10, 0}}, 5.0).empty());
+}
+
+TEST(RenderRecords, DefaultsEqualityAndConsumerReadings)
+{
+    const RenderLine a{QStringLiteral("xy_grid"), {0, 0}, {1, 1}, QStringLiteral("#000000"), 1.0};
+    const RenderLine b{QStringLiteral("xy_grid"), {0, 0}, {1, 1}, QStringLiteral("#000000"), 1.0};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.line_style, "solid");
+    EXPECT_EQ(a.opacity, 1.0);
+
+    const RenderPolygon polygon{QString(), {{0, 0}, {1, 0}, {0, 1}}, QStringLiteral("#ff0000"), 0.5,
+                                QStringLiteral("#000000"), 1.0, 0};
+    EXPECT_TRUE(polygon.tooltip.isEmpty());
+    EXPECT_EQ(polygon.kind, "polygon_annotation");
+    EXPECT_EQ(polygon.border_style, "solid");
+    EXPECT_EQ(polygon.fill_pattern, "none");
+    EXPECT_EQ(polygon.fill_pattern_scale, 1.0);
+
+    RenderImage image{QStringLiteral("template_image"), QStringLiteral("a.png"), {0, 0, 100, 100}};
+    image.source_rect = Rect{0, 0, 10, 10};
+    EXPECT_FALSE(image.crops());  // no source size
+    image.source_size = std::pair{20, 20};
+    EXPECT_TRUE(image.crops());
+    image.source_rect = Rect{5, 0, 5, 10};
+    EXPECT_FALSE(image.crops());  // zero crop width
+
+    EXPECT_FALSE(line_style_dash_pattern(QStringLiteral("dash-dot")));
+    EXPECT_EQ(line_style_dash_pattern(QStringLiteral("dashed")), (std::pair{8.0, 5.0}));
+    EXPECT_EQ(line_style_dash_pattern(QStringLiteral("dotted")), (std::pair{2.0, 4.0}));
+    EXPECT_EQ(normalized_fill_pattern(QStringLiteral(" Diagonal_Cross")), "diagonal_cross");
+    EXPECT_EQ(normalized_fill_pattern(QStringLiteral("zigzag")), "none");
+    EXPECT_EQ(normalized_fill_pattern_scale(9.0), 4.0);
+    EXPECT_EQ(normalized_fill_pattern_scale(0.1), 0.5);
+    EXPECT_EQ(normalized_fill_pattern_scale(NAN), 1.0);
+    EXPECT_TRUE(is_legend_kind(QStringLiteral("legend_background")));
+    EXPECT_FALSE(is_legend_kind(QStringLiteral("sample")));
+
+    const RenderLegendEntry header = RenderLegendEntry::header(QStringLiteral("Volcanic"));
+    EXPECT_TRUE(header.is_header());
+    EXPECT_FALSE(header.fill_color || header.edge_color || header.shape || header.line_color || header.supergroup_label);
+}
+
+RenderText text_item(const QString& text, double size, const QString& anchor, double rotation = 0.0)
+{
+    RenderText item;
+    item.kind = QStringLiteral("t");
+    item.text = text;
+    item.position = {100, 50};
+    item.font_size = size;
+    item.anchor = anchor;
+    item.rotation = rotation;
+    return item;
+}
+
+TEST(TextMetrics, EstimatedWidth)
+{
+    EXPECT_EQ(estimated_text_width(u"", 10.0), 0.0);
+    EXPECT_EQ(estimated_text_width(u"ab", 10.0), 15.466666666666665);
+    EXPECT_EQ(estimated_text_width(u"ab", 10.0, true), 16.394666666666666);
+    EXPECT_EQ(estimated_text_width(u"abc\nde", 12.0), 27.839999999999996);
+    EXPECT_EQ(estimated_text_width(u"a\r\nb", 10.0), 15.466666666666665);
+    // Code points, not UTF-16 units: one astral character and one accented letter.
+    EXPECT_EQ(estimated_text_width(QString::fromUtf8("\xF0\x9D\x90\x80\xC3\xA9"), 10.0), 15.466666666666665);
+}
+
+TEST(TextMetrics, BoundsForEachAnchor)
+{
+    struct Case {
+        const char* anchor;
+        Rect bounds;
+    };
+    const Case cases[] = {
+        {"center", {92.26666666666667, 42.0, 107.73333333333333, 58.0}},
+        {"top", {92.26666666666667, 50, 107.73333333333333, 66.0}},
+        {"top_left", {100, 50, 115.46666666666667, 66.0}},
+        {"right", {84.53333333333333, 42.0, 100, 58.0}},
+        {"start", {100, 42.0, 115.46666666666667, 58.0}},
+        {"left", {100, 42.0, 115.46666666666667, 58.0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(render_text_bounds(text_item("ab", 10.0, c.anchor)), c.bounds) << c.anchor;
+    }
+    EXPECT_EQ(render_text_bounds(text_item("ab\ncd", 10.0, "start")), (Rect{100, 34.0, 115.46666666666667, 66.0}));
+    EXPECT_EQ(render_text_bounds(text_item("", 10.0, "start")).height(), 16.0);
+    EXPECT_EQ(render_text_bounds(text_item("ab", 0.0, "center")), (Rect{100, 50, 100, 50}));
+    // A given position replaces the item's own.
+    const Rect moved = render_text_bounds(text_item("ab", 10.0, "top_left"), Point{0, 0});
+    EXPECT_EQ(moved.left, 0.0);
+    EXPECT_EQ(moved.top, 0.0);
+    EXPECT_NEAR(moved.right, 15.466666666666667, 1e-12);
+    EXPECT_NEAR(moved.bottom, 16.0, 1e-12);
+    for (double rotation : {90.0, -90.0}) {
+        const Rect turned = render_text_bounds(text_item("ab", 10.0, "center", rotation));
+        EXPECT_NEAR(turned.left, 92.0, 1e-12);
+        EXPECT_NEAR(turned.top, 42.266666666666666, 1e-12);
+        EXPECT_NEAR(turned.right, 108.0, 1e-12);
+        EXPECT_NEAR(turned.bottom, 57.733333333333334, 1e-12);
+    }
+}
+
+TEST(TextMetrics, ClampKeepsTheWholeBoxOnTheCanvas)
+{
+    struct Case {
+        const char* anchor;
+        double rotation;
+        Rect canvas;
+        Point desired;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"center", 0, {0, 0, 200, 100}, {5, 50}, {7.7333333333333325, 50.0}},
+        {"center", 0, {0, 0, 200, 100}, {198, 99}, {192.26666666666668, 92.0}},
+        {"center", 0, {0, 0, 200, 100}, {50, 50}, {50.0, 50.0}},
+        {"top", 0, {0, 0, 200, 100}, {100, 95}, {100.0, 84.0}},
+        {"start", 90, {0, 0, 200, 100}, {5, 2}, {8.0, 2.0}},
+        {"center", 0, {0, 0, 10, 100}, {3, 50}, {5.0, 50.0}},    // wider than the canvas: centred
+        {"center", 0, {0, 0, 200, 10}, {100, 50}, {100.0, 5.0}}, // taller than the canvas: centred
+    };
+    for (const Case& c : cases) {
+        const Point p = clamp_render_text_position(text_item("ab", 10.0, c.anchor, c.rotation), c.desired, c.canvas);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-12) << c.anchor;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-12) << c.anchor;
+    }
+}
+
+TEST(PointInPolygon, HalfOpenEvenOddRule)
+{
+    const PointList square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const PointList variants[] = {
+        square,
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+        {{0, 10}, {10, 10}, {10, 0}, {0, 0}},
+        {{10, 10}, {0, 10}, {0, 0}, {10, 0}},
+    };
+    const std::pair<Point, bool> square_cases[] = {
+        {{5, 5}, true},   {{0, 5}, true},   {{10, 5}, false}, {{5, 0}, true},  {{5, 10}, false},
+        {{0, 0}, true},   {{10, 0}, false}, {{10, 10}, false}, {{0, 10}, false}, {{-1, 5}, false},
+        {{11, 5}, false},
+    };
+    for (const PointList& polygon : variants) {
+        for (const auto& [point, inside] : square_cases) {
+            EXPECT_EQ(point_in_polygon(point, polygon), inside) << point.x << "," << point.y;
+        }
+    }
+    const PointList triangle{{0, 0}, {10, 0}, {5, 10}};
+    EXPECT_TRUE(point_in_polygon({2.5, 5}, triangle));
+    EXPECT_FALSE(point_in_polygon({7.5, 5}, triangle));
+    EXPECT_FALSE(point_in_polygon({5, 10}, triangle));
+    EXPECT_TRUE(point_in_polygon({5, 0}, triangle));
+
+    const PointList bow_tie{{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+    EXPECT_TRUE(point_in_polygon({2, 5}, bow_tie));
+    EXPECT_TRUE(point_in_polygon({8, 5}, bow_tie));
+    EXPECT_FALSE(point_in_polygon({5, 2}, bow_tie));
+    EXPECT_FALSE(point_in_polygon({5, 8}, bow_tie));
+
+    PointList star;
+    for (int i = 0; i < 5; ++i) {
+        const double angle = -M_PI / 2 + (i * 2) % 5 * 2 * M_PI / 5;
+        star.push_back({100 * std::cos(angle), 100 * std::sin(angle)});
+    }
+    EXPECT_FALSE(point_in_polygon({0, 0}, star));
+    EXPECT_TRUE(point_in_polygon({0, -90}, star));
+
+    EXPECT_FALSE(point_in_polygon({0, 0}, {{-1, -1}, {1, 1}}));
+    EXPECT_FALSE(point_in_polygon({0, 0}, {}));
+}
+
+}  // namespace
+}  // namespace varonite

@@ -1,0 +1,76 @@
+#include "tests/diagrams/writer_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace varonite::writer_checks {
+
+namespace {
+
+struct RunResult {
+    int exit_code = -1;
+    QByteArray output;
+};
+
+RunResult run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) return {-1, "could not start " + program.toUtf8()};
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
+}
+
+QString write_temp(QTemporaryDir& dir, const QByteArray& bytes, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+void expect_valid_pdf_file(const QString& path)
+{
+    const RunResult check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    // qpdf exits with 0 when clean and 3 for warnings; both must be clean here.
+    EXPECT_EQ(check.exit_code, 0) << path.toStdString() << "\n" << check.output.toStdString();
+    QTemporaryDir out;
+    const RunResult render = run(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), path,
+                                  out.filePath(QStringLiteral("page"))});
+    EXPECT_EQ(render.exit_code, 0) << path.toStdString() << "\n" << render.output.toStdString();
+    EXPECT_FALSE(render.output.contains("Syntax Error")) << render.output.toStdString();
+    EXPECT_FALSE(QDir(out.path()).entryList({QStringLiteral("page*.png")}).isEmpty()) << path.toStdString();
+}
+
+void expect_valid_pdf(const QByteArray& bytes, const char* label)
+{
+    QTemporaryDir dir;
+    expect_valid_pdf_file(write_temp(dir, bytes, QString::fromLatin1(label) + QStringLiteral(".pdf")));
+}
+
+void expect_valid_svg_file(const QString& path)
+{
+    const RunResult lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    EXPECT_EQ(lint.exit_code, 0) << path.toStdString() << "\n" << lint.output.toStdString();
+    QTemporaryDir out;
+    const RunResult render = run(QStringLiteral("rsvg-convert"),
+                                 {QStringLiteral("-o"), out.filePath(QStringLiteral("page.png")), path});
+    EXPECT_EQ(render.exit_code, 0) << path.toStdString() << "\n" << render.output.toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("page.png")))) << path.toStdString();
+}
+
+void expect_valid_svg(const QByteArray& bytes, const char* label)
+{
+    QTemporaryDir dir;
+    expect_valid_svg_file(write_temp(dir, bytes, QString::fromLatin1(label) + QStringLiteral(".svg")));
+}
+
+}  // namespace varonite::writer_checks

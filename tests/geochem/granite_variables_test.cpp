@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "core/number_text.h"
+#include "geochem/frost.h"
+#include "geochem/pearce.h"
+#include "geochem/pearce_granite.h"
+#include "geochem/whalen.h"
+#include "make_sample.h"
+
+#include <cmath>
+
+using namespace varonite;
+using varonite::testing::make_sample;
+
+namespace {
+// The published figures are truncated decimals: the value's shortest text starts with them.
+::testing::AssertionResult starts_with(std::optional<double> value, const char* digits)
+{
+    if (!value) return ::testing::AssertionFailure() << "no value, expected " << digits;
+    const QString text = repr_double(*value);
+    if (text.startsWith(QString::fromLatin1(digits))) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << text.toStdString() << " does not start with " << digits;
+}
+
+Sample frost_sample()
+{
+    return make_sample({{"SiO2", 70.0}, {"Al2O3", 14.0}, {"FeO", 1.5}, {"Fe2O3", 1.0}, {"MgO", 0.5}, {"CaO", 1.5},
+                        {"Na2O", 3.5}, {"K2O", 4.5}, {"P2O5", 0.1}});
+}
+}  // namespace
+
+TEST(Frost, WorkedSample)
+{
+    const Sample s = frost_sample();
+    EXPECT_EQ(frost_variable_value(s, "SiO2"), 70.0);
+    EXPECT_EQ(frost_variable_value(s, "MALI"), 6.5);
+    EXPECT_TRUE(starts_with(frost_variable_value(s, "Fe-number"), "0.82757431547"));
+    EXPECT_EQ(frost_variable_value(s, "Fe-number", {.iron_mode = FROST_IRON_FERROUS}), 0.75);
+    EXPECT_EQ(frost_variable_value(s, "Fe-number", {.iron_mode = "Ferrous"}), frost_variable_value(s, "Fe-number"));
+    EXPECT_EQ(frost_variable_value(s, "ASI"), 1.0673806020051797);
+    EXPECT_TRUE(starts_with(frost_variable_value(s, "A/NK"), "1.31717558624"));
+    EXPECT_TRUE(starts_with(frost_variable_value(s, "AI"), "0.06612700164"));
+
+    const auto cations = frost_cation_proportions(s);
+    ASSERT_TRUE(cations);
+    const char* expected[][2] = {{"Al", "0.27461404956"}, {"Ca", "0.02674874370"}, {"Na", "0.11294158951"},
+                                 {"K", "0.09554545840"},  {"P", "0.00140900120"}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ((*cations)[i].first, expected[i][0]);
+        EXPECT_TRUE(starts_with((*cations)[i].second, expected[i][1]));
+    }
+
+    Sample no_p = s;
+    no_p.chemistry.erase("P2O5");
+    EXPECT_TRUE(starts_with(frost_variable_value(no_p, "ASI", {.missing_p2o5_as_zero = true}), "1.04820709829"));
+    EXPECT_FALSE(frost_variable_value(no_p, "ASI"));
+    EXPECT_EQ(frost_variable_value(no_p, "A/NK"), frost_variable_value(s, "A/NK"));
+    EXPECT_FALSE(frost_cation_proportions(no_p));
+    EXPECT_TRUE(frost_cation_proportions(no_p, true));
+}
+
+TEST(Frost, FurtherCases)
+{
+    const Sample fe2o3_only = make_sample({{"Fe2O3", 2.0}, {"MgO", 1.0}});
+    EXPECT_TRUE(starts_with(frost_variable_value(fe2o3_only, "Fe-number"), "0.64280611515"));
+    EXPECT_FALSE(frost_variable_value(fe2o3_only, "Fe-number", {.iron_mode = FROST_IRON_FERROUS}));
+    EXPECT_FALSE(frost_variable_value(make_sample({{"FeO", 0.0}, {"MgO", 0.0}}), "Fe-number"));
+    EXPECT_FALSE(frost_variable_value(make_sample({{"FeO", 1.0}}), "Fe-number"));
+    EXPECT_EQ(frost_variable_value(make_sample({{"Na2O", 1.0}, {"K2O", 1.0}, {"CaO", 2.0}}), "MALI"), 0.0);
+
+    EXPECT_EQ(frost_variable_value(make_sample({{"Q", 30.0}, {"Lc", 0.0}, {"Ne", 0.0}, {"Kp", 0.0}}), "FSSI"), 0.3);
+    EXPECT_TRUE(starts_with(
+        frost_variable_value(make_sample({{"Q", 0.0}, {"Lc", 2.0}, {"Ne", 5.0}, {"Kp", 1.0}}), "FSSI"), "-0.14"));
+    EXPECT_FALSE(frost_variable_value(make_sample({{"Q", 1.0}, {"Lc", 0.0}, {"Ne", -1.0}, {"Kp", 0.0}}), "FSSI"));
+    // FSSI and plain columns do not need the alumina oxides; only ASI, A/NK and AI do.
+    EXPECT_EQ(frost_variable_value(make_sample({{"Q", 30.0}, {"Lc", 0.0}, {"Ne", 0.0}, {"Kp", 0.0}, {"Al2O3", 14.0}}),
+                                   "FSSI"),
+              0.3);
+    EXPECT_EQ(frost_variable_value(make_sample({{"Rb", 120.0}}), "Rb"), 120.0);
+    EXPECT_EQ(frost_variable_value(make_sample({{"sio2", 55.0}}), "sio2"), 55.0);
+    EXPECT_FALSE(frost_variable_value(make_sample({{"Al2O3", 14.0}, {"Na2O", 3.5}}), "AI"));
+
+    EXPECT_EQ(frost_variable_sources("SiO2"), QStringList{"SiO2"});
+    EXPECT_EQ(frost_variable_sources("Fe-number", FROST_IRON_FERROUS), (QStringList{"FeO", "MgO"}));
+    EXPECT_EQ(frost_variable_sources("Fe-number"), (QStringList{"FeO", "Fe2O3", "MgO"}));
+    EXPECT_EQ(frost_variable_sources("ASI"), (QStringList{"Al2O3", "CaO", "Na2O", "K2O", "P2O5"}));
+    EXPECT_EQ(frost_variable_sources("FSSI"), (QStringList{"Q", "Lc", "Ne", "Kp"}));
+
+    const auto negative_k = frost_cation_proportions(
+        make_sample({{"Al2O3", 1.0}, {"CaO", 1.0}, {"Na2O", 1.0}, {"K2O", -1.0}, {"P2O5", 1.0}}));
+    ASSERT_TRUE(negative_k);
+    EXPECT_LT((*negative_k)[3].second, 0.0);
+}
+
+TEST(Whalen, Variables)
+{
+    EXPECT_EQ(whalen_variable_value(make_sample({{"Zr", 200.0}, {"Nb", 20.0}, {"Ce", 80.0}, {"Y", 40.0}}),
+                                    "Zr + Nb + Ce + Y"),
+              340.0);
+    EXPECT_FALSE(whalen_variable_value(make_sample({{"Zr", 200.0}, {"Nb", 20.0}, {"Y", 40.0}}), "Zr + Nb + Ce + Y"));
+    EXPECT_TRUE(starts_with(whalen_variable_value(make_sample({{"Ga", 20.0}, {"Al2O3", 13.0}}), "10000 Ga/Al"),
+                            "2.90753035825"));
+    for (double al : {0.0, -1.0})
+        EXPECT_FALSE(whalen_variable_value(make_sample({{"Ga", 20.0}, {"Al2O3", al}}), "10000 Ga/Al"));
+    EXPECT_FALSE(whalen_variable_value(make_sample({{"Ga", 20.0}}), "10000 Ga/Al"));
+
+    const Sample alk = make_sample({{"Na2O", 4.0}, {"K2O", 4.5}, {"Al2O3", 13.0}, {"CaO", 0.5}, {"MgO", 0.5}});
+    EXPECT_TRUE(starts_with(whalen_variable_value(alk, "Agpaitic index"), "0.88087314789"));
+    EXPECT_FALSE(whalen_variable_value(make_sample({{"Na2O", 4.0}, {"K2O", 4.5}}), "Agpaitic index"));
+    EXPECT_EQ(whalen_variable_value(alk, "(Na2O + K2O)/CaO"), 17.0);
+    EXPECT_EQ(whalen_variable_value(alk, "K2O/MgO"), 9.0);
+    EXPECT_EQ(whalen_variable_value(alk, "Na2O + K2O"), 8.5);
+    EXPECT_EQ(whalen_variable_value(alk, " MgO"), 0.5);
+
+    EXPECT_EQ(whalen_variable_value(make_sample({{"Fe2O3", 2.0}, {"MgO", 0.5}}), "FeO(t)/MgO"), 3.5992);
+    EXPECT_EQ(whalen_variable_value(make_sample({{"FeO", 1.0}, {"Fe2O3", 2.0}, {"MgO", 0.5}}), "FeO(t)/MgO"), 2.0);
+    EXPECT_FALSE(whalen_variable_value(make_sample({{"FeO", 1.0}, {"MgO", 0.0}}), "FeO(t)/MgO"));
+    EXPECT_FALSE(whalen_variable_value(make_sample({{"Zn", 0.0}}), "Zn"));
+    EXPECT_FALSE(whalen_variable_value(make_sample({{"Nb", -2.0}}), "Nb"));
+    EXPECT_FALSE(whalen_variable_value(make_sample({{"Na2O", 0.0}, {"K2O", 0.0}}), "Na2O + K2O"));
+    EXPECT_EQ(whalen_variable_value(make_sample({{"SiO2", 70.0}}), "SiO2"), 70.0);
+
+    EXPECT_EQ(whalen_variable_sources("10000 Ga/Al"), (QStringList{"Ga", "Al2O3"}));
+    EXPECT_EQ(whalen_variable_sources("Zr"), QStringList{"Zr"});
+    EXPECT_EQ(whalen_variable_sources("FeO(t)"), QStringList{"FeO(t)"});
+    EXPECT_EQ(whalen_variable_sources("FeO(t)/MgO"), (QStringList{"FeO", "Fe2O3", "MgO"}));
+}
+
+TEST(Pearce, RatiosReasonsWarnings)
+{
+    const Sample ok = make_sample({{"Nb", 10.0}, {"Th", 2.0}, {"Yb", 2.0}}, "ok");
+    EXPECT_EQ(pearce_ratios(ok), (PearceRatios{5.0, 1.0}));
+    EXPECT_TRUE(pearce_omission_reasons(ok).isEmpty());
+    EXPECT_FALSE(pearce_omission_warning(ok));
+
+    const struct {
+        Sample sample;
+        QStringList reasons;
+    } cases[] = {
+        {make_sample({{"Nb", 10.0}, {"Th", 2.0}, {"Yb", 0.0}}), {"nonpositive"}},
+        {make_sample({{"Th", -1.0}, {"Yb", 2.0}}), {"missing_nb", "nonpositive"}},
+        {make_sample({}), {"missing_nb", "missing_th", "missing_yb"}},
+        {make_sample({{"Nb", 10.0}, {"Th", std::nan("")}, {"Yb", 2.0}}), {"missing_th"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pearce_omission_reasons(c.sample), c.reasons);
+        EXPECT_FALSE(pearce_ratios(c.sample));
+    }
+    EXPECT_EQ(pearce_omission_warning(make_sample({{"Th", 1.0}}, "A-12")),
+              "Sample A-12 omitted from Pearce: missing Nb, missing Yb.");
+    EXPECT_EQ(pearce_omission_warning(make_sample({{"Nb", 1.0}, {"Yb", 0.0}}, "A-12")),
+              "Sample A-12 omitted from Pearce: missing Th, non-positive Nb, Th, or Yb.");
+
+    const Sample no_nb_yb = make_sample({{"Th", 1.0}});
+    const Sample negative_th = make_sample({{"Nb", 1.0}, {"Th", -1.0}, {"Yb", 1.0}});
+    PearceOmissionSummary expected;
+    expected.total_omitted = 2;
+    expected.missing_nb = 1;
+    expected.missing_yb = 1;
+    expected.nonpositive = 1;
+    EXPECT_EQ(summarize_pearce_omissions(std::vector<const Sample*>{&ok, &no_nb_yb, &negative_th}), expected);
+    EXPECT_EQ(summarize_pearce_omissions(std::vector<const Sample*>{}), PearceOmissionSummary{});
+}
+
+TEST(PearceGranite, Variables)
+{
+    EXPECT_EQ(pearce_granite_variable_value(make_sample({{"Rb", 150.0}}), "Rb"), 150.0);
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Rb", 0.0}}), "Rb"));
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Rb", -5.0}}), "Rb"));
+    EXPECT_EQ(pearce_granite_variable_value(make_sample({{"Y", 30.0}, {"Nb", 12.0}}), "Y + Nb"), 42.0);
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Nb", 12.0}}), "Y + Nb"));
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Y", 30.0}, {"Nb", 0.0}}), "Y + Nb"));
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Y", 30.0}, {"Nb", 12.0}}), "Y+Nb"));
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Rb", 150.0}}), " Rb"));
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Zr", 150.0}}), "Zr"));
+    EXPECT_FALSE(pearce_granite_variable_value(make_sample({{"Yb", 1e308}, {"Ta", 1e308}}), "Yb + Ta"));
+    EXPECT_EQ(pearce_granite_variable_sources("Zr"), QStringList{"Zr"});
+    EXPECT_EQ(pearce_granite_variable_sources("Yb + Ta"), (QStringList{"Yb", "Ta"}));
+}

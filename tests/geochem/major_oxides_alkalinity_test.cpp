@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "geochem/afm.h"
+#include "geochem/alkalinity.h"
+#include "geochem/derived.h"
+#include "diagrams/tas_geometry.h"
+#include "geochem/major_oxides.h"
+#include "make_sample.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace varonite;
+using varonite::testing::make_sample;
+
+namespace {
+const double kNan = std::nan("");
+const double kInf = std::numeric_limits<double>::infinity();
+}  // namespace
+
+TEST(TotalAlkalis, SumOrNothing)
+{
+    EXPECT_EQ(total_alkalis(make_sample({{"Na2O", 3.1}, {"K2O", 1.2}})), 3.1 + 1.2);
+    EXPECT_EQ(total_alkalis(make_sample({{"Na2O", 0.0}, {"K2O", 0.0}})), 0.0);
+    EXPECT_EQ(total_alkalis(make_sample({{"Na2O", -1.0}, {"K2O", 0.5}})), -0.5);
+    EXPECT_FALSE(total_alkalis(make_sample({{"Na2O", 3.1}})));
+    EXPECT_FALSE(total_alkalis(make_sample({{"Na2O", 3.1}, {"K2O", kNan}})));
+    EXPECT_FALSE(total_alkalis(make_sample({{"Na2O", 3.1}, {"K2O", kInf}})));
+    EXPECT_FALSE(total_alkalis(make_sample({{"Na2O", 1e308}, {"K2O", 1e308}})));
+    EXPECT_EQ(TOTAL_ALKALIS, "Na2O + K2O");
+}
+
+TEST(MajorOxides, TotalIronAndPlainNames)
+{
+    EXPECT_EQ(MAJOR_OXIDE_VARIABLES.size(), 10u);
+    EXPECT_EQ(MAJOR_OXIDE_VARIABLES[3], "FeO(t)");
+    EXPECT_EQ(major_oxide_value(make_sample({{"FeO", 0.0}, {"Fe2O3", 5.0}}), "FeO(t)"), 0.0);
+    EXPECT_EQ(major_oxide_value(make_sample({{"Fe2O3", 2.0}}), "FeO(t)"), 1.7996);
+    EXPECT_EQ(major_oxide_value(make_sample({{"Fe2O3", 2.0}}), " FeO(t)\u00a0"), 1.7996);
+    EXPECT_FALSE(major_oxide_value(make_sample({{"MgO", 2.0}}), "FeO(t)"));
+    EXPECT_EQ(major_oxide_value(make_sample({{"feo(t)", 7.0}}), "feo(t)"), 7.0);
+    EXPECT_EQ(major_oxide_value(make_sample({{"FeO(t)", 9.0}, {"Fe2O3", 2.0}}), "FeO(t)"), 1.7996);
+    EXPECT_FALSE(major_oxide_value(make_sample({{"FeO(t)", 9.0}}), "FeO(t)"));
+    EXPECT_EQ(major_oxide_value(make_sample({{"MgO", 4.0}}), " MgO"), 4.0);
+    EXPECT_EQ(major_oxide_value(make_sample({{"Rb", 40.0}}), "Rb"), 40.0);
+}
+
+TEST(Alkalinity, BoundaryInterpolation)
+{
+    EXPECT_EQ(irvine_baragar_boundary_total_alkalis(50.0), 4.700005866456481);
+    EXPECT_EQ(irvine_baragar_boundary_total_alkalis(60.0), 7.922153212520594);
+    EXPECT_EQ(irvine_baragar_boundary_total_alkalis(39.2921), 0.003);
+    EXPECT_EQ(irvine_baragar_boundary_total_alkalis(75.96), 10.2004);
+    for (const Point& p : IRVINE_BARAGAR_1971_LINE) EXPECT_EQ(irvine_baragar_boundary_total_alkalis(p.x), p.y);
+    EXPECT_FALSE(irvine_baragar_boundary_total_alkalis(39.29));
+    EXPECT_FALSE(irvine_baragar_boundary_total_alkalis(75.97));
+    EXPECT_FALSE(irvine_baragar_boundary_total_alkalis(kNan));
+    EXPECT_FALSE(irvine_baragar_boundary_total_alkalis(kInf));
+}
+
+TEST(Alkalinity, Classification)
+{
+    using C = AlkalinityClass;
+    const double on_line = 4.700005866456481;
+    const struct {
+        Sample sample;
+        AlkalinityClassification expected;
+    } cases[] = {
+        {make_sample({}), {C::UNCLASSIFIED, "missing_sio2"}},
+        {make_sample({{"SiO2", 50.0}, {"Na2O", 3.0}}), {C::UNCLASSIFIED, "missing_alkalis", 50.0}},
+        {make_sample({{"SiO2", 39.29}, {"Na2O", 1.0}, {"K2O", 1.0}}),
+         {C::UNCLASSIFIED, "outside_line_range", 39.29, 2.0}},
+        {make_sample({{"SiO2", 50.0}, {"Na2O + K2O", on_line}}), {C::SUBALKALINE, "", 50.0, on_line, on_line}},
+        {make_sample({{"SiO2", 50.0}, {"Na2O + K2O", std::nextafter(on_line, 100.0)}}),
+         {C::ALKALINE, "", 50.0, std::nextafter(on_line, 100.0), on_line}},
+        // A stored total wins over the two oxides.
+        {make_sample({{"SiO2", 50.0}, {"Na2O + K2O", 4.0}, {"Na2O", 3.0}, {"K2O", 3.0}}),
+         {C::SUBALKALINE, "", 50.0, 4.0, on_line}},
+        {make_sample({{"SiO2", 45.0}, {"Na2O", 0.0}, {"K2O", 0.0}}),
+         {C::SUBALKALINE, "", 45.0, 0.0, irvine_baragar_boundary_total_alkalis(45.0)}},
+        {make_sample({{"SiO2", 45.0}, {"Na2O + K2O", 20.0}}),
+         {C::ALKALINE, "", 45.0, 20.0, irvine_baragar_boundary_total_alkalis(45.0)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(classify_alkalinity_irvine_baragar(c.sample), c.expected) << c.expected.reason.toStdString();
+    EXPECT_EQ(to_text(C::UNCLASSIFIED), "unclassified");
+}

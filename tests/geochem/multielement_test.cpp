@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "geochem/multielement.h"
+#include "geochem/normalization.h"
+#include "make_sample.h"
+
+#include <cmath>
+
+using namespace varonite;
+using varonite::testing::make_sample;
+
+namespace {
+Sample full_ree()
+{
+    Sample s = make_sample({});
+    for (const QString& e : REE_ELEMENTS) s.chemistry[e] = 2.37;
+    return s;
+}
+std::vector<int> indexes(const std::vector<NormalizedPoint>& points)
+{
+    std::vector<int> out;
+    for (const auto& p : points) out.push_back(p.index);
+    return out;
+}
+}  // namespace
+
+TEST(Multielement, ElementOrdersMatchTheTables)
+{
+    EXPECT_EQ(REE_ELEMENTS.size(), 14);
+    EXPECT_EQ(SPIDER_DEFAULT_ELEMENT_ORDER.size(), 28);
+    EXPECT_EQ(&SPIDER_ELEMENTS, &SPIDER_DEFAULT_ELEMENT_ORDER);
+    const auto c1 = C1_CHONDRITE.elements();
+    EXPECT_EQ(QStringList(c1.begin(), c1.end()), REE_ELEMENTS);
+    const auto pm = PRIMITIVE_MANTLE.elements();
+    EXPECT_EQ(QStringList(pm.begin(), pm.end()), SPIDER_DEFAULT_ELEMENT_ORDER);
+}
+
+TEST(Multielement, SeriesAndRuns)
+{
+    const Sample all = full_ree();
+    const auto series = normalized_series(all, REE_ELEMENTS, C1_CHONDRITE);
+    ASSERT_EQ(series.points.size(), 14u);
+    EXPECT_EQ(series.sample, &all);
+    EXPECT_EQ(series.points[0].value, 2.37 / 0.237);
+    EXPECT_TRUE(series.is_plottable());
+    EXPECT_EQ(contiguous_point_runs(series.points).size(), 1u);
+
+    Sample no_eu = all;
+    no_eu.chemistry.erase("Eu");
+    const auto gap = normalized_series(no_eu, REE_ELEMENTS, C1_CHONDRITE);
+    EXPECT_EQ(gap.missing_elements, QStringList{"Eu"});
+    const auto runs = contiguous_point_runs(gap.points);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(indexes(runs[0]), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(runs[1].front().index, 6);
+
+    const NormalizationTable odd("odd", std::vector<std::pair<QString, double>>{{"A", 0.0}, {"B", -1.0}, {"C", NAN},
+                                                                              {"D", 1e-300}, {"E", 1e300}, {"F", 1.0}},
+                                 "test");
+    const Sample s = make_sample({{"A", 1.0}, {"B", 1.0}, {"C", 1.0}, {"D", 1e300}, {"E", 1e-300}, {"F", 0.0},
+                                  {"Nb", 5.0}, {"X", 1.0}});
+    const auto mixed = normalized_series(s, {"A", "B", "C", "D", "E", "F", "G", "Nb", "X"}, odd);
+    EXPECT_TRUE(mixed.points.empty());
+    EXPECT_FALSE(mixed.is_plottable());
+    EXPECT_EQ(mixed.invalid_normalization, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(mixed.nonpositive_elements, (QStringList{"D", "E", "F"}));  // overflow, underflow, zero
+    EXPECT_EQ(mixed.missing_elements, QStringList{"G"});                   // the sample is asked first
+    EXPECT_EQ(mixed.missing_normalization, (QStringList{"Nb", "X"}));
+
+    const auto one = normalized_series(all, {"La"}, C1_CHONDRITE);
+    EXPECT_FALSE(one.is_plottable());
+    EXPECT_EQ(contiguous_point_runs(one.points).size(), 1u);
+    const auto twice = normalized_series(all, {"La", "Ce", "La"}, C1_CHONDRITE);
+    EXPECT_EQ(indexes(twice.points), (std::vector<int>{0, 1, 2}));
+    const auto empty = normalized_series(all, {}, C1_CHONDRITE);
+    EXPECT_FALSE(empty.is_plottable());
+    EXPECT_TRUE(contiguous_point_runs({}).empty());
+
+    auto pt = [](int i) { return NormalizedPoint{i, "x", 1.0}; };
+    EXPECT_EQ(contiguous_point_runs({pt(0), pt(1), pt(3)}).size(), 2u);
+    EXPECT_EQ(contiguous_point_runs({pt(2), pt(1)}).size(), 2u);
+    EXPECT_EQ(contiguous_point_runs({pt(0), pt(5)}).size(), 2u);
+}
