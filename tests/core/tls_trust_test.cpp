@@ -9,6 +9,10 @@
 
 #include <QSslSocket>
 
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 using namespace varonite;
 using varonite::testing_support::CertificateSpec;
 using varonite::testing_support::make_certificate;
@@ -190,4 +194,38 @@ TEST(TlsContextTest, ProcessContextIsBuiltOnce)
     EXPECT_EQ(first, second);
     EXPECT_LE(trusted_tls_context_build_count() - before, 1);
     EXPECT_EQ(first.peerVerifyMode(), QSslSocket::VerifyPeer);
+}
+
+TEST(TlsContextTest, TrustedCertificateFormCarriesItsPurposes)
+{
+    // OpenSSL's "TRUSTED CERTIFICATE" form, as some distributions ship their bundle.
+    const auto identity = make_certificate({});
+    const QByteArray der = identity.der;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* certificate = d2i_X509(nullptr, &p, der.size());
+    ASSERT_NE(certificate, nullptr);
+    X509_add1_trust_object(certificate, OBJ_nid2obj(NID_client_auth));
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509_AUX(bio, certificate);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    const QByteArray pem(data, length);
+    BIO_free(bio);
+    X509_free(certificate);
+    ASSERT_TRUE(pem.contains("TRUSTED CERTIFICATE"));
+
+    const auto entries = read_pem_bundle_entries(pem);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].trust.all_purposes);
+    EXPECT_EQ(entries[0].trust.purposes, QSet<QString>{"1.3.6.1.5.5.7.3.2"});
+    EXPECT_FALSE(trusted_for_server_auth(entries[0].trust));
+}
+
+TEST(TlsContextTest, SystemBundleIsFiltered)
+{
+    const auto stores = system_certificate_stores();
+    if (!stores->can_enumerate()) GTEST_SKIP() << "no system CA bundle here";
+    const TlsContextBuild build = build_context(std::nullopt, stores.get());
+    EXPECT_GT(build.statistics.loaded, 0);
+    EXPECT_EQ(build.context.caCertificates().size(), build.statistics.loaded);
 }
