@@ -14,7 +14,7 @@
 #include <openssl/x509.h>
 
 using namespace varonite;
-using varonite::testing_support::CertificateSpec;
+using varonite::testing_support::CertificateRecipe;
 using varonite::testing_support::make_certificate;
 
 namespace {
@@ -106,14 +106,14 @@ TEST(DerReaderTest, ReadsTimes)
 
 TEST(DerReaderTest, ReadsCertificateValidity)
 {
-    CertificateSpec spec;
-    spec.not_before = utc(2020, 1, 2, 3, 4, 5);
-    spec.not_after = utc(2060, 6, 7, 8, 9, 10);  // GeneralizedTime past 2049
+    CertificateRecipe recipe;
+    recipe.not_before = utc(2020, 1, 2, 3, 4, 5);
+    recipe.not_after = utc(2060, 6, 7, 8, 9, 10);  // GeneralizedTime past 2049
     for (bool version_1 : {false, true}) {
-        spec.version_1 = version_1;
-        const auto window = certificate_validity(make_certificate(spec).der);
-        EXPECT_EQ(window.first, spec.not_before) << version_1;
-        EXPECT_EQ(window.second, spec.not_after) << version_1;
+        recipe.version_1 = version_1;
+        const auto window = certificate_validity(make_certificate(recipe).der);
+        EXPECT_EQ(window.first, recipe.not_before) << version_1;
+        EXPECT_EQ(window.second, recipe.not_after) << version_1;
     }
     EXPECT_EQ(parse_error([] { certificate_validity(bytes({0x31, 0x00})); }), "Certificate is not a SEQUENCE");
     EXPECT_EQ(parse_error([] { certificate_validity(bytes({0x30, 0x02, 0x02, 0x00})); }), "TBSCertificate is not a SEQUENCE");
@@ -126,11 +126,11 @@ TEST(DerReaderTest, ReadsCertificateValidity)
 TEST(TlsContextTest, FiltersStoreEntries)
 {
     const QDateTime now = utc(2030, 6, 1, 12, 0, 0);
-    CertificateSpec valid;
+    CertificateRecipe valid;
     valid.not_before = now.addDays(-10);
     valid.not_after = now.addDays(10);
     valid.common_name = "valid";
-    CertificateSpec starts_now = valid, ends_now = valid, expired = valid, future = valid;
+    CertificateRecipe starts_now = valid, ends_now = valid, expired = valid, future = valid;
     starts_now.not_before = now;
     ends_now.not_after = now;
     expired.not_after = now.addSecs(-1);
@@ -176,8 +176,8 @@ TEST(TlsContextTest, WithoutStoresUsesThePlatformTrust)
 
 TEST(TlsContextTest, ReadsBundlePurposes)
 {
-    CertificateSpec spec;
-    const auto identity = make_certificate(spec);
+    CertificateRecipe recipe;
+    const auto identity = make_certificate(recipe);
     const QByteArray pem = identity.certificate.toPem() + "junk between\n" + identity.certificate.toPem();
     const auto entries = read_pem_bundle_entries(pem);
     ASSERT_EQ(entries.size(), 2u);

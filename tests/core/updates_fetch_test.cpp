@@ -94,15 +94,15 @@ protected:
     void SetUp() override
     {
         ensure_gui_application();
-        CertificateSpec ca_spec;
-        ca_spec.common_name = "Varonite Test CA";
-        ca_spec.is_ca = true;
-        ca = make_certificate(ca_spec);
+        CertificateRecipe ca_recipe;
+        ca_recipe.common_name = "Varonite Test CA";
+        ca_recipe.is_ca = true;
+        ca = make_certificate(ca_recipe);
         trust = build_context(std::nullopt, std::make_unique<OneStore>(ca.der).get()).context;
-        CertificateSpec server_spec;
-        server_spec.common_name = "127.0.0.1";
-        server_spec.ip_addresses = {"127.0.0.1"};
-        server.identity = make_certificate(server_spec, &ca);
+        CertificateRecipe server_recipe;
+        server_recipe.common_name = "127.0.0.1";
+        server_recipe.ip_addresses = {"127.0.0.1"};
+        server.identity = make_certificate(server_recipe, &ca);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     }
 
@@ -155,12 +155,12 @@ TEST_F(FeedFetchTest, ReadsAFeedFromAServerSignedByATrustedCa)
 TEST_F(FeedFetchTest, RefusesUntrustedAndMismatchedCertificates)
 {
     server.response = LocalHttpsServer::http_response(good_body());
-    CertificateSpec self_signed;
+    CertificateRecipe self_signed;
     self_signed.ip_addresses = {"127.0.0.1"};
     server.identity = make_certificate(self_signed);
     EXPECT_TRUE(fetch_error(options()).startsWith(UNREACHABLE));
 
-    CertificateSpec other_host;
+    CertificateRecipe other_host;
     other_host.common_name = "feed.example";
     other_host.dns_names = {"feed.example"};
     server.identity = make_certificate(other_host, &ca);

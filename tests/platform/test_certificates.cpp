@@ -25,7 +25,7 @@ void add_extension(X509* certificate, X509* issuer, int nid, const QString& valu
 
 }  // namespace
 
-TestIdentity make_certificate(const CertificateSpec& spec, const TestIdentity* issuer)
+TestIdentity make_certificate(const CertificateRecipe& recipe, const TestIdentity* issuer)
 {
     EVP_PKEY* key = EVP_EC_gen("P-256");
     if (!key) throw std::runtime_error("key");
@@ -33,13 +33,13 @@ TestIdentity make_certificate(const CertificateSpec& spec, const TestIdentity* i
 
     X509* certificate = X509_new();
     static long serial = 1000;
-    X509_set_version(certificate, spec.version_1 ? 0 : 2);
+    X509_set_version(certificate, recipe.version_1 ? 0 : 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), ++serial);
-    ASN1_TIME_set(X509_getm_notBefore(certificate), spec.not_before.toSecsSinceEpoch());
-    ASN1_TIME_set(X509_getm_notAfter(certificate), spec.not_after.toSecsSinceEpoch());
+    ASN1_TIME_set(X509_getm_notBefore(certificate), recipe.not_before.toSecsSinceEpoch());
+    ASN1_TIME_set(X509_getm_notAfter(certificate), recipe.not_after.toSecsSinceEpoch());
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
-    const QByteArray cn = spec.common_name.toUtf8();
+    const QByteArray cn = recipe.common_name.toUtf8();
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1, 0);
 
     X509* issuer_certificate = certificate;
@@ -54,16 +54,16 @@ TestIdentity make_certificate(const CertificateSpec& spec, const TestIdentity* i
     }
     X509_set_issuer_name(certificate, X509_get_subject_name(issuer_certificate));
 
-    if (!spec.version_1) {
+    if (!recipe.version_1) {
         add_extension(certificate, issuer_certificate, NID_basic_constraints,
-                      spec.is_ca ? QStringLiteral("critical,CA:TRUE") : QStringLiteral("CA:FALSE"));
+                      recipe.is_ca ? QStringLiteral("critical,CA:TRUE") : QStringLiteral("CA:FALSE"));
         add_extension(certificate, issuer_certificate, NID_subject_key_identifier, QStringLiteral("hash"));
-        if (spec.is_ca) add_extension(certificate, issuer_certificate, NID_key_usage, QStringLiteral("critical,keyCertSign,cRLSign"));
+        if (recipe.is_ca) add_extension(certificate, issuer_certificate, NID_key_usage, QStringLiteral("critical,keyCertSign,cRLSign"));
         QStringList alt_names;
-        for (const QString& dns : spec.dns_names) alt_names << QStringLiteral("DNS:") + dns;
-        for (const QString& ip : spec.ip_addresses) alt_names << QStringLiteral("IP:") + ip;
+        for (const QString& dns : recipe.dns_names) alt_names << QStringLiteral("DNS:") + dns;
+        for (const QString& ip : recipe.ip_addresses) alt_names << QStringLiteral("IP:") + ip;
         if (!alt_names.isEmpty()) add_extension(certificate, issuer_certificate, NID_subject_alt_name, alt_names.join(QLatin1Char(',')));
-        if (!spec.is_ca) add_extension(certificate, issuer_certificate, NID_ext_key_usage, QStringLiteral("serverAuth"));
+        if (!recipe.is_ca) add_extension(certificate, issuer_certificate, NID_ext_key_usage, QStringLiteral("serverAuth"));
     }
     if (X509_sign(certificate, signing_key, EVP_sha256()) <= 0) throw std::runtime_error("sign");
 

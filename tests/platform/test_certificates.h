@@ -19,7 +19,7 @@ struct TestIdentity {
     std::shared_ptr<void> pkey;  // EVP_PKEY of the key, to sign further certificates
 };
 
-struct CertificateSpec {
+struct CertificateRecipe {
     QString common_name = QStringLiteral("Varonite Test");
     QDateTime not_before = QDateTime::currentDateTimeUtc().addDays(-1);
     QDateTime not_after = QDateTime::currentDateTimeUtc().addDays(30);
@@ -30,6 +30,6 @@ struct CertificateSpec {
 };
 
 // Signed by issuer, or self-signed when issuer is null.
-TestIdentity make_certificate(const CertificateSpec& spec, const TestIdentity* issuer = nullptr);
+TestIdentity make_certificate(const CertificateRecipe& recipe, const TestIdentity* issuer = nullptr);
 
 }  // namespace varonite::testing_support
