@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <exception>
 
 namespace varonite {
 
@@ -324,6 +325,8 @@ UpdateFeed fetch_feed(const FeedFetchOptions& options)
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     QNetworkReply* reply = manager.get(request);
+    // Qt buffers no more than the cap either, whatever the server sends.
+    reply->setReadBufferSize(MAX_FEED_BYTES + 1);
     QByteArray body;
     bool too_large = false;
     bool past_deadline = false;
@@ -371,7 +374,8 @@ UpdateFeed fetch_feed(const FeedFetchOptions& options)
     try {
         document = parse_json(decoded.toUtf8(), JsonReadOptions{.allow_non_finite = false, .max_depth = 64});
     } catch (const VaroniteError&) {
-        throw UpdateCheckError(QStringLiteral("The update feed is not valid JSON."));
+        // The reader's own error stays reachable through std::rethrow_if_nested.
+        std::throw_with_nested(UpdateCheckError(QStringLiteral("The update feed is not valid JSON.")));
     }
     return parse_feed(document);
 }
