@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 
 using namespace varonite;
@@ -242,4 +243,27 @@ TEST_F(FeedFetchTest, RefusesAddressesThatAreNotHttps)
     EXPECT_THROW(fetch_feed(plain), InvalidValueError);
     plain.url = "not a url";
     EXPECT_THROW(fetch_feed(plain), InvalidValueError);
+}
+
+TEST_F(FeedFetchTest, RunsInAWorkerThreadOfItsOwn)
+{
+    // As the notifier runs it: a plain worker thread with its own manager and loop,
+    // while this thread keeps serving.
+    server.response = LocalHttpsServer::http_response(good_body());
+    const FeedFetchOptions o = options();
+    std::optional<UpdateFeed> result;
+    QString failure;
+    QThread* worker = QThread::create([&] {
+        try {
+            result = fetch_feed(o);
+        } catch (const VaroniteError& error) {
+            failure = error.message();
+        }
+    });
+    worker->start();
+    while (!worker->wait(QDeadlineTimer(10))) QCoreApplication::processEvents();
+    delete worker;
+    EXPECT_EQ(failure, QString());
+    ASSERT_TRUE(result && result->latest);
+    EXPECT_EQ(result->latest->version.text(), "1.1.0");
 }
