@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/polygon_patterns.h"
 #include "core/text_utils.h"
 #include "diagrams/pdf_text.h"
 
@@ -552,9 +553,41 @@ void SimplePdf::polygon(const PdfPointList& points, const PdfPolygonOptions& opt
 
 bool SimplePdf::_append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options)
 {
-    (void)points;
-    (void)options;
-    return false;
+    const QString pattern = normalize_polygon_fill_pattern(options.fill_pattern);
+    if (pattern == POLYGON_PATTERN_NONE) return false;
+    double left = points.front().x, right = left, bottom = points.front().y, top = bottom;
+    for (const PdfPoint& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    const PatternMetrics metrics = polygon_pattern_metrics(Record(options.fill_pattern_scale));
+    // Only the part of the polygon that lies on the page is hatched: a huge polygon
+    // costs no more than the page.
+    const PatternGeometry geometry = polygon_pattern_geometry_for_bounds(
+        Record(pattern), {left, bottom, right, top},
+        {.tile_size = metrics.tile_size, .visible_bounds = std::array<double, 4>{0.0, 0.0, width, height}});
+    std::vector<PatternPoint> polygon;
+    polygon.reserve(points.size());
+    for (const PdfPoint& p : points) polygon.push_back({p.x, p.y});
+    const auto pieces = clip_segments_to_polygon(geometry.segments, polygon);
+    const auto dots = filter_circles_inside_polygon(geometry.dots, polygon, metrics.dot_radius);
+
+    commands.push_back("0 0 0 RG " + pdf_general(metrics.stroke_width) + " w [] 0 d");
+    for (const PatternSegment& piece : pieces) {
+        std::string entry;
+        append_point(entry, piece.start.x, piece.start.y);
+        entry += " m ";
+        append_point(entry, piece.end.x, piece.end.y);
+        entry += " l S";
+        commands.push_back(std::move(entry));
+    }
+    if (!dots.empty()) {
+        commands.emplace_back("0 0 0 rg");
+        for (const PatternPoint& dot : dots) commands.push_back(circle_path(dot.x, dot.y, metrics.dot_radius) + " f");
+    }
+    return true;
 }
 
 // ---- Text ------------------------------------------------------------------------
