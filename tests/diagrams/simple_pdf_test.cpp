@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace varonite;
@@ -36,6 +38,24 @@ TEST(SimplePdfNumbers, CoordinateFormat)
         {1e20, "100000000000000000000"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(fmt(value), text) << value;
+    // The quick path agrees with rounding the exact binary value everywhere.
+    std::uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double magnitude = std::ldexp(static_cast<double>(state % 1000003), static_cast<int>(state % 48) - 24);
+        const double value = (state & 1) ? -magnitude : magnitude;
+        const double tie = std::round(value * 2000.0) / 2000.0;  // values on and next to ties
+        for (double v : {value, tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) {
+            char buf[400];
+            auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+            std::string reference(buf, res.ptr);
+            while (reference.back() == '0') reference.pop_back();
+            if (reference.back() == '.') reference.pop_back();
+            ASSERT_EQ(fmt(v), reference) << v;
+        }
+    }
     EXPECT_THROW(fmt(std::nan("")), InvalidValueError);
     EXPECT_THROW(fmt(std::numeric_limits<double>::infinity()), InvalidValueError);
 }
