@@ -382,3 +382,33 @@ TEST(SimplePdfPatterns, OnlyTheVisiblePageIsHatched)
     EXPECT_LT(pdf.commands.size(), 60u);
     writer_checks::expect_valid_pdf(pdf.to_bytes(), "huge-hatch");
 }
+
+TEST(SimplePdfImages, EmbeddedPixelsReadBackInTheirColours)
+{
+    // Each image drawn one pixel per point; a reader must show the source colours:
+    // CMYK not inverted, greyscale as grey, PNG rows through the predictor.
+    SimplePdf pdf(200, 100);
+    pdf.image(fixture("rgb.jpg"), 0, 80, 40, 20);
+    pdf.image(fixture("cmyk.jpg"), 50, 80, 40, 20);
+    pdf.image(fixture("gray.jpg"), 0, 50, 40, 20);
+    pdf.image(fixture("rgb.png"), 100, 90, 20, 10);
+    pdf.image(fixture("gray.png"), 130, 88, 30, 12);
+    const QImage page = writer_checks::render_pdf_page(pdf.to_bytes());
+    ASSERT_FALSE(page.isNull());
+    ASSERT_EQ(page.width(), 200);
+    auto expect_near = [&](int x, int y, int r, int g, int b, int tolerance, const char* what) {
+        const QColor c = page.pixelColor(x, y);
+        EXPECT_NEAR(c.red(), r, tolerance) << what;
+        EXPECT_NEAR(c.green(), g, tolerance) << what;
+        EXPECT_NEAR(c.blue(), b, tolerance) << what;
+    };
+    // Source pixel (x, y) of the 40 x 20 gradient is (255 x / 39, 255 y / 19, 128).
+    expect_near(20, 10, 255 * 20 / 39, 255 * 10 / 19, 128, 14, "rgb jpeg");
+    expect_near(70, 10, 255 * 20 / 39, 255 * 10 / 19, 128, 24, "cmyk jpeg");
+    const QColor grey = page.pixelColor(20, 40);
+    EXPECT_NEAR(grey.red(), grey.green(), 2);
+    EXPECT_NEAR(grey.green(), grey.blue(), 2);
+    EXPECT_NEAR(grey.red(), 0.299 * 130 + 0.587 * 134 + 0.114 * 128, 14);
+    expect_near(110, 5, 255 * 10 / 19, 255 * 5 / 9, 128, 16, "rgb png");  // readers smooth by half a pixel
+    expect_near(145, 6, 120, 120, 120, 8, "grey png");
+}

@@ -1,6 +1,7 @@
 #include "diagrams/vector_export.h"
 
 #include "core/errors.h"
+#include "core/symbols.h"
 #include "support/gui_app.h"
 #include "tests/diagrams/writer_checks.h"
 
@@ -532,4 +533,71 @@ TEST(PdfExport, AtomicExport)
               QStringList{QStringLiteral("out.pdf")});
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), first);
+}
+
+TEST(VectorExport, EveryItemKindPassesRealReaders)
+{
+    testing_support::ensure_gui_application();
+    RenderedDiagram rendered = make_record(640, 480);
+    rendered.background_color = QStringLiteral("#f0f4ff");
+    RenderImage image;
+    image.kind = QStringLiteral("reference_image");
+    image.source_path = fixture("interlaced.png");  // skipped in PDF, referenced in SVG
+    image.bounds = {0, 0, 100, 50};
+    rendered.images = {image};
+    image.source_path = fixture("progressive.jpg");
+    image.bounds = {100, 0, 200, 50};
+    image.source_rect = Rect{5, 5, 30, 15};
+    image.source_size = std::make_pair(40, 20);
+    image.opacity = 0.6;
+    rendered.images.push_back(image);
+    int i = 0;
+    for (const QString& shape : marker_shapes()) {
+        RenderPoint point = make_point(i % 2 ? QStringLiteral("sample") : QStringLiteral("legend_marker"), shape,
+                                       {30.0 + (i % 10) * 25.0, 80.0 + (i / 10) * 25.0}, 6);
+        point.opacity = (i % 3) ? 1.0 : 0.5;
+        point.tooltip = QStringLiteral("S%1 <%2>").arg(i).arg(shape);
+        rendered.points.push_back(point);
+        ++i;
+    }
+    i = 0;
+    for (const char* pattern : {"none", "diagonal_forward", "diagonal_backward", "diagonal_cross", "horizontal", "vertical",
+                                "grid", "dots"}) {
+        RenderPolygon polygon = make_polygon(QStringLiteral("polygon_annotation"), i % 2 ? -1 : 0,
+                                             {{20.0 + i * 70, 200}, {80.0 + i * 70, 200}, {70.0 + i * 70, 260}, {30.0 + i * 70, 240}});
+        polygon.fill_pattern = QString::fromLatin1(pattern);
+        polygon.fill_pattern_scale = 0.5 + i * 0.5;
+        polygon.border_style = i % 3 ? QStringLiteral("dashed") : QStringLiteral("dotted");
+        polygon.annotation_id = QStringLiteral("poly-%1").arg(i);
+        rendered.polygons.push_back(polygon);
+        ++i;
+    }
+    RenderPolyline arrow;
+    arrow.kind = QStringLiteral("user_arrow");
+    arrow.points = {{20, 300}, {200, 320}, {300, 280}};
+    arrow.color = QStringLiteral("#dc2626");
+    arrow.width = 1.5;
+    arrow.arrow_head_size = 9;
+    arrow.opacity = 0.7;
+    arrow.line_style = QStringLiteral("dotted");
+    rendered.polylines = {arrow};
+    for (const char* anchor : {"center", "left", "right", "top", "top_left", "start"}) {
+        RenderText text = make_text(QStringLiteral("text_annotation"), QString::fromUtf8("Na₂O + K₂O\n(wt%) ± é"),
+                                    {320.0 + rendered.texts.size() * 50.0, 380}, QString::fromLatin1(anchor));
+        text.rotation = rendered.texts.size() * 30.0;
+        text.background_color = QStringLiteral("#ffffcc");
+        text.bold = rendered.texts.size() % 2;
+        rendered.texts.push_back(text);
+    }
+    rendered.texts.push_back(make_text(QStringLiteral("legend_label"), QStringLiteral("Basalt & <andesite>"), {500, 40}));
+    rendered.lines = {make_line(QStringLiteral("axis"), {10, 470}, {630, 470}),
+                      make_line(QStringLiteral("legend_line_sample"), {480, 40}, {495, 40})};
+
+    const QByteArray svg = rendered_svg_document(rendered, {16.9, 12.7});
+    writer_checks::expect_valid_svg(svg, "everything");
+    const QByteArray pdf = rendered_pdf_document(rendered);
+    writer_checks::expect_valid_pdf(pdf, "everything");
+    EXPECT_TRUE(pdf.contains("/ActualText"));
+    EXPECT_TRUE(pdf.contains("/Im1 Do"));
+    EXPECT_FALSE(pdf.contains("/Im2 Do"));  // the interlaced PNG is left out
 }
