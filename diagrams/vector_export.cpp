@@ -520,7 +520,10 @@ std::string svg_image(const RenderImage& item, SvgIdRegistry* ids)
 
 Rect rendered_canvas_bounds(const RenderedDiagram& rendered)
 {
-    return rendered.canvas_bounds();
+    // A record whose renderer never set its canvas bounds shows its whole size.
+    const Rect& bounds = rendered.canvas_bounds();
+    if (bounds == Rect{}) return {0.0, 0.0, rendered.width, rendered.height};
+    return bounds;
 }
 
 QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigure& figure,

@@ -359,6 +359,8 @@ TEST(SvgDocument, FrameAndEmptyRecord)
                          "662.4\" data-figure-width-cm=\"12\" data-figure-height-cm=\"9.2\" data-aspect-ratio=\"1.30435\">",
                          "<rect class=\"bg\" x=\"0\" y=\"0\" width=\"864\" height=\"662.4\" fill=\"#ffffff\"/>", "</svg>"}));
 
+    rendered.extended_canvas_bounds = Rect{};
+    EXPECT_EQ(rendered_canvas_bounds(rendered), (Rect{0, 0, 864, 662.4}));
     rendered.extended_canvas_bounds = {-10, -20, 900, 700};
     EXPECT_NE(rendered_svg_document(rendered, figure).indexOf("viewBox=\"-10 -20 910 720\""), -1);
     const QByteArray view = rendered_svg_document(
