@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cmath>
 
 using namespace varonite;
@@ -602,4 +603,27 @@ TEST(VectorExport, EveryItemKindPassesRealReaders)
     EXPECT_TRUE(pdf.contains("/ActualText"));
     EXPECT_TRUE(pdf.contains("/Im1 Do"));
     EXPECT_FALSE(pdf.contains("/Im2 Do"));  // the interlaced PNG is left out
+}
+
+TEST(VectorExport, DecimalCommaLocaleWritesTheSameBytes)
+{
+    testing_support::ensure_gui_application();
+    RenderedDiagram rendered = make_record(300.5, 200.25);
+    rendered.lines = {make_line(QStringLiteral("axis"), {10.5, 20.25}, {110.125, 20.75})};
+    rendered.lines[0].opacity = 0.35;
+    rendered.points = {make_point(QStringLiteral("sample"), QStringLiteral("star"), {50.5, 60.5}, 4.5)};
+    rendered.texts = {make_text(QStringLiteral("label"), QStringLiteral("1.5 wt%"), {80.5, 90.5})};
+    rendered.texts[0].font_size = 10.5;
+    const QByteArray svg = rendered_svg_document(rendered, {12.5, 8.25});
+    const QByteArray pdf = rendered_pdf_document(rendered);
+
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "es_ES.UTF-8")) GTEST_SKIP() << "es_ES.UTF-8 locale is not installed";
+    const QByteArray svg_comma = rendered_svg_document(rendered, {12.5, 8.25});
+    const QByteArray pdf_comma = rendered_pdf_document(rendered);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(svg_comma, svg);
+    EXPECT_EQ(pdf_comma, pdf);
+    EXPECT_NE(svg.indexOf("x1=\"10.5\""), -1);
 }
