@@ -304,6 +304,8 @@ std::optional<JpegFrameInfo> jpeg_frame_info(const QByteArray& data)
             info.width = static_cast<int>(be16(data, index + 5));
             info.components = static_cast<int>(byte_at(data, index + 7));
             info.adobe = adobe;
+            // PDF readers decode 8-bit samples only; 12-bit data would show as noise.
+            if (byte_at(data, index + 2) != 8) return std::nullopt;
             // A frame without a size (defined later by a DNL segment) cannot be described.
             if (info.width <= 0 || info.height <= 0) return std::nullopt;
             return info;

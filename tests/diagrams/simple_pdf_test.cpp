@@ -266,6 +266,7 @@ TEST(SimplePdfImages, LoadersRecogniseContentNotNames)
         {"truncated.png", false, "", ""},
         {"short_ihdr.png", false, "", ""},
         {"lossless.jpg", false, "", ""},
+        {"precision12.jpg", false, "", ""},
         {"tiny.gif", false, "", ""},
         {"missing.png", false, "", ""},
     };
