@@ -23,7 +23,7 @@ static void BM_build_regression_lines(benchmark::State& state)
         observations.push_back({s.get(), x, 0.3 * x - 10.0 + (i % 13) * 0.01});
         samples.push_back(std::move(s));
     }
-    const Record styles = Record::object();
+    const RegressionStyleMap styles;
     for (auto _ : state) {
         auto out = build_regression_lines({.settings = {.enabled = true, .styles = &styles},
                                            .samples = samples,

@@ -171,9 +171,9 @@ QString RegressionResult::summary() const
 
 const Record* RegressionSettings::entry_for(const QString& category) const
 {
-    if (!styles || !styles->is_object()) return nullptr;
-    const Record* entry = record_find(*styles, category);
-    return entry && entry->is_object() ? entry : nullptr;
+    if (!styles) return nullptr;
+    const auto it = styles->find(category);
+    return it != styles->end() && it->second.is_object() ? &it->second : nullptr;
 }
 
 RegressionStyle regression_style(const Record* entry, const QString& group_name, const GroupStyleSource* group_styles)

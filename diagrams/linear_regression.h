@@ -6,6 +6,7 @@
 // Every XY-type renderer calls build_regression_lines with its own plotted
 // observations, its data-to-scene mapping and its plot area.
 
+#include "core/ordered_map.h"
 #include "core/record.h"
 #include "core/sample.h"
 #include "diagrams/render_primitives.h"
@@ -90,12 +91,15 @@ struct RegressionStyle {
 RegressionStyle regression_style(const Record* entry, const QString& group_name,
                                  const GroupStyleSource* group_styles);
 
-// What the fit needs of the diagram: its switch and its per-category style entries.
+using RegressionStyleMap = OrderedMap<QString, Record>;
+
+// What the fit needs of the diagram: its switch (`linear_regression_enabled`) and its
+// per-category style entries (`linear_regression_styles`).
 struct RegressionSettings {
     bool enabled = false;
     // Category name -> style entry (a key-value record); entries that are no
     // key-value record are treated as absent.
-    const Record* styles = nullptr;
+    const RegressionStyleMap* styles = nullptr;
 
     const Record* entry_for(const QString& category) const;
 };

@@ -226,7 +226,7 @@ Point identity(const Point& p) { return p; }
 struct Fixture {
     std::vector<SamplePtr> samples;
     std::vector<RegressionObservation> observations;
-    Record styles = Record::object();
+    RegressionStyleMap styles;
 
     void add(const QString& group, const Pairs& points)
     {
@@ -301,7 +301,7 @@ TEST(BuildRegressionLinesTest, FitsPerCategoryAndDrawsOverTheCategoryExtent)
     EXPECT_EQ(off.results[0].r_squared, 1.0);
 
     // A hidden category keeps its full result but draws nothing.
-    f.styles["A"] = Record{{"visible", false}, {"line_width", 4}};
+    f.styles.insert_or_assign(QStringLiteral("A"), Record{{"visible", false}, {"line_width", 4}});
     const auto hidden = f.run();
     ASSERT_EQ(hidden.lines.size(), 1u);
     EXPECT_EQ(hidden.lines[0].start, (Point{0, 0}));
