@@ -44,9 +44,10 @@ template <typename K, typename T>
 bool same_pointer_maps(const OrderedMap<K, std::shared_ptr<T>>& a, const OrderedMap<K, std::shared_ptr<T>>& b)
 {
     if (a.size() != b.size()) return false;
-    auto ib = b.begin();
-    for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib)
-        if (ia->first != ib->first || !same_pointee(ia->second, ib->second)) return false;
+    for (const auto& [key, value] : a) {
+        auto it = b.find(key);
+        if (it == b.end() || !same_pointee(value, it->second)) return false;
+    }
     return true;
 }
 
@@ -57,17 +58,18 @@ bool Project::operator==(const Project& o) const
     if (datasets.size() != o.datasets.size()) return false;
     for (size_t i = 0; i < datasets.size(); ++i)
         if (!same_pointee(datasets[i], o.datasets[i])) return false;
-    return name == o.name && group_styles == o.group_styles && diagram_states == o.diagram_states &&
+    bool same_states = diagram_states.size() == o.diagram_states.size();
+    for (size_t i = 0; same_states && i < diagram_states.size(); ++i)
+        same_states = same_record_content(diagram_states[i], o.diagram_states[i]);
+    return name == o.name && same_entries(group_styles, o.group_styles) && same_states &&
            same_pointer_maps(legend_schemes, o.legend_schemes) && same_pointer_maps(saved_legends, o.saved_legends) &&
            same_pointer_maps(diagram_instances, o.diagram_instances) && same_pointer_maps(views, o.views) &&
-           styles == o.styles && active_legend_scheme_id == o.active_legend_scheme_id &&
+           same_entries(styles, o.styles) && active_legend_scheme_id == o.active_legend_scheme_id &&
            hidden_sample_ids == o.hidden_sample_ids && normal_table_layout == o.normal_table_layout &&
-           sample_filter_config == o.sample_filter_config && sample_filter_presets == o.sample_filter_presets &&
+           sample_filter_config == o.sample_filter_config && same_entries(sample_filter_presets, o.sample_filter_presets) &&
            active_sample_filter_preset_id == o.active_sample_filter_preset_id &&
-#ifdef VARONITE_HAS_CUSTOM_RATIOS
-           custom_derived_variables == o.custom_derived_variables &&
-#endif
-           ui_state == o.ui_state;
+           same_entries(custom_derived_variables, o.custom_derived_variables) &&
+           same_record_content(ui_state, o.ui_state);
 }
 
 // --- construction ---------------------------------------------------------------
