@@ -7,9 +7,6 @@
 
 namespace varonite {
 
-static_assert(std::is_same_v<AnnotationDataPoint, AnnotationPoint>,
-              "annotation points are handed to the caller unchanged");
-
 namespace {
 
 // Stacking order: z-order, then the id by code point; stable.

@@ -3,6 +3,7 @@
 // items, in stacking order. The caller converts data points to the scene and says
 // which points its diagram shows.
 
+#include "core/diagram/annotations.h"
 #include "diagrams/render_primitives.h"
 
 #include <QString>
@@ -10,15 +11,14 @@
 #include <functional>
 #include <optional>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace varonite {
 
 struct Diagram;
 
-// One stored annotation point: numbers, or names where the coordinate system has them.
-using AnnotationDataPoint = std::vector<std::variant<double, QString>>;
+// One stored annotation point, handed to the caller's operations unchanged.
+using AnnotationDataPoint = AnnotationPoint;
 
 struct PointAnnotationOptions {
     QString coordinate_system;

@@ -3,6 +3,7 @@
 // rectangle, data <-> scene transforms, minor ticks, tick label texts, and the frame
 // renderer of the generic Cartesian diagrams.
 
+#include "core/record.h"
 #include "diagrams/render_primitives.h"
 
 #include <QString>
@@ -55,6 +56,8 @@ Rect cartesian_plot_area(double width, double height);
 
 // Typographic points to scene units; negative sizes give 0.
 double points_to_display_units(double font_size);
+// The same for a stored size: a number or a text holding one (else the conversion's error).
+double points_to_display_units(const Record& font_size);
 
 // Raise InvalidValueError "Logarithmic axis values must be positive" for a
 // non-positive value on a log10 axis.
