@@ -21,7 +21,7 @@ struct Diagram;
 using AnnotationDataPoint = AnnotationPoint;
 
 struct PointAnnotationOptions {
-    QString coordinate_system;
+    QString coordinate_system{};
     std::function<std::optional<Point>(const AnnotationDataPoint&)> data_to_scene;
     std::function<bool(const AnnotationDataPoint&)> point_visible;
     QString font_family = QStringLiteral("Arial");
@@ -29,8 +29,8 @@ struct PointAnnotationOptions {
 };
 
 struct PointAnnotationItems {
-    std::vector<RenderPolyline> polylines;
-    std::vector<RenderText> texts;
+    std::vector<RenderPolyline> polylines{};
+    std::vector<RenderText> texts{};
 };
 
 // Lines are drawn whole or not at all; an error of the caller's operations reaches

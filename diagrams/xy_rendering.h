@@ -26,26 +26,26 @@ AxisScale parse_axis_scale(const QString& text);
 
 // Creation checks nothing: limits may be equal or reversed, ticks unsorted.
 struct XYAxisSpec {
-    QString label;
+    QString label{};
     double minimum = 0.0;
     double maximum = 1.0;
     AxisScale scale = AxisScale::LINEAR;
-    std::vector<double> major_ticks;
+    std::vector<double> major_ticks{};
 
     bool operator==(const XYAxisSpec&) const = default;
 };
 
 struct XYPlotSpec {
-    XYAxisSpec x_axis;
-    XYAxisSpec y_axis;
+    XYAxisSpec x_axis{};
+    XYAxisSpec y_axis{};
 
     bool operator==(const XYPlotSpec&) const = default;
 };
 
 struct RenderedXYBase {
-    Rect plot_area;
-    std::vector<RenderLine> lines;
-    std::vector<RenderText> texts;
+    Rect plot_area{};
+    std::vector<RenderLine> lines{};
+    std::vector<RenderText> texts{};
 
     bool operator==(const RenderedXYBase&) const = default;
 };
