@@ -8,6 +8,7 @@
 // into page points (height - y) before they call.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -166,7 +167,11 @@ private:
     // false when the pattern is "none".
     bool _append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options);
 
+    // "r g b" text of a colour, remembered per colour text.
+    const std::string& _rgb_text(QStringView color);
+
     std::map<std::pair<double, double>, int> _alpha_index;
+    QHash<QString, std::string> _rgb_cache;
 };
 
 // Start of a base-font line for its anchor, from a width estimated by character count.

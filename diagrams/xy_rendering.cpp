@@ -1,5 +1,6 @@
 #include "diagrams/xy_rendering.h"
 
+#include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "diagrams/tick_layout.h"
@@ -177,6 +178,28 @@ bool axes_share_linear_zero_origin(const XYPlotSpec& spec)
         return std::any_of(axis.major_ticks.begin(), axis.major_ticks.end(), is_near_zero);
     };
     return zero_origin(spec.x_axis) && zero_origin(spec.y_axis);
+}
+
+// ---- Style metrics -------------------------------------------------------------
+
+std::pair<double, double> axis_title_offsets(const DiagramStyle& style)
+{
+    const double tick_gap = outside_tick_extent(style.major_tick_length, style.tick_direction) + 8.0;
+    const double tick_label_extent = points_to_display_units(style.tick_label_font_size) * 1.35;
+    const double half_title_extent = points_to_display_units(style.axis_title_font_size) * 0.5;
+    const double offset = ((tick_gap + tick_label_extent) + 14.0) + half_title_extent;
+    return {std::max(58.0, offset), std::max(70.0, offset)};
+}
+
+CartesianLineMetrics cartesian_line_metrics(const DiagramStyle& style)
+{
+    const double s = style.diagram_line_scale;
+    return {style.axis_line_width * s, style.tick_line_width * s, style.grid_line_width * s};
+}
+
+CartesianMarkerMetrics cartesian_marker_metrics(const DiagramStyle& style)
+{
+    return {style.marker_size, style.marker_edge_width, style.marker_opacity};
 }
 
 }  // namespace varonite

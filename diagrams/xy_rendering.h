@@ -79,4 +79,39 @@ QString format_tick_label(double value);
 QString format_log_tick(double value);
 bool axes_share_linear_zero_origin(const XYPlotSpec& spec);
 
+// (x-axis title distance below the plot, y-axis title distance left of it): they grow
+// with fonts and ticks, but never below 58 and 70, and never move the plot.
+std::pair<double, double> axis_title_offsets(const DiagramStyle& style);
+
+struct CartesianLineMetrics {
+    double axis_width = 0.0;
+    double tick_width = 0.0;
+    double grid_width = 0.0;
+    bool operator==(const CartesianLineMetrics&) const = default;
+};
+// The style's widths times its line scale: the one place they are resolved.
+CartesianLineMetrics cartesian_line_metrics(const DiagramStyle& style);
+
+struct CartesianMarkerMetrics {
+    double radius = 0.0;
+    double edge_width = 0.0;
+    double opacity = 1.0;
+    bool operator==(const CartesianMarkerMetrics&) const = default;
+};
+CartesianMarkerMetrics cartesian_marker_metrics(const DiagramStyle& style);
+
+struct XYBaseOptions {
+    QString axis_color = QStringLiteral("#111827");
+    QString grid_color = QStringLiteral("#dde2e8");
+    QString text_color = QStringLiteral("#111827");
+    QString font_family = QStringLiteral("Arial");
+    double view_scale = 1.0;
+    bool scale_text_for_view = false;
+};
+
+// The whole frame of a Cartesian diagram: grid, axes, minor and major ticks with their
+// opposite twins, tick labels, a shared "0" and the two draggable titles.
+RenderedXYBase render_xy_base(const Diagram& diagram, const XYPlotSpec& spec, const DiagramStyle& style,
+                              const XYBaseOptions& options = {});
+
 }  // namespace varonite
