@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -96,6 +97,35 @@ const QRegularExpression& scalar_multiplication_pattern()
 #undef SCALAR_NUMBER
 #undef WS
 
+// The captures of the three patterns for one text. They depend on the text alone,
+// so each thread keeps the latest texts' captures: resolving one variable for many
+// samples matches its pieces once, not once per sample.
+struct PatternCaptures {
+    std::optional<std::array<QString, 3>> normalized;         // numerator, denominator, suffix letter
+    std::optional<std::array<QString, 2>> division;           // numerator, divisor text
+    std::optional<std::array<QString, 2>> multiplication;     // source, multiplier text
+};
+
+PatternCaptures match_patterns(const QString& text)
+{
+    PatternCaptures out;
+    if (const auto m = normalized_ratio_pattern().match(trim_text(text)); m.hasMatch())
+        out.normalized = std::array<QString, 3>{m.captured(1), m.captured(2), m.captured(3)};
+    if (const auto m = scalar_division_pattern().match(text); m.hasMatch())
+        out.division = std::array<QString, 2>{m.captured(1), m.captured(2)};
+    if (const auto m = scalar_multiplication_pattern().match(text); m.hasMatch())
+        out.multiplication = std::array<QString, 2>{m.captured(1), m.captured(2)};
+    return out;
+}
+
+const PatternCaptures& pattern_captures(const QString& text)
+{
+    thread_local QHash<QString, PatternCaptures> cache;
+    if (auto it = cache.constFind(text); it != cache.cend()) return *it;
+    if (cache.size() >= 4096) cache.clear();  // bounded: a handful of texts is the usual working set
+    return *cache.insert(text, match_patterns(text));
+}
+
 bool contains_any(const QString& text, QStringView characters)
 {
     for (QChar c : characters)
@@ -138,6 +168,30 @@ const QHash<QString, QString>& derived_by_key()
 }  // namespace
 
 // ======================================================================= grammar
+
+namespace {
+
+// normalized_variable_key(name) == key, without building the key for the usual
+// plain-ASCII column names.
+bool has_key(const QString& name, const QString& key)
+{
+    const QChar* k = key.constData();
+    const qsizetype key_size = key.size();
+    qsizetype j = 0;
+    for (QChar c : name) {
+        char16_t u = c.unicode();
+        if (u >= 0x80) return normalized_variable_key(name) == key;
+        if (is_white_space(u)) continue;
+        if (u == u'\'') u = 0x2032;
+        else if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+        // Folding maps each character on its own, so an ASCII mismatch settles it.
+        if (j >= key_size || k[j].unicode() != u) return false;
+        ++j;
+    }
+    return j == key_size;
+}
+
+}  // namespace
 
 QString normalized_variable_key(const QString& variable)
 {
@@ -198,7 +252,7 @@ QString canonical_variable_name(const QString& variable, const Sample* sample)
     }
     if (sample) {
         for (const auto& [name, value] : sample->chemistry)
-            if (normalized_variable_key(name) == key) return name;
+            if (has_key(name, key)) return name;
     }
     if (const auto terms = generic_sum_components(variable, sample)) return terms->join(QStringLiteral(" + "));
     return trim_text(variable);
@@ -219,22 +273,22 @@ std::optional<QStringList> generic_sum_components(const QString& variable, const
 
 std::optional<ScalarComponents> scalar_division_components(const QString& variable, const Sample* sample)
 {
-    const auto match = scalar_division_pattern().match(variable);
-    if (!match.hasMatch()) return std::nullopt;
-    const auto divisor = read_scalar(match.captured(2));
+    const auto& match = pattern_captures(variable).division;
+    if (!match) return std::nullopt;
+    const auto divisor = read_scalar((*match)[1]);
     if (!divisor) return std::nullopt;
-    const QString numerator = canonical_variable_name(match.captured(1), sample);
+    const QString numerator = canonical_variable_name((*match)[0], sample);
     if (contains_any(numerator, u"+/()")) return std::nullopt;
     return ScalarComponents{numerator, *divisor, numerator + u'/' + number_label(*divisor)};
 }
 
 std::optional<ScalarComponents> scalar_multiplication_components(const QString& variable, const Sample* sample)
 {
-    const auto match = scalar_multiplication_pattern().match(variable);
-    if (!match.hasMatch()) return std::nullopt;
-    const auto multiplier = read_scalar(match.captured(2));
+    const auto& match = pattern_captures(variable).multiplication;
+    if (!match) return std::nullopt;
+    const auto multiplier = read_scalar((*match)[1]);
     if (!multiplier) return std::nullopt;
-    const QString source = canonical_variable_name(match.captured(1), sample);
+    const QString source = canonical_variable_name((*match)[0], sample);
     if (contains_any(source, u"+/*\u00d7()")) return std::nullopt;
     return ScalarComponents{source, *multiplier, source + u'*' + number_label(*multiplier)};
 }
@@ -254,12 +308,12 @@ std::optional<RatioComponents> generic_ratio_components(const QString& variable,
 
 std::optional<NormalizedRatioComponents> normalized_ratio_components(const QString& variable, const Sample* sample)
 {
-    const auto match = normalized_ratio_pattern().match(trim_text(variable));
-    if (!match.hasMatch()) return std::nullopt;
-    const QString numerator = canonical_variable_name(match.captured(1), sample);
-    const QString denominator = canonical_variable_name(match.captured(2), sample);
+    const auto& match = pattern_captures(variable).normalized;
+    if (!match) return std::nullopt;
+    const QString numerator = canonical_variable_name((*match)[0], sample);
+    const QString denominator = canonical_variable_name((*match)[1], sample);
     if (contains_any(numerator, u"/()") || contains_any(denominator, u"/()")) return std::nullopt;
-    const QString suffix = match.captured(3).toLower();
+    const QString suffix = (*match)[2].toLower();
     if (suffix == QStringLiteral("c"))
         return NormalizedRatioComponents{numerator, denominator, suffix, &C1_CHONDRITE, QStringLiteral("chondrite")};
     return NormalizedRatioComponents{numerator, denominator, suffix, &PRIMITIVE_MANTLE,
