@@ -7,7 +7,6 @@
 #include "geochem/derived.h"
 #include "geochem/normalization.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -65,65 +64,106 @@ const RatioDefinition* find_derived_ratio(const QString& name)
 
 // ======================================================================= patterns
 
-// The 29 white-space characters of trim_text, spelled out: PCRE's Unicode \s leaves
-// out U+001C..U+001F.
-#define WS "[\\x{9}-\\x{D}\\x{1C}-\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}]"
-#define SCALAR_NUMBER "([+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?)"
+// The three expression forms, matched by hand in one pass each (a backtracking
+// matcher takes quadratic time on long runs of blanks, and variable texts also come
+// from template files). The captures are those of these patterns, with \s the 29
+// white-space characters and \d any decimal digit:
+//   normalised ratio (on the trimmed text): ^\(\s*([^()/]+?)\s*/\s*([^()/]+?)\s*\)\s*([cCmM])$
+//   scalar division:        ^\s*([^+/()]+?)\s*/\s*(NUMBER)\s*$
+//   scalar multiplication:  ^\s*([^+*/×()]+?)\s*[*×]\s*(NUMBER)\s*$
+//   NUMBER:                 [+]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?
 
-const QRegularExpression& normalized_ratio_pattern()
+// A lazy group between two runs of blanks captures the piece without its blanks;
+// a piece of blanks only leaves its last blank to the group (which must not be empty).
+std::optional<QString> group_capture(QStringView piece)
 {
-    static const QRegularExpression p(
-        QStringLiteral("\\A\\(" WS "*([^()/]+?)" WS "*/" WS "*([^()/]+?)" WS "*\\)" WS "*([cCmM])\\z"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return p;
+    if (piece.isEmpty()) return std::nullopt;
+    qsizetype begin = 0, end = piece.size();
+    while (begin < end && is_white_space(piece[begin].unicode())) ++begin;
+    while (end > begin && is_white_space(piece[end - 1].unicode())) --end;
+    if (begin == end) return piece.right(1).toString();
+    return piece.mid(begin, end - begin).toString();
 }
 
-const QRegularExpression& scalar_division_pattern()
+bool is_decimal_digit(char32_t c) { return QChar::isDigit(c); }
+
+// The whole text is one NUMBER.
+bool is_scalar_number(QStringView text)
 {
-    static const QRegularExpression p(
-        QStringLiteral("\\A" WS "*([^+/()]+?)" WS "*/" WS "*" SCALAR_NUMBER WS "*\\z"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return p;
+    std::u32string cps;
+    CodePointReader reader(text);
+    while (reader.has_next()) cps.push_back(reader.next());
+    size_t i = 0;
+    const size_t n = cps.size();
+    auto digits = [&] {
+        const size_t start = i;
+        while (i < n && is_decimal_digit(cps[i])) ++i;
+        return i - start;
+    };
+    if (i < n && cps[i] == U'+') ++i;
+    if (digits() > 0) {
+        if (i < n && cps[i] == U'.') {
+            ++i;
+            digits();
+        }
+    } else {
+        if (i >= n || cps[i] != U'.') return false;
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < n && (cps[i] == U'e' || cps[i] == U'E')) {
+        ++i;
+        if (i < n && (cps[i] == U'+' || cps[i] == U'-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == n;
 }
 
-const QRegularExpression& scalar_multiplication_pattern()
+std::optional<std::array<QString, 3>> match_normalized_ratio(QStringView text)
 {
-    static const QRegularExpression p(
-        QStringLiteral("\\A" WS "*([^+*/\u00d7()]+?)" WS "*[*\u00d7]" WS "*" SCALAR_NUMBER WS "*\\z"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return p;
+    const qsizetype n = text.size();
+    if (n < 2 || text[0] != u'(') return std::nullopt;
+    const QChar suffix = text[n - 1];
+    if (!(suffix == u'c' || suffix == u'C' || suffix == u'm' || suffix == u'M')) return std::nullopt;
+    qsizetype close = n - 2;
+    while (close > 0 && is_white_space(text[close].unicode())) --close;
+    if (close < 1 || text[close] != u')') return std::nullopt;
+    const QStringView inner = text.mid(1, close - 1);
+    qsizetype slash = -1;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (c == u'(' || c == u')') return std::nullopt;
+        if (c == u'/') {
+            if (slash >= 0) return std::nullopt;
+            slash = i;
+        }
+    }
+    if (slash < 0) return std::nullopt;
+    const auto numerator = group_capture(inner.left(slash));
+    const auto denominator = group_capture(inner.mid(slash + 1));
+    if (!numerator || !denominator) return std::nullopt;
+    return std::array<QString, 3>{*numerator, *denominator, QString(suffix)};
 }
 
-#undef SCALAR_NUMBER
-#undef WS
-
-// The captures of the three patterns for one text. They depend on the text alone,
-// so each thread keeps the latest texts' captures: resolving one variable for many
-// samples matches its pieces once, not once per sample.
-struct PatternCaptures {
-    std::optional<std::array<QString, 3>> normalized;         // numerator, denominator, suffix letter
-    std::optional<std::array<QString, 2>> division;           // numerator, divisor text
-    std::optional<std::array<QString, 2>> multiplication;     // source, multiplier text
-};
-
-PatternCaptures match_patterns(const QString& text)
+// Splits at the one operator character; the name side must hold none of `forbidden`.
+std::optional<std::array<QString, 2>> match_scalar(QStringView text, QStringView operators, QStringView forbidden)
 {
-    PatternCaptures out;
-    if (const auto m = normalized_ratio_pattern().match(trim_text(text)); m.hasMatch())
-        out.normalized = std::array<QString, 3>{m.captured(1), m.captured(2), m.captured(3)};
-    if (const auto m = scalar_division_pattern().match(text); m.hasMatch())
-        out.division = std::array<QString, 2>{m.captured(1), m.captured(2)};
-    if (const auto m = scalar_multiplication_pattern().match(text); m.hasMatch())
-        out.multiplication = std::array<QString, 2>{m.captured(1), m.captured(2)};
-    return out;
-}
-
-const PatternCaptures& pattern_captures(const QString& text)
-{
-    thread_local QHash<QString, PatternCaptures> cache;
-    if (auto it = cache.constFind(text); it != cache.cend()) return *it;
-    if (cache.size() >= 4096) cache.clear();  // bounded: a handful of texts is the usual working set
-    return *cache.insert(text, match_patterns(text));
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (operators.contains(c)) {
+            if (at >= 0) return std::nullopt;
+            at = i;
+        } else if (forbidden.contains(c) && at < 0) {
+            return std::nullopt;
+        }
+    }
+    if (at < 0) return std::nullopt;
+    const auto name = group_capture(text.left(at));
+    if (!name) return std::nullopt;
+    const QString number = trim_text(text.mid(at + 1));
+    if (!is_scalar_number(number)) return std::nullopt;
+    return std::array<QString, 2>{*name, number};
 }
 
 bool contains_any(const QString& text, QStringView characters)
@@ -163,6 +203,35 @@ const QHash<QString, QString>& derived_by_key()
         return out;
     }();
     return table;
+}
+
+}  // namespace
+
+namespace detail {
+
+ExpressionCaptures expression_captures(const QString& text)
+{
+    ExpressionCaptures out;
+    out.normalized_ratio = match_normalized_ratio(trim_text(text));
+    // The division side holds no '/', '+' or bracket; the divisor text none either.
+    out.scalar_division = match_scalar(text, u"/", u"+()");
+    // No '/' anywhere: neither the source nor the number may hold one.
+    if (!text.contains(u'/')) out.scalar_multiplication = match_scalar(text, u"*\u00d7", u"+()");
+    return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The captures depend on the text alone, so each thread keeps the latest texts':
+// resolving one variable for many samples matches its pieces once.
+const detail::ExpressionCaptures& pattern_captures(const QString& text)
+{
+    thread_local QHash<QString, detail::ExpressionCaptures> cache;
+    if (auto it = cache.constFind(text); it != cache.cend()) return *it;
+    if (cache.size() >= 4096) cache.clear();  // bounded: a handful of texts is the usual working set
+    return *cache.insert(text, detail::expression_captures(text));
 }
 
 }  // namespace
@@ -273,7 +342,7 @@ std::optional<QStringList> generic_sum_components(const QString& variable, const
 
 std::optional<ScalarComponents> scalar_division_components(const QString& variable, const Sample* sample)
 {
-    const auto& match = pattern_captures(variable).division;
+    const auto& match = pattern_captures(variable).scalar_division;
     if (!match) return std::nullopt;
     const auto divisor = read_scalar((*match)[1]);
     if (!divisor) return std::nullopt;
@@ -284,7 +353,7 @@ std::optional<ScalarComponents> scalar_division_components(const QString& variab
 
 std::optional<ScalarComponents> scalar_multiplication_components(const QString& variable, const Sample* sample)
 {
-    const auto& match = pattern_captures(variable).multiplication;
+    const auto& match = pattern_captures(variable).scalar_multiplication;
     if (!match) return std::nullopt;
     const auto multiplier = read_scalar((*match)[1]);
     if (!multiplier) return std::nullopt;
@@ -308,7 +377,7 @@ std::optional<RatioComponents> generic_ratio_components(const QString& variable,
 
 std::optional<NormalizedRatioComponents> normalized_ratio_components(const QString& variable, const Sample* sample)
 {
-    const auto& match = pattern_captures(variable).normalized;
+    const auto& match = pattern_captures(variable).normalized_ratio;
     if (!match) return std::nullopt;
     const QString numerator = canonical_variable_name((*match)[0], sample);
     const QString denominator = canonical_variable_name((*match)[1], sample);
