@@ -225,8 +225,9 @@ ExpressionCaptures expression_captures(const QString& text)
 namespace {
 
 // The captures depend on the text alone, so each thread keeps the latest texts':
-// resolving one variable for many samples matches its pieces once.
-const detail::ExpressionCaptures& pattern_captures(const QString& text)
+// resolving one variable for many samples matches its pieces once. Returned as a
+// copy: the callers recurse, and a later insertion may move the cached entries.
+detail::ExpressionCaptures pattern_captures(const QString& text)
 {
     thread_local QHash<QString, detail::ExpressionCaptures> cache;
     if (auto it = cache.constFind(text); it != cache.cend()) return *it;
@@ -342,7 +343,7 @@ std::optional<QStringList> generic_sum_components(const QString& variable, const
 
 std::optional<ScalarComponents> scalar_division_components(const QString& variable, const Sample* sample)
 {
-    const auto& match = pattern_captures(variable).scalar_division;
+    const auto match = pattern_captures(variable).scalar_division;
     if (!match) return std::nullopt;
     const auto divisor = read_scalar((*match)[1]);
     if (!divisor) return std::nullopt;
@@ -353,7 +354,7 @@ std::optional<ScalarComponents> scalar_division_components(const QString& variab
 
 std::optional<ScalarComponents> scalar_multiplication_components(const QString& variable, const Sample* sample)
 {
-    const auto& match = pattern_captures(variable).scalar_multiplication;
+    const auto match = pattern_captures(variable).scalar_multiplication;
     if (!match) return std::nullopt;
     const auto multiplier = read_scalar((*match)[1]);
     if (!multiplier) return std::nullopt;
@@ -377,7 +378,7 @@ std::optional<RatioComponents> generic_ratio_components(const QString& variable,
 
 std::optional<NormalizedRatioComponents> normalized_ratio_components(const QString& variable, const Sample* sample)
 {
-    const auto& match = pattern_captures(variable).normalized_ratio;
+    const auto match = pattern_captures(variable).normalized_ratio;
     if (!match) return std::nullopt;
     const QString numerator = canonical_variable_name((*match)[0], sample);
     const QString denominator = canonical_variable_name((*match)[1], sample);

@@ -93,3 +93,13 @@ TEST(ExpressionForms, LongRunsOfBlanksStayLinear)
     }
     EXPECT_EQ(canonical_variable_name(QStringLiteral("(La") + blanks + QStringLiteral("/Yb)c")), "(La/Yb)c");
 }
+
+TEST(ExpressionForms, ManyDistinctTextsKeepTheirCaptures)
+{
+    // Enough texts to refill the per-thread memo of captures while the parsers recurse.
+    for (int i = 0; i < 9000; ++i) {
+        const QString n = QString::number(i);
+        ASSERT_EQ(canonical_variable_name(QStringLiteral("( a%1 / b%1 )c").arg(n)), QStringLiteral("(a%1/b%1)c").arg(n));
+        ASSERT_EQ(canonical_variable_name(QStringLiteral("x%1 \u00d7 2").arg(n)), QStringLiteral("x%1*2").arg(n));
+    }
+}
