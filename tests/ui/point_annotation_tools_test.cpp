@@ -227,6 +227,23 @@ TEST(TextPrompt, ReturnsTheTrimmedTextAndWhetherItCounts)
     EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(MULTILINE_TEXT_EDITOR_NAME)->toPlainText(), QStringLiteral("old"));
 }
 
+TEST(TextPrompt, EnterAddsALineInsteadOfClosingTheDialog)
+{
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* editor = dialog->findChild<QPlainTextEdit*>(MULTILINE_TEXT_EDITOR_NAME);
+        QTest::keyClicks(editor, QStringLiteral("one"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("two"));
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const auto [text, ok] = request_multiline_text(nullptr);
+    EXPECT_EQ(text, QStringLiteral("one\ntwo"));
+    EXPECT_TRUE(ok);
+}
+
 TEST(TextPrompt, TextToolAddsOnlyAcceptedTexts)
 {
     Diagram d = diagram_with({}, {});
