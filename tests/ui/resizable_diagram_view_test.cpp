@@ -377,6 +377,27 @@ TEST(DiagramViewRubberBand, RedrawDuringBandNeverLeavesADeletedItem)
     view.cancel_rubber_band();  // safe in any state
 }
 
+TEST(DiagramViewRubberBand, WorksThroughTheTestMouseHelpers)
+{
+    Diagram diagram = default_diagram();
+    TestDiagramView view(diagram, three_samples());
+    QSignalSpy clicked(&view, &ResizableDiagramGraphicsViewMixin::sample_clicked);
+    QSignalSpy band(&view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected);
+    QSignalSpy empty(&view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked);
+    QWidget* viewport = view.viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, view.view_point(200.0, 150.0));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, view.view_point(400.0, 400.0));
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, view.view_point(50.0, 50.0));
+    QTest::mouseMove(viewport, view.view_point(120.0, 120.0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, view.view_point(120.0, 120.0));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("b"));
+    EXPECT_TRUE(clicked.at(0).at(1).toBool());
+    EXPECT_EQ(empty.count(), 1);
+    ASSERT_EQ(band.count(), 1);
+    EXPECT_EQ(spied_set(band), QSet<QString>{QStringLiteral("a")});
+}
+
 TEST(DiagramViewRubberBand, CombineRules)
 {
     const QSet<QString> previous{QStringLiteral("a"), QStringLiteral("b")};
