@@ -388,14 +388,16 @@ QStringList Project::_legend_sample_signature() const
     return ids;
 }
 
-Project::SignatureKey Project::_signature_key() const
+bool Project::_signature_matches(const SignatureKey& key) const
 {
-    SignatureKey key;
-    key.ids = _legend_sample_signature();
-    size_t h = static_cast<size_t>(key.ids.size());
-    for (const QString& id : key.ids) h = h * 1000003u ^ qHash(id);
-    key.hash = h;
-    return key;
+    qsizetype i = 0;
+    const qsizetype n = key.ids.size();
+    for (const DatasetPtr& d : datasets) {
+        if (i + static_cast<qsizetype>(d->samples.size()) > n) return false;
+        for (const SamplePtr& s : d->samples)
+            if (s->sample_id != key.ids[i++]) return false;
+    }
+    return i == n;
 }
 
 namespace {
@@ -424,10 +426,8 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const QString& column)
 {
     const QString key = normalize_column_key(column);
-    SignatureKey signature = _signature_key();
     for (const ColumnCacheEntry& entry : _legend_column_cache)
-        if (entry.generation == _legend_cache_generation && entry.key == key &&
-            entry.signature.hash == signature.hash && entry.signature.ids == signature.ids)
+        if (entry.generation == _legend_cache_generation && entry.key == key && _signature_matches(entry.signature))
             return entry.summary;
     const auto start = std::chrono::steady_clock::now();
     auto summary = std::make_shared<LegendColumnSummary>();
@@ -455,7 +455,7 @@ std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const 
         }
     }
     std::shared_ptr<const LegendColumnSummary> stored = summary;
-    _legend_column_cache.push_back({_legend_cache_generation, key, std::move(signature), stored});
+    _legend_column_cache.push_back({_legend_cache_generation, key, {_legend_sample_signature()}, stored});
     log_core_performance(QStringLiteral("legend column category detection"), seconds_since(start),
                          {{QStringLiteral("column"), column},
                           {QStringLiteral("samples"), QString::number(stored->sample_values.size())},
@@ -471,11 +471,9 @@ std::shared_ptr<const LegendSchemeSummary> Project::legend_scheme_summary(const 
     // A supergroup column that is blank after normalising counts as none, in the key
     // and in the computation alike.
     const std::optional<QString> supergroup = supergroup_key.isEmpty() ? std::nullopt : std::optional(supergroup_key);
-    SignatureKey signature = _signature_key();
     for (const SchemeCacheEntry& entry : _legend_scheme_summary_cache)
         if (entry.generation == _legend_cache_generation && entry.primary == primary_key &&
-            entry.supergroup == supergroup && entry.signature.hash == signature.hash &&
-            entry.signature.ids == signature.ids)
+            entry.supergroup == supergroup && _signature_matches(entry.signature))
             return entry.summary;
     const auto start = std::chrono::steady_clock::now();
     const auto primary = legend_column_summary(primary_column);
@@ -510,7 +508,7 @@ std::shared_ptr<const LegendSchemeSummary> Project::legend_scheme_summary(const 
     summary->category_counts = primary->counts;
     std::shared_ptr<const LegendSchemeSummary> stored = summary;
     _legend_scheme_summary_cache.push_back(
-        {_legend_cache_generation, primary_key, supergroup, std::move(signature), stored});
+        {_legend_cache_generation, primary_key, supergroup, {_legend_sample_signature()}, stored});
     log_core_performance(QStringLiteral("legend scheme summary"), seconds_since(start),
                          {{QStringLiteral("primary"), primary_column},
                           {QStringLiteral("supergroup"), supergroup ? *supergroup_column : QString()},

@@ -137,11 +137,12 @@ private:
     void _fit_table_layout();
     void _complete();
 
+    // The sample ids a cached summary was computed for; a lookup compares them with the
+    // project's samples in place, without building a new sequence.
     struct SignatureKey {
         QStringList ids;
-        size_t hash = 0;
     };
-    SignatureKey _signature_key() const;
+    bool _signature_matches(const SignatureKey& key) const;
     struct ColumnCacheEntry {
         std::int64_t generation;
         QString key;

@@ -275,3 +275,11 @@ TEST(SavedLegends, RecordCreateCopyApply)
         EXPECT_EQ(e.message(), "Unknown saved legend: nope");
     }
 }
+
+TEST(LegendTiming, MessageForm)
+{
+    EXPECT_EQ(core_performance_message("update legend scheme categories", 0.000412,
+                                       {{"scheme", "scheme-1"}, {"categories", "4"}}),
+              "update legend scheme categories: 0.412 ms scheme=scheme-1 categories=4");
+    EXPECT_EQ(core_performance_message("label", 0.0), "label: 0.000 ms");
+}
