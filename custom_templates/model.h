@@ -11,6 +11,7 @@
 // the factories (`from_points`, `from_sides`) and `validate`/`validate_complete`
 // are the explicit checks.
 
+#include "core/diagram/annotations.h"
 #include "core/errors.h"
 #include "core/record.h"
 
@@ -26,36 +27,6 @@
 
 namespace varonite {
 
-// Minimal annotation records for the template geometry until the diagram model's
-// own annotation records are available; they carry exactly the fields the template
-// checks read. Kept in their own namespace so they never collide with the real ones.
-namespace pending_annotations {
-struct LineAnnotation {
-    QString id;
-    std::vector<std::vector<double>> points;
-    QString coordinate_system = QStringLiteral("cartesian");
-    bool locked = false;
-    bool operator==(const LineAnnotation&) const = default;
-};
-struct PolygonAnnotation {
-    QString id;
-    std::vector<std::vector<double>> vertices;
-    QString coordinate_system = QStringLiteral("cartesian");
-    bool locked = false;
-    bool operator==(const PolygonAnnotation&) const = default;
-};
-struct TextAnnotation {
-    QString id;
-    QString text;
-    double x = 0.0;
-    double y = 0.0;
-    bool locked = false;
-    bool operator==(const TextAnnotation&) const = default;
-};
-}  // namespace pending_annotations
-using TemplateLineAnnotation = pending_annotations::LineAnnotation;
-using TemplatePolygonAnnotation = pending_annotations::PolygonAnnotation;
-using TemplateTextAnnotation = pending_annotations::TextAnnotation;
 
 inline const QString CUSTOM_XY_DIAGRAM_TYPE = QStringLiteral("custom_xy");
 inline const QString CUSTOM_TERNARY_DIAGRAM_TYPE = QStringLiteral("custom_ternary");
@@ -189,9 +160,9 @@ TemplatePoint line_intersection(const TemplateSide& first, const TemplateSide& s
 // geometry editing; a template holds its geometry through a shared pointer so
 // every holder sees those edits.
 struct CustomTemplateGeometry {
-    std::vector<TemplateLineAnnotation> lines;
-    std::vector<TemplatePolygonAnnotation> polygons;
-    std::vector<TemplateTextAnnotation> texts;
+    std::vector<LineAnnotation> lines;
+    std::vector<PolygonAnnotation> polygons;
+    std::vector<TextAnnotation> texts;
 
     // Polygon vertices and texts inside both axis ranges (limits included); line
     // points may run beyond the frame (renderers clip them) but must be positive on
