@@ -22,6 +22,7 @@
 namespace varonite {
 
 class GroupStyleSource;
+struct Diagram;
 
 inline constexpr double DEFAULT_REGRESSION_LINE_WIDTH = 2.0;
 
@@ -103,6 +104,13 @@ struct RegressionSettings {
 
     const Record* entry_for(const QString& category) const;
 };
+
+// The settings of a diagram; the diagram must outlive them.
+RegressionSettings regression_settings(const Diagram& diagram);
+
+// The style of one category of a diagram (the regression dialog fills its rows with it).
+RegressionStyle regression_style(const Diagram& diagram, const QString& group_name,
+                                 const GroupStyleSource* group_styles);
 
 struct RegressionObservation {
     const Sample* sample = nullptr;

@@ -1,5 +1,6 @@
 #include "diagrams/linear_regression.h"
 
+#include "core/diagram/diagram.h"
 #include "core/symbols.h"
 
 #include <gtest/gtest.h>
@@ -372,4 +373,27 @@ TEST(BuildRegressionLinesTest, ObservationsOfUnknownCategoriesAreIgnored)
     const auto out = f.run();
     ASSERT_EQ(out.results.size(), 1u);
     EXPECT_EQ(out.results[0].sample_count, 3);
+}
+
+TEST(BuildRegressionLinesTest, ReadsTheDiagramsSwitchAndStyles)
+{
+    Diagram diagram({.id = QStringLiteral("d"), .diagram_type = QStringLiteral("GENERIC_XY")});
+    diagram.linear_regression_styles.insert_or_assign(QStringLiteral("A"), Record{{"color", "#abcdef"}});
+    diagram.linear_regression_styles.insert_or_assign(QStringLiteral("B"), Record("not a record"));
+    EXPECT_EQ(regression_style(diagram, QStringLiteral("A"), nullptr).color, QStringLiteral("#abcdef"));
+    EXPECT_EQ(regression_style(diagram, QStringLiteral("B"), nullptr).color, QStringLiteral("#dc2626"));
+
+    Fixture f;
+    f.add(QStringLiteral("A"), {{1, 1}, {2, 2}, {3, 3}});
+    const auto run = [&] {
+        return build_regression_lines({.settings = regression_settings(diagram),
+                                       .samples = f.samples,
+                                       .observations = f.observations,
+                                       .data_to_scene = identity});
+    };
+    EXPECT_TRUE(run().lines.empty());
+    diagram.linear_regression_enabled = true;
+    const auto out = run();
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_EQ(out.lines[0].color, QStringLiteral("#abcdef"));
 }
