@@ -41,7 +41,7 @@ struct CalibratedImageRenderOptions {
     std::function<Point(const Point&)> data_to_scene;
     QString kind = CALIBRATED_TEMPLATE_IMAGE_KIND;
     // Cut the raster to this data range (only the TAS renderer does).
-    std::optional<CalibratedDataRect> visible_data_rect;
+    std::optional<CalibratedDataRect> visible_data_rect{};
 };
 
 // No item, or one raster item whose bounds are the image's visible data rectangle
@@ -70,8 +70,8 @@ std::optional<Rect> calibrated_source_rect(const DiagramCalibratedImage& image);
 QString calibrated_image_coordinate_system(const QString& x_scale, const QString& y_scale);
 
 struct CalibratedImageBoundsOptions {
-    QString image_path;
-    std::optional<ImageSize> source_image_size;
+    QString image_path{};
+    std::optional<ImageSize> source_image_size{};
     double x_min = 0.0;
     double x_max = 1.0;
     double y_min = 0.0;
@@ -80,8 +80,8 @@ struct CalibratedImageBoundsOptions {
     QString y_scale = QStringLiteral("linear");
     bool visible = true;
     double opacity = CALIBRATED_IMAGE_DEFAULT_OPACITY;
-    std::optional<ImageAxisLine> x_axis_line_image_points;
-    std::optional<ImageAxisLine> y_axis_line_image_points;
+    std::optional<ImageAxisLine> x_axis_line_image_points{};
+    std::optional<ImageAxisLine> y_axis_line_image_points{};
 };
 
 DiagramCalibratedImage calibrated_image_from_bounds(const CalibratedImageBoundsOptions& options);

@@ -55,17 +55,17 @@ double compensated_sum(std::span<const double> values);
 // Per-category lines and results
 
 struct RegressionResult {
-    QString group_name;
-    QString panel_name;
-    QString x_label;
-    QString y_label;
-    std::optional<double> slope;
-    std::optional<double> intercept;
-    std::optional<double> r_squared;
+    QString group_name{};
+    QString panel_name{};
+    QString x_label{};
+    QString y_label{};
+    std::optional<double> slope{};
+    std::optional<double> intercept{};
+    std::optional<double> r_squared{};
     int sample_count = 0;
     bool available = false;
     bool visible = true;
-    QString color;
+    QString color{};
     double line_width = DEFAULT_REGRESSION_LINE_WIDTH;
     bool x_log = false;
     bool y_log = false;
@@ -80,7 +80,7 @@ struct RegressionResult {
 
 struct RegressionStyle {
     bool visible = true;
-    QString color;
+    QString color{};
     double width = DEFAULT_REGRESSION_LINE_WIDTH;
     bool operator==(const RegressionStyle&) const = default;
 };
@@ -119,23 +119,23 @@ struct RegressionObservation {
 };
 
 struct RegressionLineOptions {
-    RegressionSettings settings;
-    std::span<const SamplePtr> samples;
-    std::span<const RegressionObservation> observations;
+    RegressionSettings settings{};
+    std::span<const SamplePtr> samples{};
+    std::span<const RegressionObservation> observations{};
     const GroupStyleSource* group_styles = nullptr;
-    QString x_label;
-    QString y_label;
+    QString x_label{};
+    QString y_label{};
     // The caller's data-to-scene mapping (data units, not logarithms).
     std::function<Point(const Point&)> data_to_scene;
     bool x_log = false;
     bool y_log = false;
-    QString panel_name;
-    std::optional<Rect> scene_bounds;
+    QString panel_name{};
+    std::optional<Rect> scene_bounds{};
 };
 
 struct RegressionLines {
-    std::vector<RenderLine> lines;         // kind "linear_regression", category order
-    std::vector<RegressionResult> results;  // one per category of the samples
+    std::vector<RenderLine> lines{};         // kind "linear_regression", category order
+    std::vector<RegressionResult> results{};  // one per category of the samples
 };
 
 // Fit visible plotted observations by their effective legend category.

@@ -373,7 +373,9 @@ TEST(CustomDiagramTemplateTest, TimestampFormat)
     const QString stamp = utc_timestamp_now();
     // Either "YYYY-MM-DDTHH:MM:SS+00:00" or with ".ffffff" before the offset.
     EXPECT_TRUE(stamp.size() == 25 || stamp.size() == 32) << stamp.toStdString();
-    if (stamp.size() == 32) EXPECT_EQ(stamp[19], u'.');
+    if (stamp.size() == 32) {
+        EXPECT_EQ(stamp[19], u'.');
+    }
 }
 
 TEST(CustomDiagramTemplateTest, EqualityComparesEveryFieldAndGeometryByValue)

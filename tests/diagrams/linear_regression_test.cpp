@@ -17,6 +17,15 @@ constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 using Pairs = std::vector<std::pair<double, double>>;
 
+GroupStyle group_style(const QString& name, int order, const QString& color = DEFAULT_MARKER_COLOR)
+{
+    GroupStyle style;
+    style.group_name = name;
+    style.order = order;
+    style.marker_color = color;
+    return style;
+}
+
 std::optional<LeastSquaresFit> fit(const Pairs& values) { return ordinary_least_squares(values); }
 
 }  // namespace
@@ -177,8 +186,7 @@ TEST(RegressionResultTest, SummaryNamesPanelAndCategory)
 TEST(RegressionStyleTest, EntryValuesAndInheritedColours)
 {
     GroupStyleMap map;
-    map.insert_or_assign(QStringLiteral("Basalt"), GroupStyle{.group_name = QStringLiteral("Basalt"),
-                                                               .marker_color = QStringLiteral("#00ff00")});
+    map.insert_or_assign(QStringLiteral("Basalt"), group_style(QStringLiteral("Basalt"), 0, QStringLiteral("#00ff00")));
     const PlainGroupStyles styles(map);
 
     EXPECT_EQ(regression_style(nullptr, QStringLiteral("Basalt"), &styles),
@@ -341,8 +349,8 @@ TEST(BuildRegressionLinesTest, LogarithmicAxisFitsLogValues)
 TEST(BuildRegressionLinesTest, CategoryOrderAndDefaultCategory)
 {
     GroupStyleMap map;
-    map.insert_or_assign(QStringLiteral("Basalt"), GroupStyle{.group_name = QStringLiteral("Basalt"), .order = 2});
-    map.insert_or_assign(QStringLiteral("andesite"), GroupStyle{.group_name = QStringLiteral("andesite"), .order = 1});
+    map.insert_or_assign(QStringLiteral("Basalt"), group_style(QStringLiteral("Basalt"), 2));
+    map.insert_or_assign(QStringLiteral("andesite"), group_style(QStringLiteral("andesite"), 1));
     const PlainGroupStyles styles(map);
 
     Fixture f;
