@@ -7,6 +7,8 @@
 // The drawing operations never flip anything: callers turn canvas points (y down)
 // into page points (height - y) before they call.
 
+#include "diagrams/render_primitives.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -22,12 +24,9 @@
 
 namespace varonite {
 
-struct PdfPoint {
-    double x = 0.0;
-    double y = 0.0;
-    bool operator==(const PdfPoint&) const = default;
-};
-using PdfPointList = std::vector<PdfPoint>;
+// Page points share the scene's point type; only the meaning of y differs.
+using PdfPoint = Point;
+using PdfPointList = PointList;
 
 // Coordinate format: three decimals, trailing zeros and a trailing point removed,
 // never an exponent (12.0 -> "12", 2.0005 -> "2.001", -0.0004 -> "-0").

@@ -1,5 +1,6 @@
 #include "diagrams/vector_export.h"
 
+#include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
@@ -595,6 +596,17 @@ void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, c
     const QByteArray document = rendered_svg_document(rendered, figure, options);
     check_target_folder(path);
     write_file_atomically(path, document);
+}
+
+SvgFigure svg_figure(const Diagram& diagram)
+{
+    return {diagram.figure_width, diagram.figure_height};
+}
+
+void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const Diagram& diagram,
+                         const SvgExportOptions& options)
+{
+    export_rendered_svg(path, rendered, svg_figure(diagram), options);
 }
 
 // ---- PDF -------------------------------------------------------------------------
