@@ -233,19 +233,14 @@ void ResizableDiagramGraphicsViewMixin::restore_camera_state(const DiagramViewCa
     verticalScrollBar()->setValue(state.vertical_scroll);
 }
 
-namespace {
-// Set while a wheel step scales the view: the scene point under the pointer stays put.
-thread_local const QPoint* wheel_anchor = nullptr;
-}  // namespace
-
 void ResizableDiagramGraphicsViewMixin::set_zoom_percent(double percent)
 {
     if (std::isnan(percent)) throw InvalidValueError(QStringLiteral("Zoom percent must be a number"));
     const double target = std::max(MIN_ZOOM_PERCENT, std::min(MAX_ZOOM_PERCENT, percent)) / 100.0;
     const double current = current_zoom_factor();
     const ViewportAnchor previous_anchor = transformationAnchor();
-    if (wheel_anchor) {
-        const QPoint pointer = *wheel_anchor;
+    if (_wheel_anchor) {
+        const QPoint pointer = *_wheel_anchor;
         const QPointF scene_point = mapToScene(pointer);
         setTransformationAnchor(QGraphicsView::NoAnchor);
         scale(target / current, target / current);
@@ -284,16 +279,15 @@ void ResizableDiagramGraphicsViewMixin::zoom_from_wheel_event(QWheelEvent* event
         event->ignore();
         return;
     }
-    const QPoint pointer = event->position().toPoint();
-    const QPoint* previous = wheel_anchor;
-    wheel_anchor = &pointer;
+    const std::optional<QPoint> previous = _wheel_anchor;
+    _wheel_anchor = event->position().toPoint();
     try {
         zoom_by_factor(vertical > 0 ? ZOOM_STEP_FACTOR : 1.0 / ZOOM_STEP_FACTOR);
     } catch (...) {
-        wheel_anchor = previous;
+        _wheel_anchor = previous;
         throw;
     }
-    wheel_anchor = previous;
+    _wheel_anchor = previous;
     event->accept();
 }
 

@@ -248,6 +248,9 @@ protected:
     friend class RubberBandItem;
 
 private:
+    // Set while a wheel step scales the view: the scene point under the pointer stays put.
+    std::optional<QPoint> _wheel_anchor;
+
     void _ensure_rubber_band_item();
     // Runs an entry point of the event loop; an exception is reported, not propagated.
     template <typename F>
