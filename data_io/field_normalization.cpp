@@ -1,0 +1,62 @@
+#include "data_io/field_normalization.h"
+
+namespace varonite {
+
+const std::vector<UnitPattern>& _UNIT_PATTERNS()
+{
+    static const std::vector<UnitPattern> patterns = [] {
+        const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+        const auto caseless = unicode | QRegularExpression::CaseInsensitiveOption;
+        auto make = [](const char16_t* unit, const char16_t* pattern, QRegularExpression::PatternOptions options) {
+            return UnitPattern{QString::fromUtf16(unit), QRegularExpression(QString::fromUtf16(pattern), options)};
+        };
+        return std::vector<UnitPattern>{
+            make(u"wt.%", uR"((?:\bwt\.?\s*%|%\s*wt\.?\b|\bweight\s*%|%\s*(?:peso|masa)\b))", caseless),
+            make(u"vol.%", uR"((?:\bvol\.?\s*%|%\s*vol\.?\b|\bvolume\s*%))", caseless),
+            make(u"meq/L", uR"(\bmeq\s*/\s*l\b)", caseless),
+            make(u"mmol/L", uR"(\bmmol\s*/\s*l\b)", caseless),
+            make(u"\u00b5g/L", u"(?:\\b(?:u|\u00b5|\u03bc)g\\s*/\\s*l\\b)", caseless),
+            make(u"mg/L", uR"(\bmg\s*/\s*l\b)", caseless),
+            make(u"mol/L", uR"(\bmol\s*/\s*l\b)", caseless),
+            make(u"ppb", uR"(\bppb\b)", caseless),
+            make(u"ppm", uR"(\bppm\b)", caseless),
+            make(u"ppt", uR"(\bppt\b)", caseless),
+            make(u"%", uR"((?<![A-Za-z])%(?![A-Za-z]))", unicode),
+        };
+    }();
+    return patterns;
+}
+
+std::optional<QString> unit_of_header_text(const QString& text)
+{
+    for (const UnitPattern& entry : _UNIT_PATTERNS())
+        if (entry.pattern.match(text).hasMatch()) return entry.unit;
+    return std::nullopt;
+}
+
+std::pair<std::optional<QString>, std::optional<QString>> detect_unit(const QStringList& header_parts)
+{
+    std::optional<QString> unit;
+    std::optional<QString> source;
+    for (const QString& part : header_parts) {
+        const std::optional<QString> found = unit_of_header_text(part);
+        if (!found) continue;
+        if (!unit) {
+            unit = found;
+            source = part;
+        } else if (*unit != *found) {
+            return {std::nullopt, std::nullopt};
+        }
+    }
+    return {unit, source};
+}
+
+std::set<QString> _units_in_parts(const QStringList& header_parts)
+{
+    std::set<QString> units;
+    for (const QString& part : header_parts)
+        if (std::optional<QString> found = unit_of_header_text(part)) units.insert(*found);
+    return units;
+}
+
+}  // namespace varonite

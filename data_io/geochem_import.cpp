@@ -1,0 +1,1214 @@
+#include "data_io/geochem_import.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "core/measurements.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringDecoder>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace varonite {
+
+namespace {
+QStringList L(std::initializer_list<const char16_t*> items)
+{
+    QStringList out;
+    for (const char16_t* item : items) out.append(QString::fromUtf16(item));
+    return out;
+}
+}  // namespace
+
+const QStringList SAMPLE_COLUMN_ALIASES = L({u"muestra", u"sample", u"sample_id", u"sampleid", u"codigo",
+                                             u"codigo_muestra", u"codigo muestra", u"sample name", u"name"});
+
+namespace {
+QStringList trace(const char16_t* symbol, const char16_t* upper, const char16_t* english, const char16_t* spanish)
+{
+    const QString s = QString::fromUtf16(symbol);
+    QStringList out{s};
+    if (upper != nullptr) out.append(QString::fromUtf16(upper));
+    out << s + QStringLiteral(" ppm") << s + QStringLiteral("(ppm)") << QString::fromUtf16(english)
+        << QString::fromUtf16(spanish);
+    return out;
+}
+}  // namespace
+
+const AliasTable CHEMISTRY_ALIASES{
+    {QStringLiteral("Q"), L({u"Q", u"Qtz", u"Quartz", u"Quartz modal %", u"Quartz vol%", u"Cuarzo", u"Cuarzo modal %", u"Q modal",
+                 u"Normative Q", u"Q norm"})},
+    {QStringLiteral("A"), L({u"A", u"Alkali F", u"Alkali feldspar", u"Alkali feldspar modal %", u"K-feldspar", u"K feldspar",
+                 u"Feldespato alcalino", u"A modal"})},
+    {QStringLiteral("P"), L({u"P", u"Plag", u"Plagioclase", u"Plagioclase modal %", u"Plagioclasa", u"P modal"})},
+    {QStringLiteral("F"), L({u"Foid", u"Foids", u"Feldspathoid", u"Feldspathoids", u"Feldspathoid modal %", u"Feldespatoide",
+                 u"Feldespatoides", u"F modal"})},
+    {QStringLiteral("Fsp"), L({u"Fsp", u"Feldspar", u"Feldspars", u"Total feldspar", u"Feldspar grains", u"Feldespato",
+                   u"Feldespatos"})},
+    {QStringLiteral("R"), L({u"R", u"RF", u"Rock fragments", u"Rock fragment", u"Lithics", u"Lithic fragments",
+                 u"Fragmentos de roca", u"Fragmentos liticos"})},
+    {QStringLiteral("Matrix"), L({u"Matrix", u"Matrix %", u"Matrix (%)", u"Matriz", u"Matriz %", u"Matriz (%)"})},
+    {QStringLiteral("Lc"), L({u"Lc", u"LC", u"Leucite", u"Leucita", u"Normative Lc", u"Lc norm"})},
+    {QStringLiteral("Ne"), L({u"Ne", u"NE", u"Nepheline", u"Nefelina", u"Normative Ne", u"Ne norm"})},
+    {QStringLiteral("Kp"), L({u"Kp", u"KP", u"Kaliophilite", u"Kaliophilita", u"Normative Kp", u"Kp norm"})},
+    {QStringLiteral("La"), trace(u"La", u"LA", u"Lanthanum", u"Lantano")},
+    {QStringLiteral("Sm"), trace(u"Sm", u"SM", u"Samarium", u"Samario")},
+    {QStringLiteral("Ba"), trace(u"Ba", u"BA", u"Barium", u"Bario")},
+    {QStringLiteral("Ta"), trace(u"Ta", u"TA", u"Tantalum", u"Tantalio")},
+    {QStringLiteral("Gd"), trace(u"Gd", u"GD", u"Gadolinium", u"Gadolinio")},
+    {QStringLiteral("Tb"), trace(u"Tb", u"TB", u"Terbium", u"Terbio")},
+    {QStringLiteral("Ce"), trace(u"Ce", u"CE", u"Cerium", u"Cerio")},
+    {QStringLiteral("Pr"), trace(u"Pr", u"PR", u"Praseodymium", u"Praseodimio")},
+    {QStringLiteral("Nd"), trace(u"Nd", u"ND", u"Neodymium", u"Neodimio")},
+    {QStringLiteral("Eu"), trace(u"Eu", u"EU", u"Europium", u"Europio")},
+    {QStringLiteral("Dy"), trace(u"Dy", u"DY", u"Dysprosium", u"Disprosio")},
+    {QStringLiteral("Ho"), trace(u"Ho", u"HO", u"Holmium", u"Holmio")},
+    {QStringLiteral("Er"), trace(u"Er", u"ER", u"Erbium", u"Erbio")},
+    {QStringLiteral("Tm"), trace(u"Tm", u"TM", u"Thulium", u"Tulio")},
+    {QStringLiteral("Lu"), trace(u"Lu", u"LU", u"Lutetium", u"Lutecio")},
+    {QStringLiteral("Rb"), trace(u"Rb", u"RB", u"Rubidium", u"Rubidio")},
+    {QStringLiteral("Cs"), trace(u"Cs", u"CS", u"Cesium", u"Cesio")},
+    {QStringLiteral("U"), trace(u"U", nullptr, u"Uranium", u"Uranio")},
+    {QStringLiteral("Pb"), trace(u"Pb", u"PB", u"Lead", u"Plomo")},
+    {QStringLiteral("Sr"), trace(u"Sr", u"SR", u"Strontium", u"Estroncio")},
+    {QStringLiteral("Zr"), trace(u"Zr", u"ZR", u"Zirconium", u"Circonio")},
+    {QStringLiteral("Hf"), trace(u"Hf", u"HF", u"Hafnium", u"Hafnio")},
+    {QStringLiteral("Y"), trace(u"Y", nullptr, u"Yttrium", u"Itrio")},
+    {QStringLiteral("K"), trace(u"K", nullptr, u"Potassium", u"Potasio")},
+    {QStringLiteral("Na"), L({u"Na", u"Na+", u"Na (mg/L)", u"Na mg/L", u"Sodium", u"Sodium dissolved", u"Sodio", u"Sodio disuelto"})},
+    {QStringLiteral("Ca"), L({u"Ca", u"Ca2+", u"Ca (mg/L)", u"Ca mg/L", u"Calcium", u"Calcium dissolved", u"Calcio",
+                  u"Calcio disuelto"})},
+    {QStringLiteral("Mg"), L({u"Mg", u"Mg2+", u"Mg (mg/L)", u"Mg mg/L", u"Magnesium", u"Magnesium dissolved", u"Magnesio",
+                  u"Magnesio disuelto"})},
+    {QStringLiteral("Cl"), L({u"Cl", u"Cl-", u"Cl (mg/L)", u"Cl mg/L", u"Chloride", u"Chloride dissolved", u"Cloruro",
+                  u"Cloruro disuelto"})},
+    {QStringLiteral("SO4"), L({u"SO4", u"SO4--", u"SO4 2-", u"SO4 (mg/L)", u"SO4 mg/L", u"Sulfate", u"Sulfate dissolved",
+                   u"Sulfato", u"Sulfato disuelto"})},
+    {QStringLiteral("HCO3"), L({u"HCO3", u"HCO3-", u"HCO3 (mg/L)", u"HCO3 mg/L", u"Bicarbonate", u"Bicarbonato", u"Alkalinity",
+                    u"Alkalinity as CaCO3", u"Alkalinity (mg/L as CaCO3)", u"Alcalinidad", u"Alcalinidad como CaCO3"})},
+    {QStringLiteral("CO3"), L({u"CO3", u"CO3--", u"CO3 2-", u"CO3 (mg/L)", u"CO3 mg/L", u"Carbonate", u"Carbonato"})},
+    {QStringLiteral("F-"), L({u"F-", u"Fluoride", u"Fluoride dissolved", u"Fluoruro", u"Fluoruro disuelto", u"F (mg/L)"})},
+    {QStringLiteral("Ti"), trace(u"Ti", nullptr, u"Titanium", u"Titanio")},
+    {QStringLiteral("Nb"), trace(u"Nb", u"NB", u"Niobium", u"Niobio")},
+    {QStringLiteral("Th"), trace(u"Th", u"TH", u"Thorium", u"Torio")},
+    {QStringLiteral("Yb"), trace(u"Yb", u"YB", u"Ytterbium", u"Iterbio")},
+    {QStringLiteral("MgO"), L({u"MgO", u"MGO", u"MgO wt%", u"MgO(wt%)", u"MgO %", u"mgo"})},
+    {QStringLiteral("Al2O3"), L({u"Al2O3", u"AL2O3", u"Al2O3 wt%", u"Al2O3 %", u"al2o3"})},
+    {QStringLiteral("TiO2"), L({u"TiO2", u"TIO2", u"TiO2 wt%", u"TiO2 %", u"tio2"})},
+    {QStringLiteral("FeO"), L({u"FeO", u"FEO", u"FeO*", u"FeO total", u"FeO(total)", u"FeO(total%)", u"FeO_tot", u"FeOt",
+                   u"FeOT", u"FeOtot", u"FeO(t)", u"FeO wt%", u"FeO %"})},
+    {QStringLiteral("Fe2O3"), L({u"Fe2O3", u"FE2O3", u"Fe\u2082O\u2083", u"Fe2O3 total", u"Fe2O3T", u"Fe2O3(t)", u"Fe2O3 wt%",
+                     u"Fe2O3 %"})},
+    {QStringLiteral("Na2O + K2O"), L({u"Na2O + K2O", u"Na2O+K2O", u"Total alkalis", u"Alkalis total"})},
+    {QStringLiteral("SiO2"), L({u"SiO2", u"SiO\u2082", u"sio2"})},
+    {QStringLiteral("Na2O"), L({u"Na2O", u"Na\u2082O", u"na2o"})},
+    {QStringLiteral("K2O"), L({u"K2O", u"K\u2082O", u"k2o"})},
+    {QStringLiteral("MnO"), L({u"MnO", u"MNO", u"MnO wt%", u"MnO %", u"mno"})},
+    {QStringLiteral("CaO"), L({u"CaO", u"CAO", u"CaO wt%", u"CaO %", u"cao"})},
+    {QStringLiteral("P2O5"), L({u"P2O5", u"P2O5 wt%", u"P2O5 %", u"p2o5"})},
+};
+
+const AliasTable TEXT_ALIASES{
+    {QStringLiteral("Unit"), L({u"Unit", u"unidad", u"Unidad"})},
+    {QStringLiteral("Lithology"), L({u"Lithology", u"litologia", u"litolog\u00eda", u"Litologia", u"Litolog\u00eda"})},
+    {QStringLiteral("Group"), L({u"Group", u"grupo", u"Grupo"})},
+    {QStringLiteral("Reference"), L({u"Reference", u"referencia", u"Referencia"})},
+};
+
+const AliasTable COORDINATE_ALIASES{
+    {QStringLiteral("latitude"), L({u"latitude", u"lat", u"latitud", u"Latitude", u"Latitud", u"LAT"})},
+    {QStringLiteral("longitude"), L({u"longitude", u"lon", u"long", u"lng", u"longitud", u"Longitude", u"Longitud", u"LON"})},
+    {QStringLiteral("elevation"), L({u"elevation", u"elev", u"altitude", u"altura", u"altitud", u"Elevation", u"Elev"})},
+};
+
+const QStringList REQUIRED_CHEMISTRY = L({u"SiO2", u"Na2O", u"K2O"});
+
+// ---------------------------------------------------------------------------------
+// Column recognition
+
+namespace {
+
+// Trimming that hands back the same (shared) text when there is nothing to trim, so
+// reading a clean cell allocates nothing.
+QString trimmed(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    if (!is_white_space(text.front().unicode()) && !is_white_space(text.back().unicode())) return text;
+    return trim_text(text);
+}
+
+// The cells of a table by row and column position, read once: looking a cell up by
+// header text then costs one index instead of one hash per cell. Rows whose keys
+// differ from the first row's fall back to the map lookup of row_value.
+class CellTable {
+public:
+    explicit CellTable(const HeaderKeyedRows& rows) : _rows(rows)
+    {
+        if (rows.empty()) return;
+        int k = 0;
+        for (const auto& [key, value] : rows.front()) _index.insert(key, k++);
+        _width = k;
+        _cells.reserve(rows.size());
+        _aligned.reserve(rows.size());
+        for (const HeaderKeyedRow& row : rows) {
+            std::vector<QString> cells;
+            cells.reserve(static_cast<std::size_t>(_width));
+            bool aligned = static_cast<int>(row.size()) == _width;
+            int position = 0;
+            for (const auto& [key, value] : row) {
+                if (!aligned) break;
+                auto it = _index.constFind(key);
+                if (it == _index.constEnd() || *it != position) {
+                    aligned = false;
+                    break;
+                }
+                cells.push_back(value ? trimmed(*value) : QString());
+                ++position;
+            }
+            if (!aligned) cells.clear();
+            _aligned.push_back(aligned);
+            _cells.push_back(std::move(cells));
+        }
+    }
+
+    // -1 when the first row has no such header.
+    int column(const std::optional<QString>& header) const { return header ? _index.value(*header, -1) : -1; }
+
+    QString cell(std::size_t row, int column, const std::optional<QString>& header) const
+    {
+        if (_aligned[row]) return column < 0 ? QString() : _cells[row][static_cast<std::size_t>(column)];
+        return row_value(_rows[row], header);
+    }
+
+private:
+    static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
+    const HeaderKeyedRows& _rows;
+    QHash<QString, int> _index;
+    int _width = 0;
+    std::vector<std::vector<QString>> _cells;
+    std::vector<bool> _aligned;
+};
+
+}  // namespace
+
+QString CellTable::row_value(const HeaderKeyedRow& row, const std::optional<QString>& column)
+{
+    return varonite::row_value(row, column);
+}
+
+QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column)
+{
+    if (!column) return {};
+    auto it = row.find(*column);
+    if (it == row.end() || !it->second) return {};
+    return trimmed(*it->second);
+}
+
+namespace {
+
+QString full_lower(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const int32_t needed = u_strToLower(nullptr, 0, source, static_cast<int32_t>(text.size()), "", &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text.toLower();
+    QString out(needed, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    u_strToLower(reinterpret_cast<UChar*>(out.data()), needed, source, static_cast<int32_t>(text.size()), "", &status);
+    if (U_FAILURE(status)) return text.toLower();
+    return out;
+}
+
+QString compute_matching_key(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString kept;
+    CodePointReader reader(decomposed);
+    while (reader.has_next()) {
+        const char32_t c = reader.next();
+        if (u_getCombiningClass(static_cast<UChar32>(c)) != 0) continue;
+        if (!QChar::isLetterOrNumber(c)) continue;
+        if (QChar::requiresSurrogates(c)) {
+            kept.append(QChar(QChar::highSurrogate(c)));
+            kept.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            kept.append(QChar(static_cast<char16_t>(c)));
+        }
+    }
+    return full_lower(kept);
+}
+
+// The header memo is bounded; when it is full it starts afresh, which keeps the
+// cost per header at one normalisation in any realistic import.
+constexpr qsizetype HEADER_MEMO_LIMIT = 16384;
+
+}  // namespace
+
+QString normalize_column(const QString& text)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> memo;
+    {
+        QMutexLocker lock(&mutex);
+        auto it = memo.constFind(text);
+        if (it != memo.constEnd()) return *it;
+    }
+    QString key = compute_matching_key(text);
+    QMutexLocker lock(&mutex);
+    if (memo.size() >= HEADER_MEMO_LIMIT) memo.clear();
+    memo.insert(text, key);
+    return key;
+}
+
+QStringList _normalized_alias_names(const QStringList& aliases)
+{
+    static QMutex mutex;
+    static QHash<QStringList, QStringList> memo;
+    QMutexLocker lock(&mutex);
+    auto it = memo.constFind(aliases);
+    if (it != memo.constEnd()) return *it;
+    lock.unlock();
+    QStringList keys;
+    for (const QString& alias : aliases) keys.append(normalize_column(alias));
+    lock.relock();
+    memo.insert(aliases, keys);
+    return keys;
+}
+
+OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QString>& normalized_columns,
+                                                  const AliasTable& aliases)
+{
+    OrderedMap<QString, QString> result;
+    for (const auto& [canonical, names] : aliases) {
+        for (const QString& key : _normalized_alias_names(names)) {
+            auto it = normalized_columns.find(key);
+            if (it != normalized_columns.end()) {
+                result.insert_or_assign(canonical, it->second);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+ColumnMap detect_columns(const QStringList& columns)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString& column : columns) {
+        const QString trimmed = trim_text(column);
+        if (trimmed.isEmpty() || seen.contains(trimmed)) continue;
+        seen.insert(trimmed);
+        distinct.append(trimmed);
+    }
+    OrderedMap<QString, QString> normalized;
+    for (const QString& header : distinct) {
+        // A bare "F" names no column (it is neither fluoride nor foid); letting it take
+        // the key "f" would hide a fluoride column headed "F-" in the same table.
+        if (header == u"F") continue;
+        normalized.insert_or_assign(normalize_column(header), header);
+    }
+    ColumnMap map;
+    for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
+        auto it = normalized.find(key);
+        if (it != normalized.end()) {
+            map.sample = it->second;
+            break;
+        }
+    }
+    map.chemistry = detect_alias_columns(normalized, CHEMISTRY_ALIASES);
+    auto fluoride = map.chemistry.find(QStringLiteral("F-"));
+    if (fluoride != map.chemistry.end() && fluoride->second == u"F") map.chemistry.erase(fluoride);
+    map.text = detect_alias_columns(normalized, TEXT_ALIASES);
+    map.coordinates = detect_alias_columns(normalized, COORDINATE_ALIASES);
+    return map;
+}
+
+bool column_values_are_unique(const HeaderKeyedRows& rows, const QString& column)
+{
+    QSet<QString> seen;
+    for (const HeaderKeyedRow& row : rows) {
+        const QString value = row_value(row, column);
+        if (value.isEmpty()) continue;
+        if (seen.contains(value)) return false;
+        seen.insert(value);
+    }
+    return true;
+}
+
+std::int64_t non_empty_value_count(const HeaderKeyedRows& rows, const QString& column)
+{
+    std::int64_t count = 0;
+    for (const HeaderKeyedRow& row : rows)
+        if (!row_value(row, column).isEmpty()) ++count;
+    return count;
+}
+
+QStringList identifier_candidate_columns(const HeaderKeyedRows& rows, const ColumnMap& column_map)
+{
+    QSet<QString> known;
+    for (const auto& [name, header] : column_map.chemistry) known.insert(header);
+    for (const auto& [name, header] : column_map.text) known.insert(header);
+    if (column_map.sample) known.insert(*column_map.sample);
+    struct Candidate {
+        QString name;
+        bool unique;
+        std::int64_t count;
+        QString folded;
+    };
+    std::vector<Candidate> candidates;
+    if (rows.empty()) return {};
+    for (const auto& [key, value] : rows.front()) {
+        const QString column = trim_text(key);
+        if (column.isEmpty() || known.contains(column)) continue;
+        const std::int64_t count = non_empty_value_count(rows, column);
+        if (count == 0) continue;
+        candidates.push_back({column, column_values_are_unique(rows, column), count, casefold(column)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.unique != b.unique) return a.unique;
+        if (a.count != b.count) return a.count > b.count;
+        return code_point_less(a.folded, b.folded);
+    });
+    QStringList out;
+    for (const Candidate& c : candidates) out.append(c.name);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------
+// Below-detection values
+
+const QString DEFAULT_CENSORED_VALUE_HANDLING = QStringLiteral("half_limit");
+
+const QStringList& _censored_value_handlings()
+{
+    static const QStringList names{QStringLiteral("half_limit"), QStringLiteral("sqrt2"), QStringLiteral("missing"),
+                                   QStringLiteral("custom_fraction"), QStringLiteral("legacy_offset")};
+    return names;
+}
+
+QString _censored_handling_label(const CensoredValueHandling& handling)
+{
+    if (handling == u"half_limit") return QStringLiteral("half the detection limit (L/2)");
+    if (handling == u"sqrt2") return QString::fromUtf16(u"the detection limit divided by \u221a2 (L/\u221a2)");
+    if (handling == u"missing") return QStringLiteral("missing values");
+    if (handling == u"custom_fraction") return QStringLiteral("a custom fraction of the detection limit");
+    if (handling == u"legacy_offset") return QString::fromUtf16(u"the legacy L \u2212 0.01 rule");
+    return handling;
+}
+
+namespace {
+
+void check_censoring_options(const CensoringOptions& options)
+{
+    if (!_censored_value_handlings().contains(options.handling))
+        throw InvalidValueError(QStringLiteral("Unknown censored-value handling ") + quoted_text(options.handling)
+                                + u'.');
+    if (!(options.custom_fraction > 0.0 && options.custom_fraction <= 1.0))
+        throw InvalidValueError(QStringLiteral("Censored-value custom fraction must be within (0, 1]."));
+}
+
+// Matches "<" limit in full: digits with at most one "." or "," followed by digits,
+// or a separator and digits; any script's decimal digits. Gives the limit as ASCII
+// decimal text ("0.5").
+std::optional<std::string> below_detection_limit(const QString& text)
+{
+    CodePointReader reader(text);
+    if (!reader.has_next() || reader.next() != U'<') return std::nullopt;
+    std::u32string rest;
+    while (reader.has_next()) rest.push_back(reader.next());
+    std::size_t i = 0;
+    while (i < rest.size() && is_white_space(rest[i])) ++i;
+    std::string limit;
+    auto digit = [](char32_t c) -> int { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(static_cast<UChar32>(c)) : -1; };
+    std::size_t integer_digits = 0;
+    while (i < rest.size() && digit(rest[i]) >= 0) {
+        limit.push_back(static_cast<char>('0' + digit(rest[i])));
+        ++i;
+        ++integer_digits;
+    }
+    if (i < rest.size() && (rest[i] == U'.' || rest[i] == U',')) {
+        ++i;
+        std::size_t fraction_digits = 0;
+        std::string fraction;
+        while (i < rest.size() && digit(rest[i]) >= 0) {
+            fraction.push_back(static_cast<char>('0' + digit(rest[i])));
+            ++i;
+            ++fraction_digits;
+        }
+        if (fraction_digits == 0) return std::nullopt;
+        if (integer_digits == 0) limit = "0";
+        limit += "." + fraction;
+    } else if (integer_digits == 0) {
+        return std::nullopt;
+    }
+    if (i != rest.size()) return std::nullopt;
+    return limit;
+}
+
+double decimal_to_double(const std::string& text)
+{
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// limit - 0.01 in exact decimal arithmetic, rounded to 28 significant digits with
+// ties to even, as decimal text; none when the difference is not above zero.
+std::optional<std::string> subtract_offset(const std::string& limit)
+{
+    std::string integer = limit;
+    std::string fraction;
+    if (const auto dot = limit.find('.'); dot != std::string::npos) {
+        integer = limit.substr(0, dot);
+        fraction = limit.substr(dot + 1);
+    }
+    if (fraction.size() < 2) fraction.append(2 - fraction.size(), '0');
+    std::string digits = integer + fraction;  // the limit scaled by 10^scale
+    const std::size_t scale = fraction.size();
+    // Subtract 10^(scale - 2): one unit at position (scale - 2) from the right.
+    std::string offset(digits.size(), '0');
+    offset[digits.size() - 1 - (scale - 2)] = '1';
+    // Compare digits >= offset (same length).
+    if (digits <= offset) return std::nullopt;
+    int borrow = 0;
+    for (std::size_t k = digits.size(); k-- > 0;) {
+        int d = (digits[k] - '0') - (offset[k] - '0') - borrow;
+        borrow = d < 0 ? 1 : 0;
+        if (d < 0) d += 10;
+        digits[k] = static_cast<char>('0' + d);
+    }
+    // Significant digits and rounding to 28 of them.
+    std::size_t first = digits.find_first_not_of('0');
+    std::string significant = digits.substr(first);
+    std::ptrdiff_t exponent_shift = 0;  // digits dropped on the right
+    if (significant.size() > 28) {
+        const std::string dropped = significant.substr(28);
+        significant.resize(28);
+        exponent_shift = static_cast<std::ptrdiff_t>(dropped.size());
+        const bool above_half = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
+        const bool tie = dropped[0] == '5' && dropped.find_first_not_of('0', 1) == std::string::npos;
+        const bool round_up = above_half || (tie && (significant.back() - '0') % 2 == 1);
+        if (round_up) {
+            std::size_t k = significant.size();
+            while (k-- > 0) {
+                if (significant[k] == '9') {
+                    significant[k] = '0';
+                } else {
+                    ++significant[k];
+                    break;
+                }
+            }
+            if (significant.front() == '0') significant.insert(significant.begin(), '1');
+        }
+    }
+    // value = significant * 10^(exponent_shift - scale)
+    return significant + "e" + std::to_string(exponent_shift - static_cast<std::ptrdiff_t>(scale));
+}
+
+}  // namespace
+
+std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censoring(const QString& value,
+                                                                                  const CensoringOptions& options)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString text = trimmed(value);
+    if (text.isEmpty()) return {nan, std::nullopt};
+    check_censoring_options(options);
+    if (std::optional<std::string> limit_text = below_detection_limit(text)) {
+        const double limit = decimal_to_double(*limit_text);
+        double substituted = nan;
+        if (options.handling == u"half_limit") {
+            substituted = limit * 0.5;
+        } else if (options.handling == u"sqrt2") {
+            substituted = limit / std::sqrt(2.0);
+        } else if (options.handling == u"custom_fraction") {
+            substituted = limit * options.custom_fraction;
+        } else if (options.handling == u"legacy_offset") {
+            if (std::optional<std::string> difference = subtract_offset(*limit_text))
+                substituted = decimal_to_double(*difference);
+        }
+        ParsedCensoredValue record{text, QStringLiteral("<"), limit, options.handling,
+                                   std::isnan(substituted) ? std::nullopt : std::optional<double>(substituted)};
+        return {substituted, std::move(record)};
+    }
+    return {parse_plain_number(text), std::nullopt};
+}
+
+namespace {
+
+// Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") without the general road's copies.
+std::optional<double> fast_plain_number(const QString& text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40) return std::nullopt;
+    char buffer[48];
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if ((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'e' || u == u'E' || u == u'+')
+            buffer[k++] = static_cast<char>(u);
+        else if (u == u',')
+            buffer[k++] = '.';
+        else
+            return std::nullopt;
+    }
+    const char* first = buffer;
+    if (*first == '+') return std::nullopt;  // the general road handles signs and grammar
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(first, buffer + k, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != buffer + k) return std::nullopt;
+    // from_chars accepts "1." and ".5" as the general grammar does; "." alone fails above.
+    return value;
+}
+
+}  // namespace
+
+double parse_plain_number(const QString& value)
+{
+    if (std::optional<double> fast = fast_plain_number(value)) return *fast;
+    QString text = trim_text(value);
+    text.replace(u',', u'.');
+    const std::optional<double> number = parse_number_text(text);
+    return number ? *number : std::numeric_limits<double>::quiet_NaN();
+}
+
+double parse_number(const QString& value, const CensoringOptions& options)
+{
+    return parse_number_with_censoring(value, options).first;
+}
+
+std::pair<double, bool> parse_number_with_detection_status(const QString& value, const CensoringOptions& options)
+{
+    auto [number, record] = parse_number_with_censoring(value, options);
+    return {number, record.has_value()};
+}
+
+// ---------------------------------------------------------------------------------
+// Dataset builder
+
+QString generated_sample_name(const QString& sheet_name, std::int64_t row_index)
+{
+    const QString trimmed = trim_text(sheet_name);
+    QString collapsed;
+    bool in_run = false;
+    CodePointReader reader(trimmed);
+    while (reader.has_next()) {
+        const char32_t c = reader.next();
+        const bool word = c == U'_' || QChar::isLetterOrNumber(c);
+        if (word) {
+            if (QChar::requiresSurrogates(c)) {
+                collapsed.append(QChar(QChar::highSurrogate(c)));
+                collapsed.append(QChar(QChar::lowSurrogate(c)));
+            } else {
+                collapsed.append(QChar(static_cast<char16_t>(c)));
+            }
+            in_run = false;
+        } else if (!in_run) {
+            collapsed.append(u'_');
+            in_run = true;
+        }
+    }
+    qsizetype start = 0, end = collapsed.size();
+    while (start < end && collapsed[start] == u'_') ++start;
+    while (end > start && collapsed[end - 1] == u'_') --end;
+    QString base = collapsed.mid(start, end - start);
+    if (base.isEmpty()) base = QStringLiteral("Sheet");
+    return base + u'_' + QString::number(row_index).rightJustified(3, u'0');
+}
+
+QString unique_sample_name(const QString& name, std::int64_t row_index, UsedSampleNames& used)
+{
+    QString base = trim_text(name);
+    if (base.isEmpty()) base = generated_sample_name(QStringLiteral("Sheet"), row_index);
+    const std::int64_t count = used.base_counts.value(base, 0) + 1;
+    used.base_counts.insert(base, count);
+    QString resolved = base;
+    if (count > 1 || used.taken.contains(base)) {
+        // A later row may literally carry a name handed out before; a further suffix
+        // keeps every sample name of the table distinct.
+        const QString suffixed = base + QStringLiteral("__row_") + QString::number(row_index).rightJustified(3, u'0');
+        resolved = suffixed;
+        for (int n = 2; used.taken.contains(resolved); ++n) resolved = suffixed + u'_' + QString::number(n);
+    }
+    used.taken.insert(resolved);
+    return resolved;
+}
+
+namespace {
+
+QString last_component(const QString& path) { return QFileInfo(path).fileName(); }
+
+}  // namespace
+
+Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments)
+{
+    Dataset dataset;
+    dataset.name = arguments.dataset_name;
+    dataset.id = arguments.dataset_name;
+    dataset.complete_id();
+    const QString path_text = arguments.path ? *arguments.path : QString();
+    const QString file_name = arguments.path ? last_component(*arguments.path) : QString();
+    dataset.source_path = path_text;
+    dataset.source_file_name = file_name;
+    dataset.source_sheet_name = arguments.sheet_name;
+    const QString& sheet_name = arguments.sheet_name;
+    auto warn = [&](const QString& message) {
+        dataset.warnings.append(sheet_name.isEmpty() ? message : u'[' + sheet_name + QStringLiteral("] ") + message);
+    };
+    if (rows.empty()) {
+        warn(QStringLiteral("No rows found in imported file."));
+        return dataset;
+    }
+    for (const auto& [key, value] : rows.front()) {
+        const QString trimmed = trim_text(key);
+        if (!trimmed.isEmpty()) dataset.imported_columns.append(trimmed);
+    }
+
+    const ImportOptions options = arguments.options.value_or(ImportOptions{});
+    const QString sheet_key = sheet_name.isEmpty() ? arguments.dataset_name : sheet_name;
+    CensoringOptions censoring;
+    if (auto it = options.censored_value_handling_by_sheet.find(sheet_key);
+        it != options.censored_value_handling_by_sheet.end())
+        censoring.handling = it->second;
+    if (auto it = options.censored_custom_fraction_by_sheet.find(sheet_key);
+        it != options.censored_custom_fraction_by_sheet.end())
+        censoring.custom_fraction = it->second;
+    check_censoring_options(censoring);
+
+    if (options.skip_sheets.contains(sheet_key)) {
+        warn(QStringLiteral("Sheet skipped by user."));
+        return dataset;
+    }
+
+    QStringList header;
+    for (const auto& [key, value] : rows.front()) header.append(key);
+    const ColumnMap column_map = detect_columns(header);
+    if (column_map.sample) warn(QStringLiteral("Detected sample column: ") + *column_map.sample);
+    for (const QString& name : REQUIRED_CHEMISTRY)
+        if (column_map.chemistry.find(name) == column_map.chemistry.end())
+            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+
+    std::optional<QString> identifier_column = column_map.sample;
+    bool generated_names = false;
+    bool identifier_is_override = false;
+    if (!identifier_column) {
+        auto override_it = options.sample_identifier_column_override_by_sheet.find(sheet_key);
+        if (override_it != options.sample_identifier_column_override_by_sheet.end() && !override_it->second.isEmpty()) {
+            identifier_column = override_it->second;
+            identifier_is_override = true;
+            warn(QStringLiteral("No identifier column detected; user selected ") + quoted_text(override_it->second)
+                 + QStringLiteral(" as row identifier."));
+        } else if (options.generate_automatic_names_by_sheet.contains(sheet_key)) {
+            generated_names = true;
+            warn(QStringLiteral("No identifier column detected; generated automatic row names."));
+        } else {
+            warn(QStringLiteral("Missing sample name column."));
+            return dataset;
+        }
+    }
+
+    const CellTable table(rows);
+    auto cell = [&](std::size_t r, const std::optional<QString>& header) {
+        return table.cell(r, table.column(header), header);
+    };
+    QSet<QString> distance_columns;
+    for (const QString& column : dataset.imported_columns) {
+        // A distance column needs "km" in its header or in one of its values; without
+        // it the full test cannot answer yes, so it is skipped for speed.
+        bool mentions_km = column.contains(QStringLiteral("km"), Qt::CaseInsensitive);
+        const int index = table.column(column);
+        for (std::size_t r = 0; r < rows.size() && !mentions_km; ++r)
+            mentions_km = table.cell(r, index, column).contains(QStringLiteral("km"), Qt::CaseInsensitive);
+        if (!mentions_km) continue;
+        QStringList values;
+        values.reserve(static_cast<qsizetype>(rows.size()));
+        for (std::size_t r = 0; r < rows.size(); ++r) values.append(table.cell(r, index, column));
+        if (is_km_distance_column(column, values)) distance_columns.insert(column);
+    }
+
+    QSet<QString> represented;
+    if (column_map.sample) represented.insert(*column_map.sample);
+    if (identifier_column) represented.insert(*identifier_column);
+    QSet<QString> chemistry_headers;
+    for (const auto& [name, h] : column_map.text) represented.insert(h);
+    for (const auto& [name, h] : column_map.chemistry) {
+        represented.insert(h);
+        chemistry_headers.insert(h);
+    }
+    for (const auto& [name, h] : column_map.coordinates) represented.insert(h);
+
+    OrderedMap<QString, std::int64_t> populated;
+    std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)> censored_counts(
+        [](const QString& a, const QString& b) { return code_point_less(a, b); });
+    auto bump = [](OrderedMap<QString, std::int64_t>& counts, const QString& key) {
+        auto it = counts.find(key);
+        if (it == counts.end())
+            counts.insert({key, 1});
+        else
+            it.value() += 1;
+    };
+
+    UsedSampleNames used;
+    const bool has_coordinates = !column_map.coordinates.empty();
+    std::int64_t data_index = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        ++data_index;
+        const QString row_number = QString::number(data_index + 1);
+        const QString identifier_cell = generated_names ? QString() : cell(row, identifier_column);
+        QString name;
+        if (generated_names) {
+            name = generated_sample_name(sheet_key, data_index);
+        } else if (!identifier_cell.isEmpty()) {
+            name = identifier_cell;
+        } else if (!identifier_is_override) {
+            warn(QStringLiteral("Row ") + row_number + QStringLiteral(": missing sample name."));
+            continue;
+        } else {
+            name = generated_sample_name(sheet_key, data_index);
+            warn(QStringLiteral("Row ") + row_number + QStringLiteral(": empty row identifier replaced with ") + name
+                 + u'.');
+        }
+        const QString unique = unique_sample_name(name, data_index, used);
+        if (unique != name)
+            warn(QStringLiteral("Row ") + row_number + QStringLiteral(": duplicate identifier ") + quoted_text(name)
+                 + QStringLiteral(" resolved as ") + unique + u'.');
+
+        auto sample = std::make_shared<Sample>();
+        sample->name = unique;
+        sample->chemistry.reserve(static_cast<std::size_t>(dataset.imported_columns.size()) + 1);
+        sample->extra_values.reserve(static_cast<std::size_t>(dataset.imported_columns.size()));
+        for (const auto& [canonical, column] : column_map.chemistry) {
+            const QString raw = cell(row, column);
+            if (!raw.isEmpty()) bump(populated, canonical);
+            auto [value, record] = parse_number_with_censoring(raw, censoring);
+            sample->chemistry.insert_or_assign(canonical, value);
+            if (column != canonical) sample->extra_values.insert_or_assign(column, raw);
+            if (record) {
+                ++censored_counts[canonical];
+                sample->censored_values.insert_or_assign(
+                    canonical, CensoredMeasurement{record->raw_text, record->qualifier, record->limit,
+                                                   record->handling, record->effective_value, column});
+            } else if (!raw.isEmpty() && std::isnan(value)) {
+                warn(QStringLiteral("Row ") + row_number + QStringLiteral(": invalid ") + canonical
+                     + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + unique + u'.');
+            }
+        }
+        if (identifier_column && !identifier_column->isEmpty() && !chemistry_headers.contains(*identifier_column)) {
+            const QString identifier_text = cell(row, identifier_column);
+            const double number = identifier_text.isEmpty() ? std::numeric_limits<double>::quiet_NaN()
+                                                            : parse_number(identifier_text);
+            if (!std::isnan(number) && sample->chemistry.find(*identifier_column) == sample->chemistry.end())
+                sample->chemistry.insert({*identifier_column, number});
+        }
+        for (const auto& [field, column] : column_map.text) {
+            const QString text = cell(row, column);
+            if (field == u"Unit") sample->unit = text;
+            else if (field == u"Lithology") sample->lithology = text;
+            else if (field == u"Group") sample->group = text;
+            else if (field == u"Reference") sample->reference = text;
+        }
+        for (const auto& [field, column] : column_map.coordinates) {
+            const QString raw = cell(row, column);
+            // Coordinates are plain numbers: a below-detection text is no position.
+            const double number = parse_plain_number(raw);
+            const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
+            if (!raw.isEmpty() && std::isnan(number))
+                warn(QStringLiteral("Row ") + row_number + QStringLiteral(": invalid ") + field
+                     + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + unique + u'.');
+            if (field == u"latitude") sample->latitude = coordinate;
+            else if (field == u"longitude") sample->longitude = coordinate;
+            else if (field == u"elevation") sample->elevation = coordinate;
+        }
+        for (const QString& column : dataset.imported_columns) {
+            if (column.isEmpty() || represented.contains(column)) continue;
+            const QString raw = cell(row, column);
+            sample->extra_values.insert_or_assign(column, raw);
+            if (!raw.isEmpty()) bump(populated, column);
+            auto [value, record] = parse_number_with_censoring(raw, censoring);
+            if (record) {
+                ++censored_counts[column];
+                sample->censored_values.insert_or_assign(
+                    column, CensoredMeasurement{record->raw_text, record->qualifier, record->limit, record->handling,
+                                                record->effective_value, column});
+            }
+            if (!raw.isEmpty() && !std::isnan(value) && !distance_columns.contains(column)
+                && sample->chemistry.find(column) == sample->chemistry.end())
+                sample->chemistry.insert({column, value});
+        }
+        sample->dataset_id = dataset.id;
+        sample->source_sheet_name = sheet_name;
+        sample->source_file_path = path_text;
+        sample->source_file_name = file_name;
+        sample->coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
+        dataset.samples.push_back(std::move(sample));
+    }
+
+    const QString label = _censored_handling_label(censoring.handling);
+    for (const auto& [key, count] : censored_counts) {
+        auto p = populated.find(key);
+        const std::int64_t populated_count = std::max<std::int64_t>(1, p == populated.end() ? count : p->second);
+        const double percentage = static_cast<double>(count) / static_cast<double>(populated_count) * 100.0;
+        warn(key + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" of ")
+             + QString::number(populated_count) + QStringLiteral(" populated value(s) (") + format_fixed(percentage, 1)
+             + QStringLiteral("%) were reported below detection limits and handled as ") + label
+             + QStringLiteral("; original qualifiers and limits were preserved."));
+        if (percentage > 15.0)
+            warn(key + QStringLiteral(
+                           ": censored values exceed 15% of populated results; simple substitution can bias "
+                           "statistics and ratios."));
+    }
+    return dataset;
+}
+
+// ---------------------------------------------------------------------------------
+// Entry points
+
+namespace {
+
+// Python-like suffix: from the last dot of the last component, unless that dot leads.
+QString path_suffix(const QString& path)
+{
+    const QString name = last_component(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) return {};
+    return name.mid(dot);
+}
+
+QString path_stem(const QString& path)
+{
+    const QString name = last_component(path);
+    const QString suffix = path_suffix(path);
+    return suffix.isEmpty() ? name : name.left(name.size() - suffix.size());
+}
+
+void prepend_warnings(Dataset& dataset, const QStringList& warnings, const QString& sheet_prefix)
+{
+    QStringList prefixed;
+    for (const QString& w : warnings) prefixed.append(sheet_prefix.isEmpty() ? w : u'[' + sheet_prefix + QStringLiteral("] ") + w);
+    dataset.warnings = prefixed + dataset.warnings;
+}
+
+}  // namespace
+
+QStringList unique_header_names(const QStringList& trimmed_headers, QStringList& warnings)
+{
+    QSet<QString> taken;
+    for (const QString& h : trimmed_headers)
+        if (!h.isEmpty()) taken.insert(h);
+    QSet<QString> seen;
+    QStringList out;
+    for (const QString& header : trimmed_headers) {
+        if (header.isEmpty()) {
+            out.append(header);
+            continue;
+        }
+        if (!seen.contains(header)) {
+            seen.insert(header);
+            out.append(header);
+            continue;
+        }
+        QString renamed;
+        for (int n = 2;; ++n) {
+            renamed = header + QStringLiteral(" (") + QString::number(n) + u')';
+            if (!taken.contains(renamed)) break;
+        }
+        taken.insert(renamed);
+        seen.insert(renamed);
+        out.append(renamed);
+        warnings.append(QStringLiteral("Column ") + quoted_text(header)
+                        + QStringLiteral(" appears more than once; the later column was imported as ")
+                        + quoted_text(renamed) + u'.');
+    }
+    return out;
+}
+
+std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options)
+{
+    const QString suffix = path_suffix(path);
+    const QString lower = suffix.toLower();
+    if (lower == u".csv") {
+        const ReadTable table = read_csv_table(path);
+        Dataset dataset = dataset_from_rows(
+            table.rows, {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
+        prepend_warnings(dataset, table.warnings, QString());
+        std::vector<Dataset> out;
+        out.push_back(std::move(dataset));
+        return out;
+    }
+    if (lower == u".xlsx" || lower == u".xlsm") return datasets_from_xlsx(path, options);
+    throw InvalidValueError(QStringLiteral("Unsupported geochemical data format: ") + suffix);
+}
+
+Dataset import_geochem_file(const QString& path, const std::optional<ImportOptions>& options)
+{
+    std::vector<Dataset> datasets = import_geochem_datasets(path, options);
+    if (datasets.empty()) {
+        Dataset empty;
+        empty.name = path_stem(path);
+        empty.complete_id();
+        empty.source_path = path;
+        empty.source_file_name = last_component(path);
+        return empty;
+    }
+    return std::move(datasets.front());
+}
+
+std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
+{
+    std::vector<Dataset> out;
+    for (const ReadTable& table : read_xlsx_tables(path)) {
+        if (table.rows.empty()) {
+            Dataset empty;
+            empty.name = table.sheet_name;
+            empty.complete_id();
+            empty.source_path = path;
+            empty.source_file_name = last_component(path);
+            empty.source_sheet_name = table.sheet_name;
+            empty.warnings.append(u'[' + table.sheet_name + QStringLiteral("] Empty sheet skipped."));
+            out.push_back(std::move(empty));
+            continue;
+        }
+        Dataset dataset = dataset_from_rows(table.rows, {.path = path,
+                                                         .dataset_name = table.sheet_name,
+                                                         .sheet_name = table.sheet_name,
+                                                         .options = options});
+        prepend_warnings(dataset, table.warnings, table.sheet_name);
+        out.push_back(std::move(dataset));
+    }
+    return out;
+}
+
+std::vector<Dataset> parse_selected_excel_sheets(const QString& path, const QStringList& selected_sheet_names,
+                                                 const std::optional<ImportOptions>& options)
+{
+    const QSet<QString> selected(selected_sheet_names.begin(), selected_sheet_names.end());
+    std::vector<Dataset> out;
+    for (Dataset& dataset : import_geochem_datasets(path, options))
+        if (selected.contains(dataset.source_sheet_name)) out.push_back(std::move(dataset));
+    return out;
+}
+
+std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
+                                                                               const QString& sheet_name)
+{
+    if (rows.empty()) return std::nullopt;
+    QStringList columns;
+    for (const auto& [key, value] : rows.front()) {
+        const QString trimmed = trim_text(key);
+        if (!trimmed.isEmpty()) columns.append(trimmed);
+    }
+    const ColumnMap column_map = detect_columns(columns);
+    if (column_map.sample || column_map.chemistry.size() < 2) return std::nullopt;
+    IdentifierFallbackRequest request;
+    request.sheet_name = sheet_name;
+    request.columns = columns;
+    for (const auto& [name, header] : column_map.chemistry) request.chemistry_columns.append(header);
+    request.candidate_columns = identifier_candidate_columns(rows, column_map);
+    for (const QString& candidate : request.candidate_columns) {
+        QStringList preview;
+        for (std::size_t i = 0; i < rows.size() && i < 5; ++i) preview.append(row_value(rows[i], candidate));
+        request.candidate_preview.insert_or_assign(candidate, preview);
+    }
+    return request;
+}
+
+std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path)
+{
+    const QString lower = path_suffix(path).toLower();
+    std::vector<IdentifierFallbackRequest> out;
+    if (lower == u".csv") {
+        if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
+            out.push_back(std::move(*request));
+    } else if (lower == u".xlsx" || lower == u".xlsm") {
+        for (const ReadTable& table : read_xlsx_tables(path))
+            if (auto request = identifier_fallback_request_for_rows(table.rows, table.sheet_name))
+                out.push_back(std::move(*request));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------
+// CSV reader
+
+namespace {
+
+struct CsvDialect {
+    QChar delimiter = u',';
+    QChar quote = u'"';
+};
+
+// Counts the candidate delimiters outside double quotes on each of the first lines of
+// the sample and picks the one whose count is the same, and not zero, on most lines.
+std::optional<QChar> detect_delimiter(const QString& sample)
+{
+    const QChar candidates[] = {u',', u';', u'\t', u'|'};
+    std::vector<std::vector<int>> counts(4);
+    int lines = 0;
+    bool quoted = false;
+    std::array<int, 4> current{};
+    bool line_has_content = false;
+    auto end_line = [&]() {
+        if (line_has_content) {
+            for (int k = 0; k < 4; ++k) counts[k].push_back(current[k]);
+            ++lines;
+        }
+        current.fill(0);
+        line_has_content = false;
+    };
+    for (qsizetype i = 0; i < sample.size() && lines < 50; ++i) {
+        const QChar c = sample[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            line_has_content = true;
+            continue;
+        }
+        if (!quoted && (c == u'\n' || c == u'\r')) {
+            end_line();
+            continue;
+        }
+        line_has_content = true;
+        if (quoted) continue;
+        for (int k = 0; k < 4; ++k)
+            if (c == candidates[k]) ++current[k];
+    }
+    end_line();
+    if (lines == 0) return std::nullopt;
+    int best = -1;
+    double best_score = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        // The most frequent non-zero count and how many lines share it.
+        std::map<int, int> frequency;
+        for (int n : counts[k])
+            if (n > 0) ++frequency[n];
+        int mode_lines = 0;
+        int mode_count = 0;
+        for (const auto& [n, f] : frequency)
+            if (f > mode_lines || (f == mode_lines && n > mode_count)) {
+                mode_lines = f;
+                mode_count = n;
+            }
+        if (mode_lines == 0) continue;
+        const double score = static_cast<double>(mode_lines) / lines + mode_count * 1e-6;
+        if (score > best_score) {
+            best_score = score;
+            best = k;
+        }
+    }
+    if (best < 0) return std::nullopt;
+    return candidates[best];
+}
+
+std::vector<QStringList> parse_csv(const QString& text, const CsvDialect& dialect)
+{
+    // Records end at LF, CR LF or CR outside quotes; a quoted field may hold them and
+    // writes its quote character twice. A blank line gives an empty record.
+    std::vector<QStringList> records;
+    const qsizetype n = text.size();
+    const QChar* data = text.constData();
+    const QChar delimiter = dialect.delimiter;
+    const QChar quote = dialect.quote;
+    qsizetype i = 0;
+    while (i < n) {
+        QStringList record;
+        if (data[i] == u'\n' || data[i] == u'\r') {  // blank line
+            i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
+            records.push_back(record);
+            continue;
+        }
+        for (;;) {
+            QString field;
+            if (i < n && data[i] == quote) {
+                ++i;
+                for (;;) {
+                    const qsizetype start = i;
+                    while (i < n && data[i] != quote) ++i;
+                    field.append(data + start, i - start);
+                    if (i >= n) break;
+                    if (i + 1 < n && data[i + 1] == quote) {
+                        field.append(quote);
+                        i += 2;
+                        continue;
+                    }
+                    ++i;  // closing quote
+                    break;
+                }
+                // Text after the closing quote belongs to the same field.
+                const qsizetype start = i;
+                while (i < n && data[i] != delimiter && data[i] != u'\n' && data[i] != u'\r') ++i;
+                field.append(data + start, i - start);
+            } else {
+                const qsizetype start = i;
+                while (i < n && data[i] != delimiter && data[i] != u'\n' && data[i] != u'\r') ++i;
+                field = QString(data + start, i - start);
+            }
+            record.append(std::move(field));
+            if (i < n && data[i] == delimiter) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i < n) i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+}  // namespace
+
+ReadTable read_csv_table(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
+                                + QStringLiteral(" is not valid UTF-8 text."));
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+
+    CsvDialect dialect;
+    if (std::optional<QChar> delimiter = detect_delimiter(text.left(65536))) dialect.delimiter = *delimiter;
+    const std::vector<QStringList> records = parse_csv(text, dialect);
+
+    ReadTable table;
+    if (records.empty()) return table;
+    QStringList trimmed;
+    for (const QString& h : records.front()) trimmed.append(trim_text(h));
+    const QStringList header = unique_header_names(trimmed, table.warnings);
+    table.rows.reserve(records.size());
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const QStringList& record = records[r];
+        if (record.isEmpty()) continue;  // blank line
+        HeaderKeyedRow row;
+        row.reserve(static_cast<std::size_t>(header.size()));
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (header[k].isEmpty()) continue;
+            row.insert_or_assign(header[k], k < record.size() ? std::optional<QString>(record[k]) : std::nullopt);
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+HeaderKeyedRows read_csv_rows(const QString& path) { return std::move(read_csv_table(path).rows); }
+
+}  // namespace varonite

@@ -1,0 +1,308 @@
+// The light workbook reader of the quick import: worksheets as cell texts, straight
+// from the package, without converting anything. It shares the package limits of the
+// grid reader (member and package caps, no DOCTYPE) and bounds each worksheet to the
+// same cell limit, so a hostile workbook cannot exhaust memory here either.
+
+#include "data_io/geochem_import.h"
+
+#include "core/errors.h"
+#include "core/text_utils.h"
+#include "data_io/package_reader.h"
+#include "data_io/workbook_grid.h"
+
+#include <QFileInfo>
+
+#include <charconv>
+
+namespace varonite {
+
+QString workbook_target_path(const QString& target)
+{
+    // Resolved like every relationship of the workbook part, "." and ".." included.
+    return _relationship_target(QStringLiteral("xl/workbook.xml"), target);
+}
+
+std::int64_t xlsx_column_index(const QString& cell_ref)
+{
+    std::int64_t index = 0;
+    for (QChar c : cell_ref) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z') continue;
+        index = index * 26 + (u - 64);
+        if (index > MAX_WORKSHEET_COLUMNS)
+            throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(cell_ref)
+                                    + QStringLiteral(" lies beyond the last worksheet column ")
+                                    + grouped_digits(MAX_WORKSHEET_COLUMNS));
+    }
+    return std::max<std::int64_t>(index - 1, 0);
+}
+
+std::vector<QString> read_shared_strings(ZipPackage& archive) { return _fast_shared_strings(archive); }
+
+std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
+{
+    const QString workbook_part = QStringLiteral("xl/workbook.xml");
+    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
+    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
+    std::unordered_map<QString, QString> targets;
+    for (const auto& child : rels->children)
+        targets[child->attribute_or(u"Id", QString())] = child->attribute_or(u"Target", QString());
+    std::vector<std::pair<QString, QString>> sheets;
+    for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
+        const QString* id = sheet->attribute(u"id", _REL_NS);
+        if (id == nullptr) throw MissingKeyError(QStringLiteral("Sheet entry without a relationship id"));
+        auto it = targets.find(*id);
+        if (it == targets.end() || it->second.isEmpty()) continue;
+        const QString* name = sheet->attribute(u"name");
+        sheets.emplace_back(name != nullptr ? *name : *id, workbook_target_path(it->second));
+    }
+    return sheets;
+}
+
+namespace {
+
+class MatrixHandler final : public XmlStreamHandler {
+public:
+    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts)
+        : _shared(shared_strings), _counts(counts)
+    {
+    }
+
+    TextMatrix matrix;
+    std::int64_t widest = 0;
+
+    void start_element(std::string_view ns, std::string_view local, const char** attrs) override
+    {
+        const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
+        Kind kind = Kind::Other;
+        if (ns == MAIN_NS_UTF8) {
+            if (local == "sheetData") {
+                kind = Kind::SheetData;
+            } else if (parent == Kind::SheetData && local == "row") {
+                kind = Kind::Row;
+                _row_cells.clear();
+                _row_has_cell = false;
+                const char* r = find_plain_attribute(attrs, "r");
+                _row_number_text = r != nullptr ? std::optional<std::string>(r) : std::nullopt;
+            } else if (parent == Kind::Row && local == "c") {
+                kind = Kind::Cell;
+                const char* r = find_plain_attribute(attrs, "r");
+                _column = xlsx_column_index(r != nullptr ? QString::fromUtf8(r) : QString());
+                const char* t = find_plain_attribute(attrs, "t");
+                _type = t != nullptr ? std::string(t) : std::string();
+                _has_f = _has_v = _v_has_text = false;
+                _v.clear();
+                _inline.clear();
+                _row_has_cell = true;
+            } else if (parent == Kind::Cell && local == "f") {
+                _has_f = true;
+            } else if (parent == Kind::Cell && local == "v" && !_has_v) {
+                _has_v = true;
+                kind = Kind::Value;
+            } else if (_in_cell() && local == "t") {
+                kind = Kind::T;
+            }
+        }
+        if (parent == Kind::Value || parent == Kind::T) _closed = true;
+        if (kind == Kind::Value || kind == Kind::T) _closed = false;
+        _stack.push_back(kind);
+    }
+
+    void end_element(std::string_view, std::string_view) override
+    {
+        const Kind kind = _stack.back();
+        _stack.pop_back();
+        if (kind == Kind::Cell) finish_cell();
+        if (kind == Kind::Row) finish_row();
+    }
+
+    void character_data(std::string_view data) override
+    {
+        if (_stack.empty() || _closed) return;
+        if (_stack.back() == Kind::Value) {
+            _v.append(data);
+            _v_has_text = true;
+        } else if (_stack.back() == Kind::T) {
+            _inline.append(data);
+        }
+    }
+
+private:
+    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T };
+
+    bool _in_cell() const
+    {
+        for (Kind k : _stack)
+            if (k == Kind::Cell) return true;
+        return false;
+    }
+
+    void finish_cell()
+    {
+        if (_counts != nullptr && _has_f && !_v_has_text) {
+            // Only rows numbered above 1 count; an invalid row number is an error here.
+            std::int64_t row_number = 0;
+            if (_row_number_text && !_row_number_text->empty())
+                row_number = parse_workbook_integer(QString::fromUtf8(_row_number_text->c_str()));
+            if (row_number > 1) ++(*_counts)[_column];
+        } else if (_counts != nullptr && _row_number_text && !_row_number_text->empty()) {
+            parse_workbook_integer(QString::fromUtf8(_row_number_text->c_str()));
+        }
+        QString text;
+        if (_type == "inlineStr") {
+            text = QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size()));
+        } else if (_v_has_text) {
+            const QString v = QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
+            if (_type == "s") {
+                const std::int64_t index = parse_workbook_integer(v);
+                if (index >= 0 && index < static_cast<std::int64_t>(_shared.size()))
+                    text = _shared[static_cast<std::size_t>(index)];
+            } else {
+                text = v;
+            }
+        }
+        _row_cells[_column] = text;
+    }
+
+    void finish_row()
+    {
+        if (!_row_has_cell) return;
+        const std::int64_t width = _row_cells.rbegin()->first + 1;
+        QStringList row;
+        row.reserve(static_cast<qsizetype>(width));
+        for (std::int64_t k = 0; k < width; ++k) row.append(QString());
+        for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
+        widest = std::max(widest, width);
+        matrix.push_back(std::move(row));
+        if (static_cast<std::int64_t>(matrix.size()) * widest > DEFAULT_MAX_GRID_CELLS) _too_large = true;
+        if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
+    }
+
+    const std::vector<QString>& _shared;
+    FormulaCountMap* _counts;
+    std::vector<Kind> _stack;
+    std::map<std::int64_t, QString> _row_cells;
+    std::optional<std::string> _row_number_text;
+    bool _row_has_cell = false;
+    std::int64_t _column = 0;
+    std::string _type;
+    bool _has_f = false, _has_v = false, _v_has_text = false, _closed = false, _too_large = false;
+    std::string _v;
+    std::string _inline;
+};
+
+QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
+
+}  // namespace
+
+TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path,
+                                  const std::vector<QString>& shared_strings, FormulaCountMap* uncached_formula_columns)
+{
+    MatrixHandler handler(shared_strings, uncached_formula_columns);
+    try {
+        stream_xml_part(archive.read(sheet_path), sheet_path, handler);
+    } catch (const WorkbookGridTooLargeError&) {
+        const std::int64_t rows = static_cast<std::int64_t>(handler.matrix.size());
+        throw WorkbookGridTooLargeError(
+            workbook_too_large_message(sheet_name_for(sheet_path), rows, handler.widest, DEFAULT_MAX_GRID_CELLS));
+    }
+    return std::move(handler.matrix);
+}
+
+HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings)
+{
+    HeaderKeyedRows rows;
+    if (matrix.empty()) return rows;
+    QStringList trimmed;
+    for (const QString& h : matrix.front()) trimmed.append(trim_text(h));
+    QStringList local_warnings;
+    const QStringList header = unique_header_names(trimmed, local_warnings);
+    if (warnings != nullptr) warnings->append(local_warnings);
+    rows.reserve(matrix.size() - 1);
+    for (std::size_t r = 1; r < matrix.size(); ++r) {
+        const QStringList& cells = matrix[r];
+        HeaderKeyedRow row;
+        row.reserve(static_cast<std::size_t>(header.size()));
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (header[k].isEmpty()) continue;
+            row.insert_or_assign(header[k], k < cells.size() ? cells[k] : QString());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+HeaderKeyedRows read_xlsx_sheet_rows(ZipPackage& archive, const QString& sheet_path,
+                                     const std::vector<QString>& shared_strings, QStringList* warnings)
+{
+    return rows_from_matrix(read_xlsx_sheet_matrix(archive, sheet_path, shared_strings), warnings);
+}
+
+namespace {
+
+// The matrix reader words its size error with the part name; the sheet name is known here.
+TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QString& sheet_path,
+                        const std::vector<QString>& shared_strings, FormulaCountMap* counts)
+{
+    MatrixHandler handler(shared_strings, counts);
+    try {
+        stream_xml_part(archive.read(sheet_path), sheet_path, handler);
+    } catch (const WorkbookGridTooLargeError&) {
+        throw WorkbookGridTooLargeError(workbook_too_large_message(
+            sheet_name, static_cast<std::int64_t>(handler.matrix.size()), handler.widest, DEFAULT_MAX_GRID_CELLS));
+    }
+    return std::move(handler.matrix);
+}
+
+}  // namespace
+
+std::vector<ReadTable> read_xlsx_tables(const QString& path)
+{
+    ZipPackage archive(path);
+    const std::vector<QString> shared = read_shared_strings(archive);
+    std::vector<ReadTable> tables;
+    for (const auto& [name, part] : workbook_sheets(archive)) {
+        ReadTable table;
+        table.sheet_name = name;
+        table.rows = rows_from_matrix(sheet_matrix(archive, name, part, shared, nullptr), &table.warnings);
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+std::vector<std::pair<QString, HeaderKeyedRows>> read_xlsx_sheets(const QString& path)
+{
+    std::vector<std::pair<QString, HeaderKeyedRows>> out;
+    for (ReadTable& table : read_xlsx_tables(path)) out.emplace_back(table.sheet_name, std::move(table.rows));
+    return out;
+}
+
+std::vector<ExcelSheetSummary> inspect_excel_workbook(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString suffix = (dot <= 0 || dot == name.size() - 1) ? QString() : name.mid(dot);
+    if (suffix.toLower() != u".xlsx" && suffix.toLower() != u".xlsm")
+        throw InvalidValueError(QStringLiteral("Unsupported Excel workbook format: ") + suffix);
+    ZipPackage archive(path);
+    const std::vector<QString> shared = read_shared_strings(archive);
+    std::vector<ExcelSheetSummary> summaries;
+    for (const auto& [sheet_name, part] : workbook_sheets(archive)) {
+        FormulaCountMap counts;
+        const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts);
+        ExcelSheetSummary summary;
+        summary.name = sheet_name;
+        if (!matrix.empty())
+            for (const QString& h : matrix.front()) summary.columns.append(trim_text(h));
+        for (const auto& [column, count] : counts) {
+            if (column < summary.columns.size() && !summary.columns[static_cast<qsizetype>(column)].isEmpty())
+                summary.uncached_formula_counts.emplace_back(summary.columns[static_cast<qsizetype>(column)], count);
+        }
+        summary.row_count = std::max<std::int64_t>(static_cast<std::int64_t>(matrix.size()) - 1, 0);
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}
+
+}  // namespace varonite

@@ -1,0 +1,505 @@
+// Options are filled with designated initializers that name only what a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include "data_io/geochem_import.h"
+
+#include "core/errors.h"
+#include "data_io/package_reader.h"
+#include "data_io/workbook_grid.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace varonite;
+using varonite::testing::MiniWorkbook;
+using varonite::testing::worksheet_xml;
+using varonite::testing::write_mini_workbook;
+
+namespace {
+
+QString csv_fixture(const char* name) { return QStringLiteral(VARONITE_FIXTURES_DIR "/csv/") + QString::fromUtf8(name); }
+QString workbook_fixture(const char* name)
+{
+    return QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks/") + QString::fromUtf8(name);
+}
+
+QStringList Q(std::initializer_list<const char16_t*> items)
+{
+    QStringList out;
+    for (const char16_t* item : items) out.append(QString::fromUtf16(item));
+    return out;
+}
+
+// Rows from a header and records of texts (each row keyed by the header).
+HeaderKeyedRows table(const QStringList& header, const std::vector<QStringList>& records)
+{
+    HeaderKeyedRows rows;
+    for (const QStringList& record : records) {
+        HeaderKeyedRow row;
+        for (qsizetype k = 0; k < header.size(); ++k) row.insert_or_assign(header[k], record.value(k));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+template <typename F>
+QString invalid_value_message(F&& f)
+{
+    try {
+        f();
+    } catch (const InvalidValueError& e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+QString write_text(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QString::fromUtf8(name));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Column recognition
+
+TEST(ColumnRecognition, MatchingKeys)
+{
+    const std::vector<std::pair<const char16_t*, const char16_t*>> cases{
+        {u"SiO\u2082", u"sio2"},        {u"Litolog\u00eda", u"litologia"}, {u"Na2O + K2O", u"na2ok2o"},
+        {u"SO4 2-", u"so42"},           {u"sample_id", u"sampleid"},        {u"Sample ID", u"sampleid"},
+        {u"FeO(total%)", u"feototal"}, {u" F ", u"f"},                      {u"F-", u"f"}};
+    for (const auto& [header, key] : cases) EXPECT_EQ(normalize_column(QString::fromUtf16(header)), QString::fromUtf16(key));
+}
+
+TEST(ColumnRecognition, DetectColumns)
+{
+    ColumnMap map = detect_columns(Q({u"SiO\u2082", u" Na2O ", u"k2o", u"Lat.", u"LONG", u"Altitud", u"Litolog\u00eda"}));
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("SiO2")), QString::fromUtf16(u"SiO\u2082"));
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("Na2O")), "Na2O");
+    EXPECT_EQ(map.chemistry.at(QStringLiteral("K2O")), "k2o");
+    EXPECT_EQ(map.coordinates.at(QStringLiteral("latitude")), "Lat.");
+    EXPECT_EQ(map.coordinates.at(QStringLiteral("longitude")), "LONG");
+    EXPECT_EQ(map.coordinates.at(QStringLiteral("elevation")), "Altitud");
+    EXPECT_EQ(map.text.at(QStringLiteral("Lithology")), QString::fromUtf16(u"Litolog\u00eda"));
+    EXPECT_FALSE(map.sample.has_value());
+
+    EXPECT_EQ(detect_columns(Q({u"SiO2", u"sio2"})).chemistry.at(QStringLiteral("SiO2")), "sio2");
+    EXPECT_EQ(detect_columns(Q({u"Name", u"Sample"})).sample, QStringLiteral("Sample"));
+    EXPECT_EQ(detect_columns(Q({u"Sample", u"Name"})).sample, QStringLiteral("Sample"));
+    EXPECT_EQ(detect_columns(Q({u"sample_id", u"Sample ID"})).sample, QStringLiteral("Sample ID"));
+    EXPECT_TRUE(detect_columns(Q({u"SiO2 wt%"})).chemistry.empty());
+    EXPECT_EQ(detect_columns(Q({u"MgO wt%", u"FeO(t)"})).chemistry.size(), 2u);
+    EXPECT_EQ(detect_columns({}), ColumnMap{});
+    EXPECT_EQ(detect_columns(Q({u"  ", u""})), ColumnMap{});
+}
+
+TEST(ColumnRecognition, FluorideAndFoidHeaders)
+{
+    EXPECT_TRUE(detect_columns(Q({u"F"})).chemistry.empty());
+    EXPECT_EQ(detect_columns(Q({u"f"})).chemistry.at(QStringLiteral("F-")), "f");
+    EXPECT_EQ(detect_columns(Q({u"F modal"})).chemistry.at(QStringLiteral("F")), "F modal");
+    // A bare "F" beside a fluoride column leaves the fluoride column recognised.
+    EXPECT_EQ(detect_columns(Q({u"F-", u"F"})).chemistry.at(QStringLiteral("F-")), "F-");
+    EXPECT_EQ(detect_columns(Q({u"F", u"F-"})).chemistry.at(QStringLiteral("F-")), "F-");
+}
+
+TEST(ColumnRecognition, IdentifierCandidatesRanking)
+{
+    const QStringList header = Q({u"SiO2", u"MgO", u"Unit", u"latitude", u"Code", u"Field no", u"Notes", u"Empty"});
+    std::vector<QStringList> records;
+    for (int i = 0; i < 12; ++i)
+        records.push_back({QStringLiteral("50"), QStringLiteral("3"), QStringLiteral("U"), QString::number(40 + i),
+                           i < 10 ? QStringLiteral("C%1").arg(i) : QString(), QStringLiteral("F%1").arg(i),
+                           QStringLiteral("same"), QString()});
+    const HeaderKeyedRows rows = table(header, records);
+    EXPECT_EQ(identifier_candidate_columns(rows, detect_columns(header)),
+              Q({u"Field no", u"latitude", u"Code", u"Notes"}));
+    const HeaderKeyedRows two = table(Q({u"Beta", u"alpha"}), {{QStringLiteral("1"), QStringLiteral("1")}});
+    EXPECT_EQ(identifier_candidate_columns(two, detect_columns({})), Q({u"alpha", u"Beta"}));
+    EXPECT_TRUE(column_values_are_unique(table(Q({u"X"}), {{QString()}, {QString()}}), QStringLiteral("X")));
+    EXPECT_FALSE(column_values_are_unique(table(Q({u"X"}), {{QStringLiteral("X1")}, {QStringLiteral("X1")}}),
+                                          QStringLiteral("X")));
+}
+
+// ---------------------------------------------------------------------------------
+// Below-detection values and numbers
+
+TEST(BelowDetection, SubstitutionRulesAndNumbers)
+{
+    struct Case {
+        const char16_t* text;
+        const char* rule;
+        double fraction;
+        double number;  // NaN compares by isnan
+        bool record;
+        std::optional<double> effective;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases{
+        {u" 12,5 ", "half_limit", 0.5, 12.5, false, {}},
+        {u"-3.2e-1", "half_limit", 0.5, -0.32, false, {}},
+        {u"1,000", "half_limit", 0.5, 1.0, false, {}},
+        {u"1,234.5", "half_limit", 0.5, nan, false, {}},
+        {u"inf", "half_limit", 0.5, std::numeric_limits<double>::infinity(), false, {}},
+        {u"<0.5", "half_limit", 0.5, 0.25, true, 0.25},
+        {u"< 0,5", "sqrt2", 0.5, 0.35355339059327373, true, 0.35355339059327373},
+        {u"<.5", "missing", 0.5, nan, true, std::nullopt},
+        {u"<2", "custom_fraction", 0.25, 0.5, true, 0.5},
+        {u"<0.03", "legacy_offset", 0.5, 0.02, true, 0.02},
+        {u"<0.01", "legacy_offset", 0.5, nan, true, std::nullopt},
+        {u"<0", "half_limit", 0.5, 0.0, true, 0.0},
+        {u"<5.", "half_limit", 0.5, nan, false, {}},
+        {u"<\u0665", "half_limit", 0.5, 2.5, true, 2.5},  // Arabic-Indic five
+        {u"<LOD", "half_limit", 0.5, nan, false, {}},
+        {u"1.0", "half_limit", 1.0, 1.0, false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto [number, record] =
+            parse_number_with_censoring(QString::fromUtf16(c.text), {QString::fromUtf8(c.rule), c.fraction});
+        if (std::isnan(c.number))
+            EXPECT_TRUE(std::isnan(number)) << QString::fromUtf16(c.text).toStdString();
+        else
+            EXPECT_EQ(number, c.number) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(record.has_value(), c.record) << QString::fromUtf16(c.text).toStdString();
+        if (record) {
+            EXPECT_EQ(record->effective_value, c.effective);
+            EXPECT_EQ(record->raw_text, QString::fromUtf16(c.text).trimmed());
+            EXPECT_EQ(record->qualifier, "<");
+        }
+    }
+    EXPECT_TRUE(std::isnan(parse_number_with_censoring(QStringLiteral("  "), {QStringLiteral("half"), 9.0}).first));
+    EXPECT_EQ(invalid_value_message([] { parse_number(QStringLiteral("1.0"), {QStringLiteral("half"), 0.5}); }),
+              "Unknown censored-value handling 'half'.");
+    EXPECT_EQ(invalid_value_message([] { parse_number(QStringLiteral("1.0"), {QStringLiteral("half_limit"), 0.0}); }),
+              "Censored-value custom fraction must be within (0, 1].");
+    EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("<0.5")), std::make_pair(0.25, true));
+    EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("12,5")), std::make_pair(12.5, false));
+    EXPECT_EQ(_censored_handling_label(QStringLiteral("legacy_offset")), QString::fromUtf16(u"the legacy L \u2212 0.01 rule"));
+}
+
+// ---------------------------------------------------------------------------------
+// Dataset builder
+
+TEST(DatasetBuilder, EmptySkippedAndUnnamedTables)
+{
+    Dataset empty = dataset_from_rows({}, {.dataset_name = QStringLiteral("D"), .sheet_name = QStringLiteral("Hoja1"),
+                                           .options = ImportOptions{.censored_value_handling_by_sheet = {{QStringLiteral("Hoja1"), QStringLiteral("bad")}}}});
+    EXPECT_EQ(empty.warnings, Q({u"[Hoja1] No rows found in imported file."}));
+    EXPECT_TRUE(empty.imported_columns.isEmpty());
+
+    const HeaderKeyedRows lab = table(Q({u"Lab", u"SiO2", u"Na2O", u"K2O"}),
+                                      {{QStringLiteral("L1"), QStringLiteral("50")}});
+    EXPECT_EQ(dataset_from_rows(lab).warnings.last(), "Missing sample name column.");
+    ImportOptions skip;
+    skip.skip_sheets.insert(QStringLiteral("Imported dataset"));
+    EXPECT_EQ(dataset_from_rows(lab, {.options = skip}).warnings, Q({u"Sheet skipped by user."}));
+    // Invalid settings fail even for a skipped table.
+    skip.censored_custom_fraction_by_sheet.insert({QStringLiteral("Imported dataset"), 1.5});
+    EXPECT_EQ(invalid_value_message([&] { dataset_from_rows(lab, {.options = skip}); }),
+              "Censored-value custom fraction must be within (0, 1].");
+}
+
+TEST(DatasetBuilder, NamesOverridesAndDuplicates)
+{
+    const HeaderKeyedRows rows = table(Q({u"Sample", u"SiO2", u"Na2O", u"K2O"}),
+                                       {{QStringLiteral("A"), QStringLiteral("50")},
+                                        {QString(), QStringLiteral("51")},
+                                        {QStringLiteral("A"), QStringLiteral("52")},
+                                        {QStringLiteral("A__row_003"), QStringLiteral("53")}});
+    const Dataset d = dataset_from_rows(rows);
+    ASSERT_EQ(d.samples.size(), 3u);
+    EXPECT_EQ(d.samples[0]->name, "A");
+    EXPECT_EQ(d.samples[1]->name, "A__row_003");
+    // A later row literally named like a resolved name still gets a name of its own.
+    EXPECT_EQ(d.samples[2]->name, "A__row_003__row_004");
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 3: missing sample name.")));
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 4: duplicate identifier 'A' resolved as A__row_003.")));
+    EXPECT_TRUE(d.warnings.contains(
+        QStringLiteral("Row 5: duplicate identifier 'A__row_003' resolved as A__row_003__row_004.")));
+
+    const HeaderKeyedRows lab = table(Q({u"Lab", u"SiO2", u"Na2O", u"K2O"}),
+                                      {{QStringLiteral("1")}, {QStringLiteral("2")}, {QStringLiteral("3")}, {QString()}});
+    ImportOptions options;
+    options.sample_identifier_column_override_by_sheet.insert({QStringLiteral("rocas"), QStringLiteral("Lab")});
+    const Dataset overridden = dataset_from_rows(lab, {.dataset_name = QStringLiteral("rocas"), .options = options});
+    EXPECT_TRUE(overridden.warnings.contains(
+        QStringLiteral("No identifier column detected; user selected 'Lab' as row identifier.")));
+    EXPECT_EQ(overridden.samples.at(3)->name, "rocas_004");
+    EXPECT_TRUE(overridden.warnings.contains(QStringLiteral("Row 5: empty row identifier replaced with rocas_004.")));
+    EXPECT_EQ(overridden.samples.at(0)->chemistry.at(QStringLiteral("Lab")), 1.0);  // numeric identifiers plot
+
+    ImportOptions generate;
+    generate.generate_automatic_names_by_sheet.insert(QStringLiteral("Hoja 1"));
+    const Dataset generated =
+        dataset_from_rows(lab, {.dataset_name = QStringLiteral("Hoja 1"), .sheet_name = QStringLiteral("Hoja 1"), .options = generate});
+    EXPECT_EQ(generated.samples.at(1)->name, "Hoja_1_002");
+
+    EXPECT_EQ(generated_sample_name(QStringLiteral("Datos (2024)"), 1), "Datos_2024_001");
+    EXPECT_EQ(generated_sample_name(QStringLiteral("  "), 12), "Sheet_012");
+    EXPECT_EQ(generated_sample_name(QStringLiteral("rocas"), 1234), "rocas_1234");
+    EXPECT_EQ(generated_sample_name(QStringLiteral("__"), 3), "Sheet_003");
+    EXPECT_EQ(generated_sample_name(QString::fromUtf16(u"An\u00e1lisis"), 1), QString::fromUtf16(u"An\u00e1lisis_001"));
+}
+
+TEST(DatasetBuilder, ChemistryCoordinatesAndExtras)
+{
+    const HeaderKeyedRows rows = table(
+        Q({u"Sample", u"SiO\u2082", u"Na2O", u"K2O", u"Latitude", u"Elevation", u"Cu ppm", u"Distance km", u"Notes"}),
+        {{QStringLiteral("R-1"), QStringLiteral("n.d."), QStringLiteral("<0.5"), QString(), QStringLiteral("N40"),
+          QStringLiteral("<10"), QStringLiteral("12,5"), QStringLiteral("3.5"), QStringLiteral("traces")},
+         {QStringLiteral("R-2"), QStringLiteral("50"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("40,5"),
+          QStringLiteral("100"), QStringLiteral("7"), QStringLiteral("4"), QString()}});
+    const Dataset d = dataset_from_rows(rows, {.path = QStringLiteral("/data/rocas.csv"), .dataset_name = QStringLiteral("rocas")});
+    ASSERT_EQ(d.samples.size(), 2u);
+    const Sample& r1 = *d.samples[0];
+    EXPECT_TRUE(std::isnan(r1.chemistry.at(QStringLiteral("SiO2"))));
+    EXPECT_EQ(r1.extra_values.at(QString::fromUtf16(u"SiO\u2082")), "n.d.");
+    EXPECT_EQ(r1.chemistry.at(QStringLiteral("Na2O")), 0.25);
+    EXPECT_EQ(r1.censored_values.at(QStringLiteral("Na2O")),
+              (CensoredMeasurement{QStringLiteral("<0.5"), QStringLiteral("<"), 0.5, QStringLiteral("half_limit"), 0.25,
+                                   QStringLiteral("Na2O")}));
+    EXPECT_TRUE(r1.extra_values.find(QStringLiteral("Na2O")) == r1.extra_values.end());
+    EXPECT_EQ(r1.latitude, std::nullopt);
+    EXPECT_EQ(r1.elevation, std::nullopt);  // "<10" is no coordinate
+    EXPECT_EQ(r1.chemistry.at(QStringLiteral("Cu ppm")), 12.5);
+    EXPECT_TRUE(r1.chemistry.find(QStringLiteral("Distance km")) == r1.chemistry.end());
+    EXPECT_TRUE(r1.chemistry.find(QStringLiteral("Notes")) == r1.chemistry.end());
+    EXPECT_EQ(r1.extra_values.at(QStringLiteral("Notes")), "traces");
+    EXPECT_EQ(r1.coordinate_source, "imported");
+    EXPECT_EQ(r1.source_file_name, "rocas.csv");
+    EXPECT_EQ(d.samples[1]->latitude, 40.5);
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid SiO2 value 'n.d.' for sample R-1.")));
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid latitude value 'N40' for sample R-1.")));
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 2: invalid elevation value '<10' for sample R-1.")));
+    EXPECT_EQ(d.warnings.filter(QStringLiteral("Missing")).size(), 0);
+    EXPECT_EQ(d.warnings.last(),
+              "Na2O: censored values exceed 15% of populated results; simple substitution can bias statistics and ratios.");
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral(
+        "Na2O: 1 of 2 populated value(s) (50.0%) were reported below detection limits and handled as half the detection "
+        "limit (L/2); original qualifiers and limits were preserved.")));
+}
+
+TEST(DatasetBuilder, CensoredSummaryThreshold)
+{
+    for (const auto& [censored, expect_warning] : {std::pair{3, false}, std::pair{4, true}}) {
+        std::vector<QStringList> records;
+        for (int i = 0; i < 20; ++i)
+            records.push_back({QStringLiteral("S%1").arg(i), i < censored ? QStringLiteral("<1") : QStringLiteral("50")});
+        const Dataset d = dataset_from_rows(table(Q({u"Sample", u"SiO2"}), records));
+        const QString summary = d.warnings.filter(QStringLiteral("SiO2: ")).first();
+        EXPECT_TRUE(summary.contains(censored == 3 ? QStringLiteral("(15.0%)") : QStringLiteral("(20.0%)")));
+        EXPECT_EQ(d.warnings.last().contains(QStringLiteral("exceed 15%")), expect_warning);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// CSV reader and entry points
+
+TEST(CsvImport, DelimitersBomAndQuotes)
+{
+    const Dataset semicolon = import_geochem_file(csv_fixture("rocas_semicolon.csv"));
+    EXPECT_EQ(semicolon.name, "rocas_semicolon");
+    ASSERT_EQ(semicolon.samples.size(), 2u);
+    EXPECT_EQ(semicolon.samples[0]->chemistry.at(QStringLiteral("SiO2")), 48.5);
+    EXPECT_EQ(semicolon.samples[0]->latitude, 40.5);
+    EXPECT_EQ(semicolon.warnings.first(), "Detected sample column: Muestra");
+
+    const Dataset bom = import_geochem_file(csv_fixture("bom_comma.csv"));
+    EXPECT_EQ(bom.imported_columns.first(), "Sample");
+    EXPECT_EQ(bom.samples.size(), 2u);
+
+    const HeaderKeyedRows tabbed = read_csv_rows(csv_fixture("tabbed.csv"));
+    ASSERT_EQ(tabbed.size(), 2u);
+    EXPECT_EQ(row_value(tabbed[1], QStringLiteral("Sample")), "T-2");
+    EXPECT_EQ(row_value(tabbed[1], QStringLiteral("K2O")), "2");
+
+    const HeaderKeyedRows quoted = read_csv_rows(csv_fixture("lab_no_identifier.csv"));
+    ASSERT_EQ(quoted.size(), 3u);
+    EXPECT_EQ(row_value(quoted[0], QStringLiteral("Notes")), "first, with comma");
+    EXPECT_EQ(row_value(quoted[1], QStringLiteral("Notes")), "two\nlines");
+}
+
+TEST(CsvImport, DuplicateHeadersAreKeptUnderNewNames)
+{
+    const Dataset d = import_geochem_file(csv_fixture("bar_duplicate_header.csv"));
+    EXPECT_EQ(d.imported_columns, Q({u"Sample", u"SiO2", u"Na2O", u"K2O", u"Ba", u"Ba (2)"}));
+    EXPECT_EQ(d.warnings.first(), "Column 'Ba' appears more than once; the later column was imported as 'Ba (2)'.");
+    EXPECT_EQ(d.samples.at(0)->chemistry.at(QStringLiteral("Ba")), 400.0);
+    EXPECT_EQ(d.samples.at(0)->chemistry.at(QStringLiteral("Ba (2)")), 410.0);
+}
+
+TEST(CsvImport, ShapesOfSmallFiles)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::size_t rows;
+        QStringList columns;
+    };
+    const std::vector<Case> cases{
+        {"single.csv", "Sample\nA\nB\n", 2, Q({u"Sample"})},
+        {"empty.csv", "", 0, {}},
+        {"header.csv", "Sample,SiO2\n", 0, {}},
+        {"short.csv", "Sample,SiO2 ,Na2O\nA,1,2,3\nB\n\n,,\n", 3, Q({u"Sample", u"SiO2", u"Na2O"})},
+        {"blank_first.csv", "\nA,1\n", 1, {}},
+    };
+    for (const Case& c : cases) {
+        const QString path = write_text(dir, c.name, c.bytes);
+        const HeaderKeyedRows rows = read_csv_rows(path);
+        EXPECT_EQ(rows.size(), c.rows) << c.name;
+        const Dataset d = import_geochem_file(path);
+        EXPECT_EQ(d.imported_columns, c.columns) << c.name;
+    }
+    const HeaderKeyedRows short_rows = read_csv_rows(dir.filePath(QStringLiteral("short.csv")));
+    EXPECT_EQ(row_value(short_rows[0], QStringLiteral("SiO2")), "1");
+    EXPECT_EQ(row_value(short_rows[1], QStringLiteral("Na2O")), "");
+    const Dataset empty = import_geochem_file(dir.filePath(QStringLiteral("empty.csv")));
+    EXPECT_EQ(empty.warnings, Q({u"No rows found in imported file."}));
+    const Dataset blank = import_geochem_file(dir.filePath(QStringLiteral("blank_first.csv")));
+    EXPECT_EQ(blank.warnings, Q({u"Missing SiO2 column.", u"Missing Na2O column.", u"Missing K2O column.",
+                                 u"Missing sample name column."}));
+    const QString invalid = write_text(dir, "latin1.csv", QByteArray("Sample\nR\xe9\n"));
+    EXPECT_NE(invalid_value_message([&] { read_csv_rows(invalid); }), "no error");
+
+    EXPECT_EQ(invalid_value_message([] { import_geochem_datasets(QStringLiteral("datos.txt")); }),
+              "Unsupported geochemical data format: .txt");
+    EXPECT_EQ(invalid_value_message([] { import_geochem_datasets(QStringLiteral("datos")); }),
+              "Unsupported geochemical data format: ");
+    EXPECT_TRUE(identifier_fallback_requests(QStringLiteral("datos.txt")).empty());
+    const QString upper = write_text(dir, "ROCAS.CSV", "Sample,SiO2\nA,1\n");
+    EXPECT_EQ(import_geochem_file(upper).name, "ROCAS");
+}
+
+TEST(CsvImport, IdentifierFallbackRequests)
+{
+    const std::vector<IdentifierFallbackRequest> requests =
+        identifier_fallback_requests(csv_fixture("lab_no_identifier.csv"));
+    ASSERT_EQ(requests.size(), 1u);
+    const IdentifierFallbackRequest& r = requests[0];
+    EXPECT_EQ(r.sheet_name, "lab_no_identifier");
+    EXPECT_EQ(r.columns, Q({u"Lab", u"SiO2", u"Na2O", u"Notes"}));
+    EXPECT_EQ(r.chemistry_columns, Q({u"SiO2", u"Na2O"}));
+    EXPECT_EQ(r.candidate_columns, Q({u"Lab", u"Notes"}));
+    EXPECT_EQ(r.candidate_preview.at(QStringLiteral("Lab")), Q({u"L1", u"L2", u"L3"}));
+
+    // The answer stored under the request's key reaches the import of the same file.
+    ImportOptions options;
+    options.sample_identifier_column_override_by_sheet.insert({r.sheet_name, QStringLiteral("Lab")});
+    const Dataset d = import_geochem_file(csv_fixture("lab_no_identifier.csv"), options);
+    EXPECT_EQ(d.samples.size(), 3u);
+    EXPECT_EQ(d.samples[2]->name, "L3");
+
+    EXPECT_FALSE(identifier_fallback_request_for_rows(table(Q({u"Sample", u"SiO2", u"Na2O"}), {{}}), QStringLiteral("x")));
+    EXPECT_FALSE(identifier_fallback_request_for_rows(table(Q({u"Lab", u"SiO2"}), {{}}), QStringLiteral("x")));
+    const auto bare = identifier_fallback_request_for_rows(table(Q({u"SiO2", u"Na2O"}), {{QStringLiteral("1")}}),
+                                                           QStringLiteral("x"));
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_TRUE(bare->candidate_columns.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------
+// Light workbook reader
+
+TEST(LightWorkbookReader, SheetsRowsAndSummaries)
+{
+    const auto sheets = read_xlsx_sheets(workbook_fixture("typed.xlsx"));
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0].first, "Data");
+    const HeaderKeyedRows& rows = sheets[0].second;
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("Sample")), "R-1");
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("Date")), "45000");  // texts as stored
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("Flag")), "1");
+    EXPECT_EQ(row_value(rows[1], QStringLiteral("Na2O")), "<0.5");
+
+    const std::vector<ExcelSheetSummary> summaries = inspect_excel_workbook(workbook_fixture("uncached.xlsx"));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].name, "Calc");
+    EXPECT_EQ(summaries[0].row_count, 3);
+    EXPECT_EQ(summaries[0].columns, Q({u"Sample", u"SiO2", u"Na2O", u"Total"}));
+    EXPECT_EQ(summaries[0].uncached_formula_counts,
+              (std::vector<std::pair<QString, std::int64_t>>{{QStringLiteral("Sample"), 1}, {QStringLiteral("Total"), 3}}));
+
+    EXPECT_EQ(invalid_value_message([] { inspect_excel_workbook(QStringLiteral("data.xls")); }),
+              "Unsupported Excel workbook format: .xls");
+    EXPECT_EQ(invalid_value_message([] { inspect_excel_workbook(QStringLiteral("data")); }),
+              "Unsupported Excel workbook format: ");
+    EXPECT_NE(invalid_value_message([] { inspect_excel_workbook(workbook_fixture("bomb.xlsx")); }), "no error");
+    EXPECT_NE(invalid_value_message([] { inspect_excel_workbook(workbook_fixture("doctype.xlsx")); }), "no error");
+}
+
+TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
+{
+    QTemporaryDir dir;
+    MiniWorkbook book;
+    book.shared_strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Sample</t></si>"
+        "<si><r><t>Si</t></r><r><t>O2</t></r></si></sst>";
+    book.sheets_xml["sheet1.xml"] = worksheet_xml(
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v> </v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>SiO2 </t></is></c><c r=\"E1\" t=\"s\"><v>9</v></c></row>"
+        "<row r=\"2\"><c r=\"C2\"><v>50</v></c><c r=\"A2\" t=\"inlineStr\"><is><t>S1</t></is></c>"
+        "<c r=\"D2\"><v>51</v></c><c r=\"F2\"><f>1+1</f></c></row>"
+        "<row r=\"3\"/>"
+        "<row r=\"5\"><c r=\"A5\"><f>A2</f><v></v></c><c r=\"B5\" t=\"b\"><v>1</v></c><c r=\"C5\"><v>1.5E-2</v></c></row>");
+    book.sheets_xml["sheet2.xml"] = worksheet_xml("");
+    book.sheets_entries = "<sheet name=\"Data\" r:id=\"rId1\"/><sheet r:id=\"rId2\" state=\"hidden\"/><sheet name=\"X\" r:id=\"rId7\"/>";
+    const QString path = write_mini_workbook(dir, QStringLiteral("light.xlsx"), book);
+
+    ZipPackage archive(path);
+    const std::vector<QString> shared = read_shared_strings(archive);
+    EXPECT_EQ(shared, (std::vector<QString>{QStringLiteral("Sample"), QStringLiteral("SiO2")}));
+    FormulaCountMap counts;
+    const TextMatrix matrix = read_xlsx_sheet_matrix(archive, QStringLiteral("xl/worksheets/sheet1.xml"), shared, &counts);
+    ASSERT_EQ(matrix.size(), 3u);  // the row without cells leaves no gap
+    EXPECT_EQ(matrix[0].size(), 5);
+    EXPECT_EQ(matrix[0][4], "");  // shared index beyond the table
+    EXPECT_EQ(matrix[1], Q({u"S1", u"", u"50", u"51", u"", u""}));
+    EXPECT_EQ(matrix[2], Q({u"", u"1", u"1.5E-2"}));
+    EXPECT_EQ(counts, (FormulaCountMap{{0, 1}, {5, 1}}));
+
+    QStringList warnings;
+    const HeaderKeyedRows rows = rows_from_matrix(matrix, &warnings);
+    ASSERT_EQ(rows.size(), 2u);
+    // "SiO2" and "SiO2 " are one header after trimming: both survive, the later renamed.
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("SiO2")), "50");
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("SiO2 (2)")), "51");
+    EXPECT_EQ(warnings, Q({u"Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'."}));
+
+    const auto sheets = workbook_sheets(archive);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[1].first, "rId2");
+    const std::vector<ExcelSheetSummary> summaries = inspect_excel_workbook(path);
+    EXPECT_EQ(summaries[0].uncached_formula_counts,
+              (std::vector<std::pair<QString, std::int64_t>>{{QStringLiteral("Sample"), 1}}));
+    EXPECT_EQ(summaries[1].row_count, 0);
+    EXPECT_TRUE(summaries[1].columns.isEmpty());
+
+    const std::vector<Dataset> datasets = import_geochem_datasets(path);
+    ASSERT_EQ(datasets.size(), 2u);
+    EXPECT_EQ(datasets[1].warnings, Q({u"[rId2] Empty sheet skipped."}));
+    EXPECT_EQ(datasets[0].warnings.first(),
+              "[Data] Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'.");
+    EXPECT_EQ(parse_selected_excel_sheets(path, Q({u"Data"})).size(), 1u);
+    EXPECT_TRUE(parse_selected_excel_sheets(path, Q({u"data"})).empty());
+
+    EXPECT_EQ(xlsx_column_index(QStringLiteral("A1")), 0);
+    EXPECT_EQ(xlsx_column_index(QStringLiteral("$AB$3")), 27);
+    EXPECT_EQ(xlsx_column_index(QStringLiteral("b2")), 1);
+    EXPECT_EQ(xlsx_column_index(QString()), 0);
+    EXPECT_NE(invalid_value_message([] { xlsx_column_index(QStringLiteral("ZZZZZZZZZZ1")); }), "no error");
+    EXPECT_EQ(workbook_target_path(QStringLiteral("/xl/worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(workbook_target_path(QStringLiteral("./worksheets/../worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
+}
