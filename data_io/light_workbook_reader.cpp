@@ -201,7 +201,7 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
 {
     MatrixHandler handler(shared_strings, uncached_formula_columns);
     try {
-        stream_xml_part(archive.read(sheet_path), sheet_path, handler);
+        stream_xml_member(archive, sheet_path, handler);
     } catch (const WorkbookGridTooLargeError&) {
         const std::int64_t rows = static_cast<std::int64_t>(handler.matrix.size());
         throw WorkbookGridTooLargeError(
@@ -247,7 +247,7 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
 {
     MatrixHandler handler(shared_strings, counts);
     try {
-        stream_xml_part(archive.read(sheet_path), sheet_path, handler);
+        stream_xml_member(archive, sheet_path, handler);
     } catch (const WorkbookGridTooLargeError&) {
         throw WorkbookGridTooLargeError(workbook_too_large_message(
             sheet_name, static_cast<std::int64_t>(handler.matrix.size()), handler.widest, DEFAULT_MAX_GRID_CELLS));

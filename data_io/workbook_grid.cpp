@@ -786,7 +786,7 @@ std::vector<QString> _fast_shared_strings(ZipPackage& archive)
     const QString part = QStringLiteral("xl/sharedStrings.xml");
     if (!archive.has_member(part)) return {};
     SharedStringsHandler handler;
-    stream_xml_part(archive.read(part), part, handler);
+    stream_xml_member(archive, part, handler);
     return std::move(handler.strings);
 }
 
@@ -1178,12 +1178,9 @@ private:
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& args)
 {
     FastSheetHandler handler(args);
-    {
-        // The part's bytes are released as soon as the cells are built.
-        const QByteArray data = archive.read(args.sheet_path);
-        handler.part_bytes = data.size();
-        stream_xml_part(data, args.sheet_path, handler);
-    }
+    // Inflated straight into the parser: the part is never held whole in memory.
+    handler.part_bytes = archive.member_size(args.sheet_path);
+    stream_xml_member(archive, args.sheet_path, handler);
 
     const auto [dim_row, dim_col] = _dimension_extent(handler.calculated_dimension);
     std::vector<MergedCellRange> merged;
