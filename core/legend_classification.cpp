@@ -54,15 +54,15 @@ QString normalize_column_key(const std::optional<QString>& column)
 
 namespace {
 
-const QString* sample_text_field(const Sample& sample, const QString& field)
+const QString Sample::*sample_text_field(const QString& field)
 {
-    if (field == QLatin1String("name")) return &sample.name;
-    if (field == QLatin1String("group")) return &sample.group;
-    if (field == QLatin1String("unit")) return &sample.unit;
-    if (field == QLatin1String("lithology")) return &sample.lithology;
-    if (field == QLatin1String("reference")) return &sample.reference;
-    if (field == QLatin1String("source_sheet_name")) return &sample.source_sheet_name;
-    if (field == QLatin1String("source_file_name")) return &sample.source_file_name;
+    if (field == QLatin1String("name")) return &Sample::name;
+    if (field == QLatin1String("group")) return &Sample::group;
+    if (field == QLatin1String("unit")) return &Sample::unit;
+    if (field == QLatin1String("lithology")) return &Sample::lithology;
+    if (field == QLatin1String("reference")) return &Sample::reference;
+    if (field == QLatin1String("source_sheet_name")) return &Sample::source_sheet_name;
+    if (field == QLatin1String("source_file_name")) return &Sample::source_file_name;
     return nullptr;
 }
 
@@ -80,10 +80,10 @@ SampleColumnReader::SampleColumnReader(const std::optional<QString>& column)
 {
     if (_key.isEmpty()) return;
     for (const ColumnAlias& a : sample_column_aliases())
-        if (a.key == _key) _alias_targets.append(a.target);
+        if (a.key == _key) _alias_targets.push_back(sample_text_field(a.target));
     for (const QString& field : direct_fields())
         if (field == _key) {
-            _direct_field = field;
+            _direct_field = sample_text_field(field);
             break;
         }
 }
@@ -105,16 +105,11 @@ QString SampleColumnReader::extra_value(const Sample& sample) const
 QString SampleColumnReader::value(const Sample& sample) const
 {
     if (_key.isEmpty()) return QString();
-    for (const QString& target : _alias_targets) {
-        QString value;
-        if (target == QLatin1String("extra_values")) {
-            value = extra_value(sample);
-        } else if (const QString* field = sample_text_field(sample, target)) {
-            value = *field;
-        }
-        if (!value.isEmpty()) return trim_text(value);
+    for (const QString Sample::*target : _alias_targets) {
+        const QString value = target ? sample.*target : extra_value(sample);
+        if (!value.isEmpty()) return trimmed_shared(value);
     }
-    if (!_direct_field.isEmpty()) return trim_text(*sample_text_field(sample, _direct_field));
+    if (_direct_field) return trimmed_shared(sample.*_direct_field);
     QString extra = extra_value(sample);
     if (!extra.isEmpty()) return extra;
     for (const auto& [name, number] : sample.chemistry)

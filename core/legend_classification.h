@@ -46,8 +46,9 @@ private:
 
     QString _column;
     QString _key;
-    QStringList _alias_targets;
-    QString _direct_field;  // empty when no direct field matches
+    // Alias targets: a text field of Sample, or null for the extra values.
+    std::vector<const QString Sample::*> _alias_targets;
+    const QString Sample::*_direct_field = nullptr;
     mutable QHash<QString, QString> _keys;
 };
 

@@ -568,7 +568,7 @@ bool saved_legend_matches(const SavedLegend& saved, const LegendScheme& scheme)
 {
     if (casefold(scheme.name) != casefold(saved.name)) return false;
     if (scheme.classification_column != saved.legend_scheme.classification_column) return false;
-    if (scheme.sample_group_assignments != saved.legend_scheme.sample_group_assignments) return false;
+    if (!same_entries(scheme.sample_group_assignments, saved.legend_scheme.sample_group_assignments)) return false;
     Record a = legend_scheme_to_config(scheme)["category_styles"];
     Record b = legend_scheme_to_config(saved.legend_scheme)["category_styles"];
     return a == b;

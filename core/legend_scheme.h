@@ -26,6 +26,18 @@ inline const QString LEGEND_CLASSIFICATION_NONE = QStringLiteral("none");
 inline const QString UNCLASSIFIED_LEGEND_CATEGORY = QStringLiteral("Unclassified");
 inline const QString UNCLASSIFIED_LEGEND_SUPERGROUP = QStringLiteral("Unclassified");
 
+// Map equality whatever the order of the entries (records compare their maps so).
+template <typename K, typename V>
+bool same_entries(const OrderedMap<K, V>& a, const OrderedMap<K, V>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, value] : a) {
+        auto it = b.find(key);
+        if (it == b.end() || !(it->second == value)) return false;
+    }
+    return true;
+}
+
 // The 38 measured columns that are never offered as categorical legend columns.
 const QSet<QString>& continuous_legend_columns();
 
@@ -58,7 +70,7 @@ struct LegendScheme {
     bool is_manual() const { return classification_mode == LEGEND_CLASSIFICATION_MANUAL; }
     bool is_unclassified() const { return classification_mode == LEGEND_CLASSIFICATION_NONE; }
 
-    bool operator==(const LegendScheme&) const = default;
+    bool operator==(const LegendScheme& other) const;
 };
 
 // Schemes are edited in place and referred to by identity (projects, style maps).

@@ -12,17 +12,21 @@ namespace varonite {
 
 namespace {
 
+// The 29 white-space characters of trim_text, written out: the engine's \s also
+// takes U+001C..U+001F, which PCRE's Unicode \s leaves out.
+#define WS "[\\x{9}-\\x{D}\\x{1C}-\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}]"
+
 const QRegularExpression& value_pattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\s*([+-]?(?:(?:\\d+(?:[.,]\\d*)?)|(?:[.,]\\d+))(?:[eE][+-]?\\d+)?)\\s*(km)?\\s*\\z"),
+        QStringLiteral("^" WS "*([+-]?(?:(?:\\d+(?:[.,]\\d*)?)|(?:[.,]\\d+))(?:[eE][+-]?\\d+)?)" WS "*(km)?" WS "*\\z"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 
 const QRegularExpression& header_suffix_pattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("\\s*(?:[\\[(]\\s*km\\s*[\\])]|\\bkm)\\s*\\z"),
+    static const QRegularExpression pattern(QStringLiteral(WS "*(?:[\\[(]" WS "*km" WS "*[\\])]|\\bkm)" WS "*\\z"),
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::UseUnicodePropertiesOption);
     return pattern;

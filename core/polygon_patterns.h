@@ -50,14 +50,14 @@ struct PatternPoint {
 };
 
 struct PatternSegment {
-    PatternPoint start;
-    PatternPoint end;
+    PatternPoint start{};
+    PatternPoint end{};
     bool operator==(const PatternSegment&) const = default;
 };
 
 struct PatternGeometry {
-    std::vector<PatternSegment> segments;
-    std::vector<PatternPoint> dots;
+    std::vector<PatternSegment> segments{};
+    std::vector<PatternPoint> dots{};
     bool operator==(const PatternGeometry&) const = default;
 };
 
@@ -89,7 +89,7 @@ struct PatternBoundsOptions {
     double tile_size = DEFAULT_PATTERN_TILE_SIZE;
     // The part of the drawing that can be seen (left, bottom, right, top): the box is
     // cut to it first, so strokes that could never show are not built.
-    std::optional<std::array<double, 4>> visible_bounds;
+    std::optional<std::array<double, 4>> visible_bounds{};
     std::size_t max_segments = MAX_PATTERN_SEGMENTS;
     std::size_t max_dots = MAX_PATTERN_DOTS;
 };

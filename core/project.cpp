@@ -44,9 +44,10 @@ template <typename K, typename T>
 bool same_pointer_maps(const OrderedMap<K, std::shared_ptr<T>>& a, const OrderedMap<K, std::shared_ptr<T>>& b)
 {
     if (a.size() != b.size()) return false;
-    auto ib = b.begin();
-    for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib)
-        if (ia->first != ib->first || !same_pointee(ia->second, ib->second)) return false;
+    for (const auto& [key, value] : a) {
+        auto it = b.find(key);
+        if (it == b.end() || !same_pointee(value, it->second)) return false;
+    }
     return true;
 }
 
@@ -57,17 +58,18 @@ bool Project::operator==(const Project& o) const
     if (datasets.size() != o.datasets.size()) return false;
     for (size_t i = 0; i < datasets.size(); ++i)
         if (!same_pointee(datasets[i], o.datasets[i])) return false;
-    return name == o.name && group_styles == o.group_styles && diagram_states == o.diagram_states &&
+    bool same_states = diagram_states.size() == o.diagram_states.size();
+    for (size_t i = 0; same_states && i < diagram_states.size(); ++i)
+        same_states = same_record_content(diagram_states[i], o.diagram_states[i]);
+    return name == o.name && same_entries(group_styles, o.group_styles) && same_states &&
            same_pointer_maps(legend_schemes, o.legend_schemes) && same_pointer_maps(saved_legends, o.saved_legends) &&
            same_pointer_maps(diagram_instances, o.diagram_instances) && same_pointer_maps(views, o.views) &&
-           styles == o.styles && active_legend_scheme_id == o.active_legend_scheme_id &&
+           same_entries(styles, o.styles) && active_legend_scheme_id == o.active_legend_scheme_id &&
            hidden_sample_ids == o.hidden_sample_ids && normal_table_layout == o.normal_table_layout &&
-           sample_filter_config == o.sample_filter_config && sample_filter_presets == o.sample_filter_presets &&
+           sample_filter_config == o.sample_filter_config && same_entries(sample_filter_presets, o.sample_filter_presets) &&
            active_sample_filter_preset_id == o.active_sample_filter_preset_id &&
-#ifdef VARONITE_HAS_CUSTOM_RATIOS
-           custom_derived_variables == o.custom_derived_variables &&
-#endif
-           ui_state == o.ui_state;
+           same_entries(custom_derived_variables, o.custom_derived_variables) &&
+           same_record_content(ui_state, o.ui_state);
 }
 
 // --- construction ---------------------------------------------------------------
@@ -386,14 +388,16 @@ QStringList Project::_legend_sample_signature() const
     return ids;
 }
 
-Project::SignatureKey Project::_signature_key() const
+bool Project::_signature_matches(const SignatureKey& key) const
 {
-    SignatureKey key;
-    key.ids = _legend_sample_signature();
-    size_t h = static_cast<size_t>(key.ids.size());
-    for (const QString& id : key.ids) h = h * 1000003u ^ qHash(id);
-    key.hash = h;
-    return key;
+    qsizetype i = 0;
+    const qsizetype n = key.ids.size();
+    for (const DatasetPtr& d : datasets) {
+        if (i + static_cast<qsizetype>(d->samples.size()) > n) return false;
+        for (const SamplePtr& s : d->samples)
+            if (s->sample_id != key.ids[i++]) return false;
+    }
+    return i == n;
 }
 
 namespace {
@@ -422,10 +426,8 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const QString& column)
 {
     const QString key = normalize_column_key(column);
-    SignatureKey signature = _signature_key();
     for (const ColumnCacheEntry& entry : _legend_column_cache)
-        if (entry.generation == _legend_cache_generation && entry.key == key &&
-            entry.signature.hash == signature.hash && entry.signature.ids == signature.ids)
+        if (entry.generation == _legend_cache_generation && entry.key == key && _signature_matches(entry.signature))
             return entry.summary;
     const auto start = std::chrono::steady_clock::now();
     auto summary = std::make_shared<LegendColumnSummary>();
@@ -453,7 +455,7 @@ std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const 
         }
     }
     std::shared_ptr<const LegendColumnSummary> stored = summary;
-    _legend_column_cache.push_back({_legend_cache_generation, key, std::move(signature), stored});
+    _legend_column_cache.push_back({_legend_cache_generation, key, {_legend_sample_signature()}, stored});
     log_core_performance(QStringLiteral("legend column category detection"), seconds_since(start),
                          {{QStringLiteral("column"), column},
                           {QStringLiteral("samples"), QString::number(stored->sample_values.size())},
@@ -469,11 +471,9 @@ std::shared_ptr<const LegendSchemeSummary> Project::legend_scheme_summary(const 
     // A supergroup column that is blank after normalising counts as none, in the key
     // and in the computation alike.
     const std::optional<QString> supergroup = supergroup_key.isEmpty() ? std::nullopt : std::optional(supergroup_key);
-    SignatureKey signature = _signature_key();
     for (const SchemeCacheEntry& entry : _legend_scheme_summary_cache)
         if (entry.generation == _legend_cache_generation && entry.primary == primary_key &&
-            entry.supergroup == supergroup && entry.signature.hash == signature.hash &&
-            entry.signature.ids == signature.ids)
+            entry.supergroup == supergroup && _signature_matches(entry.signature))
             return entry.summary;
     const auto start = std::chrono::steady_clock::now();
     const auto primary = legend_column_summary(primary_column);
@@ -508,7 +508,7 @@ std::shared_ptr<const LegendSchemeSummary> Project::legend_scheme_summary(const 
     summary->category_counts = primary->counts;
     std::shared_ptr<const LegendSchemeSummary> stored = summary;
     _legend_scheme_summary_cache.push_back(
-        {_legend_cache_generation, primary_key, supergroup, std::move(signature), stored});
+        {_legend_cache_generation, primary_key, supergroup, {_legend_sample_signature()}, stored});
     log_core_performance(QStringLiteral("legend scheme summary"), seconds_since(start),
                          {{QStringLiteral("primary"), primary_column},
                           {QStringLiteral("supergroup"), supergroup ? *supergroup_column : QString()},

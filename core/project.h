@@ -2,6 +2,7 @@
 // The one open project in memory: its datasets, diagram tabs, Views, styles, legend
 // schemes and filters. Building a Project completes and repairs it.
 
+#include "core/custom_ratios.h"
 #include "core/legend_classification.h"
 #include "core/legend_scheme.h"
 #include "core/ordered_map.h"
@@ -22,10 +23,6 @@
 #include <utility>
 #include <vector>
 
-#if __has_include("core/custom_ratios.h")
-#include "core/custom_ratios.h"
-#define VARONITE_HAS_CUSTOM_RATIOS 1
-#endif
 
 namespace varonite {
 
@@ -56,9 +53,7 @@ struct ProjectFields {
     SampleFilterConfig sample_filter_config;
     SampleFilterPresetMap sample_filter_presets;
     std::optional<QString> active_sample_filter_preset_id;
-#ifdef VARONITE_HAS_CUSTOM_RATIOS
     OrderedMap<QString, CustomTraceElementRatio> custom_derived_variables;
-#endif
     Record ui_state = Record::object();
 };
 
@@ -142,11 +137,12 @@ private:
     void _fit_table_layout();
     void _complete();
 
+    // The sample ids a cached summary was computed for; a lookup compares them with the
+    // project's samples in place, without building a new sequence.
     struct SignatureKey {
         QStringList ids;
-        size_t hash = 0;
     };
-    SignatureKey _signature_key() const;
+    bool _signature_matches(const SignatureKey& key) const;
     struct ColumnCacheEntry {
         std::int64_t generation;
         QString key;

@@ -312,8 +312,12 @@ bool convert_diagram_instance_to_view(Project& project, DiagramInstance& instanc
     for (const SamplePtr& s : samples) valid.insert(s->sample_id);
     auto restrict = [&](const QStringList& given) {
         QStringList kept;
-        for (const QString& id : given)
-            if (valid.contains(id) && !kept.contains(id)) kept.append(id);
+        QSet<QString> seen;
+        for (const QString& id : given) {
+            if (!valid.contains(id) || seen.contains(id)) continue;
+            seen.insert(id);
+            kept.append(id);
+        }
         std::sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
         return kept;
     };

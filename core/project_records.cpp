@@ -1,15 +1,6 @@
 #include "core/project_records.h"
 
-#if __has_include("core/diagram/diagram_style.h")
 #include "core/diagram/diagram_style.h"
-#else
-namespace varonite {
-// Stand-in until the diagram model provides its style record.
-struct DiagramStyle {
-    bool operator==(const DiagramStyle&) const = default;
-};
-}  // namespace varonite
-#endif
 
 namespace varonite {
 
@@ -35,6 +26,39 @@ const std::vector<FixedDiagramInstanceType>& fixed_diagram_instance_types()
     return types;
 }
 
+bool same_record_content(const Record& a, const Record& b)
+{
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            auto other = b.find(it.key());
+            if (other == b.end() || !same_record_content(it.value(), *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!same_record_content(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+bool View::operator==(const View& o) const
+{
+    return id == o.id && name == o.name && view_type == o.view_type &&
+           source_diagram_instance_id == o.source_diagram_instance_id && diagram_type == o.diagram_type &&
+           diagram_name == o.diagram_name && legend_mode == o.legend_mode &&
+           effective_legend_scheme_id == o.effective_legend_scheme_id && same_record_content(filters, o.filters) &&
+           style_id == o.style_id && same_record_content(diagram_config, o.diagram_config) &&
+           active_dataset_ids == o.active_dataset_ids && active_sheet_ids == o.active_sheet_ids &&
+           hidden_sample_ids == o.hidden_sample_ids && visible_sample_ids_at_save == o.visible_sample_ids_at_save &&
+           static_sample_ids == o.static_sample_ids && added_sample_ids == o.added_sample_ids &&
+           same_record_content(dynamic_recipe, o.dynamic_recipe) && created_at == o.created_at &&
+           updated_at == o.updated_at && notes == o.notes;
+}
+
 bool DiagramInstance::operator==(const DiagramInstance& o) const
 {
     if (local_datasets.size() != o.local_datasets.size()) return false;
@@ -45,7 +69,8 @@ bool DiagramInstance::operator==(const DiagramInstance& o) const
     }
     return id == o.id && name == o.name && diagram_type == o.diagram_type && legend_mode == o.legend_mode &&
            specific_legend_scheme_id == o.specific_legend_scheme_id && legend_scheme_id == o.legend_scheme_id &&
-           style_id == o.style_id && config == o.config && dataset_ids == o.dataset_ids && filters == o.filters &&
+           style_id == o.style_id && same_record_content(config, o.config) && dataset_ids == o.dataset_ids &&
+           same_record_content(filters, o.filters) &&
            hidden_sample_ids == o.hidden_sample_ids && selected_sample_ids == o.selected_sample_ids &&
            created_at == o.created_at && updated_at == o.updated_at && dataset_scope_mode == o.dataset_scope_mode;
 }
@@ -63,7 +88,7 @@ bool ProjectStyle::operator==(const ProjectStyle& o) const
 {
     const bool same_style = diagram_style == o.diagram_style ||
                             (diagram_style && o.diagram_style && *diagram_style == *o.diagram_style);
-    return id == o.id && name == o.name && same_style && export_settings == o.export_settings;
+    return id == o.id && name == o.name && same_style && same_record_content(export_settings, o.export_settings);
 }
 
 }  // namespace varonite

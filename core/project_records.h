@@ -19,6 +19,9 @@ namespace varonite {
 
 struct DiagramStyle;
 
+// Equality of two key-value values whatever the order of map entries.
+bool same_record_content(const Record& a, const Record& b);
+
 inline const QString DEFAULT_PROJECT_STYLE_ID = QStringLiteral("style-default");
 inline const QString DATASET_SCOPE_ALL_ACTIVE = QStringLiteral("all_active");
 inline const QString DATASET_SCOPE_PINNED = QStringLiteral("pinned");
@@ -90,7 +93,7 @@ struct View {
     // A view type other than exactly "static" or "dynamic" becomes "dynamic"; a
     // dynamic View keeps no static sample ids.
     void complete();
-    bool operator==(const View&) const = default;
+    bool operator==(const View& other) const;
 };
 using ViewPtr = std::shared_ptr<View>;
 inline ViewPtr make_view(View view)

@@ -145,7 +145,8 @@ void Project::ensure_default_diagram_instances()
         instance.name = type.name;
         instance.diagram_type = type.diagram_type;
         instance.dataset_scope_mode = DATASET_SCOPE_ALL_ACTIVE;
-        diagram_instances[instance.id] = make_diagram_instance(std::move(instance));
+        const QString id = instance.id;
+        diagram_instances[id] = make_diagram_instance(std::move(instance));
     }
 }
 
@@ -156,7 +157,8 @@ void Project::ensure_hydro_diagram_filter_isolation()
         if (diagram_instance_is_view(*instance)) continue;
         Record config = instance->config.is_object() ? instance->config : Record::object();
         if (const Record* marker = record_find(config, HYDRO_FILTER_ISOLATION_VERSION_KEY);
-            marker && marker->is_number() && marker->get<double>() == 1.0)
+            marker && ((marker->is_number() && marker->get<double>() == 1.0) ||
+                       (marker->is_boolean() && marker->get<bool>())))
             continue;
         if (!record_find(config, USE_LOCAL_SAMPLE_FILTER_KEY)) {
             config[USE_LOCAL_SAMPLE_FILTER_KEY.toStdString()] = true;
@@ -223,29 +225,9 @@ bool saved_matches_scheme(const SavedLegend& saved, const LegendScheme& scheme)
 {
     if (casefold(scheme.name) != casefold(saved.name)) return false;
     if (scheme.classification_column != saved.legend_scheme.classification_column) return false;
-    if (scheme.sample_group_assignments != saved.legend_scheme.sample_group_assignments) return false;
+    if (!same_entries(scheme.sample_group_assignments, saved.legend_scheme.sample_group_assignments)) return false;
     return legend_scheme_to_config(scheme)["category_styles"] ==
            legend_scheme_to_config(saved.legend_scheme)["category_styles"];
-}
-
-// Equality of two key-value values whatever the order of map entries.
-bool same_content(const Record& a, const Record& b)
-{
-    if (a.is_object() && b.is_object()) {
-        if (a.size() != b.size()) return false;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            auto other = b.find(it.key());
-            if (other == b.end() || !same_content(it.value(), *other)) return false;
-        }
-        return true;
-    }
-    if (a.is_array() && b.is_array()) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!same_content(a[i], b[i])) return false;
-        return true;
-    }
-    return a == b;
 }
 
 QString name_key(const QString& name) { return casefold(trim_text(name)); }
@@ -355,7 +337,7 @@ std::pair<OrderedMap<QString, QString>, OrderedMap<QString, QString>> Project::r
             const Record payload = _legend_scheme_equivalence_payload(*candidate);
             size_t match = payloads.size();
             for (size_t i = 0; i < payloads.size(); ++i)
-                if (same_content(payloads[i], payload)) {
+                if (same_record_content(payloads[i], payload)) {
                     match = i;
                     break;
                 }

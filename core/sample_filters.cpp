@@ -4,6 +4,7 @@
 #include "core/project.h"
 #include "core/sample.h"
 #include "core/text_utils.h"
+#include "geochem/tas_classification.h"
 #include "core/value_conversions.h"
 
 #include <cmath>
@@ -346,6 +347,25 @@ QString scientific_filter_label(const QString& predicate_id)
         return QStringLiteral("Campo TAS ") + predicate_id.mid(predicate_id.indexOf(u':') + 1);
     if (predicate_id == QLatin1String("iugs:picrite")) return QStringLiteral("Criterio IUGS de picrita");
     return QString::fromUtf16(u"Criterio cient\u00edfico");
+}
+
+bool _sample_passes_scientific_predicate(const Sample& sample, const QString& predicate_id)
+{
+    const auto sio2 = _sample_filter_value(sample, QStringLiteral("SiO2"));
+    if (predicate_id.startsWith(QLatin1String("tas:"))) {
+        const auto na2o = _sample_filter_value(sample, QStringLiteral("Na2O"));
+        const auto k2o = _sample_filter_value(sample, QStringLiteral("K2O"));
+        if (!sio2 || !na2o || !k2o) return false;
+        return tas_field_contains(predicate_id.mid(predicate_id.indexOf(u':') + 1), *sio2, *na2o + *k2o);
+    }
+    if (predicate_id == QLatin1String("iugs:picrite")) {
+        const auto mgo = _sample_filter_value(sample, QStringLiteral("MgO"));
+        const auto na2o = _sample_filter_value(sample, QStringLiteral("Na2O"));
+        const auto k2o = _sample_filter_value(sample, QStringLiteral("K2O"));
+        if (!sio2 || !mgo || !na2o || !k2o) return false;
+        return *sio2 >= 30.0 && *sio2 <= 52.0 && *mgo > 12.0 && *na2o + *k2o < 3.0;
+    }
+    return false;
 }
 
 bool is_view_diagram_instance(const DiagramInstance* instance)

@@ -100,6 +100,9 @@ std::optional<SampleFilterPreset> sample_filter_definition(const Project& projec
 SampleFilterConfig sample_filter_config_for_id(const Project& project, const std::optional<QString>& filter_id);
 bool is_builtin_sample_filter_id(const std::optional<QString>& filter_id);
 QString scientific_filter_label(const QString& predicate_id);
+// Whether a sample meets a criterion ("tas:<field>" or "iugs:picrite"); unknown ids
+// let no sample pass.
+bool _sample_passes_scientific_predicate(const Sample& sample, const QString& predicate_id);
 
 // Per-diagram filters.
 bool is_view_diagram_instance(const DiagramInstance* diagram_instance);

@@ -1,6 +1,7 @@
 #include "core/style_fields.h"
 
 #include "core/errors.h"
+#include "core/text_utils.h"
 #include "core/value_conversions.h"
 
 #include <algorithm>
@@ -46,12 +47,16 @@ std::vector<std::pair<Record, Record>> offset_map_entries(const Record& stored)
     if (stored.is_array()) {
         for (std::size_t i = 0; i < stored.size(); ++i) {
             const Record& element = stored[i];
-            if (!element.is_array() && !element.is_string())
+            if (!element.is_array() && !element.is_string() && !element.is_object())
                 throw WrongTypeError(QStringLiteral("cannot convert offset map element #%1 to a sequence").arg(i));
-            const std::size_t length = element.is_array() ? element.size() : static_cast<std::size_t>(to_text(element).size());
-            if (!element.is_array() || length != 2)
+            const std::size_t length = element.is_string() ? static_cast<std::size_t>(code_point_length(record_string(element)))
+                                                           : element.size();
+            if (length != 2)
                 throw InvalidValueError(
                     QStringLiteral("offset map element #%1 has length %2; 2 is required").arg(i).arg(length));
+            // A pair of letters or of keys is a pair, but its second half is no
+            // offset: the entry is dropped like any other unusable one.
+            if (!element.is_array()) continue;
             entries.emplace_back(element[0], element[1]);
         }
         return entries;
@@ -215,11 +220,7 @@ AnyStyle AnyStyle::with_fields(const std::vector<std::pair<QString, Record>>& ch
 AnyStyle AnyStyle::deep_copy() const
 {
     if (!_family || !_record) return AnyStyle();
-    // A copy of the record may still share parts held by pointer (a family style's
-    // DiagramStyle); setting every field from its stored form replaces them by copies.
-    std::shared_ptr<void> copy = _family->clone(_record.get());
-    for (int i = 0; i < static_cast<int>(_family->fields().size()); ++i) _family->set(copy.get(), i, _family->get(copy.get(), i));
-    return from_family(*_family, std::move(copy));
+    return from_family(*_family, _family->deep_clone(_record.get()));
 }
 
 bool AnyStyle::operator==(const AnyStyle& other) const

@@ -17,7 +17,12 @@
 // Registering a family (in the family's .cpp, never in a header):
 //
 //     // afm_style.h
-//     struct AfmStyle { double field_boundary_line_width = 1.5; bool plot_subalkaline_samples_only = false; ... };
+//     struct AfmStyle {
+//         double field_boundary_line_width = 1.5;
+//         bool plot_subalkaline_samples_only = false;
+//         std::shared_ptr<DiagramStyle> diagram_style;   // shared with the diagram
+//         bool operator==(const AfmStyle&) const;        // compares values
+//     };
 //     const StyleFamily& style_family(const AfmStyle*);   // found by AnyStyle::of through ADL
 //
 //     // afm_style.cpp
@@ -28,6 +33,7 @@
 //             auto* t = new StyleFieldTable<AfmStyle>(QStringLiteral("AfmStyle"));
 //             t->number("field_boundary_line_width", &AfmStyle::field_boundary_line_width).clamp(0.1, 20.0);
 //             t->boolean("plot_subalkaline_samples_only", &AfmStyle::plot_subalkaline_samples_only);
+//             t->shared_record("diagram_style", &AfmStyle::diagram_style);
 //             t->finish_with([](AfmStyle& s) { /* construction checks of a changed copy */ });
 //             return t;
 //         }();
@@ -35,8 +41,10 @@
 //     }
 //
 // A field's getter and setter must round-trip: setting the value a getter gave
-// reproduces the field exactly (AnyStyle::deep_copy relies on it to copy parts that a
-// record holds by pointer).
+// reproduces the field exactly. A part the record holds by pointer (the common
+// DiagramStyle a family style shares with its diagram) is declared with
+// `shared_record`, so that a deep copy (a clipboard snapshot) copies it while a
+// changed copy (a preset or a paste) keeps sharing it.
 //
 // The table takes each field's declared default from a default-constructed record;
 // `.no_default()` marks a field that has none (a required field). Once built, the
@@ -105,7 +113,11 @@ public:
     virtual std::type_index type() const = 0;
     virtual Record get(const void* record, int index) const = 0;
     virtual void set(void* record, int index, const Record& value) const = 0;
+    // A copy that may still share parts the record holds by pointer (as a changed
+    // copy of an immutable record does).
     virtual std::shared_ptr<void> clone(const void* record) const = 0;
+    // A copy that shares nothing with the record.
+    virtual std::shared_ptr<void> deep_clone(const void* record) const = 0;
     virtual std::shared_ptr<void> make_default() const = 0;
     virtual bool equal(const void* a, const void* b) const = 0;
     // Construction checks run on a copy whose fields were replaced; may throw.
@@ -152,6 +164,11 @@ public:
             result._record = std::move(record);
         }
         return result;
+    }
+    template <typename T>
+    static AnyStyle of(std::shared_ptr<T> record)
+    {
+        return of(std::shared_ptr<const T>(std::move(record)));
     }
     template <typename T>
     static AnyStyle of(T record)

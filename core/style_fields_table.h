@@ -22,9 +22,10 @@ public:
     using Getter = std::function<Record(const T&)>;
     using Setter = std::function<void(T&, const Record&)>;
 
-    explicit StyleFieldTable(QString class_name) : StyleFamily(std::move(class_name))
+    // A table registers itself unless asked not to (a family that exists only in a test).
+    explicit StyleFieldTable(QString class_name, bool register_family = true) : StyleFamily(std::move(class_name))
     {
-        register_style_family(*this);
+        if (register_family) register_style_family(*this);
     }
 
     // Modifiers of the field just added.
@@ -126,6 +127,22 @@ public:
         return add(name, kind, std::move(get), std::move(set));
     }
 
+    // A record of its own kind held by shared pointer (R has to_dict() and a static
+    // from_dict()). Its stored form is R's record; a deep copy copies the pointee, a
+    // changed copy keeps sharing it.
+    template <typename R>
+    FieldRef shared_record(const char* name, std::shared_ptr<R> T::*member)
+    {
+        _deep_copy_steps.push_back([member](T& r) {
+            if (r.*member) r.*member = std::make_shared<R>(*(r.*member));
+        });
+        return add(
+            name, StyleFieldKind::Value, [member](const T& r) { return r.*member ? (r.*member)->to_dict() : Record(nullptr); },
+            [member](T& r, const Record& v) {
+                r.*member = v.is_object() ? std::make_shared<R>(R::from_dict(v)) : nullptr;
+            });
+    }
+
     // Construction checks of the record kind, run on every copy with replaced fields.
     void finish_with(std::function<void(T&)> check) { _finish = std::move(check); }
 
@@ -142,6 +159,12 @@ public:
     std::shared_ptr<void> clone(const void* record) const override
     {
         return std::make_shared<T>(*static_cast<const T*>(record));
+    }
+    std::shared_ptr<void> deep_clone(const void* record) const override
+    {
+        auto copy = std::make_shared<T>(*static_cast<const T*>(record));
+        for (const auto& step : _deep_copy_steps) step(*copy);
+        return copy;
     }
     std::shared_ptr<void> make_default() const override { return std::make_shared<T>(); }
     bool equal(const void* a, const void* b) const override
@@ -178,6 +201,7 @@ private:
     std::vector<Getter> _getters;
     std::vector<Setter> _setters;
     std::function<void(T&)> _finish;
+    std::vector<std::function<void(T&)>> _deep_copy_steps;
 };
 
 }  // namespace varonite

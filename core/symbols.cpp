@@ -61,11 +61,23 @@ const QStringList& sample_style_override_attributes()
     return names;
 }
 
+QString trimmed_shared(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    if (!is_white_space(text.front().unicode()) && !is_white_space(text.back().unicode())) return text;
+    return trim_text(text);
+}
+
+QString canonical_group_name(const QString& value)
+{
+    QString name = trimmed_shared(value);
+    return name.isEmpty() ? DEFAULT_GROUP_NAME : name;
+}
+
 QString canonical_group_name(const std::optional<QString>& value)
 {
     if (!value) return DEFAULT_GROUP_NAME;
-    QString name = trim_text(*value);
-    return name.isEmpty() ? DEFAULT_GROUP_NAME : name;
+    return canonical_group_name(*value);
 }
 
 std::optional<QString> normalize_supergroup(const std::optional<QString>& value)
@@ -213,10 +225,10 @@ ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleS
 {
     const QString category = sample_legend_category(sample, group_styles);
     const GroupStyle* found = group_styles ? group_styles->style_for(category) : nullptr;
-    GroupStyle fallback;
+    std::optional<GroupStyle> fallback;
     if (!found) {
         fallback = deterministic_group_style(category, category == DEFAULT_GROUP_NAME ? 0 : 1);
-        found = &fallback;
+        found = &*fallback;
     }
     const SampleStyleOverride* o = (group_styles && group_styles->offers_style_override_for_sample())
                                        ? group_styles->style_override_for_sample(sample)

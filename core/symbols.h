@@ -31,7 +31,10 @@ const QStringList& sample_style_override_attributes();
 
 // Trimmed group name; blank or absent gives DEFAULT_GROUP_NAME.
 QString canonical_group_name(const std::optional<QString>& value);
-inline QString canonical_group_name(const QString& value) { return canonical_group_name(std::optional<QString>(value)); }
+QString canonical_group_name(const QString& value);
+inline QString canonical_group_name(const char* value) { return canonical_group_name(QString::fromUtf8(value)); }
+// The text trimmed; shares the text itself when there is nothing to trim.
+QString trimmed_shared(const QString& text);
 // Trimmed supergroup; blank or absent gives no value.
 std::optional<QString> normalize_supergroup(const std::optional<QString>& value);
 // Trimmed, lower-cased shape when accepted, else "circle".

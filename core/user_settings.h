@@ -26,6 +26,8 @@ public:
 };
 
 using SettingsBackendPtr = std::shared_ptr<SettingsBackend>;
+// The name the architecture notes use for the same interface.
+using SettingsStore = SettingsBackend;
 
 // A store that needs no platform service; what setValue received is what value returns.
 class MemorySettingsBackend : public SettingsBackend {

@@ -1,7 +1,8 @@
 #include "diagrams/markers.h"
 
 #include "core/symbols.h"
-#include "core/text_utils.h"
+
+#include <QHash>
 
 #include <cmath>
 #include <numbers>
@@ -12,18 +13,20 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-QString normalized_shape_name(const QString& value)
-{
-    const QString shape = trim_text(value).toLower();
-    return marker_shapes().contains(shape) ? shape : DEFAULT_MARKER_SHAPE;
-}
-
-// (base shape, hollow) of a shape name.
+// (base shape, hollow) of a shape name. Writers ask once per drawn marker, and the
+// names are nearly always already normal: look them up before normalising.
 std::pair<QString, bool> shape_parts(const QString& value)
 {
-    const QString shape = normalized_shape_name(value);
-    if (shape.endsWith(QLatin1String("_hollow"))) return {shape.left(shape.size() - 7), true};
-    return {shape, false};
+    static const QHash<QString, std::pair<QString, bool>> known = [] {
+        QHash<QString, std::pair<QString, bool>> table;
+        for (const QString& name : marker_shapes()) {
+            const bool hollow = name.endsWith(QLatin1String("_hollow"));
+            table.insert(name, {hollow ? name.left(name.size() - 7) : name, hollow});
+        }
+        return table;
+    }();
+    if (const auto it = known.constFind(value); it != known.constEnd()) return *it;
+    return known.value(normalize_marker_shape(value));
 }
 
 }  // namespace
@@ -148,7 +151,7 @@ bool marker_shape_is_valid(const QString& shape)
 
 QString marker_shape_or_default(const std::optional<QString>& shape)
 {
-    return shape ? normalized_shape_name(*shape) : DEFAULT_MARKER_SHAPE;
+    return shape ? normalize_marker_shape(*shape) : DEFAULT_MARKER_SHAPE;
 }
 
 }  // namespace varonite

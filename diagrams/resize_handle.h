@@ -22,7 +22,7 @@ struct ResizeFromHandleOptions {
 // Replaces the diagram's figure size by the size a drag of the bottom-right corner
 // asks for, clamped to the figure limits, and returns (figure_width, figure_height).
 // Always called with the size at the start of the drag and the whole displacement.
-// A start height of zero (or a non-finite start size) raises InvalidValueError and
+// A start height of zero raises InvalidValueError and
 // leaves the diagram unchanged.
 std::pair<double, double> resize_diagram_from_handle(Diagram& diagram, double start_width_cm,
                                                      double start_height_cm, double delta_width_cm,

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/polygon_patterns.h"
 #include "core/text_utils.h"
 #include "diagrams/pdf_text.h"
 
@@ -36,11 +37,15 @@ void append_rgb(std::string& out, const RgbComponents& rgb)
     out += pdf_general(rgb.blue);
 }
 
+char* format_coordinate(char* buf, double value);
+
 void append_point(std::string& out, double x, double y)
 {
-    out += fmt(x);
-    out += ' ';
-    out += fmt(y);
+    char buf[810];
+    char* p = format_coordinate(buf, x);
+    *p++ = ' ';
+    p = format_coordinate(p, y);
+    out.append(buf, static_cast<size_t>(p - buf));
 }
 
 double clamp_opacity(double value)
@@ -65,35 +70,6 @@ unsigned be16(const QByteArray& data, qint64 at)
 unsigned byte_at(const QByteArray& data, qint64 at)
 {
     return static_cast<unsigned char>(data.at(at));
-}
-
-// The filled head at the end of a polyline: tip, then the two base corners; empty
-// when the polyline has fewer than two distinct end points or the size is not positive.
-PdfPointList arrow_head(const PdfPointList& points, double size)
-{
-    if (points.size() < 2 || !(size > 0.0)) return {};
-    const PdfPoint tip = points.back();
-    const PdfPoint* from = nullptr;
-    for (auto i = static_cast<std::ptrdiff_t>(points.size()) - 2; i >= 0; --i) {
-        if (!(points[static_cast<size_t>(i)] == tip)) {
-            from = &points[static_cast<size_t>(i)];
-            break;
-        }
-    }
-    if (!from) return {};
-    const double dx = tip.x - from->x;
-    const double dy = tip.y - from->y;
-    const double distance = std::hypot(dx, dy);
-    if (distance <= 1e-09) return {};
-    const double ux = dx / distance;
-    const double uy = dy / distance;
-    const double head_length = std::max(2.0, size);
-    const double half_width = head_length * 0.42;
-    const double base_x = tip.x - ux * head_length;
-    const double base_y = tip.y - uy * head_length;
-    const double ox = -uy * half_width;
-    const double oy = ux * half_width;
-    return {tip, {base_x + ox, base_y + oy}, {base_x - ox, base_y - oy}};
 }
 
 std::string circle_path(double x, double y, double r)
@@ -140,15 +116,49 @@ std::string closed_path(const PdfPointList& points)
 
 // ---- Number formats ----------------------------------------------------------------
 
-std::string fmt(double value)
+namespace {
+
+// Writes the coordinate format of `value` into `buf` (at least 400 bytes); returns the end.
+char* format_coordinate(char* buf, double value)
 {
     require_finite(value);
+    // Fast path: thousandths by multiplication, used only where the product is far
+    // from a rounding tie, so that it agrees with rounding the exact binary value.
+    if (std::fabs(value) < 1e9) {
+        const double scaled = value * 1000.0;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 1e-3) {
+            const auto thousandths = static_cast<long long>(fraction < 0.5 ? whole : whole + 1.0);
+            char* p = buf;
+            if (std::signbit(value)) *p++ = '-';
+            const unsigned long long magnitude = thousandths < 0 ? static_cast<unsigned long long>(-thousandths)
+                                                                 : static_cast<unsigned long long>(thousandths);
+            p = std::to_chars(p, buf + 64, magnitude / 1000).ptr;
+            const unsigned rest = static_cast<unsigned>(magnitude % 1000);
+            if (rest != 0) {
+                *p++ = '.';
+                *p++ = static_cast<char>('0' + rest / 100);
+                if (rest % 100 != 0) {
+                    *p++ = static_cast<char>('0' + rest / 10 % 10);
+                    if (rest % 10 != 0) *p++ = static_cast<char>('0' + rest % 10);
+                }
+            }
+            return p;
+        }
+    }
+    char* end = std::to_chars(buf, buf + 400, value, std::chars_format::fixed, 3).ptr;
+    while (end > buf && end[-1] == '0') --end;
+    if (end > buf && end[-1] == '.') --end;
+    return end;
+}
+
+}  // namespace
+
+std::string fmt(double value)
+{
     char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    std::string out(buf, res.ptr);
-    while (!out.empty() && out.back() == '0') out.pop_back();
-    if (!out.empty() && out.back() == '.') out.pop_back();
-    return out;
+    return std::string(buf, format_coordinate(buf, value));
 }
 
 std::string pdf_general(double value)
@@ -265,6 +275,8 @@ std::optional<JpegFrameInfo> jpeg_frame_info(const QByteArray& data)
             info.width = static_cast<int>(be16(data, index + 5));
             info.components = static_cast<int>(byte_at(data, index + 7));
             info.adobe = adobe;
+            // PDF readers decode 8-bit samples only; 12-bit data would show as noise.
+            if (byte_at(data, index + 2) != 8) return std::nullopt;
             // A frame without a size (defined later by a DNL segment) cannot be described.
             if (info.width <= 0 || info.height <= 0) return std::nullopt;
             return info;
@@ -373,10 +385,22 @@ SimplePdf::SimplePdf(double width_, double height_) : width(width_), height(heig
     commands.emplace_back("1 0 0 1 0 0 cm");
 }
 
+const std::string& SimplePdf::_rgb_text(QStringView color)
+{
+    // Plots repeat a handful of colours thousands of times.
+    const QString key = color.toString();
+    auto found = _rgb_cache.constFind(key);
+    if (found != _rgb_cache.constEnd()) return *found;
+    std::string text;
+    append_rgb(text, hex_to_rgb(color));
+    if (_rgb_cache.size() > 4096) _rgb_cache.clear();
+    return *_rgb_cache.insert(key, std::move(text));
+}
+
 void SimplePdf::set_stroke_hex(QStringView color)
 {
     std::string entry;
-    append_rgb(entry, hex_to_rgb(color));
+    entry += _rgb_text(color);
     entry += " RG";
     commands.push_back(std::move(entry));
 }
@@ -478,10 +502,10 @@ void SimplePdf::polyline(const PdfPointList& points, const PdfPolylineOptions& o
     if (points.size() < 2) return;
     std::string path = closed_path(points);
     path += " S";
-    const PdfPointList head = options.color ? arrow_head(points, options.arrow_head_size) : PdfPointList{};
+    const PdfPointList head = options.color ? arrow_head_polygon(points, options.arrow_head_size) : PdfPointList{};
     std::string head_colour, head_path;
     if (!head.empty()) {
-        append_rgb(head_colour, hex_to_rgb(*options.color));
+        head_colour += _rgb_text(*options.color);
         head_colour += " rg";
         head_path = closed_path(head) + " h f";
     }
@@ -499,11 +523,11 @@ void SimplePdf::polyline(const PdfPointList& points, const PdfPolylineOptions& o
 void SimplePdf::circle(double x, double y, double radius, const PdfCircleOptions& options)
 {
     std::string stroke;
-    append_rgb(stroke, hex_to_rgb(options.stroke_color));
+    stroke += _rgb_text(options.stroke_color);
     stroke += " RG";
     std::string fill;
     if (options.fill_color) {
-        append_rgb(fill, hex_to_rgb(*options.fill_color));
+        fill += _rgb_text(*options.fill_color);
         fill += " rg";
     }
     std::string width_entry = pdf_general(options.stroke_width) + " w";
@@ -522,11 +546,11 @@ void SimplePdf::polygon(const PdfPointList& points, const PdfPolygonOptions& opt
 {
     if (points.empty()) return;
     std::string stroke;
-    append_rgb(stroke, hex_to_rgb(options.stroke_color));
+    stroke += _rgb_text(options.stroke_color);
     stroke += " RG";
     std::string fill;
     if (options.fill_color) {
-        append_rgb(fill, hex_to_rgb(*options.fill_color));
+        fill += _rgb_text(*options.fill_color);
         fill += " rg";
     }
     const std::string width_entry = pdf_general(options.stroke_width) + " w";
@@ -552,9 +576,41 @@ void SimplePdf::polygon(const PdfPointList& points, const PdfPolygonOptions& opt
 
 bool SimplePdf::_append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options)
 {
-    (void)points;
-    (void)options;
-    return false;
+    const QString pattern = normalize_polygon_fill_pattern(options.fill_pattern);
+    if (pattern == POLYGON_PATTERN_NONE) return false;
+    double left = points.front().x, right = left, bottom = points.front().y, top = bottom;
+    for (const PdfPoint& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    const PatternMetrics metrics = polygon_pattern_metrics(Record(options.fill_pattern_scale));
+    // Only the part of the polygon that lies on the page is hatched: a huge polygon
+    // costs no more than the page.
+    const PatternGeometry geometry = polygon_pattern_geometry_for_bounds(
+        Record(pattern), {left, bottom, right, top},
+        {.tile_size = metrics.tile_size, .visible_bounds = std::array<double, 4>{0.0, 0.0, width, height}});
+    std::vector<PatternPoint> polygon;
+    polygon.reserve(points.size());
+    for (const PdfPoint& p : points) polygon.push_back({p.x, p.y});
+    const auto pieces = clip_segments_to_polygon(geometry.segments, polygon);
+    const auto dots = filter_circles_inside_polygon(geometry.dots, polygon, metrics.dot_radius);
+
+    commands.push_back("0 0 0 RG " + pdf_general(metrics.stroke_width) + " w [] 0 d");
+    for (const PatternSegment& piece : pieces) {
+        std::string entry;
+        append_point(entry, piece.start.x, piece.start.y);
+        entry += " m ";
+        append_point(entry, piece.end.x, piece.end.y);
+        entry += " l S";
+        commands.push_back(std::move(entry));
+    }
+    if (!dots.empty()) {
+        commands.emplace_back("0 0 0 rg");
+        for (const PatternPoint& dot : dots) commands.push_back(circle_path(dot.x, dot.y, metrics.dot_radius) + " f");
+    }
+    return true;
 }
 
 // ---- Text ------------------------------------------------------------------------
@@ -584,7 +640,7 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
             anchored_text_box_origin({0.0, 0.0}, estimated_width, estimated_height, options.anchor);
         const double bottom = -screen_top - estimated_height;
         std::string rect;
-        append_rgb(rect, hex_to_rgb(*options.background_color));
+        rect += _rgb_text(*options.background_color);
         rect += " rg " + fmt(left - 2.0) + " " + fmt(bottom - 2.0) + " " + fmt(estimated_width + 4.0) + " " +
                 fmt(estimated_height + 4.0) + " re f";
         if (options.rotation != 0.0) {
@@ -595,7 +651,7 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
         }
     }
     std::string colour;
-    append_rgb(colour, hex_to_rgb(options.color));
+    colour += _rgb_text(options.color);
     colour += " rg";
     commands.push_back(std::move(colour));
     commands.push_back("q " + fmt(c) + " " + fmt(s) + " " + fmt(-s) + " " + fmt(c) + " " + fmt(x) + " " + fmt(y) +
@@ -646,15 +702,9 @@ void SimplePdf::_single_line_text(const QString& value, double x, double y, QStr
 
 QByteArray SimplePdf::to_bytes() const
 {
-    std::string stream;
-    size_t total = 2;
-    for (const auto& c : commands) total += c.size() + 1;
-    stream.reserve(total);
-    for (const auto& c : commands) {
-        stream += c;
-        stream += '\n';
-    }
-    stream += 'Q';
+    // Stream text: the entries and a closing "Q", joined by line feeds.
+    qint64 stream_length = 1;
+    for (const auto& c : commands) stream_length += static_cast<qint64>(c.size()) + 1;
 
     const size_t state_count = alpha_states.size();
     const size_t image_count = images.size();
@@ -681,18 +731,22 @@ QByteArray SimplePdf::to_bytes() const
 
     QByteArray out;
     std::vector<qint64> offsets;
-    auto add_object = [&](const QByteArray& body) {
+    auto begin_object = [&] {
         offsets.push_back(out.size());
         out += QByteArray::number(static_cast<qulonglong>(offsets.size()));
         out += " 0 obj\n";
+    };
+    auto end_object = [&] { out += "\nendobj\n"; };
+    auto add_object = [&](const QByteArray& body) {
+        begin_object();
         out += body;
-        out += "\nendobj\n";
+        end_object();
     };
     auto text_object = [](const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); };
 
     qint64 image_bytes = 0;
     for (const auto& image : images) image_bytes += image.data.size() + 300;
-    out.reserve(static_cast<qsizetype>(stream.size()) + image_bytes + 1024 + static_cast<qsizetype>(state_count) * 80);
+    out.reserve(stream_length + image_bytes + 1024 + static_cast<qsizetype>(state_count) * 80);
     out += "%PDF-1.4\n";
     add_object("<< /Type /Catalog /Pages 2 0 R >>");
     add_object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -704,10 +758,14 @@ QByteArray SimplePdf::to_bytes() const
     for (const auto& [fill, stroke] : alpha_states)
         add_object(text_object("<< /Type /ExtGState /ca " + pdf_general(fill) + " /CA " + pdf_general(stroke) + " >>"));
     for (const auto& image : images) add_object(image.to_object());
-    std::string content = "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n";
-    content += stream;
-    content += "\nendstream";
-    add_object(text_object(content));
+    begin_object();
+    out += "<< /Length " + QByteArray::number(stream_length) + " >>\nstream\n";
+    for (const auto& c : commands) {
+        out.append(c.data(), static_cast<qsizetype>(c.size()));
+        out += '\n';
+    }
+    out += "Q\nendstream";
+    end_object();
 
     const qint64 xref_offset = out.size();
     const size_t n = offsets.size() + 1;

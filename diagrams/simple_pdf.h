@@ -7,7 +7,10 @@
 // The drawing operations never flip anything: callers turn canvas points (y down)
 // into page points (height - y) before they call.
 
+#include "diagrams/render_primitives.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -21,12 +24,9 @@
 
 namespace varonite {
 
-struct PdfPoint {
-    double x = 0.0;
-    double y = 0.0;
-    bool operator==(const PdfPoint&) const = default;
-};
-using PdfPointList = std::vector<PdfPoint>;
+// Page points share the scene's point type; only the meaning of y differs.
+using PdfPoint = Point;
+using PdfPointList = PointList;
 
 // Coordinate format: three decimals, trailing zeros and a trailing point removed,
 // never an exponent (12.0 -> "12", 2.0005 -> "2.001", -0.0004 -> "-0").
@@ -166,7 +166,11 @@ private:
     // false when the pattern is "none".
     bool _append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options);
 
+    // "r g b" text of a colour, remembered per colour text.
+    const std::string& _rgb_text(QStringView color);
+
     std::map<std::pair<double, double>, int> _alpha_index;
+    QHash<QString, std::string> _rgb_cache;
 };
 
 // Start of a base-font line for its anchor, from a width estimated by character count.

@@ -4,6 +4,7 @@
 // data. x is SiO2 and y is Na2O + K2O, both in wt%.
 
 #include "core/ordered_map.h"
+#include "diagrams/render_primitives.h"
 
 #include <QSet>
 #include <QString>
@@ -14,12 +15,7 @@
 
 namespace varonite {
 
-// (x, y) in data units.
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-    bool operator==(const Point&) const = default;
-};
+// Point (x, y) is the shared one of the render model; here it is in data units.
 
 // (x_min, x_max, y_min, y_max): a closed rectangle in data units.
 struct Domain {
@@ -40,11 +36,13 @@ struct AxisSpec {
     bool operator==(const AxisSpec&) const = default;
 };
 
-struct Segment {
+// A boundary piece between two named points. (Named apart from the marker
+// geometry's Segment, a pair of points, which shares the namespace.)
+struct TasSegment {
     QString id;
     QString start;
     QString end;
-    bool operator==(const Segment&) const = default;
+    bool operator==(const TasSegment&) const = default;
 };
 
 struct BoundaryRay {
@@ -69,7 +67,7 @@ struct TasGeometry {
     AxisSpec x_axis;
     AxisSpec y_axis;
     OrderedMap<QString, Point> points;
-    std::vector<Segment> segments;
+    std::vector<TasSegment> segments;
     std::vector<BoundaryRay> rays;
     std::vector<FieldLabel> labels;
     QString citation;

@@ -1,5 +1,6 @@
 #include "diagrams/tick_layout.h"
 
+#include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 
@@ -13,6 +14,19 @@ TickSide resolve_tick_direction(QStringView direction)
 {
     if (direction == u"inside") return TickSide::Inside;
     if (direction == u"both") return TickSide::Both;
+    return TickSide::Outside;
+}
+
+TickSide resolve_tick_direction(TickDirection direction)
+{
+    switch (direction) {
+    case TickDirection::INSIDE:
+        return TickSide::Inside;
+    case TickDirection::BOTH:
+        return TickSide::Both;
+    case TickDirection::OUTSIDE:
+        break;
+    }
     return TickSide::Outside;
 }
 
@@ -88,6 +102,17 @@ double outside_tick_extent(double length, TickSide side)
         break;
     }
     return length;
+}
+
+std::pair<Point, Point> tick_segment(Point axis_point, Point outward_direction, double length,
+                                     TickDirection direction)
+{
+    return tick_segment(axis_point, outward_direction, length, resolve_tick_direction(direction));
+}
+
+double outside_tick_extent(double length, TickDirection direction)
+{
+    return outside_tick_extent(length, resolve_tick_direction(direction));
 }
 
 double outside_tick_extent(double length, QStringView direction)

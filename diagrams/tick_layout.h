@@ -18,7 +18,9 @@ inline constexpr long long MAX_MINOR_TICK_STEPS = 100000;
 // Resolved tick direction; any text other than the three exact lower-case names is
 // "outside".
 enum class TickSide { Outside, Inside, Both };
+enum class TickDirection;  // the style's enumeration
 TickSide resolve_tick_direction(QStringView direction);
+TickSide resolve_tick_direction(TickDirection direction);
 
 // Integer multiples of `interval` strictly between the outer majors, without the
 // majors themselves (compared after rounding to 9 decimals), ascending and rounded
@@ -31,9 +33,12 @@ std::vector<double> minor_tick_values(const std::vector<double>& major_values, d
 std::pair<Point, Point> tick_segment(Point axis_point, Point outward_direction, double length,
                                      QStringView direction);
 std::pair<Point, Point> tick_segment(Point axis_point, Point outward_direction, double length, TickSide side);
+std::pair<Point, Point> tick_segment(Point axis_point, Point outward_direction, double length,
+                                     TickDirection direction);
 
 // The part of a tick that lies beyond the axis line, on the labels' side.
 double outside_tick_extent(double length, QStringView direction);
 double outside_tick_extent(double length, TickSide side);
+double outside_tick_extent(double length, TickDirection direction);
 
 }  // namespace varonite

@@ -1,7 +1,9 @@
 #include "diagrams/xy_rendering.h"
 
+#include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/value_conversions.h"
 #include "diagrams/tick_layout.h"
 
 #include <algorithm>
@@ -35,6 +37,11 @@ double points_to_display_units(double font_size)
 {
     // std::max(0.0, NaN) keeps 0.0, as the larger-of test does.
     return std::max(0.0, font_size) * 1.3333333333333333;
+}
+
+double points_to_display_units(const Record& font_size)
+{
+    return points_to_display_units(to_number(font_size));
 }
 
 double transform_axis_value(double value, const XYAxisSpec& axis)
@@ -177,6 +184,28 @@ bool axes_share_linear_zero_origin(const XYPlotSpec& spec)
         return std::any_of(axis.major_ticks.begin(), axis.major_ticks.end(), is_near_zero);
     };
     return zero_origin(spec.x_axis) && zero_origin(spec.y_axis);
+}
+
+// ---- Style metrics -------------------------------------------------------------
+
+std::pair<double, double> axis_title_offsets(const DiagramStyle& style)
+{
+    const double tick_gap = outside_tick_extent(style.major_tick_length, style.tick_direction) + 8.0;
+    const double tick_label_extent = points_to_display_units(style.tick_label_font_size) * 1.35;
+    const double half_title_extent = points_to_display_units(style.axis_title_font_size) * 0.5;
+    const double offset = ((tick_gap + tick_label_extent) + 14.0) + half_title_extent;
+    return {std::max(58.0, offset), std::max(70.0, offset)};
+}
+
+CartesianLineMetrics cartesian_line_metrics(const DiagramStyle& style)
+{
+    const double s = style.diagram_line_scale;
+    return {style.axis_line_width * s, style.tick_line_width * s, style.grid_line_width * s};
+}
+
+CartesianMarkerMetrics cartesian_marker_metrics(const DiagramStyle& style)
+{
+    return {style.marker_size, style.marker_edge_width, style.marker_opacity};
 }
 
 }  // namespace varonite

@@ -63,6 +63,7 @@ ApplicationLanguageManager::ApplicationLanguageManager(std::optional<LanguageSet
 void ApplicationLanguageManager::register_root(QWidget* root)
 {
     if (!root) return;
+    _roots.removeIf([](const QPointer<QWidget>& entry) { return entry.isNull(); });
     if (!contains_object(_roots, root)) _roots.append(root);
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
     retranslate(root);

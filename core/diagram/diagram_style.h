@@ -128,12 +128,12 @@ struct DiagramStyle {
     double legend_box_width_scale = DEFAULT_LEGEND_BOX_WIDTH_SCALE;
     double legend_spacing = DEFAULT_LEGEND_SPACING;
     int legend_columns = DEFAULT_LEGEND_COLUMNS;
-    PointOffsetMap axis_title_offsets;
-    PointOffsetMap tas_field_label_offsets;
-    PointOffsetMap afm_field_label_offsets;
-    PointOffsetMap qap_field_label_offsets;
-    PointOffsetMap qfr_field_label_offsets;
-    PointOffsetMap stiff_label_offsets;
+    PointOffsetMap axis_title_offsets{};
+    PointOffsetMap tas_field_label_offsets{};
+    PointOffsetMap afm_field_label_offsets{};
+    PointOffsetMap qap_field_label_offsets{};
+    PointOffsetMap qfr_field_label_offsets{};
+    PointOffsetMap stiff_label_offsets{};
 
     // Stores both font sizes, each held within its limits.
     void set_font_sizes(double axis_title, double tick_labels);

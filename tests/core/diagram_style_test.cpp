@@ -215,4 +215,7 @@ TEST(DiagramStylePersistence, OffsetEntriesThatAreNoPairsAreDropped)
     EXPECT_EQ(from_list.qap_field_label_offsets.at(QStringLiteral("q")), (PointOffset{3.0, 4.0}));
     EXPECT_EQ(from_list.qap_field_label_offsets.at(QStringLiteral("7")), (PointOffset{1.0, 1.0}));
     EXPECT_TRUE(DiagramStyle::from_dict(parse(R"({"qap_field_label_offsets": ""})")).qap_field_label_offsets.empty());
+    EXPECT_TRUE(DiagramStyle::from_dict(parse(R"({"qap_field_label_offsets": ["ab"]})")).qap_field_label_offsets.empty());
+    EXPECT_THROW(DiagramStyle::from_dict(parse(R"({"qap_field_label_offsets": ["abc"]})")), InvalidValueError);
+    EXPECT_THROW(DiagramStyle::from_dict(parse(R"({"qap_field_label_offsets": [5]})")), WrongTypeError);
 }

@@ -27,7 +27,9 @@ TEST(InterfaceTextTableTest, HoldsItsInvariants)
         const auto& [en, es] = pairs[i];
         if (spanish.contains(en)) {
             for (const auto& other : pairs)
-                if (other.second == en) EXPECT_EQ(other.first, en) << "row " << i + 1;
+                if (other.second == en) {
+                    EXPECT_EQ(other.first, en) << "row " << i + 1;
+                }
         }
     }
     // Every text comes back unchanged in its own language, and each side of the last

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace varonite;
@@ -36,6 +38,24 @@ TEST(SimplePdfNumbers, CoordinateFormat)
         {1e20, "100000000000000000000"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(fmt(value), text) << value;
+    // The quick path agrees with rounding the exact binary value everywhere.
+    std::uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double magnitude = std::ldexp(static_cast<double>(state % 1000003), static_cast<int>(state % 48) - 24);
+        const double value = (state & 1) ? -magnitude : magnitude;
+        const double tie = std::round(value * 2000.0) / 2000.0;  // values on and next to ties
+        for (double v : {value, tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) {
+            char buf[400];
+            auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+            std::string reference(buf, res.ptr);
+            while (reference.back() == '0') reference.pop_back();
+            if (reference.back() == '.') reference.pop_back();
+            ASSERT_EQ(fmt(v), reference) << v;
+        }
+    }
     EXPECT_THROW(fmt(std::nan("")), InvalidValueError);
     EXPECT_THROW(fmt(std::numeric_limits<double>::infinity()), InvalidValueError);
 }
@@ -246,6 +266,7 @@ TEST(SimplePdfImages, LoadersRecogniseContentNotNames)
         {"truncated.png", false, "", ""},
         {"short_ihdr.png", false, "", ""},
         {"lossless.jpg", false, "", ""},
+        {"precision12.jpg", false, "", ""},
         {"tiny.gif", false, "", ""},
         {"missing.png", false, "", ""},
     };
@@ -302,4 +323,93 @@ TEST(SimplePdfImages, CroppedTranslucentAndSkipped)
     EXPECT_TRUE(bytes.contains("/XObject << /Im1 8 0 R /Im2 9 0 R"));
     EXPECT_TRUE(bytes.contains("/ExtGState << /GS1 6 0 R /GS2 7 0 R >>"));
     writer_checks::expect_valid_pdf(bytes, "images");
+}
+
+TEST(SimplePdfPatterns, HatchesAreCutToThePolygon)
+{
+    const PdfPointList square = {{0, 0}, {24, 0}, {24, 24}, {0, 24}};
+    SimplePdf pdf(100, 100);
+    pdf.polygon(square, {.fill_color = QStringLiteral("#4aa3df"), .fill_opacity = 0.5, .stroke_color = QStringLiteral("#000000"),
+                         .stroke_width = 1.0, .line_style = QStringLiteral("dashed"), .fill_pattern = QStringLiteral("horizontal")});
+    EXPECT_EQ(entries_after_preamble(pdf),
+              (std::vector<std::string>{"q /GS1 gs", "0.290196 0.639216 0.87451 rg", "0 0 0 RG", "1 w", "[8 5] 0 d",
+                                        "0 0 m 24 0 l 24 24 l 0 24 l h B", "Q", "[] 0 d", "0 0 0 RG 1.8 w [] 0 d",
+                                        "0 0 m 24 0 l S", "0 12 m 24 12 l S", "0 24 m 24 24 l S", "0 0 0 RG", "1 w",
+                                        "[8 5] 0 d", "0 0 m 24 0 l 24 24 l 0 24 l h S", "[] 0 d"}));
+
+    SimplePdf dots(100, 100);
+    dots.polygon(square, {.stroke_color = QStringLiteral("#000000"), .stroke_width = 1.0, .fill_pattern = QStringLiteral(" Dots ")});
+    const auto entries = entries_after_preamble(dots);
+    ASSERT_EQ(entries.size(), 16u);
+    EXPECT_EQ(entries[3], "0 0 m 24 0 l 24 24 l 0 24 l h S");
+    EXPECT_EQ(entries[5], "0 0 0 RG 1.8 w [] 0 d");
+    EXPECT_EQ(entries[6], "0 0 0 rg");
+    EXPECT_EQ(entries[7], "7.5 6 m 7.5 6.828 6.828 7.5 6 7.5 c 5.172 7.5 4.5 6.828 4.5 6 c 4.5 5.172 5.172 4.5 6 4.5 c "
+                          "6.828 4.5 7.5 5.172 7.5 6 c f");
+    EXPECT_TRUE(entries[8].starts_with("7.5 18 m"));
+    EXPECT_TRUE(entries[9].starts_with("19.5 6 m"));
+    EXPECT_TRUE(entries[10].starts_with("19.5 18 m"));
+
+    SimplePdf diagonal(100, 100);
+    diagonal.polygon(square, {.fill_color = QStringLiteral("#ffffff"), .stroke_color = QStringLiteral("#000000"),
+                              .stroke_width = 1.0, .fill_pattern = QStringLiteral("diagonal_forward")});
+    const auto slanted = entries_after_preamble(diagonal);
+    EXPECT_EQ(std::vector<std::string>(slanted.begin() + 7, slanted.begin() + 10),
+              (std::vector<std::string>{"0 12 m 12 0 l S", "0 24 m 24 0 l S", "24 12 m 12 24 l S"}));
+
+    // A concave shape: every hatch line is split at each crossing, none crosses the notch.
+    const PdfPointList u_shape = {{0, 0}, {36, 0}, {36, 36}, {24, 36}, {24, 12}, {12, 12}, {12, 36}, {0, 36}};
+    SimplePdf concave(100, 100);
+    concave.polygon(u_shape, {.stroke_color = QStringLiteral("#000000"), .stroke_width = 1.0, .fill_pattern = QStringLiteral("horizontal")});
+    const auto hatch = entries_after_preamble(concave);
+    EXPECT_EQ(std::vector<std::string>(hatch.begin() + 6, hatch.begin() + 14),
+              (std::vector<std::string>{"0 0 m 36 0 l S", "0 12 m 12 12 l S", "12 12 m 24 12 l S", "24 12 m 36 12 l S",
+                                        "0 24 m 12 24 l S", "24 24 m 36 24 l S", "0 36 m 12 36 l S", "24 36 m 36 36 l S"}));
+
+    // Fewer than three points: the hatch settings but no piece; scale clamps to 4.
+    SimplePdf two(100, 100);
+    two.polygon({{1, 1}, {50, 50}}, {.stroke_color = QStringLiteral("#000000"), .stroke_width = 1.0,
+                                     .fill_pattern = QStringLiteral("grid"), .fill_pattern_scale = 10});
+    EXPECT_EQ(entries_after_preamble(two)[5], "0 0 0 RG 3.6 w [] 0 d");
+    EXPECT_EQ(entries_after_preamble(two)[6], "0 0 0 RG");
+}
+
+TEST(SimplePdfPatterns, OnlyTheVisiblePageIsHatched)
+{
+    // A polygon a million units wide on a small page: the hatch covers the page only.
+    SimplePdf pdf(100, 100);
+    pdf.polygon({{-1e6, -1e6}, {1e6, -1e6}, {1e6, 1e6}, {-1e6, 1e6}},
+                {.stroke_color = QStringLiteral("#000000"), .stroke_width = 1.0, .fill_pattern = QStringLiteral("diagonal_cross")});
+    EXPECT_LT(pdf.commands.size(), 60u);
+    writer_checks::expect_valid_pdf(pdf.to_bytes(), "huge-hatch");
+}
+
+TEST(SimplePdfImages, EmbeddedPixelsReadBackInTheirColours)
+{
+    // Each image drawn one pixel per point; a reader must show the source colours:
+    // CMYK not inverted, greyscale as grey, PNG rows through the predictor.
+    SimplePdf pdf(200, 100);
+    pdf.image(fixture("rgb.jpg"), 0, 80, 40, 20);
+    pdf.image(fixture("cmyk.jpg"), 50, 80, 40, 20);
+    pdf.image(fixture("gray.jpg"), 0, 50, 40, 20);
+    pdf.image(fixture("rgb.png"), 100, 90, 20, 10);
+    pdf.image(fixture("gray.png"), 130, 88, 30, 12);
+    const QImage page = writer_checks::render_pdf_page(pdf.to_bytes());
+    ASSERT_FALSE(page.isNull());
+    ASSERT_EQ(page.width(), 200);
+    auto expect_near = [&](int x, int y, int r, int g, int b, int tolerance, const char* what) {
+        const QColor c = page.pixelColor(x, y);
+        EXPECT_NEAR(c.red(), r, tolerance) << what;
+        EXPECT_NEAR(c.green(), g, tolerance) << what;
+        EXPECT_NEAR(c.blue(), b, tolerance) << what;
+    };
+    // Source pixel (x, y) of the 40 x 20 gradient is (255 x / 39, 255 y / 19, 128).
+    expect_near(20, 10, 255 * 20 / 39, 255 * 10 / 19, 128, 14, "rgb jpeg");
+    expect_near(70, 10, 255 * 20 / 39, 255 * 10 / 19, 128, 24, "cmyk jpeg");
+    const QColor grey = page.pixelColor(20, 40);
+    EXPECT_NEAR(grey.red(), grey.green(), 2);
+    EXPECT_NEAR(grey.green(), grey.blue(), 2);
+    EXPECT_NEAR(grey.red(), 0.299 * 130 + 0.587 * 134 + 0.114 * 128, 14);
+    expect_near(110, 5, 255 * 10 / 19, 255 * 5 / 9, 128, 16, "rgb png");  // readers smooth by half a pixel
+    expect_near(145, 6, 120, 120, 120, 8, "grey png");
 }

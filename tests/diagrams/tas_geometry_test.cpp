@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "diagrams/markers.h"  // shares the namespace: must compile together
 #include "diagrams/tas_geometry.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ TEST(TasGeometry, PointsSegmentsAndProvenance)
         EXPECT_TRUE(p.x >= 35.0 && p.x <= 80.0 && p.y >= 0.0 && p.y <= 16.0) << id.toStdString();
     }
     ASSERT_EQ(g.segments.size(), 29u);
-    for (const Segment& s : g.segments) {
+    for (const TasSegment& s : g.segments) {
         EXPECT_TRUE(g.points.contains(s.start) && g.points.contains(s.end)) << s.id.toStdString();
         used << s.start << s.end;
     }

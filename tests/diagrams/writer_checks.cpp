@@ -56,6 +56,16 @@ void expect_valid_pdf(const QByteArray& bytes, const char* label)
     expect_valid_pdf_file(write_temp(dir, bytes, QString::fromLatin1(label) + QStringLiteral(".pdf")));
 }
 
+QImage render_pdf_page(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = write_temp(dir, bytes, QStringLiteral("page.pdf"));
+    const RunResult render = run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                                              QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("page"))});
+    if (render.exit_code != 0) return {};
+    return QImage(dir.filePath(QStringLiteral("page.png")));
+}
+
 void expect_valid_svg_file(const QString& path)
 {
     const RunResult lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});

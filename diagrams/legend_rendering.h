@@ -1,0 +1,146 @@
+#pragma once
+// The legend: clamped settings and row heights, the rows built from the drawn
+// samples, balanced columns, placement beside the plot or at a free position (with
+// the canvas growing to hold it), and the legend's render items.
+
+#include "core/record.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/render_primitives.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+struct DiagramStyle;
+struct RenderedDiagram;
+
+// ---- Settings and row height ---------------------------------------------------
+
+// Each converts, takes the smaller of the value and the upper bound, then the
+// larger of the lower bound and that (NaN gives the upper bound). A value that
+// cannot be converted raises the conversion's error.
+double normalized_legend_scale(double value);            // 0.5 .. 2.5
+double normalized_legend_scale(const Record& value);
+double normalized_legend_box_width_scale(double value);  // 0.1 .. 3.0
+double normalized_legend_box_width_scale(const Record& value);
+double normalized_legend_spacing(double value);          // 0.5 .. 2.5
+double normalized_legend_spacing(const Record& value);
+// Truncated toward zero, then 1 .. 20. NaN raises InvalidValueError, an infinity
+// OverflowError; a text must hold an integer.
+int normalized_legend_columns(double value);
+int normalized_legend_columns(const Record& value);
+
+// Unscaled height of one row: 1.5 x the header font for a header, else the larger of
+// 1.5 x the entry font and 2 x the marker size.
+double legend_row_height(const RenderLegendEntry& entry, const DiagramStyle& style);
+
+// ---- Column layout -------------------------------------------------------------
+
+struct LegendColumnLayout {
+    std::vector<RenderLegendEntry> entries{};  // headers included
+    double offset_x = 0.0;                   // from the content area's left edge, scaled
+    double width = 0.0;                      // scaled content width
+    double content_height = 0.0;             // scaled, without paddings
+    bool operator==(const LegendColumnLayout&) const = default;
+};
+
+struct LegendLayout {
+    std::vector<LegendColumnLayout> columns{};  // never empty
+    double natural_width = 0.0;
+    double height = 0.0;
+    bool operator==(const LegendLayout&) const = default;
+};
+
+LegendLayout legend_layout(const std::vector<RenderLegendEntry>& entries, const DiagramStyle& style);
+
+// Content widths at the given (unscaled) sizes. Headers are measured bold, as drawn.
+double legend_column_content_width(const std::vector<RenderLegendEntry>& entries, double entry_font_size,
+                                   double marker_size, double header_font_size, double padding);
+double legend_columns_content_width(const std::vector<std::vector<RenderLegendEntry>>& columns,
+                                    double entry_font_size, double marker_size, double header_font_size,
+                                    double padding);
+double legend_content_width(const std::vector<RenderLegendEntry>& entries, double entry_font_size,
+                            double marker_size, double header_font_size, double padding);
+
+// ---- Rows and placement --------------------------------------------------------
+
+// One deterministic style per legend category of the samples: "Samples" first (order
+// 0), then the new categories in order of first appearance with orders 1, 2, ...
+GroupStyleMap inferred_group_styles(const std::vector<SamplePtr>& samples);
+
+struct LegendEntryOptions {
+    bool represent_lines = false;
+    double line_width = 1.0;
+    QString line_style = QStringLiteral("solid");
+};
+
+RenderLegendEntry legend_group_entry(const GroupStyle& group_style, const QString& sample_edge_color,
+                                     const LegendEntryOptions& options = {});
+
+// Rows of the drawn categories that have a style and are visible in the legend,
+// sorted by (order, case-folded name), each supergroup's block under one header
+// where its first member falls.
+std::vector<RenderLegendEntry> build_legend_entries(const std::vector<SamplePtr>& visible_samples,
+                                                    const GroupStyleSource& group_styles,
+                                                    const QString& sample_edge_color,
+                                                    const LegendEntryOptions& options = {});
+std::vector<RenderLegendEntry> build_legend_entries(const std::vector<SamplePtr>& visible_samples,
+                                                    const GroupStyleMap& group_styles,
+                                                    const QString& sample_edge_color,
+                                                    const LegendEntryOptions& options = {});
+
+struct DiagramAreas {
+    std::optional<Rect> legend_bounds{};  // none while the legend is off
+    Rect extended_canvas{};                // starts at (0, 0), never smaller than the plot canvas
+    bool operator==(const DiagramAreas&) const = default;
+};
+
+struct DiagramAreasOptions {
+    std::optional<double> minimum_legend_width{};  // none or 0.0: the style's legend_width
+};
+
+// Places the legend beside the plot ("right") or at its stored corner ("free"). The
+// corner never lies above or left of the origin, so the box is never cut off.
+DiagramAreas diagram_areas(double plot_canvas_width, double plot_canvas_height, const Rect& plot_area,
+                           const DiagramStyle& style, const std::vector<RenderLegendEntry>& entries,
+                           const DiagramAreasOptions& options = {});
+
+// Fills the canvas fields every rendered record shares: the pre-legend canvas, the
+// extended canvas and its width and height, the legend bounds, and the resize grip of
+// the pre-legend canvas (a legend never moves the grip).
+void apply_diagram_areas(RenderedDiagram& rendered, const Rect& original_canvas_bounds, const DiagramAreas& areas);
+
+// ---- Render items --------------------------------------------------------------
+
+struct LegendRenderOptions {
+    QString axis_color = QStringLiteral("#111827");
+    QString text_color = QStringLiteral("#111827");
+    QString font_family = QStringLiteral("Arial");
+    QString sample_color = DEFAULT_MARKER_COLOR;
+    QString sample_edge_color = QStringLiteral("#111827");
+    QString sample_shape = DEFAULT_MARKER_SHAPE;
+    double text_scale = 1.0;
+};
+
+struct LegendRenderTargets {
+    std::vector<RenderLine>& lines;
+    std::vector<RenderText>& texts;
+    std::vector<RenderPoint>& points;
+    std::vector<RenderPolygon>& polygons;
+};
+
+// Appends the optional white background, the four frame lines, and per row a line
+// sample, a marker and a text, in column order; never clears or reorders the lists.
+void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendEntry>& entries,
+                             const DiagramStyle& style, const LegendRenderOptions& options,
+                             const LegendRenderTargets& targets);
+void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendEntry>& entries,
+                             const DiagramStyle& style, const LegendRenderOptions& options,
+                             RenderedDiagram& rendered);
+
+}  // namespace varonite

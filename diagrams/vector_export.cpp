@@ -1,0 +1,733 @@
+#include "diagrams/vector_export.h"
+
+#include "core/diagram/diagram.h"
+#include "core/errors.h"
+#include "core/json_io.h"
+#include "core/number_text.h"
+#include "core/polygon_patterns.h"
+#include "core/text_utils.h"
+#include "diagrams/markers.h"
+#include "diagrams/text_metrics.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+void append_attr(std::string& out, const char* name, const std::string& value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+void append_num(std::string& out, const char* name, double value)
+{
+    append_attr(out, name, svg_number(value));
+}
+
+std::string points_text(const PointList& points)
+{
+    std::string out;
+    out.reserve(points.size() * 16);
+    bool first = true;
+    for (const Point& p : points) {
+        if (!first) out += ' ';
+        out += svg_number(p.x);
+        out += ',';
+        out += svg_number(p.y);
+        first = false;
+    }
+    return out;
+}
+
+std::string title_element(const QString& tooltip)
+{
+    if (tooltip.isEmpty()) return {};
+    return "<title>" + svg_escape(tooltip) + "</title>";
+}
+
+// Dash attribute of a line style; solid and unknown styles have none.
+std::string dash_attr(const QString& line_style)
+{
+    if (line_style == u"dashed") return " stroke-dasharray=\"8 5\"";
+    if (line_style == u"dotted") return " stroke-dasharray=\"2 4\"";
+    return {};
+}
+
+// A font family inside a style attribute: letters, digits, blanks and a few
+// punctuation marks only, so that no declaration can be smuggled in.
+std::string css_font_family(const QString& family)
+{
+    QString clean;
+    clean.reserve(family.size());
+    for (QChar c : family)
+        if (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' || c == u',' || c == u'.') clean += c;
+    return svg_escape(clean);
+}
+
+bool starts_with_legend(const QString& kind)
+{
+    return is_legend_kind(kind);
+}
+
+const QString LEGEND_BACKGROUND = QStringLiteral("legend_background");
+
+// The pattern-id digest of a scale: shortest round-trip digits with ".0" for whole numbers.
+std::string digest_number(double value)
+{
+    return repr_double_std(value);
+}
+
+std::string percent_encode_path(const QString& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = path.toUtf8();
+    std::string out;
+    out.reserve(static_cast<size_t>(bytes.size()) + 8);
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+void check_target_folder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        throw OsError(QStringLiteral("No such folder: ") + QDir::toNativeSeparators(info.absolutePath()));
+}
+
+std::vector<PatternPoint> pattern_points(const PdfPointList& points)
+{
+    std::vector<PatternPoint> out;
+    out.reserve(points.size());
+    for (const PdfPoint& p : points) out.push_back({p.x, p.y});
+    return out;
+}
+
+PdfPointList flipped(const PointList& points, double page_height)
+{
+    PdfPointList out;
+    out.reserve(points.size());
+    for (const Point& p : points) out.push_back({p.x, page_height - p.y});
+    return out;
+}
+
+}  // namespace
+
+// ---- Shared text helpers ----------------------------------------------------------
+
+std::string svg_number(double value)
+{
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, res.ptr);
+}
+
+std::string svg_escape(QStringView value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    std::string out;
+    out.reserve(static_cast<size_t>(utf8.size()) + 8);
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#x27;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string svg_color(QStringView value)
+{
+    if (value.isEmpty()) return "none";
+    bool ok = value.size() <= 40;
+    const bool hex = ok && value[0] == u'#';
+    if (hex && value.size() == 1) ok = false;
+    for (qsizetype i = hex ? 1 : 0; ok && i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        ok = hex ? (letter && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) || (c >= u'0' && c <= u'9')
+                 : letter;
+    }
+    return ok ? value.toString().toStdString() : std::string("#000000");
+}
+
+// ---- SVG shapes and markers --------------------------------------------------------
+
+std::string svg_opacity_attr(double value)
+{
+    const double upper = (value < 1.0) ? value : 1.0;
+    const double clamped = (upper > 0.0) ? upper : 0.0;
+    if (clamped >= 1.0) return {};
+    return " opacity=\"" + svg_number(clamped) + "\"";
+}
+
+std::string svg_line(const RenderLine& item)
+{
+    std::string out = "<line";
+    out.reserve(200);
+    append_attr(out, "class", svg_escape(item.kind));
+    append_num(out, "x1", item.start.x);
+    append_num(out, "y1", item.start.y);
+    append_num(out, "x2", item.end.x);
+    append_num(out, "y2", item.end.y);
+    append_attr(out, "stroke", svg_color(item.color));
+    append_num(out, "stroke-width", item.width);
+    out += " fill=\"none\" stroke-linecap=\"square\"";
+    out += dash_attr(item.line_style);
+    out += svg_opacity_attr(item.opacity);
+    out += "/>";
+    return out;
+}
+
+std::string svg_polyline(const RenderPolyline& item)
+{
+    const std::string opacity = svg_opacity_attr(item.opacity);
+    const std::string color = svg_color(item.color);
+    std::string out = "<polyline";
+    append_attr(out, "class", svg_escape(item.kind));
+    if (!item.annotation_id.isEmpty()) append_attr(out, "data-annotation-id", svg_escape(item.annotation_id));
+    append_attr(out, "points", points_text(item.points));
+    out += " fill=\"none\"";
+    append_attr(out, "stroke", color);
+    append_num(out, "stroke-width", item.width);
+    out += " stroke-linejoin=\"round\" stroke-linecap=\"round\"";
+    out += dash_attr(item.line_style);
+    out += opacity;
+    out += '>';
+    out += title_element(item.tooltip);
+    out += "</polyline>";
+    const PointList head = arrow_head_polygon(item.points, item.arrow_head_size);
+    if (head.empty()) return out;
+    out += "<polygon class=\"arrow_head\"";
+    append_attr(out, "points", points_text(head));
+    append_attr(out, "fill", color);
+    out += opacity;
+    out += "/>";
+    return out;
+}
+
+std::string svg_polygon_pattern_id(const RenderPolygon& item)
+{
+    // The fill colour and opacity are part of the pattern's content, so they are part
+    // of its name: two polygons that share an id draw the same tile.
+    const QString pattern = normalize_polygon_fill_pattern(item.fill_pattern);
+    const std::string text = item.annotation_id.toStdString() + ":" + pattern.toStdString() + ":" +
+                             digest_number(item.fill_pattern_scale) + ":" +
+                             (item.fill_color ? item.fill_color->toStdString() : std::string("None")) + ":" +
+                             digest_number(item.fill_opacity);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(text.data(), static_cast<qsizetype>(text.size())), QCryptographicHash::Sha1)
+            .toHex();
+    return "polygon-pattern-" + digest.left(12).toStdString();
+}
+
+std::string svg_polygon(const RenderPolygon& item, SvgIdRegistry* ids)
+{
+    const QString pattern = normalize_polygon_fill_pattern(item.fill_pattern);
+    std::string definition;
+    std::string fill;
+    std::string fill_opacity;
+    if (pattern == POLYGON_PATTERN_NONE) {
+        fill = (item.fill_color && !item.fill_color->isEmpty()) ? svg_color(*item.fill_color) : std::string("none");
+        if (item.fill_color) fill_opacity = " fill-opacity=\"" + svg_number(item.fill_opacity) + "\"";
+    } else {
+        const std::string id = svg_polygon_pattern_id(item);
+        fill = "url(#" + id + ")";
+        const bool already_written = ids && !ids->insert(id).second;
+        if (!already_written) {
+            const PatternMetrics metrics = polygon_pattern_metrics(Record(item.fill_pattern_scale));
+            const PatternGeometry tile = polygon_pattern_tile_geometry(Record(pattern), metrics.tile_size);
+            const std::string size = svg_number(metrics.tile_size);
+            definition = "<defs><pattern id=\"" + id + "\" width=\"" + size + "\" height=\"" + size +
+                         "\" patternUnits=\"userSpaceOnUse\">";
+            if (item.fill_color) {
+                definition += "<rect width=\"" + size + "\" height=\"" + size + "\"";
+                append_attr(definition, "fill", svg_color(*item.fill_color));
+                append_num(definition, "fill-opacity", item.fill_opacity);
+                definition += "/>";
+            }
+            definition += "<g stroke=\"#000000\"";
+            append_num(definition, "stroke-width", metrics.stroke_width);
+            definition += " fill=\"#000000\">";
+            for (const PatternSegment& s : tile.segments) {
+                definition += "<line";
+                append_num(definition, "x1", s.start.x);
+                append_num(definition, "y1", s.start.y);
+                append_num(definition, "x2", s.end.x);
+                append_num(definition, "y2", s.end.y);
+                definition += "/>";
+            }
+            for (const PatternPoint& d : tile.dots) {
+                definition += "<circle";
+                append_num(definition, "cx", d.x);
+                append_num(definition, "cy", d.y);
+                append_num(definition, "r", metrics.dot_radius);
+                definition += "/>";
+            }
+            definition += "</g></pattern></defs>";
+        }
+    }
+    std::string out = std::move(definition);
+    out += "<polygon";
+    append_attr(out, "class", svg_escape(item.kind));
+    if (item.kind == POLYGON_ANNOTATION_KIND && !item.annotation_id.isEmpty())
+        append_attr(out, "data-annotation-id", svg_escape(item.annotation_id));
+    append_attr(out, "points", points_text(item.points));
+    append_attr(out, "fill", fill);
+    out += fill_opacity;
+    append_attr(out, "stroke", svg_color(item.border_color));
+    append_num(out, "stroke-width", item.border_width);
+    out += dash_attr(item.border_style);
+    out += '>';
+    out += title_element(item.tooltip);
+    out += "</polygon>";
+    return out;
+}
+
+std::string svg_point(const RenderPoint& item)
+{
+    const std::string title = title_element(item.tooltip);
+    const auto fill_color = marker_fill_color(item.shape, item.fill_color);
+    const std::string fill = fill_color ? svg_color(*fill_color) : std::string("none");
+    const std::string stroke = svg_color(marker_stroke_color(item.shape, item.fill_color, item.edge_color));
+    const std::string opacity = svg_opacity_attr(item.opacity);
+    const std::string kind = svg_escape(item.kind);
+
+    const PointList outline = marker_polygon(item.shape, item.position, item.radius);
+    if (!outline.empty()) {
+        std::string out = "<polygon";
+        append_attr(out, "class", kind);
+        append_attr(out, "points", points_text(outline));
+        append_attr(out, "fill", fill);
+        append_attr(out, "stroke", stroke);
+        append_num(out, "stroke-width", item.edge_width);
+        out += opacity;
+        out += '>';
+        out += title;
+        out += "</polygon>";
+        return out;
+    }
+    const auto segments = marker_segments(item.shape, item.position, item.radius);
+    if (segments.empty()) {
+        // Circles, hollow circles and names outside the marker shapes.
+        std::string out = "<circle";
+        out.reserve(200);
+        append_attr(out, "class", kind);
+        append_num(out, "cx", item.position.x);
+        append_num(out, "cy", item.position.y);
+        append_num(out, "r", item.radius);
+        append_attr(out, "fill", fill);
+        append_attr(out, "stroke", stroke);
+        append_num(out, "stroke-width", item.edge_width);
+        out += opacity;
+        out += '>';
+        out += title;
+        out += "</circle>";
+        return out;
+    }
+    std::string lines;
+    for (const auto& [start, end] : segments) {
+        lines += "<line";
+        append_attr(lines, "class", kind);
+        append_num(lines, "x1", start.x);
+        append_num(lines, "y1", start.y);
+        append_num(lines, "x2", end.x);
+        append_num(lines, "y2", end.y);
+        append_attr(lines, "stroke", stroke);
+        append_num(lines, "stroke-width", item.edge_width);
+        lines += " stroke-linecap=\"square\"";
+        lines += opacity;
+        lines += "/>";
+    }
+    if (title.empty()) return lines;
+    return "<g class=\"" + kind + "\">" + title + lines + "</g>";
+}
+
+// ---- SVG text and images -------------------------------------------------------------
+
+Point anchored_svg_position(const RenderText& item, double font_size_px, int line_count)
+{
+    const double x = item.position.x;
+    const double y = item.position.y;
+    if (item.anchor == u"top_left" || item.anchor == u"top") return {x, y + font_size_px};
+    const double line_height = font_size_px * SVG_TEXT_LINE_HEIGHT;
+    return {x, (y + font_size_px * 0.35) - (static_cast<double>(line_count - 1) * line_height) / 2.0};
+}
+
+const char* svg_anchor(QStringView anchor)
+{
+    if (anchor == u"right") return "end";
+    if (anchor == u"center" || anchor == u"top") return "middle";
+    return "start";
+}
+
+std::string svg_text(const RenderText& item)
+{
+    const double font_size_px = item.font_size * CSS_PX_PER_POINT;
+    const std::string style = "font-family:" + css_font_family(item.font_family) +
+                              ";font-size:" + svg_number(font_size_px) + "px;font-weight:" +
+                              (item.bold ? "700" : "400") + ";fill:" + svg_color(item.color);
+    std::string transform;
+    if (!(item.rotation == 0.0))
+        transform = " transform=\"rotate(" + svg_number(item.rotation) + " " + svg_number(item.position.x) + " " +
+                    svg_number(item.position.y) + ")\"";
+    const QStringList lines = item.text.split(u'\n');
+    const int line_count = static_cast<int>(lines.size());
+    const Point at = anchored_svg_position(item, font_size_px, line_count);
+    const std::string annotation =
+        item.annotation_id.isEmpty() ? std::string() : " data-annotation-id=\"" + svg_escape(item.annotation_id) + "\"";
+
+    std::string content = title_element(item.tooltip);
+    if (line_count >= 2) {
+        const std::string x = svg_number(at.x);
+        const std::string dy = svg_number(font_size_px * SVG_TEXT_LINE_HEIGHT);
+        for (int i = 0; i < line_count; ++i) {
+            content += "<tspan x=\"" + x + "\"";
+            content += (i == 0) ? " y=\"" + svg_number(at.y) + "\"" : " dy=\"" + dy + "\"";
+            content += '>' + svg_escape(lines[i]) + "</tspan>";
+        }
+    } else {
+        content += svg_escape(item.text);
+    }
+    std::string text = "<text";
+    append_attr(text, "class", svg_escape(item.kind));
+    text += annotation;
+    append_num(text, "x", at.x);
+    append_num(text, "y", at.y);
+    append_attr(text, "text-anchor", svg_anchor(item.anchor));
+    append_attr(text, "style", style);
+    text += transform;
+    text += '>' + content + "</text>";
+    if (!item.background_color) return text;
+
+    qsizetype longest = 0;
+    for (const QString& line : lines) longest = std::max(longest, code_point_length(line));
+    const double w = static_cast<double>(longest) * font_size_px * (item.bold ? 0.56 : 0.52);
+    const double h = static_cast<double>(std::max(1, line_count)) * font_size_px * SVG_TEXT_LINE_HEIGHT;
+    const auto [left, top] = anchored_text_box_origin({item.position.x, item.position.y}, w, h, item.anchor);
+    std::string rect = "<rect class=\"text_background\"";
+    rect += annotation;
+    append_num(rect, "x", left - 3.0);
+    append_num(rect, "y", top - 3.0);
+    append_num(rect, "width", w + 6.0);
+    append_num(rect, "height", h + 6.0);
+    append_attr(rect, "fill", svg_color(*item.background_color));
+    rect += " stroke=\"none\"";
+    rect += transform;
+    rect += "/>";
+    return rect + text;
+}
+
+QString svg_image_href(const QString& source_path)
+{
+    if (source_path.isEmpty()) return {};
+    const QFileInfo info(source_path);
+    QString absolute = info.canonicalFilePath();
+    if (absolute.isEmpty()) absolute = QDir::cleanPath(info.absoluteFilePath());
+    if (!absolute.startsWith(u'/')) return source_path;
+    return QStringLiteral("file://") + QString::fromStdString(percent_encode_path(absolute));
+}
+
+std::string svg_image_clip_id(const RenderImage& item)
+{
+    std::vector<double> values = {item.bounds.left, item.bounds.top, item.bounds.right, item.bounds.bottom};
+    if (item.source_rect) {
+        values.insert(values.end(), {item.source_rect->left, item.source_rect->top, item.source_rect->right,
+                                     item.source_rect->bottom});
+    }
+    std::string id = "image_clip";
+    for (double v : values) {
+        std::string part = svg_number(v);
+        for (char& c : part) {
+            if (c == '-') c = 'm';
+            else if (c == '.') c = 'p';
+        }
+        id += '_';
+        id += part;
+    }
+    return id;
+}
+
+std::string svg_image(const RenderImage& item, SvgIdRegistry* ids)
+{
+    const Rect& b = item.bounds;
+    const std::string href = svg_escape(svg_image_href(item.source_path));
+    const double upper = (item.opacity < 1.0) ? item.opacity : 1.0;
+    const double opacity = (upper > 0.0) ? upper : 0.0;
+    auto image_element = [&](double x, double y, double w, double h) {
+        std::string out = "<image";
+        append_attr(out, "class", svg_escape(item.kind));
+        append_attr(out, "href", href);
+        append_num(out, "x", x);
+        append_num(out, "y", y);
+        append_num(out, "width", w);
+        append_num(out, "height", h);
+        append_num(out, "opacity", opacity);
+        out += " preserveAspectRatio=\"none\"/>";
+        return out;
+    };
+    if (!item.crops()) return image_element(b.left, b.top, b.right - b.left, b.bottom - b.top);
+
+    const Rect& s = *item.source_rect;
+    const auto [source_width, source_height] = *item.source_size;
+    const double scale_x = (b.right - b.left) / (s.right - s.left);
+    const double scale_y = (b.bottom - b.top) / (s.bottom - s.top);
+    const std::string clip_id = svg_image_clip_id(item);
+    std::string out;
+    // The clip rectangle is named by its bounds and source rectangle: a second image
+    // with the same id reuses the clip path already written.
+    if (!ids || ids->insert(clip_id).second) {
+        out += "<clipPath id=\"" + clip_id + "\"><rect";
+        append_num(out, "x", b.left);
+        append_num(out, "y", b.top);
+        append_num(out, "width", b.right - b.left);
+        append_num(out, "height", b.bottom - b.top);
+        out += "/></clipPath>";
+    }
+    out += "<g clip-path=\"url(#" + clip_id + ")\">";
+    out += image_element(b.left - s.left * scale_x, b.top - s.top * scale_y, source_width * scale_x,
+                         source_height * scale_y);
+    out += "</g>";
+    return out;
+}
+
+// ---- SVG document ------------------------------------------------------------------
+
+Rect rendered_canvas_bounds(const RenderedDiagram& rendered)
+{
+    // A record whose renderer never set its canvas bounds shows its whole size.
+    const Rect& bounds = rendered.canvas_bounds();
+    if (bounds == Rect{}) return {0.0, 0.0, rendered.width, rendered.height};
+    return bounds;
+}
+
+QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigure& figure,
+                                 const SvgExportOptions& options)
+{
+    std::array<double, 4> view{};
+    if (options.view_box) {
+        view = *options.view_box;
+    } else {
+        const Rect c = rendered_canvas_bounds(rendered);
+        view = {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    }
+    const double display_width = options.svg_width.value_or(rendered.width);
+    const double display_height = options.svg_height.value_or(rendered.height);
+
+    std::string out;
+    out.reserve(4096 + rendered.points.size() * 170 + rendered.lines.size() * 170 + rendered.texts.size() * 250);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
+    append_attr(out, "width", svg_number(display_width) + "px");
+    append_attr(out, "height", svg_number(display_height) + "px");
+    append_attr(out, "viewBox", svg_number(view[0]) + " " + svg_number(view[1]) + " " + svg_number(view[2]) + " " +
+                                    svg_number(view[3]));
+    append_num(out, "data-figure-width-cm", figure.figure_width);
+    append_num(out, "data-figure-height-cm", figure.figure_height);
+    append_num(out, "data-aspect-ratio", figure.aspect_ratio());
+    out += ">\n<rect class=\"bg\"";
+    append_num(out, "x", view[0]);
+    append_num(out, "y", view[1]);
+    append_num(out, "width", view[2]);
+    append_num(out, "height", view[3]);
+    append_attr(out, "fill", svg_color(rendered.background_color));
+    out += "/>";
+
+    SvgIdRegistry ids;
+    auto add = [&out](const std::string& fragment) {
+        out += '\n';
+        out += fragment;
+    };
+    std::vector<const RenderPolygon*> background, foreground;
+    for (const RenderPolygon& p : rendered.polygons) {
+        if (p.kind == LEGEND_BACKGROUND) continue;
+        (p.z_order < 0 ? background : foreground).push_back(&p);
+    }
+    for (const RenderImage& item : rendered.images) add(svg_image(item, &ids));
+    for (const RenderLine& item : rendered.lines)
+        if (!starts_with_legend(item.kind)) add(svg_line(item));
+    for (const RenderPolygon* item : background) add(svg_polygon(*item, &ids));
+    for (const RenderPolyline& item : rendered.polylines) add(svg_polyline(item));
+    for (const RenderPolygon* item : foreground) add(svg_polygon(*item, &ids));
+    for (const RenderPoint& item : rendered.points)
+        if (!starts_with_legend(item.kind)) add(svg_point(item));
+    for (const RenderText& item : rendered.texts)
+        if (!starts_with_legend(item.kind)) add(svg_text(item));
+    for (const RenderPolygon& item : rendered.polygons)
+        if (item.kind == LEGEND_BACKGROUND) add(svg_polygon(item, &ids));
+    for (const RenderLine& item : rendered.lines)
+        if (starts_with_legend(item.kind)) add(svg_line(item));
+    for (const RenderPoint& item : rendered.points)
+        if (starts_with_legend(item.kind)) add(svg_point(item));
+    for (const RenderText& item : rendered.texts)
+        if (starts_with_legend(item.kind)) add(svg_text(item));
+    out += "\n</svg>";
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const SvgFigure& figure,
+                         const SvgExportOptions& options)
+{
+    const QByteArray document = rendered_svg_document(rendered, figure, options);
+    check_target_folder(path);
+    write_file_atomically(path, document);
+}
+
+SvgFigure svg_figure(const Diagram& diagram)
+{
+    return {diagram.figure_width, diagram.figure_height};
+}
+
+void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const Diagram& diagram,
+                         const SvgExportOptions& options)
+{
+    export_rendered_svg(path, rendered, svg_figure(diagram), options);
+}
+
+// ---- PDF -------------------------------------------------------------------------
+
+void draw_pdf_line(SimplePdf& pdf, const RenderLine& item, double page_height)
+{
+    pdf.set_stroke_hex(item.color);
+    pdf.set_line_width(item.width);
+    pdf.set_line_style(item.line_style);
+    pdf.line(item.start.x, page_height - item.start.y, item.end.x, page_height - item.end.y, item.opacity);
+}
+
+void draw_pdf_polygon(SimplePdf& pdf, const RenderPolygon& item, double page_height)
+{
+    pdf.polygon(flipped(item.points, page_height),
+                {.fill_color = item.fill_color,
+                 .fill_opacity = item.fill_opacity,
+                 .stroke_color = item.border_color,
+                 .stroke_width = item.border_width,
+                 .line_style = item.border_style,
+                 .fill_pattern = item.fill_pattern,
+                 .fill_pattern_scale = item.fill_pattern_scale});
+}
+
+void draw_pdf_point(SimplePdf& pdf, const RenderPoint& item, double page_height)
+{
+    const auto fill = marker_fill_color(item.shape, item.fill_color);
+    const QString stroke = marker_stroke_color(item.shape, item.fill_color, item.edge_color);
+    const PointList outline = marker_polygon(item.shape, item.position, item.radius);
+    if (!outline.empty()) {
+        pdf.polygon(flipped(outline, page_height), {.fill_color = fill,
+                                                    .fill_opacity = item.opacity,
+                                                    .stroke_color = stroke,
+                                                    .stroke_width = item.edge_width,
+                                                    .stroke_opacity = item.opacity});
+        return;
+    }
+    const auto segments = marker_segments(item.shape, item.position, item.radius);
+    if (segments.empty()) {
+        pdf.circle(item.position.x, page_height - item.position.y, item.radius,
+                   {.fill_color = fill, .stroke_color = stroke, .stroke_width = item.edge_width, .opacity = item.opacity});
+        return;
+    }
+    for (const auto& [start, end] : segments) {
+        pdf.set_stroke_hex(stroke);
+        pdf.set_line_width(item.edge_width);
+        pdf.line(start.x, page_height - start.y, end.x, page_height - end.y, item.opacity);
+    }
+}
+
+void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height)
+{
+    pdf.set_font_size(item.font_size * CSS_PX_PER_POINT);
+    pdf.text(item.text, item.position.x, page_height - item.position.y,
+             {.rotation = -item.rotation,
+              .anchor = item.anchor,
+              .bold = item.bold,
+              .color = item.color,
+              .background_color = item.background_color});
+}
+
+QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
+{
+    const double h = rendered.height;
+    SimplePdf pdf(rendered.width, h);
+    // A white page stays unpainted (the viewer's page is white); any other readable
+    // background colour is painted under everything.
+    try {
+        const RgbComponents bg = hex_to_rgb(rendered.background_color);
+        if (!(bg == RgbComponents{1.0, 1.0, 1.0})) pdf.paint_page(rendered.background_color);
+    } catch (const InvalidValueError&) {
+        // An unreadable background colour leaves the page unpainted, as before.
+    }
+    for (const RenderImage& item : rendered.images) {
+        const Rect& b = item.bounds;
+        PdfImageOptions options{.opacity = item.opacity};
+        if (item.source_rect)
+            options.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
+                                                        item.source_rect->right, item.source_rect->bottom};
+        options.source_size = item.source_size;
+        pdf.image(item.source_path, b.left, h - b.bottom, b.right - b.left, b.bottom - b.top, options);
+    }
+    for (const RenderLine& item : rendered.lines)
+        if (!starts_with_legend(item.kind)) draw_pdf_line(pdf, item, h);
+    pdf.set_line_style(u"solid");
+    std::vector<const RenderPolygon*> background, foreground;
+    for (const RenderPolygon& p : rendered.polygons) {
+        if (p.kind == LEGEND_BACKGROUND) continue;
+        (p.z_order < 0 ? background : foreground).push_back(&p);
+    }
+    for (const RenderPolygon* item : background) draw_pdf_polygon(pdf, *item, h);
+    for (const RenderPolyline& item : rendered.polylines) {
+        pdf.set_stroke_hex(item.color);
+        pdf.set_line_width(item.width);
+        pdf.set_line_style(item.line_style);
+        pdf.polyline(flipped(item.points, h),
+                     {.opacity = item.opacity, .arrow_head_size = item.arrow_head_size, .color = item.color});
+    }
+    pdf.set_line_style(u"solid");
+    for (const RenderPolygon* item : foreground) draw_pdf_polygon(pdf, *item, h);
+    for (const RenderPoint& item : rendered.points)
+        if (!starts_with_legend(item.kind)) draw_pdf_point(pdf, item, h);
+    for (const RenderText& item : rendered.texts)
+        if (!starts_with_legend(item.kind)) draw_pdf_text(pdf, item, h);
+    for (const RenderPolygon& item : rendered.polygons)
+        if (item.kind == LEGEND_BACKGROUND) draw_pdf_polygon(pdf, item, h);
+    for (const RenderLine& item : rendered.lines)
+        if (starts_with_legend(item.kind)) draw_pdf_line(pdf, item, h);
+    pdf.set_line_style(u"solid");
+    for (const RenderPoint& item : rendered.points)
+        if (starts_with_legend(item.kind)) draw_pdf_point(pdf, item, h);
+    for (const RenderText& item : rendered.texts)
+        if (starts_with_legend(item.kind)) draw_pdf_text(pdf, item, h);
+    return pdf.to_bytes();
+}
+
+void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered)
+{
+    const QByteArray document = rendered_pdf_document(rendered);
+    check_target_folder(path);
+    write_file_atomically(path, document);
+}
+
+}  // namespace varonite

@@ -1,0 +1,101 @@
+#pragma once
+// Vector export of a rendered diagram: a standalone SVG document or a one-page PDF
+// file, both drawing the same items in the same eleven layers with the legend on top:
+// images; lines; polygons below z 0; polylines; polygons from z 0; points; texts;
+// the legend box; legend lines; legend markers; legend texts.
+//
+// Every text written into SVG markup is escaped, colours and font names are checked,
+// and no two elements of one document share an id. Both exports build the whole
+// document in memory and replace the target file atomically.
+
+#include "diagrams/pdf_text.h"
+#include "diagrams/render_primitives.h"
+#include "diagrams/simple_pdf.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+namespace varonite {
+
+struct Diagram;
+
+// ---- SVG element writers ---------------------------------------------------------
+
+// "%g" with six significant digits: 12.0 -> "12", 1234567.0 -> "1.23457e+06".
+std::string svg_number(double value);
+// '&', '<', '>', '"' and '\'' as entities, for text content and attribute values.
+std::string svg_escape(QStringView value);
+// A colour usable in an attribute: "#" and hexadecimal digits, "none" or a plain
+// colour name; anything else (markup, url(...) references) becomes black.
+std::string svg_color(QStringView value);
+
+// Ids already written into one document. Element writers given a registry leave out
+// a definition whose id is already there (same id, same content) instead of
+// writing a second element with that id.
+using SvgIdRegistry = std::unordered_set<std::string>;
+
+std::string svg_opacity_attr(double value);
+std::string svg_line(const RenderLine& item);
+std::string svg_polyline(const RenderPolyline& item);
+std::string svg_polygon_pattern_id(const RenderPolygon& item);
+std::string svg_polygon(const RenderPolygon& item, SvgIdRegistry* ids = nullptr);
+std::string svg_point(const RenderPoint& item);
+
+Point anchored_svg_position(const RenderText& item, double font_size_px, int line_count = 1);
+const char* svg_anchor(QStringView anchor);
+std::string svg_text(const RenderText& item);
+// The file URI of a path made absolute with its links resolved; the path itself
+// when no URI can be formed.
+QString svg_image_href(const QString& source_path);
+std::string svg_image_clip_id(const RenderImage& item);
+std::string svg_image(const RenderImage& item, SvgIdRegistry* ids = nullptr);
+
+// ---- SVG document ----------------------------------------------------------------
+
+// The figure size the document records (centimetres): a diagram's figure, or any
+// other size for writers that have no diagram document.
+struct SvgFigure {
+    double figure_width = 0.0;
+    double figure_height = 0.0;
+    double aspect_ratio() const { return figure_width / figure_height; }
+};
+
+struct SvgExportOptions {
+    std::optional<std::array<double, 4>> view_box;  // x, y, width, height in scene units
+    std::optional<double> svg_width;
+    std::optional<double> svg_height;
+};
+
+// (left, top, right, bottom) of the whole canvas.
+Rect rendered_canvas_bounds(const RenderedDiagram& rendered);
+// The whole document text (UTF-8, lines joined by line feeds, no final line feed).
+QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigure& figure,
+                                 const SvgExportOptions& options = {});
+// Writes the document to `path` atomically. The folder must exist; a failure leaves
+// an earlier file intact. Throws OsError for file-system failures.
+void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const SvgFigure& figure,
+                         const SvgExportOptions& options = {});
+// The document records the diagram's figure width, height and aspect ratio.
+void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const Diagram& diagram,
+                         const SvgExportOptions& options = {});
+SvgFigure svg_figure(const Diagram& diagram);
+
+// ---- PDF -------------------------------------------------------------------------
+
+void draw_pdf_line(SimplePdf& pdf, const RenderLine& item, double page_height);
+void draw_pdf_polygon(SimplePdf& pdf, const RenderPolygon& item, double page_height);
+void draw_pdf_point(SimplePdf& pdf, const RenderPoint& item, double page_height);
+// Set at the size the layout assumes (points x 4/3 scene units), as in SVG and on screen.
+void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height);
+
+// The complete one-page document.
+QByteArray rendered_pdf_document(const RenderedDiagram& rendered);
+// Writes the document to `path` atomically, like export_rendered_svg.
+void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered);
+
+}  // namespace varonite

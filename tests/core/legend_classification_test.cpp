@@ -1,0 +1,151 @@
+#include "core/legend_classification.h"
+#include "core/errors.h"
+#include "core/legend_config.h"
+#include "core/sample.h"
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+Sample rich_sample()
+{
+    Sample s{.name = "M-1"};
+    s.group = "Basalt";
+    s.unit = "   ";
+    s.lithology = "Lava";
+    s.extra_values["Unidad"] = "Extra unit";
+    s.extra_values[" localidad "] = " Valle ";
+    s.chemistry["SiO2"] = 50.0;
+    s.chemistry["MgO"] = std::nan("");
+    s.chemistry["La"] = 1e-05;
+    return s;
+}
+}  // namespace
+
+TEST(SampleColumnValue, AliasesFieldsExtrasAndChemistry)
+{
+    const Sample s = rich_sample();
+    const struct {
+        const char* column;
+        const char* value;
+    } cases[] = {
+        {"  GRUPO ", "Basalt"},   {"groups", "Basalt"},   {"group", "Basalt"}, {"muestra", "M-1"},
+        {"sample name", "M-1"},   {"unidad", ""},         {"LOCALIDAD", "Valle"}, {"Lithology", "Lava"},
+        {"SOURCE_SHEET_NAME", ""}, {"sio2", "50.0"},      {"MgO", ""},         {"La", "1e-05"},
+        {"   ", ""},               {"nothing", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sample_column_value(s, QString(c.column)), c.value) << c.column;
+}
+
+TEST(LegendCategory, ColumnManualAndNoneModes)
+{
+    Sample empty{.name = "e"};
+    empty.sample_id = "s1";
+    LegendScheme groups{.id = "x", .name = "x"};
+    EXPECT_EQ(get_legend_category_for_sample(empty, groups), "Samples");
+    LegendScheme lith{.id = "y", .name = "y", .classification_column = "lithology"};
+    EXPECT_EQ(get_legend_category_for_sample(empty, lith), "Unclassified");
+    // One test decides the groups column: its normalised key.
+    LegendScheme spaced{.id = "z", .name = "z", .classification_column = " Groups "};
+    EXPECT_EQ(get_legend_category_for_sample(empty, spaced), "Samples");
+
+    LegendScheme manual{.id = "m", .name = "m", .classification_mode = "manual"};
+    manual.sample_group_assignments["s1"] = "  Dacite ";
+    EXPECT_EQ(get_legend_category_for_sample(empty, manual), "Dacite");
+    manual.sample_group_assignments["s1"] = "";
+    EXPECT_EQ(get_legend_category_for_sample(empty, manual), "Samples");
+
+    LegendScheme none{.id = "n", .name = "n", .classification_mode = "none"};
+    none.sample_group_assignments["s1"] = "Assigned";
+    EXPECT_EQ(get_legend_category_for_sample(empty, none), "Samples");
+    const LegendStyleMap map(std::make_shared<LegendScheme>(none));
+    EXPECT_EQ(map.category_for_sample(empty), "Assigned");
+}
+
+TEST(LegendCategory, SupergroupFollowsTheDrawnCategory)
+{
+    LegendScheme scheme{.id = "u", .name = "u", .classification_column = "unit"};
+    GroupStyle a = deterministic_group_style("A", 1);
+    a.supergroup = "Upper";
+    GroupStyle b = deterministic_group_style("B", 2);
+    b.supergroup = "Lower";
+    scheme.category_styles["A"] = a;
+    scheme.category_styles["B"] = b;
+    scheme.sample_group_assignments["s1"] = "B";
+    Sample s{.name = "x", .sample_id = "s1", .unit = "A"};
+    const LegendStyleMap map(std::make_shared<LegendScheme>(scheme));
+    EXPECT_EQ(map.category_for_sample(s), "B");
+    EXPECT_EQ(map.supergroup_for_sample(s), "Lower");
+
+    scheme.supergroup_column = "lithology";
+    Sample t{.name = "y", .sample_id = "s2", .lithology = "  "};
+    EXPECT_EQ(get_legend_supergroup_for_sample(t, scheme), "Unclassified");
+}
+
+TEST(LegendConfig, GroupStyleAndOverrideRecords)
+{
+    const GroupStyle def = group_style_from_config(Record(nullptr), "Basalt");
+    EXPECT_EQ(def.group_name, "Basalt");
+    EXPECT_EQ(def.legend_label, "Basalt");
+    EXPECT_EQ(def.order, 0);
+    EXPECT_TRUE(def.draw_line);
+
+    Record r = {{"group_name", "A"}, {"order", 2.9}, {"visible_in_legend", "false"}, {"supergroup", "  "}};
+    GroupStyle s = group_style_from_config(r, "B");
+    EXPECT_EQ(s.legend_label, "B");
+    EXPECT_EQ(s.order, 2);
+    EXPECT_TRUE(s.visible_in_legend);
+    EXPECT_FALSE(s.supergroup.has_value());
+    EXPECT_EQ(group_style_from_config(Record{{"order", true}}, "x").order, 0);
+    EXPECT_EQ(group_style_from_config(Record{{"order", " 7 "}}, "x").order, 7);
+    EXPECT_THROW(group_style_from_config(Record{{"order", "x"}}, "x"), VaroniteError);
+    EXPECT_THROW(group_style_from_config(Record{{"supergroup", 5}}, "x"), VaroniteError);
+    EXPECT_FALSE(group_style_from_config(Record{{"visible_in_legend", nullptr}}, "x").visible_in_legend);
+
+    SampleStyleOverride o{.marker_shape = "  SQUARE "};
+    EXPECT_EQ(sample_style_override_to_config(o), (Record{{"marker_shape", "square"}}));
+    EXPECT_TRUE(sample_style_override_from_config(Record::object()).is_empty());
+}
+
+TEST(LegendConfig, SchemeRecordRoundTripAndLenientReading)
+{
+    LegendScheme scheme{.id = "s", .name = "Scheme", .classification_column = "unit"};
+    scheme.categories = {"b", "B", "a"};
+    for (const char* c : {"b", "B", "a"}) scheme.category_styles[c] = deterministic_group_style(c, 1);
+    scheme.visibility_by_category["a"] = false;
+    scheme.sample_group_assignments["z"] = "a";
+    const Record written = legend_scheme_to_config(scheme);
+    QStringList keys;
+    for (auto it = written["category_styles"].begin(); it != written["category_styles"].end(); ++it)
+        keys.append(QString::fromStdString(it.key()));
+    EXPECT_EQ(keys, (QStringList{"B", "a", "b"}));
+    LegendScheme back = legend_scheme_from_config(written);
+    EXPECT_EQ(back.categories, scheme.categories);
+    EXPECT_EQ(back.category_styles.size(), 3u);
+    EXPECT_EQ(back.visibility_by_category.at("a"), false);
+
+    Record older = {{"classificationMode", " Manual "}, {"detected_categories", {"A", "", "A", " "}},
+                    {"source_scheme_id", "  "}, {"sampleGroupAssignments", {{"s1", ""}, {"s2", nullptr}, {"s3", "A"}}}};
+    LegendScheme read = legend_scheme_from_config(older, "fallback");
+    EXPECT_EQ(read.id, "fallback");
+    EXPECT_EQ(read.name, "View legend");
+    EXPECT_EQ(read.classification_mode, "manual");
+    EXPECT_EQ(read.categories, (QStringList{"A", "A", " "}));
+    EXPECT_EQ(read.source_scheme_id, QString());
+    EXPECT_EQ(read.sample_group_assignments.at("s2"), "");
+    EXPECT_THROW(legend_scheme_from_config(Record{{"categories", 3}}), VaroniteError);
+
+    Record unknown_mode = {{"classification_mode", "odd"}, {"sample_group_assignments", {{"s1", "A"}}}};
+    EXPECT_EQ(legend_scheme_from_config(unknown_mode).classification_mode, "manual");
+    unknown_mode["classification_column"] = "rock_type";
+    EXPECT_EQ(legend_scheme_from_config(unknown_mode).classification_mode, "column");
+
+    LegendScheme def{.id = "legend-scheme-groups", .name = "Groups", .is_default = true, .is_legacy_groups_scheme = true};
+    def.created_at = "t0";
+    const LegendScheme clone = clone_legend_scheme(def, QString(""));
+    EXPECT_EQ(clone.id, "local-legend-scheme");
+    EXPECT_FALSE(clone.is_default);
+    EXPECT_FALSE(clone.is_legacy_groups_scheme);
+    EXPECT_EQ(clone.created_at, "t0");
+}

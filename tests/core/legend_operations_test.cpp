@@ -1,0 +1,285 @@
+#include "core/errors.h"
+#include "core/legend_operations.h"
+#include "core/legend_saved.h"
+#include "core/project.h"
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+
+SamplePtr sample(const QString& id, const QString& group = QString(), const QString& unit = QString())
+{
+    return make_sample(Sample{.name = id, .sample_id = id, .unit = unit, .group = group});
+}
+
+Project project_of(std::vector<SamplePtr> samples)
+{
+    return Project({.datasets = {make_dataset(Dataset{.name = "A", .samples = std::move(samples)})}});
+}
+
+}  // namespace
+
+TEST(LegendDetection, DefaultStylesAndOrder)
+{
+    GroupStyleMap existing;
+    existing["Samples"] = deterministic_group_style("Samples", 0);
+    existing["A"] = deterministic_group_style("A", 3);
+    const GroupStyleMap result = apply_default_category_styles({"B", " ", "A", "C"}, &existing);
+    QStringList keys;
+    for (const auto& [k, v] : result) keys.append(k);
+    EXPECT_EQ(keys, (QStringList{"Samples", "A", "B", "C"}));
+    EXPECT_EQ(result.at("B").order, 4);
+    EXPECT_EQ(result.at("C").order, 5);
+    const GroupStyleMap fresh = apply_default_category_styles({"A", "Samples", "B"});
+    EXPECT_EQ(fresh.at("A").order, 1);
+    EXPECT_EQ(fresh.at("Samples").marker_color, "#2563eb");
+    EXPECT_EQ(fresh.at("B").marker_shape, "square");
+}
+
+TEST(LegendDetection, OrderVisibilityAndNarrowerUniverse)
+{
+    auto a = sample("s1", "", "A");
+    auto c = sample("s2", "", "C");
+    auto b = sample("s3", "", "B");
+    Project p = project_of({a, c, b});
+    LegendScheme scheme{.id = "u", .name = "Units", .classification_column = "unit"};
+    scheme.category_order = {"B", "A"};
+    scheme.visibility_by_category["A"] = false;
+    update_legend_scheme_categories_for_scheme(p, scheme);
+    EXPECT_EQ(scheme.categories, (QStringList{"A", "C", "B"}));
+    EXPECT_EQ(scheme.category_order, (QStringList{"B", "A", "C"}));
+    EXPECT_FALSE(scheme.category_styles.at("A").visible_in_legend);
+    const GroupStyle c_style = scheme.category_styles.at("C");
+
+    // Over fewer samples the absent categories leave the lists only.
+    const std::vector<SamplePtr> narrow = {a};
+    update_legend_scheme_categories_for_scheme(p, scheme, &narrow);
+    EXPECT_EQ(scheme.category_order, QStringList{"A"});
+    ASSERT_TRUE(scheme.category_styles.find("C") != scheme.category_styles.end());
+    update_legend_scheme_categories_for_scheme(p, scheme);
+    EXPECT_EQ(scheme.category_styles.at("C"), c_style);
+    EXPECT_FALSE(scheme.category_is_visible("A"));
+
+    LegendScheme none{.id = "n", .name = "N", .classification_mode = "none"};
+    update_legend_scheme_categories_for_scheme(p, none);
+    EXPECT_EQ(none.classification_mode, "manual");
+    EXPECT_EQ(none.categories, QStringList{"Samples"});
+    EXPECT_EQ(none.sample_group_assignments.size(), 3u);
+    EXPECT_THROW(update_legend_scheme_categories(p, "missing"), MissingKeyError);
+}
+
+TEST(LegendDetection, ColumnSuitabilityAndWarnings)
+{
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 20; ++i) {
+        auto s = sample(QStringLiteral("s%1").arg(i));
+        s->extra_values["Num10"] = QString::number(i % 10);
+        s->extra_values["Num11"] = QString::number(i % 11);
+        s->extra_values["Words"] = QStringLiteral("w%1").arg(i % 3);
+        s->lithology = i < 2 ? QString() : QStringLiteral("L");
+        s->chemistry["SiO2"] = i;
+        samples.push_back(s);
+    }
+    Project p = project_of(samples);
+    EXPECT_TRUE(legend_column_is_categorical(p, "Num10"));
+    EXPECT_FALSE(legend_column_is_categorical(p, "Num11"));
+    EXPECT_FALSE(legend_column_is_categorical(p, "SiO2"));
+    EXPECT_TRUE(legend_column_is_categorical(p, "Edad"));
+    EXPECT_FALSE(legend_column_is_categorical(p, "Nothing"));
+    EXPECT_EQ(legend_column_warning(p, QString()), "Choose a classification column.");
+    EXPECT_EQ(legend_column_warning(p, QString("Num11")), "Column 'Num11' appears to be numeric or continuous.");
+    EXPECT_EQ(legend_column_warning(p, QString("Words")), "");
+    EXPECT_EQ(legend_column_warning(p, QString("lithology")), "2 samples have empty values and will be shown as Unclassified.");
+    EXPECT_EQ(legend_column_warning(p, QString("groups")), "20 samples have empty values and will be shown as Samples.");
+
+    std::vector<SamplePtr> many;
+    for (int i = 0; i < 51; ++i) {
+        auto s = sample(QStringLiteral("m%1").arg(i), QStringLiteral("G%1").arg(i));
+        many.push_back(s);
+    }
+    Project big = project_of(many);
+    EXPECT_EQ(legend_column_warning(big, QString("groups")), "Column 'groups' has 51 categories; the legend may be too large.");
+    big.remove_samples({many.back()});
+    EXPECT_EQ(legend_column_warning(big, QString("groups")), "");
+}
+
+TEST(LegendSchemes, CreateActivateDelete)
+{
+    Project p = project_of({sample("s1", "Basalt", "U1"), sample("s2", "", "U2")});
+    auto unit = create_legend_scheme_from_column(p, "Unidad");
+    EXPECT_EQ(unit->name, "Unidad");
+    EXPECT_EQ(unit->id, stable_project_id("legend-scheme", {"Unidad", "Unidad"}));
+    EXPECT_EQ(unit->categories, (QStringList{"U1", "U2"}));
+    Record options = {{"supergroup_column", ""}, {"superGroupColumn", "Edad"}};
+    EXPECT_EQ(create_legend_scheme_from_column(p, "unit", &options)->supergroup_column, QString("Edad"));
+    EXPECT_EQ(create_legend_scheme_from_column(p, "")->name, "Legend scheme");
+
+    OrderedMap<QString, QString> assignments = {{"s1", "X"}, {"ghost", "Y"}};
+    auto manual = create_manual_legend_scheme(p, QString("  "), {.assignments = &assignments});
+    EXPECT_EQ(manual->name, "Manual legend");
+    EXPECT_EQ(manual->sample_group_assignments.size(), 2u);
+    EXPECT_EQ(manual->categories, (QStringList{"X", "Samples"}));
+    auto unclassified = create_unclassified_legend_scheme(p);
+    EXPECT_EQ(unclassified->name, QString::fromUtf16(u"Sin clasificaci\u00f3n"));
+    EXPECT_EQ(unclassified->categories, QStringList{"Samples"});
+
+    try {
+        create_legend_scheme_from_current_legend(p, "  ");
+        FAIL();
+    } catch (const InvalidValueError& e) {
+        EXPECT_EQ(e.message(), "Legend scheme name cannot be empty.");
+    }
+    // From a column-classified legend each sample keeps the category it is drawn with.
+    p.set_active_legend_scheme(unit->id);
+    p.get_legend_scheme(unit->id)->visibility_by_category["U2"] = false;
+    auto frozen = create_legend_scheme_from_current_legend(p, "Frozen");
+    EXPECT_EQ(frozen->classification_mode, "manual");
+    EXPECT_EQ(frozen->classification_column, "Unidad");
+    EXPECT_EQ(frozen->sample_group_assignments.at("s1"), "U1");
+    EXPECT_EQ(frozen->sample_group_assignments.at("s2"), "U2");
+    EXPECT_FALSE(frozen->visibility_by_category.at("U2"));
+    frozen->category_styles["U1"].marker_color = "#000000";
+    EXPECT_NE(unit->category_styles.at("U1").marker_color, "#000000");
+    p.set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
+    auto copy = create_legend_scheme_from_current_legend(p, "Copy", QString(DEFAULT_LEGEND_SCHEME_ID));
+    EXPECT_EQ(copy->id, stable_project_id("legend-scheme", {"Copy", "manual-groups-copy"}));
+
+    try {
+        delete_legend_scheme(p, DEFAULT_LEGEND_SCHEME_ID);
+        FAIL();
+    } catch (const InvalidValueError& e) {
+        EXPECT_EQ(e.message(), "The compatibility Groups legend cannot be deleted");
+    }
+    EXPECT_TRUE(delete_legend_scheme(p, "nope").isEmpty());
+    p.diagram_instances.at("tas-main")->legend_mode = LEGEND_MODE_SPECIFIC;
+    p.diagram_instances.at("tas-main")->specific_legend_scheme_id = unit->id;
+    p.set_active_legend_scheme(unit->id);
+    EXPECT_EQ(delete_legend_scheme(p, unit->id), QSet<QString>{"tas-main"});
+    EXPECT_EQ(p.active_legend_scheme_id, DEFAULT_LEGEND_SCHEME_ID);
+    EXPECT_EQ(p.diagram_instances.at("tas-main")->legend_mode, "global");
+    EXPECT_EQ(p.diagram_instances.at("tas-main")->legend_scheme_id, DEFAULT_LEGEND_SCHEME_ID);
+}
+
+TEST(LegendSchemes, ChangeAffectsDiagram)
+{
+    Project p;
+    Record global = {{"legend_mode", "global"}};
+    Record specific = {{"legend_mode", "specific"}, {"specific_legend_scheme_id", "mine"}};
+    EXPECT_TRUE(legend_scheme_change_affects_diagram(p, &specific, QString(), QString("global_scheme")));
+    EXPECT_TRUE(legend_scheme_change_affects_diagram(p, &global, QString("x"), QString("  GLOBAL_SCHEME ")));
+    EXPECT_FALSE(legend_scheme_change_affects_diagram(p, &specific, QString("x"), QString("global_scheme")));
+    EXPECT_TRUE(legend_scheme_change_affects_diagram(p, &specific, QString("mine")));
+    EXPECT_TRUE(legend_scheme_change_affects_diagram(p, &global, QString(DEFAULT_LEGEND_SCHEME_ID)));
+    EXPECT_FALSE(legend_scheme_change_affects_diagram(p, &specific, QString(DEFAULT_LEGEND_SCHEME_ID)));
+}
+
+TEST(LegendAssignments, MaterialiseApplyAndClear)
+{
+    auto s1 = sample("s1", "G", "U1");
+    auto s2 = sample("s2", "Keep", "U2");
+    s1->extra_values["Edad"] = "Old";
+    Project p = project_of({s1, s2});
+    LegendScheme scheme{.id = "u", .name = "u", .classification_column = "unit", .supergroup_column = QString("Edad")};
+    update_legend_scheme_categories_for_scheme(p, scheme);
+    materialize_legend_scheme_as_manual(scheme, {s1, s1, s2});
+    EXPECT_EQ(scheme.classification_mode, "manual");
+    EXPECT_EQ(scheme.classification_column, "groups");
+    EXPECT_FALSE(scheme.supergroup_column.has_value());
+    EXPECT_EQ(scheme.sample_group_assignments.size(), 2u);
+    EXPECT_EQ(scheme.category_styles.at("U1").supergroup, QString("Old"));
+    EXPECT_EQ(scheme.category_styles.at("U2").supergroup, QString("Unclassified"));
+
+    LegendScheme partial{.id = "m", .name = "m", .classification_mode = "manual"};
+    partial.sample_group_assignments["s1"] = "New";
+    const auto generation = p.legend_cache_generation();
+    EXPECT_EQ(apply_legend_scheme_group_assignments(p, partial), QSet<QString>{"s1"});
+    EXPECT_EQ(s1->group, "New");
+    EXPECT_EQ(s2->group, "Keep");  // unassigned samples keep their group
+    EXPECT_GT(p.legend_cache_generation(), generation);
+    EXPECT_TRUE(p.group_styles.find("New") != p.group_styles.end());
+
+    s1->set_marker_style(QString("square"), QString("#ff0000"));
+    s2->set_marker_style(std::nullopt, QString("#00ff00"));
+    LegendScheme groups{.id = "g", .name = "g"};
+    EXPECT_EQ(clear_legend_category_override_attributes({s1, s2}, groups, "New", {"marker_color"}), QSet<QString>{"s1"});
+    EXPECT_EQ(*s1->style_override->marker_shape, "square");
+    EXPECT_EQ(clear_legend_category_override_attributes({s1, s2}, groups, "Keep", {"marker_color"}), QSet<QString>{"s2"});
+    EXPECT_FALSE(s2->style_override.has_value());
+    OrderedMap<QString, SampleStyleOverride> local;
+    EXPECT_TRUE(clear_legend_category_override_attributes({s1}, groups, "New", {"marker_shape"}, &local).isEmpty());
+    EXPECT_TRUE(s1->style_override->marker_shape.has_value());
+}
+
+TEST(LegendCategories, Deletion)
+{
+    auto s1 = sample("s1", "Basalt");
+    auto s2 = sample("s2", "Dacite", "U1");
+    Project p = project_of({s1, s2});
+    EXPECT_TRUE(delete_legend_scheme_category(p, DEFAULT_LEGEND_SCHEME_ID, "  ").isEmpty());
+    EXPECT_EQ(delete_legend_scheme_category(p, DEFAULT_LEGEND_SCHEME_ID, " Basalt "), QSet<QString>{"s1"});
+    EXPECT_EQ(s1->group, "");
+    EXPECT_TRUE(p.group_styles.find("Basalt") == p.group_styles.end());
+    EXPECT_EQ(p.legend_schemes.at(DEFAULT_LEGEND_SCHEME_ID)->categories, (QStringList{"Samples", "Dacite"}));
+
+    OrderedMap<QString, QString> assignments = {{"s1", "X"}, {"s2", "Y"}};
+    auto manual = create_manual_legend_scheme(p, QString("M"), {.assignments = &assignments});
+    EXPECT_EQ(delete_legend_scheme_category(p, manual->id, "X"), QSet<QString>{"s1"});
+    EXPECT_EQ(manual->categories, (QStringList{"Samples", "Y"}));
+    EXPECT_EQ(s2->group, "Dacite");
+
+    auto column = create_legend_scheme_from_column(p, "unit");
+    try {
+        delete_legend_scheme_category(p, column->id, "U1");
+        FAIL();
+    } catch (const InvalidValueError& e) {
+        EXPECT_EQ(e.message(), "Category 'U1' comes from the column 'unit' and cannot be deleted.");
+    }
+    EXPECT_TRUE(column->category_styles.find("U1") != column->category_styles.end());
+    EXPECT_THROW(delete_legend_scheme_category(p, "missing", "U1"), MissingKeyError);
+}
+
+TEST(SavedLegends, RecordCreateCopyApply)
+{
+    Project p = project_of({sample("s1", "Basalt"), sample("s2", "")});
+    auto saved = create_saved_legend_from_current_legend(p, "  Mine ");
+    EXPECT_EQ(saved->name, "Mine");
+    EXPECT_EQ(saved->id, stable_project_id("saved-legend", {"Mine"}));
+    EXPECT_EQ(saved->legend_scheme.sample_group_assignments.size(), 2u);
+    EXPECT_FALSE(saved->legend_scheme.is_default);
+    EXPECT_THROW(create_saved_legend_from_scheme(p, saved->legend_scheme, " "), InvalidValueError);
+
+    const Record written = saved_legend_to_config(*saved);
+    QStringList keys;
+    for (auto it = written.begin(); it != written.end(); ++it) keys.append(QString::fromStdString(it.key()));
+    EXPECT_EQ(keys, (QStringList{"id", "name", "legend_scheme", "legendScheme", "sourceDiagramId", "sourceContextType",
+                                 "createdAt", "updatedAt"}));
+    EXPECT_EQ(saved_legend_from_config(written).id, saved->id);
+    const SavedLegend blank = saved_legend_from_config(Record(nullptr));
+    EXPECT_EQ(blank.id, "saved-legend");
+    EXPECT_EQ(blank.legend_scheme.id, "saved-legend-scheme");
+    EXPECT_EQ(saved_legend_from_config(Record{{"name", ""}}).name, "Saved legend");
+
+    const LegendScheme copied = legend_scheme_copy_from_saved_legend(*saved, "c", std::nullopt, QStringList{"s1", "new"});
+    EXPECT_EQ(copied.sample_group_assignments.at("new"), "");
+    auto [applied, changed] = apply_saved_legend_to_project(p, saved->id);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(p.active_legend_scheme_id, applied->id);
+    apply_saved_legend_to_project(p, saved->id);
+    EXPECT_EQ(p.active_legend_scheme_id, applied->id);
+    try {
+        apply_saved_legend_to_project(p, "nope");
+        FAIL();
+    } catch (const MissingKeyError& e) {
+        EXPECT_EQ(e.message(), "Unknown saved legend: nope");
+    }
+}
+
+TEST(LegendTiming, MessageForm)
+{
+    EXPECT_EQ(core_performance_message("update legend scheme categories", 0.000412,
+                                       {{"scheme", "scheme-1"}, {"categories", "4"}}),
+              "update legend scheme categories: 0.412 ms scheme=scheme-1 categories=4");
+    EXPECT_EQ(core_performance_message("label", 0.0), "label: 0.000 ms");
+}
