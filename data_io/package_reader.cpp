@@ -386,10 +386,14 @@ struct StreamState : ParseState {
     };
     std::deque<Declaration> declarations;  // stable addresses: element_ns points into them
     std::vector<std::string_view> element_ns;  // namespace of each open element
+    // The default namespace in scope, kept at hand: nearly every element uses it.
+    mutable std::string_view default_ns;
+    mutable bool default_valid = false;
     std::size_t depth = 0;
 
     std::string_view resolve(std::string_view prefix) const
     {
+        if (prefix.empty() && default_valid) return default_ns;
         for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
             if (it->prefix == prefix) return it->uri;
         return {};
@@ -420,10 +424,17 @@ struct StreamState : ParseState {
                     self->declarations.push_back({std::string(), std::string(a[1]), self->depth});
                 else if (attribute[5] == ':')
                     self->declarations.push_back({std::string(attribute + 6), std::string(a[1]), self->depth});
+                else
+                    continue;
+                self->default_valid = false;
             }
             std::string_view prefix, local;
             split(name, prefix, local);
             const std::string_view ns = self->resolve(prefix);
+            if (prefix.empty() && !self->default_valid) {
+                self->default_ns = ns;
+                self->default_valid = true;
+            }
             self->element_ns.push_back(ns);
             self->handler->start_element(ns, local, attributes);
         } catch (...) {
@@ -441,8 +452,10 @@ struct StreamState : ParseState {
             const std::string_view ns = self->element_ns.back();
             self->handler->end_element(ns, local);
             self->element_ns.pop_back();
-            while (!self->declarations.empty() && self->declarations.back().depth == self->depth)
+            while (!self->declarations.empty() && self->declarations.back().depth == self->depth) {
                 self->declarations.pop_back();
+                self->default_valid = false;
+            }
             --self->depth;
         } catch (...) {
             self->failure = std::current_exception();
