@@ -679,7 +679,7 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
 
     // 5: legend areas. Styles are inferred from every sample, the legend lists only
     // the plotted ones.
-    const std::vector<SamplePtr> all_samples(options.samples.begin(), options.samples.end());
+    const std::span<const SamplePtr> all_samples = options.samples;
     GroupStyleMap inferred;
     const GroupStyleSource* style_source = options.group_style_source;
     std::optional<PlainGroupStyles> plain;
@@ -687,7 +687,7 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
         if (options.group_styles && !options.group_styles->empty()) {
             plain.emplace(*options.group_styles);
         } else {
-            inferred = inferred_group_styles(all_samples);
+            inferred = inferred_group_styles(std::vector<SamplePtr>(all_samples.begin(), all_samples.end()));
             plain.emplace(inferred);
         }
         style_source = &*plain;
@@ -907,8 +907,9 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
         const Point default_position = frame.map(label_position);
         PointOffset offset;
         if (const auto it = diagram_style.tas_field_label_offsets.find(label_id);
-            it != diagram_style.tas_field_label_offsets.end())
-            offset = it->second;
+            it != diagram_style.tas_field_label_offsets.end() && std::isfinite(it->second.x) &&
+            std::isfinite(it->second.y))
+            offset = it->second;  // an offset that is not finite would throw the label into a corner
         const Point final_position = clamped_tas_field_label_position(
             {default_position.x + offset.x, default_position.y + offset.y}, original_canvas);
         const bool has_manual_offset = std::abs(offset.x) > 1e-09 || std::abs(offset.y) > 1e-09;

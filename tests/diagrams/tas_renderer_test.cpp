@@ -252,6 +252,12 @@ TEST(TasRenderer, CroppedRangeClipsBoundariesAndLabels)
     EXPECT_EQ(basalt->position.x, 0.0);
     EXPECT_EQ(basalt->manual_offset.x, -basalt->default_position->x);
 
+    // A damaged stored offset leaves the label at its default position.
+    diagram.diagram_style().tas_field_label_offsets[tas_field_label_id("O1")] = PointOffset{std::nan(""), 4.0};
+    labels = of_kind(render_tas_diagram(diagram, {.domain = crop}).texts, "field_label");
+    EXPECT_EQ(labels[1]->text, "O1");
+    EXPECT_EQ(labels[1]->position, *labels[1]->default_position);
+
     // The same offset moves the label in the full-name format; hidden makes none.
     TasStyle full;
     full.field_label_mode = FieldLabelMode::FULL;
