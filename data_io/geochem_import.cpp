@@ -139,12 +139,82 @@ const QStringList REQUIRED_CHEMISTRY = L({u"SiO2", u"Na2O", u"K2O"});
 // ---------------------------------------------------------------------------------
 // Column recognition
 
+namespace {
+
+// Trimming that hands back the same (shared) text when there is nothing to trim, so
+// reading a clean cell allocates nothing.
+QString trimmed(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    if (!is_white_space(text.front().unicode()) && !is_white_space(text.back().unicode())) return text;
+    return trim_text(text);
+}
+
+// The cells of a table by row and column position, read once: looking a cell up by
+// header text then costs one index instead of one hash per cell. Rows whose keys
+// differ from the first row's fall back to the map lookup of row_value.
+class CellTable {
+public:
+    explicit CellTable(const HeaderKeyedRows& rows) : _rows(rows)
+    {
+        if (rows.empty()) return;
+        int k = 0;
+        for (const auto& [key, value] : rows.front()) _index.insert(key, k++);
+        _width = k;
+        _cells.reserve(rows.size());
+        _aligned.reserve(rows.size());
+        for (const HeaderKeyedRow& row : rows) {
+            std::vector<QString> cells;
+            cells.reserve(static_cast<std::size_t>(_width));
+            bool aligned = static_cast<int>(row.size()) == _width;
+            int position = 0;
+            for (const auto& [key, value] : row) {
+                if (!aligned) break;
+                auto it = _index.constFind(key);
+                if (it == _index.constEnd() || *it != position) {
+                    aligned = false;
+                    break;
+                }
+                cells.push_back(value ? trimmed(*value) : QString());
+                ++position;
+            }
+            if (!aligned) cells.clear();
+            _aligned.push_back(aligned);
+            _cells.push_back(std::move(cells));
+        }
+    }
+
+    // -1 when the first row has no such header.
+    int column(const std::optional<QString>& header) const { return header ? _index.value(*header, -1) : -1; }
+
+    QString cell(std::size_t row, int column, const std::optional<QString>& header) const
+    {
+        if (_aligned[row]) return column < 0 ? QString() : _cells[row][static_cast<std::size_t>(column)];
+        return row_value(_rows[row], header);
+    }
+
+private:
+    static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
+    const HeaderKeyedRows& _rows;
+    QHash<QString, int> _index;
+    int _width = 0;
+    std::vector<std::vector<QString>> _cells;
+    std::vector<bool> _aligned;
+};
+
+}  // namespace
+
+QString CellTable::row_value(const HeaderKeyedRow& row, const std::optional<QString>& column)
+{
+    return varonite::row_value(row, column);
+}
+
 QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column)
 {
     if (!column) return {};
     auto it = row.find(*column);
     if (it == row.end() || !it->second) return {};
-    return trim_text(*it->second);
+    return trimmed(*it->second);
 }
 
 namespace {
@@ -456,7 +526,7 @@ std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censorin
                                                                                   const CensoringOptions& options)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const QString text = trim_text(value);
+    const QString text = trimmed(value);
     if (text.isEmpty()) return {nan, std::nullopt};
     check_censoring_options(options);
     if (std::optional<std::string> limit_text = below_detection_limit(text)) {
@@ -479,8 +549,38 @@ std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censorin
     return {parse_plain_number(text), std::nullopt};
 }
 
+namespace {
+
+// Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") without the general road's copies.
+std::optional<double> fast_plain_number(const QString& text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40) return std::nullopt;
+    char buffer[48];
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if ((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'e' || u == u'E' || u == u'+')
+            buffer[k++] = static_cast<char>(u);
+        else if (u == u',')
+            buffer[k++] = '.';
+        else
+            return std::nullopt;
+    }
+    const char* first = buffer;
+    if (*first == '+') return std::nullopt;  // the general road handles signs and grammar
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(first, buffer + k, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != buffer + k) return std::nullopt;
+    // from_chars accepts "1." and ".5" as the general grammar does; "." alone fails above.
+    return value;
+}
+
+}  // namespace
+
 double parse_plain_number(const QString& value)
 {
+    if (std::optional<double> fast = fast_plain_number(value)) return *fast;
     QString text = trim_text(value);
     text.replace(u',', u'.');
     const std::optional<double> number = parse_number_text(text);
@@ -622,11 +722,22 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         }
     }
 
+    const CellTable table(rows);
+    auto cell = [&](std::size_t r, const std::optional<QString>& header) {
+        return table.cell(r, table.column(header), header);
+    };
     QSet<QString> distance_columns;
     for (const QString& column : dataset.imported_columns) {
+        // A distance column needs "km" in its header or in one of its values; without
+        // it the full test cannot answer yes, so it is skipped for speed.
+        bool mentions_km = column.contains(QStringLiteral("km"), Qt::CaseInsensitive);
+        const int index = table.column(column);
+        for (std::size_t r = 0; r < rows.size() && !mentions_km; ++r)
+            mentions_km = table.cell(r, index, column).contains(QStringLiteral("km"), Qt::CaseInsensitive);
+        if (!mentions_km) continue;
         QStringList values;
         values.reserve(static_cast<qsizetype>(rows.size()));
-        for (const HeaderKeyedRow& row : rows) values.append(row_value(row, column));
+        for (std::size_t r = 0; r < rows.size(); ++r) values.append(table.cell(r, index, column));
         if (is_km_distance_column(column, values)) distance_columns.insert(column);
     }
 
@@ -655,10 +766,10 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
     UsedSampleNames used;
     const bool has_coordinates = !column_map.coordinates.empty();
     std::int64_t data_index = 0;
-    for (const HeaderKeyedRow& row : rows) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         ++data_index;
         const QString row_number = QString::number(data_index + 1);
-        const QString identifier_cell = generated_names ? QString() : row_value(row, identifier_column);
+        const QString identifier_cell = generated_names ? QString() : cell(row, identifier_column);
         QString name;
         if (generated_names) {
             name = generated_sample_name(sheet_key, data_index);
@@ -679,8 +790,10 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
 
         auto sample = std::make_shared<Sample>();
         sample->name = unique;
+        sample->chemistry.reserve(static_cast<std::size_t>(dataset.imported_columns.size()) + 1);
+        sample->extra_values.reserve(static_cast<std::size_t>(dataset.imported_columns.size()));
         for (const auto& [canonical, column] : column_map.chemistry) {
-            const QString raw = row_value(row, column);
+            const QString raw = cell(row, column);
             if (!raw.isEmpty()) bump(populated, canonical);
             auto [value, record] = parse_number_with_censoring(raw, censoring);
             sample->chemistry.insert_or_assign(canonical, value);
@@ -696,20 +809,21 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
             }
         }
         if (identifier_column && !identifier_column->isEmpty() && !chemistry_headers.contains(*identifier_column)) {
-            const QString cell = row_value(row, identifier_column);
-            const double number = cell.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : parse_number(cell);
+            const QString identifier_text = cell(row, identifier_column);
+            const double number = identifier_text.isEmpty() ? std::numeric_limits<double>::quiet_NaN()
+                                                            : parse_number(identifier_text);
             if (!std::isnan(number) && sample->chemistry.find(*identifier_column) == sample->chemistry.end())
                 sample->chemistry.insert({*identifier_column, number});
         }
         for (const auto& [field, column] : column_map.text) {
-            const QString text = row_value(row, column);
+            const QString text = cell(row, column);
             if (field == u"Unit") sample->unit = text;
             else if (field == u"Lithology") sample->lithology = text;
             else if (field == u"Group") sample->group = text;
             else if (field == u"Reference") sample->reference = text;
         }
         for (const auto& [field, column] : column_map.coordinates) {
-            const QString raw = row_value(row, column);
+            const QString raw = cell(row, column);
             // Coordinates are plain numbers: a below-detection text is no position.
             const double number = parse_plain_number(raw);
             const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
@@ -722,7 +836,7 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         }
         for (const QString& column : dataset.imported_columns) {
             if (column.isEmpty() || represented.contains(column)) continue;
-            const QString raw = row_value(row, column);
+            const QString raw = cell(row, column);
             sample->extra_values.insert_or_assign(column, raw);
             if (!raw.isEmpty()) bump(populated, column);
             auto [value, record] = parse_number_with_censoring(raw, censoring);
@@ -1001,55 +1115,57 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 
 std::vector<QStringList> parse_csv(const QString& text, const CsvDialect& dialect)
 {
+    // Records end at LF, CR LF or CR outside quotes; a quoted field may hold them and
+    // writes its quote character twice. A blank line gives an empty record.
     std::vector<QStringList> records;
-    QStringList record;
-    QString field;
-    bool in_quotes = false;
-    bool field_started = false;  // the record has at least one field
-    bool field_was_quoted = false;
-    auto end_field = [&]() {
-        record.append(field);
-        field.clear();
-        field_was_quoted = false;
-    };
-    auto end_record = [&]() {
-        if (field_started || !field.isEmpty() || field_was_quoted) end_field();
-        records.push_back(record);  // an empty record stands for a blank line
-        record.clear();
-        field_started = false;
-    };
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (in_quotes) {
-            if (c == dialect.quote) {
-                if (i + 1 < n && text[i + 1] == dialect.quote) {
-                    field.append(c);
-                    ++i;
-                } else {
-                    in_quotes = false;
-                }
-            } else {
-                field.append(c);
-            }
+    const QChar* data = text.constData();
+    const QChar delimiter = dialect.delimiter;
+    const QChar quote = dialect.quote;
+    qsizetype i = 0;
+    while (i < n) {
+        QStringList record;
+        if (data[i] == u'\n' || data[i] == u'\r') {  // blank line
+            i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
+            records.push_back(record);
             continue;
         }
-        if (c == dialect.quote && field.isEmpty() && !field_was_quoted) {
-            in_quotes = true;
-            field_was_quoted = true;
-            field_started = true;
-        } else if (c == dialect.delimiter) {
-            end_field();
-            field_started = true;
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-            end_record();
-        } else {
-            field.append(c);
-            field_started = true;
+        for (;;) {
+            QString field;
+            if (i < n && data[i] == quote) {
+                ++i;
+                for (;;) {
+                    const qsizetype start = i;
+                    while (i < n && data[i] != quote) ++i;
+                    field.append(data + start, i - start);
+                    if (i >= n) break;
+                    if (i + 1 < n && data[i + 1] == quote) {
+                        field.append(quote);
+                        i += 2;
+                        continue;
+                    }
+                    ++i;  // closing quote
+                    break;
+                }
+                // Text after the closing quote belongs to the same field.
+                const qsizetype start = i;
+                while (i < n && data[i] != delimiter && data[i] != u'\n' && data[i] != u'\r') ++i;
+                field.append(data + start, i - start);
+            } else {
+                const qsizetype start = i;
+                while (i < n && data[i] != delimiter && data[i] != u'\n' && data[i] != u'\r') ++i;
+                field = QString(data + start, i - start);
+            }
+            record.append(std::move(field));
+            if (i < n && data[i] == delimiter) {
+                ++i;
+                continue;
+            }
+            break;
         }
+        if (i < n) i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
+        records.push_back(std::move(record));
     }
-    if (field_started || !field.isEmpty() || !record.isEmpty()) end_record();
     return records;
 }
 
@@ -1078,10 +1194,12 @@ ReadTable read_csv_table(const QString& path)
     QStringList trimmed;
     for (const QString& h : records.front()) trimmed.append(trim_text(h));
     const QStringList header = unique_header_names(trimmed, table.warnings);
+    table.rows.reserve(records.size());
     for (std::size_t r = 1; r < records.size(); ++r) {
         const QStringList& record = records[r];
         if (record.isEmpty()) continue;  // blank line
         HeaderKeyedRow row;
+        row.reserve(static_cast<std::size_t>(header.size()));
         for (qsizetype k = 0; k < header.size(); ++k) {
             if (header[k].isEmpty()) continue;
             row.insert_or_assign(header[k], k < record.size() ? std::optional<QString>(record[k]) : std::nullopt);
@@ -1091,6 +1209,6 @@ ReadTable read_csv_table(const QString& path)
     return table;
 }
 
-HeaderKeyedRows read_csv_rows(const QString& path) { return read_csv_table(path).rows; }
+HeaderKeyedRows read_csv_rows(const QString& path) { return std::move(read_csv_table(path).rows); }
 
 }  // namespace varonite

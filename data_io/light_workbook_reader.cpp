@@ -83,13 +83,13 @@ public:
                 kind = Kind::Row;
                 _row_cells.clear();
                 _row_has_cell = false;
-                const char* r = find_xml_attribute(attrs, "r");
+                const char* r = find_plain_attribute(attrs, "r");
                 _row_number_text = r != nullptr ? std::optional<std::string>(r) : std::nullopt;
             } else if (parent == Kind::Row && local == "c") {
                 kind = Kind::Cell;
-                const char* r = find_xml_attribute(attrs, "r");
+                const char* r = find_plain_attribute(attrs, "r");
                 _column = xlsx_column_index(r != nullptr ? QString::fromUtf8(r) : QString());
-                const char* t = find_xml_attribute(attrs, "t");
+                const char* t = find_plain_attribute(attrs, "t");
                 _type = t != nullptr ? std::string(t) : std::string();
                 _has_f = _has_v = _v_has_text = false;
                 _v.clear();
@@ -223,6 +223,7 @@ HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings
     for (std::size_t r = 1; r < matrix.size(); ++r) {
         const QStringList& cells = matrix[r];
         HeaderKeyedRow row;
+        row.reserve(static_cast<std::size_t>(header.size()));
         for (qsizetype k = 0; k < header.size(); ++k) {
             if (header[k].isEmpty()) continue;
             row.insert_or_assign(header[k], k < cells.size() ? cells[k] : QString());

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <cstring>
+#include <deque>
 #include <exception>
 
 namespace varonite {
@@ -160,7 +161,7 @@ void run_parser(ParseState& state, const QByteArray& data, const QString& part_n
     qsizetype left = data.size();
     XML_Status status = XML_STATUS_OK;
     do {
-        const int slice = static_cast<int>(std::min<qsizetype>(left, 1 << 26));
+        const int slice = static_cast<int>(std::min<qsizetype>(left, 1 << 20));
         left -= slice;
         status = XML_Parse(state.parser, bytes, slice, left == 0 ? XML_TRUE : XML_FALSE);
         bytes += slice;
@@ -341,16 +342,56 @@ std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString
 
 namespace {
 
+// Streams without Expat's namespace processing; element prefixes are resolved here
+// from the xmlns declarations in scope.
 struct StreamState : ParseState {
     XmlStreamHandler* handler = nullptr;
+    struct Declaration {
+        std::string prefix;  // empty for the default namespace
+        std::string uri;
+        std::size_t depth;
+    };
+    std::deque<Declaration> declarations;  // stable addresses: element_ns points into them
+    std::vector<std::string_view> element_ns;  // namespace of each open element
+    std::size_t depth = 0;
+
+    std::string_view resolve(std::string_view prefix) const
+    {
+        for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
+            if (it->prefix == prefix) return it->uri;
+        return {};
+    }
+
+    static void split(const char* name, std::string_view& prefix, std::string_view& local)
+    {
+        const char* colon = std::strchr(name, ':');
+        if (colon == nullptr) {
+            prefix = {};
+            local = name;
+        } else {
+            prefix = std::string_view(name, static_cast<std::size_t>(colon - name));
+            local = colon + 1;
+        }
+    }
 
     static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
     {
         auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
         if (self->failure) return;
         try {
-            std::string_view ns, local;
-            split_xml_name(name, ns, local);
+            ++self->depth;
+            for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+                const char* attribute = a[0];
+                if (attribute[0] != 'x' || std::strncmp(attribute, "xmlns", 5) != 0) continue;
+                if (attribute[5] == '\0')
+                    self->declarations.push_back({std::string(), std::string(a[1]), self->depth});
+                else if (attribute[5] == ':')
+                    self->declarations.push_back({std::string(attribute + 6), std::string(a[1]), self->depth});
+            }
+            std::string_view prefix, local;
+            split(name, prefix, local);
+            const std::string_view ns = self->resolve(prefix);
+            self->element_ns.push_back(ns);
             self->handler->start_element(ns, local, attributes);
         } catch (...) {
             self->failure = std::current_exception();
@@ -362,9 +403,14 @@ struct StreamState : ParseState {
         auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
         if (self->failure) return;
         try {
-            std::string_view ns, local;
-            split_xml_name(name, ns, local);
+            std::string_view prefix, local;
+            split(name, prefix, local);
+            const std::string_view ns = self->element_ns.back();
             self->handler->end_element(ns, local);
+            self->element_ns.pop_back();
+            while (!self->declarations.empty() && self->declarations.back().depth == self->depth)
+                self->declarations.pop_back();
+            --self->depth;
         } catch (...) {
             self->failure = std::current_exception();
             XML_StopParser(self->parser, XML_FALSE);
@@ -383,11 +429,20 @@ struct StreamState : ParseState {
     }
 };
 
+struct PlainParserHolder {
+    XML_Parser parser;
+    PlainParserHolder() : parser(XML_ParserCreate("UTF-8"))
+    {
+        if (parser == nullptr) throw std::bad_alloc();
+    }
+    ~PlainParserHolder() { XML_ParserFree(parser); }
+};
+
 }  // namespace
 
 void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler)
 {
-    ParserHolder holder;
+    PlainParserHolder holder;
     StreamState stream;
     stream.parser = holder.parser;
     stream.handler = &handler;
@@ -395,6 +450,13 @@ void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStream
     XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
     XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
     run_parser(stream, data, part_name);
+}
+
+const char* find_plain_attribute(const char** attributes, const char* name)
+{
+    for (const char** a = attributes; *a != nullptr; a += 2)
+        if (std::strcmp(a[0], name) == 0) return a[1];
+    return nullptr;
 }
 
 void split_xml_name(const char* name, std::string_view& ns, std::string_view& local)

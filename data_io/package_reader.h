@@ -109,7 +109,12 @@ public:
     virtual void character_data(std::string_view data) = 0;
 };
 // Parses `data` into `handler`; an exception thrown by the handler passes through.
+// Element names arrive resolved to their namespace. Attributes arrive as written
+// ("r", "x:id"): the big parts need only unprefixed ones (find_plain_attribute), and
+// skipping Expat's namespace processing of every attribute makes them much faster.
 void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler);
+// An unprefixed attribute of a streamed element; nullptr when absent.
+const char* find_plain_attribute(const char** attributes, const char* name);
 
 // Splits an Expat attribute name "uri local" into its parts.
 void split_xml_name(const char* name, std::string_view& ns, std::string_view& local);

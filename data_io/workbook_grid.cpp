@@ -14,6 +14,8 @@
 #include <limits>
 #include <numeric>
 #include <tuple>
+#include <cstring>
+#include <deque>
 
 namespace varonite {
 
@@ -204,6 +206,21 @@ WorkbookCell::WorkbookCell(WorkbookCellFields f)
     }
 }
 
+WorkbookCell WorkbookCell::plain(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
+                                 const QString& data_type, const QString& number_format, std::int64_t style_id,
+                                 bool is_date)
+{
+    WorkbookCell cell;
+    cell._row = row;
+    cell._column = column;
+    cell._raw_value = std::move(raw_value);
+    cell._data_type = data_type;
+    cell._number_format = number_format;
+    cell._style_id = style_id;
+    cell._is_date = is_date;
+    return cell;
+}
+
 namespace {
 const std::optional<QString>& no_text()
 {
@@ -287,6 +304,7 @@ SheetGrid::SheetGrid(SheetGridFields fields)
     const auto& cells = data->fields.cells;
     auto& index = data->position_index;
     index.reserve(cells.size());
+    data->rows.reserve(cells.size() / 8 + 16);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const WorkbookCell& c = cells[i];
         index.emplace_back(position_key(c.row(), c.column()), static_cast<std::uint32_t>(i));
@@ -807,16 +825,12 @@ std::vector<QString> _fast_number_formats(ZipPackage& archive)
 
 namespace {
 
-struct PendingCell {
-    std::int64_t row = 0;
-    std::int64_t column = 0;
-    WorkbookCell cell;
-};
-
 // Streams one worksheet part: cells are built as their elements close, so memory
 // follows the cells kept, not the size of the part.
 class FastSheetHandler final : public XmlStreamHandler {
 public:
+    std::int64_t part_bytes = 0;
+
     FastSheetHandler(const FastSheetArguments& args) : _args(args)
     {
         const auto& formats = *args.number_formats;
@@ -828,7 +842,7 @@ public:
     QString calculated_dimension = QStringLiteral("A1");
     bool have_dimension = false;
     std::vector<QString> merge_refs;
-    std::vector<PendingCell> cells;
+    std::vector<WorkbookCell> cells;
     std::vector<std::int64_t> hidden_rows;
     struct ColSpec {
         std::optional<QString> min, max;
@@ -852,18 +866,30 @@ public:
         Kind kind = Kind::Other;
         if (depth == 0) {
             kind = Kind::Root;
+        } else if (main && parent == Kind::Cell && local == "v" && !_cell_has_v) {
+            // The hot elements first: values and cells, then everything else.
+            _cell_has_v = true;
+            _text.clear();
+            kind = Kind::Value;
+        } else if (main && parent == Kind::Row && local == "c") {
+            kind = start_cell(attrs);
         } else if (main) {
             if (depth == 1 && local == "dimension" && !have_dimension) {
                 have_dimension = true;
-                const char* ref = find_xml_attribute(attrs, "ref");
+                const char* ref = find_plain_attribute(attrs, "ref");
                 calculated_dimension = ref != nullptr ? QString::fromUtf8(ref) : QStringLiteral("A1");
                 // The declared dimension usually comes before the cells; knowing it
                 // early lets an oversized sheet be refused without building them.
                 std::tie(dimension_max_row, dimension_max_column) = _dimension_extent(calculated_dimension);
+                // Room for the declared cells, but never more than the part's bytes can
+                // hold (a stored cell takes at least 16 bytes of XML).
+                const std::int64_t declared = dimension_max_row * dimension_max_column;
+                if (declared <= _args.max_grid_cells)
+                    cells.reserve(static_cast<std::size_t>(std::min<std::int64_t>(declared, part_bytes / 16)));
             } else if (local == "mergeCells") {
                 kind = Kind::MergeCells;
             } else if (parent == Kind::MergeCells && local == "mergeCell") {
-                const char* ref = find_xml_attribute(attrs, "ref");
+                const char* ref = find_plain_attribute(attrs, "ref");
                 if (ref != nullptr && *ref != '\0') merge_refs.push_back(QString::fromUtf8(ref));
             } else if (local == "sheetData") {
                 kind = Kind::SheetData;
@@ -884,13 +910,13 @@ public:
             } else if (local == "cols") {
                 kind = Kind::Cols;
             } else if (parent == Kind::Cols && local == "col") {
-                const char* hidden = find_xml_attribute(attrs, "hidden");
+                const char* hidden = find_plain_attribute(attrs, "hidden");
                 if (hidden != nullptr) {
                     const std::string_view h(hidden);
                     if (h == "1" || h == "true" || h == "True") {
                         ColSpec spec;
-                        if (const char* mn = find_xml_attribute(attrs, "min")) spec.min = QString::fromUtf8(mn);
-                        if (const char* mx = find_xml_attribute(attrs, "max")) spec.max = QString::fromUtf8(mx);
+                        if (const char* mn = find_plain_attribute(attrs, "min")) spec.min = QString::fromUtf8(mn);
+                        if (const char* mx = find_plain_attribute(attrs, "max")) spec.max = QString::fromUtf8(mx);
                         hidden_cols.push_back(std::move(spec));
                     }
                 }
@@ -900,14 +926,14 @@ public:
                 kind = Kind::SheetView;
             } else if (parent == Kind::SheetView && local == "pane" && !have_pane) {
                 have_pane = true;
-                const char* state = find_xml_attribute(attrs, "state");
-                const char* top_left = find_xml_attribute(attrs, "topLeftCell");
+                const char* state = find_plain_attribute(attrs, "state");
+                const char* top_left = find_plain_attribute(attrs, "topLeftCell");
                 if (state != nullptr && top_left != nullptr
                     && (std::string_view(state) == "frozen" || std::string_view(state) == "frozenSplit"))
                     freeze_panes = QString::fromUtf8(top_left);
             } else if (depth == 1 && local == "autoFilter" && !have_auto_filter) {
                 have_auto_filter = true;
-                if (const char* ref = find_xml_attribute(attrs, "ref")) auto_filter_reference = QString::fromUtf8(ref);
+                if (const char* ref = find_plain_attribute(attrs, "ref")) auto_filter_reference = QString::fromUtf8(ref);
             }
         }
         // Text before the first child only: a child element ends the collection.
@@ -959,12 +985,12 @@ private:
 
     Kind start_row(const char** attrs)
     {
-        const char* r = find_xml_attribute(attrs, "r");
+        const char* r = find_plain_attribute(attrs, "r");
         std::int64_t number = 0;
         if (r != nullptr && *r != '\0') number = integer_of(r);
         if (number < 1) return Kind::SkippedRow;
         _row = bounded_row(number);
-        const char* hidden = find_xml_attribute(attrs, "hidden");
+        const char* hidden = find_plain_attribute(attrs, "hidden");
         if (hidden != nullptr) {
             const std::string_view h(hidden);
             if (h == "1" || h == "true" || h == "True") hidden_rows.push_back(_row);
@@ -983,7 +1009,7 @@ private:
 
     Kind start_cell(const char** attrs)
     {
-        const char* r = find_xml_attribute(attrs, "r");
+        const char* r = find_plain_attribute(attrs, "r");
         if (r == nullptr || *r == '\0') return Kind::SkippedCell;
         _coordinate_utf8 = r;
         // Column from the letters of the reference, wherever they stand.
@@ -1009,15 +1035,32 @@ private:
             column = _column_index(letters);
         }
         _column = bounded_column(column);
-        const char* s = find_xml_attribute(attrs, "s");
+        _coordinate_canonical = is_canonical(r, _row, _column);
+        const char* s = find_plain_attribute(attrs, "s");
         _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
-        const char* t = find_xml_attribute(attrs, "t");
-        _type = intern_type(t == nullptr ? std::string_view("n") : std::string_view(t));
+        const char* t = find_plain_attribute(attrs, "t");
+        const std::string_view type_view = t == nullptr ? std::string_view("n") : std::string_view(t);
+        _type = intern_type(type_view);
+        _plain_number_type = type_view != "inlineStr" && type_view != "s" && type_view != "b" && type_view != "e"
+                             && type_view != "str" && type_view != "d";
         _in_cell = true;
         _cell_has_f = _cell_has_v = false;
         _formula_has_text = _value_has_text = false;
         _inline.clear();
         return Kind::Cell;
+    }
+
+    static bool is_canonical(const char* r, std::int64_t row, std::int64_t column)
+    {
+        char buffer[32];
+        char letters[8];
+        int n = 0;
+        for (std::int64_t c = column; c > 0 && n < 8; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+        int k = 0;
+        while (n > 0) buffer[k++] = letters[--n];
+        auto [end, ec] = std::to_chars(buffer + k, buffer + sizeof buffer, row);
+        const std::size_t length = static_cast<std::size_t>(end - buffer);
+        return ec == std::errc() && std::strlen(r) == length && std::memcmp(r, buffer, length) == 0;
     }
 
     const QString& intern_type(std::string_view type)
@@ -1045,19 +1088,38 @@ private:
         const QString& number_format = style_in_range ? formats[static_cast<std::size_t>(_style)] : general_format();
         bool is_date = style_in_range ? _format_is_date[static_cast<std::size_t>(_style)] : false;
 
-        FastCellInput input;
-        input.data_type = _type;
-        QString inline_text;
-        if (_type == u"inlineStr") {
-            inline_text = QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size()));
-            input.inline_text = &inline_text;
-        }
-        if (_cell_has_v && _value_has_text)
-            input.value_text = QString::fromUtf8(_value_text.data(), static_cast<qsizetype>(_value_text.size()));
         bool out_of_range = false;
-        WorkbookScalar value = _fast_cell_scalar(input, *_args.shared_strings, is_date, _args.date_1904, &out_of_range);
+        WorkbookScalar value;
+        bool done = false;
+        // Plain numbers, by far the most common cells, are read straight from the bytes.
+        if (_plain_number_type && _cell_has_v && _value_has_text) {
+            double number = 0.0;
+            const char* first = _value_text.data();
+            const char* last = first + _value_text.size();
+            auto [ptr, ec] = std::from_chars(first, last, number);
+            if (ec == std::errc() && ptr == last) {
+                value = number_or_date(number, is_date, _args.date_1904, &out_of_range);
+                done = true;
+            }
+        }
+        if (!done) {
+            FastCellInput input;
+            input.data_type = _type;
+            QString inline_text;
+            if (_type == u"inlineStr") {
+                inline_text = QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size()));
+                input.inline_text = &inline_text;
+            }
+            if (_cell_has_v && _value_has_text)
+                input.value_text = QString::fromUtf8(_value_text.data(), static_cast<qsizetype>(_value_text.size()));
+            value = _fast_cell_scalar(input, *_args.shared_strings, is_date, _args.date_1904, &out_of_range);
+        }
         if (out_of_range) is_date = false;
 
+        if (!_cell_has_f && _coordinate_canonical) {
+            cells.push_back(WorkbookCell::plain(_row, _column, std::move(value), _type, number_format, _style, is_date));
+            return;
+        }
         WorkbookCellFields f;
         f.row = _row;
         f.column = _column;
@@ -1077,7 +1139,7 @@ private:
             f.raw_value = std::move(value);
             f.data_type = _type;
         }
-        cells.push_back(PendingCell{_row, _column, WorkbookCell(std::move(f))});
+        cells.emplace_back(std::move(f));
     }
 
     static const QString& formula_type()
@@ -1089,13 +1151,15 @@ private:
     const FastSheetArguments& _args;
     std::vector<bool> _format_is_date;
     std::vector<Kind> _stack;
-    std::vector<std::pair<std::string, QString>> _types;
+    std::deque<std::pair<std::string, QString>> _types;  // stable addresses
     std::int64_t _row = 0;
     std::int64_t _column = 0;
     std::int64_t _style = 0;
     QString _type;
     std::string _coordinate_utf8;
     bool _in_cell = false;
+    bool _coordinate_canonical = false;
+    bool _plain_number_type = false;
     bool _cell_has_f = false;
     bool _cell_has_v = false;
     bool _formula_has_text = false;
@@ -1113,9 +1177,13 @@ private:
 
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& args)
 {
-    const QByteArray data = archive.read(args.sheet_path);
     FastSheetHandler handler(args);
-    stream_xml_part(data, args.sheet_path, handler);
+    {
+        // The part's bytes are released as soon as the cells are built.
+        const QByteArray data = archive.read(args.sheet_path);
+        handler.part_bytes = data.size();
+        stream_xml_part(data, args.sheet_path, handler);
+    }
 
     const auto [dim_row, dim_col] = _dimension_extent(handler.calculated_dimension);
     std::vector<MergedCellRange> merged;
@@ -1135,22 +1203,21 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
         throw WorkbookGridTooLargeError(workbook_too_large_message(args.name, max_row, max_column, args.max_grid_cells));
 
     // Row-major order, a later cell replacing an earlier one at the same position.
-    std::vector<PendingCell>& pending = handler.cells;
-    auto less = [](const PendingCell& a, const PendingCell& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    std::vector<WorkbookCell> cells = std::move(handler.cells);
+    auto less = [](const WorkbookCell& a, const WorkbookCell& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
     };
     bool strictly_sorted = true;
-    for (std::size_t i = 1; i < pending.size() && strictly_sorted; ++i)
-        strictly_sorted = less(pending[i - 1], pending[i]);
+    for (std::size_t i = 1; i < cells.size() && strictly_sorted; ++i) strictly_sorted = less(cells[i - 1], cells[i]);
     if (!strictly_sorted) {
-        std::stable_sort(pending.begin(), pending.end(), less);
-        std::vector<PendingCell> unique;
-        unique.reserve(pending.size());
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            if (i + 1 < pending.size() && !less(pending[i], pending[i + 1])) continue;  // a later one follows
-            unique.push_back(std::move(pending[i]));
+        std::stable_sort(cells.begin(), cells.end(), less);
+        std::vector<WorkbookCell> unique;
+        unique.reserve(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i + 1 < cells.size() && !less(cells[i], cells[i + 1])) continue;  // a later one follows
+            unique.push_back(std::move(cells[i]));
         }
-        pending = std::move(unique);
+        cells = std::move(unique);
     }
 
     // Merged ranges: name the covering range on stored cells, then fill empty positions.
@@ -1163,55 +1230,46 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
             box_min_col = std::min(box_min_col, r.min_column);
             box_max_col = std::max(box_max_col, r.max_column);
         }
-        for (PendingCell& p : pending) {
-            if (p.row < box_min_row || p.row > box_max_row || p.column < box_min_col || p.column > box_max_col)
+        for (WorkbookCell& cell : cells) {
+            if (cell.row() < box_min_row || cell.row() > box_max_row || cell.column() < box_min_col
+                || cell.column() > box_max_col)
                 continue;
-            const MergedCellRange* range = _merged_range_at(merged, p.row, p.column);
+            const MergedCellRange* range = _merged_range_at(merged, cell.row(), cell.column());
             if (range == nullptr) continue;
-            WorkbookCellFields f = p.cell.fields();
+            WorkbookCellFields f = cell.fields();
             f.merged_range = range->reference;
             f.is_merged_anchor = f.coordinate == range->anchor_coordinate();
-            p.cell = WorkbookCell(std::move(f));
+            cell = WorkbookCell(std::move(f));
         }
         auto has_cell = [&](std::int64_t row, std::int64_t column) {
-            PendingCell probe;
-            probe.row = row;
-            probe.column = column;
-            return std::binary_search(pending.begin(), pending.end(), probe, less);
+            return std::binary_search(cells.begin(), cells.end(), WorkbookCell::plain(row, column, {}, QString(), QString(), 0, false),
+                                      less);
         };
-        std::vector<PendingCell> placeholders;
+        std::vector<WorkbookCell> placeholders;
         std::set<std::pair<std::int64_t, std::int64_t>> placed;
         for (const MergedCellRange& range : merged) {
             for (std::int64_t row = range.min_row; row <= range.max_row; ++row) {
                 for (std::int64_t column = range.min_column; column <= range.max_column; ++column) {
                     if (has_cell(row, column) || !placed.emplace(row, column).second) continue;
-                    placeholders.push_back(PendingCell{
-                        row, column,
-                        WorkbookCell(WorkbookCellFields{.row = row,
-                                                        .column = column,
-                                                        .coordinate = _column_name(column) + QString::number(row),
-                                                        .raw_value = {},
-                                                        .data_type = QStringLiteral("n"),
-                                                        .formula = std::nullopt,
-                                                        .cached_value = {},
-                                                        .number_format = general_format(),
-                                                        .style_id = 0,
-                                                        .is_date = false,
-                                                        .merged_range = range.reference,
-                                                        .is_merged_anchor = false,
-                                                        .comment = std::nullopt,
-                                                        .hyperlink = std::nullopt})});
+                    WorkbookCellFields f;
+                    f.row = row;
+                    f.column = column;
+                    f.coordinate = _column_name(column) + QString::number(row);
+                    f.data_type = QStringLiteral("n");
+                    f.number_format = general_format();
+                    f.merged_range = range.reference;
+                    placeholders.emplace_back(std::move(f));
                 }
             }
         }
         if (!placeholders.empty()) {
             std::sort(placeholders.begin(), placeholders.end(), less);
-            std::vector<PendingCell> all;
-            all.reserve(pending.size() + placeholders.size());
-            std::merge(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()),
+            std::vector<WorkbookCell> all;
+            all.reserve(cells.size() + placeholders.size());
+            std::merge(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()),
                        std::make_move_iterator(placeholders.begin()), std::make_move_iterator(placeholders.end()),
                        std::back_inserter(all), less);
-            pending = std::move(all);
+            cells = std::move(all);
         }
     }
 
@@ -1234,8 +1292,7 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
     fields.max_row = max_row;
     fields.max_column = max_column;
     fields.calculated_dimension = handler.calculated_dimension;
-    fields.cells.reserve(pending.size());
-    for (PendingCell& p : pending) fields.cells.push_back(std::move(p.cell));
+    fields.cells = std::move(cells);
     fields.merged_ranges = std::move(merged);
     fields.hidden_rows = std::move(hidden_rows);
     fields.hidden_columns.assign(hidden_columns.begin(), hidden_columns.end());

@@ -119,6 +119,11 @@ class WorkbookCell {
 public:
     WorkbookCell() = default;
     explicit WorkbookCell(WorkbookCellFields fields);
+    // A literal cell at its canonical A1 coordinate, without merged range, comment or
+    // link: the common case, built without any per-cell allocation beyond its value.
+    static WorkbookCell plain(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
+                              const QString& data_type, const QString& number_format, std::int64_t style_id,
+                              bool is_date);
 
     std::int64_t row() const { return _row; }
     std::int64_t column() const { return _column; }

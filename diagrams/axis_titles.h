@@ -30,7 +30,7 @@ inline const QString AXIS_TITLE_ROLE = QStringLiteral("axis_title");
 struct AxisTitleTextOptions {
     QString kind = QStringLiteral("axis_title");
     double rotation = 0.0;
-    QString tooltip;
+    QString tooltip{};
 };
 
 // The title's render item: role "axis_title", the key as text_id, draggable, with its

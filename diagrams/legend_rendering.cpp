@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "diagrams/resize_handle.h"
 #include "diagrams/text_metrics.h"
 
 #include <QHash>
@@ -491,6 +492,18 @@ DiagramAreas diagram_areas(double plot_canvas_width, double plot_canvas_height, 
     const Rect extended{0.0, 0.0, std::max(W, legend.right + style.legend_gap),
                         std::max(H, legend.bottom + style.legend_gap)};
     return DiagramAreas{legend, extended};
+}
+
+void apply_diagram_areas(RenderedDiagram& rendered, const Rect& original_canvas_bounds, const DiagramAreas& areas)
+{
+    rendered.original_diagram_canvas_bounds = original_canvas_bounds;
+    rendered.extended_canvas_bounds = areas.extended_canvas;
+    rendered.width = areas.extended_canvas.right - areas.extended_canvas.left;
+    rendered.height = areas.extended_canvas.bottom - areas.extended_canvas.top;
+    rendered.legend_bounds = areas.legend_bounds;
+    const auto [anchor, grip] = resize_handle_geometry(original_canvas_bounds);
+    rendered.resize_handle_position = anchor;
+    rendered.resize_handle_bounds = grip;
 }
 
 // ---- Render items --------------------------------------------------------------

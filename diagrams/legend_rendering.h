@@ -42,7 +42,7 @@ double legend_row_height(const RenderLegendEntry& entry, const DiagramStyle& sty
 // ---- Column layout -------------------------------------------------------------
 
 struct LegendColumnLayout {
-    std::vector<RenderLegendEntry> entries;  // headers included
+    std::vector<RenderLegendEntry> entries{};  // headers included
     double offset_x = 0.0;                   // from the content area's left edge, scaled
     double width = 0.0;                      // scaled content width
     double content_height = 0.0;             // scaled, without paddings
@@ -50,7 +50,7 @@ struct LegendColumnLayout {
 };
 
 struct LegendLayout {
-    std::vector<LegendColumnLayout> columns;  // never empty
+    std::vector<LegendColumnLayout> columns{};  // never empty
     double natural_width = 0.0;
     double height = 0.0;
     bool operator==(const LegendLayout&) const = default;
@@ -95,13 +95,13 @@ std::vector<RenderLegendEntry> build_legend_entries(const std::vector<SamplePtr>
                                                     const LegendEntryOptions& options = {});
 
 struct DiagramAreas {
-    std::optional<Rect> legend_bounds;  // none while the legend is off
-    Rect extended_canvas;                // starts at (0, 0), never smaller than the plot canvas
+    std::optional<Rect> legend_bounds{};  // none while the legend is off
+    Rect extended_canvas{};                // starts at (0, 0), never smaller than the plot canvas
     bool operator==(const DiagramAreas&) const = default;
 };
 
 struct DiagramAreasOptions {
-    std::optional<double> minimum_legend_width;  // none or 0.0: the style's legend_width
+    std::optional<double> minimum_legend_width{};  // none or 0.0: the style's legend_width
 };
 
 // Places the legend beside the plot ("right") or at its stored corner ("free"). The
@@ -109,6 +109,11 @@ struct DiagramAreasOptions {
 DiagramAreas diagram_areas(double plot_canvas_width, double plot_canvas_height, const Rect& plot_area,
                            const DiagramStyle& style, const std::vector<RenderLegendEntry>& entries,
                            const DiagramAreasOptions& options = {});
+
+// Fills the canvas fields every rendered record shares: the pre-legend canvas, the
+// extended canvas and its width and height, the legend bounds, and the resize grip of
+// the pre-legend canvas (a legend never moves the grip).
+void apply_diagram_areas(RenderedDiagram& rendered, const Rect& original_canvas_bounds, const DiagramAreas& areas);
 
 // ---- Render items --------------------------------------------------------------
 

@@ -36,12 +36,12 @@ struct Rect {
 using PointList = std::vector<Point>;
 
 struct RenderImage {
-    QString kind;
-    QString source_path;
-    Rect bounds;
+    QString kind{};
+    QString source_path{};
+    Rect bounds{};
     double opacity = 1.0;
-    std::optional<Rect> source_rect;                 // (x0, y0, x1, y1) in source pixels
-    std::optional<std::pair<int, int>> source_size;  // (width, height) in pixels
+    std::optional<Rect> source_rect{};                 // (x0, y0, x1, y1) in source pixels
+    std::optional<std::pair<int, int>> source_size{};  // (width, height) in pixels
 
     // True when the consumers crop: both crop fields present and the crop and the
     // source sizes positive. Otherwise the whole image is stretched into bounds.
@@ -51,10 +51,10 @@ struct RenderImage {
 };
 
 struct RenderLine {
-    QString kind;
-    Point start;
-    Point end;
-    QString color;
+    QString kind{};
+    Point start{};
+    Point end{};
+    QString color{};
     double width = 0.0;
     QString line_style = QStringLiteral("solid");
     double opacity = 1.0;
@@ -63,54 +63,54 @@ struct RenderLine {
 };
 
 struct RenderPolyline {
-    QString kind;
-    PointList points;
-    QString color;
+    QString kind{};
+    PointList points{};
+    QString color{};
     double width = 0.0;
     QString line_style = QStringLiteral("solid");
-    QString annotation_id;
-    QString tooltip;
+    QString annotation_id{};
+    QString tooltip{};
     double opacity = 1.0;
     double arrow_head_size = 0.0;  // 0.0 or less: no head
-    QString group_id;
+    QString group_id{};
 
     bool operator==(const RenderPolyline&) const = default;
 };
 
 struct RenderText {
-    QString kind;
-    QString text;  // "\n" separates lines
-    Point position;
-    QString color;
-    QString font_family;
+    QString kind{};
+    QString text{};  // "\n" separates lines
+    Point position{};
+    QString color{};
+    QString font_family{};
     double font_size = 0.0;  // typographic points
     bool bold = false;
-    QString anchor;
+    QString anchor{};
     double rotation = 0.0;  // degrees, positive turns clockwise on the canvas
-    QString tooltip;
-    QString annotation_id;
-    QString role;
-    QString text_id;
+    QString tooltip{};
+    QString annotation_id{};
+    QString role{};
+    QString text_id{};
     bool draggable = false;
-    std::optional<Point> default_position;
-    Point manual_offset;
-    std::optional<QString> background_color;
-    QString group_id;
+    std::optional<Point> default_position{};
+    Point manual_offset{};
+    std::optional<QString> background_color{};
+    QString group_id{};
 
     bool operator==(const RenderText&) const = default;
 };
 
 struct RenderPoint {
-    QString kind;
-    QString sample_id;
-    Point position;
+    QString kind{};
+    QString sample_id{};
+    Point position{};
     double radius = 0.0;
-    QString fill_color;
-    QString edge_color;
+    QString fill_color{};
+    QString edge_color{};
     double edge_width = 0.0;
-    QString shape;
+    QString shape{};
     bool selected = false;
-    QString tooltip;
+    QString tooltip{};
     double opacity = 1.0;
 
     bool operator==(const RenderPoint&) const = default;
@@ -119,14 +119,14 @@ struct RenderPoint {
 inline const QString POLYGON_ANNOTATION_KIND = QStringLiteral("polygon_annotation");
 
 struct RenderPolygon {
-    QString annotation_id;
-    PointList points;
-    std::optional<QString> fill_color;
+    QString annotation_id{};
+    PointList points{};
+    std::optional<QString> fill_color{};
     double fill_opacity = 1.0;
-    QString border_color;
+    QString border_color{};
     double border_width = 0.0;
     int z_order = 0;
-    QString tooltip;
+    QString tooltip{};
     QString kind = POLYGON_ANNOTATION_KIND;
     QString border_style = QStringLiteral("solid");
     QString fill_pattern = QStringLiteral("none");
@@ -136,17 +136,17 @@ struct RenderPolygon {
 };
 
 struct RenderLegendEntry {
-    QString label;
-    std::optional<QString> fill_color;
-    std::optional<QString> edge_color;
-    std::optional<QString> shape;
+    QString label{};
+    std::optional<QString> fill_color{};
+    std::optional<QString> edge_color{};
+    std::optional<QString> shape{};
     QString kind = QStringLiteral("entry");  // "entry" or "header"
     bool draw_line = false;
     bool hide_point_symbol = false;
-    std::optional<QString> line_color;
+    std::optional<QString> line_color{};
     double line_width = 1.0;
     QString line_style = QStringLiteral("solid");
-    std::optional<QString> supergroup_label;
+    std::optional<QString> supergroup_label{};
 
     bool is_header() const { return kind == QLatin1String("header"); }
     // A header row carries its label only.
@@ -160,20 +160,20 @@ struct RenderLegendEntry {
 struct RenderedDiagram {
     double width = 0.0;   // of the extended canvas
     double height = 0.0;
-    Rect plot_area;
-    Rect original_diagram_canvas_bounds;  // the pre-legend canvas
-    Rect extended_canvas_bounds;          // grown by the legend; always starts at (0, 0)
-    std::optional<Rect> legend_bounds;
-    Point resize_handle_position;
-    Rect resize_handle_bounds;
-    std::vector<RenderLegendEntry> legend_entries;
-    std::vector<RenderLine> lines;
-    std::vector<RenderPolyline> polylines;
-    std::vector<RenderText> texts;
-    std::vector<RenderPolygon> polygons;
-    std::vector<RenderPoint> points;
+    Rect plot_area{};
+    Rect original_diagram_canvas_bounds{};  // the pre-legend canvas
+    Rect extended_canvas_bounds{};          // grown by the legend; always starts at (0, 0)
+    std::optional<Rect> legend_bounds{};
+    Point resize_handle_position{};
+    Rect resize_handle_bounds{};
+    std::vector<RenderLegendEntry> legend_entries{};
+    std::vector<RenderLine> lines{};
+    std::vector<RenderPolyline> polylines{};
+    std::vector<RenderText> texts{};
+    std::vector<RenderPolygon> polygons{};
+    std::vector<RenderPoint> points{};
     QString background_color = QStringLiteral("#ffffff");
-    std::vector<RenderImage> images;
+    std::vector<RenderImage> images{};
 
     virtual ~RenderedDiagram() = default;
     const Rect& canvas_bounds() const { return extended_canvas_bounds; }

@@ -72,35 +72,6 @@ unsigned byte_at(const QByteArray& data, qint64 at)
     return static_cast<unsigned char>(data.at(at));
 }
 
-// The filled head at the end of a polyline: tip, then the two base corners; empty
-// when the polyline has fewer than two distinct end points or the size is not positive.
-PdfPointList arrow_head(const PdfPointList& points, double size)
-{
-    if (points.size() < 2 || !(size > 0.0)) return {};
-    const PdfPoint tip = points.back();
-    const PdfPoint* from = nullptr;
-    for (auto i = static_cast<std::ptrdiff_t>(points.size()) - 2; i >= 0; --i) {
-        if (!(points[static_cast<size_t>(i)] == tip)) {
-            from = &points[static_cast<size_t>(i)];
-            break;
-        }
-    }
-    if (!from) return {};
-    const double dx = tip.x - from->x;
-    const double dy = tip.y - from->y;
-    const double distance = std::hypot(dx, dy);
-    if (distance <= 1e-09) return {};
-    const double ux = dx / distance;
-    const double uy = dy / distance;
-    const double head_length = std::max(2.0, size);
-    const double half_width = head_length * 0.42;
-    const double base_x = tip.x - ux * head_length;
-    const double base_y = tip.y - uy * head_length;
-    const double ox = -uy * half_width;
-    const double oy = ux * half_width;
-    return {tip, {base_x + ox, base_y + oy}, {base_x - ox, base_y - oy}};
-}
-
 std::string circle_path(double x, double y, double r)
 {
     const double k = r * CIRCLE_KAPPA;
@@ -531,7 +502,7 @@ void SimplePdf::polyline(const PdfPointList& points, const PdfPolylineOptions& o
     if (points.size() < 2) return;
     std::string path = closed_path(points);
     path += " S";
-    const PdfPointList head = options.color ? arrow_head(points, options.arrow_head_size) : PdfPointList{};
+    const PdfPointList head = options.color ? arrow_head_polygon(points, options.arrow_head_size) : PdfPointList{};
     std::string head_colour, head_path;
     if (!head.empty()) {
         head_colour += _rgb_text(*options.color);

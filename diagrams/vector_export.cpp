@@ -1,5 +1,6 @@
 #include "diagrams/vector_export.h"
 
+#include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
@@ -112,14 +113,6 @@ void check_target_folder(const QString& path)
     const QFileInfo info(path);
     if (!QFileInfo(info.absolutePath()).isDir())
         throw OsError(QStringLiteral("No such folder: ") + QDir::toNativeSeparators(info.absolutePath()));
-}
-
-std::vector<PatternPoint> pattern_points(const PdfPointList& points)
-{
-    std::vector<PatternPoint> out;
-    out.reserve(points.size());
-    for (const PdfPoint& p : points) out.push_back({p.x, p.y});
-    return out;
 }
 
 PdfPointList flipped(const PointList& points, double page_height)
@@ -597,6 +590,17 @@ void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, c
     write_file_atomically(path, document);
 }
 
+SvgFigure svg_figure(const Diagram& diagram)
+{
+    return {diagram.figure_width, diagram.figure_height};
+}
+
+void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const Diagram& diagram,
+                         const SvgExportOptions& options)
+{
+    export_rendered_svg(path, rendered, svg_figure(diagram), options);
+}
+
 // ---- PDF -------------------------------------------------------------------------
 
 void draw_pdf_line(SimplePdf& pdf, const RenderLine& item, double page_height)
@@ -670,7 +674,8 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
     }
     for (const RenderImage& item : rendered.images) {
         const Rect& b = item.bounds;
-        PdfImageOptions options{.opacity = item.opacity};
+        PdfImageOptions options;
+        options.opacity = item.opacity;
         if (item.source_rect)
             options.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
                                                         item.source_rect->right, item.source_rect->bottom};

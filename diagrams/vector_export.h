@@ -22,6 +22,8 @@
 
 namespace varonite {
 
+struct Diagram;
+
 // ---- SVG element writers ---------------------------------------------------------
 
 // "%g" with six significant digits: 12.0 -> "12", 1234567.0 -> "1.23457e+06".
@@ -55,7 +57,8 @@ std::string svg_image(const RenderImage& item, SvgIdRegistry* ids = nullptr);
 
 // ---- SVG document ----------------------------------------------------------------
 
-// The figure size the document records (centimetres).
+// The figure size the document records (centimetres): a diagram's figure, or any
+// other size for writers that have no diagram document.
 struct SvgFigure {
     double figure_width = 0.0;
     double figure_height = 0.0;
@@ -63,9 +66,9 @@ struct SvgFigure {
 };
 
 struct SvgExportOptions {
-    std::optional<std::array<double, 4>> view_box;  // x, y, width, height in scene units
-    std::optional<double> svg_width;
-    std::optional<double> svg_height;
+    std::optional<std::array<double, 4>> view_box{};  // x, y, width, height in scene units
+    std::optional<double> svg_width{};
+    std::optional<double> svg_height{};
 };
 
 // (left, top, right, bottom) of the whole canvas.
@@ -77,6 +80,10 @@ QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigur
 // an earlier file intact. Throws OsError for file-system failures.
 void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const SvgFigure& figure,
                          const SvgExportOptions& options = {});
+// The document records the diagram's figure width, height and aspect ratio.
+void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const Diagram& diagram,
+                         const SvgExportOptions& options = {});
+SvgFigure svg_figure(const Diagram& diagram);
 
 // ---- PDF -------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/value_conversions.h"
 #include "diagrams/tick_layout.h"
 
 #include <algorithm>
@@ -36,6 +37,11 @@ double points_to_display_units(double font_size)
 {
     // std::max(0.0, NaN) keeps 0.0, as the larger-of test does.
     return std::max(0.0, font_size) * 1.3333333333333333;
+}
+
+double points_to_display_units(const Record& font_size)
+{
+    return points_to_display_units(to_number(font_size));
 }
 
 double transform_axis_value(double value, const XYAxisSpec& axis)

@@ -3,6 +3,7 @@
 // rectangle, data <-> scene transforms, minor ticks, tick label texts, and the frame
 // renderer of the generic Cartesian diagrams.
 
+#include "core/record.h"
 #include "diagrams/render_primitives.h"
 
 #include <QString>
@@ -25,26 +26,26 @@ AxisScale parse_axis_scale(const QString& text);
 
 // Creation checks nothing: limits may be equal or reversed, ticks unsorted.
 struct XYAxisSpec {
-    QString label;
+    QString label{};
     double minimum = 0.0;
     double maximum = 1.0;
     AxisScale scale = AxisScale::LINEAR;
-    std::vector<double> major_ticks;
+    std::vector<double> major_ticks{};
 
     bool operator==(const XYAxisSpec&) const = default;
 };
 
 struct XYPlotSpec {
-    XYAxisSpec x_axis;
-    XYAxisSpec y_axis;
+    XYAxisSpec x_axis{};
+    XYAxisSpec y_axis{};
 
     bool operator==(const XYPlotSpec&) const = default;
 };
 
 struct RenderedXYBase {
-    Rect plot_area;
-    std::vector<RenderLine> lines;
-    std::vector<RenderText> texts;
+    Rect plot_area{};
+    std::vector<RenderLine> lines{};
+    std::vector<RenderText> texts{};
 
     bool operator==(const RenderedXYBase&) const = default;
 };
@@ -55,6 +56,8 @@ Rect cartesian_plot_area(double width, double height);
 
 // Typographic points to scene units; negative sizes give 0.
 double points_to_display_units(double font_size);
+// The same for a stored size: a number or a text holding one (else the conversion's error).
+double points_to_display_units(const Record& font_size);
 
 // Raise InvalidValueError "Logarithmic axis values must be positive" for a
 // non-positive value on a log10 axis.

@@ -7,10 +7,10 @@
 #include "geochem/derived.h"
 #include "geochem/normalization.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -64,37 +64,107 @@ const RatioDefinition* find_derived_ratio(const QString& name)
 
 // ======================================================================= patterns
 
-// The 29 white-space characters of trim_text, spelled out: PCRE's Unicode \s leaves
-// out U+001C..U+001F.
-#define WS "[\\x{9}-\\x{D}\\x{1C}-\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}]"
-#define SCALAR_NUMBER "([+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?)"
+// The three expression forms, matched by hand in one pass each (a backtracking
+// matcher takes quadratic time on long runs of blanks, and variable texts also come
+// from template files). The captures are those of these patterns, with \s the 29
+// white-space characters and \d any decimal digit:
+//   normalised ratio (on the trimmed text): ^\(\s*([^()/]+?)\s*/\s*([^()/]+?)\s*\)\s*([cCmM])$
+//   scalar division:        ^\s*([^+/()]+?)\s*/\s*(NUMBER)\s*$
+//   scalar multiplication:  ^\s*([^+*/×()]+?)\s*[*×]\s*(NUMBER)\s*$
+//   NUMBER:                 [+]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?
 
-const QRegularExpression& normalized_ratio_pattern()
+// A lazy group between two runs of blanks captures the piece without its blanks;
+// a piece of blanks only leaves its last blank to the group (which must not be empty).
+std::optional<QString> group_capture(QStringView piece)
 {
-    static const QRegularExpression p(
-        QStringLiteral("\\A\\(" WS "*([^()/]+?)" WS "*/" WS "*([^()/]+?)" WS "*\\)" WS "*([cCmM])\\z"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return p;
+    if (piece.isEmpty()) return std::nullopt;
+    qsizetype begin = 0, end = piece.size();
+    while (begin < end && is_white_space(piece[begin].unicode())) ++begin;
+    while (end > begin && is_white_space(piece[end - 1].unicode())) --end;
+    if (begin == end) return piece.right(1).toString();
+    return piece.mid(begin, end - begin).toString();
 }
 
-const QRegularExpression& scalar_division_pattern()
+bool is_decimal_digit(char32_t c) { return QChar::isDigit(c); }
+
+// The whole text is one NUMBER.
+bool is_scalar_number(QStringView text)
 {
-    static const QRegularExpression p(
-        QStringLiteral("\\A" WS "*([^+/()]+?)" WS "*/" WS "*" SCALAR_NUMBER WS "*\\z"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return p;
+    std::u32string cps;
+    CodePointReader reader(text);
+    while (reader.has_next()) cps.push_back(reader.next());
+    size_t i = 0;
+    const size_t n = cps.size();
+    auto digits = [&] {
+        const size_t start = i;
+        while (i < n && is_decimal_digit(cps[i])) ++i;
+        return i - start;
+    };
+    if (i < n && cps[i] == U'+') ++i;
+    if (digits() > 0) {
+        if (i < n && cps[i] == U'.') {
+            ++i;
+            digits();
+        }
+    } else {
+        if (i >= n || cps[i] != U'.') return false;
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < n && (cps[i] == U'e' || cps[i] == U'E')) {
+        ++i;
+        if (i < n && (cps[i] == U'+' || cps[i] == U'-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == n;
 }
 
-const QRegularExpression& scalar_multiplication_pattern()
+std::optional<std::array<QString, 3>> match_normalized_ratio(QStringView text)
 {
-    static const QRegularExpression p(
-        QStringLiteral("\\A" WS "*([^+*/\u00d7()]+?)" WS "*[*\u00d7]" WS "*" SCALAR_NUMBER WS "*\\z"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return p;
+    const qsizetype n = text.size();
+    if (n < 2 || text[0] != u'(') return std::nullopt;
+    const QChar suffix = text[n - 1];
+    if (!(suffix == u'c' || suffix == u'C' || suffix == u'm' || suffix == u'M')) return std::nullopt;
+    qsizetype close = n - 2;
+    while (close > 0 && is_white_space(text[close].unicode())) --close;
+    if (close < 1 || text[close] != u')') return std::nullopt;
+    const QStringView inner = text.mid(1, close - 1);
+    qsizetype slash = -1;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (c == u'(' || c == u')') return std::nullopt;
+        if (c == u'/') {
+            if (slash >= 0) return std::nullopt;
+            slash = i;
+        }
+    }
+    if (slash < 0) return std::nullopt;
+    const auto numerator = group_capture(inner.left(slash));
+    const auto denominator = group_capture(inner.mid(slash + 1));
+    if (!numerator || !denominator) return std::nullopt;
+    return std::array<QString, 3>{*numerator, *denominator, QString(suffix)};
 }
 
-#undef SCALAR_NUMBER
-#undef WS
+// Splits at the one operator character; the name side must hold none of `forbidden`.
+std::optional<std::array<QString, 2>> match_scalar(QStringView text, QStringView operators, QStringView forbidden)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (operators.contains(c)) {
+            if (at >= 0) return std::nullopt;
+            at = i;
+        } else if (forbidden.contains(c) && at < 0) {
+            return std::nullopt;
+        }
+    }
+    if (at < 0) return std::nullopt;
+    const auto name = group_capture(text.left(at));
+    if (!name) return std::nullopt;
+    const QString number = trim_text(text.mid(at + 1));
+    if (!is_scalar_number(number)) return std::nullopt;
+    return std::array<QString, 2>{*name, number};
+}
 
 bool contains_any(const QString& text, QStringView characters)
 {
@@ -137,7 +207,61 @@ const QHash<QString, QString>& derived_by_key()
 
 }  // namespace
 
+namespace detail {
+
+ExpressionCaptures expression_captures(const QString& text)
+{
+    ExpressionCaptures out;
+    out.normalized_ratio = match_normalized_ratio(trim_text(text));
+    // The division side holds no '/', '+' or bracket; the divisor text none either.
+    out.scalar_division = match_scalar(text, u"/", u"+()");
+    // No '/' anywhere: neither the source nor the number may hold one.
+    if (!text.contains(u'/')) out.scalar_multiplication = match_scalar(text, u"*\u00d7", u"+()");
+    return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The captures depend on the text alone, so each thread keeps the latest texts':
+// resolving one variable for many samples matches its pieces once. Returned as a
+// copy: the callers recurse, and a later insertion may move the cached entries.
+detail::ExpressionCaptures pattern_captures(const QString& text)
+{
+    thread_local QHash<QString, detail::ExpressionCaptures> cache;
+    if (auto it = cache.constFind(text); it != cache.cend()) return *it;
+    if (cache.size() >= 4096) cache.clear();  // bounded: a handful of texts is the usual working set
+    return *cache.insert(text, detail::expression_captures(text));
+}
+
+}  // namespace
+
 // ======================================================================= grammar
+
+namespace {
+
+// normalized_variable_key(name) == key, without building the key for the usual
+// plain-ASCII column names.
+bool has_key(const QString& name, const QString& key)
+{
+    const QChar* k = key.constData();
+    const qsizetype key_size = key.size();
+    qsizetype j = 0;
+    for (QChar c : name) {
+        char16_t u = c.unicode();
+        if (u >= 0x80) return normalized_variable_key(name) == key;
+        if (is_white_space(u)) continue;
+        if (u == u'\'') u = 0x2032;
+        else if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+        // Folding maps each character on its own, so an ASCII mismatch settles it.
+        if (j >= key_size || k[j].unicode() != u) return false;
+        ++j;
+    }
+    return j == key_size;
+}
+
+}  // namespace
 
 QString normalized_variable_key(const QString& variable)
 {
@@ -198,7 +322,7 @@ QString canonical_variable_name(const QString& variable, const Sample* sample)
     }
     if (sample) {
         for (const auto& [name, value] : sample->chemistry)
-            if (normalized_variable_key(name) == key) return name;
+            if (has_key(name, key)) return name;
     }
     if (const auto terms = generic_sum_components(variable, sample)) return terms->join(QStringLiteral(" + "));
     return trim_text(variable);
@@ -219,22 +343,22 @@ std::optional<QStringList> generic_sum_components(const QString& variable, const
 
 std::optional<ScalarComponents> scalar_division_components(const QString& variable, const Sample* sample)
 {
-    const auto match = scalar_division_pattern().match(variable);
-    if (!match.hasMatch()) return std::nullopt;
-    const auto divisor = read_scalar(match.captured(2));
+    const auto match = pattern_captures(variable).scalar_division;
+    if (!match) return std::nullopt;
+    const auto divisor = read_scalar((*match)[1]);
     if (!divisor) return std::nullopt;
-    const QString numerator = canonical_variable_name(match.captured(1), sample);
+    const QString numerator = canonical_variable_name((*match)[0], sample);
     if (contains_any(numerator, u"+/()")) return std::nullopt;
     return ScalarComponents{numerator, *divisor, numerator + u'/' + number_label(*divisor)};
 }
 
 std::optional<ScalarComponents> scalar_multiplication_components(const QString& variable, const Sample* sample)
 {
-    const auto match = scalar_multiplication_pattern().match(variable);
-    if (!match.hasMatch()) return std::nullopt;
-    const auto multiplier = read_scalar(match.captured(2));
+    const auto match = pattern_captures(variable).scalar_multiplication;
+    if (!match) return std::nullopt;
+    const auto multiplier = read_scalar((*match)[1]);
     if (!multiplier) return std::nullopt;
-    const QString source = canonical_variable_name(match.captured(1), sample);
+    const QString source = canonical_variable_name((*match)[0], sample);
     if (contains_any(source, u"+/*\u00d7()")) return std::nullopt;
     return ScalarComponents{source, *multiplier, source + u'*' + number_label(*multiplier)};
 }
@@ -254,12 +378,12 @@ std::optional<RatioComponents> generic_ratio_components(const QString& variable,
 
 std::optional<NormalizedRatioComponents> normalized_ratio_components(const QString& variable, const Sample* sample)
 {
-    const auto match = normalized_ratio_pattern().match(trim_text(variable));
-    if (!match.hasMatch()) return std::nullopt;
-    const QString numerator = canonical_variable_name(match.captured(1), sample);
-    const QString denominator = canonical_variable_name(match.captured(2), sample);
+    const auto match = pattern_captures(variable).normalized_ratio;
+    if (!match) return std::nullopt;
+    const QString numerator = canonical_variable_name((*match)[0], sample);
+    const QString denominator = canonical_variable_name((*match)[1], sample);
     if (contains_any(numerator, u"/()") || contains_any(denominator, u"/()")) return std::nullopt;
-    const QString suffix = match.captured(3).toLower();
+    const QString suffix = (*match)[2].toLower();
     if (suffix == QStringLiteral("c"))
         return NormalizedRatioComponents{numerator, denominator, suffix, &C1_CHONDRITE, QStringLiteral("chondrite")};
     return NormalizedRatioComponents{numerator, denominator, suffix, &PRIMITIVE_MANTLE,
@@ -528,12 +652,19 @@ struct VariableResolver::Plan {
         PlainQuotient,
         Column,
     };
+    // A chemistry name a value is read under; `index` is its position in the layout
+    // of the samples that share the plan (-1: look it up by name).
+    struct Lookup {
+        QString name;
+        int index = -1;
+    };
     Kind kind = Kind::Column;
     QString canonical;
-    QString first, second;                // names shown in reasons and fields
-    QString first_lookup, second_lookup;  // canonical names the values are read under
-    QString nb_lookup, ta_lookup;
-    QStringList terms, term_lookups;
+    QString first, second;              // names shown in reasons and fields
+    Lookup first_lookup, second_lookup;  // canonical names the values are read under
+    Lookup nb_lookup, ta_lookup, canonical_lookup;
+    QStringList terms;
+    std::vector<Lookup> term_lookups;
     double scalar = 0.0;
     const NormalizationTable* table = nullptr;
     QString table_label;
@@ -559,7 +690,7 @@ Plan build_plan(const Sample& sample, const QString& variable)
     }
     const QString c = canonical_variable_name(variable, &sample);
     plan.canonical = c;
-    auto lookup = [&](const QString& name) { return canonical_variable_name(name, &sample); };
+    auto lookup = [&](const QString& name) { return Plan::Lookup{canonical_variable_name(name, &sample)}; };
     auto hollocher = [&](Kind kind, const char* other) {
         plan.kind = kind;
         plan.nb_lookup = lookup(QStringLiteral("Nb"));
@@ -602,11 +733,12 @@ Plan build_plan(const Sample& sample, const QString& variable)
     if (const auto terms = generic_sum_components(c, &sample)) {
         if (sample.chemistry.contains(c)) {
             plan.kind = Kind::StoredSum;
+            plan.canonical_lookup = {c};
             return plan;
         }
         plan.kind = Kind::Sum;
         plan.terms = *terms;
-        for (const QString& term : *terms) plan.term_lookups << lookup(term);
+        for (const QString& term : *terms) plan.term_lookups.push_back(lookup(term));
         return plan;
     }
     if (const auto d = scalar_division_components(c, &sample)) {
@@ -658,31 +790,39 @@ Plan build_plan(const Sample& sample, const QString& variable)
     return plan;
 }
 
+Opt read(const Sample& sample, const Plan::Lookup& lookup)
+{
+    if (lookup.index < 0) return sample.value(lookup.name);
+    const double v = sample.chemistry.nth(size_t(lookup.index))->second;
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
 ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QString& variable)
 {
     switch (plan.kind) {
     case Kind::Distance: return distance_result(sample, plan.first, variable);
     case Kind::TotalAlkalis: return plain_value(total_alkalis(sample));
-    case Kind::NbPrime: return nb_prime_core(sample.value(plan.nb_lookup), sample.value(plan.ta_lookup));
+    case Kind::NbPrime: return nb_prime_core(read(sample, plan.nb_lookup), read(sample, plan.ta_lookup));
     case Kind::ThNbPrime:
     case Kind::NbPrimeLa: {
-        const Opt first = sample.value(plan.first_lookup);
+        const Opt first = read(sample, plan.first_lookup);
         const bool stop = !first || *first <= 0.0;
-        const Opt nb = stop ? std::nullopt : sample.value(plan.nb_lookup);
-        const Opt ta = stop ? std::nullopt : sample.value(plan.ta_lookup);
+        const Opt nb = stop ? std::nullopt : read(sample, plan.nb_lookup);
+        const Opt ta = stop ? std::nullopt : read(sample, plan.ta_lookup);
         return plan.kind == Kind::ThNbPrime ? th_nb_prime_core(first, nb, ta) : nb_prime_la_core(first, nb, ta);
     }
     case Kind::HansenYb:
-        return normalized_concentration_core(sample.value(plan.first_lookup), plan.first, NAKAMURA_1974_CHONDRITE,
+        return normalized_concentration_core(read(sample, plan.first_lookup), plan.first, NAKAMURA_1974_CHONDRITE,
                                              nakamura_label());
     case Kind::HansenLaYb:
-        return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
+        return normalized_ratio_core(read(sample, plan.first_lookup), read(sample, plan.second_lookup), plan.first,
                                      plan.second, plan.first_reference, plan.second_reference, plan.table_label);
-    case Kind::StoredSum: return plain_value(sample.value(plan.canonical));
+    case Kind::StoredSum: return plain_value(read(sample, plan.canonical_lookup));
     case Kind::Sum: {
         double total = 0.0;
         for (qsizetype i = 0; i < plan.terms.size(); ++i) {
-            const Opt term = sample.value(plan.term_lookups[i]);
+            const Opt term = read(sample, plan.term_lookups[size_t(i)]);
             if (!term) return failure(false, QStringLiteral("missing addend ") + plan.terms[i]);
             total += *term;
         }
@@ -694,7 +834,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     case Kind::ScalarDivision:
     case Kind::ScalarMultiplication: {
         const bool division = plan.kind == Kind::ScalarDivision;
-        const Opt source = sample.value(plan.first_lookup);
+        const Opt source = read(sample, plan.first_lookup);
         ResolvedVariable r;
         if (!source) {
             r = failure(false, (division ? QStringLiteral("missing numerator ") : QStringLiteral("missing factor ")) +
@@ -713,12 +853,12 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
         return r;
     }
     case Kind::NormalizedRatio:
-        return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
+        return normalized_ratio_core(read(sample, plan.first_lookup), read(sample, plan.second_lookup), plan.first,
                                      plan.second, plan.first_reference, plan.second_reference, plan.table_label);
     case Kind::TraceRatio: return resolved_trace_ratio(sample, CustomTraceElementRatio{plan.first, plan.second, std::nullopt});
     case Kind::PlainQuotient: {
-        const Opt numerator = sample.value(plan.first_lookup);
-        const Opt denominator = sample.value(plan.second_lookup);
+        const Opt numerator = read(sample, plan.first_lookup);
+        const Opt denominator = read(sample, plan.second_lookup);
         if (!numerator || !denominator) return {};
         if (*denominator <= 0.0) return failure(true, QString());
         const double q = *numerator / *denominator;
@@ -727,7 +867,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
         r.value = q;
         return r;
     }
-    case Kind::Column: return plain_value(sample.value(plan.first_lookup));
+    case Kind::Column: return plain_value(read(sample, plan.first_lookup));
     }
     return {};
 }
@@ -776,6 +916,19 @@ std::vector<QString> names_of(const Map& map)
     return out;
 }
 
+// Samples that share the layout hold each name at the same position: read by position.
+void bind_indexes(Plan& plan, const std::vector<QString>& names)
+{
+    auto bind = [&](Plan::Lookup& lookup) {
+        const auto it = std::find(names.begin(), names.end(), lookup.name);
+        lookup.index = it == names.end() ? -1 : int(it - names.begin());
+    };
+    for (Plan::Lookup* l : {&plan.first_lookup, &plan.second_lookup, &plan.nb_lookup, &plan.ta_lookup,
+                            &plan.canonical_lookup})
+        bind(*l);
+    for (Plan::Lookup& l : plan.term_lookups) bind(l);
+}
+
 }  // namespace
 
 VariableResolver::VariableResolver(QString variable) : _variable(std::move(variable)), _cache(std::make_unique<Cache>())
@@ -801,7 +954,9 @@ ResolvedVariable VariableResolver::resolve(const Sample& sample) const
     // A handful of layouts covers the samples of the datasets shown together.
     constexpr size_t max_entries = 32;
     if (cache.entries.size() >= max_entries) cache.entries.erase(cache.entries.begin());
-    cache.entries.push_back({names_of(sample.chemistry), names_of(sample.extra_values), build_plan(sample, _variable)});
+    Cache::Entry entry{names_of(sample.chemistry), names_of(sample.extra_values), build_plan(sample, _variable)};
+    bind_indexes(entry.plan, entry.chemistry_names);
+    cache.entries.push_back(std::move(entry));
     cache.last = cache.entries.size() - 1;
     return evaluate_plan(cache.entries.back().plan, sample, _variable);
 }

@@ -6,10 +6,10 @@
 
 #include "core/sample.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -96,6 +96,16 @@ std::optional<ScalarComponents> scalar_multiplication_components(const QString& 
 std::optional<RatioComponents> generic_ratio_components(const QString& variable, const Sample* sample = nullptr);
 std::optional<NormalizedRatioComponents> normalized_ratio_components(const QString& variable,
                                                                      const Sample* sample = nullptr);
+
+namespace detail {
+// The captures of the three expression forms for one text (exposed for tests).
+struct ExpressionCaptures {
+    std::optional<std::array<QString, 3>> normalized_ratio;       // numerator, denominator, suffix letter
+    std::optional<std::array<QString, 2>> scalar_division;        // numerator, divisor text
+    std::optional<std::array<QString, 2>> scalar_multiplication;  // source, multiplier text
+};
+ExpressionCaptures expression_captures(const QString& text);
+}  // namespace detail
 
 // ---------------------------------------------------------------- resolution
 

@@ -549,3 +549,19 @@ TEST_F(FastReaderEdgeCases, SharedStringsAndNumberFormats)
     EXPECT_EQ(s.cell(1, 7)->number_format(), "dd/mm/yyyy");  // custom definition wins over built-in 14
     EXPECT_EQ(s.cell(1, 7)->raw_value(), WorkbookScalar(QDate(2023, 3, 15)));
 }
+
+TEST_F(FastReaderEdgeCases, DateOutsideTheCalendarKeepsItsNumber)
+{
+    MiniWorkbook book;
+    book.styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+    book.sheets_xml["sheet1.xml"] = worksheet_xml(
+        "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1E10</v></c><c r=\"B1\" s=\"1\"><v>45000</v></c></row>");
+    // One unreadable date does not make the workbook unreadable.
+    const SheetGrid s = read(book).sheets.at(0);
+    EXPECT_EQ(s.cell(1, 1)->raw_value(), WorkbookScalar(std::int64_t{10000000000}));
+    EXPECT_FALSE(s.cell(1, 1)->is_date());
+    EXPECT_EQ(s.cell(1, 2)->raw_value(), WorkbookScalar(QDate(2023, 3, 15)));
+    EXPECT_TRUE(s.cell(1, 2)->is_date());
+}

@@ -80,6 +80,8 @@ TEST(CartesianAxes, PlotRectAndUnits)
     EXPECT_EQ(cartesian_plot_area(864, 662.4), plot);
     EXPECT_EQ(points_to_display_units(9.0), 12.0);
     EXPECT_EQ(points_to_display_units(-3.0), 0.0);
+    EXPECT_EQ(points_to_display_units(Record(" 12 ")), 16.0);
+    EXPECT_THROW(points_to_display_units(Record("big")), InvalidValueError);
     EXPECT_EQ(to_text(AxisScale::LOG10), "log10");
     EXPECT_EQ(parse_axis_scale(QStringLiteral("linear")), AxisScale::LINEAR);
     EXPECT_THROW(parse_axis_scale(QStringLiteral("Log10")), InvalidValueError);

@@ -174,6 +174,23 @@ TEST(LegendPlacement, FreeCornerAboveOrLeftOfTheOriginIsClamped)
     EXPECT_EQ(areas.extended_canvas.top, 0.0);
 }
 
+TEST(LegendPlacement, RenderedRecordCanvasFields)
+{
+    DiagramStyle style;
+    style.show_legend = true;
+    const Rect original{0.0, 0.0, 864.0, 662.4};
+    const DiagramAreas areas = diagram_areas(864, 662.4, {100, 30, 800, 560}, style, four_rows());
+    RenderedDiagram rendered;
+    apply_diagram_areas(rendered, original, areas);
+    EXPECT_EQ(rendered.canvas_bounds(), areas.extended_canvas);
+    EXPECT_EQ(rendered.width, 864.0 + 186.0);
+    EXPECT_EQ(rendered.height, 662.4);
+    EXPECT_EQ(rendered.original_diagram_canvas_bounds, original);
+    EXPECT_EQ(rendered.legend_bounds, areas.legend_bounds);
+    EXPECT_EQ(rendered.resize_handle_position, (Point{864.0, 662.4}));  // the legend never moves the grip
+    EXPECT_EQ(rendered.resize_handle_bounds, (Rect{852.0, 650.4, 864.0, 662.4}));
+}
+
 TEST(LegendPlacement, Widths)
 {
     const Rect plot{100, 30, 800, 560};

@@ -114,11 +114,11 @@ TEST(LegendLayout, BalancedPlainColumns)
         EXPECT_EQ(labels(layout.columns[0].entries), (QStringList{"A", "B"})) << c.name;
         EXPECT_EQ(labels(layout.columns[1].entries), (QStringList{"C", "D"})) << c.name;
         for (size_t i = 0; i < 2; ++i) {
-            EXPECT_NEAR(layout.columns[i].width, c.widths[i], 1e-9) << c.name;
-            EXPECT_NEAR(layout.columns[i].offset_x, c.offsets[i], 1e-9) << c.name;
+            EXPECT_EQ(layout.columns[i].width, c.widths[i]) << c.name;
+            EXPECT_EQ(layout.columns[i].offset_x, c.offsets[i]) << c.name;
             EXPECT_EQ(layout.columns[i].content_height, 35.0 * c.scale) << c.name;
         }
-        EXPECT_NEAR(layout.natural_width, c.natural_width, 1e-9) << c.name;
+        EXPECT_EQ(layout.natural_width, c.natural_width) << c.name;
         EXPECT_EQ(layout.height, c.height) << c.name;
     }
 }
@@ -136,8 +136,8 @@ TEST(LegendLayout, TiesColumnLimitsAndGroups)
     style.legend_columns = 5;
     layout = legend_layout({row("A"), row("B"), row("C")}, style);
     ASSERT_EQ(layout.columns.size(), 3u);
-    EXPECT_NEAR(layout.columns[2].offset_x, 101.92, 1e-9);
-    EXPECT_NEAR(layout.natural_width, 152.88, 1e-9);
+    EXPECT_EQ(layout.columns[2].offset_x, 101.92);
+    EXPECT_EQ(layout.natural_width, 152.88);
     EXPECT_EQ(layout.height, 37.5);
 
     // Explicit groups: the header is repeated at the top of the continued column.
@@ -201,9 +201,9 @@ TEST(LegendLayout, ContentWidths)
 {
     const std::vector<RenderLegendEntry> ab{row("A"), row("B")};
     const std::vector<RenderLegendEntry> cd{row("C"), row("D")};
-    EXPECT_NEAR(legend_columns_content_width({ab, cd}, 9.0, 4.0, 9.0, 12.0), 101.92, 1e-9);
+    EXPECT_EQ(legend_columns_content_width({ab, cd}, 9.0, 4.0, 9.0, 12.0), 101.92);
     EXPECT_EQ(legend_columns_content_width({}, 9.0, 4.0, 9.0, 12.0), 24.0);
-    EXPECT_NEAR(legend_content_width(ab, 9.0, 4.0, 9.0, 12.0), 50.96, 1e-9);
+    EXPECT_EQ(legend_content_width(ab, 9.0, 4.0, 9.0, 12.0), 50.96);
     EXPECT_EQ(legend_content_width({}, 9.0, 4.0, 9.0, 12.0), 24.0);
     // Headers are drawn bold, so they are measured bold: a long header is as wide as
     // its bold text, not the narrower regular estimate.

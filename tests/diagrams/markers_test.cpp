@@ -25,8 +25,8 @@ TEST(MarkerGeometry, Outlines)
     EXPECT_EQ(marker_polygon(QStringLiteral("square"), {10.0, 20.0}, 5.0), square);
     EXPECT_EQ(marker_polygon(QStringLiteral("  Square_HOLLOW "), {10.0, 20.0}, 5.0), square);
 
-    expect_points(marker_polygon(QStringLiteral("triangle_up"), {100.0, 50.0}, 4.0),
-                  {{100.0, 45.2}, {104.15692193816531, 52.4}, {95.84307806183469, 52.4}});
+    EXPECT_EQ(marker_polygon(QStringLiteral("triangle_up"), {100.0, 50.0}, 4.0),
+              (PointList{{100.0, 45.2}, {104.15692193816531, 52.4}, {95.84307806183469, 52.4}}));
 
     const PointList star = marker_polygon(QStringLiteral("star"), {100.0, 50.0}, 4.0);
     ASSERT_EQ(star.size(), 10u);

@@ -1,5 +1,6 @@
 #include "diagrams/vector_export.h"
 
+#include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/symbols.h"
 #include "support/gui_app.h"
@@ -425,6 +426,16 @@ TEST(SvgDocument, AtomicExport)
     file.close();
     EXPECT_TRUE(first.endsWith("\n</svg>"));
     writer_checks::expect_valid_svg_file(path);
+
+    // A diagram document gives its figure size.
+    DiagramFields fields;
+    fields.figure_width = 12.0;
+    fields.figure_height = 9.2;
+    export_rendered_svg(path, rendered, Diagram(fields));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_NE(file.readAll().indexOf("data-figure-width-cm=\"12\" data-figure-height-cm=\"9.2\" data-aspect-ratio=\"1.30435\""), -1);
+    file.close();
+    export_rendered_svg(path, rendered, {12, 6});
 
     // A failed export leaves the earlier file as it was and nothing beside it.
     rendered.texts = {make_text(QStringLiteral("t"), QStringLiteral("x"), {0, 0})};

@@ -89,6 +89,12 @@ TEST(VariableGrammar, CanonicalNamesWithSample)
     EXPECT_EQ(canonical_variable_name("la", &two), "LA");
     const Sample blank = make_sample({{"La ", 1.0}});
     EXPECT_EQ(canonical_variable_name(" la ", &blank), "La ");
+    const Sample folded = make_sample({{"Ba", 1.0}, {"Stra\u00dfe", 1.0}, {"\uff2c\uff41", 1.0}, {"Nb\u2019", 1.0}});
+    EXPECT_EQ(canonical_variable_name("STRASSE", &folded), QStringLiteral("Stra\u00dfe"));
+    EXPECT_EQ(canonical_variable_name("nb'", &folded), "Nb\u2032");  // a derived name first
+    EXPECT_EQ(canonical_variable_name("nb \u2032 x", &folded), "nb \u2032 x");
+    EXPECT_EQ(canonical_variable_name("\uff4c\uff21", &folded), QStringLiteral("\uff2c\uff41"));
+    EXPECT_EQ(canonical_variable_name("b a", &folded), "Ba");
     const Sample empty_name = make_sample({{" ", 1.0}});
     EXPECT_EQ(canonical_variable_name("", &empty_name), " ");
 }

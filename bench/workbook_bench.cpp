@@ -1,0 +1,210 @@
+// Workbook and CSV import speed. The input files are generated on first use into
+// $VARONITE_BENCH_DIR (default /tmp/varonite_bench) so that bench/compare_workbook_readers.py
+// can hand the very same files to the peer readers:
+//   numeric_2m.xlsx  one sheet of 100,000 rows x 20 numeric columns (2,000,000 cells)
+//   mixed_200k.xlsx  one sheet of 200,000 rows x 10 mixed columns (texts, integers,
+//                    reals, dates, booleans; shared strings and styles)
+//   wide_100k.csv    100,000 rows x 40 columns of analyses
+// Peak memory is reported by the comparison script (it runs one benchmark per process).
+
+#include <benchmark/benchmark.h>
+
+#include "data_io/geochem_import.h"
+#include "data_io/workbook_grid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <sys/resource.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace varonite;
+
+namespace {
+
+QString bench_dir()
+{
+    const char* env = std::getenv("VARONITE_BENCH_DIR");
+    const QString dir = env != nullptr ? QString::fromUtf8(env) : QStringLiteral("/tmp/varonite_bench");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+std::string column_letters(int column)
+{
+    std::string s;
+    for (int n = column; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return s;
+}
+
+void write_workbook(const QString& path, const std::string& sheet_xml, const std::string& shared_xml,
+                    const std::string& styles_xml)
+{
+    static const std::string content_types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "</Types>";
+    static const std::string root_rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>";
+    static const std::string workbook =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    static const std::string workbook_rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+        "</Relationships>";
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    auto add = [&](const char* name, const std::string& data) {
+        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+        zip_file_add(archive, name, source, ZIP_FL_OVERWRITE);
+    };
+    add("[Content_Types].xml", content_types);
+    add("_rels/.rels", root_rels);
+    add("xl/workbook.xml", workbook);
+    add("xl/_rels/workbook.xml.rels", workbook_rels);
+    add("xl/worksheets/sheet1.xml", sheet_xml);
+    add("xl/sharedStrings.xml", shared_xml);
+    add("xl/styles.xml", styles_xml);
+    zip_close(archive);
+}
+
+const std::string STYLES =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+
+QString numeric_workbook()
+{
+    const QString path = bench_dir() + QStringLiteral("/numeric_2m.xlsx");
+    if (QFile::exists(path)) return path;
+    const int rows = 100000, columns = 20;
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                      "spreadsheetml/2006/main\"><dimension ref=\"A1:T100000\"/><sheetData>";
+    xml.reserve(80u * 1024 * 1024);
+    for (int r = 1; r <= rows; ++r) {
+        xml += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 1; c <= columns; ++c) {
+            const double value = (r * 31 + c * 17) % 10000 / 100.0 + c;
+            xml += "<c r=\"" + column_letters(c) + std::to_string(r) + "\"><v>" + std::to_string(value) + "</v></c>";
+        }
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    write_workbook(path, xml,
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>",
+                   STYLES);
+    return path;
+}
+
+QString mixed_workbook()
+{
+    const QString path = bench_dir() + QStringLiteral("/mixed_200k.xlsx");
+    if (QFile::exists(path)) return path;
+    const int rows = 200000;
+    std::string shared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    const int distinct = 1000;
+    for (int i = 0; i < distinct; ++i) shared += "<si><t>Unit " + std::to_string(i) + "</t></si>";
+    shared += "<si><t>Sample</t></si>";  // header texts go in as inline strings below
+    shared += "</sst>";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                      "spreadsheetml/2006/main\"><dimension ref=\"A1:J200000\"/><sheetData>";
+    xml.reserve(64u * 1024 * 1024);
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        xml += "<row r=\"" + n + "\">";
+        xml += "<c r=\"A" + n + "\" t=\"inlineStr\"><is><t>S-" + n + "</t></is></c>";
+        xml += "<c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % distinct) + "</v></c>";
+        xml += "<c r=\"C" + n + "\"><v>" + std::to_string(40 + r % 30) + "</v></c>";
+        xml += "<c r=\"D" + n + "\"><v>" + std::to_string(0.5 + (r % 997) / 7.0) + "</v></c>";
+        xml += "<c r=\"E" + n + "\" s=\"1\"><v>" + std::to_string(40000 + r % 5000) + "</v></c>";
+        xml += "<c r=\"F" + n + "\" t=\"b\"><v>" + std::to_string(r % 2) + "</v></c>";
+        xml += "<c r=\"G" + n + "\"><v>" + std::to_string(r * 0.001) + "</v></c>";
+        xml += "<c r=\"H" + n + "\" t=\"s\"><v>" + std::to_string((r * 7) % distinct) + "</v></c>";
+        xml += "<c r=\"I" + n + "\"><v>" + std::to_string(r % 1000) + "</v></c>";
+        xml += "<c r=\"J" + n + "\"><f>C" + n + "*2</f><v>" + std::to_string(2 * (40 + r % 30)) + "</v></c>";
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    write_workbook(path, xml, shared, STYLES);
+    return path;
+}
+
+QString wide_csv()
+{
+    const QString path = bench_dir() + QStringLiteral("/wide_100k.csv");
+    if (QFile::exists(path)) return path;
+    std::string text = "Sample,SiO2,Na2O,K2O";
+    for (int c = 4; c < 40; ++c) text += ",E" + std::to_string(c);
+    text += "\n";
+    for (int r = 1; r <= 100000; ++r) {
+        text += "S-" + std::to_string(r) + ",";
+        text += std::to_string(45 + r % 20) + ".5," + (r % 50 == 0 ? std::string("<0.5") : std::to_string(3 + r % 3)) + ",1.2";
+        for (int c = 4; c < 40; ++c) text += "," + std::to_string((r * c) % 1000) + "." + std::to_string(c % 10);
+        text += "\n";
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
+void report_peak_memory(benchmark::State& state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+static void BM_FastReaderNumeric2M(benchmark::State& state)
+{
+    const QString path = numeric_workbook();
+    for (auto _ : state) {
+        WorkbookGrid grid = read_workbook_grid_fast(path);
+        benchmark::DoNotOptimize(grid.sheets.front().cells().size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_FastReaderNumeric2M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_FastReaderMixed200k(benchmark::State& state)
+{
+    const QString path = mixed_workbook();
+    for (auto _ : state) {
+        WorkbookGrid grid = read_workbook_grid_fast(path);
+        benchmark::DoNotOptimize(grid.sheets.front().cells().size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_FastReaderMixed200k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_CsvImport100kx40(benchmark::State& state)
+{
+    const QString path = wide_csv();
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = import_geochem_datasets(path);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_CsvImport100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
