@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/style_fields_table.h"
+#include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
@@ -478,68 +479,6 @@ const QString KIND_FIELD_LABEL = QStringLiteral("field_label");
 const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString SOLID = QStringLiteral("solid");
 
-// The diagram's line, arrow and text annotations of the cartesian system whose points
-// all lie in the visible range, in ascending (z-order, id).
-void add_point_annotations(const Diagram& diagram, const FrameContext& frame, const QString& font_family,
-                           double text_scale, std::vector<RenderPolyline>& polylines, std::vector<RenderText>& texts)
-{
-    std::vector<const LineAnnotation*> lines;
-    for (const LineAnnotation& a : diagram.line_annotations) lines.push_back(&a);
-    std::stable_sort(lines.begin(), lines.end(), [](const LineAnnotation* a, const LineAnnotation* b) {
-        return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-    });
-    for (const LineAnnotation* a : lines) {
-        if (a->coordinate_system != ANNOTATION_CARTESIAN || !a->visible || a->points.size() < 2) continue;
-        PointList data;
-        data.reserve(a->points.size());
-        bool visible = true;
-        for (const AnnotationPoint& p : a->points) {
-            const Point point{annotation_number(p, 0), annotation_number(p, 1)};
-            if (!point_in_domain(point, frame.domain)) {
-                visible = false;
-                break;
-            }
-            data.push_back(frame.map(point));
-        }
-        if (!visible) continue;
-        RenderPolyline item;
-        item.kind = a->arrow_head_size > 0.0 ? QStringLiteral("arrow_annotation") : QStringLiteral("line_annotation");
-        item.points = std::move(data);
-        item.color = a->line_color;
-        item.width = a->line_width;
-        item.line_style = a->line_style;
-        item.annotation_id = a->id;
-        item.tooltip = a->name.value_or(QString());
-        item.arrow_head_size = a->arrow_head_size;
-        polylines.push_back(std::move(item));
-    }
-
-    std::vector<const TextAnnotation*> labels;
-    for (const TextAnnotation& a : diagram.text_annotations) labels.push_back(&a);
-    std::stable_sort(labels.begin(), labels.end(), [](const TextAnnotation* a, const TextAnnotation* b) {
-        return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-    });
-    for (const TextAnnotation* a : labels) {
-        if (a->coordinate_system != ANNOTATION_CARTESIAN || !a->visible) continue;
-        const Point anchor{a->x, a->y};
-        if (!point_in_domain(anchor, frame.domain)) continue;
-        RenderText item;
-        item.kind = QStringLiteral("text_annotation");
-        item.text = a->text;
-        item.position = frame.map(anchor);
-        item.color = a->color;
-        item.font_family = font_family;
-        item.font_size = a->font_size * text_scale;
-        item.bold = a->bold;
-        item.anchor = a->anchor;
-        item.rotation = a->rotation;
-        item.annotation_id = a->id;
-        if (a->background_enabled) item.background_color = a->background_color;
-        texts.push_back(std::move(item));
-    }
-}
-
-
 // ---- Calibrated reference image ----------------------------------------------------
 // The raster under the plot: the part of its calibrated range that lies in the
 // visible range, cut out of the raster and stretched over that range's scene box.
@@ -894,7 +833,23 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
     }
 
     // 18: line, arrow and text annotations.
-    add_point_annotations(diagram, frame, style.font_family, text_scale, polylines, texts);
+    {
+        auto data_point = [](const AnnotationDataPoint& p) {
+            return Point{annotation_number(p, 0), annotation_number(p, 1)};
+        };
+        PointAnnotationItems annotations = render_diagram_point_annotations(
+            diagram, {.coordinate_system = ANNOTATION_CARTESIAN,
+                      .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
+                          return frame.map(data_point(p));
+                      },
+                      .point_visible = [&](const AnnotationDataPoint& p) { return point_in_domain(data_point(p), domain); },
+                      .font_family = style.font_family,
+                      .text_scale = text_scale});
+        polylines.insert(polylines.end(), std::make_move_iterator(annotations.polylines.begin()),
+                         std::make_move_iterator(annotations.polylines.end()));
+        texts.insert(texts.end(), std::make_move_iterator(annotations.texts.begin()),
+                     std::make_move_iterator(annotations.texts.end()));
+    }
 
     // 19: field labels at the anchor of the active format plus the stored offset.
     for (const FieldLabel& label : geometry.labels) {
