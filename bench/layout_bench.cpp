@@ -65,3 +65,17 @@ static void BM_normalize_best_candidate_2M_cells(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(normalize_layout_candidate(sheet, *analysis.best()).confidence);
 }
 BENCHMARK(BM_normalize_best_candidate_2M_cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_content_fields_2M_cells(benchmark::State& state)
+{
+    const SheetGrid sheet = large_sheet(20000, 100);
+    for (auto _ : state) benchmark::DoNotOptimize(_content_fields_by_axis(sheet, QStringLiteral("samples_by_rows")).size());
+}
+BENCHMARK(BM_content_fields_2M_cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_content_bounds_2M_cells(benchmark::State& state)
+{
+    const SheetGrid sheet = large_sheet(20000, 100);
+    for (auto _ : state) benchmark::DoNotOptimize(_content_bounds(sheet));
+}
+BENCHMARK(BM_content_bounds_2M_cells)->Unit(benchmark::kMillisecond)->Iterations(3);

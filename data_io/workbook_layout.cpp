@@ -101,9 +101,32 @@ std::vector<LineContent> lines_of(const std::vector<ContentCell>& cells, bool by
     entries.reserve(cells.size());
     for (const ContentCell& c : cells)
         entries.push_back(by_rows ? Entry{c.row, c.column, c.numeric} : Entry{c.column, c.row, c.numeric});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.axis != b.axis ? a.axis < b.axis : a.field < b.field;
-    });
+    auto less = [](const Entry& a, const Entry& b) { return a.axis != b.axis ? a.axis < b.axis : a.field < b.field; };
+    if (!std::is_sorted(entries.begin(), entries.end(), less)) {
+        std::int64_t max_axis = 0, max_field = 0, min_position = 0;
+        for (const Entry& e : entries) {
+            max_axis = std::max(max_axis, e.axis);
+            max_field = std::max(max_field, e.field);
+            min_position = std::min({min_position, e.axis, e.field});
+        }
+        // Worksheet positions are small integers: two stable counting passes (field, then
+        // line) order two million cells far faster than a comparison sort.
+        const std::int64_t bound = MAX_WORKSHEET_ROWS + 1;
+        if (min_position >= 0 && max_axis <= bound && max_field <= bound) {
+            std::vector<Entry> buffer(entries.size());
+            auto pass = [&](auto key, std::int64_t max_key) {
+                std::vector<std::size_t> start(static_cast<std::size_t>(max_key) + 2, 0);
+                for (const Entry& e : entries) ++start[static_cast<std::size_t>(key(e)) + 1];
+                for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+                for (const Entry& e : entries) buffer[start[static_cast<std::size_t>(key(e))]++] = e;
+                entries.swap(buffer);
+            };
+            pass([](const Entry& e) { return e.field; }, max_field);
+            pass([](const Entry& e) { return e.axis; }, max_axis);
+        } else {
+            std::sort(entries.begin(), entries.end(), less);
+        }
+    }
     std::vector<LineContent> lines;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
@@ -168,14 +191,6 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     for (std::size_t i = 0; i < all_fields.size(); ++i)
         field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
     const std::int64_t last_header_line = std::min(axis_max - 1, last_start + max_depth - 1);
-    std::vector<std::vector<QString>> header_texts;
-    for (std::int64_t line = axis_min; line <= last_header_line; ++line) {
-        std::vector<QString> texts(all_fields.size());
-        for (std::size_t i = 0; i < all_fields.size(); ++i)
-            texts[i] = _header_text(
-                _resolved_header_value(sheet, _oriented_cell(sheet, args.orientation, all_fields[i], line)));
-        header_texts.push_back(std::move(texts));
-    }
     auto cached_recognition = [&](const QString& part) {
         auto it = recognition_cache.constFind(part);
         if (it != recognition_cache.constEnd()) return it.value();
@@ -183,6 +198,19 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         recognition_cache.insert(part, r);
         return r;
     };
+    std::vector<std::vector<QString>> header_texts;
+    std::vector<std::vector<Recognition>> header_recognition;
+    for (std::int64_t line = axis_min; line <= last_header_line; ++line) {
+        std::vector<QString> texts(all_fields.size());
+        std::vector<Recognition> recognised(all_fields.size());
+        for (std::size_t i = 0; i < all_fields.size(); ++i) {
+            texts[i] = _header_text(
+                _resolved_header_value(sheet, _oriented_cell(sheet, args.orientation, all_fields[i], line)));
+            if (!texts[i].isEmpty()) recognised[i] = cached_recognition(texts[i]);
+        }
+        header_texts.push_back(std::move(texts));
+        header_recognition.push_back(std::move(recognised));
+    }
 
     std::vector<LayoutCandidate> out;
     for (std::int64_t start = axis_min; start <= last_start; ++start) {
@@ -206,18 +234,28 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
 
             candidate.header_parts.reserve(fields.size());
             std::int64_t nonblank = 0;
+            std::int64_t recognized = 0;
+            bool has_identifier = false;
             for (std::int64_t f : fields) {
                 QStringList parts;
-                const std::int32_t index = field_index[static_cast<std::size_t>(f)];
+                parts.reserve(static_cast<qsizetype>(depth));
+                const auto index = static_cast<std::size_t>(field_index[static_cast<std::size_t>(f)]);
                 for (std::int64_t line = start; line < data_start; ++line) {
-                    const QString& text =
-                        header_texts[static_cast<std::size_t>(line - axis_min)][static_cast<std::size_t>(index)];
+                    const QString& text = header_texts[static_cast<std::size_t>(line - axis_min)][index];
                     if (!text.isEmpty() && !parts.contains(text)) parts.append(text);
+                }
+                // Recognition as _recognized_headers decides it: the line nearest the data
+                // whose text the detector knows (a repeated text reads the same twice).
+                for (std::int64_t line = data_start - 1; line >= start; --line) {
+                    const Recognition& r = header_recognition[static_cast<std::size_t>(line - axis_min)][index];
+                    if (!r.any) continue;
+                    ++recognized;
+                    if (r.sample) has_identifier = true;
+                    break;
                 }
                 if (!parts.isEmpty()) ++nonblank;
                 candidate.header_parts.push_back(std::move(parts));
             }
-            const auto [recognized, has_identifier] = count_recognized(candidate.header_parts, cached_recognition);
 
             std::int64_t measured = 0, populated = 0, numeric = 0;
             for (auto it = first_record; it != lines.end() && measured < args.limits.preview_record_limit; ++it) {
