@@ -176,6 +176,23 @@ TEST(WorkbookLayoutDetection, TwoByTwoBlockGivesOneCandidatePerOrientation)
                                           "No known scientific or metadata headers were recognized."}));
 }
 
+TEST(WorkbookLayoutDetection, CloseRunnerUpOfTheOtherOrientationIsAmbiguous)
+{
+    // Reads the same either way: headers recognised in both orientations, equal scores.
+    const SheetGrid sheet =
+        SheetBuilder().row(1, 1, {text("Sample"), text("SiO2")}).row(2, 1, {text("MgO"), real(1.0)}).build();
+    const LayoutAnalysis a = detect_layout_candidates(sheet);
+    ASSERT_EQ(a.candidates.size(), 2u);
+    EXPECT_EQ(a.candidates[0].orientation, ROWS);
+    EXPECT_EQ(a.candidates[0].score, 51.35);
+    EXPECT_EQ(a.candidates[1].score, 51.35);
+    EXPECT_EQ(a.candidates[0].confidence, 0.79);
+    // 0.553 is not below 0.55: the other orientation's close score is what makes it ambiguous.
+    EXPECT_EQ(a.confidence, 0.553);
+    EXPECT_TRUE(a.ambiguous);
+    EXPECT_EQ(a.diagnostics, QStringList{QStringLiteral("Layout inference is ambiguous and requires explicit confirmation.")});
+}
+
 TEST(WorkbookLayoutDetection, WorkedExampleScores)
 {
     // Ten columns, eight recognised (one the sample identifier), 90% numeric, 30 rows.
