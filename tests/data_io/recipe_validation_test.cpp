@@ -118,12 +118,15 @@ TEST(RecipeProposal, BlankMergedHeaderCellReadsAlikeInProposalAndValidation)
     b.row(2, 1, {{}, text("SiO2"), text("TiO2")});
     b.row(3, 1, {text("A"), real(50.5), real(1.5)});
     b.row(4, 1, {text("B"), real(51.5), real(1.25)});
-    const SheetGrid sheet = b.build();
-    const ImportRecipe recipe = proposal_for(sheet);
-    ASSERT_EQ(recipe.header_depth, 2);
-    EXPECT_EQ(recipe.fields[2].source_header, QStringLiteral("Major elements | TiO2"));
-    EXPECT_EQ(_source_header(sheet, recipe, 3), QStringLiteral("Major elements | TiO2"));
-    EXPECT_EQ(validate_import_recipe(recipe, &sheet), QStringList{});
+    const WorkbookGrid written = read_workbook_grid_fast(fixture("merged_blank_header.xlsx"));
+    for (const SheetGrid& sheet : {b.build(), *written.sheet(QStringLiteral("Data"))}) {
+        ASSERT_EQ(sheet.cell(1, 3)->raw_value(), WorkbookScalar(QStringLiteral("   ")));
+        const ImportRecipe recipe = proposal_for(sheet);
+        ASSERT_EQ(recipe.header_depth, 2);
+        EXPECT_EQ(recipe.fields[2].source_header, QStringLiteral("Major elements | TiO2"));
+        EXPECT_EQ(_source_header(sheet, recipe, 3), QStringLiteral("Major elements | TiO2"));
+        EXPECT_EQ(validate_import_recipe(recipe, &sheet), QStringList{});
+    }
 }
 
 TEST(RecipeValidation, RecipeAloneMessages)
