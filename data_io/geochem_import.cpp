@@ -702,7 +702,9 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
 
     QStringList header;
     for (const auto& [key, value] : rows.front()) header.append(key);
-    const ColumnMap column_map = detect_columns(header);
+    ColumnMap column_map = detect_columns(header);
+    const bool always_generate = options.always_generate_names_by_sheet.contains(sheet_key);
+    if (always_generate) column_map.sample.reset();
     if (column_map.sample) warn(QStringLiteral("Detected sample column: ") + *column_map.sample);
     for (const QString& name : REQUIRED_CHEMISTRY)
         if (column_map.chemistry.find(name) == column_map.chemistry.end())
@@ -711,7 +713,10 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
     std::optional<QString> identifier_column = column_map.sample;
     bool generated_names = false;
     bool identifier_is_override = false;
-    if (!identifier_column) {
+    if (always_generate) {
+        generated_names = true;
+        warn(QStringLiteral("Generated automatic row names as requested."));
+    } else if (!identifier_column) {
         auto override_it = options.sample_identifier_column_override_by_sheet.find(sheet_key);
         if (override_it != options.sample_identifier_column_override_by_sheet.end() && !override_it->second.isEmpty()) {
             identifier_column = override_it->second;
