@@ -208,3 +208,28 @@ static void BM_CsvImport100kx40(benchmark::State& state)
     report_peak_memory(state);
 }
 BENCHMARK(BM_CsvImport100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The two halves of the CSV import apart: reading the text into header-keyed rows, and
+// building the dataset from rows already read (the rows are read once, outside the timing).
+static void BM_CsvReadRows100kx40(benchmark::State& state)
+{
+    const QString path = wide_csv();
+    for (auto _ : state) {
+        ReadTable table = read_csv_table(path);
+        benchmark::DoNotOptimize(table.rows.size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_CsvReadRows100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_CsvRowsToDataset100kx40(benchmark::State& state)
+{
+    const QString path = wide_csv();
+    const ReadTable table = read_csv_table(path);
+    for (auto _ : state) {
+        Dataset dataset = dataset_from_rows(table.rows, {.path = path, .dataset_name = QStringLiteral("wide_100k")});
+        benchmark::DoNotOptimize(dataset.samples.size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_CsvRowsToDataset100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);

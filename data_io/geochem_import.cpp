@@ -153,57 +153,80 @@ QString trimmed(const QString& text)
 
 // The cells of a table by row and column position, read once: looking a cell up by
 // header text then costs one index instead of one hash per cell. Rows whose keys
-// differ from the first row's fall back to the map lookup of row_value.
+// differ from the first row's fall back to the map lookup of row_value. A table read
+// straight from text (CSV) comes as one flat grid of cells and needs no maps at all.
 class CellTable {
 public:
-    explicit CellTable(const HeaderKeyedRows& rows) : _rows(rows)
+    explicit CellTable(const HeaderKeyedRows& rows) : _rows(&rows), _row_count(rows.size())
     {
         if (rows.empty()) return;
-        int k = 0;
-        for (const auto& [key, value] : rows.front()) _index.insert(key, k++);
-        _width = k;
-        _cells.reserve(rows.size());
+        for (const auto& [key, value] : rows.front()) {
+            _index.insert(key, static_cast<int>(_keys.size()));
+            _keys.append(key);
+        }
+        _width = static_cast<int>(_keys.size());
+        const std::size_t width = static_cast<std::size_t>(_width);
+        _cells.resize(rows.size() * width, nullptr);
         _aligned.reserve(rows.size());
-        for (const HeaderKeyedRow& row : rows) {
-            std::vector<const std::optional<QString>*> cells;
-            cells.reserve(static_cast<std::size_t>(_width));
-            bool aligned = static_cast<int>(row.size()) == _width;
-            int position = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const HeaderKeyedRow& row = rows[r];
+            bool aligned = row.size() == width;
+            const std::optional<QString>** cells = _cells.data() + r * width;
+            std::size_t position = 0;
             for (const auto& [key, value] : row) {
                 if (!aligned) break;
-                auto it = _index.constFind(key);
-                if (it == _index.constEnd() || *it != position) {
+                // The keys of a row are unique, so the key sits at this position of the
+                // first row exactly when it equals the first row's key there.
+                const QString& expected = _keys[static_cast<qsizetype>(position)];
+                if (key.constData() != expected.constData() && key != expected) {
                     aligned = false;
                     break;
                 }
-                cells.push_back(&value);
+                cells[position] = &value;
                 ++position;
             }
-            if (!aligned) cells.clear();
             _aligned.push_back(aligned);
-            _cells.push_back(std::move(cells));
         }
     }
+
+    // `cells` holds `row_count` rows of `keys.size()` cells; a null text stands for a
+    // missing cell.
+    CellTable(const QStringList& keys, const std::vector<QString>& cells, std::size_t row_count)
+        : _keys(keys), _grid(&cells), _row_count(row_count)
+    {
+        for (qsizetype k = 0; k < keys.size(); ++k) _index.insert(keys[k], static_cast<int>(k));
+        _width = static_cast<int>(keys.size());
+    }
+
+    std::size_t size() const { return _row_count; }
+    const QStringList& keys() const { return _keys; }
 
     // -1 when the first row has no such header.
     int column(const std::optional<QString>& header) const { return header ? _index.value(*header, -1) : -1; }
 
     QString cell(std::size_t row, int column, const std::optional<QString>& header) const
     {
+        if (_grid != nullptr) {
+            if (column < 0) return {};
+            return trimmed((*_grid)[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
+        }
         if (_aligned[row]) {
             if (column < 0) return {};
-            const std::optional<QString>* value = _cells[row][static_cast<std::size_t>(column)];
+            const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
             return *value ? trimmed(**value) : QString();
         }
-        return row_value(_rows[row], header);
+        return row_value((*_rows)[row], header);
     }
 
 private:
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
-    const HeaderKeyedRows& _rows;
+    const HeaderKeyedRows* _rows = nullptr;
+    QStringList _keys;
+    const std::vector<QString>* _grid = nullptr;  // outlives the table
+    std::size_t _row_count = 0;
     QHash<QString, int> _index;
     int _width = 0;
-    std::vector<std::vector<const std::optional<QString>*>> _cells;  // into the rows, which outlive the table
+    std::vector<const std::optional<QString>*> _cells;  // into the rows, which outlive the table
     std::vector<bool> _aligned;
 };
 
@@ -527,13 +550,15 @@ std::optional<std::string> subtract_offset(const std::string& limit)
 
 }  // namespace
 
-std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censoring(const QString& value,
-                                                                                  const CensoringOptions& options)
+namespace {
+
+// The parsing proper, for callers that checked the options once for a whole table.
+std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_checked_censoring(
+    const QString& value, const CensoringOptions& options)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QString text = trimmed(value);
     if (text.isEmpty()) return {nan, std::nullopt};
-    check_censoring_options(options);
     if (std::optional<std::string> limit_text = below_detection_limit(text)) {
         const double limit = decimal_to_double(*limit_text);
         double substituted = nan;
@@ -552,6 +577,16 @@ std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censorin
         return {substituted, std::move(record)};
     }
     return {parse_plain_number(text), std::nullopt};
+}
+
+}  // namespace
+
+std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censoring(const QString& value,
+                                                                                  const CensoringOptions& options)
+{
+    if (trimmed(value).isEmpty()) return {std::numeric_limits<double>::quiet_NaN(), std::nullopt};
+    check_censoring_options(options);
+    return parse_number_with_checked_censoring(value, options);
 }
 
 namespace {
@@ -660,7 +695,30 @@ QString last_component(const QString& path) { return QFileInfo(path).fileName();
 
 }  // namespace
 
-Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments)
+namespace {
+
+// Whether the text holds "km" in any case. Plain ASCII text is scanned directly; any
+// other text takes Qt's case folding, which also folds the Kelvin sign to "k".
+bool mentions_km(const QString& text)
+{
+    const qsizetype n = text.size();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (data[i] >= 0x80) return text.contains(QStringLiteral("km"), Qt::CaseInsensitive);
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        if ((data[i] | 0x20) == u'k' && (data[i + 1] | 0x20) == u'm') return true;
+    return false;
+}
+
+// A number stored in a sample's chemistry: under `key`, replacing (`assign`) or keeping
+// an earlier value.
+struct ChemistryStep {
+    QString key;
+    bool assign = false;
+    int slot = -1;  // position in the full map of a row that has every value; -1: never stored
+};
+
+Dataset dataset_from_table(const CellTable& table, const DatasetFromRowsArguments& arguments)
 {
     Dataset dataset;
     dataset.name = arguments.dataset_name;
@@ -675,11 +733,12 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
     auto warn = [&](const QString& message) {
         dataset.warnings.append(sheet_name.isEmpty() ? message : u'[' + sheet_name + QStringLiteral("] ") + message);
     };
-    if (rows.empty()) {
+    const std::size_t row_count = table.size();
+    if (row_count == 0) {
         warn(QStringLiteral("No rows found in imported file."));
         return dataset;
     }
-    for (const auto& [key, value] : rows.front()) {
+    for (const QString& key : table.keys()) {
         const QString trimmed = trim_text(key);
         if (!trimmed.isEmpty()) dataset.imported_columns.append(trimmed);
     }
@@ -700,8 +759,7 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         return dataset;
     }
 
-    QStringList header;
-    for (const auto& [key, value] : rows.front()) header.append(key);
+    const QStringList& header = table.keys();
     ColumnMap column_map = detect_columns(header);
     const bool always_generate = options.always_generate_names_by_sheet.contains(sheet_key);
     if (always_generate) column_map.sample.reset();
@@ -732,22 +790,41 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         }
     }
 
-    const CellTable table(rows);
     auto cell = [&](std::size_t r, const std::optional<QString>& header) {
         return table.cell(r, table.column(header), header);
     };
     QSet<QString> distance_columns;
-    for (const QString& column : dataset.imported_columns) {
-        // A distance column needs "km" in its header or in one of its values; without
-        // it the full test cannot answer yes, so it is skipped for speed.
-        bool mentions_km = column.contains(QStringLiteral("km"), Qt::CaseInsensitive);
-        const int index = table.column(column);
-        for (std::size_t r = 0; r < rows.size() && !mentions_km; ++r)
-            mentions_km = table.cell(r, index, column).contains(QStringLiteral("km"), Qt::CaseInsensitive);
-        if (!mentions_km) continue;
+    // A distance column needs "km" in its header or in one of its values; without it
+    // the full test cannot answer yes, so it is skipped for speed. The values are
+    // scanned row by row, in the order they lie in memory.
+    const qsizetype imported_count = dataset.imported_columns.size();
+    std::vector<char> km(static_cast<std::size_t>(imported_count), 0);
+    std::vector<int> km_index(static_cast<std::size_t>(imported_count), -1);
+    std::vector<std::size_t> unseen;
+    for (qsizetype c = 0; c < imported_count; ++c) {
+        const QString& column = dataset.imported_columns[c];
+        km_index[static_cast<std::size_t>(c)] = table.column(column);
+        km[static_cast<std::size_t>(c)] = mentions_km(column);
+        if (!km[static_cast<std::size_t>(c)]) unseen.push_back(static_cast<std::size_t>(c));
+    }
+    for (std::size_t r = 0; r < row_count && !unseen.empty(); ++r) {
+        for (std::size_t u = 0; u < unseen.size();) {
+            const std::size_t c = unseen[u];
+            if (mentions_km(table.cell(r, km_index[c], dataset.imported_columns[static_cast<qsizetype>(c)]))) {
+                km[c] = 1;
+                unseen.erase(unseen.begin() + static_cast<std::ptrdiff_t>(u));
+            } else {
+                ++u;
+            }
+        }
+    }
+    for (qsizetype c = 0; c < imported_count; ++c) {
+        if (!km[static_cast<std::size_t>(c)]) continue;
+        const QString& column = dataset.imported_columns[c];
+        const int index = km_index[static_cast<std::size_t>(c)];
         QStringList values;
-        values.reserve(static_cast<qsizetype>(rows.size()));
-        for (std::size_t r = 0; r < rows.size(); ++r) values.append(table.cell(r, index, column));
+        values.reserve(static_cast<qsizetype>(row_count));
+        for (std::size_t r = 0; r < row_count; ++r) values.append(table.cell(r, index, column));
         if (is_km_distance_column(column, values)) distance_columns.insert(column);
     }
 
@@ -783,12 +860,67 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
     }
     std::vector<std::int64_t> other_populated(other_columns.size(), 0);
 
+    // Every sample stores the same keys in the same order: the recognised chemistry,
+    // then the identifier, then the other columns. The maps of a row with every value
+    // present are therefore built once with their keys, copied per sample and filled in
+    // by position, which spares hashing each key of each row. A row missing some values
+    // replays the same stores one by one.
+    struct ChemistryColumn {
+        QString canonical;
+        QString column;
+        int index;
+        int extra_slot;  // -1 when the header is the canonical name itself
+    };
+    const std::size_t chemistry_reserve = static_cast<std::size_t>(dataset.imported_columns.size()) + 1;
+    const std::size_t extra_reserve = static_cast<std::size_t>(dataset.imported_columns.size());
+    OrderedMap<QString, QString> extra_template;
+    extra_template.reserve(extra_reserve);
+    auto extra_slot = [&](const QString& key) {
+        auto [it, inserted] = extra_template.insert_or_assign(key, QString());
+        return static_cast<int>(it - extra_template.begin());
+    };
+    OrderedMap<QString, double> chemistry_template;
+    chemistry_template.reserve(chemistry_reserve);
+    std::vector<ChemistryStep> steps;
+    auto add_step = [&](const QString& key, bool assign) {
+        ChemistryStep step{key, assign, -1};
+        if (assign) {
+            auto [it, inserted] = chemistry_template.insert_or_assign(key, 0.0);
+            step.slot = static_cast<int>(it - chemistry_template.begin());
+        } else if (auto [it, inserted] = chemistry_template.insert({key, 0.0}); inserted) {
+            step.slot = static_cast<int>(it - chemistry_template.begin());
+        }
+        steps.push_back(std::move(step));
+    };
+    std::vector<ChemistryColumn> chemistry_columns;
+    for (const auto& [canonical, column] : column_map.chemistry) {
+        add_step(canonical, true);
+        chemistry_columns.push_back(
+            {canonical, column, table.column(column), column != canonical ? extra_slot(column) : -1});
+    }
+    const bool identifier_number = identifier_column && !identifier_column->isEmpty()
+                                   && !chemistry_headers.contains(*identifier_column);
+    // The identifier's number is stored only under a key the chemistry does not hold yet.
+    const bool identifier_number_stored
+        = identifier_number && chemistry_template.find(*identifier_column) == chemistry_template.end();
+    const std::size_t identifier_step = steps.size();
+    if (identifier_number_stored) add_step(*identifier_column, false);
+    const std::size_t other_step = steps.size();
+    std::vector<int> other_extra_slots;
+    for (std::size_t k = 0; k < other_columns.size(); ++k) {
+        other_extra_slots.push_back(extra_slot(other_columns[k].first));
+        add_step(other_columns[k].first, false);
+    }
+    std::vector<double> step_values(steps.size(), 0.0);
+    std::vector<char> step_present(steps.size(), 0);
+
     UsedSampleNames used;
     const bool has_coordinates = !column_map.coordinates.empty();
+    const QString coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
     std::int64_t data_index = 0;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
+    for (std::size_t row = 0; row < row_count; ++row) {
         ++data_index;
-        const QString row_number = QString::number(data_index + 1);
+        auto row_number = [&]() { return QString::number(data_index + 1); };
         const QString identifier_cell = generated_names ? QString() : cell(row, identifier_column);
         QString name;
         if (generated_names) {
@@ -796,44 +928,47 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         } else if (!identifier_cell.isEmpty()) {
             name = identifier_cell;
         } else if (!identifier_is_override) {
-            warn(QStringLiteral("Row ") + row_number + QStringLiteral(": missing sample name."));
+            warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": missing sample name."));
             continue;
         } else {
             name = generated_sample_name(sheet_key, data_index);
-            warn(QStringLiteral("Row ") + row_number + QStringLiteral(": empty row identifier replaced with ") + name
+            warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": empty row identifier replaced with ") + name
                  + u'.');
         }
         const QString unique = unique_sample_name(name, data_index, used);
         if (unique != name)
-            warn(QStringLiteral("Row ") + row_number + QStringLiteral(": duplicate identifier ") + quoted_text(name)
+            warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": duplicate identifier ") + quoted_text(name)
                  + QStringLiteral(" resolved as ") + unique + u'.');
 
         auto sample = std::make_shared<Sample>();
         sample->name = unique;
-        sample->chemistry.reserve(static_cast<std::size_t>(dataset.imported_columns.size()) + 1);
-        sample->extra_values.reserve(static_cast<std::size_t>(dataset.imported_columns.size()));
-        for (const auto& [canonical, column] : column_map.chemistry) {
-            const QString raw = cell(row, column);
-            if (!raw.isEmpty()) bump(populated, canonical);
-            auto [value, record] = parse_number_with_censoring(raw, censoring);
-            sample->chemistry.insert_or_assign(canonical, value);
-            if (column != canonical) sample->extra_values.insert_or_assign(column, raw);
+        sample->extra_values = extra_template;
+        auto extra_at = [&](int slot) -> QString& { return (sample->extra_values.begin() + slot).value(); };
+        for (std::size_t c = 0; c < chemistry_columns.size(); ++c) {
+            const ChemistryColumn& chemistry = chemistry_columns[c];
+            const QString raw = table.cell(row, chemistry.index, chemistry.column);
+            if (!raw.isEmpty()) bump(populated, chemistry.canonical);
+            auto [value, record] = parse_number_with_checked_censoring(raw, censoring);
+            step_values[c] = value;
+            step_present[c] = 1;
+            if (chemistry.extra_slot >= 0) extra_at(chemistry.extra_slot) = raw;
             if (record) {
-                ++censored_counts[canonical];
+                ++censored_counts[chemistry.canonical];
                 sample->censored_values.insert_or_assign(
-                    canonical, CensoredMeasurement{record->raw_text, record->qualifier, record->limit,
-                                                   record->handling, record->effective_value, column});
+                    chemistry.canonical, CensoredMeasurement{record->raw_text, record->qualifier, record->limit,
+                                                             record->handling, record->effective_value,
+                                                             chemistry.column});
             } else if (!raw.isEmpty() && std::isnan(value)) {
-                warn(QStringLiteral("Row ") + row_number + QStringLiteral(": invalid ") + canonical
+                warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": invalid ") + chemistry.canonical
                      + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + unique + u'.');
             }
         }
-        if (identifier_column && !identifier_column->isEmpty() && !chemistry_headers.contains(*identifier_column)) {
+        if (identifier_number_stored) {
             const QString identifier_text = cell(row, identifier_column);
             const double number = identifier_text.isEmpty() ? std::numeric_limits<double>::quiet_NaN()
                                                             : parse_number(identifier_text);
-            if (!std::isnan(number) && sample->chemistry.find(*identifier_column) == sample->chemistry.end())
-                sample->chemistry.insert({*identifier_column, number});
+            step_values[identifier_step] = number;
+            step_present[identifier_step] = !std::isnan(number);
         }
         for (const auto& [field, column] : column_map.text) {
             const QString text = cell(row, column);
@@ -848,7 +983,7 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
             const double number = parse_plain_number(raw);
             const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
             if (!raw.isEmpty() && std::isnan(number))
-                warn(QStringLiteral("Row ") + row_number + QStringLiteral(": invalid ") + field
+                warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": invalid ") + field
                      + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + unique + u'.');
             if (field == u"latitude") sample->latitude = coordinate;
             else if (field == u"longitude") sample->longitude = coordinate;
@@ -857,23 +992,39 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         for (std::size_t k = 0; k < other_columns.size(); ++k) {
             const QString& column = other_columns[k].first;
             const QString raw = table.cell(row, other_columns[k].second, column);
-            sample->extra_values.insert_or_assign(column, raw);
+            extra_at(other_extra_slots[k]) = raw;
             if (!raw.isEmpty()) ++other_populated[k];
-            auto [value, record] = parse_number_with_censoring(raw, censoring);
+            auto [value, record] = parse_number_with_checked_censoring(raw, censoring);
             if (record) {
                 ++censored_counts[column];
                 sample->censored_values.insert_or_assign(
                     column, CensoredMeasurement{record->raw_text, record->qualifier, record->limit, record->handling,
                                                 record->effective_value, column});
             }
-            // insert keeps an existing entry: a recognised canonical name is never overwritten.
-            if (!raw.isEmpty() && !std::isnan(value) && !other_distance[k]) sample->chemistry.insert({column, value});
+            step_values[other_step + k] = value;
+            step_present[other_step + k] = !raw.isEmpty() && !std::isnan(value) && !other_distance[k];
+        }
+        const bool complete = std::all_of(step_present.begin(), step_present.end(), [](char p) { return p != 0; });
+        if (complete) {
+            sample->chemistry = chemistry_template;
+            for (std::size_t s = 0; s < steps.size(); ++s)
+                if (steps[s].slot >= 0) (sample->chemistry.begin() + steps[s].slot).value() = step_values[s];
+        } else {
+            sample->chemistry.reserve(chemistry_reserve);
+            for (std::size_t s = 0; s < steps.size(); ++s) {
+                if (!step_present[s]) continue;
+                // insert keeps an existing entry: a recognised canonical name is never overwritten.
+                if (steps[s].assign)
+                    sample->chemistry.insert_or_assign(steps[s].key, step_values[s]);
+                else
+                    sample->chemistry.insert({steps[s].key, step_values[s]});
+            }
         }
         sample->dataset_id = dataset.id;
         sample->source_sheet_name = sheet_name;
         sample->source_file_path = path_text;
         sample->source_file_name = file_name;
-        sample->coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
+        sample->coordinate_source = coordinate_source;
         dataset.samples.push_back(std::move(sample));
     }
 
@@ -894,6 +1045,13 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
                            "statistics and ratios."));
     }
     return dataset;
+}
+
+}  // namespace
+
+Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments)
+{
+    return dataset_from_table(CellTable(rows), arguments);
 }
 
 // ---------------------------------------------------------------------------------
