@@ -209,6 +209,24 @@ static void BM_CsvImport100kx40(benchmark::State& state)
 }
 BENCHMARK(BM_CsvImport100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same import timed up to the datasets in hand: freeing 100,000 samples from the
+// previous round is left out of the timing.
+static void BM_CsvImport100kx40_KeepResult(benchmark::State& state)
+{
+    const QString path = wide_csv();
+    std::vector<Dataset> previous;
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = import_geochem_datasets(path);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        state.PauseTiming();
+        previous = std::move(datasets);
+        previous.clear();
+        state.ResumeTiming();
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_CsvImport100kx40_KeepResult)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The two halves of the CSV import apart: reading the text into header-keyed rows, and
 // building the dataset from rows already read (the rows are read once, outside the timing).
 static void BM_CsvReadRows100kx40(benchmark::State& state)

@@ -3,11 +3,27 @@
 #include "core/text_utils.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QUuid>
 
 namespace varonite {
 
-QString random_uuid_hex() { return QUuid::createUuid().toString(QUuid::Id128); }
+QString random_uuid_hex()
+{
+    // A version-4 UUID from the global generator, which the system seeds once. Asking
+    // the system source for every identifier costs microseconds on some machines, and
+    // importing a table makes one identifier per row.
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    const QUuid uuid(words[0], static_cast<ushort>(words[1] >> 16),
+                     static_cast<ushort>((words[1] & 0x0FFFu) | 0x4000u),  // version 4
+                     static_cast<uchar>(((words[2] >> 24) & 0x3Fu) | 0x80u),  // RFC 4122 variant
+                     static_cast<uchar>(words[2] >> 16), static_cast<uchar>(words[2] >> 8),
+                     static_cast<uchar>(words[2]), static_cast<uchar>(words[3] >> 24),
+                     static_cast<uchar>(words[3] >> 16), static_cast<uchar>(words[3] >> 8),
+                     static_cast<uchar>(words[3]));
+    return uuid.toString(QUuid::Id128);
+}
 
 QString prefixed_random_id(const QString& prefix) { return prefix + random_uuid_hex(); }
 

@@ -1116,15 +1116,31 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
     return out;
 }
 
+namespace {
+
+// A CSV file as one flat grid: the cells under the named columns, row after row, a
+// missing cell as null text. This is what read_csv_table holds without a map per row.
+struct CsvGrid {
+    QStringList keys;
+    std::vector<QString> cells;
+    std::size_t rows = 0;
+    QStringList warnings;
+};
+
+CsvGrid read_csv_grid(const QString& path);
+
+}  // namespace
+
 std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options)
 {
     const QString suffix = path_suffix(path);
     const QString lower = suffix.toLower();
     if (lower == u".csv") {
-        const ReadTable table = read_csv_table(path);
-        Dataset dataset = dataset_from_rows(
-            table.rows, {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
-        prepend_warnings(dataset, table.warnings, QString());
+        const CsvGrid grid = read_csv_grid(path);
+        Dataset dataset = dataset_from_table(
+            CellTable(grid.keys, grid.cells, grid.rows),
+            {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
+        prepend_warnings(dataset, grid.warnings, QString());
         std::vector<Dataset> out;
         out.push_back(std::move(dataset));
         return out;
@@ -1349,7 +1365,10 @@ void parse_csv(const QString& text, const CsvDialect& dialect, const std::functi
 
 }  // namespace
 
-ReadTable read_csv_table(const QString& path)
+namespace {
+
+// The file as text, without a leading byte order mark, and its delimiter.
+std::pair<QString, CsvDialect> read_csv_text(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -1368,6 +1387,41 @@ ReadTable read_csv_table(const QString& path)
 
     CsvDialect dialect;
     if (std::optional<QChar> delimiter = detect_delimiter(text.left(65536))) dialect.delimiter = *delimiter;
+    return {std::move(text), dialect};
+}
+
+CsvGrid read_csv_grid(const QString& path)
+{
+    auto [text, dialect] = read_csv_text(path);
+    CsvGrid grid;
+    bool have_header = false;
+    std::vector<qsizetype> positions;  // record position of each key
+    parse_csv(text, dialect, [&](QStringList& record) {
+        if (!have_header) {
+            have_header = true;
+            QStringList trimmed_header;
+            for (const QString& h : record) trimmed_header.append(trim_text(h));
+            const QStringList header = unique_header_names(trimmed_header, grid.warnings);
+            for (qsizetype k = 0; k < header.size(); ++k) {
+                if (header[k].isEmpty()) continue;
+                grid.keys.append(header[k]);
+                positions.push_back(k);
+            }
+            grid.cells.reserve(static_cast<std::size_t>(text.count(u'\n') + 1) * positions.size());
+            return;
+        }
+        if (record.isEmpty()) return;  // blank line
+        for (qsizetype k : positions) grid.cells.push_back(k < record.size() ? std::move(record[k]) : QString());
+        ++grid.rows;
+    });
+    return grid;
+}
+
+}  // namespace
+
+ReadTable read_csv_table(const QString& path)
+{
+    auto [text, dialect] = read_csv_text(path);
     ReadTable table;
     // Rows are maps that the vector would copy, not move, when it grows.
     table.rows.reserve(static_cast<std::size_t>(text.count(u'\n')) + 1);

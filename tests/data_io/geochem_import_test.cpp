@@ -382,6 +382,73 @@ TEST(CsvImport, ShapesOfSmallFiles)
     EXPECT_EQ(import_geochem_file(upper).name, "ROCAS");
 }
 
+// Every sample stores its chemistry and extra values in the same key order whether or
+// not the row has every value; rows with gaps must not shift the keys of full rows.
+TEST(DatasetBuilder, KeyOrderWithAndWithoutGaps)
+{
+    const HeaderKeyedRows rows = table(Q({u"Sample", u"SiO\u2082", u"X1", u"X2", u"Notes"}),
+                                       {{QStringLiteral("A"), QStringLiteral("50"), QString(), QStringLiteral("3"),
+                                         QStringLiteral("x")},
+                                        {QStringLiteral("B"), QStringLiteral("51"), QStringLiteral("2"),
+                                         QStringLiteral("4"), QStringLiteral("y")},
+                                        {QStringLiteral("C"), QString(), QStringLiteral("<1"), QStringLiteral("5"),
+                                         QString()}});
+    const Dataset d = dataset_from_rows(rows);
+    ASSERT_EQ(d.samples.size(), 3u);
+    auto keys = [](const auto& map) {
+        QStringList out;
+        for (const auto& [key, value] : map) out.append(key);
+        return out;
+    };
+    const QStringList extras = Q({u"SiO\u2082", u"X1", u"X2", u"Notes"});
+    EXPECT_EQ(keys(d.samples[0]->chemistry), Q({u"SiO2", u"X2"}));
+    EXPECT_EQ(keys(d.samples[1]->chemistry), Q({u"SiO2", u"X1", u"X2"}));
+    EXPECT_EQ(keys(d.samples[2]->chemistry), Q({u"SiO2", u"X1", u"X2"}));
+    EXPECT_EQ(d.samples[1]->chemistry.at(QStringLiteral("X1")), 2.0);
+    EXPECT_EQ(d.samples[2]->chemistry.at(QStringLiteral("X1")), 0.5);
+    for (const SamplePtr& sample : d.samples) EXPECT_EQ(keys(sample->extra_values), extras);
+    EXPECT_EQ(d.samples[1]->extra_values.at(QStringLiteral("Notes")), "y");
+    EXPECT_EQ(d.samples[2]->extra_values.at(QString::fromUtf16(u"SiO\u2082")), "");
+}
+
+// A CSV file imported directly gives the very dataset built from its header-keyed rows.
+TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
+{
+    QTemporaryDir dir;
+    const std::vector<QByteArray> files = {
+        "\xEF\xBB\xBFSample;SiO2;Na2O;K2O;Dist km;Notes\r\nR1;50,5;<0.5;1;3;\"a;b\"\r\n\r\nR2;51;;\"\";4 km\r\nR1; 52 ;x;2;5;;extra\n",
+        "Sample,SiO2,,Zr,Zr,Lat\n S1 ,1,2,3,4,40.5\n,2,3\nS3,\"3\"\"\",,,,N40\n",
+        "Id\tCu ppm\n1\t5\n2\t<2\n",
+    };
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(k);
+        const QString path = write_text(dir, "t.csv", files[k]);
+        const Dataset direct = import_geochem_datasets(path, ImportOptions{.generate_automatic_names_by_sheet = {QStringLiteral("t")}}).front();
+        const ReadTable read = read_csv_table(path);
+        const Dataset expected = dataset_from_rows(
+            read.rows, {.path = path, .dataset_name = QStringLiteral("t"),
+                        .options = ImportOptions{.generate_automatic_names_by_sheet = {QStringLiteral("t")}}});
+        EXPECT_EQ(direct.warnings, read.warnings + expected.warnings);
+        EXPECT_EQ(direct.imported_columns, expected.imported_columns);
+        ASSERT_EQ(direct.samples.size(), expected.samples.size());
+        for (std::size_t s = 0; s < direct.samples.size(); ++s) {
+            const Sample& a = *direct.samples[s];
+            const Sample& b = *expected.samples[s];
+            EXPECT_EQ(a.name, b.name);
+            ASSERT_EQ(a.chemistry.size(), b.chemistry.size());
+            for (auto i = a.chemistry.begin(), j = b.chemistry.begin(); i != a.chemistry.end(); ++i, ++j) {
+                EXPECT_EQ(i->first, j->first);
+                EXPECT_TRUE(i->second == j->second || (std::isnan(i->second) && std::isnan(j->second)));
+            }
+            EXPECT_TRUE(std::equal(a.extra_values.begin(), a.extra_values.end(), b.extra_values.begin(),
+                                   b.extra_values.end()));
+            EXPECT_TRUE(std::equal(a.censored_values.begin(), a.censored_values.end(), b.censored_values.begin(),
+                                   b.censored_values.end()));
+            EXPECT_EQ(a.latitude, b.latitude);
+        }
+    }
+}
+
 TEST(CsvImport, IdentifierFallbackRequests)
 {
     const std::vector<IdentifierFallbackRequest> requests =
