@@ -151,6 +151,19 @@ QString trimmed(const QString& text)
     return trim_text(text);
 }
 
+// Whether the text holds "km" in any case. Plain ASCII text is scanned directly; any
+// other text takes Qt's case folding, which also folds the Kelvin sign to "k".
+bool mentions_km(const QString& text)
+{
+    const qsizetype n = text.size();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (data[i] >= 0x80) return text.contains(QStringLiteral("km"), Qt::CaseInsensitive);
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        if ((data[i] | 0x20) == u'k' && (data[i + 1] | 0x20) == u'm') return true;
+    return false;
+}
+
 // The cells of a table by row and column position, read once: looking a cell up by
 // header text then costs one index instead of one hash per cell. Rows whose keys
 // differ from the first row's fall back to the map lookup of row_value. A table read
@@ -191,7 +204,8 @@ public:
 
     // `cells` holds `row_count` rows of `keys.size()` cells; a null text stands for a
     // missing cell.
-    CellTable(const QStringList& keys, const std::vector<QString>& cells, std::size_t row_count)
+    // The table may hand the cells over to the samples (take) as it reads them last.
+    CellTable(const QStringList& keys, std::vector<QString>& cells, std::size_t row_count)
         : _keys(keys), _grid(&cells), _row_count(row_count)
     {
         for (qsizetype k = 0; k < keys.size(); ++k) _index.insert(keys[k], static_cast<int>(k));
@@ -218,11 +232,38 @@ public:
         return row_value((*_rows)[row], header);
     }
 
+    // The cell as cell() reads it, for the last reading: a grid cell that needs no
+    // trimming moves out instead of being shared, and is empty afterwards.
+    QString take(std::size_t row, int column, const std::optional<QString>& header)
+    {
+        if (_grid == nullptr || column < 0) return cell(row, column, header);
+        QString& value = (*_grid)[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
+        QString text = trimmed(value);
+        if (text.constData() == value.constData() && text.size() == value.size()) {
+            text = std::move(value);
+            value = QString();
+        }
+        return text;
+    }
+
+    // Whether "km" stands in the cell, read in place. Trimming cannot change the answer:
+    // it removes only white space from the ends.
+    bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
+    {
+        if (column >= 0 && _grid != nullptr)
+            return mentions_km((*_grid)[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
+        if (column >= 0 && _aligned[row]) {
+            const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
+            return *value && mentions_km(**value);
+        }
+        return mentions_km(cell(row, column, header));
+    }
+
 private:
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
     const HeaderKeyedRows* _rows = nullptr;
     QStringList _keys;
-    const std::vector<QString>* _grid = nullptr;  // outlives the table
+    std::vector<QString>* _grid = nullptr;  // outlives the table
     std::size_t _row_count = 0;
     QHash<QString, int> _index;
     int _width = 0;
@@ -697,19 +738,6 @@ QString last_component(const QString& path) { return QFileInfo(path).fileName();
 
 namespace {
 
-// Whether the text holds "km" in any case. Plain ASCII text is scanned directly; any
-// other text takes Qt's case folding, which also folds the Kelvin sign to "k".
-bool mentions_km(const QString& text)
-{
-    const qsizetype n = text.size();
-    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0; i < n; ++i)
-        if (data[i] >= 0x80) return text.contains(QStringLiteral("km"), Qt::CaseInsensitive);
-    for (qsizetype i = 0; i + 1 < n; ++i)
-        if ((data[i] | 0x20) == u'k' && (data[i + 1] | 0x20) == u'm') return true;
-    return false;
-}
-
 // A number stored in a sample's chemistry: under `key`, replacing (`assign`) or keeping
 // an earlier value.
 struct ChemistryStep {
@@ -718,7 +746,7 @@ struct ChemistryStep {
     int slot = -1;  // position in the full map of a row that has every value; -1: never stored
 };
 
-Dataset dataset_from_table(const CellTable& table, const DatasetFromRowsArguments& arguments)
+Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arguments)
 {
     Dataset dataset;
     dataset.name = arguments.dataset_name;
@@ -810,7 +838,7 @@ Dataset dataset_from_table(const CellTable& table, const DatasetFromRowsArgument
     for (std::size_t r = 0; r < row_count && !unseen.empty(); ++r) {
         for (std::size_t u = 0; u < unseen.size();) {
             const std::size_t c = unseen[u];
-            if (mentions_km(table.cell(r, km_index[c], dataset.imported_columns[static_cast<qsizetype>(c)]))) {
+            if (table.cell_mentions_km(r, km_index[c], dataset.imported_columns[static_cast<qsizetype>(c)])) {
                 km[c] = 1;
                 unseen.erase(unseen.begin() + static_cast<std::ptrdiff_t>(u));
             } else {
@@ -859,6 +887,12 @@ Dataset dataset_from_table(const CellTable& table, const DatasetFromRowsArgument
         other_distance.push_back(distance_columns.contains(column));
     }
     std::vector<std::int64_t> other_populated(other_columns.size(), 0);
+    // A cell may move on into the sample only when no other kept column reads it too
+    // (two headers that differ only in surrounding spaces name the same position).
+    std::vector<char> other_takes(other_columns.size(), 1);
+    for (std::size_t k = 0; k < other_columns.size(); ++k)
+        for (std::size_t j = k + 1; j < other_columns.size(); ++j)
+            if (other_columns[j].second == other_columns[k].second) other_takes[k] = 0;
 
     // Every sample stores the same keys in the same order: the recognised chemistry,
     // then the identifier, then the other columns. The maps of a row with every value
@@ -991,8 +1025,9 @@ Dataset dataset_from_table(const CellTable& table, const DatasetFromRowsArgument
         }
         for (std::size_t k = 0; k < other_columns.size(); ++k) {
             const QString& column = other_columns[k].first;
-            const QString raw = table.cell(row, other_columns[k].second, column);
-            extra_at(other_extra_slots[k]) = raw;
+            // The last reading of this cell: it moves on into the sample's extra values.
+            QString raw = other_takes[k] ? table.take(row, other_columns[k].second, column)
+                                         : table.cell(row, other_columns[k].second, column);
             if (!raw.isEmpty()) ++other_populated[k];
             auto [value, record] = parse_number_with_checked_censoring(raw, censoring);
             if (record) {
@@ -1003,6 +1038,7 @@ Dataset dataset_from_table(const CellTable& table, const DatasetFromRowsArgument
             }
             step_values[other_step + k] = value;
             step_present[other_step + k] = !raw.isEmpty() && !std::isnan(value) && !other_distance[k];
+            extra_at(other_extra_slots[k]) = std::move(raw);
         }
         const bool complete = std::all_of(step_present.begin(), step_present.end(), [](char p) { return p != 0; });
         if (complete) {
@@ -1051,7 +1087,8 @@ Dataset dataset_from_table(const CellTable& table, const DatasetFromRowsArgument
 
 Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArguments& arguments)
 {
-    return dataset_from_table(CellTable(rows), arguments);
+    CellTable table(rows);
+    return dataset_from_table(table, arguments);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1136,9 +1173,10 @@ std::vector<Dataset> import_geochem_datasets(const QString& path, const std::opt
     const QString suffix = path_suffix(path);
     const QString lower = suffix.toLower();
     if (lower == u".csv") {
-        const CsvGrid grid = read_csv_grid(path);
+        CsvGrid grid = read_csv_grid(path);
+        CellTable cells(grid.keys, grid.cells, grid.rows);
         Dataset dataset = dataset_from_table(
-            CellTable(grid.keys, grid.cells, grid.rows),
+            cells,
             {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
         prepend_warnings(dataset, grid.warnings, QString());
         std::vector<Dataset> out;
