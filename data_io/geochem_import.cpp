@@ -714,12 +714,17 @@ QString generated_sample_name(const QString& sheet_name, std::int64_t row_index)
 
 QString unique_sample_name(const QString& name, std::int64_t row_index, UsedSampleNames& used)
 {
-    QString base = trim_text(name);
+    QString base = trimmed(name);
     if (base.isEmpty()) base = generated_sample_name(QStringLiteral("Sheet"), row_index);
-    const std::int64_t count = used.base_counts.value(base, 0) + 1;
-    used.base_counts.insert(base, count);
+    const std::int64_t count = ++used.base_counts[base];
+    if (count == 1) {
+        // The usual case, a name not seen before: one insertion tells whether it is free.
+        const qsizetype before = used.taken.size();
+        used.taken.insert(base);
+        if (used.taken.size() != before) return base;
+    }
     QString resolved = base;
-    if (count > 1 || used.taken.contains(base)) {
+    {
         // A later row may literally carry a name handed out before; a further suffix
         // keeps every sample name of the table distinct.
         const QString suffixed = base + QStringLiteral("__row_") + QString::number(row_index).rightJustified(3, u'0');
@@ -976,7 +981,8 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
 
         auto sample = std::make_shared<Sample>();
         sample->name = unique;
-        sample->extra_values = extra_template;
+        // Copy-constructed: assigning into the empty map would grow it one entry at a time.
+        sample->extra_values = OrderedMap<QString, QString>(extra_template);
         auto extra_at = [&](int slot) -> QString& { return (sample->extra_values.begin() + slot).value(); };
         for (std::size_t c = 0; c < chemistry_columns.size(); ++c) {
             const ChemistryColumn& chemistry = chemistry_columns[c];
@@ -1042,7 +1048,7 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
         }
         const bool complete = std::all_of(step_present.begin(), step_present.end(), [](char p) { return p != 0; });
         if (complete) {
-            sample->chemistry = chemistry_template;
+            sample->chemistry = OrderedMap<QString, double>(chemistry_template);
             for (std::size_t s = 0; s < steps.size(); ++s)
                 if (steps[s].slot >= 0) (sample->chemistry.begin() + steps[s].slot).value() = step_values[s];
         } else {
@@ -1356,8 +1362,9 @@ void parse_csv(const QString& text, const CsvDialect& dialect, const std::functi
     const QChar delimiter = dialect.delimiter;
     const QChar quote = dialect.quote;
     qsizetype i = 0;
+    QStringList record;  // one list for all records: clearing keeps its room
     while (i < n) {
-        QStringList record;
+        record.clear();
         if (data[i] == u'\n' || data[i] == u'\r') {  // blank line
             i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
             on_record(record);
