@@ -977,12 +977,13 @@ public:
         _stack.pop_back();
         switch (kind) {
         case Kind::Formula:
-            _formula_text = _text;
+            // Swapped, not copied: the collected text is cleared before it is used again.
+            _formula_text.swap(_text);
             _formula_has_text = _text_seen;
             _text_seen = false;
             break;
         case Kind::Value:
-            _value_text = _text;
+            _value_text.swap(_text);
             _value_has_text = _text_seen;
             _text_seen = false;
             break;
@@ -1048,12 +1049,13 @@ private:
             else if (name[0] == 't') t = a[1];
         }
         if (r == nullptr || *r == '\0') return Kind::SkippedCell;
-        _coordinate_utf8 = r;
-        // Column from the letters of the reference, wherever they stand.
+        // Column from the letters of the reference, wherever they stand; the same pass
+        // measures the reference.
         std::int64_t column = 0;
         bool ascii = true;
         bool any_letter = false;
-        for (const char* p = r; *p != '\0'; ++p) {
+        const char* p = r;
+        for (; *p != '\0'; ++p) {
             const unsigned char c = static_cast<unsigned char>(*p);
             if (c >= 0x80) {
                 ascii = false;
@@ -1066,13 +1068,15 @@ private:
                 if (column > MAX_WORKSHEET_COLUMNS) break;  // bounded below, message from the slow road
             }
         }
+        const std::size_t r_length = *p == '\0' ? static_cast<std::size_t>(p - r) : std::strlen(r);
+        _coordinate_utf8.assign(r, r_length);
         if (!ascii || !any_letter || column > MAX_WORKSHEET_COLUMNS) {
             QString letters, digits;
             split_letters_digits(QString::fromUtf8(r), letters, digits);
             column = _column_index(letters);
         }
         _column = bounded_column(column);
-        _coordinate_canonical = is_canonical(r, _row, _column);
+        _coordinate_canonical = is_canonical(r, r_length, _row, _column);
         _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
         const std::string_view type_view = t == nullptr ? std::string_view("n") : std::string_view(t);
         _type = &intern_type(type_view);
@@ -1085,7 +1089,7 @@ private:
         return Kind::Cell;
     }
 
-    static bool is_canonical(const char* r, std::int64_t row, std::int64_t column)
+    static bool is_canonical(const char* r, std::size_t r_length, std::int64_t row, std::int64_t column)
     {
         char buffer[32];
         char letters[8];
@@ -1095,7 +1099,7 @@ private:
         while (n > 0) buffer[k++] = letters[--n];
         auto [end, ec] = std::to_chars(buffer + k, buffer + sizeof buffer, row);
         const std::size_t length = static_cast<std::size_t>(end - buffer);
-        return ec == std::errc() && std::strlen(r) == length && std::memcmp(r, buffer, length) == 0;
+        return ec == std::errc() && r_length == length && std::memcmp(r, buffer, length) == 0;
     }
 
     const QString& intern_type(std::string_view type)
