@@ -13,6 +13,8 @@
 #include "diagrams/tick_layout.h"
 #include "geochem/derived.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -516,32 +518,54 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
     // 5: legend areas. Styles are inferred from every sample, the legend lists only
     // the plotted ones.
     const std::span<const SamplePtr> all_samples = options.samples;
+    const bool infer_styles =
+        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
+    // One pass reads each sample's TAS point and legend category while the sample is
+    // in cache; the style inference and the legend then need only the first sample of
+    // each category, in order of appearance, which gives them the same result.
+    const GroupStyleSource* classifier = options.group_style_source;
+    std::vector<SamplePtr> visible_samples;
+    std::vector<Point> visible_points;
+    std::vector<QString> visible_categories;
+    visible_samples.reserve(all_samples.size());
+    visible_points.reserve(all_samples.size());
+    visible_categories.reserve(all_samples.size());
+    std::vector<SamplePtr> first_of_category;
+    std::vector<SamplePtr> first_visible_of_category;
+    QSet<QString> seen_categories;
+    QSet<QString> seen_visible_categories;
+    for (const SamplePtr& sample : all_samples) {
+        if (!sample) continue;
+        QString category = sample_legend_category(*sample, classifier);
+        if (infer_styles && !seen_categories.contains(category)) {
+            seen_categories.insert(category);
+            first_of_category.push_back(sample);
+        }
+        const std::optional<Point> point = tas_point(*sample);
+        if (point && point_in_domain(*point, domain)) {
+            if (!seen_visible_categories.contains(category)) {
+                seen_visible_categories.insert(category);
+                first_visible_of_category.push_back(sample);
+            }
+            visible_samples.push_back(sample);
+            visible_points.push_back(*point);
+            visible_categories.push_back(std::move(category));
+        }
+    }
     GroupStyleMap inferred;
     const GroupStyleSource* style_source = options.group_style_source;
     std::optional<PlainGroupStyles> plain;
     if (!style_source) {
-        if (options.group_styles && !options.group_styles->empty()) {
-            plain.emplace(*options.group_styles);
-        } else {
-            inferred = inferred_group_styles(std::vector<SamplePtr>(all_samples.begin(), all_samples.end()));
+        if (infer_styles) {
+            inferred = inferred_group_styles(first_of_category);
             plain.emplace(inferred);
+        } else {
+            plain.emplace(*options.group_styles);
         }
         style_source = &*plain;
     }
-    std::vector<SamplePtr> visible_samples;
-    std::vector<Point> visible_points;
-    visible_samples.reserve(all_samples.size());
-    visible_points.reserve(all_samples.size());
-    for (const SamplePtr& sample : all_samples) {
-        if (!sample) continue;
-        const std::optional<Point> point = tas_point(*sample);
-        if (point && point_in_domain(*point, domain)) {
-            visible_samples.push_back(sample);
-            visible_points.push_back(*point);
-        }
-    }
     std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(visible_samples, *style_source, style.sample_edge_color);
+        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
     const DiagramAreas areas =
         diagram_areas(plot_canvas_width, plot_canvas_height, plot, diagram_style, legend_entries);
 
@@ -789,9 +813,20 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
 
     // 20: one marker per plotted sample.
     points.reserve(visible_samples.size() + legend_entries.size());
+    // Without a per-sample override the marker depends on the category alone.
+    const bool per_sample_overrides = style_source->offers_style_override_for_sample();
+    QHash<QString, ResolvedMarkerStyle> marker_by_category;
     for (std::size_t i = 0; i < visible_samples.size(); ++i) {
         const Sample& sample = *visible_samples[i];
-        const ResolvedMarkerStyle marker = resolve_sample_style(sample, style_source);
+        ResolvedMarkerStyle marker;
+        if (per_sample_overrides || sample.style_override) {
+            marker = resolve_sample_style(sample, style_source);
+        } else if (const auto it = marker_by_category.constFind(visible_categories[i]); it != marker_by_category.cend()) {
+            marker = *it;
+        } else {
+            marker = resolve_sample_style(sample, style_source);
+            marker_by_category.insert(visible_categories[i], marker);
+        }
         RenderPoint point;
         point.kind = KIND_SAMPLE;
         point.sample_id = sample.sample_id;
