@@ -119,6 +119,10 @@ struct ImportOptions {
     QSet<QString> skip_sheets;
     OrderedMap<QString, CensoredValueHandling> censored_value_handling_by_sheet;
     OrderedMap<QString, double> censored_custom_fraction_by_sheet;
+    // Sheets whose samples get generated names even where an identifier column is
+    // recognised (an import recipe that asks for generated identifiers); that column
+    // is then kept as an ordinary field.
+    QSet<QString> always_generate_names_by_sheet;
 };
 
 struct DatasetFromRowsArguments {
@@ -187,6 +191,10 @@ struct ExcelSheetSummary {
     std::int64_t row_count = 0;
     QStringList columns;
     std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts;
+    // Worksheet row number of the header and of each data row, in order (one more
+    // entry than row_count when the sheet has rows). Automatic recipes point at these
+    // rows, so a header below row 1 or blank rows between records stay right.
+    std::vector<std::int64_t> row_numbers;
     bool operator==(const ExcelSheetSummary&) const = default;
 };
 

@@ -1,0 +1,123 @@
+#include "data_io/recipe_import.h"
+
+#include "core/errors.h"
+#include "core/text_utils.h"
+#include "data_io/geochem_import.h"
+#include "data_io/recipe_validation.h"
+#include "data_io/workbook_object_model.h"
+#include "data_io/workbook_layout.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace varonite {
+
+WorkbookScalar _cell_value(const WorkbookCell* cell, bool allow_uncached)
+{
+    if (!cell) return {};
+    if (!cell->formula()) return cell->raw_value();
+    if (cell->has_cached_formula_result()) return cell->cached_value();
+    if (allow_uncached) return {};
+    throw ImportRecipeError(cell->coordinate() + QStringLiteral(" contains a formula without a cached result."));
+}
+
+QString _string_value(const WorkbookScalar& value)
+{
+    if (const bool* b = std::get_if<bool>(&value)) return *b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (std::holds_alternative<WorkbookDateTime>(value)) {
+        // The plain form joins date and time with a blank; rows use the ISO "T".
+        QString text = scalar_text(value);
+        const qsizetype blank = text.indexOf(u' ');
+        if (blank >= 0) text[blank] = u'T';
+        return text;
+    }
+    return scalar_text(value);
+}
+
+Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const ImportRecipe& recipe)
+{
+    std::vector<const FieldImportRecipe*> active;
+    for (const FieldImportRecipe& field : recipe.fields)
+        if (!field.ignored) active.push_back(&field);
+
+    HeaderKeyedRows rows;
+    OrderedMap<QString, std::int64_t> uncached_counts;
+    for (std::int64_t record : recipe.record_positions) {
+        HeaderKeyedRow row;
+        bool populated = false;
+        for (const FieldImportRecipe* field : active) {
+            const WorkbookCell* cell = _oriented_cell(sheet, recipe.orientation, field->source_position, record);
+            const bool allow_uncached = !_is_identifier_field(*field) && field->uncached_formula_handling == u"missing";
+            if (cell && cell->formula() && !cell->has_cached_formula_result() && allow_uncached) {
+                auto it = uncached_counts.find(field->source_header);
+                if (it == uncached_counts.end())
+                    uncached_counts.insert({field->source_header, 1});
+                else
+                    it.value() += 1;
+            }
+            WorkbookScalar value = _cell_value(cell, allow_uncached);
+            const QString* text = std::get_if<QString>(&value);
+            if (!is_none(value) && !(text && text->isEmpty())) populated = true;
+            const double scale = field->scale_factor();
+            if (scale != 1.0) {
+                if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
+                    value = static_cast<double>(*i) * scale;
+                else if (const double* d = std::get_if<double>(&value))
+                    value = *d * scale;
+            }
+            row.insert_or_assign(field->target_name, std::optional<QString>(_string_value(value)));
+        }
+        if (populated) rows.push_back(std::move(row));
+    }
+
+    ImportOptions options;
+    if (recipe.generate_sample_identifiers) {
+        options.generate_automatic_names_by_sheet.insert(recipe.sheet_name);
+        // Generated names are what the recipe asks for, also when it keeps the former
+        // identifier column as a field: that column must not name the samples.
+        options.always_generate_names_by_sheet.insert(recipe.sheet_name);
+    }
+    options.censored_value_handling_by_sheet.insert({recipe.sheet_name, recipe.censored_value_handling});
+    options.censored_custom_fraction_by_sheet.insert({recipe.sheet_name, recipe.censored_custom_fraction});
+
+    Dataset dataset = dataset_from_rows(
+        rows, {.path = path, .dataset_name = recipe.sheet_name, .sheet_name = recipe.sheet_name, .options = options});
+    dataset.import_recipe = recipe.to_dict();
+    for (const auto& [header, count] : uncached_counts)
+        dataset.warnings.append(u'[' + recipe.sheet_name + QStringLiteral("] ") + QString::number(count)
+                                + QStringLiteral(" formula(s) in field ") + quoted_text(header)
+                                + QStringLiteral(" had no stored Excel result and were imported as missing values."));
+    return dataset;
+}
+
+std::vector<Dataset> import_excel_with_recipes(const QString& path, const std::vector<ImportRecipe>& recipes,
+                                               const ImportExcelWithRecipesOptions& options)
+{
+    std::optional<WorkbookGrid> read;
+    if (!options.workbook) read = read_workbook_grid(path);
+    const WorkbookGrid& workbook = options.workbook ? *options.workbook : *read;
+
+    // Built apart and handed over only when every recipe succeeded.
+    std::vector<Dataset> datasets;
+    QSet<QString> seen;
+    for (const ImportRecipe& recipe : recipes) {
+        if (seen.contains(recipe.sheet_name))
+            throw ImportRecipeError(QStringLiteral("More than one recipe targets sheet ") + quoted_text(recipe.sheet_name)
+                                    + u'.');
+        seen.insert(recipe.sheet_name);
+        const SheetGrid* sheet = workbook.sheet(recipe.sheet_name);
+        if (!sheet)
+            throw ImportRecipeError(QStringLiteral("Workbook does not contain sheet ") + quoted_text(recipe.sheet_name)
+                                    + u'.');
+        const QStringList faults = validate_import_recipe(recipe, sheet);
+        if (!faults.isEmpty()) {
+            QString message = QStringLiteral("Recipe for ") + quoted_text(recipe.sheet_name) + QStringLiteral(" is invalid:");
+            for (const QString& fault : faults) message += QStringLiteral("\n- ") + fault;
+            throw ImportRecipeError(message);
+        }
+        datasets.push_back(_dataset_from_recipe(path, *sheet, recipe));
+    }
+    return datasets;
+}
+
+}  // namespace varonite

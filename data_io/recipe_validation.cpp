@@ -1,0 +1,159 @@
+#include "data_io/recipe_validation.h"
+
+#include "core/text_utils.h"
+#include "data_io/workbook_layout.h"
+#include "data_io/workbook_schema.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <set>
+
+namespace varonite {
+
+bool _is_identifier_field(const FieldImportRecipe& field)
+{
+    return field.role == u"sample_identifier" || field.target_name == u"Sample";
+}
+
+ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
+                                       std::optional<bool> generate_sample_identifiers)
+{
+    ImportRecipe recipe;
+    recipe.sheet_name = schema.sheet_name;
+    recipe.orientation = schema.layout.orientation;
+    recipe.header_start = schema.layout.header_start;
+    recipe.header_depth = schema.layout.header_depth;
+    recipe.data_start = schema.layout.data_start;
+    recipe.record_positions = schema.layout.record_positions;
+    for (const NormalizedField& field : schema.fields) {
+        FieldImportRecipe out;
+        out.source_position = field.field_position;
+        out.source_header = field.display_name;
+        const bool identifier = field.role == u"sample_identifier";
+        if (identifier)
+            out.target_name = QStringLiteral("Sample");
+        else if (field.canonical_name && !field.canonical_name->isEmpty())
+            out.target_name = *field.canonical_name;
+        else
+            out.target_name = field.display_name;
+        out.role = field.role;
+        out.unit = field.unit;
+        out.ignored = field.display_name.isEmpty();
+        out.percentage_handling = QStringLiteral("stored");
+        out.uncached_formula_handling = identifier ? QStringLiteral("block") : QStringLiteral("missing");
+        recipe.fields.push_back(std::move(out));
+    }
+    recipe.generate_sample_identifiers = generate_sample_identifiers.value_or(schema.sample_identifier_field() == nullptr);
+    recipe.censored_value_handling = DEFAULT_CENSORED_VALUE_HANDLING;
+    recipe.censored_custom_fraction = DEFAULT_CENSORED_CUSTOM_FRACTION;
+    recipe.source_confidence = schema.confidence;
+    return recipe;
+}
+
+WorkbookScalar _header_value(const SheetGrid& sheet, const WorkbookCell* cell)
+{
+    // The layout's rule, not a second one: a header cell that detection resolved through
+    // its merged range must read the same here, or a proposed recipe would fail its own
+    // header check.
+    return _resolved_header_value(sheet, cell);
+}
+
+QString _source_header(const SheetGrid& sheet, const ImportRecipe& recipe, std::int64_t field_position)
+{
+    QStringList texts;
+    for (std::int64_t line = recipe.header_start; line < recipe.header_start + recipe.header_depth; ++line) {
+        const QString text =
+            _header_text(_header_value(sheet, _oriented_cell(sheet, recipe.orientation, field_position, line)));
+        if (!text.isEmpty() && !texts.contains(text)) texts.append(text);
+    }
+    return texts.join(QStringLiteral(" | "));
+}
+
+QStringList validate_import_recipe(const ImportRecipe& recipe, const SheetGrid* sheet)
+{
+    QStringList messages;
+    auto add = [&](const QString& message) {
+        if (!messages.contains(message)) messages.append(message);
+    };
+
+    if (!_censored_value_handlings().contains(recipe.censored_value_handling))
+        add(QStringLiteral("Unknown below-detection value handling."));
+    if (!(recipe.censored_custom_fraction > 0.0 && recipe.censored_custom_fraction <= 1.0))
+        add(QStringLiteral("Below-detection custom fraction must be within (0, 1]."));
+    if (recipe.sheet_name.isEmpty()) add(QStringLiteral("A source sheet is required."));
+    if (recipe.header_depth < 1 || recipe.header_depth > 3)
+        add(QStringLiteral("Header depth must be between one and three."));
+    if (recipe.data_start != recipe.header_start + recipe.header_depth)
+        add(QStringLiteral("Data start must immediately follow the header region."));
+    if (recipe.record_positions.empty()) add(QStringLiteral("The recipe contains no data records."));
+    {
+        std::set<std::int64_t> seen(recipe.record_positions.begin(), recipe.record_positions.end());
+        if (seen.size() != recipe.record_positions.size()) add(QStringLiteral("Record positions must be unique."));
+    }
+
+    std::vector<const FieldImportRecipe*> active;
+    for (const FieldImportRecipe& field : recipe.fields)
+        if (!field.ignored) active.push_back(&field);
+    if (active.empty()) add(QStringLiteral("At least one field must be imported."));
+    std::set<std::int64_t> positions;
+    QSet<QString> folded_targets;
+    bool duplicate_position = false, duplicate_target = false, empty_target = false;
+    std::int64_t identifiers = 0;
+    for (const FieldImportRecipe* field : active) {
+        if (!positions.insert(field->source_position).second) duplicate_position = true;
+        if (field->target_name.isEmpty()) {
+            empty_target = true;
+        } else {
+            const QString folded = casefold(field->target_name);
+            if (folded_targets.contains(folded)) duplicate_target = true;
+            folded_targets.insert(folded);
+        }
+        if (_is_identifier_field(*field)) ++identifiers;
+    }
+    if (duplicate_position) add(QStringLiteral("Source field positions must be unique."));
+    if (duplicate_target) add(QStringLiteral("Imported target names must be unique."));
+    if (empty_target) add(QStringLiteral("Every imported field requires a target name."));
+    if (identifiers > 1) add(QStringLiteral("Only one sample identifier field may be selected."));
+    if (identifiers == 0 && !recipe.generate_sample_identifiers)
+        add(QStringLiteral("Select a sample identifier field or enable generated identifiers."));
+
+    if (!sheet) return messages;
+
+    if (sheet->name() != recipe.sheet_name)
+        add(QStringLiteral("Recipe targets ") + quoted_text(recipe.sheet_name) + QStringLiteral(", not ")
+            + quoted_text(sheet->name()) + u'.');
+    const bool by_rows = recipe.orientation == u"samples_by_rows";
+    const std::int64_t last_field = by_rows ? sheet->max_column() : sheet->max_row();
+    const std::int64_t last_record = by_rows ? sheet->max_row() : sheet->max_column();
+    if (std::any_of(active.begin(), active.end(),
+                    [&](const FieldImportRecipe* f) { return f->source_position > last_field; }))
+        add(QStringLiteral("A source field lies outside the worksheet used range."));
+    if (std::any_of(recipe.record_positions.begin(), recipe.record_positions.end(),
+                    [&](std::int64_t p) { return p > last_record; }))
+        add(QStringLiteral("A record lies outside the worksheet used range."));
+
+    for (const FieldImportRecipe* field : active) {
+        const QString current = _source_header(*sheet, recipe, field->source_position);
+        if (current != field->source_header)
+            add(QStringLiteral("Source header at position ") + QString::number(field->source_position)
+                + QStringLiteral(" changed from ") + quoted_text(field->source_header) + QStringLiteral(" to ")
+                + quoted_text(current) + u'.');
+        if (!_is_identifier_field(*field) && field->uncached_formula_handling != u"block") continue;
+        QStringList coordinates;
+        for (std::int64_t record : recipe.record_positions) {
+            const WorkbookCell* cell = _oriented_cell(*sheet, recipe.orientation, field->source_position, record);
+            if (cell && cell->formula() && !cell->has_cached_formula_result()) coordinates.append(cell->coordinate());
+        }
+        if (coordinates.isEmpty()) continue;
+        QString listed = coordinates.mid(0, 4).join(QStringLiteral(", "));
+        if (coordinates.size() > 4)
+            listed += QStringLiteral(", and ") + QString::number(coordinates.size() - 4) + QStringLiteral(" more");
+        add(QStringLiteral("Field ") + quoted_text(field->source_header) + QStringLiteral(" contains ")
+            + QString::number(coordinates.size()) + QStringLiteral(" formula(s) without cached results (") + listed
+            + QStringLiteral(")."));
+    }
+    return messages;
+}
+
+}  // namespace varonite

@@ -1,0 +1,469 @@
+#include "data_io/workbook_layout.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/geochem_import.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+const QString ROWS = QStringLiteral("samples_by_rows");
+const QString COLUMNS = QStringLiteral("samples_by_columns");
+
+// What the column detector makes of one header text.
+struct Recognition {
+    bool sample = false;
+    bool any = false;
+};
+
+Recognition recognize(const QString& part)
+{
+    const ColumnMap map = detect_columns(QStringList{part});
+    const bool sample = map.sample.has_value();
+    return {sample, sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()};
+}
+
+// The parts are tried from the line nearest the data upwards; the first one the
+// detector recognises decides the field.
+template <class Recognise>
+std::pair<std::int64_t, bool> count_recognized(const std::vector<QStringList>& header_parts, Recognise&& recognise)
+{
+    std::int64_t recognized = 0;
+    bool has_identifier = false;
+    for (const QStringList& parts : header_parts) {
+        for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+            const Recognition r = recognise(parts[i]);
+            if (!r.any) continue;
+            ++recognized;
+            if (r.sample) has_identifier = true;
+            break;
+        }
+    }
+    return {recognized, has_identifier};
+}
+
+bool is_numeric(const WorkbookScalar& value)
+{
+    if (std::holds_alternative<std::int64_t>(value)) return true;
+    if (const double* d = std::get_if<double>(&value)) return std::isfinite(*d);
+    return false;
+}
+
+QString whole_percentage(double ratio) { return format_fixed(ratio * 100.0, 0) + u'%'; }
+
+double clamp01(double value) { return std::max(0.0, std::min(1.0, value)); }
+
+// One content cell: its position and whether its value is a finite number.
+struct ContentCell {
+    std::int64_t row = 0;
+    std::int64_t column = 0;
+    bool numeric = false;
+};
+
+std::vector<ContentCell> content_cells(const SheetGrid& sheet)
+{
+    std::vector<ContentCell> out;
+    out.reserve(sheet.cells().size());
+    for (const WorkbookCell& cell : sheet.cells()) {
+        const WorkbookScalar value = _observable_value(&cell);
+        if (_is_blank(value)) continue;
+        out.push_back({cell.row(), cell.column(), is_numeric(value)});
+    }
+    return out;
+}
+
+// The content of one header-axis line: its field positions (ascending, distinct) and
+// how many of its cells are populated and numeric. Every populated cell of a record
+// line lies on a field of every candidate that contains the line, so the data
+// statistics of a candidate follow from these counts without reading cells again.
+struct LineContent {
+    std::int64_t axis = 0;
+    std::vector<std::int64_t> fields;
+    std::int64_t populated = 0;
+    std::int64_t numeric = 0;
+};
+
+std::vector<LineContent> lines_of(const std::vector<ContentCell>& cells, bool by_rows)
+{
+    struct Entry {
+        std::int64_t axis;
+        std::int64_t field;
+        bool numeric;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(cells.size());
+    for (const ContentCell& c : cells)
+        entries.push_back(by_rows ? Entry{c.row, c.column, c.numeric} : Entry{c.column, c.row, c.numeric});
+    auto less = [](const Entry& a, const Entry& b) { return a.axis != b.axis ? a.axis < b.axis : a.field < b.field; };
+    if (!std::is_sorted(entries.begin(), entries.end(), less)) {
+        std::int64_t max_axis = 0, max_field = 0, min_position = 0;
+        for (const Entry& e : entries) {
+            max_axis = std::max(max_axis, e.axis);
+            max_field = std::max(max_field, e.field);
+            min_position = std::min({min_position, e.axis, e.field});
+        }
+        // Worksheet positions are small integers: two stable counting passes (field, then
+        // line) order two million cells far faster than a comparison sort.
+        const std::int64_t bound = MAX_WORKSHEET_ROWS + 1;
+        if (min_position >= 0 && max_axis <= bound && max_field <= bound) {
+            std::vector<Entry> buffer(entries.size());
+            auto pass = [&](auto key, std::int64_t max_key) {
+                std::vector<std::size_t> start(static_cast<std::size_t>(max_key) + 2, 0);
+                for (const Entry& e : entries) ++start[static_cast<std::size_t>(key(e)) + 1];
+                for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+                for (const Entry& e : entries) buffer[start[static_cast<std::size_t>(key(e))]++] = e;
+                entries.swap(buffer);
+            };
+            pass([](const Entry& e) { return e.field; }, max_field);
+            pass([](const Entry& e) { return e.axis; }, max_axis);
+        } else {
+            std::sort(entries.begin(), entries.end(), less);
+        }
+    }
+    std::vector<LineContent> lines;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (lines.empty() || lines.back().axis != e.axis) lines.push_back(LineContent{e.axis, {}, 0, 0});
+        LineContent& line = lines.back();
+        // A position stored twice counts once, as the grid's position lookup sees it.
+        if (!line.fields.empty() && line.fields.back() == e.field) continue;
+        line.fields.push_back(e.field);
+        ++line.populated;
+        if (e.numeric) ++line.numeric;
+    }
+    return lines;
+}
+
+struct OrientationArguments {
+    LayoutOrientation orientation;
+    std::int64_t header_axis_min = 0;
+    std::int64_t header_axis_max = 0;
+    LayoutLimits limits;
+};
+
+std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
+                                                    const OrientationArguments& args,
+                                                    QHash<QString, Recognition>& recognition_cache)
+{
+    const bool by_rows = args.orientation == ROWS;
+    const std::vector<LineContent> lines = lines_of(cells, by_rows);
+    const std::int64_t axis_min = args.header_axis_min;
+    const std::int64_t axis_max = args.header_axis_max;
+    const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
+    const std::int64_t max_depth = args.limits.max_header_depth;
+
+    // Field positions per header start: the union of the fields of every line from the
+    // start on. Built from the bottom up, so each line is visited once.
+    std::int64_t max_field = 0;
+    for (const LineContent& line : lines)
+        if (!line.fields.empty()) max_field = std::max(max_field, line.fields.back());
+    std::vector<char> seen(static_cast<std::size_t>(max_field) + 1, 0);
+    std::vector<std::int64_t> union_fields;
+    auto add_line = [&](const LineContent& line) {
+        for (std::int64_t f : line.fields)
+            if (!seen[static_cast<std::size_t>(f)]) {
+                seen[static_cast<std::size_t>(f)] = 1;
+                union_fields.push_back(f);
+            }
+    };
+    std::size_t line_index = lines.size();
+    while (line_index > 0 && lines[line_index - 1].axis > last_start) add_line(lines[--line_index]);
+    const std::int64_t start_count = last_start - axis_min + 1;
+    std::vector<std::vector<std::int64_t>> fields_by_start(static_cast<std::size_t>(std::max<std::int64_t>(0, start_count)));
+    for (std::int64_t start = last_start; start >= axis_min; --start) {
+        while (line_index > 0 && lines[line_index - 1].axis >= start) add_line(lines[--line_index]);
+        std::vector<std::int64_t> sorted = union_fields;
+        std::sort(sorted.begin(), sorted.end());
+        fields_by_start[static_cast<std::size_t>(start - axis_min)] = std::move(sorted);
+    }
+
+    // Header texts of every field on every line that can be a header line, read once.
+    const std::vector<std::int64_t>& all_fields =
+        fields_by_start.empty() ? std::vector<std::int64_t>{} : fields_by_start.front();
+    std::vector<std::int32_t> field_index(seen.size(), -1);
+    for (std::size_t i = 0; i < all_fields.size(); ++i)
+        field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
+    const std::int64_t last_header_line = std::min(axis_max - 1, last_start + max_depth - 1);
+    auto cached_recognition = [&](const QString& part) {
+        auto it = recognition_cache.constFind(part);
+        if (it != recognition_cache.constEnd()) return it.value();
+        const Recognition r = recognize(part);
+        recognition_cache.insert(part, r);
+        return r;
+    };
+    std::vector<std::vector<QString>> header_texts;
+    std::vector<std::vector<Recognition>> header_recognition;
+    for (std::int64_t line = axis_min; line <= last_header_line; ++line) {
+        std::vector<QString> texts(all_fields.size());
+        std::vector<Recognition> recognised(all_fields.size());
+        for (std::size_t i = 0; i < all_fields.size(); ++i) {
+            texts[i] = _header_text(
+                _resolved_header_value(sheet, _oriented_cell(sheet, args.orientation, all_fields[i], line)));
+            if (!texts[i].isEmpty()) recognised[i] = cached_recognition(texts[i]);
+        }
+        header_texts.push_back(std::move(texts));
+        header_recognition.push_back(std::move(recognised));
+    }
+
+    std::vector<LayoutCandidate> out;
+    for (std::int64_t start = axis_min; start <= last_start; ++start) {
+        const std::vector<std::int64_t>& fields = fields_by_start[static_cast<std::size_t>(start - axis_min)];
+        for (std::int64_t depth = 1; depth <= max_depth; ++depth) {
+            const std::int64_t data_start = start + depth;
+            if (data_start > axis_max) continue;
+            auto first_record = std::lower_bound(lines.begin(), lines.end(), data_start,
+                                                 [](const LineContent& l, std::int64_t a) { return l.axis < a; });
+            if (fields.size() < 2 || first_record == lines.end()) continue;
+
+            LayoutCandidate candidate;
+            candidate.sheet_name = sheet.name();
+            candidate.orientation = args.orientation;
+            candidate.header_start = start;
+            candidate.header_depth = depth;
+            candidate.data_start = data_start;
+            candidate.field_positions = fields;
+            candidate.record_positions.reserve(static_cast<std::size_t>(lines.end() - first_record));
+            for (auto it = first_record; it != lines.end(); ++it) candidate.record_positions.push_back(it->axis);
+
+            candidate.header_parts.reserve(fields.size());
+            std::int64_t nonblank = 0;
+            std::int64_t recognized = 0;
+            bool has_identifier = false;
+            for (std::int64_t f : fields) {
+                QStringList parts;
+                parts.reserve(static_cast<qsizetype>(depth));
+                const auto index = static_cast<std::size_t>(field_index[static_cast<std::size_t>(f)]);
+                for (std::int64_t line = start; line < data_start; ++line) {
+                    const QString& text = header_texts[static_cast<std::size_t>(line - axis_min)][index];
+                    if (!text.isEmpty() && !parts.contains(text)) parts.append(text);
+                }
+                // Recognition as _recognized_headers decides it: the line nearest the data
+                // whose text the detector knows (a repeated text reads the same twice).
+                for (std::int64_t line = data_start - 1; line >= start; --line) {
+                    const Recognition& r = header_recognition[static_cast<std::size_t>(line - axis_min)][index];
+                    if (!r.any) continue;
+                    ++recognized;
+                    if (r.sample) has_identifier = true;
+                    break;
+                }
+                if (!parts.isEmpty()) ++nonblank;
+                candidate.header_parts.push_back(std::move(parts));
+            }
+
+            std::int64_t measured = 0, populated = 0, numeric = 0;
+            for (auto it = first_record; it != lines.end() && measured < args.limits.preview_record_limit; ++it) {
+                ++measured;
+                populated += it->populated;
+                numeric += it->numeric;
+            }
+            const double total = static_cast<double>(fields.size()) * static_cast<double>(measured);
+            const double numeric_ratio =
+                populated == 0 ? 0.0 : static_cast<double>(numeric) / static_cast<double>(populated);
+            const double density = total == 0.0 ? 0.0 : static_cast<double>(populated) / total;
+            const double header_ratio = static_cast<double>(nonblank) / static_cast<double>(fields.size());
+            const std::int64_t records = candidate.record_count();
+
+            double score = 12.0 * static_cast<double>(recognized);
+            score += has_identifier ? 10.0 : 0.0;
+            score += 7.0 * header_ratio;
+            score += 7.0 * numeric_ratio;
+            score += 6.0 * density;
+            score += 0.35 * static_cast<double>(std::min<std::int64_t>(candidate.field_count(), 12));
+            score += 0.15 * static_cast<double>(std::min<std::int64_t>(records, 20));
+            score -= 0.6 * static_cast<double>(depth - 1);
+            score -= 0.12 * static_cast<double>(start - axis_min);
+
+            candidate.score = round_to_decimals(score, 3);
+            candidate.confidence = round_to_decimals(clamp01(score / 65.0), 3);
+            candidate.recognized_field_count = recognized;
+            candidate.has_sample_identifier = has_identifier;
+            candidate.numeric_data_ratio = round_to_decimals(numeric_ratio, 3);
+            candidate.data_density = round_to_decimals(density, 3);
+            candidate.evidence = QStringList{
+                QString::number(recognized) + QStringLiteral(" recognized header(s)"),
+                whole_percentage(numeric_ratio) + QStringLiteral(" numeric populated cells"),
+                whole_percentage(density) + QStringLiteral(" data density"),
+                QString::number(records) + QStringLiteral(" data record(s)"),
+            };
+            out.push_back(std::move(candidate));
+        }
+    }
+    return out;
+}
+
+LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
+{
+    LayoutAnalysis analysis;
+    analysis.sheet_name = sheet.name();
+    analysis.diagnostics = QStringList{diagnostic};
+    return analysis;
+}
+
+}  // namespace
+
+QStringList LayoutCandidate::composed_headers() const
+{
+    QStringList out;
+    for (const QStringList& parts : header_parts) out.append(parts.join(QStringLiteral(" | ")));
+    return out;
+}
+
+const WorkbookCell* _oriented_cell(const SheetGrid& sheet, const LayoutOrientation& orientation,
+                                   std::int64_t field_position, std::int64_t record_or_header_position)
+{
+    if (orientation == ROWS) return sheet.cell(record_or_header_position, field_position);
+    return sheet.cell(field_position, record_or_header_position);
+}
+
+WorkbookScalar _observable_value(const WorkbookCell* cell)
+{
+    if (!cell) return {};
+    const WorkbookScalar& effective = cell->effective_value();
+    if (is_none(effective) && cell->formula()) return cell->raw_value();
+    return effective;
+}
+
+bool _is_blank(const WorkbookScalar& value)
+{
+    if (is_none(value)) return true;
+    if (const QString* text = std::get_if<QString>(&value)) return is_blank(*text);
+    return false;
+}
+
+QString _header_text(const WorkbookScalar& value)
+{
+    if (is_none(value)) return {};
+    return trim_text(scalar_text(value));
+}
+
+std::optional<ContentBounds> _content_bounds(const SheetGrid& sheet)
+{
+    std::optional<ContentBounds> bounds;
+    for (const WorkbookCell& cell : sheet.cells()) {
+        if (_is_blank(_observable_value(&cell))) continue;
+        if (!bounds) {
+            bounds = ContentBounds{cell.row(), cell.row(), cell.column(), cell.column()};
+            continue;
+        }
+        bounds->min_row = std::min(bounds->min_row, cell.row());
+        bounds->max_row = std::max(bounds->max_row, cell.row());
+        bounds->min_column = std::min(bounds->min_column, cell.column());
+        bounds->max_column = std::max(bounds->max_column, cell.column());
+    }
+    return bounds;
+}
+
+std::map<std::int64_t, std::vector<std::int64_t>> _content_fields_by_axis(const SheetGrid& sheet,
+                                                                          const LayoutOrientation& orientation)
+{
+    std::map<std::int64_t, std::vector<std::int64_t>> out;
+    for (LineContent& line : lines_of(content_cells(sheet), orientation == ROWS))
+        out.emplace(line.axis, std::move(line.fields));
+    return out;
+}
+
+WorkbookScalar _resolved_header_value(const SheetGrid& sheet, const WorkbookCell* cell)
+{
+    if (!cell) return {};
+    WorkbookScalar value = _observable_value(cell);
+    if (!_is_blank(value) || !cell->merged_range() || cell->merged_range()->isEmpty()) return value;
+    const MergedCellRange* range = sheet.merged_range_at(cell->row(), cell->column());
+    if (!range) return value;
+    return _observable_value(sheet.cell(range->min_row, range->min_column));
+}
+
+QStringList _header_parts(const SheetGrid& sheet, const LayoutOrientation& orientation, std::int64_t field_position,
+                          std::int64_t header_start, std::int64_t header_depth)
+{
+    QStringList parts;
+    for (std::int64_t line = header_start; line < header_start + header_depth; ++line) {
+        const QString text =
+            _header_text(_resolved_header_value(sheet, _oriented_cell(sheet, orientation, field_position, line)));
+        if (!text.isEmpty() && !parts.contains(text)) parts.append(text);
+    }
+    return parts;
+}
+
+std::pair<std::int64_t, bool> _recognized_headers(const std::vector<QStringList>& header_parts)
+{
+    return count_recognized(header_parts, recognize);
+}
+
+std::pair<double, double> _data_statistics(const SheetGrid& sheet, const LayoutOrientation& orientation,
+                                           const std::vector<std::int64_t>& field_positions,
+                                           const std::vector<std::int64_t>& record_positions)
+{
+    const double total = static_cast<double>(field_positions.size()) * static_cast<double>(record_positions.size());
+    if (total == 0.0) return {0.0, 0.0};
+    std::int64_t populated = 0, numeric = 0;
+    for (std::int64_t record : record_positions)
+        for (std::int64_t field : field_positions) {
+            const WorkbookScalar value = _observable_value(_oriented_cell(sheet, orientation, field, record));
+            if (_is_blank(value)) continue;
+            ++populated;
+            if (is_numeric(value)) ++numeric;
+        }
+    const double ratio = populated == 0 ? 0.0 : static_cast<double>(numeric) / static_cast<double>(populated);
+    return {ratio, static_cast<double>(populated) / total};
+}
+
+LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimits& limits)
+{
+    if (limits.max_header_depth < 1 || limits.max_header_depth > MAX_HEADER_DEPTH)
+        throw InvalidValueError(QStringLiteral("max_header_depth must be between 1 and ")
+                                + QString::number(MAX_HEADER_DEPTH) + u'.');
+    if (limits.header_scan_limit < 1 || limits.preview_record_limit < 1)
+        throw InvalidValueError(QStringLiteral("Scan and preview limits must be positive."));
+
+    const std::vector<ContentCell> cells = content_cells(sheet);
+    if (cells.empty()) return empty_analysis(sheet, QStringLiteral("Worksheet contains no observable values."));
+    ContentBounds bounds{cells.front().row, cells.front().row, cells.front().column, cells.front().column};
+    for (const ContentCell& c : cells) {
+        bounds.min_row = std::min(bounds.min_row, c.row);
+        bounds.max_row = std::max(bounds.max_row, c.row);
+        bounds.min_column = std::min(bounds.min_column, c.column);
+        bounds.max_column = std::max(bounds.max_column, c.column);
+    }
+
+    QHash<QString, Recognition> recognition_cache;
+    std::vector<LayoutCandidate> candidates =
+        orientation_candidates(sheet, cells, {ROWS, bounds.min_row, bounds.max_row, limits}, recognition_cache);
+    std::vector<LayoutCandidate> by_columns = orientation_candidates(
+        sheet, cells, {COLUMNS, bounds.min_column, bounds.max_column, limits}, recognition_cache);
+    for (LayoutCandidate& c : by_columns) candidates.push_back(std::move(c));
+
+    std::stable_sort(candidates.begin(), candidates.end(), [](const LayoutCandidate& a, const LayoutCandidate& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.recognized_field_count != b.recognized_field_count)
+            return a.recognized_field_count > b.recognized_field_count;
+        if (a.record_count() != b.record_count()) return a.record_count() > b.record_count();
+        return a.header_depth < b.header_depth;
+    });
+    if (candidates.empty())
+        return empty_analysis(sheet, QStringLiteral("No candidate contains both fields and data records."));
+
+    const LayoutCandidate& best = candidates.front();
+    const LayoutCandidate* runner_up = candidates.size() > 1 ? &candidates[1] : nullptr;
+    const double score_gap = runner_up ? best.score - runner_up->score : best.score;
+    const double relative_gap = clamp01(score_gap / std::max(std::abs(best.score), 1.0));
+    LayoutAnalysis analysis;
+    analysis.sheet_name = sheet.name();
+    analysis.confidence = round_to_decimals(clamp01(0.7 * best.confidence + 0.3 * relative_gap), 3);
+    analysis.ambiguous = best.recognized_field_count == 0 || analysis.confidence < 0.55
+                         || (runner_up && runner_up->orientation != best.orientation && score_gap < 6.0);
+    if (analysis.ambiguous)
+        analysis.diagnostics.append(QStringLiteral("Layout inference is ambiguous and requires explicit confirmation."));
+    if (best.recognized_field_count == 0)
+        analysis.diagnostics.append(QStringLiteral("No known scientific or metadata headers were recognized."));
+    analysis.candidates = std::move(candidates);
+    return analysis;
+}
+
+}  // namespace varonite

@@ -1,0 +1,131 @@
+#pragma once
+// Table layout detection: the ways one worksheet can be read as a table of samples.
+//
+// Two orientations are tried. With "samples_by_rows" a record (sample) is a row, a
+// field a column, and the header lines are rows above the data; with
+// "samples_by_columns" a record is a column, a field a row, and the header lines are
+// columns left of the data. The axis that carries header lines and records is the
+// header axis, the other one the field axis. Every position is the 1-based worksheet
+// row or column number.
+//
+// detect_layout_candidates scores every admissible header start and depth of both
+// orientations and returns them best first. Detection is evidence only: it reads the
+// grid and builds nothing else. The oriented sheet access below (observable values,
+// content, header texts with merged cells resolved, header recognition) is shared by
+// the schema, the recipe proposal and the recipe validation, so all of them read a
+// header cell the same way.
+
+#include "data_io/import_recipe.h"
+#include "data_io/workbook_grid.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+inline constexpr std::int64_t MAX_HEADER_DEPTH = 3;
+inline constexpr std::int64_t DEFAULT_HEADER_SCAN_LIMIT = 15;
+inline constexpr std::int64_t DEFAULT_PREVIEW_RECORD_LIMIT = 25;
+
+// One scored reading of a worksheet as a table. Scores, confidences and ratios are
+// rounded to three decimals.
+struct LayoutCandidate {
+    QString sheet_name;
+    LayoutOrientation orientation;
+    std::int64_t header_start = 0;
+    std::int64_t header_depth = 0;
+    std::int64_t data_start = 0;
+    std::vector<std::int64_t> field_positions;
+    std::vector<std::int64_t> record_positions;
+    std::vector<QStringList> header_parts;  // one entry per field, top header line first
+    double score = 0.0;
+    double confidence = 0.0;
+    std::int64_t recognized_field_count = 0;
+    bool has_sample_identifier = false;
+    double numeric_data_ratio = 0.0;
+    double data_density = 0.0;
+    QStringList evidence;
+
+    std::int64_t field_count() const { return static_cast<std::int64_t>(field_positions.size()); }
+    std::int64_t record_count() const { return static_cast<std::int64_t>(record_positions.size()); }
+    std::int64_t header_end() const { return header_start + header_depth - 1; }
+    // Each field's header parts joined with " | ".
+    QStringList composed_headers() const;
+
+    bool operator==(const LayoutCandidate&) const = default;
+};
+
+// Every reading of one worksheet, best first, with the overall confidence in the
+// first, whether the user must confirm it, and diagnostic texts.
+struct LayoutAnalysis {
+    QString sheet_name;
+    std::vector<LayoutCandidate> candidates;
+    double confidence = 0.0;
+    bool ambiguous = false;
+    QStringList diagnostics;
+
+    const LayoutCandidate* best() const { return candidates.empty() ? nullptr : &candidates.front(); }
+    bool operator==(const LayoutAnalysis&) const = default;
+};
+
+struct LayoutLimits {
+    std::int64_t max_header_depth = MAX_HEADER_DEPTH;
+    std::int64_t header_scan_limit = DEFAULT_HEADER_SCAN_LIMIT;
+    std::int64_t preview_record_limit = DEFAULT_PREVIEW_RECORD_LIMIT;
+};
+
+// Raises InvalidValueError "max_header_depth must be between 1 and 3." and "Scan and
+// preview limits must be positive." before reading the sheet. A sheet without content
+// or without any table gives an analysis without candidates (not an error).
+LayoutAnalysis detect_layout_candidates(const SheetGrid& sheet, const LayoutLimits& limits = {});
+
+// ---------------------------------------------------------------------------------
+// Oriented sheet access
+
+// The cell at a field position and a header-axis (record or header line) position.
+const WorkbookCell* _oriented_cell(const SheetGrid& sheet, const LayoutOrientation& orientation,
+                                   std::int64_t field_position, std::int64_t record_or_header_position);
+// The value a cell shows: its stored formula result or literal value; a formula
+// without a stored result reads as its formula text. None for a missing cell.
+WorkbookScalar _observable_value(const WorkbookCell* cell);
+// None, or a text of white space only.
+bool _is_blank(const WorkbookScalar& value);
+// A value as header text: its plain text form, trimmed; none gives the empty text.
+QString _header_text(const WorkbookScalar& value);
+
+struct ContentBounds {
+    std::int64_t min_row = 0;
+    std::int64_t max_row = 0;
+    std::int64_t min_column = 0;
+    std::int64_t max_column = 0;
+    bool operator==(const ContentBounds&) const = default;
+};
+// First and last row and column holding content, from one pass over the stored cells.
+std::optional<ContentBounds> _content_bounds(const SheetGrid& sheet);
+// Header-axis position -> field positions with content on that line.
+std::map<std::int64_t, std::vector<std::int64_t>> _content_fields_by_axis(const SheetGrid& sheet,
+                                                                          const LayoutOrientation& orientation);
+
+// The value a header cell shows. A blank cell inside a merged range shows the value of
+// the range's top-left cell, so a merged header reaches every field and every header
+// line it spans. This is the one rule for header cells: detection, the recipe proposal
+// and the recipe validation all read headers through it.
+WorkbookScalar _resolved_header_value(const SheetGrid& sheet, const WorkbookCell* cell);
+// The distinct non-empty header texts of one field over the header lines, top first.
+QStringList _header_parts(const SheetGrid& sheet, const LayoutOrientation& orientation, std::int64_t field_position,
+                          std::int64_t header_start, std::int64_t header_depth);
+
+// (number of fields whose header is recognised, whether one is the sample identifier).
+std::pair<std::int64_t, bool> _recognized_headers(const std::vector<QStringList>& header_parts);
+// (numeric share of populated cells, populated share of all cells), unrounded.
+std::pair<double, double> _data_statistics(const SheetGrid& sheet, const LayoutOrientation& orientation,
+                                           const std::vector<std::int64_t>& field_positions,
+                                           const std::vector<std::int64_t>& record_positions);
+
+}  // namespace varonite

@@ -1,0 +1,285 @@
+#include "data_io/workbook_schema.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+#include "data_io/field_normalization.h"
+#include "data_io/geochem_import.h"
+#include "data_io/workbook_grid.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace varonite {
+
+namespace {
+
+const QString SEPARATOR = QStringLiteral(" | ");
+
+ImportDiagnostic make_diagnostic(const QString& code, const QString& severity, const QString& message,
+                                 std::optional<std::int64_t> position = std::nullopt, QStringList coordinates = {})
+{
+    return ImportDiagnostic{code, severity, message, position, std::move(coordinates)};
+}
+
+// A display name in messages; a field without header text is named by its position.
+QString quoted_name(const QString& display_name, std::int64_t position)
+{
+    return display_name.isEmpty() ? quoted_text(QString::number(position)) : quoted_text(display_name);
+}
+
+}  // namespace
+
+const NormalizedField* NormalizedSheetSchema::sample_identifier_field() const
+{
+    for (const NormalizedField& field : fields)
+        if (field.role == u"sample_identifier") return &field;
+    return nullptr;
+}
+
+OrderedMap<QString, NormalizedField> NormalizedSheetSchema::canonical_fields() const
+{
+    OrderedMap<QString, NormalizedField> out;
+    for (const NormalizedField& field : fields)
+        if (field.canonical_name) out.insert_or_assign(*field.canonical_name, field);
+    return out;
+}
+
+bool WorkbookStructureAnalysis::blocking() const
+{
+    for (const SheetStructureAnalysis& sheet : sheets)
+        if (sheet.schema && sheet.schema->blocking) return true;
+    return false;
+}
+
+CanonicalField _canonical_field(const QStringList& header_parts)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    auto add = [&](const QString& name, const QString& role) {
+        const std::pair<QString, QString> pair{name, role};
+        if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+    };
+    for (qsizetype i = header_parts.size() - 1; i >= 0; --i) {
+        const ColumnMap map = detect_columns(QStringList{header_parts[i]});
+        if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
+        for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
+        for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
+        for (const auto& [name, header] : map.coordinates) add(name, QStringLiteral("coordinate"));
+    }
+    QStringList names;
+    for (const auto& [name, role] : pairs)
+        if (!names.contains(name)) names.append(name);
+    if (names.size() > 1) return {std::nullopt, QStringLiteral("auxiliary"), names};
+    if (pairs.empty()) return {std::nullopt, QStringLiteral("auxiliary"), {}};
+    return {pairs.front().first, pairs.front().second, {}};
+}
+
+QString _coordinate(const LayoutOrientation& orientation, std::int64_t field_position, std::int64_t header_position)
+{
+    if (orientation == u"samples_by_rows") return _column_name(field_position) + QString::number(header_position);
+    return _column_name(header_position) + QString::number(field_position);
+}
+
+NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrientation& orientation,
+                                       const LayoutCandidate& candidate, std::int64_t field_position,
+                                       const QStringList& header_parts)
+{
+    NormalizedField field;
+    field.field_position = field_position;
+    field.header_parts = header_parts;
+    for (std::int64_t line = candidate.header_start; line < candidate.header_start + candidate.header_depth; ++line)
+        field.source_coordinates.append(_coordinate(orientation, field_position, line));
+    std::vector<ImportDiagnostic> diagnostics;
+    auto raise = [&](const QString& code, const QString& severity, const QString& message) {
+        diagnostics.push_back(make_diagnostic(code, severity, message, field_position, field.source_coordinates));
+    };
+
+    field.display_name = header_parts.join(SEPARATOR);
+    const CanonicalField canonical = _canonical_field(header_parts);
+    field.canonical_name = canonical.name;
+    field.role = canonical.role;
+    if (!canonical.conflicts.isEmpty()) {
+        raise(QStringLiteral("conflicting_header_mapping"), QStringLiteral("error"),
+              QStringLiteral("Header ") + quoted_text(field.display_name)
+                  + QStringLiteral(" maps to conflicting variables: ") + canonical.conflicts.join(QStringLiteral(", "))
+                  + u'.');
+        field.canonical_name.reset();
+        field.role = QStringLiteral("auxiliary");
+    }
+    if (!canonical.conflicts.isEmpty() || header_parts.isEmpty())
+        field.mapping_confidence = 0.0;
+    else
+        field.mapping_confidence = field.canonical_name ? 1.0 : 0.35;
+
+    const std::set<QString> units = _units_in_parts(header_parts);
+    std::tie(field.unit, field.unit_source) = detect_unit(header_parts);
+    if (units.size() > 1) {
+        std::vector<QString> sorted(units.begin(), units.end());
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
+        QStringList listed(sorted.begin(), sorted.end());
+        raise(QStringLiteral("conflicting_units"), QStringLiteral("error"),
+              QStringLiteral("Header ") + quoted_text(field.display_name)
+                  + QStringLiteral(" contains conflicting units: ") + listed.join(QStringLiteral(", ")) + u'.');
+        field.unit.reset();
+        field.unit_source.reset();
+    }
+
+    for (std::int64_t record : candidate.record_positions) {
+        const WorkbookCell* cell = _oriented_cell(sheet, orientation, field_position, record);
+        if (!cell) continue;
+        const bool populated = !_is_blank(_observable_value(cell));
+        if (populated) ++field.populated_value_count;
+        if (cell->formula()) {
+            ++field.formula_count;
+            if (!cell->has_cached_formula_result()) ++field.uncached_formula_count;
+        }
+        if (populated && cell->uses_percentage_number_format()) ++field.percentage_formatted_count;
+    }
+
+    if (header_parts.isEmpty() && field.populated_value_count > 0)
+        raise(QStringLiteral("blank_header"), QStringLiteral("error"),
+              QStringLiteral("Populated field at position ") + QString::number(field_position)
+                  + QStringLiteral(" has no header."));
+    if (field.uncached_formula_count > 0) {
+        const bool identifier = field.role == u"sample_identifier";
+        raise(QStringLiteral("formula_without_cached_result"),
+              identifier ? QStringLiteral("error") : QStringLiteral("warning"),
+              QString::number(field.uncached_formula_count) + QStringLiteral(" formula cell(s) in ")
+                  + quoted_name(field.display_name, field_position)
+                  + QStringLiteral(" have no stored Excel result")
+                  + (identifier ? QStringLiteral(" and cannot safely identify samples.")
+                                : QStringLiteral(" and will be imported as missing values.")));
+    } else if (field.formula_count > 0) {
+        raise(QStringLiteral("cached_formula_values"), QStringLiteral("info"),
+              QString::number(field.formula_count)
+                  + QStringLiteral(" formula cell(s) will use their stored Excel result."));
+    }
+    if (field.percentage_formatted_count > 0)
+        raise(QStringLiteral("percentage_number_format"), QStringLiteral("warning"),
+              QString::number(field.percentage_formatted_count)
+                  + QStringLiteral(" populated cell(s) use an Excel percentage number format; scaling must be "
+                                   "confirmed before import."));
+    field.diagnostics = diagnostics;
+    return {std::move(field), std::move(diagnostics)};
+}
+
+void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
+                                   std::vector<ImportDiagnostic>& diagnostics)
+{
+    using Group = std::vector<const NormalizedField*>;
+    std::vector<std::pair<std::pair<QString, QString>, Group>> canonical_groups;
+    std::vector<std::pair<QString, Group>> display_groups;
+    std::map<std::pair<QString, QString>, std::size_t> canonical_index;
+    std::map<QString, std::size_t> display_index;
+    for (const NormalizedField& field : fields) {
+        if (field.canonical_name) {
+            const std::pair<QString, QString> key{field.role, *field.canonical_name};
+            auto [it, added] = canonical_index.try_emplace(key, canonical_groups.size());
+            if (added) canonical_groups.push_back({key, {}});
+            canonical_groups[it->second].second.push_back(&field);
+        }
+        const QString key = normalize_column(field.display_name);
+        if (!key.isEmpty()) {
+            auto [it, added] = display_index.try_emplace(key, display_groups.size());
+            if (added) display_groups.push_back({key, {}});
+            display_groups[it->second].second.push_back(&field);
+        }
+    }
+    auto coordinates_of = [](const Group& group) {
+        QStringList out;
+        for (const NormalizedField* f : group) out.append(f->source_coordinates);
+        return out;
+    };
+
+    std::set<std::pair<std::int64_t, QString>> claimed;
+    for (const auto& [key, group] : canonical_groups) {
+        if (group.size() < 2) continue;
+        QString role = key.first;
+        role.replace(u'_', u' ');
+        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_canonical_mapping"), QStringLiteral("error"),
+                                              QString::number(group.size()) + QStringLiteral(" fields map to the same ")
+                                                  + role + u' ' + quoted_text(key.second) + u'.',
+                                              std::nullopt, coordinates_of(group)));
+        for (const NormalizedField* f : group) claimed.insert({f->field_position, key.second});
+    }
+    for (const auto& [key, group] : display_groups) {
+        if (group.size() < 2) continue;
+        const bool all_claimed = std::all_of(group.begin(), group.end(), [&](const NormalizedField* f) {
+            return f->canonical_name && claimed.count({f->field_position, *f->canonical_name}) > 0;
+        });
+        if (all_claimed) continue;
+        diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_source_header"), QStringLiteral("error"),
+                                              QStringLiteral("Source header ")
+                                                  + quoted_text(group.front()->display_name)
+                                                  + QStringLiteral(" is duplicated."),
+                                              std::nullopt, coordinates_of(group)));
+    }
+}
+
+NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const LayoutCandidate& candidate)
+{
+    if (candidate.sheet_name != sheet.name())
+        throw InvalidValueError(QStringLiteral("Candidate belongs to ") + quoted_text(candidate.sheet_name)
+                                + QStringLiteral(", not ") + quoted_text(sheet.name()) + u'.');
+    if (candidate.field_positions.size() != candidate.header_parts.size())
+        throw InvalidValueError(QStringLiteral("Candidate has ") + QString::number(candidate.field_positions.size())
+                                + QStringLiteral(" field positions but ")
+                                + QString::number(candidate.header_parts.size()) + QStringLiteral(" header entries."));
+
+    NormalizedSheetSchema schema;
+    schema.sheet_name = sheet.name();
+    schema.layout = candidate;
+    for (std::size_t i = 0; i < candidate.field_positions.size(); ++i) {
+        NormalizedFieldResult result = _normalize_field(sheet, candidate.orientation, candidate,
+                                                        candidate.field_positions[i], candidate.header_parts[i]);
+        for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
+        schema.fields.push_back(std::move(result.field));
+    }
+    _append_duplicate_diagnostics(schema.fields, schema.diagnostics);
+
+    const auto identifiers = std::count_if(schema.fields.begin(), schema.fields.end(),
+                                           [](const NormalizedField& f) { return f.role == u"sample_identifier"; });
+    if (identifiers == 0)
+        schema.diagnostics.push_back(make_diagnostic(
+            QStringLiteral("missing_sample_identifier"), QStringLiteral("warning"),
+            QStringLiteral("No sample identifier field was recognized; explicit selection or deterministic generated "
+                           "identifiers will be required.")));
+    else if (identifiers > 1)
+        schema.diagnostics.push_back(make_diagnostic(QStringLiteral("duplicate_sample_identifier"),
+                                                     QStringLiteral("error"),
+                                                     QStringLiteral("More than one sample identifier field was recognized.")));
+
+    std::int64_t errors = 0, warnings = 0;
+    for (const ImportDiagnostic& d : schema.diagnostics) {
+        if (d.severity == u"error") ++errors;
+        else if (d.severity == u"warning") ++warnings;
+    }
+    schema.blocking = errors > 0;
+    double mean_mapping = 0.0;
+    if (!schema.fields.empty()) {
+        double sum = 0.0;
+        for (const NormalizedField& f : schema.fields) sum += f.mapping_confidence;
+        mean_mapping = sum / static_cast<double>(schema.fields.size());
+    }
+    double value = 0.7 * candidate.confidence + 0.3 * mean_mapping;
+    value -= std::min(0.2 * static_cast<double>(errors), 0.6);
+    value -= std::min(0.035 * static_cast<double>(warnings), 0.2);
+    schema.confidence = round_to_decimals(std::max(0.0, std::min(1.0, value)), 3);
+    return schema;
+}
+
+WorkbookStructureAnalysis analyze_workbook_structure(const WorkbookGrid& workbook)
+{
+    WorkbookStructureAnalysis analysis;
+    analysis.source_path = workbook.source_path;
+    for (const SheetGrid& sheet : workbook.sheets) {
+        SheetStructureAnalysis entry{sheet.name(), detect_layout_candidates(sheet), std::nullopt};
+        if (const LayoutCandidate* best = entry.layout.best()) entry.schema = normalize_layout_candidate(sheet, *best);
+        analysis.sheets.push_back(std::move(entry));
+    }
+    return analysis;
+}
+
+}  // namespace varonite

@@ -1,0 +1,358 @@
+#include "data_io/workbook_layout.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "qstring_printer.h"
+#include "sheet_builder.h"
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+using namespace varonite::testing;
+
+namespace {
+
+const QString ROWS = QStringLiteral("samples_by_rows");
+const QString COLUMNS = QStringLiteral("samples_by_columns");
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks/") + QString::fromUtf8(name);
+}
+
+// A table of `records` sample rows under one header row at row 1.
+SheetBuilder table(const QStringList& headers, std::int64_t records)
+{
+    SheetBuilder b;
+    for (qsizetype c = 0; c < headers.size(); ++c) b.set(1, c + 1, headers[c]);
+    for (std::int64_t r = 0; r < records; ++r)
+        for (qsizetype c = 0; c < headers.size(); ++c) {
+            if (c == 0)
+                b.set(r + 2, 1, QStringLiteral("R-%1").arg(r + 1));
+            else
+                b.set(r + 2, c + 1, 40.0 + static_cast<double>(r) + 0.5 * static_cast<double>(c));
+        }
+    return b;
+}
+
+}  // namespace
+
+TEST(WorkbookLayoutAccess, BlankObservableValuesAndContent)
+{
+    const SheetGrid sheet = SheetBuilder()
+                                .set(1, 1, text(" \t\u00a0"))
+                                .set(1, 2, integer(0))
+                                .set(1, 3, real(0.0))
+                                .set(1, 4, false)
+                                .formula(2, 1, QStringLiteral("=B1*2"))
+                                .formula(2, 2, QStringLiteral("=B1*2"), real(4.5))
+                                .build();
+    EXPECT_TRUE(_is_blank(_observable_value(sheet.cell(1, 1))));
+    EXPECT_TRUE(_is_blank(_observable_value(nullptr)));
+    for (int column = 2; column <= 4; ++column)
+        EXPECT_FALSE(_is_blank(_observable_value(sheet.cell(1, column)))) << column;
+    // A formula without a stored result reads as its formula text; with one, as the result.
+    EXPECT_EQ(_observable_value(sheet.cell(2, 1)), WorkbookScalar(QStringLiteral("=B1*2")));
+    EXPECT_EQ(_observable_value(sheet.cell(2, 2)), WorkbookScalar(4.5));
+
+    EXPECT_FALSE(_content_bounds(SheetBuilder().set(1, 1, text("   ")).build()).has_value());
+    EXPECT_TRUE(_content_fields_by_axis(SheetBuilder().build(), ROWS).empty());
+}
+
+TEST(WorkbookLayoutAccess, ContentBoundsAndFieldsFollowOrientation)
+{
+    const SheetGrid sheet = SheetBuilder().set(2, 2, text("a")).set(7, 4, integer(3)).set(3, 2, integer(1)).build();
+    EXPECT_EQ(_content_bounds(sheet), (ContentBounds{2, 7, 2, 4}));
+    const SheetGrid with_c9 = SheetBuilder().set(2, 2, text("a")).set(7, 4, integer(3)).set(9, 3, integer(1)).build();
+    EXPECT_EQ(_content_bounds(with_c9), (ContentBounds{2, 9, 2, 4}));
+
+    const SheetGrid one = SheetBuilder().set(3, 2, integer(5)).build();
+    EXPECT_EQ(_content_fields_by_axis(one, ROWS), (std::map<std::int64_t, std::vector<std::int64_t>>{{3, {2}}}));
+    EXPECT_EQ(_content_fields_by_axis(one, COLUMNS), (std::map<std::int64_t, std::vector<std::int64_t>>{{2, {3}}}));
+    EXPECT_EQ(_oriented_cell(one, ROWS, 2, 3), one.cell(3, 2));
+    EXPECT_EQ(_oriented_cell(one, COLUMNS, 3, 2), one.cell(3, 2));
+}
+
+TEST(WorkbookLayoutAccess, HeaderPartsResolveMergedCells)
+{
+    const SheetGrid sheet = SheetBuilder()
+                                .set(1, 1, text("Sample"))
+                                .merge(QStringLiteral("A1:A2"))
+                                .set(1, 3, text("Major elements"))
+                                .merge(QStringLiteral("C1:E1"))
+                                .set(2, 3, text("SiO2"))
+                                .set(2, 4, text("TiO2"))
+                                .set(1, 6, integer(87))
+                                .set(2, 6, real(2.5))
+                                .set(3, 6, true)
+                                .set(1, 7, text("Cu"))
+                                .set(2, 7, text(" Cu "))
+                                .build();
+    EXPECT_EQ(_header_parts(sheet, ROWS, 1, 1, 2), QStringList{QStringLiteral("Sample")});
+    EXPECT_EQ(_header_parts(sheet, ROWS, 3, 1, 2), (QStringList{"Major elements", "SiO2"}));
+    EXPECT_EQ(_header_parts(sheet, ROWS, 4, 1, 2), (QStringList{"Major elements", "TiO2"}));
+    EXPECT_EQ(_header_parts(sheet, ROWS, 5, 1, 2), QStringList{QStringLiteral("Major elements")});
+    EXPECT_EQ(_header_parts(sheet, ROWS, 6, 1, 3), (QStringList{"87", "2.5", "True"}));
+    // A text repeated on two lines is taken once; a missing line adds nothing.
+    EXPECT_EQ(_header_parts(sheet, ROWS, 7, 1, 3), QStringList{QStringLiteral("Cu")});
+    EXPECT_TRUE(_header_parts(sheet, ROWS, 9, 1, 3).isEmpty());
+}
+
+TEST(WorkbookLayoutAccess, RecognitionAndStatistics)
+{
+    EXPECT_EQ(_recognized_headers({}), (std::pair<std::int64_t, bool>{0, false}));
+    // The part nearest the data decides: chemistry below a sample header is chemistry.
+    EXPECT_EQ(_recognized_headers({{"Sample", "SiO2"}, {"Remark"}, {}}), (std::pair<std::int64_t, bool>{1, false}));
+    EXPECT_EQ(_recognized_headers({{"SiO2", "Sample"}, {"Notes", "Rb"}}), (std::pair<std::int64_t, bool>{2, true}));
+
+    const SheetGrid sheet =
+        SheetBuilder().set(2, 1, real(12.5)).set(2, 2, text("12.5")).set(3, 1, true).set(3, 2, text("  ")).build();
+    EXPECT_EQ(_data_statistics(sheet, ROWS, {1, 2}, {}), (std::pair<double, double>{0.0, 0.0}));
+    EXPECT_EQ(_data_statistics(sheet, ROWS, {1, 2, 3}, {2, 3}), (std::pair<double, double>{1.0 / 3.0, 3.0 / 6.0}));
+    EXPECT_EQ(_data_statistics(sheet, ROWS, {4}, {2, 3}), (std::pair<double, double>{0.0, 0.0}));
+}
+
+TEST(WorkbookLayoutDetection, LimitsAreCheckedFirst)
+{
+    const SheetGrid sheet = SheetBuilder().build();
+    struct Case {
+        LayoutLimits limits;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{.max_header_depth = 0}, "max_header_depth must be between 1 and 3."},
+        {{.max_header_depth = 4}, "max_header_depth must be between 1 and 3."},
+        {{.header_scan_limit = 0}, "Scan and preview limits must be positive."},
+        {{.preview_record_limit = 0}, "Scan and preview limits must be positive."},
+    };
+    for (const Case& c : cases) {
+        try {
+            detect_layout_candidates(sheet, c.limits);
+            ADD_FAILURE() << c.message;
+        } catch (const InvalidValueError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+}
+
+TEST(WorkbookLayoutDetection, SheetsWithoutTable)
+{
+    const LayoutAnalysis blank = detect_layout_candidates(SheetBuilder().set(1, 1, text(" ")).build());
+    EXPECT_TRUE(blank.candidates.empty());
+    EXPECT_EQ(blank.best(), nullptr);
+    EXPECT_EQ(blank.confidence, 0.0);
+    EXPECT_FALSE(blank.ambiguous);
+    EXPECT_EQ(blank.diagnostics, QStringList{QStringLiteral("Worksheet contains no observable values.")});
+
+    for (const SheetGrid& sheet : {SheetBuilder().set(4, 4, integer(1)).build(),
+                                   SheetBuilder().row(1, 1, {integer(1), integer(2), integer(3)}).build(),
+                                   SheetBuilder().set(1, 1, integer(1)).set(2, 1, integer(2)).build()}) {
+        const LayoutAnalysis a = detect_layout_candidates(sheet);
+        EXPECT_TRUE(a.candidates.empty());
+        EXPECT_FALSE(a.ambiguous);
+        EXPECT_EQ(a.diagnostics, QStringList{QStringLiteral("No candidate contains both fields and data records.")});
+    }
+}
+
+TEST(WorkbookLayoutDetection, TwoByTwoBlockGivesOneCandidatePerOrientation)
+{
+    const SheetGrid sheet = SheetBuilder().row(3, 3, {integer(1), integer(2)}).row(4, 3, {integer(3), integer(4)}).build();
+    const LayoutAnalysis a = detect_layout_candidates(sheet);
+    ASSERT_EQ(a.candidates.size(), 2u);
+    // Equal in every key: generation order keeps samples in rows first.
+    EXPECT_EQ(a.candidates[0].orientation, ROWS);
+    EXPECT_EQ(a.candidates[1].orientation, COLUMNS);
+    for (const LayoutCandidate& c : a.candidates) {
+        EXPECT_EQ(c.header_start, 3);
+        EXPECT_EQ(c.header_depth, 1);
+        EXPECT_EQ(c.data_start, 4);
+        EXPECT_EQ(c.record_positions, std::vector<std::int64_t>{4});
+        EXPECT_EQ(c.field_positions, (std::vector<std::int64_t>{3, 4}));
+        EXPECT_EQ(c.score, a.candidates[0].score);
+    }
+    // Nothing recognised: always ambiguous, both diagnostics, the ambiguity first.
+    EXPECT_TRUE(a.ambiguous);
+    EXPECT_EQ(a.diagnostics, (QStringList{"Layout inference is ambiguous and requires explicit confirmation.",
+                                          "No known scientific or metadata headers were recognized."}));
+}
+
+TEST(WorkbookLayoutDetection, CloseRunnerUpOfTheOtherOrientationIsAmbiguous)
+{
+    // Reads the same either way: headers recognised in both orientations, equal scores.
+    const SheetGrid sheet =
+        SheetBuilder().row(1, 1, {text("Sample"), text("SiO2")}).row(2, 1, {text("MgO"), real(1.0)}).build();
+    const LayoutAnalysis a = detect_layout_candidates(sheet);
+    ASSERT_EQ(a.candidates.size(), 2u);
+    EXPECT_EQ(a.candidates[0].orientation, ROWS);
+    EXPECT_EQ(a.candidates[0].score, 51.35);
+    EXPECT_EQ(a.candidates[1].score, 51.35);
+    EXPECT_EQ(a.candidates[0].confidence, 0.79);
+    // 0.553 is not below 0.55: the other orientation's close score is what makes it ambiguous.
+    EXPECT_EQ(a.confidence, 0.553);
+    EXPECT_TRUE(a.ambiguous);
+    EXPECT_EQ(a.diagnostics, QStringList{QStringLiteral("Layout inference is ambiguous and requires explicit confirmation.")});
+}
+
+TEST(WorkbookLayoutDetection, WorkedExampleScores)
+{
+    // Ten columns, eight recognised (one the sample identifier), 90% numeric, 30 rows.
+    const QStringList headers{"Sample", "SiO2", "TiO2", "Al2O3", "FeO", "MgO", "CaO", "Na2O", "Remark", "Comment"};
+    const LayoutAnalysis a = detect_layout_candidates(table(headers, 30).build());
+    ASSERT_GE(a.candidates.size(), 2u);
+    const LayoutCandidate& best = a.candidates[0];
+    EXPECT_EQ(best.orientation, ROWS);
+    EXPECT_EQ(best.header_start, 1);
+    EXPECT_EQ(best.header_depth, 1);
+    EXPECT_EQ(best.score, 131.8);
+    EXPECT_EQ(best.confidence, 1.0);
+    EXPECT_EQ(best.recognized_field_count, 8);
+    EXPECT_TRUE(best.has_sample_identifier);
+    EXPECT_EQ(best.numeric_data_ratio, 0.9);
+    EXPECT_EQ(best.data_density, 1.0);
+    EXPECT_EQ(best.record_count(), 30);
+    EXPECT_EQ(best.evidence, (QStringList{"8 recognized header(s)", "90% numeric populated cells", "100% data density",
+                                          "30 data record(s)"}));
+    EXPECT_EQ(best.composed_headers().front(), QStringLiteral("Sample"));
+
+    const LayoutCandidate& runner_up = a.candidates[1];
+    EXPECT_EQ(runner_up.orientation, ROWS);
+    EXPECT_EQ(runner_up.header_depth, 2);
+    EXPECT_EQ(runner_up.score, 131.2);
+    EXPECT_EQ(runner_up.header_parts.front(), (QStringList{"Sample", "R-1"}));
+    EXPECT_EQ(a.confidence, 0.701);
+    EXPECT_FALSE(a.ambiguous);
+    EXPECT_TRUE(a.diagnostics.isEmpty());
+}
+
+TEST(WorkbookLayoutDetection, OnlyTheFirstRecordsAreMeasured)
+{
+    // 40 records: after the 25th every data cell is text, which the measurements never see.
+    SheetBuilder b = table({"Sample", "SiO2", "MgO"}, 40);
+    for (std::int64_t r = 27; r <= 41; ++r) {
+        // "n.d." would read as Nd; "?" is a text no header matches.
+        b.set(r, 2, text("?"));
+        b.set(r, 3, text("?"));
+    }
+    const LayoutCandidate best = detect_layout_candidates(b.build()).candidates.front();
+    EXPECT_EQ(best.record_count(), 40);
+    EXPECT_EQ(best.numeric_data_ratio, round_to_decimals(50.0 / 75.0, 3));
+    EXPECT_EQ(best.evidence.back(), QStringLiteral("40 data record(s)"));
+    // Record count term capped at 20 records, field term at 12 fields.
+    EXPECT_EQ(best.score, round_to_decimals(12.0 * 3 + 10.0 + 7.0 + 7.0 * (50.0 / 75.0) + 6.0 + 0.35 * 3 + 0.15 * 20, 3));
+}
+
+TEST(WorkbookLayoutDetection, HeaderStartsAndFieldsFollowContent)
+{
+    // Content from C5: row 5 and column C are the first starts tried, without penalty.
+    SheetBuilder b;
+    b.row(5, 3, {text("Sample"), text("SiO2")});
+    b.row(6, 3, {text("X-1"), real(50.5)});
+    b.row(8, 3, {text("X-2"), real(51.5)});
+    const LayoutAnalysis a = detect_layout_candidates(b.build());
+    const LayoutCandidate& best = a.candidates.front();
+    EXPECT_EQ(best.orientation, ROWS);
+    EXPECT_EQ(best.header_start, 5);
+    // The blank row 7 is never a record.
+    EXPECT_EQ(best.record_positions, (std::vector<std::int64_t>{6, 8}));
+    bool columns_start_at_c = false;
+    for (const LayoutCandidate& c : a.candidates)
+        if (c.orientation == COLUMNS && c.header_start == 3) columns_start_at_c = true;
+        else if (c.orientation == COLUMNS) EXPECT_GT(c.header_start, 3);
+    EXPECT_TRUE(columns_start_at_c);
+
+    // A blank line between header and data: depth 1 and depth 2 over the blank line.
+    SheetBuilder gap;
+    gap.row(1, 1, {text("Sample"), text("SiO2")});
+    gap.row(3, 1, {text("X-1"), real(50.5)});
+    gap.row(4, 1, {text("X-2"), real(51.5)});
+    const LayoutAnalysis g = detect_layout_candidates(gap.build());
+    const LayoutCandidate* depth1 = nullptr;
+    const LayoutCandidate* depth2 = nullptr;
+    for (const LayoutCandidate& c : g.candidates)
+        if (c.orientation == ROWS && c.header_start == 1 && c.header_depth <= 2)
+            (c.header_depth == 1 ? depth1 : depth2) = &c;
+    ASSERT_TRUE(depth1 && depth2);
+    EXPECT_EQ(depth1->record_positions, depth2->record_positions);
+    EXPECT_EQ(depth1->field_positions, depth2->field_positions);
+    EXPECT_NEAR(depth1->score - depth2->score, 0.6, 1e-9);
+
+    // A title in a column the table does not use counts only for starts at or above it.
+    SheetBuilder titled = table({"Sample", "SiO2"}, 3);
+    titled.set(1, 4, text("Survey 2024"));
+    for (const LayoutCandidate& c : detect_layout_candidates(titled.build()).candidates) {
+        if (c.orientation != ROWS) continue;
+        const bool has_title_column = c.field_positions.back() == 4;
+        EXPECT_EQ(has_title_column, c.header_start == 1) << c.header_start;
+    }
+}
+
+TEST(WorkbookLayoutDetection, ScanLimitBoundsHeaderStarts)
+{
+    SheetBuilder b = table({"Sample", "SiO2", "MgO"}, 30);
+    const SheetGrid sheet = b.build();
+    for (const LayoutCandidate& c : detect_layout_candidates(sheet, {.header_scan_limit = 1}).candidates)
+        EXPECT_EQ(c.header_start, 1);
+    const LayoutAnalysis all = detect_layout_candidates(sheet);
+    std::int64_t rows = 0;
+    for (const LayoutCandidate& c : all.candidates) {
+        if (c.orientation == ROWS) ++rows;
+        EXPECT_LE(c.header_start, 15);
+    }
+    EXPECT_EQ(rows, 45);
+    EXPECT_LE(all.candidates.size(), 90u);
+}
+
+TEST(WorkbookLayoutDetection, FixtureWorkbooksInBothOrientations)
+{
+    struct Case {
+        const char* name;
+        double rows_score;         // the formula in C4 has a stored result only in LibreOffice's file
+        double rows_runner_score;  // depth 3, one record less
+        const char* numeric_evidence;
+    };
+    const Case cases[] = {
+        {"layouts_openpyxl.xlsx", 126.612, 125.717, "69% numeric populated cells"},
+        {"layouts_libreoffice.xlsx", 126.831, 126.008, "72% numeric populated cells"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const WorkbookGrid grid = read_workbook_grid_fast(fixture(k.name));
+        const LayoutAnalysis rows = detect_layout_candidates(*grid.sheet(QStringLiteral("Rows")));
+        const LayoutCandidate& r = rows.candidates.front();
+        EXPECT_EQ(r.score, k.rows_score);
+        EXPECT_EQ(r.confidence, 1.0);
+        EXPECT_EQ(r.evidence, (QStringList{"8 recognized header(s)", k.numeric_evidence, "100% data density",
+                                           "4 data record(s)"}));
+        EXPECT_EQ(rows.candidates[1].score, k.rows_runner_score);
+        EXPECT_EQ(rows.candidates[1].header_depth, 3);
+        EXPECT_EQ(rows.candidates.size(), 30u);
+        EXPECT_EQ(rows.confidence, 0.702);
+        EXPECT_EQ(r.orientation, ROWS);
+        EXPECT_EQ(r.header_start, 1);
+        EXPECT_EQ(r.header_depth, 2);
+        EXPECT_EQ(r.record_positions, (std::vector<std::int64_t>{3, 4, 5, 6}));
+        EXPECT_EQ(r.field_positions, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(r.composed_headers(),
+                  (QStringList{"Sample", "Major elements (wt%) | SiO2", "Major elements (wt%) | TiO2",
+                               "Major elements (wt%) | Al2O3", "Trace elements (ppm) | Rb",
+                               "Trace elements (ppm) | Sr", "MgO", "Lithology"}));
+        EXPECT_EQ(r.recognized_field_count, 8);
+        EXPECT_TRUE(r.has_sample_identifier);
+        EXPECT_FALSE(rows.ambiguous);
+
+        const LayoutAnalysis columns = detect_layout_candidates(*grid.sheet(QStringLiteral("Columns")));
+        const LayoutCandidate& c = columns.candidates.front();
+        EXPECT_EQ(c.orientation, COLUMNS);
+        EXPECT_EQ(c.header_start, 1);
+        EXPECT_EQ(c.header_depth, 2);
+        EXPECT_EQ(c.data_start, 3);
+        EXPECT_EQ(c.record_positions, (std::vector<std::int64_t>{3, 4, 5}));
+        EXPECT_EQ(c.composed_headers(), (QStringList{"Sample", "SiO2 | wt%", "Al2O3 | wt%", "Zr | ppm", "Nb | ppm"}));
+        EXPECT_EQ(c.score, 89.733);
+        EXPECT_EQ(c.numeric_data_ratio, 0.733);
+        EXPECT_EQ(columns.candidates[1].header_depth, 1);
+        EXPECT_EQ(columns.candidates[1].score, 89.103);
+        EXPECT_EQ(columns.confidence, 0.702);
+        EXPECT_FALSE(columns.ambiguous);
+    }
+}
