@@ -917,13 +917,22 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     irvine_baragar_color_combo = new MarkerColorComboBox();
     irvine_baragar_color_combo->setMinimumWidth(145);
     irvine_baragar_color_combo->set_current_color(style.irvine_baragar_line_color);
-    _options_form->addRow(ui_text(QStringLiteral("Irvine & Baragar color")), irvine_baragar_color_combo);
+    // Labels built without a buddy, so the "&" of the name is shown, not taken as a shortcut.
+    {
+        auto* label = new QLabel(ui_text(QStringLiteral("Irvine & Baragar color")));
+        _options_form->addRow(label, irvine_baragar_color_combo);
+        label->setBuddy(nullptr);
+    }
     irvine_baragar_width_spin = new QDoubleSpinBox();
     irvine_baragar_width_spin->setRange(0.5, 8.0);
     irvine_baragar_width_spin->setSingleStep(0.1);
     irvine_baragar_width_spin->setDecimals(1);
     irvine_baragar_width_spin->setValue(style.irvine_baragar_line_width);
-    _options_form->addRow(ui_text(QStringLiteral("Irvine & Baragar width")), irvine_baragar_width_spin);
+    {
+        auto* label = new QLabel(ui_text(QStringLiteral("Irvine & Baragar width")));
+        _options_form->addRow(label, irvine_baragar_width_spin);
+        label->setBuddy(nullptr);
+    }
 
     custom_axis_range_check = new QCheckBox(ui_text(QStringLiteral("Cropped TAS range")));
     custom_axis_range_check->setChecked(diagram->custom_axis_range_enabled);
