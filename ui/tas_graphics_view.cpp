@@ -822,6 +822,16 @@ QSpinBox* integer_spin(int minimum, int maximum, int value, const QString& suffi
     return spin;
 }
 
+QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int decimals, double value)
+{
+    auto* spin = new QDoubleSpinBox();
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setDecimals(decimals);
+    spin->setValue(value);
+    return spin;
+}
+
 // The typed name, with the extension added when the user gave none.
 QString with_extension(const QString& path, const QString& extension)
 {
@@ -892,10 +902,28 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     _options_form->addRow(ui_text(QStringLiteral("Axis line width")), axis_line_width_spin);
     _options_form->addRow(ui_text(QStringLiteral("Tick line width")), tick_line_width_spin);
     _options_form->addRow(ui_text(QStringLiteral("Grid line width")), grid_line_width_spin);
+    diagram_line_scale_spin = line_width_spin(common.diagram_line_scale);
+    diagram_line_scale_spin->setToolTip(ui_text(QStringLiteral("Escala global de líneas del diagrama")));
+    _options_form->addRow(ui_text(QStringLiteral("Line scale")), diagram_line_scale_spin);
+    marker_size_spin = decimal_spin(1.0, 20.0, 0.25, 2, common.marker_size);
+    marker_size_spin->setToolTip(ui_text(QStringLiteral("Tamaño general de marcadores")));
+    _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
+    marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
+    marker_edge_width_spin->setToolTip(ui_text(QStringLiteral("Grosor del borde de los marcadores")));
+    _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);
+    marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
+    marker_opacity_spin->setToolTip(ui_text(QStringLiteral("Opacidad global de los marcadores")));
+    _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);
 
     minor_ticks_check = new QCheckBox(ui_text(QStringLiteral("Show minor ticks")));
     minor_ticks_check->setChecked(common.show_minor_ticks);
     _options_form->addRow(minor_ticks_check);
+    major_tick_length_spin =
+        integer_spin(2, 25, static_cast<int>(round_half_even(common.major_tick_length)), QStringLiteral(" px"));
+    _options_form->addRow(ui_text(QStringLiteral("Major tick length")), major_tick_length_spin);
+    minor_tick_length_spin =
+        integer_spin(1, 15, static_cast<int>(round_half_even(common.minor_tick_length)), QStringLiteral(" px"));
+    _options_form->addRow(ui_text(QStringLiteral("Minor tick length")), minor_tick_length_spin);
     tick_direction_combo = new QComboBox();
     tick_direction_combo->addItem(ui_text(QStringLiteral("Outside")), QStringLiteral("outside"));
     tick_direction_combo->addItem(ui_text(QStringLiteral("Inside")), QStringLiteral("inside"));
@@ -909,7 +937,27 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     show_legend_check->setChecked(common.show_legend);
     show_legend_check->setToolTip(ui_text(QStringLiteral("Mostrar la leyenda en un canvas extendido a la derecha")));
     _options_form->addRow(show_legend_check);
+    legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
+    legend_white_background_check->setChecked(common.legend_white_background);
+    _options_form->addRow(legend_white_background_check);
     install_legend_position_controls(_options_form, view);
+    legend_scale_spin = decimal_spin(0.5, 2.5, 0.1, 2, common.legend_scale);
+    legend_scale_spin->setToolTip(ui_text(QStringLiteral("Escala proporcional de toda la leyenda")));
+    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
+    legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
+    legend_spacing_spin->setToolTip(ui_text(QStringLiteral("Espaciado vertical interno de la leyenda")));
+    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
+    legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
+    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
+    legend_font_size_spin = decimal_spin(5.0, 24.0, 0.5, 1, common.legend_font_size);
+    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
+    legend_marker_size_spin = decimal_spin(1.0, 20.0, 0.5, 1, common.legend_marker_size);
+    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
+    legend_header_font_size_spin = decimal_spin(5.0, 28.0, 0.5, 1, common.legend_header_font_size);
+    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
+    legend_box_width_scale_spin = decimal_spin(0.1, 3.0, 0.1, 2, common.legend_box_width_scale);
+    legend_box_width_scale_spin->setToolTip(ui_text(QStringLiteral("Escala solo el ancho del recuadro de la leyenda")));
+    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
 
     show_irvine_baragar_check = new QCheckBox(ui_text(QStringLiteral("Show Irvine & Baragar line")));
     show_irvine_baragar_check->setChecked(style.show_irvine_baragar_line);
@@ -1017,6 +1065,23 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     connect(tick_direction_combo, &QComboBox::currentIndexChanged, this, &TasDiagramWidget::update_tick_style);
     connect(full_frame_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_frame_mode);
     connect(show_legend_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_legend_visibility);
+    connect(legend_white_background_check, &QCheckBox::toggled, this, [this](bool checked) {
+        diagram->diagram_style().legend_white_background = checked;
+        view->redraw();
+    });
+    _bind(diagram_line_scale_spin, [](DiagramStyle& s, double v) { s.diagram_line_scale = v; });
+    _bind(marker_size_spin, [](DiagramStyle& s, double v) { s.marker_size = v; });
+    _bind(marker_edge_width_spin, [](DiagramStyle& s, double v) { s.marker_edge_width = v; });
+    _bind(marker_opacity_spin, [](DiagramStyle& s, double v) { s.marker_opacity = std::clamp(v / 100.0, 0.0, 1.0); });
+    _bind(major_tick_length_spin, [](DiagramStyle& s, int v) { s.major_tick_length = v; });
+    _bind(minor_tick_length_spin, [](DiagramStyle& s, int v) { s.minor_tick_length = v; });
+    _bind(legend_scale_spin, [](DiagramStyle& s, double v) { s.legend_scale = v; });
+    _bind(legend_spacing_spin, [](DiagramStyle& s, double v) { s.legend_spacing = v; });
+    _bind(legend_columns_spin, [](DiagramStyle& s, int v) { s.legend_columns = v; });
+    _bind(legend_font_size_spin, [](DiagramStyle& s, double v) { s.legend_font_size = v; });
+    _bind(legend_marker_size_spin, [](DiagramStyle& s, double v) { s.legend_marker_size = v; });
+    _bind(legend_header_font_size_spin, [](DiagramStyle& s, double v) { s.legend_header_font_size = v; });
+    _bind(legend_box_width_scale_spin, [](DiagramStyle& s, double v) { s.legend_box_width_scale = v; });
     connect(show_irvine_baragar_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_irvine_baragar_style);
     connect(irvine_baragar_color_combo, &MarkerColorComboBox::color_changed, this,
             &TasDiagramWidget::update_irvine_baragar_style);
@@ -1036,6 +1101,24 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
             [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
     connect(view, &TasGraphicsView::annotation_selected, this, &TasDiagramWidget::sync_point_annotation_style_controls);
     connect(view, &TasGraphicsView::polygon_creation_finished, this, &TasDiagramWidget::finish_add_polygon_mode);
+}
+
+void TasDiagramWidget::_bind(QDoubleSpinBox* spin, std::function<void(DiagramStyle&, double)> write)
+{
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, write = std::move(write)](double value) {
+        if (_syncing) return;
+        write(diagram->diagram_style(), value);
+        view->redraw();
+    });
+}
+
+void TasDiagramWidget::_bind(QSpinBox* spin, std::function<void(DiagramStyle&, int)> write)
+{
+    connect(spin, &QSpinBox::valueChanged, this, [this, write = std::move(write)](int value) {
+        if (_syncing) return;
+        write(diagram->diagram_style(), value);
+        view->redraw();
+    });
 }
 
 QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)

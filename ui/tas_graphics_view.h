@@ -237,7 +237,21 @@ public:
     QDoubleSpinBox* axis_line_width_spin = nullptr;
     QDoubleSpinBox* tick_line_width_spin = nullptr;
     QDoubleSpinBox* grid_line_width_spin = nullptr;
+    QDoubleSpinBox* diagram_line_scale_spin = nullptr;
+    QDoubleSpinBox* marker_size_spin = nullptr;
+    QDoubleSpinBox* marker_edge_width_spin = nullptr;
+    QDoubleSpinBox* marker_opacity_spin = nullptr;
+    QSpinBox* major_tick_length_spin = nullptr;
+    QSpinBox* minor_tick_length_spin = nullptr;
     QCheckBox* show_legend_check = nullptr;
+    QCheckBox* legend_white_background_check = nullptr;
+    QDoubleSpinBox* legend_scale_spin = nullptr;
+    QDoubleSpinBox* legend_spacing_spin = nullptr;
+    QSpinBox* legend_columns_spin = nullptr;
+    QDoubleSpinBox* legend_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_marker_size_spin = nullptr;
+    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
     QCheckBox* show_irvine_baragar_check = nullptr;
     MarkerColorComboBox* irvine_baragar_color_combo = nullptr;
     QDoubleSpinBox* irvine_baragar_width_spin = nullptr;
@@ -258,6 +272,9 @@ Q_SIGNALS:
 
 private:
     QDoubleSpinBox* _axis_range_spin(double value);
+    // Connects a control to a handler that writes its one field and redraws.
+    void _bind(QDoubleSpinBox* spin, std::function<void(DiagramStyle&, double)> write);
+    void _bind(QSpinBox* spin, std::function<void(DiagramStyle&, int)> write);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
 

@@ -344,3 +344,22 @@ TEST_F(TasPageTest, ExportsGoThroughTheSaveDialogAndPassTheReaders)
     page.export_svg_action->trigger();
     EXPECT_FALSE(QFile::exists(svg));
 }
+
+TEST(TasPageStoredValues, OpeningAndEditingOtherControlsKeepsStoredValues)
+{
+    auto diagram = std::make_shared<Diagram>(DiagramFields{.id = "tas-main", .diagram_type = "TAS"});
+    DiagramStyle& style = diagram->diagram_style();
+    style.legend_scale = 3.0;       // beyond its spin box
+    style.marker_size = 0.5;        // below its spin box
+    style.major_tick_length = 7.4;  // shown rounded
+    style.tick_label_font_size = 28.0;
+    const DiagramStyle stored = style;
+    TasDiagramWidget page(diagram);
+    EXPECT_EQ(page.tick_label_size_spin->value(), 28);
+    page.legend_columns_spin->setValue(2);
+    page.grid_line_width_spin->setValue(0.5);
+    DiagramStyle expected = stored;
+    expected.legend_columns = 2;
+    expected.grid_line_width = 0.5;
+    EXPECT_EQ(diagram->diagram_style(), expected);
+}
