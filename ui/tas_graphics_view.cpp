@@ -599,6 +599,11 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
 {
     if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
     const Point data = data_point_at(event->position().toPoint());
+    const QPointF scene_point = mapToScene(event->position().toPoint());
+    const Rect& plot = _rendered->plot_area;
+    const bool in_plot = scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
+                         scene_point.y() >= plot.top && scene_point.y() <= plot.bottom;
+    if (!in_plot && active_tool != ActiveDiagramTool::ADD_POLYGON) return true;  // ignored, tool stays
     switch (active_tool) {
     case ActiveDiagramTool::ADD_POLYGON:
         _pending_polygon_vertices.push_back(data);
@@ -609,15 +614,18 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
         if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
         TextAnnotation* created =
             request_text_annotation(this, *diagram, annotation_point(data), ANNOTATION_CARTESIAN, prompt);
+        if (!created) return true;  // cancelled: nothing changes, the text tool stays
         active_tool = ActiveDiagramTool::SELECT;
         unsetCursor();
-        if (created) select_annotation(QStringLiteral("text"), created->id);
-        else redraw();
+        select_annotation(QStringLiteral("text"), created->id);
         return true;
     }
     case ActiveDiagramTool::ADD_ARROW: {
         _pending_arrow_points.push_back(data);
-        if (_pending_arrow_points.size() < 2) return true;
+        if (_pending_arrow_points.size() < 2) {
+            redraw();
+            return true;
+        }
         std::vector<AnnotationPoint> points;
         for (const Point& p : _pending_arrow_points) points.push_back(annotation_point(p));
         _pending_arrow_points.clear();
@@ -782,30 +790,44 @@ void TasGraphicsView::keyPressEvent(QKeyEvent* event)
 
 void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    QAction* delete_samples = nullptr;
-    QAction* delete_polygon = nullptr;
-    const std::optional<QString> sample = sample_id_at(event->pos());
-    std::optional<QString> polygon;
-    if (sample) {
-        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
-                                                                 : QStringLiteral("Eliminar muestras del proyecto");
-        delete_samples = menu.addAction(ui_text(text));
-    } else if ((polygon = _polygon_at(event->pos()))) {
-        delete_polygon = menu.addAction(ui_text(QStringLiteral("Delete polygon")));
-    }
-    const bool has_style_entries = add_diagram_style_clipboard_actions(&menu, style_callbacks);
-    if (menu.actions().isEmpty() || (!sample && !polygon && !has_style_entries)) {
-        event->accept();
+    event->accept();
+    const QPointF scene_point = mapToScene(event->pos());
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
+        if (menu.exec(event->globalPos()) != remove) return;
+        if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
+        else diagram->remove_line_annotation(hit->annotation_id);
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+        redraw();
         return;
     }
-    QAction* chosen = menu.exec(event->globalPos());
-    if (chosen && chosen == delete_samples) Q_EMIT delete_selected_requested();
-    if (chosen && chosen == delete_polygon && polygon) {
-        selected_polygon_id = polygon;
-        delete_selected_annotation();
+    const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
+    if (sample && selected_sample_ids.contains(sample->sample_id)) {
+        QMenu menu(this);
+        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
+                                                                 : QStringLiteral("Eliminar muestras del proyecto");
+        QAction* remove = menu.addAction(ui_text(text));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+        return;
     }
-    event->accept();
+    if (const std::optional<QString> polygon = _polygon_at(event->pos())) {
+        select_polygon(polygon);
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) delete_selected_annotation();
+        return;
+    }
+    QMenu menu(this);
+    if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) menu.exec(event->globalPos());
 }
 
 // =====================================================================================

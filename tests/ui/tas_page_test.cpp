@@ -21,6 +21,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -362,4 +365,39 @@ TEST(TasPageStoredValues, OpeningAndEditingOtherControlsKeepsStoredValues)
     expected.legend_columns = 2;
     expected.grid_line_width = 0.5;
     EXPECT_EQ(diagram->diagram_style(), expected);
+}
+
+TEST_F(TasPageTest, ContextMenusActAfterClosingAndOnlyWhenChosen)
+{
+    PolygonAnnotation polygon(PolygonAnnotationFields{.vertices = {{45.0, 1.0}, {53.0, 1.0}, {53.0, 5.0}}});
+    const QString id = polygon.id;
+    page.diagram->add_polygon_annotation(polygon);
+    view()->redraw();
+    int copies = 0;
+    view()->style_callbacks = {.copy_diagram_style_callback = [&] { ++copies; }};
+
+    // Chooses the entry with the given text in the menu that is open at that moment.
+    const auto choose = [](const QString& text) {
+        QTimer::singleShot(0, [text] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) {
+                // Clicked where the entry is drawn, as a user picks it.
+                if (action->text() == text) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            }
+            if (menu->isVisible()) menu->close();
+        });
+    };
+    const QPoint inside = at_data(51.5, 2.0);
+    QContextMenuEvent on_polygon(QContextMenuEvent::Mouse, inside, viewport()->mapToGlobal(inside));
+    choose("Copy diagram style");
+    QApplication::sendEvent(viewport(), &on_polygon);
+    EXPECT_EQ(view()->selected_polygon_id, std::optional<QString>(id));  // selected before its menu
+    EXPECT_EQ(page.diagram->polygon_annotations.size(), 1u);
+    EXPECT_EQ(copies, 1);
+
+    choose("Delete polygon");  // the English interface text of "Eliminar poligono"
+    QApplication::sendEvent(viewport(), &on_polygon);
+    EXPECT_TRUE(page.diagram->polygon_annotations.empty());
+    EXPECT_FALSE(view()->selected_polygon_id.has_value());
 }
