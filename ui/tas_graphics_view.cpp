@@ -92,6 +92,30 @@ QString to_text(ActiveDiagramTool tool)
     return QStringLiteral("select");
 }
 
+QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line)
+{
+    QPen pen{QColor(line.color)};
+    pen.setWidthF(line.width);
+    pen.setStyle(drawn_pen_style(line.line_style));
+    QGraphicsLineItem* item = scene->addLine(line.start.x, line.start.y, line.end.x, line.end.y, pen);
+    item->setOpacity(item_opacity(line.opacity));
+    if (is_legend_kind(line.kind)) item->setZValue(1000001.0);
+    return item;
+}
+
+QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale)
+{
+    QPen pen{QColor(polygon.border_color)};
+    pen.setWidthF(polygon.border_width);
+    pen.setStyle(polygon.border_width > 0.0 ? drawn_pen_style(polygon.border_style) : Qt::NoPen);
+    const QBrush brush = polygon_fill_brush(polygon.fill_color, polygon.fill_opacity, polygon.fill_pattern,
+                                            polygon.fill_pattern_scale, view_scale);
+    QGraphicsPolygonItem* item = scene->addPolygon(to_polygon(polygon.points), pen, brush);
+    if (polygon.kind == QLatin1String("legend_background")) item->setZValue(1000000.0);
+    if (!polygon.tooltip.isEmpty()) item->setToolTip(polygon.tooltip);
+    return item;
+}
+
 double selection_halo_radius(const RenderPoint& point)
 {
     const double factor = marker_outer_radius_factors().value(marker_base_shape(point.shape), 1.0);
@@ -177,13 +201,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     setBackgroundBrush(QBrush(QColor(record->background_color)));
 
     add_render_images_to_scene(scene(), record->images);
-    for (const RenderLine& line : record->lines) {
-        QPen pen{QColor(line.color)};
-        pen.setWidthF(line.width);
-        pen.setStyle(drawn_pen_style(line.line_style));
-        QGraphicsLineItem* item = scene()->addLine(line.start.x, line.start.y, line.end.x, line.end.y, pen);
-        item->setOpacity(item_opacity(line.opacity));
-    }
+    for (const RenderLine& line : record->lines) add_render_line(scene(), line);
     for (const RenderPolygon& polygon : record->polygons) _add_rendered_polygon(polygon);
     for (const RenderPolyline& polyline : record->polylines) _add_rendered_polyline(polyline);
     _add_pending_polygon();
@@ -208,14 +226,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
 
 void TasGraphicsView::_add_rendered_polygon(const RenderPolygon& polygon)
 {
-    QPen pen{QColor(polygon.border_color)};
-    pen.setWidthF(polygon.border_width);
-    pen.setStyle(polygon.border_width > 0.0 ? drawn_pen_style(polygon.border_style) : Qt::NoPen);
-    const QBrush brush = polygon_fill_brush(polygon.fill_color, polygon.fill_opacity, polygon.fill_pattern,
-                                            polygon.fill_pattern_scale, current_view_scale());
-    QGraphicsPolygonItem* item = scene()->addPolygon(to_polygon(polygon.points), pen, brush);
-    if (polygon.kind == QLatin1String("legend_background")) item->setZValue(1000000.0);
-    if (!polygon.tooltip.isEmpty()) item->setToolTip(polygon.tooltip);
+    add_render_polygon(scene(), polygon, current_view_scale());
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
         QPen outline{QColor(SELECTION_HALO_COLOR)};
         outline.setWidthF(std::max(2.0, polygon.border_width + 1.5));

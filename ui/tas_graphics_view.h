@@ -30,6 +30,9 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGraphicsLineItem;
+class QGraphicsPolygonItem;
+class QGraphicsScene;
 class QGraphicsTextItem;
 class QLabel;
 class QPushButton;
@@ -52,6 +55,11 @@ inline constexpr double SELECTION_HALO_GAP_PX = 1.5;
 inline constexpr double SELECTION_HALO_WIDTH_PX = 1.8;
 inline const QString DEFAULT_DRAFT_POLYGON_COLOR = QStringLiteral("#0f766e");
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
+
+// A straight render line as the writers draw it: colour, width, line style and opacity.
+QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line);
+// A user polygon or legend background as the writers draw it, border style included.
+QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale);
 
 // Outer radius of a marker plus the gap: where the ring around a selected sample runs.
 double selection_halo_radius(const RenderPoint& point);

@@ -401,3 +401,30 @@ TEST_F(TasPageTest, ContextMenusActAfterClosingAndOnlyWhenChosen)
     EXPECT_TRUE(page.diagram->polygon_annotations.empty());
     EXPECT_FALSE(view()->selected_polygon_id.has_value());
 }
+
+TEST(TasViewItems, LinesAndPolygonsShowTheirRecordedStyle)
+{
+    QGraphicsScene scene;
+    struct Case {
+        const char* style;
+        Qt::PenStyle pen;
+    };
+    for (const Case& c : {Case{"solid", Qt::SolidLine}, Case{"dashed", Qt::DashLine}, Case{"dotted", Qt::DotLine},
+                          Case{"wavy", Qt::SolidLine}}) {
+        SCOPED_TRACE(c.style);
+        QGraphicsLineItem* line = add_render_line(
+            &scene, RenderLine{.kind = "linear_regression", .start = {0, 0}, .end = {10, 0}, .color = "#ff0000",
+                               .width = 2.0, .line_style = c.style, .opacity = 0.4});
+        EXPECT_EQ(line->pen().style(), c.pen);
+        EXPECT_DOUBLE_EQ(line->opacity(), 0.4);
+        QGraphicsPolygonItem* polygon = add_render_polygon(
+            &scene, RenderPolygon{.annotation_id = "p", .points = {{0, 0}, {10, 0}, {5, 5}}, .fill_color = "#4aa3df",
+                                  .fill_opacity = 0.25, .border_color = "#000000", .border_width = 1.0,
+                                  .border_style = c.style},
+            1.0);
+        EXPECT_EQ(polygon->pen().style(), c.pen);
+    }
+    QGraphicsPolygonItem* borderless = add_render_polygon(
+        &scene, RenderPolygon{.points = {{0, 0}, {1, 0}, {0, 1}}, .border_width = 0.0, .border_style = "dashed"}, 1.0);
+    EXPECT_EQ(borderless->pen().style(), Qt::NoPen);
+}
