@@ -1206,6 +1206,25 @@ void TasDiagramWidget::sync_controls_from_style()
     irvine_baragar_color_combo->set_current_color(style.irvine_baragar_line_color);
     irvine_baragar_width_spin->setValue(style.irvine_baragar_line_width);
     grid_action->setChecked(common.show_grid);
+    const QSignalBlocker c1(diagram_line_scale_spin), c2(marker_size_spin), c3(marker_edge_width_spin),
+        c4(marker_opacity_spin), c5(major_tick_length_spin), c6(minor_tick_length_spin),
+        c7(legend_white_background_check), c8(legend_scale_spin), c9(legend_spacing_spin), c10(legend_columns_spin),
+        c11(legend_font_size_spin), c12(legend_marker_size_spin), c13(legend_header_font_size_spin),
+        c14(legend_box_width_scale_spin);
+    diagram_line_scale_spin->setValue(common.diagram_line_scale);
+    marker_size_spin->setValue(common.marker_size);
+    marker_edge_width_spin->setValue(common.marker_edge_width);
+    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
+    major_tick_length_spin->setValue(static_cast<int>(round_half_even(common.major_tick_length)));
+    minor_tick_length_spin->setValue(static_cast<int>(round_half_even(common.minor_tick_length)));
+    legend_white_background_check->setChecked(common.legend_white_background);
+    legend_scale_spin->setValue(common.legend_scale);
+    legend_spacing_spin->setValue(common.legend_spacing);
+    legend_columns_spin->setValue(common.legend_columns);
+    legend_font_size_spin->setValue(common.legend_font_size);
+    legend_marker_size_spin->setValue(common.legend_marker_size);
+    legend_header_font_size_spin->setValue(common.legend_header_font_size);
+    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
     _syncing = false;
 }
 

@@ -2,6 +2,9 @@
 
 #include "ui/annotation_style_panels.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/style_clipboard_actions.h"
+
+#include <QFormLayout>
 
 #include <QPushButton>
 #include "ui/kit_dialogs.h"
@@ -427,4 +430,31 @@ TEST(TasViewItems, LinesAndPolygonsShowTheirRecordedStyle)
     QGraphicsPolygonItem* borderless = add_render_polygon(
         &scene, RenderPolygon{.points = {{0, 0}, {1, 0}, {0, 1}}, .border_width = 0.0, .border_style = "dashed"}, 1.0);
     EXPECT_EQ(borderless->pen().style(), Qt::NoPen);
+}
+
+TEST(TasPageStyleActions, PresetSelectorAndStylePasteReachTheView)
+{
+    testing_support::EnglishInterface english;
+    DiagramStyleActions actions;
+    TasDiagramWidget source, target;
+    for (TasDiagramWidget* page : {&source, &target}) {
+        actions.install_diagram_style_clipboard_callbacks(page);
+        actions.install_style_rows(page, true);
+    }
+    // The page's own tick rows are kept: one selector row more, no second set.
+    EXPECT_EQ(target.options_form()->itemAt(0, QFormLayout::FieldRole)->widget(), target.design_preset_combo);
+    EXPECT_EQ(target.design_preset_combo->currentData().toString(), "varonite_default");
+
+    source.design_preset_combo->setCurrentIndex(source.design_preset_combo->findData("presentation"));
+    EXPECT_NE(source.diagram->diagram_style(), target.diagram->diagram_style());
+    ASSERT_TRUE(source.view->style_callbacks.copy_diagram_style_callback);
+    source.view->style_callbacks.copy_diagram_style_callback();
+    ASSERT_TRUE(target.view->style_callbacks.can_paste_diagram_style_callback());
+    target.view->style_callbacks.paste_diagram_style_callback();
+    EXPECT_EQ(target.diagram->diagram_style().axis_title_font_size, source.diagram->diagram_style().axis_title_font_size);
+    EXPECT_EQ(target.style.field_boundary_line_width, source.style.field_boundary_line_width);
+    EXPECT_EQ(target.view->style.field_boundary_line_width, source.style.field_boundary_line_width);
+    EXPECT_EQ(target.design_preset_combo->currentData().toString(), "presentation");
+    EXPECT_EQ(target.axis_title_size_spin->value(),
+              int(std::lround(target.diagram->diagram_style().axis_title_font_size)));
 }
