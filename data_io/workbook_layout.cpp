@@ -6,6 +6,7 @@
 #include "data_io/geochem_import.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ struct Recognition {
 
 Recognition recognize(const QString& part)
 {
-    const ColumnMap map = detect_columns(QStringList{part});
+    const ColumnMap map = _detect_header(part);
     const bool sample = map.sample.has_value();
     return {sample, sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()};
 }
@@ -307,6 +308,36 @@ LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 }
 
 }  // namespace
+
+ColumnMap _detect_header(const QString& part)
+{
+    // The detector matches whole keys, so a header whose key is no alias spelling of any
+    // table recognises nothing: skip the detector for it. Sample names used as header
+    // texts (a sheet of samples in columns) are millions of such texts.
+    static const QSet<QString> alias_keys = [] {
+        QSet<QString> keys;
+        for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) keys.insert(key);
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [name, spellings] : *table)
+                for (const QString& key : _normalized_alias_names(spellings)) keys.insert(key);
+        return keys;
+    }();
+    // ASCII needs no decomposition: its key is its letters and digits, lower-cased.
+    QString key;
+    bool ascii = true;
+    key.reserve(part.size());
+    for (QChar c : part) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key.append(c);
+        else if (u >= u'A' && u <= u'Z') key.append(QChar(u + 32));
+    }
+    if (!alias_keys.contains(ascii ? key : normalize_column(part))) return {};
+    return detect_columns(QStringList{part});
+}
 
 QStringList LayoutCandidate::composed_headers() const
 {

@@ -15,6 +15,7 @@
 // the schema, the recipe proposal and the recipe validation, so all of them read a
 // header cell the same way.
 
+#include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/workbook_grid.h"
 
@@ -121,6 +122,9 @@ WorkbookScalar _resolved_header_value(const SheetGrid& sheet, const WorkbookCell
 QStringList _header_parts(const SheetGrid& sheet, const LayoutOrientation& orientation, std::int64_t field_position,
                           std::int64_t header_start, std::int64_t header_depth);
 
+// What the column detector recognises in one header text (detect_columns of a
+// one-element list), answered at once for texts that match no alias.
+ColumnMap _detect_header(const QString& part);
 // (number of fields whose header is recognised, whether one is the sample identifier).
 std::pair<std::int64_t, bool> _recognized_headers(const std::vector<QStringList>& header_parts);
 // (numeric share of populated cells, populated share of all cells), unrounded.

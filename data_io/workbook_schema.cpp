@@ -62,7 +62,7 @@ CanonicalField _canonical_field(const QStringList& header_parts)
         if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
     };
     for (qsizetype i = header_parts.size() - 1; i >= 0; --i) {
-        const ColumnMap map = detect_columns(QStringList{header_parts[i]});
+        const ColumnMap map = _detect_header(header_parts[i]);
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
         for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
