@@ -160,6 +160,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
     const std::int64_t max_depth = args.limits.max_header_depth;
 
+    auto axes = std::make_shared<std::vector<std::int64_t>>();
+    axes->reserve(lines.size());
+    for (const LineContent& line : lines) axes->push_back(line.axis);
+    const std::shared_ptr<const std::vector<std::int64_t>> line_axes = std::move(axes);
+
     // Field positions per header start: the union of the fields of every line from the
     // start on. Built from the bottom up, so each line is visited once.
     std::int64_t max_field = 0;
@@ -230,8 +235,8 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             candidate.header_depth = depth;
             candidate.data_start = data_start;
             candidate.field_positions = fields;
-            candidate.record_positions.reserve(static_cast<std::size_t>(lines.end() - first_record));
-            for (auto it = first_record; it != lines.end(); ++it) candidate.record_positions.push_back(it->axis);
+            candidate.record_positions =
+                PositionList(line_axes, static_cast<std::size_t>(first_record - lines.begin()));
 
             candidate.header_parts.reserve(fields.size());
             std::int64_t nonblank = 0;
@@ -337,6 +342,17 @@ ColumnMap _detect_header(const QString& part)
     }
     if (!alias_keys.contains(ascii ? key : normalize_column(part))) return {};
     return detect_columns(QStringList{part});
+}
+
+PositionList::PositionList(std::vector<std::int64_t> values)
+    : _data(std::make_shared<const std::vector<std::int64_t>>(std::move(values))), _offset(0), _size(_data->size())
+{
+}
+
+PositionList::PositionList(std::shared_ptr<const std::vector<std::int64_t>> data, std::size_t offset)
+    : _data(std::move(data)), _offset(offset), _size(_data && offset < _data->size() ? _data->size() - offset : 0)
+{
+    if (_size == 0) _offset = 0;
 }
 
 QStringList LayoutCandidate::composed_headers() const

@@ -22,8 +22,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,6 +37,46 @@ inline constexpr std::int64_t MAX_HEADER_DEPTH = 3;
 inline constexpr std::int64_t DEFAULT_HEADER_SCAN_LIMIT = 15;
 inline constexpr std::int64_t DEFAULT_PREVIEW_RECORD_LIMIT = 25;
 
+// An immutable list of positions. The candidates of one orientation share the
+// worksheet's list of content lines and each holds a suffix of it, so ninety
+// candidates over a million-row sheet do not hold ninety copies.
+class PositionList {
+public:
+    using value_type = std::int64_t;
+    using const_iterator = const std::int64_t*;
+    using iterator = const_iterator;
+
+    PositionList() = default;
+    PositionList(std::vector<std::int64_t> values);  // NOLINT: a list converts from its values
+    PositionList(std::initializer_list<std::int64_t> values) : PositionList(std::vector<std::int64_t>(values)) {}
+    // The elements of `data` from `offset` on.
+    PositionList(std::shared_ptr<const std::vector<std::int64_t>> data, std::size_t offset);
+
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    const_iterator begin() const { return _data ? _data->data() + _offset : nullptr; }
+    const_iterator end() const { return begin() + _size; }
+    std::int64_t operator[](std::size_t i) const { return begin()[i]; }
+    std::int64_t front() const { return *begin(); }
+    std::int64_t back() const { return end()[-1]; }
+    std::vector<std::int64_t> to_vector() const { return {begin(), end()}; }
+    operator std::vector<std::int64_t>() const { return to_vector(); }  // NOLINT
+
+    friend bool operator==(const PositionList& a, const PositionList& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const PositionList& a, const std::vector<std::int64_t>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::int64_t>> _data;
+    std::size_t _offset = 0;
+    std::size_t _size = 0;
+};
+
 // One scored reading of a worksheet as a table. Scores, confidences and ratios are
 // rounded to three decimals.
 struct LayoutCandidate {
@@ -43,7 +86,7 @@ struct LayoutCandidate {
     std::int64_t header_depth = 0;
     std::int64_t data_start = 0;
     std::vector<std::int64_t> field_positions;
-    std::vector<std::int64_t> record_positions;
+    PositionList record_positions;  // ascending; all content lines from data_start on
     std::vector<QStringList> header_parts;  // one entry per field, top header line first
     double score = 0.0;
     double confidence = 0.0;
