@@ -35,8 +35,8 @@ print(n)
 """
 
 SHEETJS = r"""
-const XLSX = require(process.argv[2] + '/node_modules/xlsx');
-const wb = XLSX.readFile(process.argv[3], {cellDates: true});
+const XLSX = require(process.argv[1] + '/node_modules/xlsx');
+const wb = XLSX.readFile(process.argv[2], {cellDates: true});
 let n = 0;
 for (const name of wb.SheetNames) n += Object.keys(wb.Sheets[name]).length;
 console.log(n);
@@ -82,8 +82,10 @@ def main():
         path = os.path.join(BENCH_DIR, file_name)
         seconds, rss = ours(bench, OURS[key])
         rows.append((key, "varonite fast reader", seconds, rss))
+        print(rows[-1], flush=True)
         seconds, rss, _ = run_measured(["/usr/bin/python3", "-c", OPENPYXL, path])
         rows.append((key, "openpyxl read-only", seconds, rss))
+        print(rows[-1], flush=True)
         if sheetjs_available():
             seconds, rss, _ = run_measured(["node", "-e", SHEETJS, os.path.join(BENCH_DIR, "node"), path])
             rows.append((key, "npm xlsx", seconds, rss))

@@ -5,6 +5,7 @@
 
 #include "core/record.h"
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <functional>

@@ -23,14 +23,22 @@ double euclidean_distance(const TemplatePoint& a, const TemplatePoint& b)
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-// Any container of numbers (a vector, a list, a fixed array) as a checked point.
-template <class Sequence>
-TemplatePoint point_from_sequence(const Sequence& sequence, const QString& label)
+// One stored coordinate as a number: numbers stay, a numeric text is read, and
+// anything else (a name) can be no coordinate at all.
+double coordinate_value(const AnnotationValue& value, const QString& label)
 {
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(std::size(sequence)));
-    for (const auto& v : sequence) values.push_back(static_cast<double>(v));
-    return validated_point(values, label);
+    if (const double* number = std::get_if<double>(&value)) return *number;
+    const auto parsed = parse_number_text(std::get<QString>(value));
+    if (!parsed) fail(label + QStringLiteral(" coordinates must be finite numbers."));
+    return *parsed;
+}
+
+// A stored annotation point as a checked (x, y) point.
+TemplatePoint annotation_point(const AnnotationPoint& point, const QString& label)
+{
+    if (point.size() != 2) fail(label + QStringLiteral(" must contain two coordinates."));
+    const double pair[2] = {coordinate_value(point[0], label), coordinate_value(point[1], label)};
+    return validated_point(pair, 2, label);
 }
 
 // Map equality as the template records need it: key order of objects does not
@@ -311,14 +319,10 @@ void validate_ternary_pair(const TemplatePoint& p, const CustomTernaryCalibratio
 
 // A polygon vertex is read as its first two entries; a vertex with fewer entries
 // cannot be placed and is reported like any malformed point.
-template <class Vertex>
-TemplatePoint polygon_vertex(const Vertex& vertex, const QString& label)
+TemplatePoint polygon_vertex(const AnnotationPoint& vertex, const QString& label)
 {
-    if (std::size(vertex) < 2) fail(label + QStringLiteral(" must contain two coordinates."));
-    auto it = std::begin(vertex);
-    const double x = static_cast<double>(*it++);
-    const double y = static_cast<double>(*it);
-    const double pair[2] = {x, y};
+    if (vertex.size() < 2) fail(label + QStringLiteral(" must contain two coordinates."));
+    const double pair[2] = {coordinate_value(vertex[0], label), coordinate_value(vertex[1], label)};
     return validated_point(pair, 2, label);
 }
 
@@ -340,7 +344,7 @@ void CustomTemplateGeometry::validate_against_axes(const CustomAxisCalibration& 
     for (const auto& line : lines) {
         if (line.points.size() < 2) fail(line_count_message(line.id));
         const QString label = QStringLiteral("line ") + line.id;
-        for (const auto& point : line.points) check_log_axes(point_from_sequence(point, label), x_axis, y_axis, label);
+        for (const auto& point : line.points) check_log_axes(annotation_point(point, label), x_axis, y_axis, label);
     }
     for (const auto& polygon : polygons) {
         if (polygon.coordinate_system != QLatin1String("cartesian"))
@@ -362,7 +366,7 @@ void CustomTemplateGeometry::validate_against_ternary(const CustomTernaryCalibra
     for (const auto& line : lines) {
         if (line.points.size() < 2) fail(line_count_message(line.id));
         const QString label = QStringLiteral("line ") + line.id;
-        for (const auto& point : line.points) validate_ternary_pair(point_from_sequence(point, label), calibration, label);
+        for (const auto& point : line.points) validate_ternary_pair(annotation_point(point, label), calibration, label);
     }
     for (const auto& polygon : polygons) {
         if (polygon.coordinate_system != QLatin1String("cartesian"))

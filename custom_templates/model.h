@@ -11,6 +11,7 @@
 // the factories (`from_points`, `from_sides`) and `validate`/`validate_complete`
 // are the explicit checks.
 
+#include "core/diagram/annotations.h"
 #include "core/errors.h"
 #include "core/record.h"
 
@@ -25,37 +26,6 @@
 #include <vector>
 
 namespace varonite {
-
-// Minimal annotation records for the template geometry until the diagram model's
-// own annotation records are available; they carry exactly the fields the template
-// checks read. Kept in their own namespace so they never collide with the real ones.
-namespace pending_annotations {
-struct LineAnnotation {
-    QString id;
-    std::vector<std::vector<double>> points;
-    QString coordinate_system = QStringLiteral("cartesian");
-    bool locked = false;
-    bool operator==(const LineAnnotation&) const = default;
-};
-struct PolygonAnnotation {
-    QString id;
-    std::vector<std::vector<double>> vertices;
-    QString coordinate_system = QStringLiteral("cartesian");
-    bool locked = false;
-    bool operator==(const PolygonAnnotation&) const = default;
-};
-struct TextAnnotation {
-    QString id;
-    QString text;
-    double x = 0.0;
-    double y = 0.0;
-    bool locked = false;
-    bool operator==(const TextAnnotation&) const = default;
-};
-}  // namespace pending_annotations
-using TemplateLineAnnotation = pending_annotations::LineAnnotation;
-using TemplatePolygonAnnotation = pending_annotations::PolygonAnnotation;
-using TemplateTextAnnotation = pending_annotations::TextAnnotation;
 
 inline const QString CUSTOM_XY_DIAGRAM_TYPE = QStringLiteral("custom_xy");
 inline const QString CUSTOM_TERNARY_DIAGRAM_TYPE = QStringLiteral("custom_ternary");
@@ -72,8 +42,8 @@ struct TemplatePoint {
 
 // One traced straight segment (a ternary triangle side).
 struct TemplateSide {
-    TemplatePoint start;
-    TemplatePoint end;
+    TemplatePoint start{};
+    TemplatePoint end{};
     bool operator==(const TemplateSide&) const = default;
 };
 
@@ -98,36 +68,36 @@ std::optional<CustomAxisScale> parse_custom_axis_scale(const QString& text);
 struct CustomAxisCalibration;
 
 struct AxisFromPointsOptions {
-    QString label;
-    QString variable;
+    QString label{};
+    QString variable{};
     double min_value = 0.0;
     double max_value = 0.0;
     // A member or its exact text.
     std::variant<CustomAxisScale, QString> scale = CustomAxisScale::LINEAR;
-    PointInput origin_scene_point;
-    PointInput end_scene_point;
-    std::optional<double> major_tick_interval;
-    std::optional<double> minor_tick_interval;
-    std::optional<double> tick_origin;
+    PointInput origin_scene_point{};
+    PointInput end_scene_point{};
+    std::optional<double> major_tick_interval{};
+    std::optional<double> minor_tick_interval{};
+    std::optional<double> tick_origin{};
 };
 
 // One calibrated axis of a Cartesian template: the traced line from the scene
 // point of `min_value` to the scene point of `max_value`.
 struct CustomAxisCalibration {
-    QString label;
-    QString variable;
+    QString label{};
+    QString variable{};
     double min_value = 0.0;
     double max_value = 0.0;
     CustomAxisScale scale = CustomAxisScale::LINEAR;
-    TemplatePoint origin_scene_point;
-    TemplatePoint end_scene_point;
-    TemplatePoint unit_vector;
+    TemplatePoint origin_scene_point{};
+    TemplatePoint end_scene_point{};
+    TemplatePoint unit_vector{};
     double length = 0.0;
     // From the scene's +x toward the scene's +y (so a line traced upwards is -90).
     double angle_degrees = 0.0;
-    std::optional<double> major_tick_interval;
-    std::optional<double> minor_tick_interval;
-    std::optional<double> tick_origin;
+    std::optional<double> major_tick_interval{};
+    std::optional<double> minor_tick_interval{};
+    std::optional<double> tick_origin{};
 
     static CustomAxisCalibration from_points(const AxisFromPointsOptions& options);
     void validate() const;
@@ -150,11 +120,11 @@ inline TemplatePoint validated_point(const PointInput& value, const QString& lab
 // Ternary calibration
 
 struct TernaryFromSidesOptions {
-    QStringList component_labels;
-    QStringList component_variables;
-    SideInput side_ab;
-    SideInput side_bc;
-    SideInput side_ca;
+    QStringList component_labels{};
+    QStringList component_variables{};
+    SideInput side_ab{};
+    SideInput side_bc{};
+    SideInput side_ca{};
     // A number, or a text holding one.
     Record total = 100.0;
 };
@@ -163,12 +133,12 @@ struct TernaryFromSidesOptions {
 // first, second and third vertex; each vertex is the intersection of the infinite
 // lines through the two sides that meet there.
 struct CustomTernaryCalibration {
-    QStringList component_labels;
-    QStringList component_variables;
-    TemplateSide side_ab;
-    TemplateSide side_bc;
-    TemplateSide side_ca;
-    std::array<TemplatePoint, 3> vertices;
+    QStringList component_labels{};
+    QStringList component_variables{};
+    TemplateSide side_ab{};
+    TemplateSide side_bc{};
+    TemplateSide side_ca{};
+    std::array<TemplatePoint, 3> vertices{};
     double total = 100.0;
 
     static CustomTernaryCalibration from_sides(const TernaryFromSidesOptions& options);
@@ -189,9 +159,9 @@ TemplatePoint line_intersection(const TemplateSide& first, const TemplateSide& s
 // geometry editing; a template holds its geometry through a shared pointer so
 // every holder sees those edits.
 struct CustomTemplateGeometry {
-    std::vector<TemplateLineAnnotation> lines;
-    std::vector<TemplatePolygonAnnotation> polygons;
-    std::vector<TemplateTextAnnotation> texts;
+    std::vector<LineAnnotation> lines{};
+    std::vector<PolygonAnnotation> polygons{};
+    std::vector<TextAnnotation> texts{};
 
     // Polygon vertices and texts inside both axis ranges (limits included); line
     // points may run beyond the frame (renderers clip them) but must be positive on
@@ -206,14 +176,14 @@ struct CustomTemplateGeometry {
 using ImagePixelSize = std::pair<long long, long long>;
 
 struct NewTemplateOptions {
-    QString name;
-    std::optional<QString> source_image_path;
-    std::optional<ImagePixelSize> source_image_size;
-    std::optional<CustomAxisCalibration> x_axis;
-    std::optional<CustomAxisCalibration> y_axis;
-    std::optional<CustomTernaryCalibration> ternary_calibration;
+    QString name{};
+    std::optional<QString> source_image_path{};
+    std::optional<ImagePixelSize> source_image_size{};
+    std::optional<CustomAxisCalibration> x_axis{};
+    std::optional<CustomAxisCalibration> y_axis{};
+    std::optional<CustomTernaryCalibration> ternary_calibration{};
     QString diagram_type = CUSTOM_XY_DIAGRAM_TYPE;
-    std::shared_ptr<CustomTemplateGeometry> template_geometry;
+    std::shared_ptr<CustomTemplateGeometry> template_geometry{};
 };
 
 // The current UTC time as "YYYY-MM-DDTHH:MM:SS.ffffff+00:00" (no fraction when the
@@ -221,14 +191,14 @@ struct NewTemplateOptions {
 QString utc_timestamp_now();
 
 struct CustomDiagramTemplate {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
     QString diagram_type = CUSTOM_XY_DIAGRAM_TYPE;
-    std::optional<QString> source_image_path;
-    std::optional<ImagePixelSize> source_image_size;
-    std::optional<CustomAxisCalibration> x_axis;
-    std::optional<CustomAxisCalibration> y_axis;
-    std::optional<CustomTernaryCalibration> ternary_calibration;
+    std::optional<QString> source_image_path{};
+    std::optional<ImagePixelSize> source_image_size{};
+    std::optional<CustomAxisCalibration> x_axis{};
+    std::optional<CustomAxisCalibration> y_axis{};
+    std::optional<CustomTernaryCalibration> ternary_calibration{};
     std::shared_ptr<CustomTemplateGeometry> template_geometry = std::make_shared<CustomTemplateGeometry>();
     QString created_at = utc_timestamp_now();
     Record metadata = Record::object();

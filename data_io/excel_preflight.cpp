@@ -113,6 +113,7 @@ SimpleWorkbookPreflight simple_preflight_from_summaries(const std::vector<ExcelS
         sheet.reason = sheet_reason(summary, columns, map, recognized);
         sheet.simple = sheet.reason.isEmpty();
         sheet.uncached_formula_counts = summary.uncached_formula_counts;
+        sheet.row_numbers = summary.row_numbers;
         preflight.sheets.push_back(std::move(sheet));
     }
     return preflight;
@@ -134,10 +135,20 @@ void attach_automatic_import_recipes(std::vector<Dataset>& datasets, const Simpl
         ImportRecipe recipe;
         recipe.sheet_name = sheet->name;
         recipe.orientation = QStringLiteral("samples_by_rows");
-        recipe.header_start = 1;
         recipe.header_depth = 1;
-        recipe.data_start = 2;
-        for (std::int64_t r = 2; r <= sheet->row_count + 1; ++r) recipe.record_positions.push_back(r);
+        // Records are the worksheet rows the quick import read; counting them 2, 3, ...
+        // would point a recipe at the wrong rows when the header is lower down or blank
+        // rows stand between records.
+        const auto& rows = sheet->row_numbers;
+        if (static_cast<std::int64_t>(rows.size()) == sheet->row_count + 1) {
+            recipe.header_start = rows.front();
+            recipe.data_start = rows.front() + 1;
+            recipe.record_positions.assign(rows.begin() + 1, rows.end());
+        } else {
+            recipe.header_start = 1;
+            recipe.data_start = 2;
+            for (std::int64_t r = 2; r <= sheet->row_count + 1; ++r) recipe.record_positions.push_back(r);
+        }
         for (qsizetype i = 0; i < sheet->columns.size(); ++i)
             recipe.fields.push_back(_automatic_field_recipe(i + 1, sheet->columns[i]));
         recipe.source_confidence = 1.0;

@@ -29,6 +29,8 @@ struct SimpleSheetPreflight {
     bool simple = false;
     QString reason;
     std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts;
+    // Copied from the summary: worksheet rows of the header and the records.
+    std::vector<std::int64_t> row_numbers;
     bool operator==(const SimpleSheetPreflight&) const = default;
 };
 

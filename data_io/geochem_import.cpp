@@ -20,6 +20,7 @@
 #include <map>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace varonite {
@@ -164,7 +165,7 @@ public:
         _cells.reserve(rows.size());
         _aligned.reserve(rows.size());
         for (const HeaderKeyedRow& row : rows) {
-            std::vector<QString> cells;
+            std::vector<const std::optional<QString>*> cells;
             cells.reserve(static_cast<std::size_t>(_width));
             bool aligned = static_cast<int>(row.size()) == _width;
             int position = 0;
@@ -175,7 +176,7 @@ public:
                     aligned = false;
                     break;
                 }
-                cells.push_back(value ? trimmed(*value) : QString());
+                cells.push_back(&value);
                 ++position;
             }
             if (!aligned) cells.clear();
@@ -189,7 +190,11 @@ public:
 
     QString cell(std::size_t row, int column, const std::optional<QString>& header) const
     {
-        if (_aligned[row]) return column < 0 ? QString() : _cells[row][static_cast<std::size_t>(column)];
+        if (_aligned[row]) {
+            if (column < 0) return {};
+            const std::optional<QString>* value = _cells[row][static_cast<std::size_t>(column)];
+            return *value ? trimmed(**value) : QString();
+        }
         return row_value(_rows[row], header);
     }
 
@@ -198,7 +203,7 @@ private:
     const HeaderKeyedRows& _rows;
     QHash<QString, int> _index;
     int _width = 0;
-    std::vector<std::vector<QString>> _cells;
+    std::vector<std::vector<const std::optional<QString>*>> _cells;  // into the rows, which outlive the table
     std::vector<bool> _aligned;
 };
 
@@ -768,6 +773,16 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
             it.value() += 1;
     };
 
+    // The columns kept as extra values, with their positions, found once for all rows.
+    std::vector<std::pair<QString, int>> other_columns;
+    std::vector<bool> other_distance;
+    for (const QString& column : dataset.imported_columns) {
+        if (column.isEmpty() || represented.contains(column)) continue;
+        other_columns.emplace_back(column, table.column(column));
+        other_distance.push_back(distance_columns.contains(column));
+    }
+    std::vector<std::int64_t> other_populated(other_columns.size(), 0);
+
     UsedSampleNames used;
     const bool has_coordinates = !column_map.coordinates.empty();
     std::int64_t data_index = 0;
@@ -839,11 +854,11 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
             else if (field == u"longitude") sample->longitude = coordinate;
             else if (field == u"elevation") sample->elevation = coordinate;
         }
-        for (const QString& column : dataset.imported_columns) {
-            if (column.isEmpty() || represented.contains(column)) continue;
-            const QString raw = cell(row, column);
+        for (std::size_t k = 0; k < other_columns.size(); ++k) {
+            const QString& column = other_columns[k].first;
+            const QString raw = table.cell(row, other_columns[k].second, column);
             sample->extra_values.insert_or_assign(column, raw);
-            if (!raw.isEmpty()) bump(populated, column);
+            if (!raw.isEmpty()) ++other_populated[k];
             auto [value, record] = parse_number_with_censoring(raw, censoring);
             if (record) {
                 ++censored_counts[column];
@@ -851,9 +866,8 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
                     column, CensoredMeasurement{record->raw_text, record->qualifier, record->limit, record->handling,
                                                 record->effective_value, column});
             }
-            if (!raw.isEmpty() && !std::isnan(value) && !distance_columns.contains(column)
-                && sample->chemistry.find(column) == sample->chemistry.end())
-                sample->chemistry.insert({column, value});
+            // insert keeps an existing entry: a recognised canonical name is never overwritten.
+            if (!raw.isEmpty() && !std::isnan(value) && !other_distance[k]) sample->chemistry.insert({column, value});
         }
         sample->dataset_id = dataset.id;
         sample->source_sheet_name = sheet_name;
@@ -863,6 +877,8 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
         dataset.samples.push_back(std::move(sample));
     }
 
+    for (std::size_t k = 0; k < other_columns.size(); ++k)
+        if (other_populated[k] > 0) populated.insert_or_assign(other_columns[k].first, other_populated[k]);
     const QString label = _censored_handling_label(censoring.handling);
     for (const auto& [key, count] : censored_counts) {
         auto p = populated.find(key);
@@ -1118,11 +1134,11 @@ std::optional<QChar> detect_delimiter(const QString& sample)
     return candidates[best];
 }
 
-std::vector<QStringList> parse_csv(const QString& text, const CsvDialect& dialect)
+// Hands each record to `on_record` as soon as it is read, so the table is never held
+// twice. Records end at LF, CR LF or CR outside quotes; a quoted field may hold them
+// and writes its quote character twice. A blank line gives an empty record.
+void parse_csv(const QString& text, const CsvDialect& dialect, const std::function<void(QStringList&)>& on_record)
 {
-    // Records end at LF, CR LF or CR outside quotes; a quoted field may hold them and
-    // writes its quote character twice. A blank line gives an empty record.
-    std::vector<QStringList> records;
     const qsizetype n = text.size();
     const QChar* data = text.constData();
     const QChar delimiter = dialect.delimiter;
@@ -1132,7 +1148,7 @@ std::vector<QStringList> parse_csv(const QString& text, const CsvDialect& dialec
         QStringList record;
         if (data[i] == u'\n' || data[i] == u'\r') {  // blank line
             i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
-            records.push_back(record);
+            on_record(record);
             continue;
         }
         for (;;) {
@@ -1169,9 +1185,8 @@ std::vector<QStringList> parse_csv(const QString& text, const CsvDialect& dialec
             break;
         }
         if (i < n) i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
-        records.push_back(std::move(record));
+        on_record(record);
     }
-    return records;
 }
 
 }  // namespace
@@ -1181,36 +1196,42 @@ ReadTable read_csv_table(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                                + QStringLiteral(" is not valid UTF-8 text."));
+    QString text;
+    {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder(bytes);
+        if (decoder.hasError())
+            throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
+                                    + QStringLiteral(" is not valid UTF-8 text."));
+    }
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
 
     CsvDialect dialect;
     if (std::optional<QChar> delimiter = detect_delimiter(text.left(65536))) dialect.delimiter = *delimiter;
-    const std::vector<QStringList> records = parse_csv(text, dialect);
-
     ReadTable table;
-    if (records.empty()) return table;
-    QStringList trimmed;
-    for (const QString& h : records.front()) trimmed.append(trim_text(h));
-    const QStringList header = unique_header_names(trimmed, table.warnings);
-    table.rows.reserve(records.size());
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const QStringList& record = records[r];
-        if (record.isEmpty()) continue;  // blank line
+    // Rows are maps that the vector would copy, not move, when it grows.
+    table.rows.reserve(static_cast<std::size_t>(text.count(u'\n')) + 1);
+    bool have_header = false;
+    QStringList header;
+    parse_csv(text, dialect, [&](QStringList& record) {
+        if (!have_header) {
+            have_header = true;
+            QStringList trimmed_header;
+            for (const QString& h : record) trimmed_header.append(trim_text(h));
+            header = unique_header_names(trimmed_header, table.warnings);
+            return;
+        }
+        if (record.isEmpty()) return;  // blank line
         HeaderKeyedRow row;
         row.reserve(static_cast<std::size_t>(header.size()));
         for (qsizetype k = 0; k < header.size(); ++k) {
             if (header[k].isEmpty()) continue;
-            row.insert_or_assign(header[k], k < record.size() ? std::optional<QString>(record[k]) : std::nullopt);
+            row.insert_or_assign(header[k], k < record.size() ? std::optional<QString>(std::move(record[k])) : std::nullopt);
         }
         table.rows.push_back(std::move(row));
-    }
+    });
     return table;
 }
 

@@ -191,6 +191,10 @@ struct ExcelSheetSummary {
     std::int64_t row_count = 0;
     QStringList columns;
     std::vector<std::pair<QString, std::int64_t>> uncached_formula_counts;
+    // Worksheet row number of the header and of each data row, in order (one more
+    // entry than row_count when the sheet has rows). Automatic recipes point at these
+    // rows, so a header below row 1 or blank rows between records stay right.
+    std::vector<std::int64_t> row_numbers;
     bool operator==(const ExcelSheetSummary&) const = default;
 };
 

@@ -71,6 +71,9 @@ public:
 
     TextMatrix matrix;
     std::int64_t widest = 0;
+    // Worksheet row number of each matrix row: its "r", or the one after the previous
+    // row element when it has none (or an unreadable one).
+    std::vector<std::int64_t> row_numbers;
 
     void start_element(std::string_view ns, std::string_view local, const char** attrs) override
     {
@@ -85,6 +88,14 @@ public:
                 _row_has_cell = false;
                 const char* r = find_plain_attribute(attrs, "r");
                 _row_number_text = r != nullptr ? std::optional<std::string>(r) : std::nullopt;
+                std::int64_t number = _previous_row + 1;
+                if (r != nullptr && *r != '\0') {
+                    std::int64_t parsed = 0;
+                    const std::string_view view(r);
+                    auto [ptr, ec] = std::from_chars(view.data(), view.data() + view.size(), parsed);
+                    if (ec == std::errc() && ptr == view.data() + view.size() && parsed >= 1) number = parsed;
+                }
+                _previous_row = number;
             } else if (parent == Kind::Row && local == "c") {
                 kind = Kind::Cell;
                 const char* r = find_plain_attribute(attrs, "r");
@@ -175,6 +186,7 @@ private:
         for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
         widest = std::max(widest, width);
         matrix.push_back(std::move(row));
+        row_numbers.push_back(_previous_row);
         if (static_cast<std::int64_t>(matrix.size()) * widest > DEFAULT_MAX_GRID_CELLS) _too_large = true;
         if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
     }
@@ -184,6 +196,7 @@ private:
     std::vector<Kind> _stack;
     std::map<std::int64_t, QString> _row_cells;
     std::optional<std::string> _row_number_text;
+    std::int64_t _previous_row = 0;
     bool _row_has_cell = false;
     std::int64_t _column = 0;
     std::string _type;
@@ -201,7 +214,7 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
 {
     MatrixHandler handler(shared_strings, uncached_formula_columns);
     try {
-        stream_xml_part(archive.read(sheet_path), sheet_path, handler);
+        stream_xml_member(archive, sheet_path, handler);
     } catch (const WorkbookGridTooLargeError&) {
         const std::int64_t rows = static_cast<std::int64_t>(handler.matrix.size());
         throw WorkbookGridTooLargeError(
@@ -243,15 +256,17 @@ namespace {
 
 // The matrix reader words its size error with the part name; the sheet name is known here.
 TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QString& sheet_path,
-                        const std::vector<QString>& shared_strings, FormulaCountMap* counts)
+                        const std::vector<QString>& shared_strings, FormulaCountMap* counts,
+                        std::vector<std::int64_t>* row_numbers = nullptr)
 {
     MatrixHandler handler(shared_strings, counts);
     try {
-        stream_xml_part(archive.read(sheet_path), sheet_path, handler);
+        stream_xml_member(archive, sheet_path, handler);
     } catch (const WorkbookGridTooLargeError&) {
         throw WorkbookGridTooLargeError(workbook_too_large_message(
             sheet_name, static_cast<std::int64_t>(handler.matrix.size()), handler.widest, DEFAULT_MAX_GRID_CELLS));
     }
+    if (row_numbers != nullptr) *row_numbers = std::move(handler.row_numbers);
     return std::move(handler.matrix);
 }
 
@@ -290,9 +305,11 @@ std::vector<ExcelSheetSummary> inspect_excel_workbook(const QString& path)
     std::vector<ExcelSheetSummary> summaries;
     for (const auto& [sheet_name, part] : workbook_sheets(archive)) {
         FormulaCountMap counts;
-        const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts);
+        std::vector<std::int64_t> row_numbers;
+        const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts, &row_numbers);
         ExcelSheetSummary summary;
         summary.name = sheet_name;
+        summary.row_numbers = std::move(row_numbers);
         if (!matrix.empty())
             for (const QString& h : matrix.front()) summary.columns.append(trim_text(h));
         for (const auto& [column, count] : counts) {

@@ -65,7 +65,26 @@ bool ZipPackage::has_member(const QString& name) const
     return zip_name_locate(_archive, encoded.constData(), ZIP_FL_ENC_GUESS) >= 0;
 }
 
+std::int64_t ZipPackage::member_size(const QString& name) const
+{
+    const QByteArray encoded = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(_archive, encoded.constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0) return 0;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        return 0;
+    return static_cast<std::int64_t>(stat.size);
+}
+
 QByteArray ZipPackage::read(const QString& name)
+{
+    QByteArray data;
+    read_chunks(name, [&](const char* bytes, std::size_t size) { data.append(bytes, static_cast<qsizetype>(size)); });
+    return data;
+}
+
+void ZipPackage::read_chunks(const QString& name, const std::function<void(const char*, std::size_t)>& sink)
 {
     const QByteArray encoded = name.toUtf8();
     const zip_int64_t index = zip_name_locate(_archive, encoded.constData(), ZIP_FL_ENC_GUESS);
@@ -80,12 +99,11 @@ QByteArray ZipPackage::read(const QString& name)
     const std::int64_t remaining_total = _limits.max_total_bytes - _total_read;
     const std::int64_t cap = std::min(_limits.max_member_bytes, remaining_total);
     auto too_large = [&]() {
+        const bool package_cap = cap < _limits.max_member_bytes;
         return InvalidValueError(QStringLiteral("Item ") + quoted_text(name)
                                  + QStringLiteral(" expands beyond the safe limit of ")
-                                 + grouped(cap < _limits.max_member_bytes ? _limits.max_total_bytes
-                                                                          : _limits.max_member_bytes)
-                                 + (cap < _limits.max_member_bytes ? QStringLiteral(" bytes for the whole package")
-                                                                   : QStringLiteral(" bytes")));
+                                 + grouped(package_cap ? _limits.max_total_bytes : _limits.max_member_bytes)
+                                 + (package_cap ? QStringLiteral(" bytes for the whole package") : QStringLiteral(" bytes")));
     };
     // The declared size is checked before anything is inflated ...
     if ((stat.valid & ZIP_STAT_SIZE) != 0 && static_cast<std::int64_t>(stat.size) > cap) throw too_large();
@@ -94,31 +112,32 @@ QByteArray ZipPackage::read(const QString& name)
     if (file == nullptr)
         throw InvalidValueError(QStringLiteral("Cannot open item ") + quoted_text(name) + QStringLiteral(": ")
                                 + QString::fromUtf8(zip_strerror(_archive)));
-    QByteArray data;
-    if ((stat.valid & ZIP_STAT_SIZE) != 0) data.reserve(static_cast<qsizetype>(stat.size));
-    char buffer[65536];
-    for (;;) {
-        const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-        if (got < 0) {
-            const QString cause = QString::fromUtf8(zip_file_strerror(file));
-            zip_fclose(file);
-            throw InvalidValueError(QStringLiteral("Item ") + quoted_text(name)
-                                    + QStringLiteral(" is damaged: ") + cause);
+    struct Closer {
+        zip_file_t* file;
+        ~Closer()
+        {
+            if (file != nullptr) zip_fclose(file);
         }
+    } closer{file};
+    std::int64_t produced = 0;
+    std::vector<char> buffer(1 << 18);
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+        if (got < 0)
+            throw InvalidValueError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
+                                    + QString::fromUtf8(zip_file_strerror(file)));
         if (got == 0) break;
         // ... and again while inflating, since a damaged or hostile header may lie.
-        if (data.size() + got > cap) {
-            zip_fclose(file);
-            throw too_large();
-        }
-        data.append(buffer, static_cast<qsizetype>(got));
+        produced += got;
+        if (produced > cap) throw too_large();
+        sink(buffer.data(), static_cast<std::size_t>(got));
     }
+    closer.file = nullptr;
     const int close_code = zip_fclose(file);
     if (close_code != 0)
         throw InvalidValueError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
                                 + libzip_error_text(close_code));
-    _total_read += data.size();
-    return data;
+    _total_read += produced;
 }
 
 // ---------------------------------------------------------------------------------
@@ -151,21 +170,35 @@ void refuse_entity(void* user, const XML_Char*, int, const XML_Char*, int, const
     XML_StopParser(state->parser, XML_FALSE);
 }
 
-void run_parser(ParseState& state, const QByteArray& data, const QString& part_name)
+void prepare_parser(ParseState& state)
 {
     XML_SetStartDoctypeDeclHandler(state.parser, refuse_doctype);
     XML_SetEntityDeclHandler(state.parser, refuse_entity);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    // Feed in slices so that sizes above INT_MAX can never reach Expat's int length.
-    const char* bytes = data.constData();
-    qsizetype left = data.size();
-    XML_Status status = XML_STATUS_OK;
+}
+
+void check_status(ParseState& state, XML_Status status, const QString& part_name);
+
+// Feeds one piece; slices keep sizes above INT_MAX away from Expat's int length.
+void feed_parser(ParseState& state, const char* bytes, std::size_t size, bool final, const QString& part_name)
+{
     do {
-        const int slice = static_cast<int>(std::min<qsizetype>(left, 1 << 20));
-        left -= slice;
-        status = XML_Parse(state.parser, bytes, slice, left == 0 ? XML_TRUE : XML_FALSE);
+        const int slice = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
+        size -= static_cast<std::size_t>(slice);
+        const XML_Status status = XML_Parse(state.parser, bytes, slice, (final && size == 0) ? XML_TRUE : XML_FALSE);
         bytes += slice;
-    } while (status == XML_STATUS_OK && left > 0);
+        if (status != XML_STATUS_OK || state.failure || state.doctype_seen) check_status(state, status, part_name);
+    } while (size > 0);
+}
+
+void run_parser(ParseState& state, const QByteArray& data, const QString& part_name)
+{
+    prepare_parser(state);
+    feed_parser(state, data.constData(), static_cast<std::size_t>(data.size()), true, part_name);
+}
+
+void check_status(ParseState& state, XML_Status status, const QString& part_name)
+{
     if (state.failure) std::rethrow_exception(state.failure);
     if (state.doctype_seen)
         throw InvalidValueError(part_name + QStringLiteral(
@@ -353,10 +386,14 @@ struct StreamState : ParseState {
     };
     std::deque<Declaration> declarations;  // stable addresses: element_ns points into them
     std::vector<std::string_view> element_ns;  // namespace of each open element
+    // The default namespace in scope, kept at hand: nearly every element uses it.
+    mutable std::string_view default_ns;
+    mutable bool default_valid = false;
     std::size_t depth = 0;
 
     std::string_view resolve(std::string_view prefix) const
     {
+        if (prefix.empty() && default_valid) return default_ns;
         for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
             if (it->prefix == prefix) return it->uri;
         return {};
@@ -387,10 +424,17 @@ struct StreamState : ParseState {
                     self->declarations.push_back({std::string(), std::string(a[1]), self->depth});
                 else if (attribute[5] == ':')
                     self->declarations.push_back({std::string(attribute + 6), std::string(a[1]), self->depth});
+                else
+                    continue;
+                self->default_valid = false;
             }
             std::string_view prefix, local;
             split(name, prefix, local);
             const std::string_view ns = self->resolve(prefix);
+            if (prefix.empty() && !self->default_valid) {
+                self->default_ns = ns;
+                self->default_valid = true;
+            }
             self->element_ns.push_back(ns);
             self->handler->start_element(ns, local, attributes);
         } catch (...) {
@@ -408,8 +452,10 @@ struct StreamState : ParseState {
             const std::string_view ns = self->element_ns.back();
             self->handler->end_element(ns, local);
             self->element_ns.pop_back();
-            while (!self->declarations.empty() && self->declarations.back().depth == self->depth)
+            while (!self->declarations.empty() && self->declarations.back().depth == self->depth) {
                 self->declarations.pop_back();
+                self->default_valid = false;
+            }
             --self->depth;
         } catch (...) {
             self->failure = std::current_exception();
@@ -450,6 +496,20 @@ void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStream
     XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
     XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
     run_parser(stream, data, part_name);
+}
+
+void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler)
+{
+    PlainParserHolder holder;
+    StreamState stream;
+    stream.parser = holder.parser;
+    stream.handler = &handler;
+    XML_SetUserData(holder.parser, static_cast<ParseState*>(&stream));
+    XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
+    XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
+    prepare_parser(stream);
+    archive.read_chunks(name, [&](const char* bytes, std::size_t size) { feed_parser(stream, bytes, size, false, name); });
+    feed_parser(stream, nullptr, 0, true, name);
 }
 
 const char* find_plain_attribute(const char** attributes, const char* name)

@@ -45,10 +45,15 @@ public:
     ZipPackage& operator=(const ZipPackage&) = delete;
 
     bool has_member(const QString& name) const;
+    // The uncompressed size the archive declares for a member; 0 when unknown or absent.
+    std::int64_t member_size(const QString& name) const;
     const QStringList& member_names() const { return _names; }
     // The member's bytes. Throws InvalidValueError for a missing or damaged member
     // and for one whose uncompressed size exceeds a cap.
     QByteArray read(const QString& name);
+    // The same bytes handed over piece by piece as they are inflated, under the same
+    // caps; `sink` receives each piece in order.
+    void read_chunks(const QString& name, const std::function<void(const char*, std::size_t)>& sink);
 
 private:
     zip* _archive = nullptr;
@@ -113,6 +118,9 @@ public:
 // ("r", "x:id"): the big parts need only unprefixed ones (find_plain_attribute), and
 // skipping Expat's namespace processing of every attribute makes them much faster.
 void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler);
+// The same, inflating the package member `name` piece by piece straight into the
+// parser, so a large worksheet is never held whole in memory.
+void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler);
 // An unprefixed attribute of a streamed element; nullptr when absent.
 const char* find_plain_attribute(const char** attributes, const char* name);
 

@@ -302,24 +302,49 @@ SheetGrid::SheetGrid(SheetGridFields fields)
     auto data = std::make_shared<Data>();
     data->fields = std::move(fields);
     const auto& cells = data->fields.cells;
-    auto& index = data->position_index;
-    index.reserve(cells.size());
-    data->rows.reserve(cells.size() / 8 + 16);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const WorkbookCell& c = cells[i];
-        index.emplace_back(position_key(c.row(), c.column()), static_cast<std::uint32_t>(i));
-        data->rows[c.row()].push_back(&c);
-        data->columns[c.column()].push_back(&c);
+    auto in_range = [](const WorkbookCell& c) {
+        return c.row() >= 0 && c.column() >= 0 && c.row() <= 0xffffffffLL && c.column() <= 0xffffffffLL;
+    };
+    bool row_major = cells.size() < 0xffffffffULL;
+    for (std::size_t i = 0; i < cells.size() && row_major; ++i) {
+        row_major = in_range(cells[i]);
+        if (row_major && i > 0)
+            row_major = position_key(cells[i - 1].row(), cells[i - 1].column()) < position_key(cells[i].row(), cells[i].column());
     }
-    // Sorting by position and then by cell order keeps the later cell last at each key.
-    if (!std::is_sorted(index.begin(), index.end())) std::sort(index.begin(), index.end());
+    data->row_major = row_major;
+    if (!row_major) {
+        auto& index = data->position_index;
+        index.reserve(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            index.emplace_back(position_key(cells[i].row(), cells[i].column()), static_cast<std::uint32_t>(i));
+        // Sorting by position and then by cell order keeps the later cell last at each key.
+        std::sort(index.begin(), index.end());
+    }
     _data = std::move(data);
+}
+
+void SheetGrid::Data::build_lists() const
+{
+    std::call_once(lists_once, [this] {
+        for (const WorkbookCell& c : fields.cells) {
+            rows[c.row()].push_back(&c);
+            columns[c.column()].push_back(&c);
+        }
+    });
 }
 
 const WorkbookCell* SheetGrid::cell(std::int64_t row, std::int64_t column) const
 {
     if (row < 0 || column < 0 || row > 0xffffffffLL || column > 0xffffffffLL) return nullptr;
     const std::uint64_t key = position_key(row, column);
+    if (_data->row_major) {
+        const auto& cells = _data->fields.cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), key, [](const WorkbookCell& c, std::uint64_t k) {
+            return position_key(c.row(), c.column()) < k;
+        });
+        if (it == cells.end() || position_key(it->row(), it->column()) != key) return nullptr;
+        return &*it;
+    }
     const auto& index = _data->position_index;
     auto it = std::upper_bound(index.begin(), index.end(), std::make_pair(key, std::numeric_limits<std::uint32_t>::max()));
     if (it == index.begin()) return nullptr;
@@ -351,12 +376,14 @@ const MergedCellRange* SheetGrid::merged_range_at(std::int64_t row, std::int64_t
 
 const SheetGrid::CellList& SheetGrid::row_cells(std::int64_t row) const
 {
+    _data->build_lists();
     auto it = _data->rows.find(row);
     return it == _data->rows.end() ? empty_cell_list() : it->second;
 }
 
 const SheetGrid::CellList& SheetGrid::column_cells(std::int64_t column) const
 {
+    _data->build_lists();
     auto it = _data->columns.find(column);
     return it == _data->columns.end() ? empty_cell_list() : it->second;
 }
@@ -786,7 +813,7 @@ std::vector<QString> _fast_shared_strings(ZipPackage& archive)
     const QString part = QStringLiteral("xl/sharedStrings.xml");
     if (!archive.has_member(part)) return {};
     SharedStringsHandler handler;
-    stream_xml_part(archive.read(part), part, handler);
+    stream_xml_member(archive, part, handler);
     return std::move(handler.strings);
 }
 
@@ -1040,7 +1067,7 @@ private:
         _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
         const char* t = find_plain_attribute(attrs, "t");
         const std::string_view type_view = t == nullptr ? std::string_view("n") : std::string_view(t);
-        _type = intern_type(type_view);
+        _type = &intern_type(type_view);
         _plain_number_type = type_view != "inlineStr" && type_view != "s" && type_view != "b" && type_view != "e"
                              && type_view != "str" && type_view != "d";
         _in_cell = true;
@@ -1104,9 +1131,9 @@ private:
         }
         if (!done) {
             FastCellInput input;
-            input.data_type = _type;
+            input.data_type = *_type;
             QString inline_text;
-            if (_type == u"inlineStr") {
+            if (*_type == u"inlineStr") {
                 inline_text = QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size()));
                 input.inline_text = &inline_text;
             }
@@ -1117,7 +1144,7 @@ private:
         if (out_of_range) is_date = false;
 
         if (!_cell_has_f && _coordinate_canonical) {
-            cells.push_back(WorkbookCell::plain(_row, _column, std::move(value), _type, number_format, _style, is_date));
+            cells.push_back(WorkbookCell::plain(_row, _column, std::move(value), *_type, number_format, _style, is_date));
             return;
         }
         WorkbookCellFields f;
@@ -1137,7 +1164,7 @@ private:
             f.cached_value = std::move(value);
         } else {
             f.raw_value = std::move(value);
-            f.data_type = _type;
+            f.data_type = *_type;
         }
         cells.emplace_back(std::move(f));
     }
@@ -1155,7 +1182,7 @@ private:
     std::int64_t _row = 0;
     std::int64_t _column = 0;
     std::int64_t _style = 0;
-    QString _type;
+    const QString* _type = nullptr;
     std::string _coordinate_utf8;
     bool _in_cell = false;
     bool _coordinate_canonical = false;
@@ -1178,12 +1205,9 @@ private:
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& args)
 {
     FastSheetHandler handler(args);
-    {
-        // The part's bytes are released as soon as the cells are built.
-        const QByteArray data = archive.read(args.sheet_path);
-        handler.part_bytes = data.size();
-        stream_xml_part(data, args.sheet_path, handler);
-    }
+    // Inflated straight into the parser: the part is never held whole in memory.
+    handler.part_bytes = archive.member_size(args.sheet_path);
+    stream_xml_member(archive, args.sheet_path, handler);
 
     const auto [dim_row, dim_col] = _dimension_extent(handler.calculated_dimension);
     std::vector<MergedCellRange> merged;

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -222,9 +223,15 @@ public:
 private:
     struct Data {
         SheetGridFields fields;
+        // Cells in strict row-major order (as the readers build them) are searched
+        // directly; any other order gets a sorted position index.
+        bool row_major = false;
         std::vector<std::pair<std::uint64_t, std::uint32_t>> position_index;  // sorted by key
-        std::unordered_map<std::int64_t, CellList> rows;
-        std::unordered_map<std::int64_t, CellList> columns;
+        // Row and column lists are built on first use, once, under the flag.
+        mutable std::once_flag lists_once;
+        mutable std::unordered_map<std::int64_t, CellList> rows;
+        mutable std::unordered_map<std::int64_t, CellList> columns;
+        void build_lists() const;
     };
     std::shared_ptr<const Data> _data;
 };

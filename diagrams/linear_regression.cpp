@@ -1,5 +1,6 @@
 #include "diagrams/linear_regression.h"
 
+#include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/symbols.h"
@@ -174,6 +175,17 @@ const Record* RegressionSettings::entry_for(const QString& category) const
     if (!styles) return nullptr;
     const auto it = styles->find(category);
     return it != styles->end() && it->second.is_object() ? &it->second : nullptr;
+}
+
+RegressionSettings regression_settings(const Diagram& diagram)
+{
+    return {.enabled = diagram.linear_regression_enabled, .styles = &diagram.linear_regression_styles};
+}
+
+RegressionStyle regression_style(const Diagram& diagram, const QString& group_name,
+                                 const GroupStyleSource* group_styles)
+{
+    return regression_style(regression_settings(diagram).entry_for(group_name), group_name, group_styles);
 }
 
 RegressionStyle regression_style(const Record* entry, const QString& group_name, const GroupStyleSource* group_styles)

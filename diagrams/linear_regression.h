@@ -22,6 +22,7 @@
 namespace varonite {
 
 class GroupStyleSource;
+struct Diagram;
 
 inline constexpr double DEFAULT_REGRESSION_LINE_WIDTH = 2.0;
 
@@ -54,17 +55,17 @@ double compensated_sum(std::span<const double> values);
 // Per-category lines and results
 
 struct RegressionResult {
-    QString group_name;
-    QString panel_name;
-    QString x_label;
-    QString y_label;
-    std::optional<double> slope;
-    std::optional<double> intercept;
-    std::optional<double> r_squared;
+    QString group_name{};
+    QString panel_name{};
+    QString x_label{};
+    QString y_label{};
+    std::optional<double> slope{};
+    std::optional<double> intercept{};
+    std::optional<double> r_squared{};
     int sample_count = 0;
     bool available = false;
     bool visible = true;
-    QString color;
+    QString color{};
     double line_width = DEFAULT_REGRESSION_LINE_WIDTH;
     bool x_log = false;
     bool y_log = false;
@@ -79,7 +80,7 @@ struct RegressionResult {
 
 struct RegressionStyle {
     bool visible = true;
-    QString color;
+    QString color{};
     double width = DEFAULT_REGRESSION_LINE_WIDTH;
     bool operator==(const RegressionStyle&) const = default;
 };
@@ -104,6 +105,13 @@ struct RegressionSettings {
     const Record* entry_for(const QString& category) const;
 };
 
+// The settings of a diagram; the diagram must outlive them.
+RegressionSettings regression_settings(const Diagram& diagram);
+
+// The style of one category of a diagram (the regression dialog fills its rows with it).
+RegressionStyle regression_style(const Diagram& diagram, const QString& group_name,
+                                 const GroupStyleSource* group_styles);
+
 struct RegressionObservation {
     const Sample* sample = nullptr;
     double x = 0.0;  // data units (plain values also on a log axis)
@@ -111,23 +119,23 @@ struct RegressionObservation {
 };
 
 struct RegressionLineOptions {
-    RegressionSettings settings;
-    std::span<const SamplePtr> samples;
-    std::span<const RegressionObservation> observations;
+    RegressionSettings settings{};
+    std::span<const SamplePtr> samples{};
+    std::span<const RegressionObservation> observations{};
     const GroupStyleSource* group_styles = nullptr;
-    QString x_label;
-    QString y_label;
+    QString x_label{};
+    QString y_label{};
     // The caller's data-to-scene mapping (data units, not logarithms).
     std::function<Point(const Point&)> data_to_scene;
     bool x_log = false;
     bool y_log = false;
-    QString panel_name;
-    std::optional<Rect> scene_bounds;
+    QString panel_name{};
+    std::optional<Rect> scene_bounds{};
 };
 
 struct RegressionLines {
-    std::vector<RenderLine> lines;         // kind "linear_regression", category order
-    std::vector<RegressionResult> results;  // one per category of the samples
+    std::vector<RenderLine> lines{};         // kind "linear_regression", category order
+    std::vector<RegressionResult> results{};  // one per category of the samples
 };
 
 // Fit visible plotted observations by their effective legend category.

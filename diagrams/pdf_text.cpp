@@ -95,6 +95,11 @@ QGuiApplication* _application = nullptr;
 void ensure_font_services()
 {
     if (!QCoreApplication::instance()) {
+        // Without a display the default platform plugin would end the process;
+        // fonts and text layout work the same on the offscreen platform.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "varonite";
         static char* argv[] = {name, nullptr};

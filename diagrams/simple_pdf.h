@@ -87,27 +87,27 @@ std::optional<PdfImage> load_pdf_image(const QString& source_path);
 
 struct PdfImageOptions {
     double opacity = 1.0;
-    std::optional<std::array<double, 4>> source_rect;  // left, top, right, bottom in source pixels
-    std::optional<std::pair<int, int>> source_size;    // source width and height in pixels
+    std::optional<std::array<double, 4>> source_rect{};  // left, top, right, bottom in source pixels
+    std::optional<std::pair<int, int>> source_size{};    // source width and height in pixels
 };
 
 struct PdfPolylineOptions {
     double opacity = 1.0;
     double arrow_head_size = 0.0;
-    std::optional<QString> color;  // arrow-head colour; no head without it
+    std::optional<QString> color{};  // arrow-head colour; no head without it
 };
 
 struct PdfCircleOptions {
-    std::optional<QString> fill_color;
-    QString stroke_color;
+    std::optional<QString> fill_color{};
+    QString stroke_color{};
     double stroke_width = 0.0;
     double opacity = 1.0;
 };
 
 struct PdfPolygonOptions {
-    std::optional<QString> fill_color;
+    std::optional<QString> fill_color{};
     double fill_opacity = 1.0;
-    QString stroke_color;
+    QString stroke_color{};
     double stroke_width = 0.0;
     QString line_style = QStringLiteral("solid");
     double stroke_opacity = 1.0;
@@ -120,7 +120,7 @@ struct PdfTextOptions {
     QString anchor = QStringLiteral("start");
     bool bold = false;
     QString color = QStringLiteral("#000000");
-    std::optional<QString> background_color;
+    std::optional<QString> background_color{};
 };
 
 // ---- The writer ------------------------------------------------------------------

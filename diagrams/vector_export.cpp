@@ -115,14 +115,6 @@ void check_target_folder(const QString& path)
         throw OsError(QStringLiteral("No such folder: ") + QDir::toNativeSeparators(info.absolutePath()));
 }
 
-std::vector<PatternPoint> pattern_points(const PdfPointList& points)
-{
-    std::vector<PatternPoint> out;
-    out.reserve(points.size());
-    for (const PdfPoint& p : points) out.push_back({p.x, p.y});
-    return out;
-}
-
 PdfPointList flipped(const PointList& points, double page_height)
 {
     PdfPointList out;
@@ -682,7 +674,8 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
     }
     for (const RenderImage& item : rendered.images) {
         const Rect& b = item.bounds;
-        PdfImageOptions options{.opacity = item.opacity};
+        PdfImageOptions options;
+        options.opacity = item.opacity;
         if (item.source_rect)
             options.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
                                                         item.source_rect->right, item.source_rect->bottom};

@@ -66,9 +66,9 @@ struct SvgFigure {
 };
 
 struct SvgExportOptions {
-    std::optional<std::array<double, 4>> view_box;  // x, y, width, height in scene units
-    std::optional<double> svg_width;
-    std::optional<double> svg_height;
+    std::optional<std::array<double, 4>> view_box{};  // x, y, width, height in scene units
+    std::optional<double> svg_width{};
+    std::optional<double> svg_height{};
 };
 
 // (left, top, right, bottom) of the whole canvas.

@@ -304,20 +304,41 @@ CustomDiagramTemplate ternary_template()
     return t;
 }
 
-TemplateLineAnnotation line(QString id, std::vector<std::vector<double>> points)
+std::vector<AnnotationPoint> points_of(std::initializer_list<std::initializer_list<double>> list)
 {
-    return {.id = std::move(id), .points = std::move(points)};
+    std::vector<AnnotationPoint> out;
+    for (const auto& values : list) {
+        AnnotationPoint p;
+        for (double v : values) p.emplace_back(v);
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
-TemplatePolygonAnnotation polygon(QString id, std::vector<std::vector<double>> vertices,
-                                  QString system = QStringLiteral("cartesian"))
+// The fields are assigned after construction, as the builder and the editing do, so
+// malformed points reach the checks instead of being refused by the record itself.
+LineAnnotation line(QString id, std::initializer_list<std::initializer_list<double>> points)
 {
-    return {.id = std::move(id), .vertices = std::move(vertices), .coordinate_system = std::move(system)};
+    LineAnnotation l({.id = std::move(id)});
+    l.points = points_of(points);
+    return l;
 }
 
-TemplateTextAnnotation text(QString id, double x, double y)
+PolygonAnnotation polygon(QString id, std::initializer_list<std::initializer_list<double>> vertices,
+                          QString system = QStringLiteral("cartesian"))
 {
-    return {.id = std::move(id), .text = QStringLiteral("Field"), .x = x, .y = y};
+    PolygonAnnotation p({.id = std::move(id)});
+    p.vertices = points_of(vertices);
+    p.coordinate_system = std::move(system);
+    return p;
+}
+
+TextAnnotation text(QString id, double x, double y)
+{
+    TextAnnotation t({.text = QStringLiteral("Field"), .id = std::move(id)});
+    t.x = x;
+    t.y = y;
+    return t;
 }
 
 }  // namespace
@@ -352,7 +373,9 @@ TEST(CustomDiagramTemplateTest, TimestampFormat)
     const QString stamp = utc_timestamp_now();
     // Either "YYYY-MM-DDTHH:MM:SS+00:00" or with ".ffffff" before the offset.
     EXPECT_TRUE(stamp.size() == 25 || stamp.size() == 32) << stamp.toStdString();
-    if (stamp.size() == 32) EXPECT_EQ(stamp[19], u'.');
+    if (stamp.size() == 32) {
+        EXPECT_EQ(stamp[19], u'.');
+    }
 }
 
 TEST(CustomDiagramTemplateTest, EqualityComparesEveryFieldAndGeometryByValue)
@@ -550,4 +573,16 @@ TEST(CustomTemplateGeometryTest, PlaceholderVariableWarning)
                              "o formula de cada componente."));
     tern.ternary_calibration.reset();
     EXPECT_EQ(generic_axis_variable_warning(tern), QString());
+}
+
+TEST(CustomTemplateGeometryTest, NamedCoordinatesAreNoNumbers)
+{
+    const auto x = axis(0, 10, CustomAxisScale::LINEAR, {100, 400}, {500, 400});
+    const auto y = axis(0, 30, CustomAxisScale::LINEAR, {100, 400}, {100, 100});
+    CustomTemplateGeometry g;
+    g.lines.push_back(line("l", {{1, 1}, {2, 2}}));
+    g.lines[0].points[1][0] = QStringLiteral("2.5");
+    EXPECT_NO_THROW(g.validate_against_axes(x, y));
+    g.lines[0].points[1][0] = QStringLiteral("Nb");
+    EXPECT_EQ(error_of([&] { g.validate_against_axes(x, y); }), QStringLiteral("line l coordinates must be finite numbers."));
 }

@@ -137,7 +137,7 @@ TEST(CustomXYTransformTest, ValidationModes)
     auto t = perpendicular();
     t.name.clear();
     t.template_geometry->polygons.push_back(
-        {.id = QStringLiteral("p"), .vertices = {{0, 0}, {50, 0}, {0, 50}}});
+        PolygonAnnotation({.vertices = {{0.0, 0.0}, {50.0, 0.0}, {0.0, 50.0}}, .id = QStringLiteral("p")}));
     EXPECT_EQ(error_of([&] { CustomXYTransform(t, true); }), QStringLiteral("Template name is required."));
     EXPECT_EQ(CustomXYTransform(t, false).data_to_scene(5, 15), (TemplatePoint{300, 250}));
 

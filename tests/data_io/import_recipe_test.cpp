@@ -1,9 +1,15 @@
+// Records are filled with designated initializers that name only what a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "data_io/import_recipe.h"
 
 #include "core/errors.h"
 #include "data_io/excel_preflight.h"
 #include "data_io/field_normalization.h"
+#include "package_builder.h"
 #include "qstring_printer.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -275,4 +281,27 @@ TEST(SimplePreflight, AutomaticRecipesOnImportedWorkbook)
     EXPECT_EQ(datasets[0].warnings.last(),
               "[Calc] 3 formula(s) in field 'Cu (mg/L)' had no stored Excel result and were imported as missing values.");
     EXPECT_TRUE(datasets[1].import_recipe.empty());
+}
+
+TEST(SimplePreflight, RecipesPointAtTheWorksheetRowsRead)
+{
+    // The header stands in row 3 and a blank row separates the two records.
+    QTemporaryDir dir;
+    varonite::testing::MiniWorkbook book;
+    book.sheets_entries = "<sheet name=\"Rocks\" r:id=\"rId1\"/>";
+    book.sheets_xml["sheet1.xml"] = varonite::testing::worksheet_xml(
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Sample</t></is></c>"
+        "<c r=\"B3\" t=\"inlineStr\"><is><t>SiO2</t></is></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>R-1</t></is></c><c r=\"B4\"><v>50</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>R-2</t></is></c><c r=\"B6\"><v>51</v></c></row>");
+    const QString path = varonite::testing::write_mini_workbook(dir, QStringLiteral("rows.xlsx"), book);
+    const SimpleWorkbookPreflight preflight = inspect_simple_workbook(path);
+    ASSERT_TRUE(preflight.simple());
+    EXPECT_EQ(preflight.sheets[0].row_numbers, (std::vector<std::int64_t>{3, 4, 6}));
+    std::vector<Dataset> datasets = import_geochem_datasets(path);
+    attach_automatic_import_recipes(datasets, preflight);
+    const ImportRecipe recipe = ImportRecipe::from_dict(datasets.at(0).import_recipe);
+    EXPECT_EQ(recipe.header_start, 3);
+    EXPECT_EQ(recipe.data_start, 4);
+    EXPECT_EQ(recipe.record_positions, (std::vector<std::int64_t>{4, 6}));
 }

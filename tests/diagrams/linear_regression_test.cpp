@@ -1,5 +1,6 @@
 #include "diagrams/linear_regression.h"
 
+#include "core/diagram/diagram.h"
 #include "core/symbols.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,15 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 using Pairs = std::vector<std::pair<double, double>>;
+
+GroupStyle group_style(const QString& name, int order, const QString& color = DEFAULT_MARKER_COLOR)
+{
+    GroupStyle style;
+    style.group_name = name;
+    style.order = order;
+    style.marker_color = color;
+    return style;
+}
 
 std::optional<LeastSquaresFit> fit(const Pairs& values) { return ordinary_least_squares(values); }
 
@@ -176,8 +186,7 @@ TEST(RegressionResultTest, SummaryNamesPanelAndCategory)
 TEST(RegressionStyleTest, EntryValuesAndInheritedColours)
 {
     GroupStyleMap map;
-    map.insert_or_assign(QStringLiteral("Basalt"), GroupStyle{.group_name = QStringLiteral("Basalt"),
-                                                               .marker_color = QStringLiteral("#00ff00")});
+    map.insert_or_assign(QStringLiteral("Basalt"), group_style(QStringLiteral("Basalt"), 0, QStringLiteral("#00ff00")));
     const PlainGroupStyles styles(map);
 
     EXPECT_EQ(regression_style(nullptr, QStringLiteral("Basalt"), &styles),
@@ -340,8 +349,8 @@ TEST(BuildRegressionLinesTest, LogarithmicAxisFitsLogValues)
 TEST(BuildRegressionLinesTest, CategoryOrderAndDefaultCategory)
 {
     GroupStyleMap map;
-    map.insert_or_assign(QStringLiteral("Basalt"), GroupStyle{.group_name = QStringLiteral("Basalt"), .order = 2});
-    map.insert_or_assign(QStringLiteral("andesite"), GroupStyle{.group_name = QStringLiteral("andesite"), .order = 1});
+    map.insert_or_assign(QStringLiteral("Basalt"), group_style(QStringLiteral("Basalt"), 2));
+    map.insert_or_assign(QStringLiteral("andesite"), group_style(QStringLiteral("andesite"), 1));
     const PlainGroupStyles styles(map);
 
     Fixture f;
@@ -372,4 +381,27 @@ TEST(BuildRegressionLinesTest, ObservationsOfUnknownCategoriesAreIgnored)
     const auto out = f.run();
     ASSERT_EQ(out.results.size(), 1u);
     EXPECT_EQ(out.results[0].sample_count, 3);
+}
+
+TEST(BuildRegressionLinesTest, ReadsTheDiagramsSwitchAndStyles)
+{
+    Diagram diagram({.id = QStringLiteral("d"), .diagram_type = QStringLiteral("GENERIC_XY")});
+    diagram.linear_regression_styles.insert_or_assign(QStringLiteral("A"), Record{{"color", "#abcdef"}});
+    diagram.linear_regression_styles.insert_or_assign(QStringLiteral("B"), Record("not a record"));
+    EXPECT_EQ(regression_style(diagram, QStringLiteral("A"), nullptr).color, QStringLiteral("#abcdef"));
+    EXPECT_EQ(regression_style(diagram, QStringLiteral("B"), nullptr).color, QStringLiteral("#dc2626"));
+
+    Fixture f;
+    f.add(QStringLiteral("A"), {{1, 1}, {2, 2}, {3, 3}});
+    const auto run = [&] {
+        return build_regression_lines({.settings = regression_settings(diagram),
+                                       .samples = f.samples,
+                                       .observations = f.observations,
+                                       .data_to_scene = identity});
+    };
+    EXPECT_TRUE(run().lines.empty());
+    diagram.linear_regression_enabled = true;
+    const auto out = run();
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_EQ(out.lines[0].color, QStringLiteral("#abcdef"));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -68,8 +70,14 @@ QImage render_pdf_page(const QByteArray& bytes)
 
 void expect_valid_svg_file(const QString& path)
 {
-    const RunResult lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-    EXPECT_EQ(lint.exit_code, 0) << path.toStdString() << "\n" << lint.output.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = file.readAll();
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    const bool well_formed = XML_Parse(parser, bytes.constData(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+    EXPECT_TRUE(well_formed) << path.toStdString() << ": " << XML_ErrorString(XML_GetErrorCode(parser)) << " at line "
+                             << XML_GetCurrentLineNumber(parser);
+    XML_ParserFree(parser);
     QTemporaryDir out;
     const RunResult render = run(QStringLiteral("rsvg-convert"),
                                  {QStringLiteral("-o"), out.filePath(QStringLiteral("page.png")), path});

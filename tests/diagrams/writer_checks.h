@@ -1,6 +1,6 @@
 #pragma once
 // Hands written documents to real readers: qpdf and pdftoppm for PDF files,
-// xmllint and rsvg-convert for SVG files. Failures are reported as test failures.
+// an XML parser and rsvg-convert for SVG files. Failures are reported as test failures.
 
 #include <QByteArray>
 #include <QImage>

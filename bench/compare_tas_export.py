@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""TAS diagrams of 10,000 samples: this program's render + SVG and render + PDF export
+side by side with python3-matplotlib drawing the same points and the same field
+boundary lines.
+
+Usage: bench/compare_tas_export.py [path/to/varonite_bench]
+Needs python3-matplotlib (Debian). Prints both timings and the speed ratio; the
+target is a ratio of at least 10 for each format.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+COLOURS = ["#2563eb", "#dc2626", "#16a34a", "#9333ea"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def field_lines():
+    """The boundary segments of the template, read from its data table."""
+    with open(os.path.join(HERE, "..", "diagrams", "tas_geometry.cpp"), encoding="utf-8") as f:
+        source = f.read()
+    points = {m[0]: (float(m[1]), float(m[2]))
+              for m in re.findall(r'\{"([a-z0-9_]+)", ([0-9.]+), ([0-9.]+)\}', source)}
+    segments = re.findall(r'\{"[a-z0-9_]+", "([a-z0-9_]+)", "([a-z0-9_]+)"\}', source)
+    return [(points[a], points[b]) for a, b in segments]
+
+
+def samples():
+    xs, ys, cs = [], [], []
+    for i in range(10000):
+        xs.append(37.0 + (i * 7919 % 10007) * 0.0042)
+        ys.append(0.5 + (i * 104729 % 10009) * 0.0014)
+        cs.append(COLOURS[i % 4])
+    return xs, ys, cs
+
+
+def matplotlib_seconds(fmt, repeats=5):
+    xs, ys, cs = samples()
+    lines = field_lines()
+    best = float("inf")
+    with tempfile.TemporaryDirectory() as folder:
+        for _ in range(repeats):
+            start = time.perf_counter()
+            fig = plt.figure(figsize=(12.0 / 2.54, 9.2 / 2.54))
+            ax = fig.add_subplot(1, 1, 1)
+            ax.set_xlim(35, 80)
+            ax.set_ylim(0, 16)
+            ax.grid(True, color="#dde2e8")
+            for (x0, y0), (x1, y1) in lines:
+                ax.plot([x0, x1], [y0, y1], color="#111827", linewidth=1.6)
+            ax.scatter(xs, ys, s=32, c=cs, edgecolors="#111827", linewidths=1.0)
+            ax.set_xlabel("SiO$_2$ wt%")
+            ax.set_ylabel("Na$_2$O + K$_2$O wt%")
+            fig.savefig(os.path.join(folder, "tas." + fmt), format=fmt)
+            plt.close(fig)
+            best = min(best, time.perf_counter() - start)
+    return best
+
+
+def varonite_seconds(bench):
+    out = subprocess.run(
+        [bench, "--benchmark_filter=tas_(svg|pdf)_10000", "--benchmark_format=json", "--benchmark_min_time=0.5"],
+        check=True, capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    result = {}
+    for entry in json.loads(out.stdout)["benchmarks"]:
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
+        fmt = "svg" if "svg" in entry["name"] else "pdf"
+        result[fmt] = entry["real_time"] * scale
+    return result
+
+
+def main():
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bench", "varonite_bench")
+    ours = varonite_seconds(bench)
+    ok = True
+    for fmt in ("svg", "pdf"):
+        theirs = matplotlib_seconds(fmt)
+        ratio = theirs / ours[fmt]
+        ok = ok and ratio >= 10.0
+        print(f"{fmt}: varonite {ours[fmt] * 1000:.2f} ms, matplotlib {theirs * 1000:.1f} ms, ratio {ratio:.1f}x")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
