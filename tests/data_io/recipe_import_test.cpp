@@ -139,9 +139,10 @@ TEST(RecipeImport, RowsSkipEmptyRecordsAndIgnoredFields)
     b.row(3, 1, {text(""), {}, text("only notes")});
     b.row(4, 1, {text("   "), {}, {}});
     b.row(5, 1, {text("C"), integer(12), {}});
+    b.formula(6, 2, QStringLiteral("=B5*2"));  // a record of one formula without result
     const SheetGrid sheet = b.build();
     ImportRecipe recipe = proposal_for(sheet);
-    recipe.record_positions = {2, 3, 4, 5};
+    recipe.record_positions = {2, 3, 4, 5, 6};
     recipe.fields[2].ignored = true;
     const WorkbookGrid grid = grid_of({sheet});
     const Dataset d = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
@@ -149,6 +150,9 @@ TEST(RecipeImport, RowsSkipEmptyRecordsAndIgnoredFields)
     EXPECT_EQ(d.imported_columns, (QStringList{"Sample", "SiO2"}));
     EXPECT_EQ(d.samples.size(), 2u);  // the blank-named row is reported by the builder
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("[Data] Row 3: missing sample name.")));
+    // The dropped formula-only record still counts in the warning.
+    EXPECT_EQ(d.warnings.back(), QStringLiteral("[Data] 1 formula(s) in field 'SiO2' had no stored Excel result and "
+                                                "were imported as missing values."));
 }
 
 TEST(RecipeImport, FailuresDiscardEveryDataset)
