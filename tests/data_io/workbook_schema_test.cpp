@@ -148,10 +148,10 @@ TEST(WorkbookSchemaFields, CountsCachedFormulasAndPercentages)
     b.row(1, 1, {text("Sample"), text("MgO"), text("Fe2O3")});
     for (std::int64_t r = 2; r <= 4; ++r) {
         b.set(r, 1, QStringLiteral("S%1").arg(r));
-        b.set(r, 2, real(0.05), CellSpec{std::nullopt, {}, QStringLiteral("0.00%")});
+        b.set(r, 2, real(0.05), CellOptions{std::nullopt, {}, QStringLiteral("0.00%")});
         b.formula(r, 3, QStringLiteral("=B2*2"), real(0.1));
     }
-    b.set(5, 2, text("   "), CellSpec{std::nullopt, {}, QStringLiteral("0%")});  // not populated
+    b.set(5, 2, text("   "), CellOptions{std::nullopt, {}, QStringLiteral("0%")});  // not populated
     b.set(5, 1, integer(0));
     const SheetGrid sheet = b.build();
     const NormalizedSheetSchema schema =
