@@ -210,8 +210,8 @@ TEST(RecipeImport, CellValuesAndTexts)
         {true, "TRUE"},
         {false, "FALSE"},
         {QDate(2024, 3, 5), "2024-03-05"},
-        {WorkbookDateTime{QDate(2024, 3, 5), (14 * 3600 + 30 * 60) * 1000000LL}, "2024-03-05T14:30:00"},
-        {WorkbookDateTime{QDate(2024, 3, 5), 1500}, "2024-03-05T00:00:00.001500"},
+        {WorkbookDateTime{QDate(2024, 3, 5), (14 * 3600 + 30 * 60) * 1000000LL, std::nullopt}, "2024-03-05T14:30:00"},
+        {WorkbookDateTime{QDate(2024, 3, 5), 1500, std::nullopt}, "2024-03-05T00:00:00.001500"},
         {WorkbookTime{(1 * 3600 + 2 * 60 + 3) * 1000000LL}, "01:02:03"},
         {text("12%"), "12%"},
     };
