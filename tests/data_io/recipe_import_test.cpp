@@ -129,6 +129,15 @@ TEST(RecipeImport, GeneratedIdentifiersWinOverAKeptIdentifierColumn)
     EXPECT_EQ(names(d), (QStringList{generated_sample_name("Data", 1), generated_sample_name("Data", 2)}));
     EXPECT_EQ(d.samples[0]->extra_values.at(QStringLiteral("Sample")), QStringLiteral("A-1"));
     EXPECT_EQ(d.samples[1]->value(QStringLiteral("SiO2")), 51.5);
+    EXPECT_TRUE(d.warnings.contains(
+        QStringLiteral("[Data] Generated automatic row names as requested; identifier column 'Sample' kept as a field.")));
+
+    // Without any identifier field the builder's usual warning stands.
+    recipe.fields[0].ignored = true;
+    const Dataset plain = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
+    EXPECT_EQ(names(plain), names(d));
+    EXPECT_TRUE(
+        plain.warnings.contains(QStringLiteral("[Data] No identifier column detected; generated automatic row names.")));
 }
 
 TEST(RecipeImport, RowsSkipEmptyRecordsAndIgnoredFields)
