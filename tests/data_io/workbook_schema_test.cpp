@@ -169,6 +169,36 @@ TEST(WorkbookSchemaFields, CountsCachedFormulasAndPercentages)
     EXPECT_EQ(schema.sample_identifier_field(), &schema.fields[0]);
 }
 
+TEST(WorkbookSchemaFields, CountsSeeTheCellThatALookupSees)
+{
+    // A position stored twice: the later cell hides the earlier one, in the counts too.
+    SheetGridFields fields;
+    fields.name = QStringLiteral("S");
+    fields.state = QStringLiteral("visible");
+    fields.max_row = 2;
+    fields.max_column = 2;
+    auto cell = [](std::int64_t row, std::int64_t column, WorkbookScalar value, std::optional<QString> formula) {
+        WorkbookCellFields f;
+        f.row = row;
+        f.column = column;
+        f.raw_value = std::move(value);
+        f.formula = std::move(formula);
+        f.number_format = QStringLiteral("General");
+        return WorkbookCell(std::move(f));
+    };
+    fields.cells = {cell(1, 1, text("Sample"), {}), cell(1, 2, text("SiO2"), {}), cell(2, 1, text("A"), {}),
+                    cell(2, 2, text("=1+1"), QStringLiteral("=1+1")), cell(2, 2, real(2.0), {})};
+    const SheetGrid sheet(std::move(fields));
+    const NormalizedSheetSchema schema =
+        normalize_layout_candidate(sheet, candidate_for(sheet, {{"Sample"}, {"SiO2"}}, 1, {2}));
+    EXPECT_EQ(schema.fields[1].formula_count, 0);
+    EXPECT_EQ(schema.fields[1].populated_value_count, 1);
+    // A record listed twice is counted twice, as a lookup per record counts it.
+    const NormalizedSheetSchema twice =
+        normalize_layout_candidate(sheet, candidate_for(sheet, {{"Sample"}, {"SiO2"}}, 1, {2, 2}));
+    EXPECT_EQ(twice.fields[0].populated_value_count, 2);
+}
+
 TEST(WorkbookSchemaDuplicates, GroupFindings)
 {
     struct Case {
