@@ -344,6 +344,19 @@ TEST_F(TasPageTest, ExportsGoThroughTheSaveDialogAndPassTheReaders)
     EXPECT_TRUE(run_tool("qpdf", {"--check", pdf}));
     EXPECT_TRUE(run_tool("pdftoppm", {"-png", "-r", "30", pdf, dir.filePath("page")}));
 
+    // A write that cannot happen (the target's folder is a file) is reported, and the
+    // file in the way stays as it was.
+    QFile existing(svg);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    const QByteArray before = existing.readAll();
+    existing.close();
+    answer = svg + "/inner.svg";
+    page.export_svg_action->trigger();
+    EXPECT_EQ(warnings.size(), 1);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), before);
+    existing.close();
+
     // A cancelled dialog writes nothing.
     answer.clear();
     QFile::remove(svg);
