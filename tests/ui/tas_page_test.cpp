@@ -471,3 +471,24 @@ TEST(TasPageStyleActions, PresetSelectorAndStylePasteReachTheView)
     EXPECT_EQ(target.axis_title_size_spin->value(),
               int(std::lround(target.diagram->diagram_style().axis_title_font_size)));
 }
+
+TEST_F(TasPageTest, DraggingATextOrPolygonMovesItInDataUnits)
+{
+    page.diagram->text_annotations.push_back(
+        TextAnnotation(TextAnnotationFields{.text = "Arc suite", .x = 62.0, .y = 12.0, .anchor = "center"}));
+    PolygonAnnotation polygon(PolygonAnnotationFields{.vertices = {{45.0, 1.0}, {53.0, 1.0}, {53.0, 5.0}}});
+    page.diagram->add_polygon_annotation(polygon);
+    view()->redraw();
+
+    const RenderText& label = view()->_rendered_annotation_texts.at(0);
+    const QPoint grab = view()->mapFromScene(QPointF(label.position.x, label.position.y)) + QPoint(4, 4);
+    const QPoint shift = at_data(66.0, 10.0) - at_data(62.0, 12.0);
+    drag(viewport(), grab, grab + shift);
+    EXPECT_NEAR(page.diagram->text_annotations[0].x, 66.0, 0.3);
+    EXPECT_NEAR(page.diagram->text_annotations[0].y, 10.0, 0.3);
+
+    const QPoint inside = at_data(51.0, 2.0);
+    drag(viewport(), inside, inside + (at_data(53.0, 3.0) - at_data(51.0, 2.0)));
+    EXPECT_NEAR(annotation_number(page.diagram->polygon_annotations[0].vertices[0], 0), 47.0, 0.3);
+    EXPECT_NEAR(annotation_number(page.diagram->polygon_annotations[0].vertices[0], 1), 2.0, 0.3);
+}
