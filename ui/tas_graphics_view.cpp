@@ -799,6 +799,16 @@ void TasGraphicsView::keyPressEvent(QKeyEvent* event)
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 
+void TasGraphicsView::leaveEvent(QEvent* event)
+{
+    // A hover cursor must not outlive the pointer; a drag keeps its own.
+    if (!_tas_field_label_drag_key && !_pan_last && !_resize_corner && !_legend_drag_start_scene &&
+        !_axis_title_drag_key) {
+        if (active_tool == ActiveDiagramTool::SELECT) unsetCursor();
+    }
+    ResizableDiagramGraphicsViewMixin::leaveEvent(event);
+}
+
 void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
