@@ -363,10 +363,12 @@ void TasGraphicsView::update_domain() { domain = normalized_tas_domain(*diagram,
 
 void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
 {
-    if (tool != ActiveDiagramTool::ADD_POLYGON) _pending_polygon_vertices.clear();
-    if (tool != ActiveDiagramTool::ADD_ARROW) _pending_arrow_points.clear();
     active_tool = tool;
-    setCursor(tool == ActiveDiagramTool::SELECT ? Qt::ArrowCursor : Qt::CrossCursor);
+    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
+    _pending_polygon_vertices.clear();
+    if (tool != ActiveDiagramTool::ADD_POLYGON) _pending_arrow_points.clear();
+    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
+    else setCursor(Qt::CrossCursor);
     redraw();
 }
 
@@ -376,6 +378,7 @@ void TasGraphicsView::clear_polygon_selection()
 {
     if (!selected_polygon_id) return;
     selected_polygon_id.reset();
+    _polygon_drag_last_data.reset();
     Q_EMIT polygon_selected(std::nullopt);
     redraw();
 }
@@ -384,12 +387,15 @@ void TasGraphicsView::clear_annotation_selection()
 {
     const bool had_polygon = selected_polygon_id.has_value();
     const bool had_annotation = selected_annotation_id.has_value();
+    if (!had_polygon && !had_annotation) return;
     selected_polygon_id.reset();
+    _polygon_drag_last_data.reset();
     selected_annotation_kind.reset();
     selected_annotation_id.reset();
+    _annotation_drag_last.reset();
     if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
     if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
-    if (had_polygon || had_annotation) redraw();
+    redraw();
 }
 
 void TasGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
@@ -416,58 +422,60 @@ void TasGraphicsView::select_polygon(const std::optional<QString>& annotation_id
     redraw();
 }
 
-bool TasGraphicsView::delete_selected_annotation()
+bool TasGraphicsView::delete_selected_polygon()
 {
-    bool removed = false;
-    if (selected_annotation_id) {
-        removed = selected_annotation_kind == QLatin1String("text")
-                      ? diagram->remove_text_annotation(*selected_annotation_id)
-                      : diagram->remove_line_annotation(*selected_annotation_id);
-        selected_annotation_kind.reset();
-        selected_annotation_id.reset();
-        Q_EMIT annotation_selected(QString(), std::nullopt);
-    } else if (selected_polygon_id) {
-        removed = diagram->remove_polygon_annotation(*selected_polygon_id);
-        selected_polygon_id.reset();
-        Q_EMIT polygon_selected(std::nullopt);
-    } else {
-        return false;
-    }
+    if (!selected_polygon_id) return false;
+    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
+    selected_polygon_id.reset();
+    _polygon_drag_last_data.reset();
+    Q_EMIT polygon_selected(std::nullopt);
     redraw();
-    return removed;
+    return true;
 }
 
-void TasGraphicsView::finish_pending_polygon()
+bool TasGraphicsView::delete_selected_annotation()
 {
-    if (_pending_polygon_vertices.size() >= 3) {
-        std::vector<AnnotationPoint> vertices;
-        for (const Point& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
-        PolygonAnnotation polygon(PolygonAnnotationFields{.vertices = vertices,
-                                                          .name = QStringLiteral("Polygon %1").arg(
-                                                              diagram->polygon_annotations.size() + 1),
-                                                          .z_order = next_polygon_z_order(diagram->polygon_annotations)});
-        const QString id = polygon.id;
-        diagram->add_polygon_annotation(std::move(polygon));
-        _pending_polygon_vertices.clear();
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        selected_polygon_id = id;
-        Q_EMIT polygon_creation_finished();
-        Q_EMIT polygon_selected(id);
-        redraw();
-        return;
-    }
-    cancel_pending_polygon();
+    if (!selected_annotation_id) return delete_selected_polygon();
+    const bool removed = selected_annotation_kind == QLatin1String("text")
+                             ? diagram->remove_text_annotation(*selected_annotation_id)
+                             : diagram->remove_line_annotation(*selected_annotation_id);
+    if (!removed) return false;
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    _annotation_drag_last.reset();
+    Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+    return true;
+}
+
+bool TasGraphicsView::finish_pending_polygon()
+{
+    // Fewer than three vertices make no polygon; the user goes on placing them.
+    if (_pending_polygon_vertices.size() < 3) return false;
+    std::vector<AnnotationPoint> vertices;
+    for (const Point& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
+    PolygonAnnotation polygon(PolygonAnnotationFields{
+        .vertices = vertices,
+        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
+        .z_order = next_polygon_z_order(diagram->polygon_annotations)});
+    const QString id = polygon.id;
+    diagram->add_polygon_annotation(std::move(polygon));
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    selected_polygon_id = id;
+    unsetCursor();
+    Q_EMIT polygon_selected(id);
+    Q_EMIT polygon_creation_finished();
+    redraw();
+    return true;
 }
 
 void TasGraphicsView::cancel_pending_polygon()
 {
-    const bool was_drawing = active_tool != ActiveDiagramTool::SELECT;
     _pending_polygon_vertices.clear();
-    _pending_arrow_points.clear();
     active_tool = ActiveDiagramTool::SELECT;
     unsetCursor();
-    if (was_drawing) Q_EMIT polygon_creation_finished();
+    Q_EMIT polygon_creation_finished();
     redraw();
 }
 
@@ -787,6 +795,7 @@ void TasGraphicsView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Escape && active_tool != ActiveDiagramTool::SELECT) {
+        _pending_arrow_points.clear();
         cancel_pending_polygon();
         event->accept();
         return;
@@ -844,7 +853,7 @@ void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
         QMenu menu(this);
         QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
         add_diagram_style_clipboard_actions(&menu, style_callbacks);
-        if (menu.exec(event->globalPos()) == remove) delete_selected_annotation();
+        if (menu.exec(event->globalPos()) == remove) delete_selected_polygon();
         return;
     }
     QMenu menu(this);

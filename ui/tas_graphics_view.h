@@ -87,8 +87,9 @@ public:
     void clear_annotation_selection() override;
     void select_annotation(const QString& kind, const QString& annotation_id);
     void select_polygon(const std::optional<QString>& annotation_id);
+    bool delete_selected_polygon();
     bool delete_selected_annotation();
-    void finish_pending_polygon();
+    bool finish_pending_polygon();
     void cancel_pending_polygon();
 
     // ---- field labels ----

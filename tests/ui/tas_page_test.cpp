@@ -492,3 +492,32 @@ TEST_F(TasPageTest, DraggingATextOrPolygonMovesItInDataUnits)
     EXPECT_NEAR(annotation_number(page.diagram->polygon_annotations[0].vertices[0], 0), 47.0, 0.3);
     EXPECT_NEAR(annotation_number(page.diagram->polygon_annotations[0].vertices[0], 1), 2.0, 0.3);
 }
+
+TEST_F(TasPageTest, PolygonFinishNeedsThreeVerticesAndAnnouncesSelectionFirst)
+{
+    page.diagram->add_polygon_annotation(PolygonAnnotation(PolygonAnnotationFields{
+        .vertices = {{60.0, 1.0}, {62.0, 1.0}, {61.0, 2.0}}, .z_order = 3}));
+    view()->set_active_tool(ActiveDiagramTool::ADD_POLYGON);
+    click(viewport(), at_data(45, 2));
+    click(viewport(), at_data(55, 2));
+    EXPECT_FALSE(view()->finish_pending_polygon());
+    EXPECT_EQ(view()->_pending_polygon_vertices.size(), 2u);
+    EXPECT_EQ(view()->active_tool, ActiveDiagramTool::ADD_POLYGON);
+
+    QStringList order;
+    QObject::connect(view(), &TasGraphicsView::polygon_selected, [&] { order << "selected"; });
+    QObject::connect(view(), &TasGraphicsView::polygon_creation_finished, [&] { order << "finished"; });
+    click(viewport(), at_data(50, 8));
+    ASSERT_TRUE(view()->finish_pending_polygon());
+    EXPECT_EQ(order, (QStringList{"selected", "finished"}));
+    const PolygonAnnotation& created = page.diagram->polygon_annotations.back();
+    EXPECT_EQ(created.name, std::optional<QString>("Polygon 2"));
+    EXPECT_EQ(created.z_order, 4);
+
+    // Escape while drawing drops the vertices and makes nothing.
+    view()->set_active_tool(ActiveDiagramTool::ADD_POLYGON);
+    click(viewport(), at_data(40, 2));
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_EQ(page.diagram->polygon_annotations.size(), 2u);
+    EXPECT_EQ(view()->active_tool, ActiveDiagramTool::SELECT);
+}
