@@ -1036,7 +1036,17 @@ private:
 
     Kind start_cell(const char** attrs)
     {
-        const char* r = find_plain_attribute(attrs, "r");
+        // One pass over the attributes: cells are the bulk of a worksheet.
+        const char* r = nullptr;
+        const char* s = nullptr;
+        const char* t = nullptr;
+        for (const char** a = attrs; *a != nullptr; a += 2) {
+            const char* name = a[0];
+            if (name[0] == '\0' || name[1] != '\0') continue;
+            if (name[0] == 'r') r = a[1];
+            else if (name[0] == 's') s = a[1];
+            else if (name[0] == 't') t = a[1];
+        }
         if (r == nullptr || *r == '\0') return Kind::SkippedCell;
         _coordinate_utf8 = r;
         // Column from the letters of the reference, wherever they stand.
@@ -1063,9 +1073,7 @@ private:
         }
         _column = bounded_column(column);
         _coordinate_canonical = is_canonical(r, _row, _column);
-        const char* s = find_plain_attribute(attrs, "s");
         _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
-        const char* t = find_plain_attribute(attrs, "t");
         const std::string_view type_view = t == nullptr ? std::string_view("n") : std::string_view(t);
         _type = &intern_type(type_view);
         _plain_number_type = type_view != "inlineStr" && type_view != "s" && type_view != "b" && type_view != "e"

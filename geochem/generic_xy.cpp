@@ -652,19 +652,12 @@ struct VariableResolver::Plan {
         PlainQuotient,
         Column,
     };
-    // A chemistry name a value is read under; `index` is its position in the layout
-    // of the samples that share the plan (-1: look it up by name).
-    struct Lookup {
-        QString name;
-        int index = -1;
-    };
     Kind kind = Kind::Column;
     QString canonical;
-    QString first, second;              // names shown in reasons and fields
-    Lookup first_lookup, second_lookup;  // canonical names the values are read under
-    Lookup nb_lookup, ta_lookup, canonical_lookup;
-    QStringList terms;
-    std::vector<Lookup> term_lookups;
+    QString first, second;                // names shown in reasons and fields
+    QString first_lookup, second_lookup;  // canonical names the values are read under
+    QString nb_lookup, ta_lookup;
+    QStringList terms, term_lookups;
     double scalar = 0.0;
     const NormalizationTable* table = nullptr;
     QString table_label;
@@ -690,7 +683,7 @@ Plan build_plan(const Sample& sample, const QString& variable)
     }
     const QString c = canonical_variable_name(variable, &sample);
     plan.canonical = c;
-    auto lookup = [&](const QString& name) { return Plan::Lookup{canonical_variable_name(name, &sample)}; };
+    auto lookup = [&](const QString& name) { return canonical_variable_name(name, &sample); };
     auto hollocher = [&](Kind kind, const char* other) {
         plan.kind = kind;
         plan.nb_lookup = lookup(QStringLiteral("Nb"));
@@ -733,12 +726,11 @@ Plan build_plan(const Sample& sample, const QString& variable)
     if (const auto terms = generic_sum_components(c, &sample)) {
         if (sample.chemistry.contains(c)) {
             plan.kind = Kind::StoredSum;
-            plan.canonical_lookup = {c};
             return plan;
         }
         plan.kind = Kind::Sum;
         plan.terms = *terms;
-        for (const QString& term : *terms) plan.term_lookups.push_back(lookup(term));
+        for (const QString& term : *terms) plan.term_lookups << lookup(term);
         return plan;
     }
     if (const auto d = scalar_division_components(c, &sample)) {
@@ -790,39 +782,31 @@ Plan build_plan(const Sample& sample, const QString& variable)
     return plan;
 }
 
-Opt read(const Sample& sample, const Plan::Lookup& lookup)
-{
-    if (lookup.index < 0) return sample.value(lookup.name);
-    const double v = sample.chemistry.nth(size_t(lookup.index))->second;
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QString& variable)
 {
     switch (plan.kind) {
     case Kind::Distance: return distance_result(sample, plan.first, variable);
     case Kind::TotalAlkalis: return plain_value(total_alkalis(sample));
-    case Kind::NbPrime: return nb_prime_core(read(sample, plan.nb_lookup), read(sample, plan.ta_lookup));
+    case Kind::NbPrime: return nb_prime_core(sample.value(plan.nb_lookup), sample.value(plan.ta_lookup));
     case Kind::ThNbPrime:
     case Kind::NbPrimeLa: {
-        const Opt first = read(sample, plan.first_lookup);
+        const Opt first = sample.value(plan.first_lookup);
         const bool stop = !first || *first <= 0.0;
-        const Opt nb = stop ? std::nullopt : read(sample, plan.nb_lookup);
-        const Opt ta = stop ? std::nullopt : read(sample, plan.ta_lookup);
+        const Opt nb = stop ? std::nullopt : sample.value(plan.nb_lookup);
+        const Opt ta = stop ? std::nullopt : sample.value(plan.ta_lookup);
         return plan.kind == Kind::ThNbPrime ? th_nb_prime_core(first, nb, ta) : nb_prime_la_core(first, nb, ta);
     }
     case Kind::HansenYb:
-        return normalized_concentration_core(read(sample, plan.first_lookup), plan.first, NAKAMURA_1974_CHONDRITE,
+        return normalized_concentration_core(sample.value(plan.first_lookup), plan.first, NAKAMURA_1974_CHONDRITE,
                                              nakamura_label());
     case Kind::HansenLaYb:
-        return normalized_ratio_core(read(sample, plan.first_lookup), read(sample, plan.second_lookup), plan.first,
+        return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
                                      plan.second, plan.first_reference, plan.second_reference, plan.table_label);
-    case Kind::StoredSum: return plain_value(read(sample, plan.canonical_lookup));
+    case Kind::StoredSum: return plain_value(sample.value(plan.canonical));
     case Kind::Sum: {
         double total = 0.0;
         for (qsizetype i = 0; i < plan.terms.size(); ++i) {
-            const Opt term = read(sample, plan.term_lookups[size_t(i)]);
+            const Opt term = sample.value(plan.term_lookups[i]);
             if (!term) return failure(false, QStringLiteral("missing addend ") + plan.terms[i]);
             total += *term;
         }
@@ -834,7 +818,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
     case Kind::ScalarDivision:
     case Kind::ScalarMultiplication: {
         const bool division = plan.kind == Kind::ScalarDivision;
-        const Opt source = read(sample, plan.first_lookup);
+        const Opt source = sample.value(plan.first_lookup);
         ResolvedVariable r;
         if (!source) {
             r = failure(false, (division ? QStringLiteral("missing numerator ") : QStringLiteral("missing factor ")) +
@@ -853,12 +837,12 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
         return r;
     }
     case Kind::NormalizedRatio:
-        return normalized_ratio_core(read(sample, plan.first_lookup), read(sample, plan.second_lookup), plan.first,
+        return normalized_ratio_core(sample.value(plan.first_lookup), sample.value(plan.second_lookup), plan.first,
                                      plan.second, plan.first_reference, plan.second_reference, plan.table_label);
     case Kind::TraceRatio: return resolved_trace_ratio(sample, CustomTraceElementRatio{plan.first, plan.second, std::nullopt});
     case Kind::PlainQuotient: {
-        const Opt numerator = read(sample, plan.first_lookup);
-        const Opt denominator = read(sample, plan.second_lookup);
+        const Opt numerator = sample.value(plan.first_lookup);
+        const Opt denominator = sample.value(plan.second_lookup);
         if (!numerator || !denominator) return {};
         if (*denominator <= 0.0) return failure(true, QString());
         const double q = *numerator / *denominator;
@@ -867,7 +851,7 @@ ResolvedVariable evaluate_plan(const Plan& plan, const Sample& sample, const QSt
         r.value = q;
         return r;
     }
-    case Kind::Column: return plain_value(read(sample, plan.first_lookup));
+    case Kind::Column: return plain_value(sample.value(plan.first_lookup));
     }
     return {};
 }
@@ -916,19 +900,6 @@ std::vector<QString> names_of(const Map& map)
     return out;
 }
 
-// Samples that share the layout hold each name at the same position: read by position.
-void bind_indexes(Plan& plan, const std::vector<QString>& names)
-{
-    auto bind = [&](Plan::Lookup& lookup) {
-        const auto it = std::find(names.begin(), names.end(), lookup.name);
-        lookup.index = it == names.end() ? -1 : int(it - names.begin());
-    };
-    for (Plan::Lookup* l : {&plan.first_lookup, &plan.second_lookup, &plan.nb_lookup, &plan.ta_lookup,
-                            &plan.canonical_lookup})
-        bind(*l);
-    for (Plan::Lookup& l : plan.term_lookups) bind(l);
-}
-
 }  // namespace
 
 VariableResolver::VariableResolver(QString variable) : _variable(std::move(variable)), _cache(std::make_unique<Cache>())
@@ -954,9 +925,7 @@ ResolvedVariable VariableResolver::resolve(const Sample& sample) const
     // A handful of layouts covers the samples of the datasets shown together.
     constexpr size_t max_entries = 32;
     if (cache.entries.size() >= max_entries) cache.entries.erase(cache.entries.begin());
-    Cache::Entry entry{names_of(sample.chemistry), names_of(sample.extra_values), build_plan(sample, _variable)};
-    bind_indexes(entry.plan, entry.chemistry_names);
-    cache.entries.push_back(std::move(entry));
+    cache.entries.push_back({names_of(sample.chemistry), names_of(sample.extra_values), build_plan(sample, _variable)});
     cache.last = cache.entries.size() - 1;
     return evaluate_plan(cache.entries.back().plan, sample, _variable);
 }

@@ -565,3 +565,27 @@ TEST_F(FastReaderEdgeCases, DateOutsideTheCalendarKeepsItsNumber)
     EXPECT_EQ(s.cell(1, 2)->raw_value(), WorkbookScalar(QDate(2023, 3, 15)));
     EXPECT_TRUE(s.cell(1, 2)->is_date());
 }
+
+TEST_F(FastReaderEdgeCases, EmptyWorkbooksChartSheetsAndMissingTargets)
+{
+    MiniWorkbook none;
+    const WorkbookGrid empty = read(none);
+    EXPECT_TRUE(empty.sheets.empty());
+    EXPECT_EQ(empty.active_sheet_index, 0);
+
+    MiniWorkbook chart;
+    chart.sheets_xml["chart1.xml"] = "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+    const WorkbookGrid chart_grid = read(chart);
+    const SheetGrid& sheet = chart_grid.sheets.at(0);
+    EXPECT_EQ(sheet.max_row(), 1);
+    EXPECT_EQ(sheet.max_column(), 1);
+    EXPECT_TRUE(sheet.cells().empty());
+    EXPECT_EQ(sheet.calculated_dimension(), "A1");
+
+    // A relationship without a target names the folder "xl", which is no part.
+    MiniWorkbook untargeted;
+    untargeted.sheets_entries = "<sheet name=\"X\" r:id=\"rIdX\"/>";
+    untargeted.extra_relationships = "<Relationship Id=\"rIdX\" Type=\"x\"/>";
+    EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(untargeted); })
+                    .startsWith(QStringLiteral("Could not read workbook 'edge.xlsx': ")));
+}

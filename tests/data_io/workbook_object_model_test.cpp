@@ -213,3 +213,27 @@ TEST(FullFidelityReader, InvalidStatesAndNames)
     EXPECT_EQ(shift_formula_references(QStringLiteral("SUM($A1:B$2)&\"A1\"+LOG10(C3)"), 1, 1),
               "SUM($A2:C$2)&\"A1\"+LOG10(D4)");
 }
+
+TEST(FullFidelityReader, StoredResultsFollowDottedRelationshipTargets)
+{
+    QTemporaryDir dir;
+    std::map<std::string, std::string> members;
+    members["[Content_Types].xml"] =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+    members["xl/workbook.xml"] =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"Calc\" r:id=\"rId1\"/></sheets></workbook>";
+    members["xl/_rels/workbook.xml.rels"] =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"./worksheets/../worksheets/sheet1.xml\"/></Relationships>";
+    members["xl/worksheets/sheet1.xml"] = sheet("<row r=\"1\"><c r=\"A1\"><f>1+2</f><v>3</v></c></row>");
+    const QString path = write_zip(dir, QStringLiteral("dotted.xlsx"), members);
+    // The target resolves like every relationship of the workbook part, so the sheet
+    // is found and its stored result read.
+    const WorkbookGrid grid = read_workbook_grid(path);
+    EXPECT_EQ(grid.sheets.at(0).cell(1, 1)->cached_value(), WorkbookScalar(std::int64_t{3}));
+}
