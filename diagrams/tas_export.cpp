@@ -143,23 +143,8 @@ QByteArray tas_pdf_document(const RenderedTasDiagram& rendered)
 {
     const double h = rendered.height;
     SimplePdf pdf(rendered.width, h);
-    // The page shows the diagram's background like the SVG document and the screen;
-    // white is left unpainted, as the paper already is.
-    try {
-        const RgbComponents bg = hex_to_rgb(rendered.background_color);
-        if (!(bg == RgbComponents{1.0, 1.0, 1.0})) pdf.paint_page(rendered.background_color);
-    } catch (const InvalidValueError&) {
-    }
-    for (const RenderImage& item : rendered.images) {
-        const Rect& b = item.bounds;
-        PdfImageOptions image;
-        image.opacity = item.opacity;
-        if (item.source_rect)
-            image.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
-                                                      item.source_rect->right, item.source_rect->bottom};
-        image.source_size = item.source_size;
-        pdf.image(item.source_path, b.left, h - b.bottom, b.right - b.left, b.bottom - b.top, image);
-    }
+    draw_pdf_page_background(pdf, rendered.background_color);
+    for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
         if (!is_legend_kind(item.kind)) draw_pdf_line(pdf, item, h);
     pdf.set_line_style(u"solid");

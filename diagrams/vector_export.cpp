@@ -660,28 +660,36 @@ void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height)
               .background_color = item.background_color});
 }
 
+void draw_pdf_page_background(SimplePdf& pdf, const QString& color)
+{
+    // A white page stays unpainted (the viewer's page is white); any other readable
+    // background colour is painted under everything.
+    try {
+        const RgbComponents bg = hex_to_rgb(color);
+        if (!(bg == RgbComponents{1.0, 1.0, 1.0})) pdf.paint_page(color);
+    } catch (const InvalidValueError&) {
+        // An unreadable background colour leaves the page unpainted.
+    }
+}
+
+void draw_pdf_image(SimplePdf& pdf, const RenderImage& item, double page_height)
+{
+    const Rect& b = item.bounds;
+    PdfImageOptions options;
+    options.opacity = item.opacity;
+    if (item.source_rect)
+        options.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
+                                                    item.source_rect->right, item.source_rect->bottom};
+    options.source_size = item.source_size;
+    pdf.image(item.source_path, b.left, page_height - b.bottom, b.right - b.left, b.bottom - b.top, options);
+}
+
 QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
 {
     const double h = rendered.height;
     SimplePdf pdf(rendered.width, h);
-    // A white page stays unpainted (the viewer's page is white); any other readable
-    // background colour is painted under everything.
-    try {
-        const RgbComponents bg = hex_to_rgb(rendered.background_color);
-        if (!(bg == RgbComponents{1.0, 1.0, 1.0})) pdf.paint_page(rendered.background_color);
-    } catch (const InvalidValueError&) {
-        // An unreadable background colour leaves the page unpainted, as before.
-    }
-    for (const RenderImage& item : rendered.images) {
-        const Rect& b = item.bounds;
-        PdfImageOptions options;
-        options.opacity = item.opacity;
-        if (item.source_rect)
-            options.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
-                                                        item.source_rect->right, item.source_rect->bottom};
-        options.source_size = item.source_size;
-        pdf.image(item.source_path, b.left, h - b.bottom, b.right - b.left, b.bottom - b.top, options);
-    }
+    draw_pdf_page_background(pdf, rendered.background_color);
+    for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
         if (!starts_with_legend(item.kind)) draw_pdf_line(pdf, item, h);
     pdf.set_line_style(u"solid");

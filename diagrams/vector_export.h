@@ -92,6 +92,9 @@ void draw_pdf_polygon(SimplePdf& pdf, const RenderPolygon& item, double page_hei
 void draw_pdf_point(SimplePdf& pdf, const RenderPoint& item, double page_height);
 // Set at the size the layout assumes (points x 4/3 scene units), as in SVG and on screen.
 void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height);
+// Paints the page in `color` unless it is white or unreadable (the paper is white).
+void draw_pdf_page_background(SimplePdf& pdf, const QString& color);
+void draw_pdf_image(SimplePdf& pdf, const RenderImage& item, double page_height);
 
 // The complete one-page document.
 QByteArray rendered_pdf_document(const RenderedDiagram& rendered);
