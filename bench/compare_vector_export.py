@@ -6,14 +6,14 @@ Usage: bench/compare_vector_export.py [path/to/varonite_bench]
 Needs python3-matplotlib (Debian). Prints both timings and the speed ratio; the
 target is a ratio of at least 10 for each format.
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 import matplotlib
+
+from export_comparison import report, varonite_seconds
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
@@ -45,29 +45,10 @@ def matplotlib_seconds(fmt, repeats=5):
     return best
 
 
-def varonite_seconds(bench):
-    out = subprocess.run(
-        [bench, "--benchmark_filter=10000_markers", "--benchmark_format=json", "--benchmark_min_time=0.5"],
-        check=True, capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    result = {}
-    for entry in json.loads(out.stdout)["benchmarks"]:
-        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
-        fmt = "svg" if "svg" in entry["name"] else "pdf"
-        result[fmt] = entry["real_time"] * scale
-    return result
-
-
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "bench", "varonite_bench")
-    ours = varonite_seconds(bench)
-    ok = True
-    for fmt in ("svg", "pdf"):
-        theirs = matplotlib_seconds(fmt)
-        ratio = theirs / ours[fmt]
-        ok = ok and ratio >= 10.0
-        print(f"{fmt}: varonite {ours[fmt] * 1000:.2f} ms, matplotlib {theirs * 1000:.1f} ms, ratio {ratio:.1f}x")
-    return 0 if ok else 1
+    return report(varonite_seconds(bench, "10000_markers"), matplotlib_seconds)
 
 
 if __name__ == "__main__":

@@ -79,3 +79,8 @@ static void BM_content_bounds_2M_cells(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(_content_bounds(sheet));
 }
 BENCHMARK(BM_content_bounds_2M_cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tall extreme of 2,000,000 cells: two columns over a million rows, where every
+// candidate holds up to a million record positions.
+static void BM_detect_layout_2M_cells_tall(benchmark::State& state) { run(state, 1000000, 2); }
+BENCHMARK(BM_detect_layout_2M_cells_tall)->Unit(benchmark::kMillisecond)->Iterations(1);

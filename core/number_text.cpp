@@ -99,7 +99,7 @@ double round_to_decimals(double value, int decimals)
 namespace {
 
 // Normalises `text` into plain ASCII number syntax, or returns false.
-bool normalise_number_chars(QStringView text, const NumberTextOptions& options, bool integer_only, std::string& out)
+bool normalise_number_chars(QStringView text, const NumberTextOptions& options, std::string& out)
 {
     QString work = options.allow_surrounding_white_space ? trim_text(text) : text.toString();
     if (work.isEmpty()) return false;
@@ -137,25 +137,38 @@ bool normalise_number_chars(QStringView text, const NumberTextOptions& options, 
         out += a;
         prev = a;
     }
-    (void)integer_only;
     return true;
+}
+
+// The sign and the unsigned body of a number text in plain ASCII syntax.
+struct SignedNumberChars {
+    bool negative = false;
+    std::string body;
+};
+
+std::optional<SignedNumberChars> split_number_text(QStringView text, const NumberTextOptions& options)
+{
+    std::string s;
+    if (!normalise_number_chars(text, options, s)) return std::nullopt;
+    SignedNumberChars out;
+    size_t start = 0;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        out.negative = s[0] == '-';
+        start = 1;
+    }
+    if (start == s.size()) return std::nullopt;
+    out.body = s.substr(start);
+    return out;
 }
 
 }  // namespace
 
 std::optional<double> parse_number_text(QStringView text, const NumberTextOptions& options)
 {
-    std::string s;
-    if (!normalise_number_chars(text, options, false, s)) return std::nullopt;
-    const char* p = s.data();
-    const char* end = s.data() + s.size();
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end) return std::nullopt;
-    std::string rest(p, end);
+    auto split = split_number_text(text, options);
+    if (!split) return std::nullopt;
+    const bool negative = split->negative;
+    const std::string& rest = split->body;
     std::string lower;
     for (char c : rest) lower += static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
     if (lower == "nan" || lower == "inf" || lower == "infinity") {
@@ -197,20 +210,11 @@ std::optional<double> parse_number_text(QStringView text, const NumberTextOption
 std::optional<long long> parse_integer_text(QStringView text, bool* overflow, const NumberTextOptions& options)
 {
     if (overflow) *overflow = false;
-    std::string s;
-    if (!normalise_number_chars(text, options, true, s)) return std::nullopt;
-    const char* p = s.data();
-    const char* end = s.data() + s.size();
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end) return std::nullopt;
-    for (const char* q = p; q < end; ++q)
-        if (*q < '0' || *q > '9') return std::nullopt;
-    std::string digits(p, end);
-    if (negative) digits.insert(digits.begin(), '-');
+    auto split = split_number_text(text, options);
+    if (!split) return std::nullopt;
+    for (char c : split->body)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::string digits = split->negative ? "-" + split->body : split->body;
     long long value = 0;
     auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (res.ec == std::errc::result_out_of_range) {

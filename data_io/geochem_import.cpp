@@ -795,6 +795,7 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
     const QStringList& header = table.keys();
     ColumnMap column_map = detect_columns(header);
     const bool always_generate = options.always_generate_names_by_sheet.contains(sheet_key);
+    const std::optional<QString> displaced_identifier = always_generate ? column_map.sample : std::nullopt;
     if (always_generate) column_map.sample.reset();
     if (column_map.sample) warn(QStringLiteral("Detected sample column: ") + *column_map.sample);
     for (const QString& name : REQUIRED_CHEMISTRY)
@@ -804,9 +805,13 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
     std::optional<QString> identifier_column = column_map.sample;
     bool generated_names = false;
     bool identifier_is_override = false;
-    if (always_generate) {
+    if (displaced_identifier) {
         generated_names = true;
-        warn(QStringLiteral("Generated automatic row names as requested."));
+        warn(QStringLiteral("Generated automatic row names as requested; identifier column ")
+             + quoted_text(*displaced_identifier) + QStringLiteral(" kept as a field."));
+    } else if (always_generate) {
+        generated_names = true;
+        warn(QStringLiteral("No identifier column detected; generated automatic row names."));
     } else if (!identifier_column) {
         auto override_it = options.sample_identifier_column_override_by_sheet.find(sheet_key);
         if (override_it != options.sample_identifier_column_override_by_sheet.end() && !override_it->second.isEmpty()) {

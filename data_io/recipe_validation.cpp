@@ -25,7 +25,7 @@ ImportRecipe import_recipe_from_schema(const NormalizedSheetSchema& schema,
     recipe.header_start = schema.layout.header_start;
     recipe.header_depth = schema.layout.header_depth;
     recipe.data_start = schema.layout.data_start;
-    recipe.record_positions = schema.layout.record_positions;
+    recipe.record_positions = schema.layout.record_positions.to_vector();
     for (const NormalizedField& field : schema.fields) {
         FieldImportRecipe out;
         out.source_position = field.field_position;

@@ -6,6 +6,7 @@
 #include "data_io/geochem_import.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ struct Recognition {
 
 Recognition recognize(const QString& part)
 {
-    const ColumnMap map = detect_columns(QStringList{part});
+    const ColumnMap map = _detect_header(part);
     const bool sample = map.sample.has_value();
     return {sample, sample || !map.chemistry.empty() || !map.text.empty() || !map.coordinates.empty()};
 }
@@ -159,6 +160,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
     const std::int64_t max_depth = args.limits.max_header_depth;
 
+    auto axes = std::make_shared<std::vector<std::int64_t>>();
+    axes->reserve(lines.size());
+    for (const LineContent& line : lines) axes->push_back(line.axis);
+    const std::shared_ptr<const std::vector<std::int64_t>> line_axes = std::move(axes);
+
     // Field positions per header start: the union of the fields of every line from the
     // start on. Built from the bottom up, so each line is visited once.
     std::int64_t max_field = 0;
@@ -229,8 +235,8 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             candidate.header_depth = depth;
             candidate.data_start = data_start;
             candidate.field_positions = fields;
-            candidate.record_positions.reserve(static_cast<std::size_t>(lines.end() - first_record));
-            for (auto it = first_record; it != lines.end(); ++it) candidate.record_positions.push_back(it->axis);
+            candidate.record_positions =
+                PositionList(line_axes, static_cast<std::size_t>(first_record - lines.begin()));
 
             candidate.header_parts.reserve(fields.size());
             std::int64_t nonblank = 0;
@@ -307,6 +313,47 @@ LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 }
 
 }  // namespace
+
+ColumnMap _detect_header(const QString& part)
+{
+    // The detector matches whole keys, so a header whose key is no alias spelling of any
+    // table recognises nothing: skip the detector for it. Sample names used as header
+    // texts (a sheet of samples in columns) are millions of such texts.
+    static const QSet<QString> alias_keys = [] {
+        QSet<QString> keys;
+        for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) keys.insert(key);
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [name, spellings] : *table)
+                for (const QString& key : _normalized_alias_names(spellings)) keys.insert(key);
+        return keys;
+    }();
+    // ASCII needs no decomposition: its key is its letters and digits, lower-cased.
+    QString key;
+    bool ascii = true;
+    key.reserve(part.size());
+    for (QChar c : part) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key.append(c);
+        else if (u >= u'A' && u <= u'Z') key.append(QChar(u + 32));
+    }
+    if (!alias_keys.contains(ascii ? key : normalize_column(part))) return {};
+    return detect_columns(QStringList{part});
+}
+
+PositionList::PositionList(std::vector<std::int64_t> values)
+    : _data(std::make_shared<const std::vector<std::int64_t>>(std::move(values))), _offset(0), _size(_data->size())
+{
+}
+
+PositionList::PositionList(std::shared_ptr<const std::vector<std::int64_t>> data, std::size_t offset)
+    : _data(std::move(data)), _offset(offset), _size(_data && offset < _data->size() ? _data->size() - offset : 0)
+{
+    if (_size == 0) _offset = 0;
+}
 
 QStringList LayoutCandidate::composed_headers() const
 {

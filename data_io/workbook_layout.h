@@ -15,14 +15,18 @@
 // the schema, the recipe proposal and the recipe validation, so all of them read a
 // header cell the same way.
 
+#include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/workbook_grid.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +37,46 @@ inline constexpr std::int64_t MAX_HEADER_DEPTH = 3;
 inline constexpr std::int64_t DEFAULT_HEADER_SCAN_LIMIT = 15;
 inline constexpr std::int64_t DEFAULT_PREVIEW_RECORD_LIMIT = 25;
 
+// An immutable list of positions. The candidates of one orientation share the
+// worksheet's list of content lines and each holds a suffix of it, so ninety
+// candidates over a million-row sheet do not hold ninety copies.
+class PositionList {
+public:
+    using value_type = std::int64_t;
+    using const_iterator = const std::int64_t*;
+    using iterator = const_iterator;
+
+    PositionList() = default;
+    PositionList(std::vector<std::int64_t> values);  // NOLINT: a list converts from its values
+    PositionList(std::initializer_list<std::int64_t> values) : PositionList(std::vector<std::int64_t>(values)) {}
+    // The elements of `data` from `offset` on.
+    PositionList(std::shared_ptr<const std::vector<std::int64_t>> data, std::size_t offset);
+
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    const_iterator begin() const { return _data ? _data->data() + _offset : nullptr; }
+    const_iterator end() const { return begin() + _size; }
+    std::int64_t operator[](std::size_t i) const { return begin()[i]; }
+    std::int64_t front() const { return *begin(); }
+    std::int64_t back() const { return end()[-1]; }
+    std::vector<std::int64_t> to_vector() const { return {begin(), end()}; }
+    operator std::vector<std::int64_t>() const { return to_vector(); }  // NOLINT
+
+    friend bool operator==(const PositionList& a, const PositionList& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const PositionList& a, const std::vector<std::int64_t>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::int64_t>> _data;
+    std::size_t _offset = 0;
+    std::size_t _size = 0;
+};
+
 // One scored reading of a worksheet as a table. Scores, confidences and ratios are
 // rounded to three decimals.
 struct LayoutCandidate {
@@ -42,7 +86,7 @@ struct LayoutCandidate {
     std::int64_t header_depth = 0;
     std::int64_t data_start = 0;
     std::vector<std::int64_t> field_positions;
-    std::vector<std::int64_t> record_positions;
+    PositionList record_positions;  // ascending; all content lines from data_start on
     std::vector<QStringList> header_parts;  // one entry per field, top header line first
     double score = 0.0;
     double confidence = 0.0;
@@ -121,6 +165,9 @@ WorkbookScalar _resolved_header_value(const SheetGrid& sheet, const WorkbookCell
 QStringList _header_parts(const SheetGrid& sheet, const LayoutOrientation& orientation, std::int64_t field_position,
                           std::int64_t header_start, std::int64_t header_depth);
 
+// What the column detector recognises in one header text (detect_columns of a
+// one-element list), answered at once for texts that match no alias.
+ColumnMap _detect_header(const QString& part);
 // (number of fields whose header is recognised, whether one is the sample identifier).
 std::pair<std::int64_t, bool> _recognized_headers(const std::vector<QStringList>& header_parts);
 // (numeric share of populated cells, populated share of all cells), unrounded.

@@ -30,6 +30,86 @@ QString quoted_name(const QString& display_name, std::int64_t position)
     return display_name.isEmpty() ? quoted_text(QString::number(position)) : quoted_text(display_name);
 }
 
+// What a field's data cells hold.
+struct FieldCounts {
+    std::int64_t populated = 0;
+    std::int64_t formulas = 0;
+    std::int64_t uncached = 0;
+    std::int64_t percentage = 0;
+
+    void add(const WorkbookCell& cell)
+    {
+        const bool is_populated = !_is_blank(_observable_value(&cell));
+        if (is_populated) ++populated;
+        if (cell.formula()) {
+            ++formulas;
+            if (!cell.has_cached_formula_result()) ++uncached;
+        }
+        if (is_populated && cell.uses_percentage_number_format()) ++percentage;
+    }
+};
+
+FieldCounts counts_by_lookup(const SheetGrid& sheet, const LayoutOrientation& orientation, std::int64_t field_position,
+                             const PositionList& records)
+{
+    FieldCounts counts;
+    for (std::int64_t record : records)
+        if (const WorkbookCell* cell = _oriented_cell(sheet, orientation, field_position, record)) counts.add(*cell);
+    return counts;
+}
+
+// The counts of every field of a candidate from one pass over the stored cells, which
+// is far cheaper than one position lookup per field and record on a large sheet. A
+// position stored twice (the lookup sees only the later cell) makes the pass give up:
+// none is returned and the caller looks the cells up one by one.
+std::optional<std::vector<FieldCounts>> counts_in_one_pass(const SheetGrid& sheet, const LayoutCandidate& candidate)
+{
+    const std::vector<std::int64_t>& fields = candidate.field_positions;
+    const PositionList& records = candidate.record_positions;
+    if (fields.empty() || records.empty()) return std::vector<FieldCounts>(fields.size());
+    const std::int64_t max_field = *std::max_element(fields.begin(), fields.end());
+    const std::int64_t max_record = *std::max_element(records.begin(), records.end());
+    const std::int64_t min_position = std::min(*std::min_element(fields.begin(), fields.end()),
+                                               *std::min_element(records.begin(), records.end()));
+    const double rectangle = static_cast<double>(fields.size()) * static_cast<double>(records.size());
+    if (min_position < 0 || max_field > MAX_WORKSHEET_ROWS || max_record > MAX_WORKSHEET_ROWS
+        || rectangle > 64.0 * 1024 * 1024)
+        return std::nullopt;
+    std::vector<std::int32_t> field_index(static_cast<std::size_t>(max_field) + 1, -1);
+    // A repeated field or record position is looked up (and counted) once per entry.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::int32_t& slot = field_index[static_cast<std::size_t>(fields[i])];
+        if (slot >= 0) return std::nullopt;
+        slot = static_cast<std::int32_t>(i);
+    }
+    std::vector<std::int32_t> record_index(static_cast<std::size_t>(max_record) + 1, -1);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::int32_t& slot = record_index[static_cast<std::size_t>(records[i])];
+        if (slot >= 0) return std::nullopt;
+        slot = static_cast<std::int32_t>(i);
+    }
+    std::vector<bool> seen(fields.size() * records.size(), false);
+    std::vector<FieldCounts> counts(fields.size());
+    const bool by_rows = candidate.orientation == u"samples_by_rows";
+    for (const WorkbookCell& cell : sheet.cells()) {
+        const std::int64_t field = by_rows ? cell.column() : cell.row();
+        const std::int64_t record = by_rows ? cell.row() : cell.column();
+        if (field < 0 || record < 0 || field > max_field || record > max_record) continue;
+        const std::int32_t f = field_index[static_cast<std::size_t>(field)];
+        const std::int32_t r = record_index[static_cast<std::size_t>(record)];
+        if (f < 0 || r < 0) continue;
+        const std::size_t slot = static_cast<std::size_t>(f) * records.size() + static_cast<std::size_t>(r);
+        if (seen[slot]) return std::nullopt;
+        seen[slot] = true;
+        counts[static_cast<std::size_t>(f)].add(cell);
+    }
+    return counts;
+}
+
+NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
+                                      std::int64_t field_position, const QStringList& header_parts,
+                                      const FieldCounts& counts);
+
 }  // namespace
 
 const NormalizedField* NormalizedSheetSchema::sample_identifier_field() const
@@ -62,7 +142,7 @@ CanonicalField _canonical_field(const QStringList& header_parts)
         if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
     };
     for (qsizetype i = header_parts.size() - 1; i >= 0; --i) {
-        const ColumnMap map = detect_columns(QStringList{header_parts[i]});
+        const ColumnMap map = _detect_header(header_parts[i]);
         if (map.sample) add(QStringLiteral("Sample"), QStringLiteral("sample_identifier"));
         for (const auto& [name, header] : map.chemistry) add(name, QStringLiteral("chemistry"));
         for (const auto& [name, header] : map.text) add(name, QStringLiteral("text"));
@@ -85,6 +165,16 @@ QString _coordinate(const LayoutOrientation& orientation, std::int64_t field_pos
 NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrientation& orientation,
                                        const LayoutCandidate& candidate, std::int64_t field_position,
                                        const QStringList& header_parts)
+{
+    return normalize_field(orientation, candidate, field_position, header_parts,
+                           counts_by_lookup(sheet, orientation, field_position, candidate.record_positions));
+}
+
+namespace {
+
+NormalizedFieldResult normalize_field(const LayoutOrientation& orientation, const LayoutCandidate& candidate,
+                                      std::int64_t field_position, const QStringList& header_parts,
+                                      const FieldCounts& counts)
 {
     NormalizedField field;
     field.field_position = field_position;
@@ -126,17 +216,10 @@ NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrien
         field.unit_source.reset();
     }
 
-    for (std::int64_t record : candidate.record_positions) {
-        const WorkbookCell* cell = _oriented_cell(sheet, orientation, field_position, record);
-        if (!cell) continue;
-        const bool populated = !_is_blank(_observable_value(cell));
-        if (populated) ++field.populated_value_count;
-        if (cell->formula()) {
-            ++field.formula_count;
-            if (!cell->has_cached_formula_result()) ++field.uncached_formula_count;
-        }
-        if (populated && cell->uses_percentage_number_format()) ++field.percentage_formatted_count;
-    }
+    field.populated_value_count = counts.populated;
+    field.formula_count = counts.formulas;
+    field.uncached_formula_count = counts.uncached;
+    field.percentage_formatted_count = counts.percentage;
 
     if (header_parts.isEmpty() && field.populated_value_count > 0)
         raise(QStringLiteral("blank_header"), QStringLiteral("error"),
@@ -164,6 +247,8 @@ NormalizedFieldResult _normalize_field(const SheetGrid& sheet, const LayoutOrien
     field.diagnostics = diagnostics;
     return {std::move(field), std::move(diagnostics)};
 }
+
+}  // namespace
 
 void _append_duplicate_diagnostics(const std::vector<NormalizedField>& fields,
                                    std::vector<ImportDiagnostic>& diagnostics)
@@ -231,9 +316,12 @@ NormalizedSheetSchema normalize_layout_candidate(const SheetGrid& sheet, const L
     NormalizedSheetSchema schema;
     schema.sheet_name = sheet.name();
     schema.layout = candidate;
+    const std::optional<std::vector<FieldCounts>> counts = counts_in_one_pass(sheet, candidate);
     for (std::size_t i = 0; i < candidate.field_positions.size(); ++i) {
-        NormalizedFieldResult result = _normalize_field(sheet, candidate.orientation, candidate,
-                                                        candidate.field_positions[i], candidate.header_parts[i]);
+        const std::int64_t position = candidate.field_positions[i];
+        NormalizedFieldResult result = normalize_field(
+            candidate.orientation, candidate, position, candidate.header_parts[i],
+            counts ? (*counts)[i] : counts_by_lookup(sheet, candidate.orientation, position, candidate.record_positions));
         for (ImportDiagnostic& d : result.diagnostics) schema.diagnostics.push_back(std::move(d));
         schema.fields.push_back(std::move(result.field));
     }

@@ -1,5 +1,7 @@
 #include "diagrams/legend_rendering.h"
 
+#include "core/compensated_sum.h"
+
 #include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/text_utils.h"
@@ -23,23 +25,6 @@ double bounded(double value, double lower, double upper)
     return std::max(lower, std::min(upper, value));
 }
 
-// Neumaier's compensated sum, in order.
-double compensated_sum(const std::vector<double>& values)
-{
-    double sum = 0.0;
-    double correction = 0.0;
-    for (double value : values) {
-        const double next = sum + value;
-        if (std::abs(sum) >= std::abs(value)) {
-            correction += (sum - next) + value;
-        } else {
-            correction += (value - next) + sum;
-        }
-        sum = next;
-    }
-    if (correction != 0.0 && std::isfinite(correction)) sum += correction;
-    return sum;
-}
 
 const QString HEADER_KIND = QStringLiteral("header");
 const QString ENTRY_KIND = QStringLiteral("entry");

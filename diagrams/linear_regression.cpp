@@ -20,37 +20,10 @@ namespace {
 
 // Running Neumaier sum: the low-order part lost at each addition is collected apart
 // and added once at the end.
-class CompensatedSum {
-public:
-    void add(double v)
-    {
-        const double t = _sum + v;
-        if (std::fabs(_sum) >= std::fabs(v))
-            _correction += (_sum - t) + v;
-        else
-            _correction += (v - t) + _sum;
-        _sum = t;
-    }
-    double value() const
-    {
-        // Adding a non-finite correction would turn an overflowed sum into NaN.
-        if (_correction != 0.0 && std::isfinite(_correction)) return _sum + _correction;
-        return _sum;
-    }
 
-private:
-    double _sum = 0.0;
-    double _correction = 0.0;
-};
 
 }  // namespace
 
-double compensated_sum(std::span<const double> values)
-{
-    CompensatedSum sum;
-    for (double v : values) sum.add(v);
-    return sum.value();
-}
 
 std::optional<LeastSquaresFit> ordinary_least_squares(std::span<const std::pair<double, double>> values)
 {

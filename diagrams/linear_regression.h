@@ -6,6 +6,7 @@
 // Every XY-type renderer calls build_regression_lines with its own plotted
 // observations, its data-to-scene mapping and its plot area.
 
+#include "core/compensated_sum.h"
 #include "core/ordered_map.h"
 #include "core/record.h"
 #include "core/sample.h"
@@ -47,9 +48,6 @@ std::optional<LeastSquaresFit> ordinary_least_squares(std::span<const std::pair<
 // in the direction from `start` to `end`, or none when nothing of it is inside.
 // A segment that only touches the rectangle comes back with zero length.
 std::optional<std::pair<Point, Point>> clip_segment_to_rect(const Point& start, const Point& end, const Rect& rect);
-
-// Neumaier-compensated sum in input order.
-double compensated_sum(std::span<const double> values);
 
 // ---------------------------------------------------------------------------
 // Per-category lines and results

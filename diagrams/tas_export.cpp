@@ -17,12 +17,6 @@ namespace {
 
 const QString LEGEND_BACKGROUND = QStringLiteral("legend_background");
 
-void check_target_folder(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        throw OsError(QStringLiteral("No such folder: ") + QDir::toNativeSeparators(info.absolutePath()));
-}
 
 void append_attr(std::string& out, const char* name, const std::string& value)
 {
@@ -39,13 +33,6 @@ void require_finite(double value, const char* what)
         throw InvalidValueError(QStringLiteral("The SVG %1 must be a finite number.").arg(QLatin1String(what)));
 }
 
-PdfPointList flipped(const PointList& points, double page_height)
-{
-    PdfPointList out;
-    out.reserve(points.size());
-    for (const Point& p : points) out.push_back({p.x, page_height - p.y});
-    return out;
-}
 
 RenderedTasDiagram render_for_export(const Diagram& document, const TasExportOptions& options, bool follow_view)
 {
@@ -127,14 +114,7 @@ QByteArray tas_svg_document(const RenderedTasDiagram& rendered, const Diagram& d
         if (!is_legend_kind(item.kind)) add(svg_point(item));
     for (const RenderText& item : rendered.texts)
         if (!is_legend_kind(item.kind)) add(svg_text(item));
-    for (const RenderPolygon& item : rendered.polygons)
-        if (item.kind == LEGEND_BACKGROUND) add(svg_polygon(item, &ids));
-    for (const RenderLine& item : rendered.lines)
-        if (is_legend_kind(item.kind)) add(svg_line(item));
-    for (const RenderPoint& item : rendered.points)
-        if (is_legend_kind(item.kind)) add(svg_point(item));
-    for (const RenderText& item : rendered.texts)
-        if (is_legend_kind(item.kind)) add(svg_text(item));
+    append_svg_legend_layer(out, rendered, ids);
     out += "\n</svg>";
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
@@ -143,49 +123,20 @@ QByteArray tas_pdf_document(const RenderedTasDiagram& rendered)
 {
     const double h = rendered.height;
     SimplePdf pdf(rendered.width, h);
-    // The page shows the diagram's background like the SVG document and the screen;
-    // white is left unpainted, as the paper already is.
-    try {
-        const RgbComponents bg = hex_to_rgb(rendered.background_color);
-        if (!(bg == RgbComponents{1.0, 1.0, 1.0})) pdf.paint_page(rendered.background_color);
-    } catch (const InvalidValueError&) {
-    }
-    for (const RenderImage& item : rendered.images) {
-        const Rect& b = item.bounds;
-        PdfImageOptions image;
-        image.opacity = item.opacity;
-        if (item.source_rect)
-            image.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
-                                                      item.source_rect->right, item.source_rect->bottom};
-        image.source_size = item.source_size;
-        pdf.image(item.source_path, b.left, h - b.bottom, b.right - b.left, b.bottom - b.top, image);
-    }
+    draw_pdf_page_background(pdf, rendered.background_color);
+    for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
         if (!is_legend_kind(item.kind)) draw_pdf_line(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPolygon& item : rendered.polygons)
         if (item.kind != LEGEND_BACKGROUND) draw_pdf_polygon(pdf, item, h);
-    for (const RenderPolyline& item : rendered.polylines) {
-        pdf.set_stroke_hex(item.color);
-        pdf.set_line_width(item.width);
-        pdf.set_line_style(item.line_style);
-        pdf.polyline(flipped(item.points, h),
-                     {.opacity = item.opacity, .arrow_head_size = item.arrow_head_size, .color = item.color});
-    }
+    for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPoint& item : rendered.points)
         if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
     for (const RenderText& item : rendered.texts)
         if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
-    for (const RenderPolygon& item : rendered.polygons)
-        if (item.kind == LEGEND_BACKGROUND) draw_pdf_polygon(pdf, item, h);
-    for (const RenderLine& item : rendered.lines)
-        if (is_legend_kind(item.kind)) draw_pdf_line(pdf, item, h);
-    pdf.set_line_style(u"solid");
-    for (const RenderPoint& item : rendered.points)
-        if (is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
-    for (const RenderText& item : rendered.texts)
-        if (is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
+    draw_pdf_legend_layer(pdf, rendered, h);
     return pdf.to_bytes();
 }
 
@@ -195,8 +146,7 @@ void export_tas_svg(const QString& path, const TasExportOptions& options)
     const RenderedTasDiagram rendered = render_for_export(*document, options, true);
     const QByteArray text =
         tas_svg_document(rendered, *document, options.view_box, options.svg_width, options.svg_height);
-    check_target_folder(path);
-    write_file_atomically(path, text);
+    write_export_file(path, text);
 }
 
 void export_tas_pdf(const QString& path, const TasExportOptions& options)
@@ -204,8 +154,7 @@ void export_tas_pdf(const QString& path, const TasExportOptions& options)
     const auto document = export_diagram(options.diagram, options.figure_width_cm, options.figure_height_cm);
     const RenderedTasDiagram rendered = render_for_export(*document, options, false);
     const QByteArray bytes = tas_pdf_document(rendered);
-    check_target_folder(path);
-    write_file_atomically(path, bytes);
+    write_export_file(path, bytes);
 }
 
 }  // namespace varonite

@@ -12,9 +12,6 @@
 
 namespace varonite {
 
-// A division by a zero span or step, reported instead of infinite coordinates.
-VARONITE_ERROR_KIND(ZeroDivisionError, VaroniteError)
-
 // More tick values than this over one range are too dense to draw; asking for them
 // gives none, so a stored range of absurd size cannot make a rendering hang.
 inline constexpr long long MAX_TAS_TICK_COUNT = 10000;

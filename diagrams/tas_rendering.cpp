@@ -6,13 +6,14 @@
 #include "core/style_fields_table.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/calibrated_template_image.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
 #include "diagrams/tas_geometry_helpers.h"
 #include "diagrams/tick_layout.h"
 #include "geochem/derived.h"
 
-#include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -479,108 +480,6 @@ const QString KIND_FIELD_LABEL = QStringLiteral("field_label");
 const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString SOLID = QStringLiteral("solid");
 
-// ---- Calibrated reference image ----------------------------------------------------
-// The raster under the plot: the part of its calibrated range that lies in the
-// visible range, cut out of the raster and stretched over that range's scene box.
-
-// Raster pixels of the calibrated range's upright box; none when the traced axes are
-// unusable (too short, parallel, non-positive on a log axis) or the box is empty.
-std::optional<Rect> calibrated_source_box(const DiagramCalibratedImage& image)
-{
-    if (!image.x_axis_line_image_points || !image.y_axis_line_image_points) {
-        if (!image.source_image_size) return std::nullopt;
-        return Rect{0.0, 0.0, static_cast<double>(image.source_image_size->width),
-                    static_cast<double>(image.source_image_size->height)};
-    }
-    const auto& [x0, x1] = *image.x_axis_line_image_points;
-    const auto& [y0, y1] = *image.y_axis_line_image_points;
-    const double xvx = x1.x - x0.x, xvy = x1.y - x0.y;
-    const double yvx = y1.x - y0.x, yvy = y1.y - y0.y;
-    constexpr double min_axis_length = 10.0;
-    if (std::hypot(xvx, xvy) < min_axis_length || std::hypot(yvx, yvy) < min_axis_length) return std::nullopt;
-    if (std::abs(xvx * yvy - xvy * yvx) < 1e-9) return std::nullopt;
-    const bool x_log = image.x_scale == u"log";
-    const bool y_log = image.y_scale == u"log";
-    auto fraction = [](double value, double minimum, double maximum, bool log) -> std::optional<double> {
-        if (log) {
-            if (value <= 0.0 || minimum <= 0.0 || maximum <= 0.0) return std::nullopt;
-            value = std::log10(value);
-            minimum = std::log10(minimum);
-            maximum = std::log10(maximum);
-        }
-        if (maximum == minimum) return std::nullopt;
-        return (value - minimum) / (maximum - minimum);
-    };
-    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-    const std::array<Point, 4> corners{Point{image.x_min, image.y_min}, Point{image.x_max, image.y_min},
-                                       Point{image.x_max, image.y_max}, Point{image.x_min, image.y_max}};
-    for (const Point& c : corners) {
-        const auto fx = fraction(c.x, image.x_min, image.x_max, x_log);
-        const auto fy = fraction(c.y, image.y_min, image.y_max, y_log);
-        if (!fx || !fy) return std::nullopt;
-        const double px = x0.x + *fx * xvx + *fy * yvx;
-        const double py = x0.y + *fx * xvy + *fy * yvy;
-        left = std::min(left, px);
-        right = std::max(right, px);
-        top = std::min(top, py);
-        bottom = std::max(bottom, py);
-    }
-    if (image.source_image_size) {
-        const double w = static_cast<double>(image.source_image_size->width);
-        const double h = static_cast<double>(image.source_image_size->height);
-        left = std::max(0.0, std::min(w, left));
-        right = std::max(0.0, std::min(w, right));
-        top = std::max(0.0, std::min(h, top));
-        bottom = std::max(0.0, std::min(h, bottom));
-    }
-    if (!(right > left) || !(bottom > top)) return std::nullopt;
-    return Rect{left, top, right, bottom};
-}
-
-std::vector<RenderImage> calibrated_image_items(const Diagram& diagram, const Domain& visible,
-                                               const std::function<Point(const Point&)>& to_scene)
-{
-    if (!diagram.calibrated_template_image) return {};
-    const DiagramCalibratedImage& image = *diagram.calibrated_template_image;
-    if (!image.visible || image.image_path.isEmpty() || !QFileInfo::exists(image.image_path)) return {};
-    try {
-        std::optional<Rect> source = calibrated_source_box(image);
-        const double x_min = std::max(image.x_min, visible.x_min);
-        const double x_max = std::min(image.x_max, visible.x_max);
-        const double y_min = std::max(image.y_min, visible.y_min);
-        const double y_max = std::min(image.y_max, visible.y_max);
-        if (!(x_min < x_max) || !(y_min < y_max)) return {};
-        const double x_span = image.x_max - image.x_min;
-        const double y_span = image.y_max - image.y_min;
-        if (source && x_span > 0.0 && y_span > 0.0) {
-            const Rect s = *source;
-            source = Rect{s.left + (x_min - image.x_min) / x_span * s.width(),
-                          s.top + (image.y_max - y_max) / y_span * s.height(),
-                          s.left + (x_max - image.x_min) / x_span * s.width(),
-                          s.top + (image.y_max - y_min) / y_span * s.height()};
-        }
-        const Point a = to_scene({x_min, y_max});
-        const Point b = to_scene({x_max, y_min});
-        const Rect bounds{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-        if (!(bounds.right > bounds.left) || !(bounds.bottom > bounds.top)) return {};
-        RenderImage item;
-        item.kind = QStringLiteral("calibrated_template_image");
-        item.source_path = image.image_path;
-        item.bounds = bounds;
-        item.opacity = image.opacity;
-        item.source_rect = source;
-        if (image.source_image_size)
-            item.source_size = std::pair{static_cast<int>(std::min<long long>(image.source_image_size->width, INT_MAX)),
-                                         static_cast<int>(std::min<long long>(image.source_image_size->height, INT_MAX))};
-        return {item};
-    } catch (const InvalidValueError&) {
-    } catch (const WrongTypeError&) {
-    } catch (const OverflowError&) {
-    } catch (const ZeroDivisionError&) {
-    }
-    return {};
-}
-
 RenderLine make_line(const QString& kind, Point start, Point end, const QString& color, double width)
 {
     RenderLine line;
@@ -619,32 +518,54 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
     // 5: legend areas. Styles are inferred from every sample, the legend lists only
     // the plotted ones.
     const std::span<const SamplePtr> all_samples = options.samples;
+    const bool infer_styles =
+        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
+    // One pass reads each sample's TAS point and legend category while the sample is
+    // in cache; the style inference and the legend then need only the first sample of
+    // each category, in order of appearance, which gives them the same result.
+    const GroupStyleSource* classifier = options.group_style_source;
+    std::vector<SamplePtr> visible_samples;
+    std::vector<Point> visible_points;
+    std::vector<QString> visible_categories;
+    visible_samples.reserve(all_samples.size());
+    visible_points.reserve(all_samples.size());
+    visible_categories.reserve(all_samples.size());
+    std::vector<SamplePtr> first_of_category;
+    std::vector<SamplePtr> first_visible_of_category;
+    QSet<QString> seen_categories;
+    QSet<QString> seen_visible_categories;
+    for (const SamplePtr& sample : all_samples) {
+        if (!sample) continue;
+        QString category = sample_legend_category(*sample, classifier);
+        if (infer_styles && !seen_categories.contains(category)) {
+            seen_categories.insert(category);
+            first_of_category.push_back(sample);
+        }
+        const std::optional<Point> point = tas_point(*sample);
+        if (point && point_in_domain(*point, domain)) {
+            if (!seen_visible_categories.contains(category)) {
+                seen_visible_categories.insert(category);
+                first_visible_of_category.push_back(sample);
+            }
+            visible_samples.push_back(sample);
+            visible_points.push_back(*point);
+            visible_categories.push_back(std::move(category));
+        }
+    }
     GroupStyleMap inferred;
     const GroupStyleSource* style_source = options.group_style_source;
     std::optional<PlainGroupStyles> plain;
     if (!style_source) {
-        if (options.group_styles && !options.group_styles->empty()) {
-            plain.emplace(*options.group_styles);
-        } else {
-            inferred = inferred_group_styles(std::vector<SamplePtr>(all_samples.begin(), all_samples.end()));
+        if (infer_styles) {
+            inferred = inferred_group_styles(first_of_category);
             plain.emplace(inferred);
+        } else {
+            plain.emplace(*options.group_styles);
         }
         style_source = &*plain;
     }
-    std::vector<SamplePtr> visible_samples;
-    std::vector<Point> visible_points;
-    visible_samples.reserve(all_samples.size());
-    visible_points.reserve(all_samples.size());
-    for (const SamplePtr& sample : all_samples) {
-        if (!sample) continue;
-        const std::optional<Point> point = tas_point(*sample);
-        if (point && point_in_domain(*point, domain)) {
-            visible_samples.push_back(sample);
-            visible_points.push_back(*point);
-        }
-    }
     std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(visible_samples, *style_source, style.sample_edge_color);
+        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
     const DiagramAreas areas =
         diagram_areas(plot_canvas_width, plot_canvas_height, plot, diagram_style, legend_entries);
 
@@ -667,7 +588,10 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
     auto& polygons = out.polygons;
 
     // 8: calibrated background image, cut to the visible range.
-    out.images = calibrated_image_items(diagram, domain, [&frame](const Point& p) { return frame.map(p); });
+    out.images = render_calibrated_template_image(
+        diagram, {.data_to_scene = [&frame](const Point& p) { return frame.map(p); },
+                  .kind = CALIBRATED_TEMPLATE_IMAGE_KIND,
+                  .visible_data_rect = CalibratedDataRect{domain.x_min, domain.x_max, domain.y_min, domain.y_max}});
 
     // 9: polygon annotations, clipped in data units.
     {
@@ -889,9 +813,20 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
 
     // 20: one marker per plotted sample.
     points.reserve(visible_samples.size() + legend_entries.size());
+    // Without a per-sample override the marker depends on the category alone.
+    const bool per_sample_overrides = style_source->offers_style_override_for_sample();
+    QHash<QString, ResolvedMarkerStyle> marker_by_category;
     for (std::size_t i = 0; i < visible_samples.size(); ++i) {
         const Sample& sample = *visible_samples[i];
-        const ResolvedMarkerStyle marker = resolve_sample_style(sample, style_source);
+        ResolvedMarkerStyle marker;
+        if (per_sample_overrides || sample.style_override) {
+            marker = resolve_sample_style(sample, style_source);
+        } else if (const auto it = marker_by_category.constFind(visible_categories[i]); it != marker_by_category.cend()) {
+            marker = *it;
+        } else {
+            marker = resolve_sample_style(sample, style_source);
+            marker_by_category.insert(visible_categories[i], marker);
+        }
         RenderPoint point;
         point.kind = KIND_SAMPLE;
         point.sample_id = sample.sample_id;

@@ -1,5 +1,7 @@
 #include "diagrams/ternary.h"
 
+#include "core/compensated_sum.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,24 +11,6 @@ const double SQRT_3_OVER_2 = std::sqrt(3.0) / 2.0;
 
 namespace {
 
-// Neumaier's compensated sum of the values in order.
-double compensated_sum(const double* values, int count)
-{
-    double sum = 0.0;
-    double correction = 0.0;
-    for (int i = 0; i < count; ++i) {
-        const double value = values[i];
-        const double next = sum + value;
-        if (std::abs(sum) >= std::abs(value)) {
-            correction += (sum - next) + value;
-        } else {
-            correction += (value - next) + sum;
-        }
-        sum = next;
-    }
-    if (correction != 0.0 && std::isfinite(correction)) sum += correction;
-    return sum;
-}
 
 std::optional<TernaryPoint> tolerated_proportions(double a_norm, double f_norm, double m_norm, double scale)
 {
@@ -49,7 +33,7 @@ std::optional<TernaryPoint> normalize_ternary(std::optional<double> a, std::opti
     for (double value : values) {
         if (!std::isfinite(value)) return std::nullopt;
     }
-    const double total = compensated_sum(values, 3);
+    const double total = compensated_sum(std::span<const double>(values, 3));
     if (total <= 0.0) return std::nullopt;
     return TernaryPoint{values[0] / total, values[1] / total, values[2] / total};
 }

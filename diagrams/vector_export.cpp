@@ -75,11 +75,6 @@ std::string css_font_family(const QString& family)
     return svg_escape(clean);
 }
 
-bool starts_with_legend(const QString& kind)
-{
-    return is_legend_kind(kind);
-}
-
 const QString LEGEND_BACKGROUND = QStringLiteral("legend_background");
 
 // The pattern-id digest of a scale: shortest round-trip digits with ".0" for whole numbers.
@@ -562,22 +557,15 @@ QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigur
     }
     for (const RenderImage& item : rendered.images) add(svg_image(item, &ids));
     for (const RenderLine& item : rendered.lines)
-        if (!starts_with_legend(item.kind)) add(svg_line(item));
+        if (!is_legend_kind(item.kind)) add(svg_line(item));
     for (const RenderPolygon* item : background) add(svg_polygon(*item, &ids));
     for (const RenderPolyline& item : rendered.polylines) add(svg_polyline(item));
     for (const RenderPolygon* item : foreground) add(svg_polygon(*item, &ids));
     for (const RenderPoint& item : rendered.points)
-        if (!starts_with_legend(item.kind)) add(svg_point(item));
+        if (!is_legend_kind(item.kind)) add(svg_point(item));
     for (const RenderText& item : rendered.texts)
-        if (!starts_with_legend(item.kind)) add(svg_text(item));
-    for (const RenderPolygon& item : rendered.polygons)
-        if (item.kind == LEGEND_BACKGROUND) add(svg_polygon(item, &ids));
-    for (const RenderLine& item : rendered.lines)
-        if (starts_with_legend(item.kind)) add(svg_line(item));
-    for (const RenderPoint& item : rendered.points)
-        if (starts_with_legend(item.kind)) add(svg_point(item));
-    for (const RenderText& item : rendered.texts)
-        if (starts_with_legend(item.kind)) add(svg_text(item));
+        if (!is_legend_kind(item.kind)) add(svg_text(item));
+    append_svg_legend_layer(out, rendered, ids);
     out += "\n</svg>";
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
@@ -586,8 +574,7 @@ void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, c
                          const SvgExportOptions& options)
 {
     const QByteArray document = rendered_svg_document(rendered, figure, options);
-    check_target_folder(path);
-    write_file_atomically(path, document);
+    write_export_file(path, document);
 }
 
 SvgFigure svg_figure(const Diagram& diagram)
@@ -660,30 +647,83 @@ void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height)
               .background_color = item.background_color});
 }
 
+void draw_pdf_page_background(SimplePdf& pdf, const QString& color)
+{
+    // A white page stays unpainted (the viewer's page is white); any other readable
+    // background colour is painted under everything.
+    try {
+        const RgbComponents bg = hex_to_rgb(color);
+        if (!(bg == RgbComponents{1.0, 1.0, 1.0})) pdf.paint_page(color);
+    } catch (const InvalidValueError&) {
+        // An unreadable background colour leaves the page unpainted.
+    }
+}
+
+void draw_pdf_image(SimplePdf& pdf, const RenderImage& item, double page_height)
+{
+    const Rect& b = item.bounds;
+    PdfImageOptions options;
+    options.opacity = item.opacity;
+    if (item.source_rect)
+        options.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
+                                                    item.source_rect->right, item.source_rect->bottom};
+    options.source_size = item.source_size;
+    pdf.image(item.source_path, b.left, page_height - b.bottom, b.right - b.left, b.bottom - b.top, options);
+}
+
+void draw_pdf_polyline(SimplePdf& pdf, const RenderPolyline& item, double page_height)
+{
+    pdf.set_stroke_hex(item.color);
+    pdf.set_line_width(item.width);
+    pdf.set_line_style(item.line_style);
+    pdf.polyline(flipped(item.points, page_height),
+                 {.opacity = item.opacity, .arrow_head_size = item.arrow_head_size, .color = item.color});
+}
+
+void draw_pdf_legend_layer(SimplePdf& pdf, const RenderedDiagram& rendered, double page_height)
+{
+    const double h = page_height;
+    for (const RenderPolygon& item : rendered.polygons)
+        if (item.kind == LEGEND_BACKGROUND) draw_pdf_polygon(pdf, item, h);
+    for (const RenderLine& item : rendered.lines)
+        if (is_legend_kind(item.kind)) draw_pdf_line(pdf, item, h);
+    pdf.set_line_style(u"solid");
+    for (const RenderPoint& item : rendered.points)
+        if (is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
+    for (const RenderText& item : rendered.texts)
+        if (is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
+}
+
+void append_svg_legend_layer(std::string& out, const RenderedDiagram& rendered, SvgIdRegistry& ids)
+{
+    auto add = [&out](const std::string& fragment) {
+        out += '\n';
+        out += fragment;
+    };
+    for (const RenderPolygon& item : rendered.polygons)
+        if (item.kind == LEGEND_BACKGROUND) add(svg_polygon(item, &ids));
+    for (const RenderLine& item : rendered.lines)
+        if (is_legend_kind(item.kind)) add(svg_line(item));
+    for (const RenderPoint& item : rendered.points)
+        if (is_legend_kind(item.kind)) add(svg_point(item));
+    for (const RenderText& item : rendered.texts)
+        if (is_legend_kind(item.kind)) add(svg_text(item));
+}
+
+void write_export_file(const QString& path, const QByteArray& bytes)
+{
+    check_target_folder(path);
+    write_file_atomically(path, bytes);
+}
+
 QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
 {
     const double h = rendered.height;
     SimplePdf pdf(rendered.width, h);
-    // A white page stays unpainted (the viewer's page is white); any other readable
-    // background colour is painted under everything.
-    try {
-        const RgbComponents bg = hex_to_rgb(rendered.background_color);
-        if (!(bg == RgbComponents{1.0, 1.0, 1.0})) pdf.paint_page(rendered.background_color);
-    } catch (const InvalidValueError&) {
-        // An unreadable background colour leaves the page unpainted, as before.
-    }
-    for (const RenderImage& item : rendered.images) {
-        const Rect& b = item.bounds;
-        PdfImageOptions options;
-        options.opacity = item.opacity;
-        if (item.source_rect)
-            options.source_rect = std::array<double, 4>{item.source_rect->left, item.source_rect->top,
-                                                        item.source_rect->right, item.source_rect->bottom};
-        options.source_size = item.source_size;
-        pdf.image(item.source_path, b.left, h - b.bottom, b.right - b.left, b.bottom - b.top, options);
-    }
+    draw_pdf_page_background(pdf, rendered.background_color);
+    for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
-        if (!starts_with_legend(item.kind)) draw_pdf_line(pdf, item, h);
+        if (!is_legend_kind(item.kind)) draw_pdf_line(pdf, item, h);
     pdf.set_line_style(u"solid");
     std::vector<const RenderPolygon*> background, foreground;
     for (const RenderPolygon& p : rendered.polygons) {
@@ -691,36 +731,21 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
         (p.z_order < 0 ? background : foreground).push_back(&p);
     }
     for (const RenderPolygon* item : background) draw_pdf_polygon(pdf, *item, h);
-    for (const RenderPolyline& item : rendered.polylines) {
-        pdf.set_stroke_hex(item.color);
-        pdf.set_line_width(item.width);
-        pdf.set_line_style(item.line_style);
-        pdf.polyline(flipped(item.points, h),
-                     {.opacity = item.opacity, .arrow_head_size = item.arrow_head_size, .color = item.color});
-    }
+    for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPolygon* item : foreground) draw_pdf_polygon(pdf, *item, h);
     for (const RenderPoint& item : rendered.points)
-        if (!starts_with_legend(item.kind)) draw_pdf_point(pdf, item, h);
+        if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
     for (const RenderText& item : rendered.texts)
-        if (!starts_with_legend(item.kind)) draw_pdf_text(pdf, item, h);
-    for (const RenderPolygon& item : rendered.polygons)
-        if (item.kind == LEGEND_BACKGROUND) draw_pdf_polygon(pdf, item, h);
-    for (const RenderLine& item : rendered.lines)
-        if (starts_with_legend(item.kind)) draw_pdf_line(pdf, item, h);
-    pdf.set_line_style(u"solid");
-    for (const RenderPoint& item : rendered.points)
-        if (starts_with_legend(item.kind)) draw_pdf_point(pdf, item, h);
-    for (const RenderText& item : rendered.texts)
-        if (starts_with_legend(item.kind)) draw_pdf_text(pdf, item, h);
+        if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
+    draw_pdf_legend_layer(pdf, rendered, h);
     return pdf.to_bytes();
 }
 
 void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered)
 {
     const QByteArray document = rendered_pdf_document(rendered);
-    check_target_folder(path);
-    write_file_atomically(path, document);
+    write_export_file(path, document);
 }
 
 }  // namespace varonite

@@ -54,6 +54,9 @@ std::string svg_text(const RenderText& item);
 QString svg_image_href(const QString& source_path);
 std::string svg_image_clip_id(const RenderImage& item);
 std::string svg_image(const RenderImage& item, SvgIdRegistry* ids = nullptr);
+// The legend drawn last, over the plot: its background, lines, markers and texts,
+// each fragment on a line of its own.
+void append_svg_legend_layer(std::string& out, const RenderedDiagram& rendered, SvgIdRegistry& ids);
 
 // ---- SVG document ----------------------------------------------------------------
 
@@ -92,6 +95,15 @@ void draw_pdf_polygon(SimplePdf& pdf, const RenderPolygon& item, double page_hei
 void draw_pdf_point(SimplePdf& pdf, const RenderPoint& item, double page_height);
 // Set at the size the layout assumes (points x 4/3 scene units), as in SVG and on screen.
 void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height);
+// Paints the page in `color` unless it is white or unreadable (the paper is white).
+void draw_pdf_page_background(SimplePdf& pdf, const QString& color);
+void draw_pdf_image(SimplePdf& pdf, const RenderImage& item, double page_height);
+void draw_pdf_polyline(SimplePdf& pdf, const RenderPolyline& item, double page_height);
+// The legend drawn last, over the plot (the PDF counterpart of append_svg_legend_layer).
+void draw_pdf_legend_layer(SimplePdf& pdf, const RenderedDiagram& rendered, double page_height);
+
+// Writes an export: the target folder must exist; the file is replaced atomically.
+void write_export_file(const QString& path, const QByteArray& bytes);
 
 // The complete one-page document.
 QByteArray rendered_pdf_document(const RenderedDiagram& rendered);

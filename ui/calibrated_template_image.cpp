@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "core/number_text.h"
+#include "diagrams/calibrated_template_image.h"
 #include "ui/custom_template_canvas.h"
 #include "ui/kit_dialogs.h"
 #include "ui/ui_text.h"
@@ -54,32 +55,6 @@ double axes_sine(const ImageAxisLine& x_line, const ImageAxisLine& y_line)
 }
 
 }  // namespace
-
-QString guide_image_coordinate_system(const QString& x_scale, const QString& y_scale)
-{
-    return x_scale == QLatin1String("log") || y_scale == QLatin1String("log") ? QStringLiteral("log_xy")
-                                                                              : QStringLiteral("linear_xy");
-}
-
-DiagramCalibratedImage guide_image_from_bounds(const CalibratedImageBounds& values)
-{
-    DiagramCalibratedImageFields fields;
-    fields.image_path = values.image_path;
-    fields.source_image_size = values.source_image_size;
-    fields.visible = values.visible;
-    fields.opacity = values.opacity;
-    fields.coordinate_system = guide_image_coordinate_system(values.x_scale, values.y_scale);
-    fields.x_min = values.x_min;
-    fields.x_max = values.x_max;
-    fields.y_min = values.y_min;
-    fields.y_max = values.y_max;
-    fields.x_scale = values.x_scale;
-    fields.y_scale = values.y_scale;
-    fields.x_axis_line_image_points = values.x_axis_line_image_points;
-    fields.y_axis_line_image_points = values.y_axis_line_image_points;
-    fields.z_order = -100;
-    return DiagramCalibratedImage(std::move(fields));
-}
 
 QString guide_image_number_text(double value) { return format_general(value, 6); }
 
@@ -381,7 +356,7 @@ void CalibratedTemplateImagePanel::_edit_template(const QString& path, const std
         calibration_runner() ? calibration_runner()(this, options) : std::nullopt;
     if (!outcome) return;
     const DataBounds& b = outcome->bounds;
-    diagram->calibrated_template_image = guide_image_from_bounds({.image_path = QDir::toNativeSeparators(path),
+    diagram->calibrated_template_image = calibrated_image_from_bounds({.image_path = QDir::toNativeSeparators(path),
                                                                   .source_image_size = source_size,
                                                                   .x_min = b[0],
                                                                   .x_max = b[1],

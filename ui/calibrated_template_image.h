@@ -41,26 +41,6 @@ inline constexpr double MIN_CALIBRATION_AXIS_SINE = 0.0174524064372835;  // sin 
 using DataBounds = std::array<double, 4>;
 using AxisLines = QHash<QString, ImageAxisLine>;
 
-struct CalibratedImageBounds {
-    QString image_path{};
-    std::optional<ImageSize> source_image_size{};
-    double x_min = 0.0;
-    double x_max = 1.0;
-    double y_min = 0.0;
-    double y_max = 1.0;
-    QString x_scale = QStringLiteral("linear");
-    QString y_scale = QStringLiteral("linear");
-    bool visible = true;
-    double opacity = 0.55;
-    std::optional<ImageAxisLine> x_axis_line_image_points{};
-    std::optional<ImageAxisLine> y_axis_line_image_points{};
-};
-
-// "log_xy" when either scale is "log", else "linear_xy".
-QString guide_image_coordinate_system(const QString& x_scale, const QString& y_scale);
-// The image record for a calibration, z order -100.
-DiagramCalibratedImage guide_image_from_bounds(const CalibratedImageBounds& values);
-
 // Numbers as the status line writes them: six significant digits, trailing zeros dropped.
 QString guide_image_number_text(double value);
 

@@ -13,6 +13,9 @@ KitDialogs standard_dialogs()
     dialogs.warning = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("Varonite"), text);
     };
+    dialogs.information = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, QStringLiteral("Varonite"), text);
+    };
     dialogs.open_file = [](const OpenFileRequest& request) {
         return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
     };
@@ -35,6 +38,15 @@ void reset_kit_dialogs() { kit_dialogs() = standard_dialogs(); }
 void show_kit_warning(QWidget* parent, const QString& text)
 {
     if (kit_dialogs().warning) kit_dialogs().warning(parent, text);
+}
+
+}  // namespace varonite
+
+namespace varonite {
+
+void show_kit_information(QWidget* parent, const QString& text)
+{
+    if (kit_dialogs().information) kit_dialogs().information(parent, text);
 }
 
 }  // namespace varonite

@@ -28,6 +28,8 @@ struct SaveFileRequest {
 struct KitDialogs {
     // Title "Varonite", warning icon.
     std::function<void(QWidget* parent, const QString& text)> warning{};
+    // Title "Varonite", information icon.
+    std::function<void(QWidget* parent, const QString& text)> information{};
     // The chosen path, or an empty text when cancelled.
     std::function<QString(const OpenFileRequest&)> open_file{};
     std::function<QString(const SaveFileRequest&)> save_file{};
@@ -38,5 +40,6 @@ KitDialogs& kit_dialogs();
 void reset_kit_dialogs();
 
 void show_kit_warning(QWidget* parent, const QString& text);
+void show_kit_information(QWidget* parent, const QString& text);
 
 }  // namespace varonite

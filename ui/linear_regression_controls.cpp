@@ -206,7 +206,7 @@ std::tuple<QCheckBox*, QPushButton*, QLabel*> install_linear_regression_controls
     label->setWordWrap(true);
     QObject::connect(check, &QCheckBox::toggled, check, [view, diagram](bool checked) {
         diagram->linear_regression_enabled = checked;
-        view->redraw();
+        view->regression_redraw();
     });
     QObject::connect(button, &QPushButton::clicked, button, [view, diagram] { configure_regressions(view, diagram); });
     form->addRow(container);
@@ -240,11 +240,11 @@ QStringList regression_dialog_categories(const LinearRegressionHost& view)
 void configure_regressions(LinearRegressionHost* view, Diagram* diagram)
 {
     LinearRegressionDialog dialog(diagram, view->regression_group_styles(), regression_dialog_categories(*view),
-                                  [view] { view->redraw(); }, view->regression_dialog_parent());
+                                  [view] { view->regression_redraw(); }, view->regression_dialog_parent());
     const int result = regression_dialog_runner() ? regression_dialog_runner()(dialog) : QDialog::Rejected;
     if (result == QDialog::Accepted) dialog.apply();
     else dialog.rollback();
-    view->redraw();
+    view->regression_redraw();
 }
 
 void update_linear_regression_summary(LinearRegressionHost* view, const std::vector<RegressionResult>& results)

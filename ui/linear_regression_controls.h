@@ -37,7 +37,7 @@ public:
     // The categories that have a group style (they get a row without a plotted sample).
     virtual QStringList regression_group_style_names() const { return {}; }
     // Rebuilds the scene; ends by calling update_linear_regression_summary.
-    virtual void redraw() = 0;
+    virtual void regression_redraw() = 0;
 
     QCheckBox* regression_enabled_check = nullptr;
     QLabel* regression_summary_label = nullptr;

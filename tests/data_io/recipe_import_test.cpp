@@ -129,6 +129,15 @@ TEST(RecipeImport, GeneratedIdentifiersWinOverAKeptIdentifierColumn)
     EXPECT_EQ(names(d), (QStringList{generated_sample_name("Data", 1), generated_sample_name("Data", 2)}));
     EXPECT_EQ(d.samples[0]->extra_values.at(QStringLiteral("Sample")), QStringLiteral("A-1"));
     EXPECT_EQ(d.samples[1]->value(QStringLiteral("SiO2")), 51.5);
+    EXPECT_TRUE(d.warnings.contains(
+        QStringLiteral("[Data] Generated automatic row names as requested; identifier column 'Sample' kept as a field.")));
+
+    // Without any identifier field the builder's usual warning stands.
+    recipe.fields[0].ignored = true;
+    const Dataset plain = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
+    EXPECT_EQ(names(plain), names(d));
+    EXPECT_TRUE(
+        plain.warnings.contains(QStringLiteral("[Data] No identifier column detected; generated automatic row names.")));
 }
 
 TEST(RecipeImport, RowsSkipEmptyRecordsAndIgnoredFields)
@@ -139,9 +148,10 @@ TEST(RecipeImport, RowsSkipEmptyRecordsAndIgnoredFields)
     b.row(3, 1, {text(""), {}, text("only notes")});
     b.row(4, 1, {text("   "), {}, {}});
     b.row(5, 1, {text("C"), integer(12), {}});
+    b.formula(6, 2, QStringLiteral("=B5*2"));  // a record of one formula without result
     const SheetGrid sheet = b.build();
     ImportRecipe recipe = proposal_for(sheet);
-    recipe.record_positions = {2, 3, 4, 5};
+    recipe.record_positions = {2, 3, 4, 5, 6};
     recipe.fields[2].ignored = true;
     const WorkbookGrid grid = grid_of({sheet});
     const Dataset d = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
@@ -149,6 +159,9 @@ TEST(RecipeImport, RowsSkipEmptyRecordsAndIgnoredFields)
     EXPECT_EQ(d.imported_columns, (QStringList{"Sample", "SiO2"}));
     EXPECT_EQ(d.samples.size(), 2u);  // the blank-named row is reported by the builder
     EXPECT_TRUE(d.warnings.contains(QStringLiteral("[Data] Row 3: missing sample name.")));
+    // The dropped formula-only record still counts in the warning.
+    EXPECT_EQ(d.warnings.back(), QStringLiteral("[Data] 1 formula(s) in field 'SiO2' had no stored Excel result and "
+                                                "were imported as missing values."));
 }
 
 TEST(RecipeImport, FailuresDiscardEveryDataset)
@@ -206,8 +219,8 @@ TEST(RecipeImport, CellValuesAndTexts)
         {true, "TRUE"},
         {false, "FALSE"},
         {QDate(2024, 3, 5), "2024-03-05"},
-        {WorkbookDateTime{QDate(2024, 3, 5), (14 * 3600 + 30 * 60) * 1000000LL}, "2024-03-05T14:30:00"},
-        {WorkbookDateTime{QDate(2024, 3, 5), 1500}, "2024-03-05T00:00:00.001500"},
+        {WorkbookDateTime{QDate(2024, 3, 5), (14 * 3600 + 30 * 60) * 1000000LL, std::nullopt}, "2024-03-05T14:30:00"},
+        {WorkbookDateTime{QDate(2024, 3, 5), 1500, std::nullopt}, "2024-03-05T00:00:00.001500"},
         {WorkbookTime{(1 * 3600 + 2 * 60 + 3) * 1000000LL}, "01:02:03"},
         {text("12%"), "12%"},
     };

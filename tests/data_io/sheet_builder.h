@@ -12,7 +12,7 @@
 
 namespace varonite::testing {
 
-struct CellSpec {
+struct CellOptions {
     std::optional<QString> formula;
     WorkbookScalar cached;
     QString number_format = QStringLiteral("General");
@@ -22,24 +22,24 @@ class SheetBuilder {
 public:
     explicit SheetBuilder(QString name = QStringLiteral("Sheet1")) : _name(std::move(name)) {}
 
-    SheetBuilder& set(std::int64_t row, std::int64_t column, WorkbookScalar value, CellSpec spec = {})
+    SheetBuilder& set(std::int64_t row, std::int64_t column, WorkbookScalar value, CellOptions options = {})
     {
         WorkbookCellFields f;
         f.row = row;
         f.column = column;
         f.coordinate = _column_name(column) + QString::number(row);
-        f.raw_value = spec.formula ? WorkbookScalar(*spec.formula) : std::move(value);
-        f.data_type = spec.formula ? QStringLiteral("str") : QStringLiteral("n");
-        f.formula = spec.formula;
-        f.cached_value = spec.cached;
-        f.number_format = spec.number_format;
+        f.raw_value = options.formula ? WorkbookScalar(*options.formula) : std::move(value);
+        f.data_type = options.formula ? QStringLiteral("str") : QStringLiteral("n");
+        f.formula = options.formula;
+        f.cached_value = options.cached;
+        f.number_format = options.number_format;
         _cells[{row, column}] = std::move(f);
         return *this;
     }
     // A formula cell; without a cached value it has no stored result.
     SheetBuilder& formula(std::int64_t row, std::int64_t column, const QString& formula, WorkbookScalar cached = {})
     {
-        return set(row, column, {}, CellSpec{formula, std::move(cached)});
+        return set(row, column, {}, CellOptions{formula, std::move(cached)});
     }
     // One row of values from `column` on; none leaves the position without a cell.
     SheetBuilder& row(std::int64_t row, std::int64_t column, std::initializer_list<WorkbookScalar> values)

@@ -255,9 +255,11 @@ TEST(WorkbookLayoutDetection, HeaderStartsAndFieldsFollowContent)
     // The blank row 7 is never a record.
     EXPECT_EQ(best.record_positions, (std::vector<std::int64_t>{6, 8}));
     bool columns_start_at_c = false;
-    for (const LayoutCandidate& c : a.candidates)
-        if (c.orientation == COLUMNS && c.header_start == 3) columns_start_at_c = true;
-        else if (c.orientation == COLUMNS) EXPECT_GT(c.header_start, 3);
+    for (const LayoutCandidate& c : a.candidates) {
+        if (c.orientation != COLUMNS) continue;
+        EXPECT_GE(c.header_start, 3);
+        if (c.header_start == 3) columns_start_at_c = true;
+    }
     EXPECT_TRUE(columns_start_at_c);
 
     // A blank line between header and data: depth 1 and depth 2 over the blank line.

@@ -148,10 +148,10 @@ TEST(WorkbookSchemaFields, CountsCachedFormulasAndPercentages)
     b.row(1, 1, {text("Sample"), text("MgO"), text("Fe2O3")});
     for (std::int64_t r = 2; r <= 4; ++r) {
         b.set(r, 1, QStringLiteral("S%1").arg(r));
-        b.set(r, 2, real(0.05), CellSpec{std::nullopt, {}, QStringLiteral("0.00%")});
+        b.set(r, 2, real(0.05), CellOptions{std::nullopt, {}, QStringLiteral("0.00%")});
         b.formula(r, 3, QStringLiteral("=B2*2"), real(0.1));
     }
-    b.set(5, 2, text("   "), CellSpec{std::nullopt, {}, QStringLiteral("0%")});  // not populated
+    b.set(5, 2, text("   "), CellOptions{std::nullopt, {}, QStringLiteral("0%")});  // not populated
     b.set(5, 1, integer(0));
     const SheetGrid sheet = b.build();
     const NormalizedSheetSchema schema =
@@ -167,6 +167,36 @@ TEST(WorkbookSchemaFields, CountsCachedFormulasAndPercentages)
     EXPECT_EQ(schema.fields[2].diagnostics.front().severity, QStringLiteral("info"));
     EXPECT_FALSE(schema.blocking);
     EXPECT_EQ(schema.sample_identifier_field(), &schema.fields[0]);
+}
+
+TEST(WorkbookSchemaFields, CountsSeeTheCellThatALookupSees)
+{
+    // A position stored twice: the later cell hides the earlier one, in the counts too.
+    SheetGridFields fields;
+    fields.name = QStringLiteral("S");
+    fields.state = QStringLiteral("visible");
+    fields.max_row = 2;
+    fields.max_column = 2;
+    auto cell = [](std::int64_t row, std::int64_t column, WorkbookScalar value, std::optional<QString> formula) {
+        WorkbookCellFields f;
+        f.row = row;
+        f.column = column;
+        f.raw_value = std::move(value);
+        f.formula = std::move(formula);
+        f.number_format = QStringLiteral("General");
+        return WorkbookCell(std::move(f));
+    };
+    fields.cells = {cell(1, 1, text("Sample"), {}), cell(1, 2, text("SiO2"), {}), cell(2, 1, text("A"), {}),
+                    cell(2, 2, text("=1+1"), QStringLiteral("=1+1")), cell(2, 2, real(2.0), {})};
+    const SheetGrid sheet(std::move(fields));
+    const NormalizedSheetSchema schema =
+        normalize_layout_candidate(sheet, candidate_for(sheet, {{"Sample"}, {"SiO2"}}, 1, {2}));
+    EXPECT_EQ(schema.fields[1].formula_count, 0);
+    EXPECT_EQ(schema.fields[1].populated_value_count, 1);
+    // A record listed twice is counted twice, as a lookup per record counts it.
+    const NormalizedSheetSchema twice =
+        normalize_layout_candidate(sheet, candidate_for(sheet, {{"Sample"}, {"SiO2"}}, 1, {2, 2}));
+    EXPECT_EQ(twice.fields[0].populated_value_count, 2);
 }
 
 TEST(WorkbookSchemaDuplicates, GroupFindings)

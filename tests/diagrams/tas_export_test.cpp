@@ -151,6 +151,21 @@ TEST(TasExport, SvgAndPdfFilesOfASmallSampleSet)
     EXPECT_LT(qGray(page.pixel(90, 582)), 128);
 }
 
+TEST(TasExport, BackgroundColourReachesBothDocuments)
+{
+    testing_support::ensure_gui_application();
+    Diagram diagram(DiagramFields{.id = "d", .diagram_type = "TAS"});
+    diagram.diagram_style().background_color = "#ffe0e0";
+    const RenderedTasDiagram rendered = render_tas_diagram(diagram);
+    EXPECT_TRUE(lines_of(tas_svg_document(rendered, diagram))[2].contains("fill=\"#ffe0e0\""));
+    // The page is painted like the screen and the SVG document, not left white.
+    const QImage page = writer_checks::render_pdf_page(tas_pdf_document(rendered));
+    ASSERT_FALSE(page.isNull());
+    const QColor corner = page.pixelColor(3, 3);
+    EXPECT_EQ(corner.red(), 255);
+    EXPECT_LT(corner.green(), 240);
+}
+
 TEST(TasExport, FailuresLeaveTheOldFileIntact)
 {
     QTemporaryDir dir;

@@ -150,6 +150,17 @@ TEST(TasRenderer, SamplesLegendSelectionAndCounts)
     EXPECT_TRUE(r.lines.back().kind.startsWith("legend"));
     EXPECT_EQ(r.points.front().kind, "sample");
 
+    // A sample's own style wins over its category's, also among many of that category.
+    std::vector<SamplePtr> with_override = samples;
+    with_override.push_back(tas_sample("f", 52, 3, 2, "Lavas"));
+    with_override.back()->set_marker_style(QString("square"), QString("#00ff00"));
+    with_override.push_back(tas_sample("g", 53, 3, 2, "Lavas"));
+    const auto overridden = of_kind(render_tas_diagram(diagram, {.samples = with_override}).points, "sample");
+    ASSERT_EQ(overridden.size(), 5u);
+    EXPECT_EQ(overridden[3]->fill_color, "#00ff00");
+    EXPECT_EQ(overridden[3]->shape, "square");
+    EXPECT_EQ(overridden[4]->fill_color, markers[0]->fill_color);
+
     diagram.diagram_style().show_legend = false;
     const RenderedTasDiagram plain = render_tas_diagram(diagram, {.samples = samples});
     EXPECT_EQ(plain.plot_area, r.plot_area);

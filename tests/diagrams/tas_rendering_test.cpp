@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/diagram_style_presets.h"
 #include "core/style_fields.h"
 #include "diagrams/markers.h"  // shares the namespace: must compile together
 #include "diagrams/tas_geometry_helpers.h"
@@ -86,6 +87,20 @@ TEST(TasStyle, DefaultsRecordAndFieldTable)
     const AnyStyle changed = handle.with_fields({{"field_label_mode", "full"}, {"irvine_baragar_line_width", 3.5}});
     EXPECT_EQ(changed.as<TasStyle>()->field_label_mode, FieldLabelMode::FULL);
     EXPECT_EQ(changed.as<TasStyle>()->irvine_baragar_line_width, 3.5);
+
+    // A design preset reaches the TAS widths; the shared diagram style stays shared.
+    TasStyle page_style;
+    page_style.diagram_style = std::make_shared<DiagramStyle>();
+    page_style.field_boundary_line_width = 0.7;
+    const AnyStyle bold = apply_diagram_design_preset(
+        BOLD_PUBLICATION_PRESET_ID, *page_style.diagram_style,
+        {.specific_style = AnyStyle::of(page_style), .diagram_type = "TAS"});
+    EXPECT_EQ(bold.as<TasStyle>()->field_boundary_line_width, 5.0);  // the bold preset's field width
+    EXPECT_EQ(bold.as<TasStyle>()->diagram_style, page_style.diagram_style);
+    const AnyStyle restored = apply_diagram_design_preset(
+        VARONITE_DEFAULT_PRESET_ID, *page_style.diagram_style,
+        {.specific_style = AnyStyle::of(page_style), .diagram_type = "TAS"});
+    EXPECT_EQ(restored.as<TasStyle>()->field_boundary_line_width, 1.6);
 }
 
 // ---- Frame and transforms ------------------------------------------------------------

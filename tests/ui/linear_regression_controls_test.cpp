@@ -31,7 +31,7 @@ public:
         for (const auto& [name, style] : group_styles) names << name;
         return names;
     }
-    void redraw() override
+    void regression_redraw() override
     {
         ++redraws;
         update_linear_regression_summary(this, results);
@@ -69,7 +69,7 @@ TEST_F(RegressionFixture, SwitchWritesTheFlagAndTheSummaryFollowsTheRedraw)
     EXPECT_EQ(view.redraws, 1);
     EXPECT_EQ(label->text(), "Regresión lineal:\nSin categorías visibles");
     view.results[0].visible = true;
-    view.redraw();
+    view.regression_redraw();
     EXPECT_EQ(label->text(), "Regresión lineal:\n" + view.results[0].summary());
 }
 

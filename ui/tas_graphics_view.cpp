@@ -1,0 +1,1502 @@
+#include "ui/tas_graphics_view.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "diagrams/markers.h"
+#include "diagrams/polygon_geometry.h"
+#include "diagrams/tas_export.h"
+#include "geochem/derived.h"
+#include "ui/annotation_drawing.h"
+#include "ui/annotation_style_panels.h"
+#include "ui/calibrated_template_image.h"
+#include "ui/color_combo.h"
+#include "ui/file_dialog_paths.h"
+#include "ui/kit_dialogs.h"
+#include "ui/marker_drawing.h"
+#include "ui/point_annotation_tools.h"
+#include "ui/polygon_brush.h"
+#include "ui/polygon_style_panel.h"
+#include "ui/style_controls.h"
+#include "ui/text_annotation_drawing.h"
+#include "ui/ui_text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+Qt::PenStyle drawn_pen_style(const QString& line_style)
+{
+    // Stored styles only; anything else is drawn solid, as the writers do.
+    if (line_style == QLatin1String("dashed")) return Qt::DashLine;
+    if (line_style == QLatin1String("dotted")) return Qt::DotLine;
+    return Qt::SolidLine;
+}
+
+QPolygonF to_polygon(const PointList& points)
+{
+    QPolygonF polygon;
+    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
+    return polygon;
+}
+
+bool is_annotation_line(const QString& kind)
+{
+    return kind == QLatin1String("line_annotation") || kind == QLatin1String("arrow_annotation");
+}
+
+AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
+
+}  // namespace
+
+QString to_text(ActiveDiagramTool tool)
+{
+    switch (tool) {
+    case ActiveDiagramTool::SELECT: return QStringLiteral("select");
+    case ActiveDiagramTool::ADD_POLYGON: return QStringLiteral("add_polygon");
+    case ActiveDiagramTool::ADD_TEXT: return QStringLiteral("add_text");
+    case ActiveDiagramTool::ADD_ARROW: return QStringLiteral("add_arrow");
+    }
+    return QStringLiteral("select");
+}
+
+QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line)
+{
+    QPen pen{QColor(line.color)};
+    pen.setWidthF(line.width);
+    pen.setStyle(drawn_pen_style(line.line_style));
+    QGraphicsLineItem* item = scene->addLine(line.start.x, line.start.y, line.end.x, line.end.y, pen);
+    item->setOpacity(item_opacity(line.opacity));
+    if (is_legend_kind(line.kind)) item->setZValue(1000001.0);
+    return item;
+}
+
+QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale)
+{
+    QPen pen{QColor(polygon.border_color)};
+    pen.setWidthF(polygon.border_width);
+    pen.setStyle(polygon.border_width > 0.0 ? drawn_pen_style(polygon.border_style) : Qt::NoPen);
+    const QBrush brush = polygon_fill_brush(polygon.fill_color, polygon.fill_opacity, polygon.fill_pattern,
+                                            polygon.fill_pattern_scale, view_scale);
+    QGraphicsPolygonItem* item = scene->addPolygon(to_polygon(polygon.points), pen, brush);
+    if (polygon.kind == QLatin1String("legend_background")) item->setZValue(1000000.0);
+    if (!polygon.tooltip.isEmpty()) item->setToolTip(polygon.tooltip);
+    return item;
+}
+
+double selection_halo_radius(const RenderPoint& point)
+{
+    const double factor = marker_outer_radius_factors().value(marker_base_shape(point.shape), 1.0);
+    return point.radius * factor + SELECTION_HALO_GAP_PX;
+}
+
+// =====================================================================================
+// View
+
+TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* parent)
+    : ResizableDiagramGraphicsViewMixin(parent),
+      diagram(diagram_ ? std::move(diagram_)
+                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
+                                                                 .diagram_type = QStringLiteral("TAS")}))
+{
+    style.diagram_style = diagram->text_style;
+    domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
+    grid_visible = diagram->diagram_style().show_grid;
+    auto* own_scene = new QGraphicsScene(this);
+    setScene(own_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
+    setDragMode(QGraphicsView::NoDrag);
+    setFocusPolicy(Qt::StrongFocus);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    initialize_diagram_resize(*diagram);
+    redraw();
+    reset_view();
+}
+
+void TasGraphicsView::reset_view() { fit_canvas_in_view(); }
+
+const RenderedTasDiagram* TasGraphicsView::rendered_tas() const
+{
+    return dynamic_cast<const RenderedTasDiagram*>(_rendered.get());
+}
+
+Rect TasGraphicsView::plot_area() const { return _rendered ? _rendered->plot_area : Rect{}; }
+
+QStringList TasGraphicsView::regression_group_style_names() const
+{
+    QStringList names;
+    for (const auto& [name, group] : group_styles) names << name;
+    return names;
+}
+
+RenderedDiagramPtr TasGraphicsView::redraw()
+{
+    scene()->clear();
+    _clear_axis_title_items();
+    _clear_tas_field_label_items();
+    const double view_scale = current_view_scale();
+    auto record = std::make_shared<RenderedTasDiagram>(render_tas_diagram(
+        *diagram, {.domain = domain,
+                   .style = style,
+                   .include_grid = grid_visible,
+                   .samples = samples,
+                   .group_styles = &group_styles,
+                   .selected_sample_ids = &selected_sample_ids,
+                   .view_scale = view_scale,
+                   .scale_text_for_view = true}));
+    _rendered = record;
+    _rendered_points.clear();
+    _rendered_polygons.clear();
+    _rendered_annotation_lines.clear();
+    _rendered_annotation_texts.clear();
+    for (const RenderPoint& point : record->points) {
+        if (point.kind == QLatin1String("sample")) _rendered_points.push_back(point);
+    }
+    for (const RenderPolygon& polygon : record->polygons) {
+        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    }
+    for (const RenderPolyline& line : record->polylines) {
+        if (is_annotation_line(line.kind)) _rendered_annotation_lines.push_back(line);
+    }
+    for (const RenderText& text : record->texts) {
+        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    }
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+
+    add_render_images_to_scene(scene(), record->images);
+    for (const RenderLine& line : record->lines) add_render_line(scene(), line);
+    for (const RenderPolygon& polygon : record->polygons) _add_rendered_polygon(polygon);
+    for (const RenderPolyline& polyline : record->polylines) _add_rendered_polyline(polyline);
+    _add_pending_polygon();
+    for (const RenderPoint& point : record->points) {
+        if (point.kind == QLatin1String("legend_marker")) {
+            add_render_point(scene(), point);
+            continue;
+        }
+        if (selected_sample_ids.contains(point.sample_id)) {
+            const double r = selection_halo_radius(point);
+            QPen pen{QColor(SELECTION_HALO_COLOR)};
+            pen.setWidthF(SELECTION_HALO_WIDTH_PX);
+            scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, pen, QBrush(Qt::NoBrush));
+        }
+        add_render_point(scene(), point);
+    }
+    for (const RenderText& text : record->texts) _add_rendered_text(text);
+    _add_diagram_resize_handle(*record);
+    update_linear_regression_summary(this, record->regression_results);
+    return record;
+}
+
+void TasGraphicsView::_add_rendered_polygon(const RenderPolygon& polygon)
+{
+    add_render_polygon(scene(), polygon, current_view_scale());
+    if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
+        QPen outline{QColor(SELECTION_HALO_COLOR)};
+        outline.setWidthF(std::max(2.0, polygon.border_width + 1.5));
+        outline.setStyle(Qt::DashLine);
+        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+    }
+}
+
+void TasGraphicsView::_add_rendered_polyline(const RenderPolyline& polyline)
+{
+    if (is_annotation_line(polyline.kind)) {
+        const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
+                              *selected_annotation_id == polyline.annotation_id;
+        RenderPolyline drawn = polyline;
+        if (drawn.line_style != QLatin1String("dashed") && drawn.line_style != QLatin1String("dotted")) {
+            drawn.line_style = QStringLiteral("solid");
+        }
+        for (QGraphicsItem* item : add_annotation_polyline(scene(), drawn,
+                                                           {.selected = selected, .selection_color = SELECTION_HALO_COLOR})) {
+            item->setOpacity(item_opacity(polyline.opacity));
+        }
+        return;
+    }
+    if (polyline.points.size() < 2) return;
+    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
+    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
+    QPen pen{QColor(polyline.color)};
+    pen.setWidthF(polyline.width);
+    pen.setStyle(drawn_pen_style(polyline.line_style));
+    QGraphicsPathItem* item = scene()->addPath(path, pen);
+    item->setOpacity(item_opacity(polyline.opacity));
+    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
+    if (!polyline.tooltip.isEmpty()) item->setToolTip(polyline.tooltip);
+}
+
+void TasGraphicsView::_add_pending_polygon()
+{
+    if (_pending_polygon_vertices.empty() || !_rendered) return;
+    QPolygonF polygon;
+    for (const Point& vertex : _pending_polygon_vertices) {
+        const Point p = data_to_scene(vertex, domain, _rendered->plot_area);
+        polygon.append(QPointF(p.x, p.y));
+    }
+    QPen pen{QColor(DEFAULT_DRAFT_POLYGON_COLOR)};
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    QColor fill(DEFAULT_DRAFT_POLYGON_COLOR);
+    fill.setAlphaF(0.15);
+    if (polygon.size() >= 3) scene()->addPolygon(polygon, pen, QBrush(fill));
+    else if (polygon.size() == 2) scene()->addLine(QLineF(polygon[0], polygon[1]), pen);
+    for (const QPointF& vertex : polygon) {
+        scene()->addEllipse(vertex.x() - 3.0, vertex.y() - 3.0, 6.0, 6.0, QPen(QColor(DEFAULT_DRAFT_POLYGON_COLOR)),
+                            QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
+    }
+}
+
+QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
+{
+    QGraphicsTextItem* item = scene()->addText(QString());
+    item->setPlainText(text.text);
+    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
+    QFont font(text.font_family);
+    font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
+    font.setBold(text.bold);
+    item->setFont(font);
+    if (text.text.contains(u'\n')) {
+        QTextOption option = item->document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        item->document()->setDefaultTextOption(option);
+    }
+    item->setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
+    item->setDefaultTextColor(QColor(text.color));
+    const QRectF bounds = item->boundingRect();
+    const Point origin =
+        view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, current_view_scale());
+    item->setPos(origin.x, origin.y);
+    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
+    item->setRotation(text.rotation);
+    add_text_background(item, text);
+    const bool selected = text.kind == QLatin1String("text_annotation") &&
+                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
+                          *selected_annotation_id == text.annotation_id;
+    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
+    _register_axis_title_item(item, text);
+    _register_tas_field_label_item(item, text);
+    return item;
+}
+
+// ---- setters --------------------------------------------------------------------------
+
+void TasGraphicsView::set_samples(std::vector<SamplePtr> samples_)
+{
+    samples = std::move(samples_);
+    QSet<QString> ids;
+    for (const SamplePtr& sample : samples) {
+        if (sample) ids.insert(sample->sample_id);
+    }
+    selected_sample_ids.intersect(ids);
+    redraw();
+}
+
+void TasGraphicsView::set_group_styles(GroupStyleMap group_styles_)
+{
+    group_styles = std::move(group_styles_);
+    redraw();
+}
+
+void TasGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    QSet<QString> shown;
+    for (const SamplePtr& sample : samples) {
+        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
+    }
+    if (shown == selected_sample_ids) return;
+    selected_sample_ids = shown;
+    redraw();
+}
+
+void TasGraphicsView::set_style(const TasStyle& style_)
+{
+    style = style_;
+    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    redraw();
+}
+
+void TasGraphicsView::set_grid_visible(bool visible)
+{
+    grid_visible = visible;
+    redraw();
+}
+
+void TasGraphicsView::update_domain() { domain = normalized_tas_domain(*diagram, TAS_GEOMETRY); }
+
+void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
+{
+    active_tool = tool;
+    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
+    _pending_polygon_vertices.clear();
+    if (tool != ActiveDiagramTool::ADD_POLYGON) _pending_arrow_points.clear();
+    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
+    else setCursor(Qt::CrossCursor);
+    redraw();
+}
+
+// ---- selection --------------------------------------------------------------------------
+
+void TasGraphicsView::clear_polygon_selection()
+{
+    if (!selected_polygon_id) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last_data.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+}
+
+void TasGraphicsView::clear_annotation_selection()
+{
+    const bool had_polygon = selected_polygon_id.has_value();
+    const bool had_annotation = selected_annotation_id.has_value();
+    if (!had_polygon && !had_annotation) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last_data.reset();
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    _annotation_drag_last.reset();
+    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
+    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+}
+
+void TasGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
+{
+    if (selected_polygon_id) {
+        selected_polygon_id.reset();
+        Q_EMIT polygon_selected(std::nullopt);
+    }
+    selected_annotation_kind = kind;
+    selected_annotation_id = annotation_id;
+    Q_EMIT annotation_selected(kind, annotation_id);
+    redraw();
+}
+
+void TasGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
+{
+    if (selected_annotation_id) {
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+    }
+    selected_polygon_id = annotation_id;
+    Q_EMIT polygon_selected(annotation_id);
+    redraw();
+}
+
+bool TasGraphicsView::delete_selected_polygon()
+{
+    if (!selected_polygon_id) return false;
+    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
+    selected_polygon_id.reset();
+    _polygon_drag_last_data.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+    return true;
+}
+
+bool TasGraphicsView::delete_selected_annotation()
+{
+    if (!selected_annotation_id) return delete_selected_polygon();
+    const bool removed = selected_annotation_kind == QLatin1String("text")
+                             ? diagram->remove_text_annotation(*selected_annotation_id)
+                             : diagram->remove_line_annotation(*selected_annotation_id);
+    if (!removed) return false;
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    _annotation_drag_last.reset();
+    Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+    return true;
+}
+
+bool TasGraphicsView::finish_pending_polygon()
+{
+    // Fewer than three vertices make no polygon; the user goes on placing them.
+    if (_pending_polygon_vertices.size() < 3) return false;
+    std::vector<AnnotationPoint> vertices;
+    for (const Point& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
+    PolygonAnnotation polygon(PolygonAnnotationFields{
+        .vertices = vertices,
+        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
+        .z_order = next_polygon_z_order(diagram->polygon_annotations)});
+    const QString id = polygon.id;
+    diagram->add_polygon_annotation(std::move(polygon));
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    selected_polygon_id = id;
+    unsetCursor();
+    Q_EMIT polygon_selected(id);
+    Q_EMIT polygon_creation_finished();
+    redraw();
+    return true;
+}
+
+void TasGraphicsView::cancel_pending_polygon()
+{
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    unsetCursor();
+    Q_EMIT polygon_creation_finished();
+    redraw();
+}
+
+// ---- field labels ---------------------------------------------------------------------------
+
+void TasGraphicsView::_clear_tas_field_label_items()
+{
+    _tas_field_label_bounds.clear();
+    _tas_field_label_order.clear();
+}
+
+void TasGraphicsView::_register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text)
+{
+    if (text.role != TAS_FIELD_LABEL_ROLE || !text.draggable || text.text_id.isEmpty()) return;
+    // The item keeps its pixel size at any zoom, so its scene extent is its pixel
+    // rectangle divided by the view scale (not the rectangle Qt reports, which is
+    // right only at scale 1).
+    const double scale = current_view_scale();
+    QTransform transform;
+    transform.translate(item->pos().x(), item->pos().y());
+    transform.scale(1.0 / scale, 1.0 / scale);
+    const QPointF origin = item->transformOriginPoint();
+    transform.translate(origin.x(), origin.y());
+    transform.rotate(item->rotation());
+    transform.translate(-origin.x(), -origin.y());
+    const QRectF box = transform.mapRect(item->boundingRect());
+    if (!_tas_field_label_bounds.count(text.text_id)) _tas_field_label_order << text.text_id;
+    _tas_field_label_bounds[text.text_id] = Rect{box.left(), box.top(), box.right(), box.bottom()};
+    item->setToolTip(text.tooltip.isEmpty() ? ui_text(TAS_FIELD_LABEL_DRAG_TOOLTIP) : text.tooltip);
+}
+
+std::optional<QString> TasGraphicsView::_tas_field_label_key_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    for (auto it = _tas_field_label_order.crbegin(); it != _tas_field_label_order.crend(); ++it) {
+        const Rect& box = _tas_field_label_bounds.at(*it);
+        if (scene_point.x() >= box.left && scene_point.x() <= box.right && scene_point.y() >= box.top &&
+            scene_point.y() <= box.bottom) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RenderText> TasGraphicsView::_rendered_tas_field_label(const QString& key) const
+{
+    if (!_rendered) return std::nullopt;
+    for (const RenderText& text : _rendered->texts) {
+        if (text.role == TAS_FIELD_LABEL_ROLE && text.text_id == key) return text;
+    }
+    return std::nullopt;
+}
+
+bool TasGraphicsView::_begin_tas_field_label_drag(const QPoint& position)
+{
+    const std::optional<QString> key = _tas_field_label_key_at(position);
+    if (!key) return false;
+    const std::optional<RenderText> text = _rendered_tas_field_label(*key);
+    if (!text) return false;
+    const QPointF scene_point = mapToScene(position);
+    _tas_field_label_drag_key = key;
+    _tas_field_label_drag_grab_offset = {scene_point.x() - text->position.x, scene_point.y() - text->position.y};
+    setCursor(Qt::ClosedHandCursor);
+    return true;
+}
+
+bool TasGraphicsView::_continue_tas_field_label_drag(const QPoint& position)
+{
+    if (!_tas_field_label_drag_key || !_rendered) return false;
+    const std::optional<RenderText> text = _rendered_tas_field_label(*_tas_field_label_drag_key);
+    if (!text) return false;
+    const QPointF scene_point = mapToScene(position);
+    const Point desired{scene_point.x() - _tas_field_label_drag_grab_offset.x,
+                        scene_point.y() - _tas_field_label_drag_grab_offset.y};
+    set_tas_field_label_position(diagram->diagram_style(), *_tas_field_label_drag_key,
+                                 text->default_position.value_or(text->position), desired,
+                                 _rendered->original_diagram_canvas_bounds);
+    redraw();
+    return true;
+}
+
+bool TasGraphicsView::_finish_tas_field_label_drag(const QPoint& position)
+{
+    if (!_tas_field_label_drag_key) return false;
+    _continue_tas_field_label_drag(position);
+    _tas_field_label_drag_key.reset();
+    _tas_field_label_drag_grab_offset = {0.0, 0.0};
+    unsetCursor();
+    return true;
+}
+
+bool TasGraphicsView::_update_tas_field_label_hover(const QPoint& position)
+{
+    if (!_tas_field_label_key_at(position)) return false;
+    setCursor(Qt::OpenHandCursor);
+    return true;
+}
+
+void TasGraphicsView::reset_tas_field_label_positions()
+{
+    reset_tas_field_label_offsets(diagram->diagram_style());
+    redraw();
+}
+
+// ---- hit tests --------------------------------------------------------------------------------
+
+Point TasGraphicsView::scene_to_data_point(const QPointF& scene_position) const
+{
+    return scene_to_data(Point{scene_position.x(), scene_position.y()}, domain, plot_area());
+}
+
+Point TasGraphicsView::data_point_at(const QPoint& position) const { return scene_to_data_point(mapToScene(position)); }
+
+std::optional<RenderPoint> TasGraphicsView::_sample_point_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+}
+
+std::optional<QString> TasGraphicsView::sample_id_at(const QPoint& position) const
+{
+    const std::optional<RenderPoint> point = _sample_point_at(position);
+    if (!point) return std::nullopt;
+    return point->sample_id;
+}
+
+std::optional<QString> TasGraphicsView::_polygon_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    // Topmost first: the rendered order is the stacking order.
+    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
+        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return it->annotation_id;
+    }
+    return std::nullopt;
+}
+
+// ---- pointer gestures ---------------------------------------------------------------------------
+
+bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
+    const Point data = data_point_at(event->position().toPoint());
+    const QPointF scene_point = mapToScene(event->position().toPoint());
+    const Rect& plot = _rendered->plot_area;
+    const bool in_plot = scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
+                         scene_point.y() >= plot.top && scene_point.y() <= plot.bottom;
+    if (!in_plot && active_tool != ActiveDiagramTool::ADD_POLYGON) return true;  // ignored, tool stays
+    switch (active_tool) {
+    case ActiveDiagramTool::ADD_POLYGON:
+        _pending_polygon_vertices.push_back(data);
+        redraw();
+        return true;
+    case ActiveDiagramTool::ADD_TEXT: {
+        TextPrompt prompt;
+        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
+        TextAnnotation* created =
+            request_text_annotation(this, *diagram, annotation_point(data), ANNOTATION_CARTESIAN, prompt);
+        if (!created) return true;  // cancelled: nothing changes, the text tool stays
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        select_annotation(QStringLiteral("text"), created->id);
+        return true;
+    }
+    case ActiveDiagramTool::ADD_ARROW: {
+        _pending_arrow_points.push_back(data);
+        if (_pending_arrow_points.size() < 2) {
+            redraw();
+            return true;
+        }
+        std::vector<AnnotationPoint> points;
+        for (const Point& p : _pending_arrow_points) points.push_back(annotation_point(p));
+        _pending_arrow_points.clear();
+        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_CARTESIAN);
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        if (created) select_annotation(QStringLiteral("line"), created->id);
+        else redraw();
+        return true;
+    }
+    case ActiveDiagramTool::SELECT: break;
+    }
+    return false;
+}
+
+bool TasGraphicsView::handle_host_press(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const QPointF scene_point = mapToScene(position);
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        select_annotation(hit->kind, hit->annotation_id);
+        _annotation_drag_last = scene_to_data_point(scene_point);
+        return true;
+    }
+    if (ResizableDiagramGraphicsViewMixin::handle_host_press(event)) return true;
+    return _begin_tas_field_label_drag(position);
+}
+
+bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
+{
+    const std::optional<QString> polygon_id = _polygon_at(event->position().toPoint());
+    if (!polygon_id) return false;
+    select_polygon(polygon_id);
+    _polygon_drag_last_data = data_point_at(event->position().toPoint());
+    return true;
+}
+
+bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if (_continue_tas_field_label_drag(position)) return true;
+    if (_annotation_drag_last && selected_annotation_id && (event->buttons() & Qt::LeftButton)) {
+        const Point current = data_point_at(position);
+        if (move_point_annotation(*diagram, *selected_annotation_kind, *selected_annotation_id,
+                                  annotation_point(*_annotation_drag_last), annotation_point(current))) {
+            _annotation_drag_last = current;
+            redraw();
+        }
+        return true;
+    }
+    if (_polygon_drag_last_data && selected_polygon_id && (event->buttons() & Qt::LeftButton)) {
+        const Point current = data_point_at(position);
+        for (PolygonAnnotation& polygon : diagram->polygon_annotations) {
+            if (polygon.id != *selected_polygon_id) continue;
+            if (polygon.move_by({current.x - _polygon_drag_last_data->x, current.y - _polygon_drag_last_data->y})) {
+                _polygon_drag_last_data = current;
+                redraw();
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TasGraphicsView::update_host_hover(const QPoint& position) { return _update_tas_field_label_hover(position); }
+
+bool TasGraphicsView::handle_host_release(QMouseEvent* event)
+{
+    const bool label = _finish_tas_field_label_drag(event->position().toPoint());
+    const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_data.has_value();
+    _annotation_drag_last.reset();
+    _polygon_drag_last_data.reset();
+    return label || dragging;
+}
+
+void TasGraphicsView::report_view_error(const QString& message)
+{
+    if (error_reporter) error_reporter(message);
+    else show_kit_warning(this, message);
+}
+
+void TasGraphicsView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        _pan_last = event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
+}
+
+void TasGraphicsView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_pan_last) {
+        const QPoint delta = event->position().toPoint() - *_pan_last;
+        _pan_last = event->position().toPoint();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
+}
+
+void TasGraphicsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && _pan_last) {
+        _pan_last.reset();
+        unsetCursor();
+        event->accept();
+        return;
+    }
+    bool handled = false;
+    try {
+        handled = event->button() == Qt::LeftButton && handle_host_release(event);
+    } catch (const VaroniteError& error) {
+        report_view_error(error.message());
+        handled = true;
+    }
+    if (handled) {
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
+}
+
+void TasGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
+        finish_pending_polygon();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
+}
+
+void TasGraphicsView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        finish_pending_polygon();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && active_tool != ActiveDiagramTool::SELECT) {
+        _pending_arrow_points.clear();
+        cancel_pending_polygon();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
+}
+
+void TasGraphicsView::leaveEvent(QEvent* event)
+{
+    // A hover cursor must not outlive the pointer; a drag keeps its own.
+    if (!_tas_field_label_drag_key && !_pan_last && !_resize_corner && !_legend_drag_start_scene &&
+        !_axis_title_drag_key) {
+        if (active_tool == ActiveDiagramTool::SELECT) unsetCursor();
+    }
+    ResizableDiagramGraphicsViewMixin::leaveEvent(event);
+}
+
+void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    const QPointF scene_point = mapToScene(event->pos());
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
+        if (menu.exec(event->globalPos()) != remove) return;
+        if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
+        else diagram->remove_line_annotation(hit->annotation_id);
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+        redraw();
+        return;
+    }
+    const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
+    if (sample && selected_sample_ids.contains(sample->sample_id)) {
+        QMenu menu(this);
+        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
+                                                                 : QStringLiteral("Eliminar muestras del proyecto");
+        QAction* remove = menu.addAction(ui_text(text));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+        return;
+    }
+    if (const std::optional<QString> polygon = _polygon_at(event->pos())) {
+        select_polygon(polygon);
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) delete_selected_polygon();
+        return;
+    }
+    QMenu menu(this);
+    if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) menu.exec(event->globalPos());
+}
+
+// =====================================================================================
+// Page
+
+namespace {
+
+QSpinBox* integer_spin(int minimum, int maximum, int value, const QString& suffix)
+{
+    auto* spin = new QSpinBox();
+    spin->setRange(minimum, maximum);
+    spin->setSuffix(suffix);
+    spin->setValue(value);
+    return spin;
+}
+
+QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int decimals, double value)
+{
+    auto* spin = new QDoubleSpinBox();
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setDecimals(decimals);
+    spin->setValue(value);
+    return spin;
+}
+
+// The typed name, with the extension added when the user gave none.
+QString with_extension(const QString& path, const QString& extension)
+{
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    return path + extension;
+}
+
+}  // namespace
+
+TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
+    : QWidget(parent),
+      diagram(diagram_ ? std::move(diagram_)
+                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
+                                                                 .diagram_type = QStringLiteral("TAS")}))
+{
+    style.diagram_style = diagram->text_style;
+    view = new TasGraphicsView(diagram, this);
+    view->set_style(style);
+    const DiagramStyle& common = diagram->diagram_style();
+
+    toolbar = new QToolBar(this);
+    QAction* reset_view_action = toolbar->addAction(ui_text(QStringLiteral("Restablecer vista")));
+    export_svg_action = toolbar->addAction(ui_text(QStringLiteral("Exportar SVG")));
+    export_view_svg_action = toolbar->addAction(ui_text(QStringLiteral("Exportar vista SVG")));
+    export_pdf_action = toolbar->addAction(ui_text(QStringLiteral("Exportar PDF")));
+    add_polygon_action = toolbar->addAction(ui_text(QStringLiteral("Add polygon")));
+    add_polygon_action->setCheckable(true);
+    add_text_action = toolbar->addAction(ui_text(QStringLiteral("Add text")));
+    add_arrow_action = toolbar->addAction(ui_text(QStringLiteral("Add arrow")));
+    grid_action = toolbar->addAction(ui_text(QStringLiteral("Grilla")));
+    grid_action->setCheckable(true);
+    grid_action->setChecked(common.show_grid);
+
+    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Diagram Options")));
+    _options_form = new QFormLayout(options_group);
+    const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
+    Q_UNUSED(lock);
+    Q_UNUSED(size);
+    install_linear_regression_controls(_options_form, view, diagram.get());
+
+    // Ranges follow the style's own limits, so showing a stored size never clamps it.
+    axis_title_size_spin =
+        integer_spin(6, 40, static_cast<int>(round_half_even(common.axis_title_font_size)), QStringLiteral(" pt"));
+    axis_title_size_spin->setToolTip(ui_text(QStringLiteral("Tamaño de los títulos de ejes")));
+    _options_form->addRow(ui_text(QStringLiteral("Axis titles")), axis_title_size_spin);
+    install_axis_title_position_controls(_options_form, view);
+    tick_label_size_spin =
+        integer_spin(5, 30, static_cast<int>(round_half_even(common.tick_label_font_size)), QStringLiteral(" pt"));
+    tick_label_size_spin->setToolTip(ui_text(QStringLiteral("Tamaño de los números de los ejes")));
+    _options_form->addRow(ui_text(QStringLiteral("Axis numbers")), tick_label_size_spin);
+
+    field_label_mode_combo = new QComboBox();
+    field_label_mode_combo->addItem(ui_text(QStringLiteral("Codes")), QStringLiteral("codes"));
+    field_label_mode_combo->addItem(ui_text(QStringLiteral("Full names")), QStringLiteral("full"));
+    field_label_mode_combo->addItem(ui_text(QStringLiteral("Hidden")), QStringLiteral("hidden"));
+    field_label_mode_combo->setCurrentIndex(std::max(0, field_label_mode_combo->findData(to_text(style.field_label_mode))));
+    field_label_mode_combo->setToolTip(ui_text(QStringLiteral("Formato de los nombres de campos TAS")));
+    _options_form->addRow(ui_text(QStringLiteral("TAS field labels")), field_label_mode_combo);
+    reset_tas_field_label_positions_button = new QPushButton(ui_text(QStringLiteral("Reset TAS field label positions")));
+    reset_tas_field_label_positions_button->setToolTip(ui_text(QStringLiteral("Restablecer posiciones de labels TAS")));
+    _options_form->addRow(reset_tas_field_label_positions_button);
+
+    field_line_width_spin = line_width_spin(style.field_boundary_line_width);
+    axis_line_width_spin = line_width_spin(common.axis_line_width);
+    tick_line_width_spin = line_width_spin(common.tick_line_width);
+    grid_line_width_spin = line_width_spin(common.grid_line_width);
+    _options_form->addRow(ui_text(QStringLiteral("Field line width")), field_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Axis line width")), axis_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Tick line width")), tick_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Grid line width")), grid_line_width_spin);
+    diagram_line_scale_spin = line_width_spin(common.diagram_line_scale);
+    diagram_line_scale_spin->setToolTip(ui_text(QStringLiteral("Escala global de líneas del diagrama")));
+    _options_form->addRow(ui_text(QStringLiteral("Line scale")), diagram_line_scale_spin);
+    marker_size_spin = decimal_spin(1.0, 20.0, 0.25, 2, common.marker_size);
+    marker_size_spin->setToolTip(ui_text(QStringLiteral("Tamaño general de marcadores")));
+    _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
+    marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
+    marker_edge_width_spin->setToolTip(ui_text(QStringLiteral("Grosor del borde de los marcadores")));
+    _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);
+    marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
+    marker_opacity_spin->setToolTip(ui_text(QStringLiteral("Opacidad global de los marcadores")));
+    _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);
+
+    minor_ticks_check = new QCheckBox(ui_text(QStringLiteral("Show minor ticks")));
+    minor_ticks_check->setChecked(common.show_minor_ticks);
+    _options_form->addRow(minor_ticks_check);
+    major_tick_length_spin =
+        integer_spin(2, 25, static_cast<int>(round_half_even(common.major_tick_length)), QStringLiteral(" px"));
+    _options_form->addRow(ui_text(QStringLiteral("Major tick length")), major_tick_length_spin);
+    minor_tick_length_spin =
+        integer_spin(1, 15, static_cast<int>(round_half_even(common.minor_tick_length)), QStringLiteral(" px"));
+    _options_form->addRow(ui_text(QStringLiteral("Minor tick length")), minor_tick_length_spin);
+    tick_direction_combo = new QComboBox();
+    tick_direction_combo->addItem(ui_text(QStringLiteral("Outside")), QStringLiteral("outside"));
+    tick_direction_combo->addItem(ui_text(QStringLiteral("Inside")), QStringLiteral("inside"));
+    tick_direction_combo->addItem(ui_text(QStringLiteral("Both")), QStringLiteral("both"));
+    tick_direction_combo->setCurrentIndex(std::max(0, tick_direction_combo->findData(to_text(common.tick_direction))));
+    _options_form->addRow(ui_text(QStringLiteral("Tick direction")), tick_direction_combo);
+    full_frame_check = new QCheckBox(ui_text(QStringLiteral("Full frame")));
+    full_frame_check->setChecked(common.frame_mode == FrameMode::FULL_BOX);
+    _options_form->addRow(full_frame_check);
+    show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
+    show_legend_check->setChecked(common.show_legend);
+    show_legend_check->setToolTip(ui_text(QStringLiteral("Mostrar la leyenda en un canvas extendido a la derecha")));
+    _options_form->addRow(show_legend_check);
+    legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
+    legend_white_background_check->setChecked(common.legend_white_background);
+    _options_form->addRow(legend_white_background_check);
+    install_legend_position_controls(_options_form, view);
+    legend_scale_spin = decimal_spin(0.5, 2.5, 0.1, 2, common.legend_scale);
+    legend_scale_spin->setToolTip(ui_text(QStringLiteral("Escala proporcional de toda la leyenda")));
+    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
+    legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
+    legend_spacing_spin->setToolTip(ui_text(QStringLiteral("Espaciado vertical interno de la leyenda")));
+    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
+    legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
+    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
+    legend_font_size_spin = decimal_spin(5.0, 24.0, 0.5, 1, common.legend_font_size);
+    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
+    legend_marker_size_spin = decimal_spin(1.0, 20.0, 0.5, 1, common.legend_marker_size);
+    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
+    legend_header_font_size_spin = decimal_spin(5.0, 28.0, 0.5, 1, common.legend_header_font_size);
+    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
+    legend_box_width_scale_spin = decimal_spin(0.1, 3.0, 0.1, 2, common.legend_box_width_scale);
+    legend_box_width_scale_spin->setToolTip(ui_text(QStringLiteral("Escala solo el ancho del recuadro de la leyenda")));
+    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+
+    show_irvine_baragar_check = new QCheckBox(ui_text(QStringLiteral("Show Irvine & Baragar line")));
+    show_irvine_baragar_check->setChecked(style.show_irvine_baragar_line);
+    _options_form->addRow(show_irvine_baragar_check);
+    irvine_baragar_color_combo = new MarkerColorComboBox();
+    irvine_baragar_color_combo->setMinimumWidth(145);
+    irvine_baragar_color_combo->set_current_color(style.irvine_baragar_line_color);
+    // Labels built without a buddy, so the "&" of the name is shown, not taken as a shortcut.
+    {
+        auto* label = new QLabel(ui_text(QStringLiteral("Irvine & Baragar color")));
+        _options_form->addRow(label, irvine_baragar_color_combo);
+        label->setBuddy(nullptr);
+    }
+    irvine_baragar_width_spin = new QDoubleSpinBox();
+    irvine_baragar_width_spin->setRange(0.5, 8.0);
+    irvine_baragar_width_spin->setSingleStep(0.1);
+    irvine_baragar_width_spin->setDecimals(1);
+    irvine_baragar_width_spin->setValue(style.irvine_baragar_line_width);
+    {
+        auto* label = new QLabel(ui_text(QStringLiteral("Irvine & Baragar width")));
+        _options_form->addRow(label, irvine_baragar_width_spin);
+        label->setBuddy(nullptr);
+    }
+
+    custom_axis_range_check = new QCheckBox(ui_text(QStringLiteral("Cropped TAS range")));
+    custom_axis_range_check->setChecked(diagram->custom_axis_range_enabled);
+    custom_axis_range_check->setToolTip(
+        ui_text(QStringLiteral("Usar una ventana cientifica TAS personalizada en vez del TAS completo")));
+    _options_form->addRow(custom_axis_range_check);
+    x_min_spin = _axis_range_spin(diagram->x_min);
+    x_max_spin = _axis_range_spin(diagram->x_max);
+    y_min_spin = _axis_range_spin(diagram->y_min);
+    y_max_spin = _axis_range_spin(diagram->y_max);
+    _options_form->addRow(ui_text(QStringLiteral("SiO2 min")), x_min_spin);
+    _options_form->addRow(ui_text(QStringLiteral("SiO2 max")), x_max_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Alkalis min")), y_min_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Alkalis max")), y_max_spin);
+    auto* range_buttons = new QWidget();
+    auto* range_layout = new QHBoxLayout(range_buttons);
+    range_layout->setContentsMargins(0, 0, 0, 0);
+    reset_full_tas_button = new QPushButton(ui_text(QStringLiteral("Reset full TAS")));
+    fit_visible_samples_button = new QPushButton(ui_text(QStringLiteral("Fit to visible samples")));
+    range_layout->addWidget(reset_full_tas_button);
+    range_layout->addWidget(fit_visible_samples_button);
+    _options_form->addRow(range_buttons);
+
+    polygon_style_panel = new PolygonStylePanel();
+    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
+    text_style_panel = new TextStylePanel();
+    arrow_style_panel = new ArrowStylePanel();
+    template_image_panel = new CalibratedTemplateImagePanel(
+        diagram, {.x_label = QStringLiteral("SiO2"),
+                  .y_label = QStringLiteral("Na2O + K2O"),
+                  .x_scale = QStringLiteral("linear"),
+                  .y_scale = QStringLiteral("linear"),
+                  .default_bounds_getter = [] {
+                      const Domain d = TAS_GEOMETRY.default_domain();
+                      return DataBounds{d.x_min, d.x_max, d.y_min, d.y_max};
+                  }});
+
+    auto* options_content = new QWidget();
+    auto* options_layout = new QVBoxLayout(options_content);
+    options_layout->addWidget(options_group);
+    options_layout->addWidget(polygon_style_panel);
+    options_layout->addWidget(text_style_panel);
+    options_layout->addWidget(arrow_style_panel);
+    options_layout->addWidget(template_image_panel);
+    options_layout->addStretch(1);
+    auto* options_scroll = new QScrollArea();
+    options_scroll->setWidgetResizable(true);
+    options_scroll->setWidget(options_content);
+    options_scroll->setMinimumWidth(330);
+
+    auto* body = new QHBoxLayout();
+    body->addWidget(view, 1);
+    body->addWidget(options_scroll);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar);
+    layout->addLayout(body, 1);
+
+    // Values are all set; only now the handlers are connected.
+    connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
+    connect(export_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_svg);
+    connect(export_view_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_current_view_svg);
+    connect(export_pdf_action, &QAction::triggered, this, &TasDiagramWidget::export_pdf);
+    connect(add_polygon_action, &QAction::toggled, this, &TasDiagramWidget::set_add_polygon_mode);
+    connect(add_text_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_TEXT);
+    });
+    connect(add_arrow_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_ARROW);
+    });
+    connect(grid_action, &QAction::toggled, this, &TasDiagramWidget::update_grid_visibility);
+    connect(axis_title_size_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_text_sizes);
+    connect(tick_label_size_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_text_sizes);
+    connect(field_label_mode_combo, &QComboBox::currentIndexChanged, this, &TasDiagramWidget::update_field_label_mode);
+    connect(reset_tas_field_label_positions_button, &QPushButton::clicked, view,
+            [this] { view->reset_tas_field_label_positions(); });
+    for (QDoubleSpinBox* spin : {field_line_width_spin, axis_line_width_spin, tick_line_width_spin, grid_line_width_spin}) {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, spin] { update_line_widths(spin); });
+    }
+    connect(minor_ticks_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_tick_style);
+    connect(tick_direction_combo, &QComboBox::currentIndexChanged, this, &TasDiagramWidget::update_tick_style);
+    connect(full_frame_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_frame_mode);
+    connect(show_legend_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_legend_visibility);
+    connect(legend_white_background_check, &QCheckBox::toggled, this, [this](bool checked) {
+        diagram->diagram_style().legend_white_background = checked;
+        view->redraw();
+    });
+    _bind(diagram_line_scale_spin, [](DiagramStyle& s, double v) { s.diagram_line_scale = v; });
+    _bind(marker_size_spin, [](DiagramStyle& s, double v) { s.marker_size = v; });
+    _bind(marker_edge_width_spin, [](DiagramStyle& s, double v) { s.marker_edge_width = v; });
+    _bind(marker_opacity_spin, [](DiagramStyle& s, double v) { s.marker_opacity = std::clamp(v / 100.0, 0.0, 1.0); });
+    _bind(major_tick_length_spin, [](DiagramStyle& s, int v) { s.major_tick_length = v; });
+    _bind(minor_tick_length_spin, [](DiagramStyle& s, int v) { s.minor_tick_length = v; });
+    _bind(legend_scale_spin, [](DiagramStyle& s, double v) { s.legend_scale = v; });
+    _bind(legend_spacing_spin, [](DiagramStyle& s, double v) { s.legend_spacing = v; });
+    _bind(legend_columns_spin, [](DiagramStyle& s, int v) { s.legend_columns = v; });
+    _bind(legend_font_size_spin, [](DiagramStyle& s, double v) { s.legend_font_size = v; });
+    _bind(legend_marker_size_spin, [](DiagramStyle& s, double v) { s.legend_marker_size = v; });
+    _bind(legend_header_font_size_spin, [](DiagramStyle& s, double v) { s.legend_header_font_size = v; });
+    _bind(legend_box_width_scale_spin, [](DiagramStyle& s, double v) { s.legend_box_width_scale = v; });
+    connect(show_irvine_baragar_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_irvine_baragar_style);
+    connect(irvine_baragar_color_combo, &MarkerColorComboBox::color_changed, this,
+            &TasDiagramWidget::update_irvine_baragar_style);
+    connect(irvine_baragar_width_spin, &QDoubleSpinBox::valueChanged, this,
+            &TasDiagramWidget::update_irvine_baragar_style);
+    connect(custom_axis_range_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_custom_axis_range);
+    for (QDoubleSpinBox* spin : {x_min_spin, x_max_spin, y_min_spin, y_max_spin}) {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &TasDiagramWidget::update_custom_axis_range);
+    }
+    connect(reset_full_tas_button, &QPushButton::clicked, this, &TasDiagramWidget::reset_full_tas_range);
+    connect(fit_visible_samples_button, &QPushButton::clicked, this, &TasDiagramWidget::fit_axis_range_to_visible_samples);
+    connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(text_style_panel, &TextStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(template_image_panel, &CalibratedTemplateImagePanel::template_changed, view, [this] { view->redraw(); });
+    connect(view, &TasGraphicsView::polygon_selected, this,
+            [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
+    connect(view, &TasGraphicsView::annotation_selected, this, &TasDiagramWidget::sync_point_annotation_style_controls);
+    connect(view, &TasGraphicsView::polygon_creation_finished, this, &TasDiagramWidget::finish_add_polygon_mode);
+}
+
+void TasDiagramWidget::_bind(QDoubleSpinBox* spin, std::function<void(DiagramStyle&, double)> write)
+{
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, write = std::move(write)](double value) {
+        if (_syncing) return;
+        write(diagram->diagram_style(), value);
+        view->redraw();
+    });
+}
+
+void TasDiagramWidget::_bind(QSpinBox* spin, std::function<void(DiagramStyle&, int)> write)
+{
+    connect(spin, &QSpinBox::valueChanged, this, [this, write = std::move(write)](int value) {
+        if (_syncing) return;
+        write(diagram->diagram_style(), value);
+        view->redraw();
+    });
+}
+
+QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)
+{
+    auto* spin = new QDoubleSpinBox();
+    spin->setRange(-1000.0, 1000.0);
+    spin->setDecimals(2);
+    spin->setSingleStep(0.5);
+    spin->setValue(value);
+    return spin;
+}
+
+AnyStyle TasDiagramWidget::page_style() const { return AnyStyle::of(style); }
+
+void TasDiagramWidget::set_page_style(const AnyStyle& new_style)
+{
+    if (const TasStyle* tas = new_style.as<TasStyle>()) {
+        style = *tas;
+        style.diagram_style = diagram->text_style;
+    }
+}
+
+void TasDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
+{
+    view->style_callbacks = callbacks;
+}
+
+void TasDiagramWidget::refresh_view_after_style_change()
+{
+    sync_controls_from_style();
+    view->set_style(style);
+}
+
+void TasDiagramWidget::redraw_view() { view->redraw(); }
+
+void TasDiagramWidget::sync_controls_from_style()
+{
+    _syncing = true;
+    const DiagramStyle& common = diagram->diagram_style();
+    const QSignalBlocker b1(axis_title_size_spin), b2(tick_label_size_spin), b3(field_label_mode_combo),
+        b4(field_line_width_spin), b5(axis_line_width_spin), b6(tick_line_width_spin), b7(grid_line_width_spin),
+        b8(show_legend_check), b9(show_irvine_baragar_check), b10(irvine_baragar_width_spin), b11(grid_action);
+    axis_title_size_spin->setValue(static_cast<int>(round_half_even(common.axis_title_font_size)));
+    tick_label_size_spin->setValue(static_cast<int>(round_half_even(common.tick_label_font_size)));
+    field_label_mode_combo->setCurrentIndex(std::max(0, field_label_mode_combo->findData(to_text(style.field_label_mode))));
+    field_line_width_spin->setValue(style.field_boundary_line_width);
+    axis_line_width_spin->setValue(common.axis_line_width);
+    tick_line_width_spin->setValue(common.tick_line_width);
+    grid_line_width_spin->setValue(common.grid_line_width);
+    show_legend_check->setChecked(common.show_legend);
+    show_irvine_baragar_check->setChecked(style.show_irvine_baragar_line);
+    irvine_baragar_color_combo->set_current_color(style.irvine_baragar_line_color);
+    irvine_baragar_width_spin->setValue(style.irvine_baragar_line_width);
+    grid_action->setChecked(common.show_grid);
+    const QSignalBlocker c1(diagram_line_scale_spin), c2(marker_size_spin), c3(marker_edge_width_spin),
+        c4(marker_opacity_spin), c5(major_tick_length_spin), c6(minor_tick_length_spin),
+        c7(legend_white_background_check), c8(legend_scale_spin), c9(legend_spacing_spin), c10(legend_columns_spin),
+        c11(legend_font_size_spin), c12(legend_marker_size_spin), c13(legend_header_font_size_spin),
+        c14(legend_box_width_scale_spin);
+    diagram_line_scale_spin->setValue(common.diagram_line_scale);
+    marker_size_spin->setValue(common.marker_size);
+    marker_edge_width_spin->setValue(common.marker_edge_width);
+    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
+    major_tick_length_spin->setValue(static_cast<int>(round_half_even(common.major_tick_length)));
+    minor_tick_length_spin->setValue(static_cast<int>(round_half_even(common.minor_tick_length)));
+    legend_white_background_check->setChecked(common.legend_white_background);
+    legend_scale_spin->setValue(common.legend_scale);
+    legend_spacing_spin->setValue(common.legend_spacing);
+    legend_columns_spin->setValue(common.legend_columns);
+    legend_font_size_spin->setValue(common.legend_font_size);
+    legend_marker_size_spin->setValue(common.legend_marker_size);
+    legend_header_font_size_spin->setValue(common.legend_header_font_size);
+    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
+    _syncing = false;
+}
+
+void TasDiagramWidget::set_samples(std::vector<SamplePtr> samples) { view->set_samples(std::move(samples)); }
+
+void TasDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
+
+void TasDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    view->set_selected_sample_ids(sample_ids);
+}
+
+void TasDiagramWidget::set_add_polygon_mode(bool enabled)
+{
+    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
+    if (enabled) Q_EMIT add_polygon_started();
+}
+
+void TasDiagramWidget::finish_add_polygon_mode()
+{
+    // Unchecked without running the toggle handler: the view has already left the tool.
+    const QSignalBlocker block(add_polygon_action);
+    add_polygon_action->setChecked(false);
+}
+
+PolygonAnnotation* TasDiagramWidget::selected_polygon_annotation() const
+{
+    if (!view->selected_polygon_id) return nullptr;
+    for (PolygonAnnotation& polygon : diagram->polygon_annotations) {
+        if (polygon.id == *view->selected_polygon_id) return &polygon;
+    }
+    return nullptr;
+}
+
+void TasDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
+{
+    polygon_style_panel->set_annotation(selected_polygon_annotation());
+}
+
+void TasDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
+                                                            const std::optional<QString>& annotation_id)
+{
+    TextAnnotation* text = nullptr;
+    LineAnnotation* arrow = nullptr;
+    if (annotation_id && kind == QLatin1String("text")) {
+        for (TextAnnotation& candidate : diagram->text_annotations) {
+            if (candidate.id == *annotation_id) text = &candidate;
+        }
+    } else if (annotation_id) {
+        for (LineAnnotation& candidate : diagram->line_annotations) {
+            if (candidate.id == *annotation_id) arrow = &candidate;
+        }
+    }
+    text_style_panel->set_annotation(text);
+    arrow_style_panel->set_annotation(arrow);
+}
+
+// Each handler writes only the value of the control that changed.
+void TasDiagramWidget::update_text_sizes()
+{
+    if (_syncing) return;
+    DiagramStyle& common = diagram->diagram_style();
+    if (sender() == axis_title_size_spin) common.axis_title_font_size = axis_title_size_spin->value();
+    if (sender() == tick_label_size_spin) common.tick_label_font_size = tick_label_size_spin->value();
+    view->redraw();
+}
+
+void TasDiagramWidget::update_grid_visibility(bool visible)
+{
+    diagram->diagram_style().show_grid = visible;
+    view->set_grid_visible(visible);
+}
+
+void TasDiagramWidget::update_field_label_mode()
+{
+    if (_syncing) return;
+    style.field_label_mode = parse_field_label_mode(field_label_mode_combo->currentData().toString());
+    view->set_style(style);
+}
+
+void TasDiagramWidget::update_line_widths(QDoubleSpinBox* changed)
+{
+    if (_syncing) return;
+    DiagramStyle& common = diagram->diagram_style();
+    if (changed == field_line_width_spin) style.field_boundary_line_width = changed->value();
+    if (changed == axis_line_width_spin) common.axis_line_width = changed->value();
+    if (changed == tick_line_width_spin) common.tick_line_width = changed->value();
+    if (changed == grid_line_width_spin) common.grid_line_width = changed->value();
+    view->set_style(style);
+}
+
+void TasDiagramWidget::update_tick_style()
+{
+    if (_syncing) return;
+    DiagramStyle& common = diagram->diagram_style();
+    if (sender() == minor_ticks_check) common.show_minor_ticks = minor_ticks_check->isChecked();
+    if (sender() == tick_direction_combo) {
+        common.tick_direction = parse_tick_direction(Record(tick_direction_combo->currentData().toString().toStdString()));
+    }
+    view->redraw();
+}
+
+void TasDiagramWidget::update_frame_mode(bool full_frame)
+{
+    diagram->diagram_style().frame_mode = full_frame ? FrameMode::FULL_BOX : FrameMode::LEFT_BOTTOM;
+    view->redraw();
+}
+
+void TasDiagramWidget::update_legend_visibility(bool visible)
+{
+    diagram->diagram_style().show_legend = visible;
+    view->redraw();
+}
+
+void TasDiagramWidget::update_irvine_baragar_style()
+{
+    if (_syncing) return;
+    if (sender() == show_irvine_baragar_check) style.show_irvine_baragar_line = show_irvine_baragar_check->isChecked();
+    if (sender() == irvine_baragar_color_combo) style.irvine_baragar_line_color = irvine_baragar_color_combo->current_color();
+    if (sender() == irvine_baragar_width_spin) style.irvine_baragar_line_width = irvine_baragar_width_spin->value();
+    view->set_style(style);
+}
+
+void TasDiagramWidget::update_custom_axis_range()
+{
+    if (_syncing) return;
+    const bool enabled = custom_axis_range_check->isChecked();
+    const bool stored = diagram->set_custom_axis_range(Record(enabled), Record(x_min_spin->value()),
+                                                       Record(x_max_spin->value()), Record(y_min_spin->value()),
+                                                       Record(y_max_spin->value()));
+    if (!stored) {
+        // A range that does not increase is not stored; but switching the crop off
+        // must show the whole field whatever the spin boxes hold.
+        if (enabled) return;
+        diagram->custom_axis_range_enabled = false;
+    }
+    view->update_domain();
+    view->redraw();
+    view->reset_view();
+}
+
+void TasDiagramWidget::reset_full_tas_range()
+{
+    const Domain full = TAS_GEOMETRY.default_domain();
+    diagram->set_custom_axis_range(Record(false), Record(full.x_min), Record(full.x_max), Record(full.y_min),
+                                   Record(full.y_max));
+    _sync_axis_range_controls();
+    view->update_domain();
+    view->redraw();
+    view->reset_view();
+}
+
+void TasDiagramWidget::fit_axis_range_to_visible_samples()
+{
+    std::vector<std::pair<double, double>> pairs;
+    for (const SamplePtr& sample : view->samples) {
+        if (!sample) continue;
+        const std::optional<double> sio2 = sample->value(QStringLiteral("SiO2"));
+        const std::optional<double> alkalis = total_alkalis(*sample);
+        if (sio2 && alkalis) pairs.emplace_back(*sio2, *alkalis);
+    }
+    if (pairs.empty()) {
+        show_kit_information(this, QStringLiteral("No hay muestras TAS visibles para ajustar el rango."));
+        return;
+    }
+    double x_min = pairs.front().first, x_max = x_min, y_min = pairs.front().second, y_max = y_min;
+    for (const auto& [x, y] : pairs) {
+        x_min = std::min(x_min, x);
+        x_max = std::max(x_max, x);
+        y_min = std::min(y_min, y);
+        y_max = std::max(y_max, y);
+    }
+    const double x_span = std::max(x_max - x_min, 1.0);
+    const double y_span = std::max(y_max - y_min, 1.0);
+    diagram->set_custom_axis_range(Record(true), Record(x_min - 0.08 * x_span), Record(x_max + 0.08 * x_span),
+                                   Record(std::max(0.0, y_min - 0.08 * y_span)), Record(y_max + 0.08 * y_span));
+    _sync_axis_range_controls();
+    view->update_domain();
+    view->redraw();
+    view->reset_view();
+}
+
+void TasDiagramWidget::_sync_axis_range_controls()
+{
+    _syncing = true;
+    const QSignalBlocker b1(custom_axis_range_check), b2(x_min_spin), b3(x_max_spin), b4(y_min_spin), b5(y_max_spin);
+    custom_axis_range_check->setChecked(diagram->custom_axis_range_enabled);
+    x_min_spin->setValue(diagram->x_min);
+    x_max_spin->setValue(diagram->x_max);
+    y_min_spin->setValue(diagram->y_min);
+    y_max_spin->setValue(diagram->y_max);
+    _syncing = false;
+}
+
+void TasDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
+                               const QString& extension, const std::function<void(const QString&)>& write)
+{
+    QString path = kit_dialogs().save_file(
+        {.parent = this, .caption = caption, .path = document_file_path(file_name), .filter = filter});
+    if (path.isEmpty()) return;
+    path = with_extension(path, extension);
+    try {
+        write(path);
+    } catch (const VaroniteError& error) {
+        show_kit_warning(this, error.message());
+    } catch (const std::exception& error) {
+        show_kit_warning(this, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TasDiagramWidget::export_svg()
+{
+    _export(ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-tas.svg"), QStringLiteral("SVG (*.svg)"),
+            QStringLiteral(".svg"), [this](const QString& path) {
+                export_tas_svg(path, {.domain = view->domain,
+                                      .include_grid = view->grid_visible,
+                                      .diagram = diagram.get(),
+                                      .style = style,
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles});
+            });
+}
+
+void TasDiagramWidget::export_current_view_svg()
+{
+    _export(ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-tas-vista-actual.svg"),
+            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
+                const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+                export_tas_svg(path, {.domain = view->domain,
+                                      .include_grid = view->grid_visible,
+                                      .diagram = diagram.get(),
+                                      .style = style,
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles,
+                                      .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
+                                      .svg_width = double(view->viewport()->width()),
+                                      .svg_height = double(view->viewport()->height()),
+                                      .view_scale = view->current_view_scale(),
+                                      .scale_text_for_view = true});
+            });
+}
+
+void TasDiagramWidget::export_pdf()
+{
+    _export(ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-tas.pdf"), QStringLiteral("PDF (*.pdf)"),
+            QStringLiteral(".pdf"), [this](const QString& path) {
+                export_tas_pdf(path, {.domain = view->domain,
+                                      .include_grid = view->grid_visible,
+                                      .diagram = diagram.get(),
+                                      .style = style,
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles});
+            });
+}
+
+}  // namespace varonite

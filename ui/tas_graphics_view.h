@@ -1,0 +1,295 @@
+#pragma once
+// The TAS diagram page: its interactive view (tools, selection, polygon, text and
+// arrow drawing, draggable field labels) and the page around it (toolbar, options,
+// style panels, guide image, regression lines, cropped range, exports). The page owns
+// the controls and the document; the view draws the rendered record; the renderer
+// computes every position.
+
+#include "core/diagram/diagram.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/tas_rendering.h"
+#include "ui/diagram_page_style_host.h"
+#include "ui/diagram_style_context_menu.h"
+#include "ui/linear_regression_controls.h"
+#include "ui/resizable_diagram_view.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGraphicsLineItem;
+class QGraphicsPolygonItem;
+class QGraphicsScene;
+class QGraphicsTextItem;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QToolBar;
+
+namespace varonite {
+
+class ArrowStylePanel;
+class CalibratedTemplateImagePanel;
+class MarkerColorComboBox;
+class PolygonStylePanel;
+class TextStylePanel;
+
+enum class ActiveDiagramTool { SELECT, ADD_POLYGON, ADD_TEXT, ADD_ARROW };
+QString to_text(ActiveDiagramTool tool);
+
+inline const QString SELECTION_HALO_COLOR = QStringLiteral("#dc2626");
+inline constexpr double SELECTION_HALO_GAP_PX = 1.5;
+inline constexpr double SELECTION_HALO_WIDTH_PX = 1.8;
+inline const QString DEFAULT_DRAFT_POLYGON_COLOR = QStringLiteral("#0f766e");
+inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
+
+// A straight render line as the writers draw it: colour, width, line style and opacity.
+QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line);
+// A user polygon or legend background as the writers draw it, border style included.
+QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale);
+
+// Outer radius of a marker plus the gap: where the ring around a selected sample runs.
+double selection_halo_radius(const RenderPoint& point);
+
+class TasGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
+    Q_OBJECT
+
+public:
+    TasGraphicsView(std::shared_ptr<Diagram> diagram, QWidget* parent = nullptr);
+
+    RenderedDiagramPtr redraw() override;
+    void reset_view() override;
+
+    // ---- state setters ----
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_style(const TasStyle& style);
+    void set_grid_visible(bool visible);
+    void update_domain();
+    void set_active_tool(ActiveDiagramTool tool);
+
+    // ---- selection ----
+    void clear_polygon_selection();
+    void clear_annotation_selection() override;
+    void select_annotation(const QString& kind, const QString& annotation_id);
+    void select_polygon(const std::optional<QString>& annotation_id);
+    bool delete_selected_polygon();
+    bool delete_selected_annotation();
+    bool finish_pending_polygon();
+    void cancel_pending_polygon();
+
+    // ---- field labels ----
+    void _clear_tas_field_label_items();
+    void _register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text);
+    std::optional<QString> _tas_field_label_key_at(const QPoint& position) const;
+    std::optional<RenderText> _rendered_tas_field_label(const QString& key) const;
+    bool _begin_tas_field_label_drag(const QPoint& position);
+    bool _continue_tas_field_label_drag(const QPoint& position);
+    bool _finish_tas_field_label_drag(const QPoint& position);
+    bool _update_tas_field_label_hover(const QPoint& position);
+    void reset_tas_field_label_positions();
+
+    // ---- hit tests ----
+    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    std::optional<QString> _polygon_at(const QPoint& position) const;
+    Point scene_to_data_point(const QPointF& scene_position) const;
+
+    const RenderedTasDiagram* rendered_tas() const;
+
+    // LinearRegressionHost
+    QWidget* regression_dialog_parent() override { return this; }
+    Diagram* regression_diagram() const override { return diagram.get(); }
+    std::vector<SamplePtr> regression_samples() const override { return samples; }
+    const GroupStyleSource* regression_group_styles() const override { return &_plain_group_styles; }
+    QStringList regression_group_style_names() const override;
+    void regression_redraw() override { redraw(); }
+
+    std::shared_ptr<Diagram> diagram;
+    TasStyle style;
+    Domain domain{};
+    bool grid_visible = true;
+    std::vector<SamplePtr> samples;
+    GroupStyleMap group_styles;
+    QSet<QString> selected_sample_ids;
+    std::optional<QString> selected_polygon_id;
+    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
+    std::vector<Point> _pending_polygon_vertices;  // data units
+    std::vector<Point> _pending_arrow_points;      // data units
+    std::optional<QString> selected_annotation_kind;
+    std::optional<QString> selected_annotation_id;
+    std::optional<Point> _annotation_drag_last;
+    std::optional<Point> _polygon_drag_last_data;
+    std::optional<QPoint> _pan_last;
+    std::vector<RenderPolygon> _rendered_polygons;
+    std::vector<RenderPolyline> _rendered_annotation_lines;
+    std::vector<RenderText> _rendered_annotation_texts;
+    std::map<QString, Rect> _tas_field_label_bounds;
+    QStringList _tas_field_label_order;
+    std::optional<QString> _tas_field_label_drag_key;
+    Point _tas_field_label_drag_grab_offset{0.0, 0.0};
+
+    DiagramStyleClipboardCallbacks style_callbacks;
+    // Text of the sample menu's delete entry; "Eliminar muestras del proyecto" without it.
+    std::function<QString()> delete_samples_action_text_callback;
+    // Asks for the text of a new text annotation (tests replace it).
+    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
+    // Views report errors of event handlers here (a warning box by default).
+    std::function<void(const QString&)> error_reporter;
+
+Q_SIGNALS:
+    void delete_selected_requested();
+    void polygon_selected(const std::optional<QString>& annotation_id);
+    void polygon_creation_finished();
+    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
+
+protected:
+    bool handle_tool_press(QMouseEvent* event) override;
+    bool handle_host_press(QMouseEvent* event) override;
+    std::optional<QString> sample_id_at(const QPoint& position) const override;
+    bool handle_host_background_press(QMouseEvent* event) override;
+    bool handle_host_drag(QMouseEvent* event) override;
+    bool update_host_hover(const QPoint& position) override;
+    bool handle_host_release(QMouseEvent* event) override;
+    void report_view_error(const QString& message) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QGraphicsTextItem* _add_rendered_text(const RenderText& text);
+    void _add_rendered_polygon(const RenderPolygon& polygon);
+    void _add_rendered_polyline(const RenderPolyline& polyline);
+    void _add_pending_polygon();
+    Point data_point_at(const QPoint& position) const;
+    Rect plot_area() const;
+
+    PlainGroupStyles _plain_group_styles{group_styles};
+};
+
+class TasDiagramWidget : public QWidget, public DiagramPageStyleHost {
+    Q_OBJECT
+
+public:
+    explicit TasDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    // DiagramPageStyleHost
+    QFormLayout* options_form() const override { return _options_form; }
+    Diagram* page_diagram() const override { return diagram.get(); }
+    AnyStyle page_style() const override;
+    void set_page_style(const AnyStyle& style) override;
+    bool has_diagram_view() const override { return view != nullptr; }
+    void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
+    void refresh_view_after_style_change() override;
+    void redraw_view() override;
+
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+
+    void set_add_polygon_mode(bool enabled);
+    void finish_add_polygon_mode();
+    PolygonAnnotation* selected_polygon_annotation() const;
+    void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
+    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
+    void sync_controls_from_style();
+
+    void update_text_sizes();
+    void update_grid_visibility(bool visible);
+    void update_field_label_mode();
+    void update_line_widths(QDoubleSpinBox* changed);
+    void update_tick_style();
+    void update_frame_mode(bool full_frame);
+    void update_legend_visibility(bool visible);
+    void update_irvine_baragar_style();
+    void update_custom_axis_range();
+    void reset_full_tas_range();
+    void fit_axis_range_to_visible_samples();
+    void _sync_axis_range_controls();
+
+    void export_svg();
+    void export_current_view_svg();
+    void export_pdf();
+
+    std::shared_ptr<Diagram> diagram;
+    TasStyle style;
+    TasGraphicsView* view = nullptr;
+    QToolBar* toolbar = nullptr;
+    QAction* add_polygon_action = nullptr;
+    QAction* add_text_action = nullptr;
+    QAction* add_arrow_action = nullptr;
+    QAction* grid_action = nullptr;
+    QAction* export_svg_action = nullptr;
+    QAction* export_view_svg_action = nullptr;
+    QAction* export_pdf_action = nullptr;
+    QSpinBox* axis_title_size_spin = nullptr;
+    QSpinBox* tick_label_size_spin = nullptr;
+    QComboBox* field_label_mode_combo = nullptr;
+    QPushButton* reset_tas_field_label_positions_button = nullptr;
+    QDoubleSpinBox* field_line_width_spin = nullptr;
+    QDoubleSpinBox* axis_line_width_spin = nullptr;
+    QDoubleSpinBox* tick_line_width_spin = nullptr;
+    QDoubleSpinBox* grid_line_width_spin = nullptr;
+    QDoubleSpinBox* diagram_line_scale_spin = nullptr;
+    QDoubleSpinBox* marker_size_spin = nullptr;
+    QDoubleSpinBox* marker_edge_width_spin = nullptr;
+    QDoubleSpinBox* marker_opacity_spin = nullptr;
+    QSpinBox* major_tick_length_spin = nullptr;
+    QSpinBox* minor_tick_length_spin = nullptr;
+    QCheckBox* show_legend_check = nullptr;
+    QCheckBox* legend_white_background_check = nullptr;
+    QDoubleSpinBox* legend_scale_spin = nullptr;
+    QDoubleSpinBox* legend_spacing_spin = nullptr;
+    QSpinBox* legend_columns_spin = nullptr;
+    QDoubleSpinBox* legend_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_marker_size_spin = nullptr;
+    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
+    QCheckBox* show_irvine_baragar_check = nullptr;
+    MarkerColorComboBox* irvine_baragar_color_combo = nullptr;
+    QDoubleSpinBox* irvine_baragar_width_spin = nullptr;
+    QCheckBox* custom_axis_range_check = nullptr;
+    QDoubleSpinBox* x_min_spin = nullptr;
+    QDoubleSpinBox* x_max_spin = nullptr;
+    QDoubleSpinBox* y_min_spin = nullptr;
+    QDoubleSpinBox* y_max_spin = nullptr;
+    QPushButton* reset_full_tas_button = nullptr;
+    QPushButton* fit_visible_samples_button = nullptr;
+    PolygonStylePanel* polygon_style_panel = nullptr;
+    TextStylePanel* text_style_panel = nullptr;
+    ArrowStylePanel* arrow_style_panel = nullptr;
+    CalibratedTemplateImagePanel* template_image_panel = nullptr;
+
+Q_SIGNALS:
+    void add_polygon_started();
+
+private:
+    QDoubleSpinBox* _axis_range_spin(double value);
+    // Connects a control to a handler that writes its one field and redraws.
+    void _bind(QDoubleSpinBox* spin, std::function<void(DiagramStyle&, double)> write);
+    void _bind(QSpinBox* spin, std::function<void(DiagramStyle&, int)> write);
+    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
+                 const std::function<void(const QString&)>& write);
+
+    QFormLayout* _options_form = nullptr;
+    bool _syncing = false;
+};
+
+}  // namespace varonite
