@@ -191,7 +191,9 @@ public:
                 // The keys of a row are unique, so the key sits at this position of the
                 // first row exactly when it equals the first row's key there.
                 const QString& expected = _keys[static_cast<qsizetype>(position)];
-                if (key.constData() != expected.constData() && key != expected) {
+                const bool same_text = (key.constData() == expected.constData() && key.size() == expected.size())
+                                       || key == expected;
+                if (!same_text) {
                     aligned = false;
                     break;
                 }
