@@ -211,7 +211,7 @@ BENCHMARK(BM_CsvImport100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same import timed up to the datasets in hand: freeing 100,000 samples from the
 // previous round is left out of the timing.
-static void BM_CsvImport100kx40_KeepResult(benchmark::State& state)
+static void BM_CsvToDatasets100kx40(benchmark::State& state)
 {
     const QString path = wide_csv();
     std::vector<Dataset> previous;
@@ -225,7 +225,7 @@ static void BM_CsvImport100kx40_KeepResult(benchmark::State& state)
     }
     report_peak_memory(state);
 }
-BENCHMARK(BM_CsvImport100kx40_KeepResult)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvToDatasets100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The two halves of the CSV import apart: reading the text into header-keyed rows, and
 // building the dataset from rows already read (the rows are read once, outside the timing).
