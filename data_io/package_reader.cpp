@@ -399,16 +399,22 @@ struct StreamState : ParseState {
         return {};
     }
 
+    // One pass over the (short) name finds the colon and the length together; two
+    // library calls per element cost more than the names are long.
     static void split(const char* name, std::string_view& prefix, std::string_view& local)
     {
-        const char* colon = std::strchr(name, ':');
-        if (colon == nullptr) {
+        const char* p = name;
+        while (*p != '\0' && *p != ':') ++p;
+        if (*p == '\0') {
             prefix = {};
-            local = name;
-        } else {
-            prefix = std::string_view(name, static_cast<std::size_t>(colon - name));
-            local = colon + 1;
+            local = std::string_view(name, static_cast<std::size_t>(p - name));
+            return;
         }
+        prefix = std::string_view(name, static_cast<std::size_t>(p - name));
+        const char* rest = p + 1;
+        const char* end = rest;
+        while (*end != '\0') ++end;
+        local = std::string_view(rest, static_cast<std::size_t>(end - rest));
     }
 
     static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
