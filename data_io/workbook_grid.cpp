@@ -116,8 +116,24 @@ std::int64_t parse_workbook_integer(QStringView text)
     return *value;
 }
 
+[[noreturn]] void rethrow_as_workbook_error(const QString& file_name)
+{
+    try {
+        throw;
+    } catch (const WorkbookGridError&) {
+        throw;
+    } catch (const VaroniteError& error) {
+        std::throw_with_nested(WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
+                                                 + QStringLiteral(": ") + error.message()));
+    } catch (const std::bad_alloc&) {
+        throw WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
+                                + QStringLiteral(": not enough memory"));
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Column letters
+
 
 QString _column_name(std::int64_t column)
 {
@@ -1422,14 +1438,8 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
         grid.date_epoch = date_1904 ? QStringLiteral("1904-01-01") : QStringLiteral("1899-12-30");
         grid.defined_names = std::move(defined_names);
         return grid;
-    } catch (const WorkbookGridError&) {
-        throw;
-    } catch (const VaroniteError& error) {
-        std::throw_with_nested(WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
-                                                 + QStringLiteral(": ") + error.message()));
-    } catch (const std::bad_alloc&) {
-        throw WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
-                                + QStringLiteral(": not enough memory"));
+    } catch (...) {
+        rethrow_as_workbook_error(file_name);
     }
 }
 

@@ -262,6 +262,10 @@ inline bool number_format_uses_percentage(const QString& number_format)
     return number_format_uses_percentage(std::optional<QString>(number_format));
 }
 
+// Inside a catch block: lets a WorkbookGridError through and turns the program's other
+// errors and memory exhaustion into "Could not read workbook '<name>': <cause>".
+[[noreturn]] void rethrow_as_workbook_error(const QString& file_name);
+
 // Column letters: 1 -> "A", 27 -> "AA", 16384 -> "XFD". Raises InvalidValueError
 // "Excel column indexes are one-based." below 1.
 QString _column_name(std::int64_t column);

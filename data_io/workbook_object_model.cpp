@@ -854,14 +854,8 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
         grid.date_epoch = date_1904 ? QStringLiteral("1904-01-01T00:00:00") : QStringLiteral("1899-12-30T00:00:00");
         grid.defined_names = std::move(defined_names);
         return grid;
-    } catch (const WorkbookGridError&) {
-        throw;
-    } catch (const VaroniteError& error) {
-        std::throw_with_nested(WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
-                                                 + QStringLiteral(": ") + error.message()));
-    } catch (const std::bad_alloc&) {
-        throw WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
-                                + QStringLiteral(": not enough memory"));
+    } catch (...) {
+        rethrow_as_workbook_error(file_name);
     }
 }
 
