@@ -15,12 +15,11 @@ import time
 
 import matplotlib
 
-from export_comparison import report, varonite_seconds
+from export_comparison import report, spread_points, varonite_seconds
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-COLOURS = ["#2563eb", "#dc2626", "#16a34a", "#9333ea"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -35,12 +34,7 @@ def field_lines():
 
 
 def samples():
-    xs, ys, cs = [], [], []
-    for i in range(10000):
-        xs.append(37.0 + (i * 7919 % 10007) * 0.0042)
-        ys.append(0.5 + (i * 104729 % 10009) * 0.0014)
-        cs.append(COLOURS[i % 4])
-    return xs, ys, cs
+    return spread_points(37.0, 0.0042, 0.5, 0.0014)
 
 
 def matplotlib_seconds(fmt, repeats=5):

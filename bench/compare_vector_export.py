@@ -13,21 +13,13 @@ import time
 
 import matplotlib
 
-from export_comparison import report, varonite_seconds
+from export_comparison import report, spread_points, varonite_seconds
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-COLOURS = ["#2563eb", "#dc2626", "#16a34a", "#9333ea"]
-
-
 def markers():
-    xs, ys, cs = [], [], []
-    for i in range(10000):
-        xs.append(60.0 + (i * 7919 % 10007) * 0.078)
-        ys.append(40.0 + (i * 104729 % 10009) * 0.058)
-        cs.append(COLOURS[i % 4])
-    return xs, ys, cs
+    return spread_points(60.0, 0.078, 40.0, 0.058)
 
 
 def matplotlib_seconds(fmt, repeats=5):

@@ -5,6 +5,19 @@ import os
 import subprocess
 
 
+COLOURS = ["#2563eb", "#dc2626", "#16a34a", "#9333ea"]
+
+
+def spread_points(x0, dx, y0, dy, count=10000):
+    """The same deterministic scatter of points and colours as the C++ benchmarks draw."""
+    xs, ys, cs = [], [], []
+    for i in range(count):
+        xs.append(x0 + (i * 7919 % 10007) * dx)
+        ys.append(y0 + (i * 104729 % 10009) * dy)
+        cs.append(COLOURS[i % 4])
+    return xs, ys, cs
+
+
 def varonite_seconds(bench, benchmark_filter):
     """Best real time in seconds of the SVG and PDF benchmarks matching the filter."""
     out = subprocess.run(
