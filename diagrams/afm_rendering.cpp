@@ -280,12 +280,29 @@ std::vector<RenderLine> afm_side_ticks(const std::array<Point, 3>& t, const AfmS
 
 // ---- Subalkaline filter ------------------------------------------------------------
 
-AfmFilterResult filter_subalkaline_afm_samples(std::vector<AfmSamplePair> pairs)
+AfmFilterResult filter_subalkaline_afm_samples(std::vector<AfmSamplePair> pairs, AfmOmissionSummary* summary)
 {
     AfmFilterResult result;
     result.kept.reserve(pairs.size());
     for (AfmSamplePair& pair : pairs) {
         const AlkalinityClassification c = classify_alkalinity_irvine_baragar(*pair.sample);
+        if (summary) {
+            // The counts of summarize_afm_omissions_with_alkalinity_filter.
+            switch (c.classification) {
+            case AlkalinityClass::SUBALKALINE: ++summary->plotted_subalkaline_samples; break;
+            case AlkalinityClass::ALKALINE:
+                ++summary->omitted_alkaline_samples;
+                ++summary->total_omitted;
+                break;
+            case AlkalinityClass::UNCLASSIFIED:
+                ++summary->omitted_unclassified_alkalinity_samples;
+                ++summary->total_omitted;
+                break;
+            }
+            summary->missing_sio2 += c.reason == u"missing_sio2";
+            summary->missing_alkalinity_alkalis += c.reason == u"missing_alkalis";
+            summary->outside_irvine_baragar_range += c.reason == u"outside_line_range";
+        }
         if (c.classification == AlkalinityClass::SUBALKALINE) {
             result.kept.push_back(std::move(pair));
             continue;
@@ -368,14 +385,15 @@ RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOpt
     const bool infer_styles = !classifier && !(options.group_styles && !options.group_styles->empty());
     std::vector<AfmSamplePair> pairs;
     pairs.reserve(all_samples.size());
-    std::vector<const Sample*> all_pointers;
-    all_pointers.reserve(all_samples.size());
     std::vector<SamplePtr> first_of_category;
     QSet<QString> seen_categories;
     QStringList warnings;
+    // The omission summary is counted in the same pass (it counts every input sample,
+    // as summarize_afm_omissions does): a sample without components is omitted for the
+    // reasons afm_omission_reasons gives, every other one is a valid AFM sample.
+    AfmOmissionSummary summary;
     for (const SamplePtr& sample : all_samples) {
         if (!sample) continue;
-        all_pointers.push_back(sample.get());
         if (infer_styles) {
             const QString category = sample_legend_category(*sample, classifier);
             if (!seen_categories.contains(category)) {
@@ -383,19 +401,24 @@ RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOpt
                 first_of_category.push_back(sample);
             }
         }
-        if (std::optional<AfmComponents> components = afm_components(*sample))
+        if (std::optional<AfmComponents> components = afm_components(*sample)) {
             pairs.push_back({sample, std::move(*components)});
-        else if (std::optional<QString> warning = afm_omission_warning(*sample))
-            warnings.append(std::move(*warning));
+            continue;
+        }
+        const QStringList reasons = afm_omission_reasons(*sample);
+        ++summary.total_omitted;
+        summary.missing_mgo += reasons.contains(QStringLiteral("missing_mgo"));
+        summary.missing_iron += reasons.contains(QStringLiteral("missing_iron"));
+        summary.missing_alkalis += reasons.contains(QStringLiteral("missing_alkalis"));
+        summary.nonpositive_total += reasons.contains(QStringLiteral("nonpositive_total"));
+        summary.negative_component += reasons.contains(QStringLiteral("negative_component"));
+        if (std::optional<QString> warning = afm_omission_warning(*sample)) warnings.append(std::move(*warning));
     }
-    AfmOmissionSummary summary;
     if (style.plot_subalkaline_samples_only) {
-        AfmFilterResult filtered = filter_subalkaline_afm_samples(std::move(pairs));
+        summary.valid_afm_samples = static_cast<int>(pairs.size());
+        AfmFilterResult filtered = filter_subalkaline_afm_samples(std::move(pairs), &summary);
         pairs = std::move(filtered.kept);
         warnings.append(filtered.warnings);
-        summary = summarize_afm_omissions_with_alkalinity_filter(all_pointers);
-    } else {
-        summary = summarize_afm_omissions(all_pointers);
     }
 
     // Legend: styles from every sample, entries from the plotted ones. The entries

@@ -185,8 +185,10 @@ struct AfmFilterResult {
     QStringList warnings;
 };
 // Keeps the pairs the TAS Irvine and Baragar line classes as subalkaline, in order;
-// one warning per dropped pair naming why.
-AfmFilterResult filter_subalkaline_afm_samples(std::vector<AfmSamplePair> pairs);
+// one warning per dropped pair naming why. A given summary also receives the
+// classification counts of every pair.
+AfmFilterResult filter_subalkaline_afm_samples(std::vector<AfmSamplePair> pairs,
+                                               AfmOmissionSummary* summary = nullptr);
 
 // ---- Omission text ----------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "diagrams/polygon_geometry.h"
 #include "diagrams/tas_rendering.h"
 #include "ui/annotation_drawing.h"
+#include "ui/afm_marker_layer.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
 #include "ui/kit_dialogs.h"
@@ -27,6 +28,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -198,7 +201,19 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
     for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
     _add_pending_polygon();
-    for (const RenderPoint& point : record->points) _add_point(point);
+    // Samples go into one batched item (their selection rings first, under them);
+    // legend markers keep items of their own.
+    std::vector<RenderPoint> sample_markers;
+    sample_markers.reserve(_rendered_points.size());
+    for (const RenderPoint& point : record->points) {
+        if (point.kind != KIND_SAMPLE) {
+            _add_point(point);
+            continue;
+        }
+        if (point.selected) _add_selection_ring(point);
+        sample_markers.push_back(point);
+    }
+    if (!sample_markers.empty()) scene()->addItem(new AfmMarkerLayerItem(std::move(sample_markers)));
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
     // A canvas that changed size (a legend shown, the figure resized) is fitted again.
@@ -242,15 +257,32 @@ void AfmGraphicsView::_add_pending_polygon()
         scene()->addEllipse(p.x() - 2.5, p.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
 }
 
+void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
+{
+    const double r = point.radius + 2.0;
+    QPen pen{QColor(SELECTION_HALO_COLOR)};
+    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
+    scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, pen, QBrush(Qt::NoBrush));
+}
+
 void AfmGraphicsView::_add_point(const RenderPoint& point)
 {
-    if (point.selected && point.kind == KIND_SAMPLE) {
-        const double r = point.radius + 2.0;
-        QPen pen{QColor(SELECTION_HALO_COLOR)};
-        pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-        scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, pen, QBrush(Qt::NoBrush));
-    }
+    if (point.selected && point.kind == KIND_SAMPLE) _add_selection_ring(point);
     add_render_point(scene(), point);
+}
+
+bool AfmGraphicsView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<RenderPoint> point = _sample_point_at(help->pos()); point && !point->tooltip.isEmpty()) {
+            // A sample name is shown as written, never read as markup.
+            QToolTip::showText(help->globalPos(), QStringLiteral("<qt>") + point->tooltip.toHtmlEscaped() + QStringLiteral("</qt>"),
+                               viewport());
+            return true;
+        }
+    }
+    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
 }
 
 QGraphicsTextItem* AfmGraphicsView::_add_text(const RenderText& text)

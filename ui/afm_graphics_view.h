@@ -176,6 +176,8 @@ protected:
     void _add_polyline(const RenderPolyline& polyline);
     void _add_pending_polygon();
     void _add_point(const RenderPoint& point);
+    void _add_selection_ring(const RenderPoint& point);
+    bool viewportEvent(QEvent* event) override;
 
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;

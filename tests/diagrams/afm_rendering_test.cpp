@@ -435,6 +435,14 @@ TEST(AfmRenderer, WarningsAndSubalkalineFilter)
     EXPECT_EQ(s.omitted_alkaline_samples, 1);
     EXPECT_EQ(s.omitted_unclassified_alkalinity_samples, 2);
     EXPECT_EQ(s.missing_sio2, 1);
+    // The renderer counts in its own pass; the counts are those of the summary functions.
+    std::vector<SamplePtr> mixed = samples;
+    mixed.push_back(afm_sample("neg", 2.0, 0.5, -1.0, 6, 50.0));
+    mixed.push_back(afm_sample("zero", 0.0, 0.0, 0.0, 0.0, 50.0));
+    mixed.push_back(afm_sample("none", NaN, NaN, NaN, NaN));
+    EXPECT_EQ(render_afm_diagram(d, {.samples = mixed}).omission_summary, summarize_afm_omissions(mixed));
+    EXPECT_EQ(render_afm_diagram(d, {.style = &filter, .samples = mixed}).omission_summary,
+              summarize_afm_omissions_with_alkalinity_filter(mixed));
 
     // The filter on its own: missing alkalis for the classification.
     Sample no_alkalis;
