@@ -11,6 +11,7 @@
 #include "diagrams/tas_rendering.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/diagram_style_context_menu.h"
+#include "ui/diagram_view_items.h"
 #include "ui/linear_regression_controls.h"
 #include "ui/resizable_diagram_view.h"
 
@@ -47,22 +48,7 @@ class MarkerColorComboBox;
 class PolygonStylePanel;
 class TextStylePanel;
 
-enum class ActiveDiagramTool { SELECT, ADD_POLYGON, ADD_TEXT, ADD_ARROW };
-QString to_text(ActiveDiagramTool tool);
-
-inline const QString SELECTION_HALO_COLOR = QStringLiteral("#dc2626");
-inline constexpr double SELECTION_HALO_GAP_PX = 1.5;
-inline constexpr double SELECTION_HALO_WIDTH_PX = 1.8;
-inline const QString DEFAULT_DRAFT_POLYGON_COLOR = QStringLiteral("#0f766e");
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
-
-// A straight render line as the writers draw it: colour, width, line style and opacity.
-QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line);
-// A user polygon or legend background as the writers draw it, border style included.
-QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale);
-
-// Outer radius of a marker plus the gap: where the ring around a selected sample runs.
-double selection_halo_radius(const RenderPoint& point);
 
 class TasGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
     Q_OBJECT

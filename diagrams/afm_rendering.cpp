@@ -1,0 +1,624 @@
+#include "diagrams/afm_rendering.h"
+
+#include "core/diagram/diagram.h"
+#include "core/errors.h"
+#include "diagrams/afm_geometry.h"
+#include "diagrams/afm_style_fields.h"
+#include "diagrams/annotation_rendering.h"
+#include "diagrams/axis_titles.h"
+#include "diagrams/legend_rendering.h"
+#include "diagrams/resize_handle.h"
+#include "geochem/alkalinity.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <tuple>
+
+namespace varonite {
+
+// ---- Style ---------------------------------------------------------------------
+
+namespace {
+
+const QString DIAGRAM_STYLE_KEY = QStringLiteral("diagram_style");
+
+const StyleFieldTable<AfmStyle>& afm_style_table()
+{
+    static const auto* table = [] {
+        auto* t = new StyleFieldTable<AfmStyle>(QStringLiteral("AfmStyle"));
+        add_afm_style_fields(*t);
+        return t;
+    }();
+    return *table;
+}
+
+}  // namespace
+
+const StyleFamily& style_family(const AfmStyle*) { return afm_style_table(); }
+
+bool AfmStyle::operator==(const AfmStyle& other) const
+{
+    const bool same_diagram_style = diagram_style == other.diagram_style ||
+                                    (diagram_style && other.diagram_style && *diagram_style == *other.diagram_style);
+    auto values = [](const AfmStyle& s) {
+        return std::tie(s.axis_color, s.text_color, s.font_family, s.vertex_label_font_size,
+                        s.field_boundary_line_width, s.sample_color, s.sample_edge_color, s.sample_shape,
+                        s.show_irvine_baragar_line, s.irvine_baragar_line_color, s.irvine_baragar_line_width,
+                        s.plot_subalkaline_samples_only, s.field_label_font_size, s.side_tick_length,
+                        s.side_tick_width, s.side_tick_spacing_percent);
+    };
+    return same_diagram_style && values(*this) == values(other);
+}
+
+Record ternary_style_to_dict(const StyleFamily& family, const void* record)
+{
+    Record out = Record::object();
+    for (int i = 0; i < static_cast<int>(family.fields().size()); ++i) {
+        const StyleFieldInfo& field = family.fields()[static_cast<std::size_t>(i)];
+        if (field.name == DIAGRAM_STYLE_KEY) continue;
+        out[field.name.toStdString()] = family.get(record, i);
+    }
+    return out;
+}
+
+void ternary_style_from_dict(const StyleFamily& family, void* record, const Record& data)
+{
+    if (!data.is_object())
+        throw NotARecordError(family.class_name() + QStringLiteral(" must be a key-value record."));
+    const std::shared_ptr<void> scratch = family.clone(record);
+    for (int i = 0; i < static_cast<int>(family.fields().size()); ++i) {
+        const StyleFieldInfo& field = family.fields()[static_cast<std::size_t>(i)];
+        if (field.name == DIAGRAM_STYLE_KEY) continue;
+        const Record* stored = record_find(data, field.name);
+        for (qsizetype k = 0; !stored && k < field.older_keys.size(); ++k)
+            stored = record_find(data, field.older_keys[k]);
+        if (!stored) continue;
+        // One bad entry keeps its field's default instead of failing the whole style;
+        // a number that is not finite could not be drawn or saved again.
+        try {
+            const Record value = read_style_field(field, *stored);
+            if (field.kind == StyleFieldKind::Number && !(value.is_number() && std::isfinite(value.get<double>())))
+                continue;
+            family.set(scratch.get(), i, value);
+            family.set(record, i, value);
+        } catch (const VaroniteError&) {
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+Record AfmStyle::to_dict() const { return ternary_style_to_dict(afm_style_table(), this); }
+
+AfmStyle AfmStyle::from_dict(const Record& data)
+{
+    AfmStyle style;
+    ternary_style_from_dict(afm_style_table(), &style, data);
+    return style;
+}
+
+TernaryStyle TernaryStyle::with_fields(const std::vector<std::pair<QString, Record>>& changes) const
+{
+    return TernaryStyle(_any.with_fields(changes), _upcast);
+}
+
+TernaryStyle TernaryStyle::with_any(const AnyStyle& other) const
+{
+    if (!other.same_kind(_any)) return *this;
+    return TernaryStyle(other, _upcast);
+}
+
+// ---- Triangle ---------------------------------------------------------------------
+
+std::array<Point, 3> triangle_vertices(double width, double height)
+{
+    return {Point{0.13 * width, 0.92 * height}, Point{0.5 * width, 0.08 * height}, Point{0.87 * width, 0.92 * height}};
+}
+
+Rect triangle_bounds(const std::array<Point, 3>& v)
+{
+    return {std::min({v[0].x, v[1].x, v[2].x}), std::min({v[0].y, v[1].y, v[2].y}),
+            std::max({v[0].x, v[1].x, v[2].x}), std::max({v[0].y, v[1].y, v[2].y})};
+}
+
+TriangleVertices to_triangle_vertices(const std::array<Point, 3>& t)
+{
+    return {CartesianPoint{t[0].x, t[0].y}, CartesianPoint{t[1].x, t[1].y}, CartesianPoint{t[2].x, t[2].y}};
+}
+
+std::optional<Point> afm_to_scene(double a, double f, double m, const std::array<Point, 3>& triangle)
+{
+    const auto p = ternary_to_triangle(a, f, m, to_triangle_vertices(triangle));
+    if (!p) return std::nullopt;
+    return Point{p->x, p->y};
+}
+
+// ---- Field labels and side ticks --------------------------------------------------
+
+namespace {
+
+struct FieldLabelDefinition {
+    const QString* key;
+    const char* text;
+    double a, f, m;
+};
+
+const FieldLabelDefinition FIELD_LABELS[] = {
+    {&AFM_FIELD_LABEL_THOLEIITIC, "Tholeiitic", 24.0, 52.0, 24.0},
+    {&AFM_FIELD_LABEL_CALC_ALKALINE, "Calc-Alkaline", 52.0, 20.0, 28.0},
+};
+
+const QString KIND_FIELD_LABEL = QStringLiteral("afm_field_label");
+const QString KIND_SIDE_TICK = QStringLiteral("afm_side_tick");
+const QString KIND_TRIANGLE = QStringLiteral("afm_triangle");
+const QString KIND_VERTEX_LABEL = QStringLiteral("afm_vertex_label");
+const QString KIND_DIVIDING_LINE = QStringLiteral("afm_irvine_baragar_1971");
+const QString KIND_SAMPLE = QStringLiteral("sample");
+const QString CENTER = QStringLiteral("center");
+
+RenderLine make_line(const QString& kind, Point start, Point end, const QString& color, double width)
+{
+    RenderLine line;
+    line.kind = kind;
+    line.start = start;
+    line.end = end;
+    line.color = color;
+    line.width = width;
+    return line;
+}
+
+}  // namespace
+
+Point clamped_afm_field_label_position(Point position, const Rect& canvas_bounds)
+{
+    auto limit = [](double value, double low, double high) {
+        const double upper = value < high ? value : high;  // NaN gives the upper edge
+        return upper > low ? upper : low;
+    };
+    return {limit(position.x, canvas_bounds.left, canvas_bounds.right),
+            limit(position.y, canvas_bounds.top, canvas_bounds.bottom)};
+}
+
+std::vector<RenderText> afm_field_label_texts(const std::array<Point, 3>& triangle, const DiagramStyle& diagram_style,
+                                              const Rect& canvas_bounds, const AfmStyle& style, double text_scale)
+{
+    std::vector<RenderText> texts;
+    for (const FieldLabelDefinition& label : FIELD_LABELS) {
+        const std::optional<Point> default_position = afm_to_scene(label.a, label.f, label.m, triangle);
+        if (!default_position) continue;
+        PointOffset offset;
+        if (const auto it = diagram_style.afm_field_label_offsets.find(*label.key);
+            it != diagram_style.afm_field_label_offsets.end())
+            offset = it->second;
+        const Point position = clamped_afm_field_label_position(
+            {default_position->x + offset.x, default_position->y + offset.y}, canvas_bounds);
+        RenderText text;
+        text.kind = KIND_FIELD_LABEL;
+        text.text = QString::fromLatin1(label.text);
+        text.position = position;
+        text.color = style.text_color;
+        text.font_family = style.font_family;
+        text.font_size = style.field_label_font_size * text_scale;
+        text.bold = false;
+        text.anchor = CENTER;
+        text.role = AFM_FIELD_LABEL_ROLE;
+        text.text_id = *label.key;
+        text.draggable = true;
+        text.default_position = *default_position;
+        text.manual_offset = {position.x - default_position->x, position.y - default_position->y};
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+Point set_afm_field_label_position(DiagramStyle& style, const QString& key, Point default_position,
+                                   Point desired_position, const Rect& canvas_bounds)
+{
+    const Point position = clamped_afm_field_label_position(desired_position, canvas_bounds);
+    const double dx = position.x - default_position.x;
+    const double dy = position.y - default_position.y;
+    if (std::abs(dx) < 1e-9 && std::abs(dy) < 1e-9)
+        style.afm_field_label_offsets.erase(key);
+    else
+        style.afm_field_label_offsets.insert_or_assign(key, PointOffset{dx, dy});
+    return position;
+}
+
+void reset_afm_field_label_offsets(DiagramStyle& style) { style.afm_field_label_offsets.clear(); }
+
+double afm_side_tick_spacing(double spacing_percent)
+{
+    const double at_most = spacing_percent < 50.0 ? spacing_percent : 50.0;  // NaN gives 50
+    return at_most > 1.0 ? at_most : 1.0;
+}
+
+std::vector<RenderLine> afm_ticks_on_side(Point start, Point end, Point centroid, double length, const QString& color,
+                                          double width, double spacing_percent)
+{
+    std::vector<RenderLine> ticks;
+    const double dx = end.x - start.x;
+    const double dy = end.y - start.y;
+    const double side = std::sqrt(dx * dx + dy * dy);
+    if (!(side > 1e-9) || !(length > 0.0) || !(width > 0.0)) return ticks;
+    // A spacing that is not a positive finite number would never reach the far corner.
+    if (!(spacing_percent > 0.0) || !std::isfinite(spacing_percent)) return ticks;
+    double nx = -dy / side;
+    double ny = dx / side;
+    const Point mid{(start.x + end.x) / 2.0, (start.y + end.y) / 2.0};
+    if ((centroid.x - mid.x) * nx + (centroid.y - mid.y) * ny < 0.0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    double current = spacing_percent;
+    while (current < 99.999999999 && static_cast<int>(ticks.size()) < AFM_MAX_TICKS_PER_SIDE) {
+        const double fraction = current / 100.0;
+        const Point point{start.x + dx * fraction, start.y + dy * fraction};
+        const Point tick_end{point.x + nx * length, point.y + ny * length};
+        ticks.push_back(make_line(KIND_SIDE_TICK, point, tick_end, color, width));
+        current = current + spacing_percent;
+    }
+    return ticks;
+}
+
+std::vector<RenderLine> afm_side_ticks(const std::array<Point, 3>& t, const AfmStyle& style,
+                                       const DiagramStyle& diagram_style)
+{
+    const double spacing = afm_side_tick_spacing(style.side_tick_spacing_percent);
+    const Point centroid{(t[0].x + t[1].x + t[2].x) / 3.0, (t[0].y + t[1].y + t[2].y) / 3.0};
+    const double length = std::max(0.0, style.side_tick_length);
+    const double width = std::max(0.0, style.side_tick_width) * diagram_style.diagram_line_scale;
+    std::vector<RenderLine> ticks;
+    const std::pair<Point, Point> sides[] = {{t[0], t[1]}, {t[1], t[2]}, {t[2], t[0]}};
+    for (const auto& [start, end] : sides) {
+        std::vector<RenderLine> side = afm_ticks_on_side(start, end, centroid, length, style.axis_color, width, spacing);
+        ticks.insert(ticks.end(), std::make_move_iterator(side.begin()), std::make_move_iterator(side.end()));
+    }
+    return ticks;
+}
+
+// ---- Subalkaline filter ------------------------------------------------------------
+
+AfmFilterResult filter_subalkaline_afm_samples(std::vector<AfmSamplePair> pairs, AfmOmissionSummary* summary)
+{
+    AfmFilterResult result;
+    result.kept.reserve(pairs.size());
+    for (AfmSamplePair& pair : pairs) {
+        const AlkalinityClassification c = classify_alkalinity_irvine_baragar(*pair.sample);
+        if (summary) {
+            // The counts of summarize_afm_omissions_with_alkalinity_filter.
+            switch (c.classification) {
+            case AlkalinityClass::SUBALKALINE: ++summary->plotted_subalkaline_samples; break;
+            case AlkalinityClass::ALKALINE:
+                ++summary->omitted_alkaline_samples;
+                ++summary->total_omitted;
+                break;
+            case AlkalinityClass::UNCLASSIFIED:
+                ++summary->omitted_unclassified_alkalinity_samples;
+                ++summary->total_omitted;
+                break;
+            }
+            summary->missing_sio2 += c.reason == u"missing_sio2";
+            summary->missing_alkalinity_alkalis += c.reason == u"missing_alkalis";
+            summary->outside_irvine_baragar_range += c.reason == u"outside_line_range";
+        }
+        if (c.classification == AlkalinityClass::SUBALKALINE) {
+            result.kept.push_back(std::move(pair));
+            continue;
+        }
+        QString suffix;
+        if (c.classification == AlkalinityClass::ALKALINE)
+            suffix = QStringLiteral(" omitted from AFM subalkaline filter: alkaline by TAS Irvine & Baragar line.");
+        else if (c.reason == u"missing_sio2")
+            suffix = QStringLiteral(" omitted from AFM subalkaline filter: missing SiO2 for TAS classification.");
+        else if (c.reason == u"missing_alkalis")
+            suffix = QStringLiteral(" omitted from AFM subalkaline filter: missing Na2O + K2O for TAS classification.");
+        else if (c.reason == u"outside_line_range")
+            suffix =
+                QStringLiteral(" omitted from AFM subalkaline filter: SiO2 outside TAS Irvine & Baragar line range.");
+        else
+            suffix = QStringLiteral(" omitted from AFM subalkaline filter: unclassified by TAS Irvine & Baragar line.");
+        result.warnings.append(QStringLiteral("Sample ") + pair.sample->name + suffix);
+    }
+    return result;
+}
+
+// ---- Omission text ----------------------------------------------------------------
+
+QString afm_omission_label_text(const AfmOmissionSummary* summary, bool subalkaline_only)
+{
+    auto count = [](int value) { return QString::number(value); };
+    QStringList lines;
+    if (summary && subalkaline_only) {
+        const AfmOmissionSummary& s = *summary;
+        lines << QStringLiteral("AFM subalkaline filter:")
+              << QStringLiteral("- valid AFM samples: ") + count(s.valid_afm_samples)
+              << QStringLiteral("- plotted subalkaline samples: ") + count(s.plotted_subalkaline_samples)
+              << QStringLiteral("- omitted alkaline samples: ") + count(s.omitted_alkaline_samples)
+              << QStringLiteral("- omitted unclassified alkalinity samples: ") +
+                     count(s.omitted_unclassified_alkalinity_samples);
+        if (s.missing_sio2 != 0) lines << QStringLiteral("- missing SiO2: ") + count(s.missing_sio2);
+        if (s.missing_alkalinity_alkalis != 0)
+            lines << QStringLiteral("- missing Na2O/K2O or alkalis: ") + count(s.missing_alkalinity_alkalis);
+        if (s.outside_irvine_baragar_range != 0)
+            lines << QStringLiteral("- outside TAS Irvine & Baragar line range: ") +
+                         count(s.outside_irvine_baragar_range);
+        if (s.missing_mgo != 0 || s.missing_iron != 0 || s.missing_alkalis != 0 || s.nonpositive_total != 0)
+            lines << QStringLiteral("Base AFM omissions: MgO ") + count(s.missing_mgo) + QStringLiteral("; FeO/Fe2O3 ") +
+                         count(s.missing_iron) + QStringLiteral("; Na2O/K2O ") + count(s.missing_alkalis) +
+                         QStringLiteral("; non-positive ") + count(s.nonpositive_total);
+        return lines.join(u'\n');
+    }
+    if (summary && summary->total_omitted != 0) {
+        const AfmOmissionSummary& s = *summary;
+        lines << count(s.total_omitted) + QStringLiteral(" sample(s) omitted from AFM:")
+              << QStringLiteral("- missing MgO: ") + count(s.missing_mgo)
+              << QStringLiteral("- missing FeO/Fe2O3: ") + count(s.missing_iron)
+              << QStringLiteral("- missing Na2O or K2O: ") + count(s.missing_alkalis);
+        if (s.nonpositive_total != 0) lines << QStringLiteral("- non-positive A + F + M: ") + count(s.nonpositive_total);
+        return lines.join(u'\n');
+    }
+    return QStringLiteral("0 sample(s) omitted from AFM");
+}
+
+// ---- Renderer --------------------------------------------------------------------
+
+RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOptions& options)
+{
+    static const AfmStyle default_style;
+    const AfmStyle& style = options.style ? *options.style : default_style;
+    const DiagramStyle& diagram_style = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+
+    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
+    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    const Rect canvas{0.0, 0.0, canvas_width, canvas_height};
+    const std::array<Point, 3> triangle = triangle_vertices(canvas_width, canvas_height);
+    const Rect plot = triangle_bounds(triangle);
+    const double text_scale = options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0;
+
+    // Plottable samples, their legend categories, and the warnings of the others.
+    const std::span<const SamplePtr> all_samples = options.samples;
+    const GroupStyleSource* classifier = options.group_style_source;
+    const bool infer_styles = !classifier && !(options.group_styles && !options.group_styles->empty());
+    std::vector<AfmSamplePair> pairs;
+    pairs.reserve(all_samples.size());
+    std::vector<SamplePtr> first_of_category;
+    QSet<QString> seen_categories;
+    QStringList warnings;
+    // The omission summary is counted in the same pass (it counts every input sample,
+    // as summarize_afm_omissions does): a sample without components is omitted for the
+    // reasons afm_omission_reasons gives, every other one is a valid AFM sample.
+    AfmOmissionSummary summary;
+    for (const SamplePtr& sample : all_samples) {
+        if (!sample) continue;
+        if (infer_styles) {
+            const QString category = sample_legend_category(*sample, classifier);
+            if (!seen_categories.contains(category)) {
+                seen_categories.insert(category);
+                first_of_category.push_back(sample);
+            }
+        }
+        if (std::optional<AfmComponents> components = afm_components(*sample)) {
+            pairs.push_back({sample, std::move(*components)});
+            continue;
+        }
+        const QStringList reasons = afm_omission_reasons(*sample);
+        ++summary.total_omitted;
+        summary.missing_mgo += reasons.contains(QStringLiteral("missing_mgo"));
+        summary.missing_iron += reasons.contains(QStringLiteral("missing_iron"));
+        summary.missing_alkalis += reasons.contains(QStringLiteral("missing_alkalis"));
+        summary.nonpositive_total += reasons.contains(QStringLiteral("nonpositive_total"));
+        summary.negative_component += reasons.contains(QStringLiteral("negative_component"));
+        if (std::optional<QString> warning = afm_omission_warning(*sample)) warnings.append(std::move(*warning));
+    }
+    if (style.plot_subalkaline_samples_only) {
+        summary.valid_afm_samples = static_cast<int>(pairs.size());
+        AfmFilterResult filtered = filter_subalkaline_afm_samples(std::move(pairs), &summary);
+        pairs = std::move(filtered.kept);
+        warnings.append(filtered.warnings);
+    }
+
+    // Legend: styles from every sample, entries from the plotted ones. The entries
+    // need only the first plotted sample of each category, in order of appearance.
+    GroupStyleMap inferred;
+    std::optional<PlainGroupStyles> plain;
+    const GroupStyleSource* style_source = classifier;
+    if (!style_source) {
+        if (infer_styles) {
+            inferred = inferred_group_styles(first_of_category);
+            plain.emplace(inferred);
+        } else {
+            plain.emplace(*options.group_styles);
+        }
+        style_source = &*plain;
+    }
+    std::vector<QString> categories;
+    categories.reserve(pairs.size());
+    std::vector<SamplePtr> first_visible_of_category;
+    QSet<QString> seen_visible;
+    for (const AfmSamplePair& pair : pairs) {
+        QString category = sample_legend_category(*pair.sample, classifier);
+        if (!seen_visible.contains(category)) {
+            seen_visible.insert(category);
+            first_visible_of_category.push_back(pair.sample);
+        }
+        categories.push_back(std::move(category));
+    }
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, plot, diagram_style, legend_entries,
+                                             {.minimum_legend_width = AFM_MIN_LEGEND_WIDTH});
+
+    RenderedAfmDiagram out;
+    out.width = areas.extended_canvas.right;
+    out.height = areas.extended_canvas.bottom;
+    out.plot_area = plot;
+    out.original_diagram_canvas_bounds = canvas;
+    out.extended_canvas_bounds = areas.extended_canvas;
+    out.legend_bounds = areas.legend_bounds;
+    out.triangle_vertices = triangle;
+    auto& lines = out.lines;
+    auto& polylines = out.polylines;
+    auto& texts = out.texts;
+    auto& points = out.points;
+    auto& polygons = out.polygons;
+
+    // Triangle outline, then the side ticks.
+    const double triangle_width = style.field_boundary_line_width * diagram_style.diagram_line_scale;
+    lines.push_back(make_line(KIND_TRIANGLE, triangle[0], triangle[1], style.axis_color, triangle_width));
+    lines.push_back(make_line(KIND_TRIANGLE, triangle[1], triangle[2], style.axis_color, triangle_width));
+    lines.push_back(make_line(KIND_TRIANGLE, triangle[2], triangle[0], style.axis_color, triangle_width));
+    {
+        std::vector<RenderLine> ticks = afm_side_ticks(triangle, style, diagram_style);
+        lines.insert(lines.end(), std::make_move_iterator(ticks.begin()), std::make_move_iterator(ticks.end()));
+    }
+
+    // Vertex titles: the gap follows the title size, not the text scale.
+    {
+        const double axis_title_size = diagram_style.axis_title_font_size;
+        const double gap = 8.0 + 0.45 * axis_title_size;
+        const double size = axis_title_size * text_scale;
+        const AxisTitleTextOptions title_options{.kind = KIND_VERTEX_LABEL, .rotation = 0.0, .tooltip = {}};
+        const auto& [a, f, m] = triangle;
+        texts.push_back(axis_title_text(AFM_A_TITLE, QStringLiteral("A"), {a.x - gap, a.y + 0.85 * gap}, diagram_style,
+                                        canvas, style.text_color, style.font_family, size, true, CENTER, title_options));
+        texts.push_back(axis_title_text(AFM_F_TITLE, QStringLiteral("F"), {f.x, f.y - gap}, diagram_style, canvas,
+                                        style.text_color, style.font_family, size, true, CENTER, title_options));
+        texts.push_back(axis_title_text(AFM_M_TITLE, QStringLiteral("M"), {m.x + gap, m.y + 0.85 * gap}, diagram_style,
+                                        canvas, style.text_color, style.font_family, size, true, CENTER, title_options));
+    }
+
+    // Field labels.
+    {
+        std::vector<RenderText> labels = afm_field_label_texts(triangle, diagram_style, canvas, style, text_scale);
+        texts.insert(texts.end(), std::make_move_iterator(labels.begin()), std::make_move_iterator(labels.end()));
+    }
+
+    // The tholeiitic / calc-alkaline dividing line; its width ignores the line scale.
+    if (style.show_irvine_baragar_line) {
+        RenderPolyline line;
+        line.kind = KIND_DIVIDING_LINE;
+        line.points.reserve(AFM_IRVINE_BARAGAR_1971_LINE.size());
+        for (const AfmPoint& p : AFM_IRVINE_BARAGAR_1971_LINE)
+            if (const auto placed = afm_to_scene(p.a, p.f, p.m, triangle)) line.points.push_back(*placed);
+        line.color = style.irvine_baragar_line_color;
+        line.width = style.irvine_baragar_line_width;
+        polylines.push_back(std::move(line));
+    }
+
+    // Line, arrow and text annotations in ternary coordinates.
+    {
+        PointAnnotationItems annotations = render_diagram_point_annotations(
+            diagram,
+            {.coordinate_system = ANNOTATION_TERNARY,
+             .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
+                 if (p.size() < 3) return std::nullopt;
+                 return afm_to_scene(annotation_number(p, 0), annotation_number(p, 1), annotation_number(p, 2),
+                                     triangle);
+             },
+             .point_visible =
+                 [](const AnnotationDataPoint& p) {
+                     if (p.size() != 3) return false;
+                     for (std::size_t i = 0; i < 3; ++i)
+                         if (!(annotation_number(p, i) >= 0.0)) return false;
+                     return true;
+                 },
+             .font_family = style.font_family,
+             .text_scale = text_scale});
+        polylines.insert(polylines.end(), std::make_move_iterator(annotations.polylines.begin()),
+                         std::make_move_iterator(annotations.polylines.end()));
+        texts.insert(texts.end(), std::make_move_iterator(annotations.texts.begin()),
+                     std::make_move_iterator(annotations.texts.end()));
+    }
+
+    // User polygons in ternary coordinates, by (z-order, id).
+    {
+        std::vector<const PolygonAnnotation*> sorted;
+        for (const PolygonAnnotation& a : diagram.polygon_annotations) sorted.push_back(&a);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
+            return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
+        });
+        for (const PolygonAnnotation* a : sorted) {
+            if (a->coordinate_system != ANNOTATION_TERNARY || !a->visible || a->vertices.size() < 3) continue;
+            RenderPolygon item;
+            item.annotation_id = a->id;
+            item.points.reserve(a->vertices.size());
+            for (const AnnotationPoint& v : a->vertices) {
+                if (v.size() < 3) continue;
+                if (const auto placed =
+                        afm_to_scene(annotation_number(v, 0), annotation_number(v, 1), annotation_number(v, 2), triangle))
+                    item.points.push_back(*placed);
+            }
+            if (a->fill_enabled) item.fill_color = a->fill_color;
+            item.fill_opacity = a->fill_opacity;
+            item.border_color = a->border_color;
+            item.border_width = a->border_width;
+            item.border_style = a->border_style;
+            item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
+            item.tooltip = a->name.value_or(QString());
+            item.fill_pattern = a->fill_pattern;
+            item.fill_pattern_scale = a->fill_pattern_scale;
+            polygons.push_back(std::move(item));
+        }
+    }
+
+    // One marker per plotted sample. Without a per-sample override the marker depends
+    // on the category alone, so it is resolved once per category.
+    points.reserve(pairs.size() + legend_entries.size());
+    const bool per_sample_overrides = style_source->offers_style_override_for_sample();
+    QHash<QString, ResolvedMarkerStyle> marker_by_category;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Sample& sample = *pairs[i].sample;
+        const AfmComponents& c = pairs[i].components;
+        const std::optional<Point> position = afm_to_scene(c.a, c.f, c.m, triangle);
+        if (!position) continue;
+        ResolvedMarkerStyle marker;
+        if (per_sample_overrides || sample.style_override) {
+            marker = resolve_sample_style(sample, style_source);
+        } else if (const auto it = marker_by_category.constFind(categories[i]); it != marker_by_category.cend()) {
+            marker = *it;
+        } else {
+            marker = resolve_sample_style(sample, style_source);
+            marker_by_category.insert(categories[i], marker);
+        }
+        RenderPoint point;
+        point.kind = KIND_SAMPLE;
+        point.sample_id = sample.sample_id;
+        point.position = *position;
+        point.radius = diagram_style.marker_size;
+        point.fill_color = marker.marker_color;
+        point.edge_color = style.sample_edge_color;
+        point.edge_width = diagram_style.marker_edge_width;
+        point.shape = marker.marker_shape;
+        point.selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+        point.tooltip = sample.name;
+        point.opacity = diagram_style.marker_opacity;
+        points.push_back(std::move(point));
+    }
+
+    if (areas.legend_bounds) {
+        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
+                                {.axis_color = style.axis_color,
+                                 .text_color = style.text_color,
+                                 .font_family = style.font_family,
+                                 .sample_color = style.sample_color,
+                                 .sample_edge_color = style.sample_edge_color,
+                                 .sample_shape = style.sample_shape,
+                                 .text_scale = text_scale},
+                                LegendRenderTargets{lines, texts, points, polygons});
+    }
+
+    const auto [handle_position, handle_bounds] = resize_handle_geometry(canvas);
+    out.resize_handle_position = handle_position;
+    out.resize_handle_bounds = handle_bounds;
+    out.legend_entries = std::move(legend_entries);
+    out.background_color = diagram_style.background_color;
+    out.warnings = std::move(warnings);
+    out.omission_summary = summary;
+    return out;
+}
+
+}  // namespace varonite

@@ -1,0 +1,1299 @@
+#include "ui/afm_graphics_view.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "diagrams/afm_vector_export.h"
+#include "diagrams/polygon_geometry.h"
+#include "diagrams/tas_rendering.h"
+#include "ui/annotation_drawing.h"
+#include "ui/afm_marker_layer.h"
+#include "ui/annotation_style_panels.h"
+#include "ui/color_combo.h"
+#include "ui/kit_dialogs.h"
+#include "ui/marker_drawing.h"
+#include "ui/options_panel_layout.h"
+#include "ui/point_annotation_tools.h"
+#include "ui/polygon_style_panel.h"
+#include "ui/style_controls.h"
+#include "ui/text_annotation_drawing.h"
+#include "ui/ui_text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+const QString KIND_SAMPLE = QStringLiteral("sample");
+const QString KIND_TEXT_ANNOTATION = QStringLiteral("text_annotation");
+
+QPolygonF to_polygon(const PointList& points)
+{
+    QPolygonF polygon;
+    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
+    return polygon;
+}
+
+AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
+
+QString error_text(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+}  // namespace
+
+int afm_text_point_size(double font_size)
+{
+    if (!std::isfinite(font_size)) return 1;
+    return std::max(1, static_cast<int>(std::clamp(round_half_even(font_size), 1.0, 4096.0)));
+}
+
+// =====================================================================================
+// View
+
+AfmGraphicsView::AfmGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle style_, QWidget* parent)
+    : ResizableDiagramGraphicsViewMixin(parent), diagram(std::move(diagram_)), style(std::move(style_))
+{
+    if (!diagram) throw InvalidValueError(QStringLiteral("A ternary view needs a diagram."));
+    auto* own_scene = new QGraphicsScene(this);
+    setScene(own_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+}
+
+void AfmGraphicsView::initialize()
+{
+    if (_initialized) return;
+    initialize_diagram_resize(*diagram);
+    redraw();
+    _initialized = true;
+    reset_view();
+}
+
+void AfmGraphicsView::reset_view()
+{
+    _fitting = true;
+    _refitting = true;
+    fit_canvas_in_view();
+    _fitted_canvas = sceneRect();
+    _refitting = false;
+}
+
+void AfmGraphicsView::_fit_if_untouched()
+{
+    // Once the user zooms or pans, the camera is theirs until "Reset view".
+    if (!_initialized || !_fitting || _refitting) return;
+    _refitting = true;
+    fit_canvas_in_view();
+    _fitted_canvas = sceneRect();
+    _refitting = false;
+}
+
+void AfmGraphicsView::wheelEvent(QWheelEvent* event)
+{
+    _fitting = false;
+    ResizableDiagramGraphicsViewMixin::wheelEvent(event);
+}
+
+void AfmGraphicsView::resizeEvent(QResizeEvent* event)
+{
+    ResizableDiagramGraphicsViewMixin::resizeEvent(event);
+    _fit_if_untouched();
+}
+
+void AfmGraphicsView::showEvent(QShowEvent* event)
+{
+    ResizableDiagramGraphicsViewMixin::showEvent(event);
+    _fit_if_untouched();
+}
+
+QRectF AfmGraphicsView::current_scene_view_box() const
+{
+    return mapToScene(viewport()->rect()).boundingRect();
+}
+
+const RenderedAfmDiagram* AfmGraphicsView::rendered_afm() const
+{
+    return dynamic_cast<const RenderedAfmDiagram*>(_rendered.get());
+}
+
+std::optional<std::array<Point, 3>> AfmGraphicsView::rendered_triangle() const
+{
+    if (const RenderedAfmDiagram* afm = rendered_afm()) return afm->triangle_vertices;
+    return std::nullopt;
+}
+
+RenderedDiagramPtr AfmGraphicsView::render_record()
+{
+    return std::make_shared<RenderedAfmDiagram>(render_afm_diagram(*diagram, {.style = &style.base(),
+                                                                              .samples = samples,
+                                                                              .group_styles = &group_styles,
+                                                                              .selected_sample_ids = &selected_sample_ids,
+                                                                              .view_scale = current_view_scale()}));
+}
+
+RenderedDiagramPtr AfmGraphicsView::redraw()
+{
+    RenderedDiagramPtr record;
+    try {
+        record = render_record();
+    } catch (const std::exception& error) {
+        report_view_error(error_text(error));
+        return _rendered;
+    }
+    show_record(record);
+    return record;
+}
+
+void AfmGraphicsView::show_record(RenderedDiagramPtr record)
+{
+    scene()->clear();
+    _clear_axis_title_items();
+    _clear_afm_field_label_items();
+    _rendered = record;
+    _rendered_points.clear();
+    _rendered_polygons.clear();
+    _rendered_annotation_lines.clear();
+    _rendered_annotation_texts.clear();
+    for (const RenderPoint& point : record->points)
+        if (point.kind == KIND_SAMPLE) _rendered_points.push_back(point);
+    for (const RenderPolygon& polygon : record->polygons)
+        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    for (const RenderPolyline& line : record->polylines)
+        if (line.kind == QLatin1String("arrow_annotation")) _rendered_annotation_lines.push_back(line);
+    for (const RenderText& text : record->texts)
+        if (text.kind == KIND_TEXT_ANNOTATION) _rendered_annotation_texts.push_back(text);
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    for (const RenderLine& line : record->lines) add_render_line(scene(), line);
+    for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
+    for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
+    _add_pending_polygon();
+    // Samples go into one batched item (their selection rings first, under them);
+    // legend markers keep items of their own.
+    std::vector<RenderPoint> sample_markers;
+    sample_markers.reserve(_rendered_points.size());
+    for (const RenderPoint& point : record->points) {
+        if (point.kind != KIND_SAMPLE) {
+            _add_point(point);
+            continue;
+        }
+        if (point.selected) _add_selection_ring(point);
+        sample_markers.push_back(point);
+    }
+    if (!sample_markers.empty()) scene()->addItem(new AfmMarkerLayerItem(std::move(sample_markers)));
+    for (const RenderText& text : record->texts) _add_text(text);
+    _add_diagram_resize_handle(*record);
+    // A canvas that changed size (a legend shown, the figure resized) is fitted again.
+    if (_fitting && !_refitting && _initialized && sceneRect() != _fitted_canvas && !_resize_corner)
+        _fit_if_untouched();
+}
+
+void AfmGraphicsView::_add_polyline(const RenderPolyline& polyline)
+{
+    const bool selected = !polyline.annotation_id.isEmpty() && selected_annotation_id &&
+                          *selected_annotation_id == polyline.annotation_id;
+    // Drawn as the writers draw it: line style and opacity included.
+    for (QGraphicsItem* item :
+         add_annotation_polyline(scene(), polyline, {.selected = selected, .selection_color = SELECTION_HALO_COLOR}))
+        item->setOpacity(item_opacity(polyline.opacity));
+}
+
+void AfmGraphicsView::_add_polygon(const RenderPolygon& polygon)
+{
+    add_render_polygon(scene(), polygon, current_view_scale());
+    if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id && *selected_polygon_id == polygon.annotation_id) {
+        QPen outline{QColor(SELECTION_HALO_COLOR)};
+        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
+        outline.setStyle(Qt::DashLine);
+        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+    }
+}
+
+void AfmGraphicsView::_add_pending_polygon()
+{
+    const std::optional<std::array<Point, 3>> triangle = rendered_triangle();
+    if (_pending_polygon_vertices.empty() || !triangle) return;
+    std::vector<QPointF> placed;
+    for (const TernaryPoint& v : _pending_polygon_vertices)
+        if (const auto p = afm_to_scene(v[0], v[1], v[2], *triangle)) placed.emplace_back(p->x, p->y);
+    QPen pen{QColor(DEFAULT_DRAFT_POLYGON_COLOR)};
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    for (std::size_t i = 1; i < placed.size(); ++i) scene()->addLine(QLineF(placed[i - 1], placed[i]), pen);
+    for (const QPointF& p : placed)
+        scene()->addEllipse(p.x() - 2.5, p.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
+}
+
+void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
+{
+    const double r = point.radius + 2.0;
+    QPen pen{QColor(SELECTION_HALO_COLOR)};
+    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
+    scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, pen, QBrush(Qt::NoBrush));
+}
+
+void AfmGraphicsView::_add_point(const RenderPoint& point)
+{
+    if (point.selected && point.kind == KIND_SAMPLE) _add_selection_ring(point);
+    add_render_point(scene(), point);
+}
+
+bool AfmGraphicsView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<RenderPoint> point = _sample_point_at(help->pos()); point && !point->tooltip.isEmpty()) {
+            // A sample name is shown as written, never read as markup.
+            QToolTip::showText(help->globalPos(), QStringLiteral("<qt>") + point->tooltip.toHtmlEscaped() + QStringLiteral("</qt>"),
+                               viewport());
+            return true;
+        }
+    }
+    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
+}
+
+QGraphicsTextItem* AfmGraphicsView::_add_text(const RenderText& text)
+{
+    auto* item = new QGraphicsTextItem();
+    item->setPlainText(text.text);  // never read as markup: names may hold "<" or "&"
+    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
+    QFont font(text.font_family);
+    font.setPointSize(afm_text_point_size(text.font_size));
+    font.setBold(text.bold);
+    item->setFont(font);
+    if (text.text.contains(u'\n')) {
+        QTextOption option = item->document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        item->document()->setDefaultTextOption(option);
+    }
+    item->setDefaultTextColor(QColor(text.color));
+    // Text sits in scene units at its nominal size and is magnified by the zoom like
+    // everything else, so it is anchored at view scale 1.
+    const QRectF bounds = item->boundingRect();
+    const Point origin = view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, 1.0);
+    item->setTransformOriginPoint(bounds.center());
+    item->setRotation(text.rotation);
+    item->setPos(origin.x, origin.y);
+    scene()->addItem(item);
+    add_text_background(item, text);
+    const bool selected = text.kind == KIND_TEXT_ANNOTATION && selected_annotation_id &&
+                          *selected_annotation_id == text.annotation_id;
+    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    _register_axis_title_item(item, text);
+    _register_afm_field_label_item(item, text);
+    return item;
+}
+
+// ---- setters --------------------------------------------------------------------------
+
+void AfmGraphicsView::set_style(TernaryStyle style_)
+{
+    style = std::move(style_);
+    redraw();
+}
+
+void AfmGraphicsView::set_samples(std::vector<SamplePtr> samples_)
+{
+    samples = std::move(samples_);
+    redraw();
+}
+
+void AfmGraphicsView::set_group_styles(GroupStyleMap group_styles_)
+{
+    group_styles = std::move(group_styles_);
+    redraw();
+}
+
+void AfmGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    QSet<QString> shown;
+    for (const SamplePtr& sample : samples)
+        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
+    if (shown == selected_sample_ids) return;
+    selected_sample_ids = std::move(shown);
+    redraw();
+}
+
+void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool)
+{
+    active_tool = tool;
+    _pending_polygon_vertices.clear();
+    _pending_arrow_points.clear();
+    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
+    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
+    else setCursor(Qt::CrossCursor);
+    redraw();
+}
+
+// ---- selection ----------------------------------------------------------------------------
+
+void AfmGraphicsView::clear_polygon_selection()
+{
+    if (!selected_polygon_id) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last_ternary.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+}
+
+void AfmGraphicsView::clear_annotation_selection()
+{
+    const bool had_polygon = selected_polygon_id.has_value();
+    const bool had_annotation = selected_annotation_id.has_value();
+    if (!had_polygon && !had_annotation) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last_ternary.reset();
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    _annotation_drag_last.reset();
+    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
+    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+}
+
+void AfmGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
+{
+    selected_annotation_kind = kind;
+    selected_annotation_id = annotation_id;
+    Q_EMIT annotation_selected(kind, annotation_id);
+    redraw();
+}
+
+void AfmGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
+{
+    if (selected_annotation_id) {
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+    }
+    selected_polygon_id = annotation_id;
+    Q_EMIT polygon_selected(annotation_id);
+    redraw();
+}
+
+bool AfmGraphicsView::finish_polygon_creation()
+{
+    // Fewer than three vertices make no polygon; the user goes on placing them.
+    if (_pending_polygon_vertices.size() < 3) return false;
+    std::vector<AnnotationPoint> vertices;
+    for (const TernaryPoint& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
+    PolygonAnnotation polygon(PolygonAnnotationFields{
+        .vertices = vertices,
+        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
+        .z_order = next_polygon_z_order(diagram->polygon_annotations),
+        .coordinate_system = ANNOTATION_TERNARY});
+    const QString id = polygon.id;
+    diagram->add_polygon_annotation(std::move(polygon));
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    selected_polygon_id = id;
+    unsetCursor();
+    Q_EMIT polygon_selected(id);
+    Q_EMIT polygon_creation_finished();
+    redraw();
+    return true;
+}
+
+void AfmGraphicsView::cancel_polygon_creation()
+{
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    unsetCursor();
+    Q_EMIT polygon_creation_finished();
+    redraw();
+}
+
+bool AfmGraphicsView::delete_selected_polygon()
+{
+    if (!selected_polygon_id) return false;
+    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
+    selected_polygon_id.reset();
+    _polygon_drag_last_ternary.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+    return true;
+}
+
+bool AfmGraphicsView::delete_selected_annotation()
+{
+    if (!selected_annotation_id) return delete_selected_polygon();
+    const bool removed = selected_annotation_kind == QLatin1String("text")
+                             ? diagram->remove_text_annotation(*selected_annotation_id)
+                             : diagram->remove_line_annotation(*selected_annotation_id);
+    if (!removed) return false;
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    _annotation_drag_last.reset();
+    Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+    return true;
+}
+
+// ---- field labels ---------------------------------------------------------------------------
+
+void AfmGraphicsView::_clear_afm_field_label_items() { _afm_field_label_bounds = {}; }
+
+void AfmGraphicsView::_register_afm_field_label_item(QGraphicsTextItem* item, const RenderText& text)
+{
+    if (text.role != field_label_role() || !text.draggable || text.text_id.isEmpty()) return;
+    const QRectF box = item->sceneBoundingRect();
+    _afm_field_label_bounds.insert_or_assign(text.text_id, Rect{box.left(), box.top(), box.right(), box.bottom()});
+    item->setToolTip(ui_text(AFM_FIELD_LABEL_DRAG_TOOLTIP));
+}
+
+std::optional<QString> AfmGraphicsView::_afm_field_label_key_at(const QPoint& position) const
+{
+    const QPointF p = mapToScene(position);
+    // The last registered label lies on top.
+    for (auto it = _afm_field_label_bounds.rbegin(); it != _afm_field_label_bounds.rend(); ++it) {
+        const Rect& box = it->second;
+        if (p.x() >= box.left && p.x() <= box.right && p.y() >= box.top && p.y() <= box.bottom) return it->first;
+    }
+    return std::nullopt;
+}
+
+std::optional<RenderText> AfmGraphicsView::_rendered_afm_field_label(const QString& key) const
+{
+    if (!_rendered) return std::nullopt;
+    const QString role = field_label_role();
+    for (const RenderText& text : _rendered->texts)
+        if (text.role == role && text.text_id == key && text.default_position) return text;
+    return std::nullopt;
+}
+
+bool AfmGraphicsView::_begin_afm_field_label_drag(const QPoint& position)
+{
+    const std::optional<QString> key = _afm_field_label_key_at(position);
+    if (!key) return false;
+    const std::optional<RenderText> text = _rendered_afm_field_label(*key);
+    if (!text) return false;
+    const QPointF p = mapToScene(position);
+    _afm_field_label_drag_key = key;
+    _afm_field_label_drag_grab_offset = {p.x() - text->position.x, p.y() - text->position.y};
+    setCursor(Qt::ClosedHandCursor);
+    return true;
+}
+
+bool AfmGraphicsView::_continue_afm_field_label_drag(const QPoint& position)
+{
+    if (!_afm_field_label_drag_key || !_rendered) return false;
+    const std::optional<RenderText> text = _rendered_afm_field_label(*_afm_field_label_drag_key);
+    if (!text) return true;
+    const QPointF p = mapToScene(position);
+    const Point desired{p.x() - _afm_field_label_drag_grab_offset.x, p.y() - _afm_field_label_drag_grab_offset.y};
+    _set_field_label_position(diagram->diagram_style(), *_afm_field_label_drag_key, *text->default_position, desired,
+                              _rendered->original_diagram_canvas_bounds);
+    redraw();
+    return true;
+}
+
+bool AfmGraphicsView::_finish_afm_field_label_drag(const QPoint& position)
+{
+    if (!_afm_field_label_drag_key) return false;
+    _continue_afm_field_label_drag(position);
+    _afm_field_label_drag_key.reset();
+    _afm_field_label_drag_grab_offset = {0.0, 0.0};
+    unsetCursor();
+    return true;
+}
+
+bool AfmGraphicsView::_update_afm_field_label_hover(const QPoint& position)
+{
+    if (!_afm_field_label_key_at(position)) return false;
+    setCursor(Qt::OpenHandCursor);
+    return true;
+}
+
+void AfmGraphicsView::reset_afm_field_label_positions()
+{
+    _reset_field_label_offsets(diagram->diagram_style());
+    redraw();
+}
+
+void AfmGraphicsView::_set_field_label_position(DiagramStyle& style_, const QString& key, Point default_position,
+                                                Point desired_position, const Rect& canvas_bounds)
+{
+    set_afm_field_label_position(style_, key, default_position, desired_position, canvas_bounds);
+}
+
+void AfmGraphicsView::_reset_field_label_offsets(DiagramStyle& style_) { reset_afm_field_label_offsets(style_); }
+
+// ---- hit tests --------------------------------------------------------------------------------
+
+std::optional<RenderPoint> AfmGraphicsView::_sample_point_at(const QPoint& position) const
+{
+    const QPointF p = mapToScene(position);
+    return nearest_render_point(_rendered_points, Point{p.x(), p.y()}, current_view_scale());
+}
+
+std::optional<QString> AfmGraphicsView::sample_id_at(const QPoint& position) const
+{
+    const std::optional<RenderPoint> point = _sample_point_at(position);
+    if (!point) return std::nullopt;
+    return point->sample_id;
+}
+
+std::optional<TernaryPoint> AfmGraphicsView::_ternary_at(const QPoint& position) const
+{
+    const std::optional<std::array<Point, 3>> triangle = rendered_triangle();
+    if (!triangle) return std::nullopt;
+    const QPointF p = mapToScene(position);
+    return triangle_to_ternary(CartesianPoint{p.x(), p.y()}, to_triangle_vertices(*triangle));
+}
+
+std::optional<RenderPolygon> AfmGraphicsView::_polygon_at(const QPoint& position) const
+{
+    const QPointF p = mapToScene(position);
+    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it)
+        if (point_in_polygon(Point{p.x(), p.y()}, it->points)) return *it;
+    return std::nullopt;
+}
+
+// ---- pointer gestures ---------------------------------------------------------------------------
+
+bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::SELECT) return false;
+    // Outside the triangle (or before the first render) a creation click changes nothing.
+    const std::optional<TernaryPoint> at = _ternary_at(event->position().toPoint());
+    if (!at) return true;
+    switch (active_tool) {
+    case ActiveDiagramTool::ADD_POLYGON:
+        _pending_polygon_vertices.push_back(*at);
+        redraw();
+        return true;
+    case ActiveDiagramTool::ADD_TEXT: {
+        TextPrompt prompt;
+        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
+        TextAnnotation* created = request_text_annotation(this, *diagram, annotation_point(*at), ANNOTATION_TERNARY, prompt);
+        if (!created) {
+            redraw();
+            return true;  // cancelled: nothing changes, the text tool stays
+        }
+        const QString id = created->id;
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        select_annotation(QStringLiteral("text"), id);
+        return true;
+    }
+    case ActiveDiagramTool::ADD_ARROW: {
+        _pending_arrow_points.push_back(*at);
+        if (_pending_arrow_points.size() < 2) {
+            redraw();
+            return true;
+        }
+        std::vector<AnnotationPoint> points;
+        for (const TernaryPoint& p : _pending_arrow_points) points.push_back(annotation_point(p));
+        _pending_arrow_points.clear();
+        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_TERNARY);
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        if (created) select_annotation(QStringLiteral("line"), created->id);
+        else redraw();
+        return true;
+    }
+    case ActiveDiagramTool::SELECT: break;
+    }
+    return false;
+}
+
+bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const QPointF scene_point = mapToScene(position);
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        _annotation_drag_last = _ternary_at(position);
+        select_annotation(hit->kind, hit->annotation_id);
+        return true;
+    }
+    if (ResizableDiagramGraphicsViewMixin::handle_host_press(event)) return true;
+    return _begin_afm_field_label_drag(position);
+}
+
+bool AfmGraphicsView::handle_host_background_press(QMouseEvent* event)
+{
+    const std::optional<RenderPolygon> polygon = _polygon_at(event->position().toPoint());
+    if (!polygon) return false;
+    _polygon_drag_last_ternary = _ternary_at(event->position().toPoint());
+    select_polygon(polygon->annotation_id);
+    return true;
+}
+
+bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if (_continue_afm_field_label_drag(position)) return true;
+    if (_annotation_drag_last && selected_annotation_id) {
+        const std::optional<TernaryPoint> current = _ternary_at(position);
+        if (current && move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
+                                             *selected_annotation_id, annotation_point(*_annotation_drag_last),
+                                             annotation_point(*current))) {
+            _annotation_drag_last = current;
+            redraw();
+        }
+        return true;
+    }
+    if (_polygon_drag_last_ternary && selected_polygon_id) {
+        const std::optional<TernaryPoint> current = _ternary_at(position);
+        PolygonAnnotation* polygon = diagram->polygon_annotation(*selected_polygon_id);
+        if (current && polygon && !polygon->locked) {
+            const std::vector<double> deltas{(*current)[0] - (*_polygon_drag_last_ternary)[0],
+                                             (*current)[1] - (*_polygon_drag_last_ternary)[1],
+                                             (*current)[2] - (*_polygon_drag_last_ternary)[2]};
+            if (polygon->move_by(deltas)) {
+                _polygon_drag_last_ternary = current;
+                redraw();
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool AfmGraphicsView::update_host_hover(const QPoint& position) { return _update_afm_field_label_hover(position); }
+
+bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
+{
+    const bool label = _finish_afm_field_label_drag(event->position().toPoint());
+    const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_ternary.has_value();
+    _annotation_drag_last.reset();
+    _polygon_drag_last_ternary.reset();
+    return label || dragging;
+}
+
+void AfmGraphicsView::report_view_error(const QString& message)
+{
+    if (error_reporter) error_reporter(message);
+    else show_kit_warning(this, message);
+}
+
+void AfmGraphicsView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        _pan_last = event->position().toPoint();
+        _fitting = false;
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
+}
+
+void AfmGraphicsView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_pan_last) {
+        const QPoint delta = event->position().toPoint() - *_pan_last;
+        _pan_last = event->position().toPoint();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
+}
+
+void AfmGraphicsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
+        if (_pan_last) {
+            _pan_last.reset();
+            unsetCursor();
+            event->accept();
+            return;
+        }
+    }
+    bool handled = false;
+    try {
+        handled = event->button() == Qt::LeftButton && handle_host_release(event);
+    } catch (const std::exception& error) {
+        report_view_error(error_text(error));
+        handled = true;
+    }
+    if (handled) {
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
+}
+
+void AfmGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
+        finish_polygon_creation();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
+}
+
+void AfmGraphicsView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape && _rubber_band_pressed) {
+        cancel_rubber_band();
+        event->accept();
+        return;
+    }
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            finish_polygon_creation();
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Escape) {
+            cancel_polygon_creation();
+            event->accept();
+            return;
+        }
+    }
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && delete_selected_annotation()) {
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
+}
+
+QAction* AfmGraphicsView::_run_menu(QMenu* menu, const QPoint& global_position)
+{
+    if (menu_runner) return menu_runner(menu, global_position);
+    return menu->exec(global_position);
+}
+
+void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    try {
+        const QPointF scene_point = mapToScene(event->pos());
+        const std::optional<PointAnnotationHit> hit =
+            point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                                 _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                                 {.view_scale = current_view_scale(), .diagram = diagram.get()});
+        if (hit) {
+            QMenu menu(this);
+            QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
+            if (_run_menu(&menu, event->globalPos()) != remove) return;
+            if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
+            else diagram->remove_line_annotation(hit->annotation_id);
+            selected_annotation_kind.reset();
+            selected_annotation_id.reset();
+            Q_EMIT annotation_selected(QString(), std::nullopt);
+            redraw();
+            return;
+        }
+        const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
+        if (sample && selected_sample_ids.contains(sample->sample_id)) {
+            QMenu menu(this);
+            const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
+                                                                     : QStringLiteral("Eliminar muestras del proyecto");
+            QAction* remove = menu.addAction(ui_text(text));
+            add_diagram_style_clipboard_actions(&menu, style_callbacks);
+            if (_run_menu(&menu, event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+            return;
+        }
+        if (const std::optional<RenderPolygon> polygon = _polygon_at(event->pos())) {
+            select_polygon(polygon->annotation_id);
+            QMenu menu(this);
+            QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
+            add_diagram_style_clipboard_actions(&menu, style_callbacks);
+            if (_run_menu(&menu, event->globalPos()) == remove) delete_selected_polygon();
+            return;
+        }
+        QMenu menu(this);
+        if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) _run_menu(&menu, event->globalPos());
+    } catch (const std::exception& error) {
+        report_view_error(error_text(error));
+    }
+}
+
+// =====================================================================================
+// Page
+
+namespace {
+
+QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int decimals, const QString& tooltip = {},
+                             const QString& suffix = {})
+{
+    auto* spin = new QDoubleSpinBox();
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setDecimals(decimals);
+    spin->setSuffix(suffix);
+    if (!tooltip.isEmpty()) spin->setToolTip(ui_text(tooltip));
+    return spin;
+}
+
+// A labelled row whose label shows "&" as written: no buddy, so no mnemonic.
+void add_labelled_row(QFormLayout* form, const QString& text, QWidget* control)
+{
+    auto* label = new QLabel(ui_text(text));
+    label->setTextFormat(Qt::PlainText);
+    form->addRow(label, control);
+    label->setBuddy(nullptr);
+}
+
+// The typed name, with the extension added when the user gave none.
+QString with_extension(const QString& path, const QString& extension)
+{
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    return path + extension;
+}
+
+std::shared_ptr<Diagram> page_document(std::shared_ptr<Diagram> given)
+{
+    if (given) return given;
+    auto made = std::make_shared<Diagram>(
+        DiagramFields{.id = QStringLiteral("afm-main"), .diagram_type = AFM_DIAGRAM_TYPE});
+    made->diagram_style().axis_title_font_size = AFM_DEFAULT_AXIS_TITLE_FONT_SIZE;
+    return made;
+}
+
+TernaryStyle page_style_of(const std::optional<TernaryStyle>& given, const std::shared_ptr<Diagram>& diagram)
+{
+    if (given) return *given;
+    AfmStyle style;
+    style.diagram_style = diagram->text_style;  // the diagram's own object, shared
+    return TernaryStyle(style);
+}
+
+}  // namespace
+
+AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
+    : QWidget(parent), diagram(page_document(std::move(options.diagram))), style(page_style_of(options.initial_style, diagram))
+{
+    view = options.view_factory ? options.view_factory(diagram, style) : new AfmGraphicsView(diagram, style);
+    if (!view) throw InvalidValueError(QStringLiteral("The view factory made no view."));
+
+    toolbar = new QToolBar(ui_text(options.toolbar_name), this);
+    toolbar->setMovable(false);
+    reset_view_action = new QAction(ui_text(QStringLiteral("Restablecer vista")), this);
+    export_svg_action = new QAction(ui_text(QStringLiteral("Exportar SVG")), this);
+    export_view_svg_action = new QAction(ui_text(QStringLiteral("Exportar vista SVG")), this);
+    export_pdf_action = new QAction(ui_text(QStringLiteral("Exportar PDF")), this);
+    add_polygon_action = new QAction(ui_text(QStringLiteral("Add polygon")), this);
+    add_polygon_action->setCheckable(true);
+    add_text_action = new QAction(ui_text(QStringLiteral("Add text")), this);
+    add_arrow_action = new QAction(ui_text(QStringLiteral("Add arrow")), this);
+    for (QAction* action : {reset_view_action, export_svg_action, export_view_svg_action, export_pdf_action,
+                            add_polygon_action, add_text_action, add_arrow_action})
+        toolbar->addAction(action);
+
+    show_line_check = new QCheckBox(ui_text(QStringLiteral("Show Irvine & Baragar line")));
+    plot_subalkaline_only_check = new QCheckBox(ui_text(QStringLiteral("Plot subalkaline samples only")));
+    plot_subalkaline_only_check->setToolTip(
+        ui_text(QStringLiteral("Classify samples using the TAS Irvine & Baragar alkaline/subalkaline line and plot "
+                               "only subalkaline samples in AFM.")));
+    line_color_combo = new MarkerColorComboBox();
+    line_width_spin = decimal_spin(0.5, 8.0, 0.1, 1);
+    field_line_width_spin = decimal_spin(0.25, 5.0, 0.25, 2, QStringLiteral("Grosor de las lineas de campos AFM"));
+    field_label_size_spin = decimal_spin(5.0, 30.0, 0.5, 1, QStringLiteral("Tamaño de los labels Tholeiitic/Calc-Alkaline"));
+    side_tick_length_spin = decimal_spin(0.0, 30.0, 1.0, 1, QStringLiteral("Largo de las marcas laterales AFM"));
+    side_tick_width_spin = decimal_spin(0.1, 5.0, 0.1, 1, QStringLiteral("Grosor de las marcas laterales AFM"));
+    // The renderer accepts 1 to 50 %, so the box does too: a stored 2.5 % is shown as it is.
+    side_tick_spacing_spin = decimal_spin(1.0, 50.0, 5.0, 1, QStringLiteral("Intervalo porcentual entre marcas laterales AFM"),
+                                          QStringLiteral(" %"));
+    show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
+    legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
+    legend_scale_spin = decimal_spin(0.5, 2.5, 0.1, 2);
+    legend_spacing_spin = varonite::legend_spacing_spin(1.0);
+    legend_columns_spin = varonite::legend_columns_spin(1);
+    legend_box_width_scale_spin = decimal_spin(0.1, 3.0, 0.1, 2);
+    marker_size_spin = decimal_spin(1.0, 20.0, 0.25, 2, QStringLiteral("Tamaño general de marcadores AFM"));
+    marker_edge_width_spin = varonite::marker_edge_width_spin(1.0);
+    marker_edge_width_spin->setToolTip(ui_text(QStringLiteral("Grosor del borde de los marcadores")));
+    marker_opacity_spin = varonite::marker_opacity_spin(1.0);
+    // Enough decimals that a stored fraction such as 0.333 is shown, and kept, exactly.
+    marker_opacity_spin->setDecimals(1);
+    marker_opacity_spin->setToolTip(ui_text(QStringLiteral("Opacidad global de los marcadores AFM")));
+    axis_title_size_spin = decimal_spin(MIN_AXIS_TITLE_FONT_SIZE, MAX_AXIS_TITLE_FONT_SIZE, 0.5, 1,
+                                        QStringLiteral("Tamaño de los labels A/F/M"));
+    legend_font_size_spin = decimal_spin(5.0, 24.0, 0.5, 1);
+    legend_marker_size_spin = decimal_spin(1.0, 20.0, 0.5, 1);
+    legend_header_font_size_spin = decimal_spin(5.0, 28.0, 0.5, 1);
+
+    warning_label = new QLabel();
+    warning_label->setWordWrap(true);
+    warning_label->setTextFormat(Qt::PlainText);  // sample names are shown as written
+
+    polygon_style_panel = new PolygonStylePanel();
+    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
+    text_style_panel = new TextStylePanel();
+    arrow_style_panel = new ArrowStylePanel();
+
+    options_group = new QGroupBox(ui_text(options.options_name));
+    _options_form = new QFormLayout(options_group);
+    _options_form->addRow(show_line_check);
+    _options_form->addRow(plot_subalkaline_only_check);
+    add_labelled_row(_options_form, QStringLiteral("Field line width"), field_line_width_spin);
+    add_labelled_row(_options_form, QStringLiteral("AFM field labels size"), field_label_size_spin);
+    reset_afm_field_label_positions_button = new QPushButton(ui_text(QStringLiteral("Reset AFM field labels")));
+    reset_afm_field_label_positions_button->setToolTip(
+        ui_text(QStringLiteral("Restablecer posiciones de Tholeiitic y Calc-Alkaline")));
+    _options_form->addRow(reset_afm_field_label_positions_button);
+    add_labelled_row(_options_form, QStringLiteral("AFM tick length"), side_tick_length_spin);
+    add_labelled_row(_options_form, QStringLiteral("AFM tick width"), side_tick_width_spin);
+    add_labelled_row(_options_form, QStringLiteral("AFM tick spacing"), side_tick_spacing_spin);
+    add_labelled_row(_options_form, QStringLiteral("Irvine & Baragar color"), line_color_combo);
+    add_labelled_row(_options_form, QStringLiteral("Irvine & Baragar width"), line_width_spin);
+    const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
+    lock_aspect_check = lock;
+    size_label = size;
+    _options_form->addRow(show_legend_check);
+    _options_form->addRow(legend_white_background_check);
+    reset_legend_position_button = install_legend_position_controls(_options_form, view);
+    add_labelled_row(_options_form, QStringLiteral("Legend size"), legend_scale_spin);
+    add_labelled_row(_options_form, QStringLiteral("Legend spacing"), legend_spacing_spin);
+    add_labelled_row(_options_form, QStringLiteral("Legend columns"), legend_columns_spin);
+    add_labelled_row(_options_form, QStringLiteral("Axis title size"), axis_title_size_spin);
+    reset_axis_title_positions_button = install_axis_title_position_controls(_options_form, view);
+    add_labelled_row(_options_form, QStringLiteral("Marker size"), marker_size_spin);
+    add_labelled_row(_options_form, QStringLiteral("Marker edge width"), marker_edge_width_spin);
+    add_labelled_row(_options_form, QStringLiteral("Marker opacity"), marker_opacity_spin);
+    add_labelled_row(_options_form, QStringLiteral("Legend text size"), legend_font_size_spin);
+    add_labelled_row(_options_form, QStringLiteral("Legend symbol size"), legend_marker_size_spin);
+    add_labelled_row(_options_form, QStringLiteral("Legend title size"), legend_header_font_size_spin);
+    add_labelled_row(_options_form, QStringLiteral("Legend box width"), legend_box_width_scale_spin);
+    _options_form->addRow(warning_label);
+
+    auto* column = new QWidget();
+    auto* column_layout = new QVBoxLayout(column);
+    column_layout->setContentsMargins(4, 4, 4, 4);
+    column_layout->addWidget(polygon_style_panel);
+    column_layout->addWidget(text_style_panel);
+    column_layout->addWidget(arrow_style_panel);
+    column_layout->addWidget(options_group);
+    column_layout->addStretch(1);
+    auto* panel = new QScrollArea();
+    panel->setWidgetResizable(true);
+    panel->setWidget(column);
+    panel->setMinimumWidth(260);
+    panel->setMaximumWidth(320);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addLayout(create_diagram_content_layout(view, panel), 1);
+}
+
+void AfmDiagramWidget::initialize()
+{
+    if (_initialized) return;
+    _initialized = true;
+    view->initialize();
+    sync_controls_from_style();
+
+    // Values are all in place; only now the handlers are connected, so building the
+    // page writes nothing into the style.
+    connect(reset_view_action, &QAction::triggered, this, [this] { view->reset_view(); });
+    connect(export_svg_action, &QAction::triggered, this, [this] { export_svg(); });
+    connect(export_view_svg_action, &QAction::triggered, this, [this] { export_current_view_svg(); });
+    connect(export_pdf_action, &QAction::triggered, this, [this] { export_pdf(); });
+    connect(add_polygon_action, &QAction::toggled, this, &AfmDiagramWidget::set_add_polygon_mode);
+    // Another creation tool ends polygon drawing, so "Add polygon" must not stay checked.
+    connect(add_text_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_TEXT);
+    });
+    connect(add_arrow_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_ARROW);
+    });
+    connect(view, &AfmGraphicsView::polygon_creation_finished, this, &AfmDiagramWidget::finish_add_polygon_mode);
+    for (QWidget* control : style_controls()) _connect_style_control(control);
+    connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(view, &AfmGraphicsView::polygon_selected, this,
+            [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
+    connect(text_style_panel, &TextStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(view, &AfmGraphicsView::annotation_selected, this, &AfmDiagramWidget::sync_point_annotation_style_controls);
+    connect(reset_afm_field_label_positions_button, &QPushButton::clicked, this,
+            [this] { view->reset_afm_field_label_positions(); });
+}
+
+QList<QWidget*> AfmDiagramWidget::style_controls() const
+{
+    return {show_line_check,
+            plot_subalkaline_only_check,
+            line_color_combo,
+            line_width_spin,
+            field_line_width_spin,
+            field_label_size_spin,
+            side_tick_length_spin,
+            side_tick_width_spin,
+            side_tick_spacing_spin,
+            show_legend_check,
+            legend_white_background_check,
+            legend_scale_spin,
+            legend_spacing_spin,
+            legend_columns_spin,
+            legend_box_width_scale_spin,
+            marker_size_spin,
+            marker_edge_width_spin,
+            marker_opacity_spin,
+            axis_title_size_spin,
+            legend_font_size_spin,
+            legend_marker_size_spin,
+            legend_header_font_size_spin};
+}
+
+void AfmDiagramWidget::_connect_style_control(QWidget* control)
+{
+    auto changed = [this, control] {
+        if (_syncing) return;
+        update_style(control);
+    };
+    if (auto* check = qobject_cast<QCheckBox*>(control)) connect(check, &QCheckBox::toggled, this, changed);
+    else if (auto* combo = qobject_cast<MarkerColorComboBox*>(control))
+        connect(combo, &MarkerColorComboBox::color_changed, this, changed);
+    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))
+        connect(spin, &QDoubleSpinBox::valueChanged, this, changed);
+    else if (auto* whole = qobject_cast<QSpinBox*>(control))
+        connect(whole, &QSpinBox::valueChanged, this, changed);
+}
+
+void AfmDiagramWidget::sync_controls_from_style()
+{
+    _syncing = true;
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QWidget* control : style_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(control));
+    const AfmStyle& s = style.base();
+    const DiagramStyle& common = s.diagram_style ? *s.diagram_style : diagram->diagram_style();
+    show_line_check->setChecked(s.show_irvine_baragar_line);
+    plot_subalkaline_only_check->setChecked(s.plot_subalkaline_samples_only);
+    line_color_combo->set_current_color(s.irvine_baragar_line_color);
+    line_width_spin->setValue(s.irvine_baragar_line_width);
+    field_line_width_spin->setValue(s.field_boundary_line_width);
+    field_label_size_spin->setValue(s.field_label_font_size);
+    side_tick_length_spin->setValue(s.side_tick_length);
+    side_tick_width_spin->setValue(s.side_tick_width);
+    side_tick_spacing_spin->setValue(s.side_tick_spacing_percent);
+    show_legend_check->setChecked(common.show_legend);
+    legend_white_background_check->setChecked(common.legend_white_background);
+    legend_scale_spin->setValue(common.legend_scale);
+    legend_spacing_spin->setValue(common.legend_spacing);
+    legend_columns_spin->setValue(common.legend_columns);
+    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
+    marker_size_spin->setValue(common.marker_size);
+    marker_edge_width_spin->setValue(common.marker_edge_width);
+    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
+    axis_title_size_spin->setValue(common.axis_title_font_size);
+    legend_font_size_spin->setValue(common.legend_font_size);
+    legend_marker_size_spin->setValue(common.legend_marker_size);
+    legend_header_font_size_spin->setValue(common.legend_header_font_size);
+    _syncing = false;
+}
+
+void AfmDiagramWidget::update_style(QObject* changed)
+{
+    // Only the changed control's own field is written: reading every control back
+    // would round the fields a control shows more coarsely than it stores.
+    const AfmStyle& s = style.base();
+    DiagramStyle& common = s.diagram_style ? *s.diagram_style : diagram->diagram_style();
+    std::vector<std::pair<QString, Record>> fields;
+    if (changed == show_line_check) fields.emplace_back("show_irvine_baragar_line", show_line_check->isChecked());
+    else if (changed == plot_subalkaline_only_check)
+        fields.emplace_back("plot_subalkaline_samples_only", plot_subalkaline_only_check->isChecked());
+    else if (changed == line_color_combo)
+        fields.emplace_back("irvine_baragar_line_color", Record(line_color_combo->current_color()));
+    else if (changed == line_width_spin) fields.emplace_back("irvine_baragar_line_width", line_width_spin->value());
+    else if (changed == field_line_width_spin)
+        fields.emplace_back("field_boundary_line_width", field_line_width_spin->value());
+    else if (changed == field_label_size_spin) fields.emplace_back("field_label_font_size", field_label_size_spin->value());
+    else if (changed == side_tick_length_spin) fields.emplace_back("side_tick_length", side_tick_length_spin->value());
+    else if (changed == side_tick_width_spin) fields.emplace_back("side_tick_width", side_tick_width_spin->value());
+    else if (changed == side_tick_spacing_spin)
+        fields.emplace_back("side_tick_spacing_percent", side_tick_spacing_spin->value());
+    else if (changed == show_legend_check) common.show_legend = show_legend_check->isChecked();
+    else if (changed == legend_white_background_check)
+        common.legend_white_background = legend_white_background_check->isChecked();
+    else if (changed == legend_scale_spin) common.legend_scale = legend_scale_spin->value();
+    else if (changed == legend_spacing_spin) common.legend_spacing = legend_spacing_spin->value();
+    else if (changed == legend_columns_spin) common.legend_columns = legend_columns_spin->value();
+    else if (changed == legend_box_width_scale_spin) common.legend_box_width_scale = legend_box_width_scale_spin->value();
+    else if (changed == marker_size_spin) common.marker_size = marker_size_spin->value();
+    else if (changed == marker_edge_width_spin) common.marker_edge_width = marker_edge_width_spin->value();
+    else if (changed == marker_opacity_spin)
+        common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
+    else if (changed == axis_title_size_spin) common.axis_title_font_size = axis_title_size_spin->value();
+    else if (changed == legend_font_size_spin) common.legend_font_size = legend_font_size_spin->value();
+    else if (changed == legend_marker_size_spin) common.legend_marker_size = legend_marker_size_spin->value();
+    else if (changed == legend_header_font_size_spin)
+        common.legend_header_font_size = legend_header_font_size_spin->value();
+    if (!fields.empty()) style = style.with_fields(fields);
+    view->set_style(style);
+    _sync_warning_label();
+}
+
+void AfmDiagramWidget::set_style_quietly(TernaryStyle new_style)
+{
+    style = std::move(new_style);
+    view->set_style(style);
+}
+
+void AfmDiagramWidget::set_samples(std::vector<SamplePtr> samples)
+{
+    view->set_samples(std::move(samples));
+    _sync_warning_label();
+}
+
+void AfmDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
+
+void AfmDiagramWidget::_sync_warning_label()
+{
+    const RenderedAfmDiagram* rendered = view->rendered_afm();
+    warning_label->setText(afm_omission_label_text(rendered ? &rendered->omission_summary : nullptr,
+                                                   style->plot_subalkaline_samples_only));
+    // A tooltip that starts like markup would be read as rich text: escape it so a
+    // sample name is always shown as written.
+    const QString tip = rendered ? rendered->warnings.join(u'\n') : QString();
+    warning_label->setToolTip(tip.isEmpty() ? QString() : QStringLiteral("<qt>") + tip.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>"));
+}
+
+void AfmDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    view->set_selected_sample_ids(sample_ids);
+}
+
+void AfmDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection(); }
+
+void AfmDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
+
+void AfmDiagramWidget::set_add_polygon_mode(bool enabled)
+{
+    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
+    if (enabled) Q_EMIT add_polygon_started();
+}
+
+void AfmDiagramWidget::finish_add_polygon_mode() { add_polygon_action->setChecked(false); }
+
+PolygonAnnotation* AfmDiagramWidget::selected_polygon_annotation() const
+{
+    if (!view->selected_polygon_id) return nullptr;
+    return diagram->polygon_annotation(*view->selected_polygon_id);
+}
+
+void AfmDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
+{
+    polygon_style_panel->set_annotation(selected_polygon_annotation());
+}
+
+void AfmDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
+                                                            const std::optional<QString>& annotation_id)
+{
+    TextAnnotation* text = nullptr;
+    LineAnnotation* arrow = nullptr;
+    if (annotation_id && kind == QLatin1String("text")) text = diagram->text_annotation(*annotation_id);
+    else if (annotation_id && kind == QLatin1String("line")) arrow = diagram->line_annotation(*annotation_id);
+    if (text || !annotation_id) text_style_panel->set_annotation(text);
+    if (arrow || !annotation_id) arrow_style_panel->set_annotation(arrow);
+}
+
+void AfmDiagramWidget::set_page_style(const AnyStyle& new_style) { style = style.with_any(new_style); }
+
+void AfmDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
+{
+    view->style_callbacks = callbacks;
+}
+
+void AfmDiagramWidget::refresh_view_after_style_change()
+{
+    sync_controls_from_style();
+    view->set_style(style);
+    _sync_warning_label();
+}
+
+void AfmDiagramWidget::redraw_view() { view->redraw(); }
+
+void AfmDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
+                               const QString& extension, const QString& success_message,
+                               const std::function<void(const QString&)>& write)
+{
+    QString path = kit_dialogs().save_file({.parent = this, .caption = ui_text(caption), .path = file_name, .filter = filter});
+    if (path.isEmpty()) return;
+    path = with_extension(path, extension);
+    try {
+        write(path);
+    } catch (const std::exception& error) {
+        show_kit_warning(this, error_text(error));
+        return;
+    }
+    show_kit_information(this, ui_text(success_message));
+}
+
+void AfmDiagramWidget::export_svg()
+{
+    _export(QStringLiteral("Exportar AFM como SVG"), QStringLiteral("varonite-afm.svg"), QStringLiteral("SVG (*.svg)"),
+            QStringLiteral(".svg"), QStringLiteral("SVG AFM exportado correctamente."), [this](const QString& path) {
+                export_afm_svg(path, {.diagram = diagram.get(),
+                                      .style = &style.base(),
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles});
+            });
+}
+
+void AfmDiagramWidget::export_current_view_svg()
+{
+    _export(QStringLiteral("Exportar vista AFM como SVG"), QStringLiteral("varonite-afm-vista.svg"),
+            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista AFM exportada correctamente."),
+            [this](const QString& path) {
+                const QRectF shown = view->current_scene_view_box();
+                export_afm_svg(path, {.diagram = diagram.get(),
+                                      .style = &style.base(),
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles,
+                                      .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
+                                      .svg_width = double(view->viewport()->width()),
+                                      .svg_height = double(view->viewport()->height()),
+                                      .view_scale = view->current_view_scale(),
+                                      .scale_text_for_view = true});
+            });
+}
+
+void AfmDiagramWidget::export_pdf()
+{
+    _export(QStringLiteral("Exportar AFM como PDF"), QStringLiteral("varonite-afm.pdf"), QStringLiteral("PDF (*.pdf)"),
+            QStringLiteral(".pdf"), QStringLiteral("PDF AFM exportado correctamente."), [this](const QString& path) {
+                export_afm_pdf(path, {.diagram = diagram.get(),
+                                      .style = &style.base(),
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles});
+            });
+}
+
+}  // namespace varonite

@@ -1,0 +1,75 @@
+#include "ui/diagram_view_items.h"
+
+#include "core/symbols.h"
+#include "ui/marker_drawing.h"
+#include "ui/polygon_brush.h"
+
+#include <QBrush>
+#include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsScene>
+#include <QPen>
+#include <QPolygonF>
+
+namespace varonite {
+
+namespace {
+
+QPolygonF to_polygon(const PointList& points)
+{
+    QPolygonF polygon;
+    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
+    return polygon;
+}
+
+}  // namespace
+
+Qt::PenStyle drawn_pen_style(const QString& line_style)
+{
+    if (line_style == QLatin1String("dashed")) return Qt::DashLine;
+    if (line_style == QLatin1String("dotted")) return Qt::DotLine;
+    return Qt::SolidLine;
+}
+
+QString to_text(ActiveDiagramTool tool)
+{
+    switch (tool) {
+    case ActiveDiagramTool::SELECT: return QStringLiteral("select");
+    case ActiveDiagramTool::ADD_POLYGON: return QStringLiteral("add_polygon");
+    case ActiveDiagramTool::ADD_TEXT: return QStringLiteral("add_text");
+    case ActiveDiagramTool::ADD_ARROW: return QStringLiteral("add_arrow");
+    }
+    return QStringLiteral("select");
+}
+
+QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line)
+{
+    QPen pen{QColor(line.color)};
+    pen.setWidthF(line.width);
+    pen.setStyle(drawn_pen_style(line.line_style));
+    QGraphicsLineItem* item = scene->addLine(line.start.x, line.start.y, line.end.x, line.end.y, pen);
+    item->setOpacity(item_opacity(line.opacity));
+    if (is_legend_kind(line.kind)) item->setZValue(1000001.0);
+    return item;
+}
+
+QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale)
+{
+    QPen pen{QColor(polygon.border_color)};
+    pen.setWidthF(polygon.border_width);
+    pen.setStyle(polygon.border_width > 0.0 ? drawn_pen_style(polygon.border_style) : Qt::NoPen);
+    const QBrush brush = polygon_fill_brush(polygon.fill_color, polygon.fill_opacity, polygon.fill_pattern,
+                                            polygon.fill_pattern_scale, view_scale);
+    QGraphicsPolygonItem* item = scene->addPolygon(to_polygon(polygon.points), pen, brush);
+    if (polygon.kind == QLatin1String("legend_background")) item->setZValue(1000000.0);
+    if (!polygon.tooltip.isEmpty()) item->setToolTip(polygon.tooltip);
+    return item;
+}
+
+double selection_halo_radius(const RenderPoint& point)
+{
+    const double factor = marker_outer_radius_factors().value(marker_base_shape(point.shape), 1.0);
+    return point.radius * factor + SELECTION_HALO_GAP_PX;
+}
+
+}  // namespace varonite

@@ -1,0 +1,36 @@
+#pragma once
+// Pieces every interactive diagram view shares: the active creation tool, the
+// selection halo's look, and the scene items for straight render lines and polygons
+// drawn as the writers draw them.
+
+#include "diagrams/render_primitives.h"
+
+#include <QString>
+#include <qnamespace.h>
+
+class QGraphicsLineItem;
+class QGraphicsPolygonItem;
+class QGraphicsScene;
+
+namespace varonite {
+
+enum class ActiveDiagramTool { SELECT, ADD_POLYGON, ADD_TEXT, ADD_ARROW };
+QString to_text(ActiveDiagramTool tool);
+
+inline const QString SELECTION_HALO_COLOR = QStringLiteral("#dc2626");
+inline constexpr double SELECTION_HALO_GAP_PX = 1.5;
+inline constexpr double SELECTION_HALO_WIDTH_PX = 1.8;
+inline const QString DEFAULT_DRAFT_POLYGON_COLOR = QStringLiteral("#0f766e");
+
+// A straight render line as the writers draw it: colour, width, line style and opacity.
+QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line);
+// A user polygon or legend background as the writers draw it, border style included.
+QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale);
+
+// Outer radius of a marker plus the gap: where the ring around a selected sample runs.
+double selection_halo_radius(const RenderPoint& point);
+
+// Stored line styles only; anything else is drawn solid, as the writers do.
+Qt::PenStyle drawn_pen_style(const QString& line_style);
+
+}  // namespace varonite
