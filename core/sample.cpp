@@ -55,7 +55,7 @@ void Sample::set_line_symbol_style(std::optional<bool> draw_line, std::optional<
 
 namespace {
 // Chemistry compares NaN-aware: two stored missing values are equal.
-bool same_chemistry(const OrderedMap<QString, double>& a, const OrderedMap<QString, double>& b)
+bool same_chemistry(const SmallOrderedMap<QString, double>& a, const SmallOrderedMap<QString, double>& b)
 {
     if (a.size() != b.size()) return false;
     auto ia = a.begin();

@@ -2,8 +2,8 @@
 // One analysed sample and one imported table of samples.
 
 #include "core/ids.h"
-#include "core/ordered_map.h"
 #include "core/record.h"
+#include "core/small_ordered_map.h"
 #include "core/symbols.h"
 
 #include <QString>
@@ -27,10 +27,13 @@ struct CensoredMeasurement {
     bool operator==(const CensoredMeasurement&) const = default;
 };
 
+// A sample's maps hold a few entries each and exist by the hundred thousand: one
+// pointer while empty, one block otherwise, keys shared with the other samples of an
+// import (see small_ordered_map.h).
 struct Sample {
     QString name;
     // Measured values by variable name; NaN is the stored missing value.
-    OrderedMap<QString, double> chemistry;
+    SmallOrderedMap<QString, double> chemistry;
     QString sample_id = next_sample_id();
     QString dataset_id;
     QString source_sheet_name;
@@ -44,8 +47,8 @@ struct Sample {
     std::optional<double> longitude;
     std::optional<double> elevation;
     QString coordinate_source;
-    OrderedMap<QString, QString> extra_values;
-    OrderedMap<QString, CensoredMeasurement> censored_values;
+    SmallOrderedMap<QString, QString> extra_values;
+    SmallOrderedMap<QString, CensoredMeasurement> censored_values;
     std::optional<SampleStyleOverride> style_override;
 
     // The stored value under the exact key when it is finite.

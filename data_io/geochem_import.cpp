@@ -919,13 +919,13 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
     };
     const std::size_t chemistry_reserve = static_cast<std::size_t>(dataset.imported_columns.size()) + 1;
     const std::size_t extra_reserve = static_cast<std::size_t>(dataset.imported_columns.size());
-    OrderedMap<QString, QString> extra_template;
+    SmallOrderedMap<QString, QString> extra_template;
     extra_template.reserve(extra_reserve);
     auto extra_slot = [&](const QString& key) {
         auto [it, inserted] = extra_template.insert_or_assign(key, QString());
         return static_cast<int>(it - extra_template.begin());
     };
-    OrderedMap<QString, double> chemistry_template;
+    SmallOrderedMap<QString, double> chemistry_template;
     chemistry_template.reserve(chemistry_reserve);
     std::vector<ChemistryStep> steps;
     auto add_step = [&](const QString& key, bool assign) {
@@ -989,8 +989,8 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
         auto sample = std::make_shared<Sample>();
         sample->name = unique;
         // Copy-constructed: assigning into the empty map would grow it one entry at a time.
-        sample->extra_values = OrderedMap<QString, QString>(extra_template);
-        auto extra_at = [&](int slot) -> QString& { return (sample->extra_values.begin() + slot).value(); };
+        sample->extra_values = SmallOrderedMap<QString, QString>(extra_template);
+        auto extra_at = [&](int slot) -> QString& { return (sample->extra_values.begin() + slot)->second; };
         for (std::size_t c = 0; c < chemistry_columns.size(); ++c) {
             const ChemistryColumn& chemistry = chemistry_columns[c];
             const QString raw = table.cell(row, chemistry.index, chemistry.column);
@@ -1055,9 +1055,9 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
         }
         const bool complete = std::all_of(step_present.begin(), step_present.end(), [](char p) { return p != 0; });
         if (complete) {
-            sample->chemistry = OrderedMap<QString, double>(chemistry_template);
+            sample->chemistry = SmallOrderedMap<QString, double>(chemistry_template);
             for (std::size_t s = 0; s < steps.size(); ++s)
-                if (steps[s].slot >= 0) (sample->chemistry.begin() + steps[s].slot).value() = step_values[s];
+                if (steps[s].slot >= 0) (sample->chemistry.begin() + steps[s].slot)->second = step_values[s];
         } else {
             sample->chemistry.reserve(chemistry_reserve);
             for (std::size_t s = 0; s < steps.size(); ++s) {

@@ -1,0 +1,58 @@
+#include "geochem/piper_analysis.h"
+
+namespace varonite {
+
+namespace detail {
+
+StiffConfig piper_stiff_config(const PiperConfig& config)
+{
+    StiffConfig stiff;
+    stiff.input_unit = config.input_unit;
+    stiff.carbonate_mode = config.carbonate_mode;
+    stiff.sodium_column = config.sodium_column;
+    stiff.potassium_column = config.potassium_column;
+    stiff.calcium_column = config.calcium_column;
+    stiff.magnesium_column = config.magnesium_column;
+    stiff.chloride_column = config.chloride_column;
+    stiff.sulfate_column = config.sulfate_column;
+    stiff.bicarbonate_column = config.bicarbonate_column;
+    stiff.carbonate_column = config.carbonate_column;
+    stiff.fluoride_column = config.fluoride_column;
+    stiff.include_fluoride = config.include_fluoride;
+    stiff.optional_missing_as_zero = config.optional_missing_as_zero;
+    stiff.charge_balance_warning_percent = config.charge_balance_warning_percent;
+    return stiff;
+}
+
+}  // namespace detail
+
+PiperAnalysisResult piper_analysis(const Sample& sample, const PiperConfig& config)
+{
+    const auto [ions, warning] = stiff_analysis(sample, detail::piper_stiff_config(config));
+    if (!ions) {
+        if (warning && !warning->isEmpty()) return {std::nullopt, warning};
+        return {std::nullopt, QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Piper.")};
+    }
+    // The engine refuses a non-positive combined total; one side can still be zero.
+    if (ions->cation_total <= 0.0 || ions->anion_total <= 0.0)
+        return {std::nullopt,
+                QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Piper: non-positive ionic total.")};
+    const double cation_scale = 100.0 / ions->cation_total;
+    const double anion_scale = 100.0 / ions->anion_total;
+    return {PiperAnalysis{
+                .sample_id = sample.sample_id,
+                .sample_name = sample.name,
+                .calcium_percent = ions->calcium * cation_scale,
+                .magnesium_percent = ions->magnesium * cation_scale,
+                .sodium_potassium_percent = ions->na_k * cation_scale,
+                .bicarbonate_carbonate_percent = ions->bicarbonate_carbonate * anion_scale,
+                .sulfate_percent = ions->sulfate * anion_scale,
+                .chloride_percent = ions->chloride * anion_scale,
+                .cation_total_meq_l = ions->cation_total,
+                .anion_total_meq_l = ions->anion_total,
+                .charge_balance_error_percent = ions->charge_balance_error_percent,
+            },
+            std::nullopt};
+}
+
+}  // namespace varonite

@@ -1,0 +1,235 @@
+#include "geochem/water_chemistry.h"
+
+#include "core/errors.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+const QStringList& water_ion_keys()
+{
+    static const QStringList keys = {"Na", "K", "Ca", "Mg", "Cl", "SO4", "HCO3", "CO3", "F"};
+    return keys;
+}
+
+const OrderedMap<QString, double>& molar_mass_table()
+{
+    static const OrderedMap<QString, double> table = {
+        {"Na", 22.98976928}, {"K", 39.0983}, {"Ca", 40.078},  {"Mg", 24.305},   {"Cl", 35.45},
+        {"F", 18.998403163}, {"SO4", 96.06}, {"HCO3", 61.0168}, {"CO3", 60.0089}, {"CaCO3", 100.0869},
+    };
+    return table;
+}
+
+const OrderedMap<QString, int>& ion_charge_table()
+{
+    static const OrderedMap<QString, int> table = {
+        {"Na", 1}, {"K", 1}, {"Ca", 2}, {"Mg", 2}, {"Cl", 1}, {"F", 1}, {"SO4", 2}, {"HCO3", 1}, {"CO3", 2},
+    };
+    return table;
+}
+
+double mg_l_to_meq_l(double value, const QString& species)
+{
+    const auto charge = ION_CHARGE.find(species);
+    const auto mass = MOLAR_MASS.find(species);
+    if (charge == ION_CHARGE.end() || mass == MOLAR_MASS.end())
+        throw MissingKeyError(QStringLiteral("Unknown ion species: ") + species);
+    return value * static_cast<double>(charge->second) / mass->second;
+}
+
+double alkalinity_as_caco3_to_meq_l(double value)
+{
+    static const double caco3 = MOLAR_MASS.at(QStringLiteral("CaCO3"));
+    return value * 2.0 / caco3;
+}
+
+double StiffAnalysis::maximum_component() const
+{
+    return std::max({na_k, calcium, magnesium, chloride, bicarbonate_carbonate, sulfate});
+}
+
+namespace {
+
+QString omitted(const Sample& sample, const QString& reason)
+{
+    return QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Stiff: ") + reason;
+}
+
+QString missing(const Sample& sample, const QString& label, const QString& column)
+{
+    return omitted(sample, QStringLiteral("missing ") + label + QStringLiteral(" (") + column + QStringLiteral(")."));
+}
+
+QString negative(const Sample& sample, const QString& key, const QString& column)
+{
+    return omitted(sample, QStringLiteral("negative ") + key + QStringLiteral(" (") + column + QStringLiteral(")."));
+}
+
+}  // namespace
+
+namespace {
+
+// The species keys as texts made once: warnings name them on every omitted sample.
+struct Species {
+    QString key;
+    double charge;
+    double mass;
+};
+
+const Species& species(const char* key)
+{
+    static const auto table = [] {
+        std::vector<std::pair<QByteArray, Species>> t;
+        for (const QString& k : water_ion_keys())
+            t.push_back({k.toLatin1(), Species{k, static_cast<double>(ION_CHARGE.at(k)), MOLAR_MASS.at(k)}});
+        return t;
+    }();
+    for (const auto& [name, s] : table)
+        if (name == key) return s;
+    throw MissingKeyError(QStringLiteral("Unknown ion species: ") + QString::fromLatin1(key));
+}
+
+// value × charge ÷ mass, in that order, as mg_l_to_meq_l computes it.
+double to_meq(double value, const Species& s) { return value * s.charge / s.mass; }
+
+}  // namespace
+
+StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& config)
+{
+    static const Species& na_s = species("Na");
+    static const Species& k_s = species("K");
+    static const Species& ca_s = species("Ca");
+    static const Species& mg_s = species("Mg");
+    static const Species& cl_s = species("Cl");
+    static const Species& so4_s = species("SO4");
+    static const Species& hco3_s = species("HCO3");
+    static const Species& co3_s = species("CO3");
+    static const Species& f_s = species("F");
+    static const QString alkalinity_label = QStringLiteral("alkalinity");
+
+    const bool alkalinity = config.carbonate_mode == STIFF_ALKALINITY_AS_CACO3;
+
+    struct Required {
+        const Species& species;
+        const QString& column;
+    };
+    const Required required[] = {
+        {na_s, config.sodium_column},   {ca_s, config.calcium_column},  {mg_s, config.magnesium_column},
+        {cl_s, config.chloride_column}, {so4_s, config.sulfate_column}, {hco3_s, config.bicarbonate_column},
+    };
+    double na = 0, ca = 0, mg = 0, cl = 0, so4 = 0, hco3 = 0;
+    double* const required_values[] = {&na, &ca, &mg, &cl, &so4, &hco3};
+    for (std::size_t i = 0; i < std::size(required); ++i) {
+        const QString& key = required[i].species.key;
+        const std::optional<double> value = sample.value(required[i].column);
+        if (!value) {
+            const QString& label = (alkalinity && &required[i].species == &hco3_s) ? alkalinity_label : key;
+            return {std::nullopt, missing(sample, label, required[i].column)};
+        }
+        if (*value < 0.0) return {std::nullopt, negative(sample, key, required[i].column)};
+        *required_values[i] = *value;
+    }
+
+    struct Optional {
+        const Species& species;
+        const QString& column;
+        bool read;
+    };
+    const Optional optional_ions[] = {
+        {k_s, config.potassium_column, true},
+        {co3_s, config.carbonate_column, !alkalinity},
+        {f_s, config.fluoride_column, config.include_fluoride},
+    };
+    double k = 0, co3 = 0, f = 0;
+    double* const optional_values[] = {&k, &co3, &f};
+    for (std::size_t i = 0; i < std::size(optional_ions); ++i) {
+        if (!optional_ions[i].read) continue;
+        const QString& key = optional_ions[i].species.key;
+        const std::optional<double> value = sample.value(optional_ions[i].column);
+        if (!value) {
+            if (config.optional_missing_as_zero) continue;
+            return {std::nullopt, missing(sample, key, optional_ions[i].column)};
+        }
+        if (*value < 0.0) return {std::nullopt, negative(sample, key, optional_ions[i].column)};
+        *optional_values[i] = *value;
+    }
+
+    double bicarbonate_carbonate = 0.0;
+    if (config.input_unit == STIFF_UNIT_MEQ_L) {
+        bicarbonate_carbonate = alkalinity ? hco3 : hco3 + co3;
+    } else if (config.input_unit == STIFF_UNIT_MG_L) {
+        const double hco3_read = hco3;
+        na = to_meq(na, na_s);
+        k = to_meq(k, k_s);
+        ca = to_meq(ca, ca_s);
+        mg = to_meq(mg, mg_s);
+        cl = to_meq(cl, cl_s);
+        so4 = to_meq(so4, so4_s);
+        hco3 = to_meq(hco3, hco3_s);
+        co3 = to_meq(co3, co3_s);
+        f = to_meq(f, f_s);
+        bicarbonate_carbonate = alkalinity ? alkalinity_as_caco3_to_meq_l(hco3_read) : hco3 + co3;
+    } else {
+        return {std::nullopt,
+                omitted(sample, QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."))};
+    }
+
+    const double na_k = na + k;
+    const double chloride = config.include_fluoride ? cl + f : cl + 0.0;
+    const double cation_total = (na_k + ca) + mg;
+    const double anion_total = (chloride + bicarbonate_carbonate) + so4;
+    const double total_charge = cation_total + anion_total;
+    if (!std::isfinite(total_charge) || total_charge <= 0.0)
+        return {std::nullopt, omitted(sample, QStringLiteral("non-positive ionic total."))};
+    const double error = (100.0 * (cation_total - anion_total)) / total_charge;
+
+    return {StiffAnalysis{
+                .sample_id = sample.sample_id,
+                .sample_name = sample.name,
+                .na_k = na_k,
+                .calcium = ca,
+                .magnesium = mg,
+                .chloride = chloride,
+                .bicarbonate_carbonate = bicarbonate_carbonate,
+                .sulfate = so4,
+                .cation_total = cation_total,
+                .anion_total = anion_total,
+                .charge_balance_error_percent = error,
+            },
+            std::nullopt};
+}
+
+std::array<StiffRow, 3> stiff_row_values(const StiffAnalysis& a, const QString& variant, bool include_fluoride)
+{
+    const StiffRow first{QStringLiteral("Na + K"), a.na_k, include_fluoride ? QStringLiteral("Cl + F") : QStringLiteral("Cl"),
+                         a.chloride};
+    const StiffRow calcium{QStringLiteral("Ca"), a.calcium, QStringLiteral("HCO3 + CO3"), a.bicarbonate_carbonate};
+    const StiffRow magnesium{QStringLiteral("Mg"), a.magnesium, QStringLiteral("SO4"), a.sulfate};
+    if (variant == STIFF_USGS_ALTERNATIVE) return {first, magnesium, calcium};
+    return {first, calcium, magnesium};
+}
+
+double nice_stiff_scale(double maximum)
+{
+    if (!std::isfinite(maximum) || maximum <= 0.0) return 1.0;
+    int exponent = 0;
+    double normalized = maximum;
+    while (normalized >= 10.0) {
+        normalized /= 10.0;
+        ++exponent;
+    }
+    while (normalized < 1.0) {
+        normalized *= 10.0;
+        --exponent;
+    }
+    const double step = normalized <= 1.0 ? 1.0 : normalized <= 2.0 ? 2.0 : normalized <= 5.0 ? 5.0 : 10.0;
+    return step * std::pow(10.0, exponent);
+}
+
+}  // namespace varonite

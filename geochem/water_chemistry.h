@@ -1,0 +1,115 @@
+#pragma once
+// Major-ion water chemistry: one water sample's ions read from its chemistry columns,
+// converted to milliequivalents per litre, combined into the Stiff and Piper groups,
+// with cation and anion totals and the charge-balance error. Only potassium, carbonate
+// and fluoride may count as zero when absent; a missing required ion leaves the sample
+// out with a warning that says which one.
+
+#include "core/ordered_map.h"
+#include "core/sample.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace varonite {
+
+inline const QString STIFF_CONVENTIONAL = QStringLiteral("conventional");
+inline const QString STIFF_USGS_ALTERNATIVE = QStringLiteral("usgs_alternative");
+inline const QString STIFF_UNIT_MG_L = QStringLiteral("mg/L");
+inline const QString STIFF_UNIT_MEQ_L = QStringLiteral("meq/L");
+inline const QString STIFF_CARBONATE_SPECIES = QStringLiteral("species");
+inline const QString STIFF_ALKALINITY_AS_CACO3 = QStringLiteral("alkalinity_as_caco3");
+inline constexpr int MAX_STIFF_PANELS = 12;
+
+// The nine species keys in their fixed order: "Na", "K", "Ca", "Mg", "Cl", "SO4",
+// "HCO3", "CO3", "F". They also key the pages' column selectors.
+const QStringList& water_ion_keys();
+
+// Molar masses in g/mol of the nine species and of "CaCO3"; ionic charge magnitudes
+// of the nine species.
+const OrderedMap<QString, double>& molar_mass_table();
+const OrderedMap<QString, int>& ion_charge_table();
+#define MOLAR_MASS (::varonite::molar_mass_table())
+#define ION_CHARGE (::varonite::ion_charge_table())
+
+struct StiffConfig {
+    QString variant = STIFF_CONVENTIONAL;
+    QString input_unit = STIFF_UNIT_MG_L;
+    QString carbonate_mode = STIFF_CARBONATE_SPECIES;
+    QString sodium_column = QStringLiteral("Na");
+    QString potassium_column = QStringLiteral("K");
+    QString calcium_column = QStringLiteral("Ca");
+    QString magnesium_column = QStringLiteral("Mg");
+    QString chloride_column = QStringLiteral("Cl");
+    QString sulfate_column = QStringLiteral("SO4");
+    QString bicarbonate_column = QStringLiteral("HCO3");
+    QString carbonate_column = QStringLiteral("CO3");
+    QString fluoride_column = QStringLiteral("F-");
+    bool include_fluoride = false;
+    bool optional_missing_as_zero = true;
+    int panel_columns = 3;
+    int max_panels = 9;
+    QStringList selected_sample_ids;
+    bool auto_scale = true;
+    double scale_max = 10.0;
+    bool preserve_layout_scale_when_hiding = true;
+    double charge_balance_warning_percent = 10.0;
+    OrderedMap<QString, QString> sample_fill_colors;
+    OrderedMap<QString, double> sample_fill_opacities;
+
+    bool operator==(const StiffConfig&) const = default;
+};
+
+// One resolved sample, in meq/L (the error in percent).
+struct StiffAnalysis {
+    QString sample_id;
+    QString sample_name;
+    double na_k = 0.0;
+    double calcium = 0.0;
+    double magnesium = 0.0;
+    double chloride = 0.0;
+    double bicarbonate_carbonate = 0.0;
+    double sulfate = 0.0;
+    double cation_total = 0.0;
+    double anion_total = 0.0;
+    double charge_balance_error_percent = 0.0;
+
+    // The largest of the six plotted terms; the totals take no part.
+    double maximum_component() const;
+
+    bool operator==(const StiffAnalysis&) const = default;
+};
+
+// Either the analysis or the warning that leaves the sample out, never both.
+using StiffAnalysisResult = std::pair<std::optional<StiffAnalysis>, std::optional<QString>>;
+
+// value × charge ÷ molar mass; MissingKeyError for a key outside the nine species.
+double mg_l_to_meq_l(double value, const QString& species);
+// Total alkalinity in mg/L as CaCO3 to meq/L (two equivalents per mole).
+double alkalinity_as_caco3_to_meq_l(double value);
+
+StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& config);
+
+// One row of a Stiff polygon: cation label and value, anion label and value.
+struct StiffRow {
+    QString cation_label;
+    double cation_value = 0.0;
+    QString anion_label;
+    double anion_value = 0.0;
+    bool operator==(const StiffRow&) const = default;
+};
+
+// The three rows of the polygon, top to bottom; "usgs_alternative" puts Mg/SO4
+// second, every other variant Ca/HCO3 + CO3.
+std::array<StiffRow, 3> stiff_row_values(const StiffAnalysis& analysis, const QString& variant,
+                                         bool include_fluoride = false);
+
+// Rounds a maximum up to 1, 2 or 5 times a power of ten; 1.0 for anything not
+// finite or not positive.
+double nice_stiff_scale(double maximum);
+
+}  // namespace varonite

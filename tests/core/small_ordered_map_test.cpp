@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "core/sample.h"
+#include "core/small_ordered_map.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+
+namespace {
+
+template <typename Map>
+std::vector<QString> keys(const Map& map)
+{
+    std::vector<QString> out;
+    for (const auto& [key, value] : map) out.push_back(key);
+    return out;
+}
+
+std::vector<QString> numbered(int count, int skip = -1)
+{
+    std::vector<QString> out;
+    for (int i = 0; i < count; ++i)
+        if (i != skip) out.push_back(QStringLiteral("K%1").arg(i));
+    return out;
+}
+
+}  // namespace
+
+// The same behaviour below and above the size where lookups switch from scanning to the
+// index: order kept, replacement in place, erasure keeping the rest in order.
+TEST(SmallOrderedMap, OrderReplacementAndErasureAtEverySize)
+{
+    for (const int count : {1, 2, 3, 16, 17, 40, 300}) {
+        SCOPED_TRACE(count);
+        SmallOrderedMap<QString, int> m;
+        for (int i = 0; i < count; ++i) EXPECT_TRUE(m.insert_or_assign(QStringLiteral("K%1").arg(i), i).second);
+        EXPECT_EQ(keys(m), numbered(count));
+
+        // Storing under an existing key replaces the value where it stands.
+        const auto [it, inserted] = m.insert_or_assign(QStringLiteral("K0"), -1);
+        EXPECT_FALSE(inserted);
+        EXPECT_EQ(it, m.begin());
+        EXPECT_EQ(m.at("K0"), -1);
+        // insert and try_emplace keep the existing value.
+        EXPECT_FALSE(m.insert({QStringLiteral("K0"), 7}).second);
+        EXPECT_FALSE(m.try_emplace(QStringLiteral("K0"), 7).second);
+        EXPECT_EQ(m.at("K0"), -1);
+        EXPECT_EQ(m.size(), static_cast<std::size_t>(count));
+
+        // Erasing from the middle keeps the order and the lookups of the rest.
+        const int middle = count / 2;
+        EXPECT_EQ(m.erase(QStringLiteral("K%1").arg(middle)), 1u);
+        EXPECT_EQ(m.erase(QStringLiteral("K%1").arg(middle)), 0u);
+        EXPECT_EQ(keys(m), numbered(count, middle));
+        for (int i = 0; i < count; ++i) {
+            const QString key = QStringLiteral("K%1").arg(i);
+            if (i == middle)
+                EXPECT_FALSE(m.contains(key));
+            else
+                EXPECT_EQ(m.at(key), i == 0 ? -1 : i);
+        }
+        // A new key after erasure goes to the end.
+        m[QStringLiteral("new")] = 5;
+        EXPECT_EQ(keys(m).back(), "new");
+        EXPECT_EQ(m.find("new")->second, 5);
+        EXPECT_EQ(m.find("absent"), m.end());
+        EXPECT_THROW(m.at("absent"), std::out_of_range);
+    }
+}
+
+TEST(SmallOrderedMap, EmptyMapsHoldNoBlock)
+{
+    SmallOrderedMap<QString, double> m;
+    EXPECT_EQ(sizeof(m), sizeof(void*));
+    EXPECT_EQ(m.capacity(), 0u);
+    EXPECT_EQ(m.begin(), m.end());
+    EXPECT_EQ(m.find("x"), m.end());
+    EXPECT_EQ(m.erase("x"), 0u);
+
+    m["a"] = 1.0;
+    m["b"] = 2.0;
+    m.erase("a");
+    m.erase(m.begin());
+    EXPECT_TRUE(m.empty());
+    EXPECT_EQ(m.capacity(), 0u);  // the last erasure gives the block back
+
+    m.reserve(10);
+    EXPECT_EQ(m.capacity(), 10u);
+    m.shrink_to_fit();
+    EXPECT_EQ(m.capacity(), 0u);
+
+    // A full copy takes exactly the room it needs.
+    for (int i = 0; i < 10; ++i) m[QString::number(i)] = i;
+    const SmallOrderedMap<QString, double> copy = m;
+    EXPECT_EQ(copy.capacity(), 10u);
+    EXPECT_EQ(copy, m);
+}
+
+TEST(SmallOrderedMap, CopiesShareKeyTextAndStayIndependent)
+{
+    const QString column = QStringLiteral("SiO2");
+    SmallOrderedMap<QString, QString> a;
+    a.insert_or_assign(column, QStringLiteral("x"));
+    for (int i = 0; i < 30; ++i) a.insert_or_assign(QStringLiteral("E%1").arg(i), QString::number(i));
+
+    SmallOrderedMap<QString, QString> b = a;
+    EXPECT_EQ(b.begin()->first.constData(), column.constData());  // one text per column
+    b.insert_or_assign(column, QStringLiteral("y"));
+    b.erase("E3");
+    EXPECT_EQ(a.at(column), "x");
+    EXPECT_TRUE(a.contains("E3"));
+    EXPECT_NE(a, b);
+
+    SmallOrderedMap<QString, QString> moved = std::move(b);
+    EXPECT_TRUE(b.empty());  // NOLINT(bugprone-use-after-move): a moved-from map is empty
+    EXPECT_EQ(moved.at(column), "y");
+    moved = a;
+    EXPECT_EQ(moved, a);
+    moved = moved;  // self-assignment keeps the entries
+    EXPECT_EQ(moved, a);
+}
+
+TEST(SmallOrderedMap, EqualityFollowsOrder)
+{
+    const SmallOrderedMap<QString, int> ab{{"a", 1}, {"b", 2}};
+    const SmallOrderedMap<QString, int> ba{{"b", 2}, {"a", 1}};
+    EXPECT_NE(ab, ba);
+    EXPECT_EQ(ab, (SmallOrderedMap<QString, int>{{"a", 1}, {"b", 2}}));
+    // A repeated key in a list keeps its first value, as insert does.
+    const SmallOrderedMap<QString, int> repeated{{"a", 1}, {"a", 9}};
+    EXPECT_EQ(repeated.size(), 1u);
+    EXPECT_EQ(repeated.at("a"), 1);
+}
+
+// A key that lives in the map being grown is copied before the block moves.
+TEST(SmallOrderedMap, StoringUnderAKeyReadFromTheMapItself)
+{
+    SmallOrderedMap<std::string, std::string> m;
+    m.insert_or_assign(std::string(40, 'k'), std::string("v"));
+    m.insert_or_assign(std::string("second"), std::string("w"));  // full: the next store grows
+    m.try_emplace(m.begin()->second, m.begin()->first);
+    EXPECT_EQ(m.at("v"), std::string(40, 'k'));
+}
+
+TEST(SmallOrderedMap, SampleMapsKeepTheirMeaning)
+{
+    Sample a;
+    a.chemistry = {{"SiO2", 50.0}, {"MgO", std::nan("")}};
+    a.extra_values["Notes"] = "x";
+    a.censored_values.insert_or_assign("Rb", CensoredMeasurement{.raw_text = "<0.5", .limit = 0.5});
+    Sample b = a;
+    EXPECT_EQ(a, b);  // NaN chemistry compares equal to NaN
+    EXPECT_EQ(b.value("SiO2"), 50.0);
+    EXPECT_EQ(b.value("MgO"), std::nullopt);
+    b.chemistry.insert_or_assign("SiO2", 51.0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(keys(b.chemistry), (std::vector<QString>{"SiO2", "MgO"}));
+}
