@@ -62,8 +62,7 @@ private:
 
 Record sample_record(const Sample& sample, KeyTexts& keys)
 {
-    Record record = Record::object();
-    record.get_ref<Record::object_t&>().reserve(10);
+    Record record = new_object(18);
     put(record, "sample_id", text_record(sample.sample_id));
     put(record, "name", text_record(sample.name));
     put(record, "dataset_id", text_record(sample.dataset_id));
@@ -83,17 +82,17 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
     put(record, "chemistry", std::move(chemistry));
 
     if (!sample.extra_values.empty()) {
-        Record extra = Record::object();
+        Record extra = new_object(sample.extra_values.size());
         for (const auto& [key, value] : sample.extra_values) put(extra, key.toStdString().c_str(), text_record(value));
         put(record, "extra_values", std::move(extra));
     }
     if (!sample.censored_values.empty()) {
-        Record censored = Record::object();
+        Record censored = new_object(sample.censored_values.size());
         for (const auto& [variable, entry] : sample.censored_values) {
             // A reading whose limit is not finite cannot be stored; leaving it out keeps
             // the chemistry value and keeps the project saveable.
             if (!std::isfinite(entry.limit)) continue;
-            Record item = Record::object();
+            Record item = new_object(6);
             put(item, "raw_text", text_record(entry.raw_text));
             put(item, "qualifier", text_record(entry.qualifier));
             put(item, "limit", Record(entry.limit));
@@ -102,7 +101,7 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
                                              ? Record(*entry.effective_value)
                                              : Record(nullptr));
             put(item, "source_column", text_record(entry.source_column));
-            censored[variable.toStdString()] = std::move(item);
+            put(censored, variable.toStdString().c_str(), std::move(item));
         }
         if (!censored.empty()) put(record, "censored_values", std::move(censored));
     }
@@ -257,7 +256,7 @@ Record sample_to_dict(const Sample& sample)
 
 Record dataset_to_dict(const Dataset& dataset)
 {
-    Record record = Record::object();
+    Record record = new_object(9);
     const QString source_path = dataset.source_path;
     put(record, "id", text_record(dataset.id));
     put(record, "name", text_record(dataset.name));

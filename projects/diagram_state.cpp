@@ -75,8 +75,9 @@ Record style_to_dict(const AnyStyle& style)
 {
     if (!style) return Record(nullptr);
     const StyleFamily& family = *style.family();
-    Record result = Record::object();
     const auto& fields = family.fields();
+    Record result = Record::object();
+    result.get_ref<Record::object_t&>().reserve(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name == QLatin1String(kDiagramStyleKey)) continue;
         result[fields[i].name.toStdString()] = family.get(style.raw(), static_cast<int>(i));
@@ -96,6 +97,8 @@ Record diagram_state(const QString& name, Diagram& diagram, const DiagramStateOp
         truth_value(options.specific_legend_scheme_id) ? trim_text(to_text(options.specific_legend_scheme_id)) : QString();
 
     Record state = Record::object();
+    // Members sit in a vector whose growth copies them: make room for every entry.
+    state.get_ref<Record::object_t&>().reserve(8 + static_cast<std::size_t>(diagram_state_entry_keys().size()));
     state["id"] = diagram.id.toStdString();
     state["type"] = diagram.diagram_type.toStdString();
     state["name"] = name.toStdString();

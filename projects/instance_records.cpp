@@ -107,7 +107,7 @@ std::atomic<TableFilterNormalizer> g_table_filter_normalizer{&identity_table_fil
 
 Record diagram_instance_to_dict(const DiagramInstance& instance)
 {
-    Record record = Record::object();
+    Record record = new_object(14);
     put(record, "id", text_record(instance.id));
     put(record, "name", text_record(instance.name));
     put(record, "diagram_type", text_record(instance.diagram_type));
@@ -170,7 +170,7 @@ DiagramInstance diagram_instance_from_dict(const Record& value, const QString& f
 
 Record view_to_dict(const View& view)
 {
-    Record record = Record::object();
+    Record record = new_object(21);
     put(record, "id", text_record(view.id));
     put(record, "name", text_record(view.name));
     put(record, "view_type", text_record(view.view_type));
@@ -239,7 +239,7 @@ View view_from_dict(const Record& value, const QString& fallback_id)
 
 Record project_style_to_dict(const ProjectStyle& style)
 {
-    Record record = Record::object();
+    Record record = new_object(4);
     put(record, "id", text_record(style.id));
     put(record, "name", text_record(style.name));
     put(record, "diagram_style", style.diagram_style ? style.diagram_style->to_dict() : DiagramStyle().to_dict());
@@ -326,7 +326,7 @@ Record ui_state_to_dict(const Record& ui_state)
         const Record* value = record_find(state, key);
         return value ? truth_value(*value) : fallback;
     };
-    Record result = Record::object();
+    Record result = new_object(10);
     put(result, "samples_panel_overlay_enabled", truth_or("samples_panel_overlay_enabled", false));
     put(result, "samples_panel_overlay_height",
         integer_within(record_find(state, "samples_panel_overlay_height"), 120, 640).value_or(180));

@@ -83,7 +83,7 @@ QStringList text_list_at(const Record& record, std::initializer_list<const char*
 
 Record group_style_to_dict(const GroupStyle& style)
 {
-    Record record = Record::object();
+    Record record = new_object(9);
     put(record, "group_name", text_record(style.group_name));
     put(record, "legend_label", text_record(style.legend_label));
     put(record, "marker_shape", text_record(style.marker_shape));
@@ -121,7 +121,7 @@ GroupStyle group_style_from_dict(const Record& value, const QString& fallback_na
 
 Record legend_scheme_to_dict(const LegendScheme& scheme)
 {
-    Record record = Record::object();
+    Record record = new_object(18);
     put(record, "id", text_record(scheme.id));
     put(record, "name", text_record(scheme.name));
     put(record, "classification_column", text_record(scheme.classification_column));
@@ -133,15 +133,15 @@ Record legend_scheme_to_dict(const LegendScheme& scheme)
     put(record, "detected_categories", string_list(scheme.detected_categories));
     put(record, "category_order", string_list(scheme.category_order));
     put(record, "supergroup_order", string_list(scheme.supergroup_order));
-    Record styles = Record::object();
+    Record styles = new_object(scheme.category_styles.size());
     for (const QString& key : sorted_keys(scheme.category_styles))
         put(styles, key.toStdString().c_str(), group_style_to_dict(scheme.category_styles.at(key)));
     put(record, "category_styles", std::move(styles));
-    Record visibility = Record::object();
+    Record visibility = new_object(scheme.visibility_by_category.size());
     for (const QString& key : sorted_keys(scheme.visibility_by_category))
         put(visibility, key.toStdString().c_str(), scheme.visibility_by_category.at(key));
     put(record, "visibility_by_category", std::move(visibility));
-    Record assignments = Record::object();
+    Record assignments = new_object(scheme.sample_group_assignments.size());
     for (const QString& key : sorted_keys(scheme.sample_group_assignments))
         put(assignments, key.toStdString().c_str(), text_record(scheme.sample_group_assignments.at(key)));
     put(record, "sample_group_assignments", std::move(assignments));
@@ -225,7 +225,7 @@ LegendScheme legend_scheme_from_dict(const Record& value, const QString& fallbac
 
 Record saved_legend_to_dict(const SavedLegend& saved)
 {
-    Record record = Record::object();
+    Record record = new_object(8);
     put(record, "id", text_record(saved.id));
     put(record, "name", text_record(saved.name));
     put(record, "legend_scheme", legend_scheme_to_dict(saved.legend_scheme));

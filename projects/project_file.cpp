@@ -179,7 +179,7 @@ QByteArray read_file_bytes(const QString& path)
 Record project_to_dict(Project& project, const std::optional<std::vector<Record>>& diagram_states)
 {
     project.ensure_project_model_defaults();
-    Record data = Record::object();
+    Record data = new_object(17);
     put(data, "name", text_record(project.name));
 
     Record datasets = Record::array();
@@ -188,14 +188,14 @@ Record project_to_dict(Project& project, const std::optional<std::vector<Record>
         if (dataset) datasets.push_back(dataset_to_dict(*dataset));
     put(data, "datasets", std::move(datasets));
 
-    Record group_styles = Record::object();
+    Record group_styles = new_object(project.group_styles.size());
     for (const QString& key : sorted_keys(project.group_styles))
         put(group_styles, key.toStdString().c_str(), group_style_to_dict(project.group_styles.at(key)));
     put(data, "group_styles", std::move(group_styles));
 
     put(data, "normal_table_layout", project.normal_table_layout.to_dict());
     put(data, "sample_filter_config", sample_filter_config_to_dict(project.sample_filter_config));
-    Record presets = Record::object();
+    Record presets = new_object(project.sample_filter_presets.size());
     for (const QString& key : sorted_keys(project.sample_filter_presets))
         put(presets, key.toStdString().c_str(), sample_filter_preset_to_dict(project.sample_filter_presets.at(key)));
     put(data, "sample_filter_presets", std::move(presets));
@@ -227,29 +227,29 @@ Record project_to_dict(Project& project, const std::optional<std::vector<Record>
     }
     put(data, "diagrams", std::move(diagrams));
 
-    Record schemes = Record::object();
+    Record schemes = new_object(project.legend_schemes.size());
     for (const QString& key : sorted_keys(project.legend_schemes))
         if (const auto& scheme = project.legend_schemes.at(key))
             put(schemes, key.toStdString().c_str(), legend_scheme_to_dict(*scheme));
     put(data, "legend_schemes", std::move(schemes));
     put(data, "saved_legends", Record::object());
 
-    Record instances = Record::object();
+    Record instances = new_object(project.diagram_instances.size());
     for (const auto& [key, instance] : project.diagram_instances)
         if (instance) put(instances, key.toStdString().c_str(), diagram_instance_to_dict(*instance));
     put(data, "diagram_instances", std::move(instances));
 
-    Record views = Record::object();
+    Record views = new_object(project.views.size());
     for (const QString& key : sorted_keys(project.views))
         if (const auto& view = project.views.at(key)) put(views, key.toStdString().c_str(), view_to_dict(*view));
     put(data, "views", std::move(views));
 
-    Record styles = Record::object();
+    Record styles = new_object(project.styles.size());
     for (const QString& key : sorted_keys(project.styles))
         put(styles, key.toStdString().c_str(), project_style_to_dict(project.styles.at(key)));
     put(data, "styles", std::move(styles));
 
-    Record document = Record::object();
+    Record document = new_object(3);
     put(document, "format", text_record(VARONITE_PROJECT_FORMAT));
     put(document, "version", VARONITE_PROJECT_VERSION);
     put(document, "project", std::move(data));

@@ -121,6 +121,13 @@ void sanitize_json_in_place(Record& value)
     }
 }
 
+Record new_object(std::size_t capacity)
+{
+    Record object = Record::object();
+    object.get_ref<Record::object_t&>().reserve(capacity);
+    return object;
+}
+
 const Record* first_present(const Record& record, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys)

@@ -42,6 +42,11 @@ Record sanitize_json_object(const Record& value);
 // The same cleaning done in place (the save path owns its document).
 void sanitize_json_in_place(Record& value);
 
+// An empty object with room for `capacity` members. Members of a Record object sit in
+// a vector whose growth copies (not moves) every member, nested records included, so
+// writers size their objects up front.
+Record new_object(std::size_t capacity);
+
 // The value under the first of the keys present (a present null counts), or null.
 const Record* first_present(const Record& record, std::initializer_list<const char*> keys);
 
