@@ -1,0 +1,122 @@
+// Project files at 1,000, 10,000 and 100,000 samples with 40 chemistry columns (a
+// tenth of the samples with censored readings and coordinates). Targets at 100,000
+// on one core: save under 1 s, load under 1.5 s, peak resident memory of a load
+// under 4x the file size. Growth should be linear. bench/compare_project_json.py
+// times python3's json module on the same document for comparison.
+
+#include "core/project.h"
+#include "projects/project_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+
+using namespace varonite;
+
+namespace {
+
+constexpr int COLUMNS = 40;
+
+const QStringList& columns()
+{
+    static const QStringList list = [] {
+        QStringList c = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO", "MnO", "MgO", "CaO", "Na2O", "K2O", "P2O5"};
+        for (int i = static_cast<int>(c.size()); i < COLUMNS; ++i) c.append(QStringLiteral("Trace%1").arg(i));
+        return c;
+    }();
+    return list;
+}
+
+Project make_project(int samples)
+{
+    Dataset dataset{.name = QStringLiteral("Survey")};
+    dataset.imported_columns = columns();
+    dataset.samples.reserve(static_cast<std::size_t>(samples));
+    for (int n = 0; n < samples; ++n) {
+        Sample s{.name = QStringLiteral("S-%1").arg(n)};
+        s.group = QStringLiteral("Group %1").arg(n % 12);
+        s.unit = QStringLiteral("Unit %1").arg(n % 7);
+        for (int c = 0; c < COLUMNS; ++c) s.chemistry[columns()[c]] = 0.5 + ((n * 31 + c) % 9973) / 7.0;
+        if (n % 10 == 0) {
+            s.censored_values[QStringLiteral("Trace20")] = CensoredMeasurement{
+                QStringLiteral("<0.5"), QStringLiteral("<"), 0.5, QStringLiteral("half_limit"), 0.25, QStringLiteral("Trace20")};
+            s.latitude = -45.0 + (n % 900) / 10.0;
+            s.longitude = 120.0 + (n % 600) / 10.0;
+            s.elevation = 1200.5;
+        }
+        dataset.samples.push_back(make_sample(std::move(s)));
+    }
+    return Project({.datasets = {make_dataset(std::move(dataset))}});
+}
+
+QString bench_path(int samples)
+{
+    return QDir::temp().filePath(QStringLiteral("varonite-bench-%1.varonite").arg(samples));
+}
+
+// Resident sizes from /proc; the peak is reset first so it covers only what follows.
+long long proc_status_kb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
+    return -1;
+}
+bool reset_peak_resident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear);
+}
+
+void BM_SaveProject(benchmark::State& state)
+{
+    const int samples = static_cast<int>(state.range(0));
+    Project project = make_project(samples);
+    const QString path = bench_path(samples);
+    for (auto _ : state) save_project(path, project);
+    const double bytes = static_cast<double>(QFileInfo(path).size());
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["samples"] = samples;
+}
+BENCHMARK(BM_SaveProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_LoadProject(benchmark::State& state)
+{
+    const int samples = static_cast<int>(state.range(0));
+    const QString path = bench_path(samples);
+    {
+        Project project = make_project(samples);
+        save_project(path, project);
+    }
+    const double bytes = static_cast<double>(QFileInfo(path).size());
+    double peak_ratio = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool can_measure = reset_peak_resident();
+        const long long before = proc_status_kb("VmRSS");
+        state.ResumeTiming();
+        {
+            Project project = load_project(path);
+            benchmark::DoNotOptimize(project.datasets);
+            state.PauseTiming();
+            if (can_measure && before > 0)
+                peak_ratio = std::max(peak_ratio, (proc_status_kb("VmHWM") - before) * 1024.0 / bytes);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["peak_rss_over_file"] = peak_ratio;
+}
+BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace

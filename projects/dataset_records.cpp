@@ -1,0 +1,327 @@
+// Dataset and sample records of the project document.
+
+#include "projects/project_sections.h"
+
+#include "core/errors.h"
+#include "projects/project_values.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+namespace {
+
+// Appends a key known to be new (the writers build each record key by key).
+inline void put(Record& object, const char* key, Record value)
+{
+    object.get_ref<Record::object_t&>().emplace_back(key, std::move(value));
+}
+
+inline Record text_record(const QString& text) { return Record(text.toStdString()); }
+
+const Record& null_record()
+{
+    static const Record null_value;
+    return null_value;
+}
+
+Record string_list(const QStringList& texts)
+{
+    Record list = Record::array();
+    list.get_ref<Record::array_t&>().reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts) list.push_back(text.toStdString());
+    return list;
+}
+
+// Variable names repeat from sample to sample: converting each distinct key once per
+// position keeps both the writer and the reader from allocating per value (and lets
+// the read samples share their key texts).
+class KeyTexts {
+public:
+    const std::string& utf8(std::size_t position, const QString& key)
+    {
+        if (position >= _keys.size()) _keys.resize(position + 1);
+        auto& slot = _keys[position];
+        if (slot.first != key || (slot.second.empty() && !key.isEmpty())) slot = {key, key.toStdString()};
+        return slot.second;
+    }
+    const QString& text(std::size_t position, const std::string& key)
+    {
+        if (position >= _keys.size()) _keys.resize(position + 1);
+        auto& slot = _keys[position];
+        if (slot.second != key || (slot.first.isEmpty() && !key.empty())) slot = {QString::fromStdString(key), key};
+        return slot.first;
+    }
+
+private:
+    std::vector<std::pair<QString, std::string>> _keys;
+};
+
+Record sample_record(const Sample& sample, KeyTexts& keys)
+{
+    Record record = new_object(18);
+    put(record, "sample_id", text_record(sample.sample_id));
+    put(record, "name", text_record(sample.name));
+    put(record, "dataset_id", text_record(sample.dataset_id));
+    put(record, "unit", text_record(sample.unit));
+    put(record, "group", text_record(sample.group));
+    put(record, "lithology", text_record(sample.lithology));
+    put(record, "reference", text_record(sample.reference));
+
+    Record chemistry = Record::object();
+    auto& entries = chemistry.get_ref<Record::object_t&>();
+    entries.reserve(sample.chemistry.size());
+    std::size_t position = 0;
+    for (const auto& [variable, value] : sample.chemistry) {
+        // A value that is not finite stays listed as null (a missing value).
+        entries.emplace_back(keys.utf8(position++, variable), std::isfinite(value) ? Record(value) : Record(nullptr));
+    }
+    put(record, "chemistry", std::move(chemistry));
+
+    if (!sample.extra_values.empty()) {
+        Record extra = new_object(sample.extra_values.size());
+        for (const auto& [key, value] : sample.extra_values) put(extra, key.toStdString().c_str(), text_record(value));
+        put(record, "extra_values", std::move(extra));
+    }
+    if (!sample.censored_values.empty()) {
+        Record censored = new_object(sample.censored_values.size());
+        for (const auto& [variable, entry] : sample.censored_values) {
+            // A reading whose limit is not finite cannot be stored; leaving it out keeps
+            // the chemistry value and keeps the project saveable.
+            if (!std::isfinite(entry.limit)) continue;
+            Record item = new_object(6);
+            put(item, "raw_text", text_record(entry.raw_text));
+            put(item, "qualifier", text_record(entry.qualifier));
+            put(item, "limit", Record(entry.limit));
+            put(item, "handling", text_record(entry.handling));
+            put(item, "effective_value", entry.effective_value && std::isfinite(*entry.effective_value)
+                                             ? Record(*entry.effective_value)
+                                             : Record(nullptr));
+            put(item, "source_column", text_record(entry.source_column));
+            put(censored, variable.toStdString().c_str(), std::move(item));
+        }
+        if (!censored.empty()) put(record, "censored_values", std::move(censored));
+    }
+    if (sample.latitude && std::isfinite(*sample.latitude)) put(record, "latitude", *sample.latitude);
+    if (sample.longitude && std::isfinite(*sample.longitude)) put(record, "longitude", *sample.longitude);
+    if (sample.elevation && std::isfinite(*sample.elevation)) put(record, "elevation", *sample.elevation);
+    if (!sample.coordinate_source.isEmpty()) put(record, "coordinate_source", text_record(sample.coordinate_source));
+
+    if (const auto color = sample.marker_color()) put(record, "marker_color", text_record(*color));
+    if (const auto shape = sample.marker_shape()) put(record, "marker_shape", text_record(*shape));
+    if (sample.style_override) {
+        if (sample.style_override->draw_line) put(record, "draw_line", *sample.style_override->draw_line);
+        if (sample.style_override->hide_point_symbol)
+            put(record, "hide_point_symbol", *sample.style_override->hide_point_symbol);
+    }
+    return record;
+}
+
+QString dataset_path(long long index) { return QStringLiteral("project.datasets[%1]").arg(index); }
+
+// The text under `key`, or `fallback` when the key is absent; any other kind fails.
+QString text_or(const Record& record, const char* key, const QString& fallback, const QString& prefix,
+                const char* suffix)
+{
+    const Record* value = record_find(record, key);
+    if (!value) return fallback;
+    if (!value->is_string()) fail_value(prefix + QLatin1String(suffix), " must be text.");
+    return record_string(*value);
+}
+
+std::optional<double> optional_float_at(const Record& record, const char* key, const QString& prefix,
+                                        const char* suffix)
+{
+    const Record* value = record_find(record, key);
+    if (!value || value->is_null()) return std::nullopt;
+    return optional_float(*value, prefix + QLatin1String(suffix));
+}
+
+Sample read_sample(const Record& value, const QString& dataset_id, const QString& source_path,
+                   const QString& source_name, const QString& source_sheet, long long dataset_index,
+                   long long sample_index, KeyTexts& keys)
+{
+    const QString prefix = dataset_path(dataset_index) + QStringLiteral(".samples[%1]").arg(sample_index);
+    require_mapping(value, prefix);
+
+    Sample sample;
+    if (const Record* chemistry = record_find(value, "chemistry")) {
+        require_mapping(*chemistry, prefix + QStringLiteral(".chemistry"));
+        sample.chemistry.reserve(chemistry->size());
+        std::size_t position = 0;
+        for (auto it = chemistry->begin(); it != chemistry->end(); ++it) {
+            const QString& variable = keys.text(position++, it.key());
+            const Record& number = it.value();
+            double stored = std::nan("");
+            if (number.is_number()) stored = number.get<double>();
+            else if (!number.is_null())
+                fail_value(prefix + QStringLiteral(".chemistry") + path_key(variable), " must be numeric or null.");
+            sample.chemistry[variable] = stored;
+        }
+    }
+
+    auto optional_text_at = [&](const char* key) -> std::optional<QString> {
+        const Record* found = record_find(value, key);
+        if (!found) return std::nullopt;
+        return optional_string(*found, prefix + u'.' + QLatin1String(key));
+    };
+    auto optional_bool_at = [&](const char* key) -> std::optional<bool> {
+        const Record* found = record_find(value, key);
+        if (!found) return std::nullopt;
+        return optional_bool(*found, prefix + u'.' + QLatin1String(key));
+    };
+    const auto marker_color = optional_text_at("marker_color");
+    const auto marker_shape = optional_text_at("marker_shape");
+    const auto draw_line = optional_bool_at("draw_line");
+    const auto hide_point_symbol = optional_bool_at("hide_point_symbol");
+
+    if (const Record* extra = record_find(value, "extra_values")) {
+        require_mapping(*extra, prefix + QStringLiteral(".extra_values"));
+        for (auto it = extra->begin(); it != extra->end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            sample.extra_values[key] =
+                require_string(it.value(), prefix + QStringLiteral(".extra_values") + path_key(key));
+        }
+    }
+
+    if (const Record* censored = record_find(value, "censored_values")) {
+        require_mapping(*censored, prefix + QStringLiteral(".censored_values"));
+        for (auto it = censored->begin(); it != censored->end(); ++it) {
+            const QString variable = QString::fromStdString(it.key());
+            const QString entry_prefix = prefix + QStringLiteral(".censored_values") + path_key(variable);
+            const Record& entry = require_mapping(it.value(), entry_prefix);
+            CensoredMeasurement reading;
+            reading.raw_text = text_or(entry, "raw_text", QString(), entry_prefix, ".raw_text");
+            reading.qualifier = text_or(entry, "qualifier", QStringLiteral("<"), entry_prefix, ".qualifier");
+            const Record* limit = record_find(entry, "limit");
+            reading.limit = require_float(limit ? *limit : null_record(), entry_prefix + QStringLiteral(".limit"));
+            reading.handling = text_or(entry, "handling", QStringLiteral("legacy_offset"), entry_prefix, ".handling");
+            reading.effective_value = optional_float_at(entry, "effective_value", entry_prefix, ".effective_value");
+            reading.source_column = text_or(entry, "source_column", QString(), entry_prefix, ".source_column");
+            sample.censored_values[variable] = std::move(reading);
+        }
+    }
+
+    if (marker_color || marker_shape || draw_line || hide_point_symbol) {
+        SampleStyleOverride override_;
+        override_.marker_shape = marker_shape;
+        override_.marker_color = marker_color;
+        override_.draw_line = draw_line;
+        override_.hide_point_symbol = (draw_line && !*draw_line) ? std::optional<bool>(false) : hide_point_symbol;
+        sample.style_override = override_;
+    }
+
+    const Record* sample_id = record_find(value, "sample_id");
+    sample.sample_id = require_string(sample_id ? *sample_id : null_record(), prefix + QStringLiteral(".sample_id"));
+    const Record* name = record_find(value, "name");
+    sample.name = require_string(name ? *name : null_record(), prefix + QStringLiteral(".name"));
+    sample.dataset_id = text_or(value, "dataset_id", dataset_id, prefix, ".dataset_id");
+    sample.unit = text_or(value, "unit", QString(), prefix, ".unit");
+    sample.group = text_or(value, "group", QString(), prefix, ".group");
+    sample.lithology = text_or(value, "lithology", QString(), prefix, ".lithology");
+    sample.reference = text_or(value, "reference", QString(), prefix, ".reference");
+    sample.latitude = optional_float_at(value, "latitude", prefix, ".latitude");
+    sample.longitude = optional_float_at(value, "longitude", prefix, ".longitude");
+    sample.elevation = optional_float_at(value, "elevation", prefix, ".elevation");
+    sample.coordinate_source = text_or(value, "coordinate_source", QString(), prefix, ".coordinate_source");
+
+    sample.source_sheet_name = source_sheet;
+    sample.source_file_path = source_path;
+    sample.source_file_name = !source_name.isEmpty() ? source_name : last_path_component(source_path);
+    return sample;
+}
+
+}  // namespace
+
+QString last_path_component(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && (path[end - 1] == u'/' || path[end - 1] == u'\\')) --end;
+    qsizetype start = end;
+    while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') --start;
+    QString component = path.mid(start, end - start);
+    // A bare drive ("C:") is no file name.
+    if (start == 0 && component.size() == 2 && component[1] == u':' && component[0].isLetter()) return QString();
+    return component;
+}
+
+Record sample_to_dict(const Sample& sample)
+{
+    KeyTexts keys;
+    return sample_record(sample, keys);
+}
+
+Record dataset_to_dict(const Dataset& dataset)
+{
+    Record record = new_object(9);
+    const QString source_path = dataset.source_path;
+    put(record, "id", text_record(dataset.id));
+    put(record, "name", text_record(dataset.name));
+    put(record, "source_file_name", text_record(!dataset.source_file_name.isEmpty() ? dataset.source_file_name
+                                                                                   : last_path_component(source_path)));
+    put(record, "source_file_path", text_record(source_path));
+    put(record, "source_sheet_name", text_record(dataset.source_sheet_name));
+    put(record, "imported_columns", string_list(dataset.imported_columns));
+    put(record, "active", dataset.active);
+    Record samples = Record::array();
+    samples.get_ref<Record::array_t&>().reserve(dataset.samples.size());
+    KeyTexts keys;
+    for (const SamplePtr& sample : dataset.samples)
+        if (sample) samples.push_back(sample_record(*sample, keys));
+    put(record, "samples", std::move(samples));
+    if (dataset.import_recipe.is_object() && !dataset.import_recipe.empty())
+        put(record, "import_recipe", sanitize_json_object(dataset.import_recipe));
+    return record;
+}
+
+Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,
+                        const QString& source_name, const QString& source_sheet, long long dataset_index,
+                        long long sample_index)
+{
+    KeyTexts keys;
+    return read_sample(value, dataset_id, source_path, source_name, source_sheet, dataset_index, sample_index, keys);
+}
+
+Dataset dataset_from_dict(const Record& value, long long index)
+{
+    const QString prefix = dataset_path(index);
+    require_mapping(value, prefix);
+    Dataset dataset;
+    dataset.name = text_or(value, "name", QStringLiteral("Dataset"), prefix, ".name");
+    dataset.id = text_or(value, "id", dataset.name, prefix, ".id");
+    dataset.source_path = text_or(value, "source_file_path", QString(), prefix, ".source_file_path");
+    dataset.source_file_name = text_or(value, "source_file_name", QString(), prefix, ".source_file_name");
+    dataset.source_sheet_name = text_or(value, "source_sheet_name", QString(), prefix, ".source_sheet_name");
+
+    if (const Record* columns = record_find(value, "imported_columns")) {
+        require_list(*columns, prefix + QStringLiteral(".imported_columns"));
+        for (const Record& column : *columns)
+            dataset.imported_columns.append(require_string(column, prefix + QStringLiteral(".imported_columns[]")));
+    }
+
+    const Record* recipe = record_find(value, "import_recipe");
+    if (!recipe) recipe = record_find(value, "importRecipe");
+    if (recipe) dataset.import_recipe = sanitize_json_object(require_mapping(*recipe, prefix + QStringLiteral(".import_recipe")));
+
+    if (const Record* samples = record_find(value, "samples")) {
+        require_list(*samples, prefix + QStringLiteral(".samples"));
+        dataset.samples.reserve(samples->size());
+        KeyTexts keys;
+        long long position = 0;
+        for (const Record& element : *samples) {
+            dataset.samples.push_back(make_sample(read_sample(element, dataset.id, dataset.source_path,
+                                                              dataset.source_file_name, dataset.source_sheet_name,
+                                                              index, position++, keys)));
+        }
+    }
+
+    if (const Record* active = record_find(value, "active"))
+        dataset.active = require_bool(*active, prefix + QStringLiteral(".active"));
+    dataset.complete_id();
+    return dataset;
+}
+
+}  // namespace varonite

@@ -1,0 +1,307 @@
+#include "projects/project_file.h"
+
+#include "core/json_io.h"
+#include "core/project.h"
+#include "core/text_utils.h"
+#include "core/value_conversions.h"
+#include "projects/project_sections.h"
+#include "projects/project_values.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace varonite {
+
+namespace {
+
+inline void put(Record& object, const char* key, Record value)
+{
+    object.get_ref<Record::object_t&>().emplace_back(key, std::move(value));
+}
+
+inline Record text_record(const QString& text) { return Record(text.toStdString()); }
+
+template <typename Map>
+std::vector<QString> sorted_keys(const Map& map)
+{
+    std::vector<QString> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map) keys.push_back(entry.first);
+    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
+    return keys;
+}
+
+// The version as the message shows it: a number as written, a text quoted, a missing
+// or null version as None. Containers and very long texts are shortened: the file is
+// hostile input and the message goes into a dialog.
+QString version_literal(const Record* version)
+{
+    if (!version || version->is_null()) return none_text();
+    if (version->is_array()) return QStringLiteral("[...]");
+    if (version->is_object()) return QStringLiteral("{...}");
+    if (version->is_string()) {
+        const QString text = record_string(*version);
+        constexpr qsizetype limit = 80;
+        if (code_point_length(text) > limit) return quoted_text(code_point_slice(text, 0, limit)) + QStringLiteral("...");
+        return quoted_text(text);
+    }
+    return to_text(*version);
+}
+
+// 1 or 2 by numeric value; true and false are no version.
+int document_version(const Record* version)
+{
+    if (version && version->is_number() && !version->is_boolean()) {
+        const double number = version->get<double>();
+        if (number == 1.0) return 1;
+        if (number == 2.0) return 2;
+    }
+    throw ProjectFileError(QStringLiteral("Unsupported Varonite project version: ") + version_literal(version) + u'.');
+}
+
+std::optional<QString> active_preset_id(const Record* stored)
+{
+    if (!stored || !truth_value(*stored)) return std::nullopt;
+    const QString text = trim_text(to_text(*stored));
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+Project read_project(const Record& document, Record* consumable)
+{
+    require_mapping(document, u"project document");
+    const Record* format = record_find(document, "format");
+    if (!format || !format->is_string() || record_string(*format) != VARONITE_PROJECT_FORMAT)
+        throw ProjectFileError(QStringLiteral("Not a Varonite project file."));
+    const int version = document_version(record_find(document, "version"));
+    const Record* project_value = record_find(document, "project");
+    static const Record null_value;
+    const Record& project_data = require_mapping(project_value ? *project_value : null_value, u"project");
+    // Dataset records are released once read when the caller gave the document away.
+    Record* consumable_datasets = nullptr;
+    if (consumable) {
+        auto it = consumable->find("project");
+        if (it != consumable->end() && it->is_object()) {
+            auto dit = it->find("datasets");
+            if (dit != it->end()) consumable_datasets = &*dit;
+        }
+    }
+
+    ProjectFields fields;
+    if (const Record* datasets = record_find(project_data, "datasets")) {
+        require_list(*datasets, u"project.datasets");
+        fields.datasets.reserve(datasets->size());
+        for (std::size_t i = 0; i < datasets->size(); ++i) {
+            fields.datasets.push_back(make_dataset(dataset_from_dict((*datasets)[i], static_cast<long long>(i))));
+            if (consumable_datasets) (*consumable_datasets)[i] = nullptr;
+        }
+    }
+    if (const Record* styles = record_find(project_data, "group_styles"); styles && !styles->is_null()) {
+        require_mapping(*styles, u"project.group_styles");
+        for (auto it = styles->begin(); it != styles->end(); ++it) {
+            GroupStyle style = group_style_from_dict(it.value(), QString::fromStdString(it.key()));
+            const QString key = style.group_name;
+            fields.group_styles[key] = std::move(style);
+        }
+    }
+    if (const Record* name = record_find(project_data, "name")) fields.name = require_string(*name, u"project.name");
+
+    if (version >= 2) {
+        QStringList active_ids;
+        for (const DatasetPtr& dataset : fields.datasets)
+            if (dataset->active) active_ids.append(dataset->id);
+        fields.diagram_states = diagram_states_from_project_data(project_data);
+        fields.legend_schemes = legend_schemes_from_project_data(project_data);
+        fields.saved_legends = saved_legends_from_project_data(project_data);
+        fields.diagram_instances = diagram_instances_from_project_data(project_data, active_ids);
+        fields.views = views_from_project_data(project_data);
+        fields.styles = project_styles_from_project_data(project_data);
+        if (const Record* scheme = record_find(project_data, "active_legend_scheme_id"))
+            fields.active_legend_scheme_id = require_string(*scheme, u"project.active_legend_scheme_id");
+        fields.normal_table_layout = table_layout_from_project_data(project_data);
+        const Record* filter = record_find(project_data, "sample_filter_config");
+        fields.sample_filter_config = sample_filter_config_from_dict(filter ? *filter : Record(nullptr));
+        fields.sample_filter_presets = sample_filter_presets_from_project_data(project_data);
+        fields.active_sample_filter_preset_id = active_preset_id(record_find(project_data, "active_sample_filter_preset_id"));
+        if (const Record* ratios = record_find(project_data, "customDerivedVariables"); ratios && ratios->is_array()) {
+            for (const Record& element : *ratios) {
+                auto ratio = custom_ratio_from_dict(element);
+                if (!ratio) continue;
+                const QString id = ratio->id();
+                fields.custom_derived_variables[id] = std::move(*ratio);
+            }
+        }
+        if (const Record* hidden = first_present(project_data, {"hidden_sample_ids", "hiddenSampleIds"})) {
+            require_list(*hidden, u"project.hidden_sample_ids");
+            for (const Record& id : *hidden) fields.hidden_sample_ids.insert(require_string(id, u"project.hidden_sample_ids[]"));
+        }
+        fields.ui_state = ui_state_from_project_data(project_data);
+    } else {
+        fields.normal_table_layout = TableLayout::default_layout();
+        fields.sample_filter_config = sample_filter_config_from_dict(Record(nullptr));
+        fields.ui_state = Record::object();
+    }
+    return Project(std::move(fields));
+}
+
+QByteArray read_file_bytes(const QString& path)
+{
+    const auto fail = [](const QString& why) -> QByteArray {
+        throw ProjectFileError(QStringLiteral("Could not read project file: ") + why);
+    };
+    std::error_code error;
+    const std::filesystem::path native(path.toStdU16String());
+    const auto status = std::filesystem::status(native, error);
+    if (error || !std::filesystem::exists(status))
+        return fail(QStringLiteral("No such file: ") + quoted_text(path));
+    if (!std::filesystem::is_regular_file(status)) return fail(QStringLiteral("Not a regular file: ") + quoted_text(path));
+    const auto size = std::filesystem::file_size(native, error);
+    if (error) return fail(QString::fromStdString(error.message()) + QStringLiteral(": ") + quoted_text(path));
+    if (size > static_cast<std::uintmax_t>(MAX_PROJECT_FILE_BYTES))
+        return fail(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+    // Read at most one byte past the cap: the file may have grown since it was measured.
+    QByteArray bytes = file.read(MAX_PROJECT_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError) return fail(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+    if (bytes.size() > MAX_PROJECT_FILE_BYTES)
+        return fail(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
+    return bytes;
+}
+
+}  // namespace
+
+Record project_to_dict(Project& project, const std::optional<std::vector<Record>>& diagram_states)
+{
+    project.ensure_project_model_defaults();
+    Record data = new_object(17);
+    put(data, "name", text_record(project.name));
+
+    Record datasets = Record::array();
+    datasets.get_ref<Record::array_t&>().reserve(project.datasets.size());
+    for (const DatasetPtr& dataset : project.datasets)
+        if (dataset) datasets.push_back(dataset_to_dict(*dataset));
+    put(data, "datasets", std::move(datasets));
+
+    Record group_styles = new_object(project.group_styles.size());
+    for (const QString& key : sorted_keys(project.group_styles))
+        put(group_styles, key.toStdString().c_str(), group_style_to_dict(project.group_styles.at(key)));
+    put(data, "group_styles", std::move(group_styles));
+
+    put(data, "normal_table_layout", project.normal_table_layout.to_dict());
+    put(data, "sample_filter_config", sample_filter_config_to_dict(project.sample_filter_config));
+    Record presets = new_object(project.sample_filter_presets.size());
+    for (const QString& key : sorted_keys(project.sample_filter_presets))
+        put(presets, key.toStdString().c_str(), sample_filter_preset_to_dict(project.sample_filter_presets.at(key)));
+    put(data, "sample_filter_presets", std::move(presets));
+    put(data, "active_sample_filter_preset_id",
+        project.active_sample_filter_preset_id ? text_record(*project.active_sample_filter_preset_id) : Record(nullptr));
+
+    Record ratios = Record::array();
+    for (const auto& entry : project.custom_derived_variables) ratios.push_back(custom_ratio_to_dict(entry.second));
+    put(data, "customDerivedVariables", std::move(ratios));
+
+    std::vector<QString> hidden;
+    if (!project.hidden_sample_ids.isEmpty())
+        for (const QString& id : project.existing_hidden_sample_ids()) hidden.push_back(id);
+    std::sort(hidden.begin(), hidden.end(), [](const QString& a, const QString& b) { return code_point_less(a, b); });
+    Record hidden_ids = Record::array();
+    for (const QString& id : hidden) hidden_ids.push_back(id.toStdString());
+    put(data, "hidden_sample_ids", std::move(hidden_ids));
+
+    put(data, "ui_state", ui_state_to_dict(project.ui_state));
+    put(data, "active_legend_scheme_id", text_record(project.active_legend_scheme_id));
+
+    // Each state goes through the JSON-safe copy as well: a state read from an older
+    // file may hold NaN or Infinity, and must not make the project unsaveable.
+    Record diagrams = Record::array();
+    for (const Record& state : diagram_states ? *diagram_states : project.diagram_states) {
+        Record sanitized = sanitize_diagram_state(state);
+        sanitize_json_in_place(sanitized);
+        diagrams.push_back(std::move(sanitized));
+    }
+    put(data, "diagrams", std::move(diagrams));
+
+    Record schemes = new_object(project.legend_schemes.size());
+    for (const QString& key : sorted_keys(project.legend_schemes))
+        if (const auto& scheme = project.legend_schemes.at(key))
+            put(schemes, key.toStdString().c_str(), legend_scheme_to_dict(*scheme));
+    put(data, "legend_schemes", std::move(schemes));
+    put(data, "saved_legends", Record::object());
+
+    Record instances = new_object(project.diagram_instances.size());
+    for (const auto& [key, instance] : project.diagram_instances)
+        if (instance) put(instances, key.toStdString().c_str(), diagram_instance_to_dict(*instance));
+    put(data, "diagram_instances", std::move(instances));
+
+    Record views = new_object(project.views.size());
+    for (const QString& key : sorted_keys(project.views))
+        if (const auto& view = project.views.at(key)) put(views, key.toStdString().c_str(), view_to_dict(*view));
+    put(data, "views", std::move(views));
+
+    Record styles = new_object(project.styles.size());
+    for (const QString& key : sorted_keys(project.styles))
+        put(styles, key.toStdString().c_str(), project_style_to_dict(project.styles.at(key)));
+    put(data, "styles", std::move(styles));
+
+    Record document = new_object(3);
+    put(document, "format", text_record(VARONITE_PROJECT_FORMAT));
+    put(document, "version", VARONITE_PROJECT_VERSION);
+    put(document, "project", std::move(data));
+    return document;
+}
+
+Project project_from_dict(const Record& document) { return read_project(document, nullptr); }
+
+Project project_from_dict(Record&& document) { return read_project(document, &document); }
+
+QString project_file_path(const QString& path)
+{
+    QString folder;
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(u'/')) name.chop(1);
+    const qsizetype slash = name.lastIndexOf(u'/');
+    if (slash >= 0) {
+        folder = name.left(slash + 1);
+        name = name.mid(slash + 1);
+    }
+    qsizetype leading = 0;
+    while (leading < name.size() && name[leading] == u'.') ++leading;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= leading && dot > 0) {
+        if (name.mid(dot).compare(VARONITE_PROJECT_EXTENSION, Qt::CaseInsensitive) == 0) return folder + name;
+        name.truncate(dot);
+    }
+    return folder + name + VARONITE_PROJECT_EXTENSION;
+}
+
+QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
+{
+    const QString target = project_file_path(path);
+    // The whole text exists before anything is opened for writing; the atomic write
+    // creates the folder, syncs, renames and cleans up after a failure.
+    const QByteArray text = dump_json(project_to_dict(project, diagram_states));
+    write_file_atomically(target, text);
+    return target;
+}
+
+Project load_project(const QString& path)
+{
+    Record document;
+    {
+        const QByteArray bytes = read_file_bytes(path);
+        try {
+            document = parse_json(bytes);
+        } catch (const JsonSyntaxError& error) {
+            throw ProjectFileError(QStringLiteral("Could not read project file: ") + error.message());
+        }
+    }
+    return project_from_dict(std::move(document));
+}
+
+}  // namespace varonite

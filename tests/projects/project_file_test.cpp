@@ -1,0 +1,550 @@
+// Saving and opening whole project files.
+
+#include "core/custom_ratios.h"
+#include "core/diagram/diagram_style.h"
+#include "core/errors.h"
+#include "core/json_io.h"
+#include "core/project.h"
+#include "projects/project_file.h"
+#include "projects/project_sections.h"
+
+#include "data_io/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace varonite {
+namespace {
+
+Record json(const char* text) { return parse_json(QByteArray(text)); }
+
+QString message_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ProjectFileError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QByteArray read_all(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void write_all(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+Record document_with(const char* project_json, int version = 2)
+{
+    Record document = Record::object();
+    document["format"] = "varonite_project";
+    document["version"] = version;
+    document["project"] = json(project_json);
+    return document;
+}
+
+// A project with something in every section.
+Project filled_project()
+{
+    Sample basalt;
+    basalt.sample_id = QStringLiteral("s-1");
+    basalt.name = QStringLiteral("Basalt 1 °C");
+    basalt.group = QStringLiteral("Basalt");
+    basalt.chemistry[QStringLiteral("SiO2")] = 49.5;
+    basalt.chemistry[QStringLiteral("Na2O")] = std::nan("");
+    basalt.chemistry[QStringLiteral("K2O")] = 1e-05;
+    basalt.extra_values[QStringLiteral("Site")] = QStringLiteral("Ridge");
+    basalt.censored_values[QStringLiteral("Th")] =
+        CensoredMeasurement{QStringLiteral("<0.5"), QStringLiteral("<"), 0.5, QStringLiteral("half_limit"), 0.25,
+                            QStringLiteral("Th ppm")};
+    basalt.latitude = 45.25;
+    basalt.longitude = -120.5;
+    basalt.coordinate_source = QStringLiteral("GPS");
+    basalt.set_marker_style(QStringLiteral("square"), QStringLiteral("#DC2626"));
+
+    Sample andesite;
+    andesite.sample_id = QStringLiteral("s-2");
+    andesite.name = QStringLiteral("Andesite µ");
+    andesite.group = QStringLiteral("Andesite");
+    andesite.chemistry[QStringLiteral("SiO2")] = 58.0;
+
+    Dataset dataset;
+    dataset.id = QStringLiteral("d-1");
+    dataset.name = QStringLiteral("Survey");
+    dataset.source_path = QStringLiteral("/data/survey.csv");
+    dataset.source_sheet_name = QStringLiteral("Sheet1");
+    dataset.imported_columns = {QStringLiteral("SiO2"), QStringLiteral("Na2O")};
+    dataset.import_recipe = json(R"({"header_row": 1, "scale": 1.5})");
+    dataset.samples = {make_sample(basalt), make_sample(andesite)};
+    for (auto& sample : dataset.samples) {
+        sample->dataset_id = dataset.id;
+        sample->source_file_path = dataset.source_path;
+        sample->source_file_name = QStringLiteral("survey.csv");
+        sample->source_sheet_name = dataset.source_sheet_name;
+    }
+
+    ProjectFields fields;
+    fields.name = QStringLiteral("Field season °2026");
+    fields.datasets = {make_dataset(dataset)};
+    fields.hidden_sample_ids = {QStringLiteral("s-2"), QStringLiteral("gone")};
+    fields.ui_state = json(R"({"samples_panel_overlay_height": 300, "sample_table_view_mode": "split",
+                               "diagram_tab_organization": {"version": 1, "topLevel": [{"kind": "tab", "id": "tas-main"}]}})");
+    fields.diagram_states = {json(R"({"id": "tas-main", "type": "TAS", "name": "TAS °", "diagram": {"x": 1}})")};
+
+    DiagramInstance view_tab;
+    view_tab.id = QStringLiteral("view-tab");
+    view_tab.name = QStringLiteral("View tab");
+    view_tab.diagram_type = QStringLiteral("TAS");
+    view_tab.config = json(R"({"isViewDiagram": true, "zoom": 1.25})");
+    view_tab.dataset_ids = {QStringLiteral("d-1")};
+    view_tab.dataset_scope_mode = DATASET_SCOPE_PINNED;
+    fields.diagram_instances[view_tab.id] = make_diagram_instance(view_tab);
+
+    View view;
+    view.id = QStringLiteral("view-1");
+    view.name = QStringLiteral("Static view");
+    view.view_type = QStringLiteral("static");
+    view.static_sample_ids = {QStringLiteral("s-1")};
+    view.visible_sample_ids_at_save = {QStringLiteral("s-1")};
+    view.dynamic_recipe = json(R"({"step": 2})");
+    fields.views[view.id] = make_view(view);
+
+    LegendScheme scheme;
+    scheme.id = QStringLiteral("scheme-lith");
+    scheme.name = QStringLiteral("Lithology");
+    scheme.classification_column = QStringLiteral("lithology");
+    scheme.categories = {QStringLiteral("b"), QStringLiteral("a")};
+    scheme.visibility_by_category[QStringLiteral("b")] = false;
+    scheme.visibility_by_category[QStringLiteral("a")] = true;
+    fields.legend_schemes[scheme.id] = make_legend_scheme(scheme);
+
+    fields.custom_derived_variables[QStringLiteral("x")] = parse_custom_trace_ratio(QStringLiteral("La/Yb"));
+    return Project(std::move(fields));
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(ProjectFileTest, ForcesTheProjectExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"survey", "survey.varonite"},       {"survey.json", "survey.varonite"},
+        {"basalts 1.2", "basalts 1.varonite"}, {"Survey.VARONITE", "Survey.VARONITE"},
+        {".hidden", ".hidden.varonite"},     {"ends.", "ends.varonite"},
+        {"a.b/name", "a.b/name.varonite"},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(project_file_path(QString::fromUtf8(given)), QString::fromUtf8(expected)) << given;
+
+    Project project;
+    const QString written = save_project(path(QStringLiteral("new/deeper/survey.json")), project);
+    EXPECT_EQ(written, path(QStringLiteral("new/deeper/survey.varonite")));
+    EXPECT_TRUE(QFileInfo::exists(written));
+}
+
+TEST_F(ProjectFileTest, AFilledProjectSavesLoadsAndSavesAgainByteIdentical)
+{
+    Project project = filled_project();
+    const QString first = save_project(path(QStringLiteral("one")), project);
+    const QByteArray text = read_all(first);
+
+    EXPECT_FALSE(text.contains('\r'));
+    EXPECT_TRUE(text.endsWith("}\n"));
+    EXPECT_FALSE(text.endsWith("\n\n"));
+    EXPECT_TRUE(text.contains("°"));
+    EXPECT_FALSE(text.contains("\\u00b0"));
+    EXPECT_TRUE(text.startsWith("{\n  \"format\": \"varonite_project\",\n  \"version\": 2,\n  \"project\": {\n"));
+
+    Project loaded = load_project(first);
+    const QString second = save_project(path(QStringLiteral("two")), loaded);
+    EXPECT_EQ(read_all(second), text);
+
+    // What came back is the project that was saved.
+    ASSERT_EQ(loaded.datasets.size(), 1u);
+    const Sample& basalt = *loaded.datasets[0]->samples[0];
+    EXPECT_EQ(basalt.name, QStringLiteral("Basalt 1 °C"));
+    EXPECT_TRUE(std::isnan(basalt.chemistry.at(QStringLiteral("Na2O"))));
+    EXPECT_EQ(basalt.chemistry.at(QStringLiteral("K2O")), 1e-05);
+    EXPECT_EQ(basalt.censored_values.at(QStringLiteral("Th")).effective_value, 0.25);
+    EXPECT_EQ(basalt.marker_color(), QStringLiteral("#dc2626"));
+    EXPECT_EQ(loaded.hidden_sample_ids, QSet<QString>{QStringLiteral("s-2")});
+    EXPECT_EQ(loaded.views.at(QStringLiteral("view-1"))->static_sample_ids, QStringList{QStringLiteral("s-1")});
+    EXPECT_EQ(loaded.ui_state["samples_panel_overlay_height"], 300);
+    EXPECT_EQ(loaded.diagram_states.at(0)["name"], "TAS °");
+    EXPECT_TRUE(loaded.custom_derived_variables.contains(QStringLiteral("x")) ||
+                !loaded.custom_derived_variables.empty());
+
+    const Record document = parse_json(text);
+    const Record& data = document["project"];
+    QStringList keys;
+    for (auto it = data.begin(); it != data.end(); ++it) keys.append(QString::fromStdString(it.key()));
+    EXPECT_EQ(keys, QString("name datasets group_styles normal_table_layout sample_filter_config sample_filter_presets "
+                            "active_sample_filter_preset_id customDerivedVariables hidden_sample_ids ui_state "
+                            "active_legend_scheme_id diagrams legend_schemes saved_legends diagram_instances views styles")
+                        .split(u' '));
+    EXPECT_EQ(data["saved_legends"], Record::object());
+    EXPECT_EQ(data["hidden_sample_ids"], json(R"(["s-2"])"));
+}
+
+TEST_F(ProjectFileTest, PythonsJsonModuleReadsTheFile)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    Project project = filled_project();
+    const QString file = save_project(path(QStringLiteral("py")), project);
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8')); "
+                                          "print(d['project']['name'])"),
+                           file});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QStringLiteral("Field season °2026"));
+}
+
+TEST_F(ProjectFileTest, NonFiniteReadingsAndStatesNeverMakeAProjectUnsaveable)
+{
+    Project project = filled_project();
+    Sample& basalt = *project.datasets[0]->samples[0];
+    basalt.censored_values[QStringLiteral("Th")] =
+        CensoredMeasurement{QStringLiteral("<x"), QStringLiteral("<"), 0.5, QStringLiteral("custom_fraction"),
+                            std::numeric_limits<double>::infinity(), QString()};
+    basalt.censored_values[QStringLiteral("U")] =
+        CensoredMeasurement{QStringLiteral("<?"), QStringLiteral("<"), std::nan(""), QStringLiteral("missing"),
+                            std::nullopt, QString()};
+    basalt.chemistry[QStringLiteral("U")] = 3.0;
+    project.diagram_states = {json(R"({"id": "tas-main", "tas_style": {"field_label_font_size": NaN, "l": [Infinity]}})")};
+    project.diagram_instances.begin().value()->config = json(R"({"zoom": NaN})");
+
+    const QString file = save_project(path(QStringLiteral("nonfinite")), project);
+    const Record data = parse_json(read_all(file))["project"];
+    const Record& sample = data["datasets"][0]["samples"][0];
+    EXPECT_TRUE(sample["censored_values"]["Th"]["effective_value"].is_null());
+    EXPECT_FALSE(sample["censored_values"].contains("U"));
+    EXPECT_EQ(sample["chemistry"]["U"], 3.0);
+    EXPECT_TRUE(data["diagrams"][0]["tas_style"]["field_label_font_size"].is_null());
+    EXPECT_EQ(data["diagrams"][0]["tas_style"]["l"], json("[null]"));
+    EXPECT_NO_THROW(load_project(file));
+}
+
+TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile)
+{
+    Project project = filled_project();
+    const QString target = save_project(path(QStringLiteral("keep")), project);
+    const QByteArray before = read_all(target);
+
+    // A value the writer cannot write fails before anything is opened.
+    project.ensure_project_style().diagram_style->axis_line_width = std::nan("");
+    EXPECT_THROW(save_project(target, project), InvalidValueError);
+    EXPECT_EQ(read_all(target), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"keep.varonite"});
+    project.ensure_project_style().diagram_style->axis_line_width = 1.0;
+
+    // A target that cannot be replaced: a folder in its place.
+    const QString blocked = path(QStringLiteral("blocked.varonite"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    EXPECT_THROW(save_project(blocked, project), OsError);
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"keep.varonite"});
+
+    // An unwritable folder (permissions do not bind the superuser).
+    if (::geteuid() != 0) {
+        const QString locked = path(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkpath(locked));
+        const QString old_file = save_project(locked + QStringLiteral("/p"), project);
+        const QByteArray old_text = read_all(old_file);
+        ::chmod(QFile::encodeName(locked).constData(), 0555);
+        project.name = QStringLiteral("changed");
+        EXPECT_THROW(save_project(old_file, project), OsError);
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        EXPECT_EQ(read_all(old_file), old_text);
+        EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"p.varonite"});
+    }
+}
+
+TEST_F(ProjectFileTest, UnreadableFilesGiveTheReadMessage)
+{
+    const QString file = path(QStringLiteral("bad.varonite"));
+    const QByteArray good = dump_json(document_with("{}"));
+    const std::pair<QByteArray, const char*> cases[] = {
+        {QByteArray(), "empty"},
+        {QByteArray("\xEF\xBB\xBF") + good, "byte-order mark"},
+        {good + "{}", "trailing text"},
+        {good.left(good.size() / 2), "truncated"},
+        {QByteArray("{\"format\": \"varonite_project\", \"x\": \"\xC3\x28\"}"), "invalid UTF-8"},
+        {QByteArray(100000, '[') + QByteArray(100000, ']'), "deep nesting"},
+    };
+    for (const auto& [bytes, what] : cases) {
+        write_all(file, bytes);
+        EXPECT_TRUE(message_of([&] { load_project(file); }).startsWith(QStringLiteral("Could not read project file: ")))
+            << what;
+    }
+    EXPECT_TRUE(message_of([&] { load_project(path(QStringLiteral("missing"))); })
+                    .startsWith(QStringLiteral("Could not read project file: ")));
+    EXPECT_TRUE(message_of([&] { load_project(dir.path()); }).startsWith(QStringLiteral("Could not read project file: ")));
+
+    // Oversized files are refused before they are read (a sparse file costs no disk).
+    const QString huge = path(QStringLiteral("huge.varonite"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(MAX_PROJECT_FILE_BYTES + 1));
+    }
+    EXPECT_TRUE(message_of([&] { load_project(huge); }).contains(QStringLiteral("larger than")));
+}
+
+TEST(ProjectDocument, TopLevelChecks)
+{
+    struct Case {
+        const char* document;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[]", "project document must be a JSON object."},
+        {R"({"version": 2, "project": {}})", "Not a Varonite project file."},
+        {R"({"format": "VARONITE_PROJECT", "version": 2, "project": {}})", "Not a Varonite project file."},
+        {R"({"format": "varonite_project", "version": 3, "project": {}})", "Unsupported Varonite project version: 3."},
+        {R"({"format": "varonite_project", "version": "2", "project": {}})", "Unsupported Varonite project version: '2'."},
+        {R"({"format": "varonite_project", "project": {}})", "Unsupported Varonite project version: None."},
+        {R"({"format": "varonite_project", "version": null, "project": {}})", "Unsupported Varonite project version: None."},
+        {R"({"format": "varonite_project", "version": true, "project": {}})", "Unsupported Varonite project version: True."},
+        {R"({"format": "varonite_project", "version": 2.5, "project": {}})", "Unsupported Varonite project version: 2.5."},
+        {R"({"format": "varonite_project", "version": 2})", "project must be a JSON object."},
+        {R"({"format": "varonite_project", "version": 2, "project": null})", "project must be a JSON object."},
+        {R"({"format": "varonite_project", "version": 2.0, "project": {}})", "<no error>"},
+        {R"({"format": "varonite_project", "version": 1, "project": {}})", "<no error>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(message_of([&] { project_from_dict(json(c.document)); }), QString::fromUtf8(c.message)) << c.document;
+}
+
+TEST(ProjectDocument, SectionErrorsNameTheValueByItsPath)
+{
+    struct Case {
+        const char* project;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"datasets": null})", "project.datasets must be a JSON array."},
+        {R"({"name": null})", "project.name must be text."},
+        {R"({"active_legend_scheme_id": null})", "project.active_legend_scheme_id must be text."},
+        {R"({"hidden_sample_ids": null, "hiddenSampleIds": []})", "project.hidden_sample_ids must be a JSON array."},
+        {R"({"hidden_sample_ids": ["a", 1]})", "project.hidden_sample_ids[] must be text."},
+        {R"({"ui_state": []})", "project.ui_state must be a JSON object."},
+        {R"({"group_styles": []})", "project.group_styles must be a JSON object."},
+        {R"({"views": {"view-1": []}})", "project.views['view-1'] must be a JSON object."},
+        {R"({"diagram_instances": {"d": {"id": 5}}})", "diagram_instance.id must be text."},
+        {R"({"styles": {"s": {"diagram_style": []}}})", "style.diagram_style must be a JSON object."},
+        {R"({"legend_schemes": {"s1": []}})", "project.legend_schemes['s1'] must be a JSON object."},
+        {R"({"datasets": [{}, {}, {}, {"samples": [{"sample_id": "0", "name": "a"}, {"sample_id": "1", "name": "a"},
+             {"sample_id": "2", "name": "a"}, {"sample_id": "3", "name": "a"}, {"sample_id": "4", "name": "a"},
+             {"sample_id": "5", "name": "a"}, {"sample_id": "6", "name": "a"},
+             {"sample_id": "x", "name": "y", "chemistry": {"SiO2": "50"}}]}]})",
+         "project.datasets[3].samples[7].chemistry['SiO2'] must be numeric or null."},
+        {R"({"datasets": [{"samples": [{"name": "y"}]}]})", "project.datasets[0].samples[0].sample_id must be text."},
+        {R"({"datasets": [{"imported_columns": [1]}]})", "project.datasets[0].imported_columns[] must be text."},
+        {R"({"datasets": [{"import_recipe": null, "importRecipe": {}}]})", "project.datasets[0].import_recipe must be a JSON object."},
+        {R"({"datasets": [{"active": 1, "samples": [{}]}]})", "project.datasets[0].samples[0].sample_id must be text."},
+        {R"({"datasets": [{"samples": [{"sample_id": "a", "name": "b", "latitude": Infinity}]}]})",
+         "project.datasets[0].samples[0].latitude must be finite or null."},
+        {R"({"datasets": [{"samples": [{"sample_id": "a", "name": "b", "censored_values": {"Th": {}}}]}]})",
+         "project.datasets[0].samples[0].censored_values['Th'].limit must be numeric."},
+        {R"({"diagram_instances": {"d": {"diagram_type": "TAS", "localDatasets": [{}, {}, {"name": 1}]}}})",
+         "project.datasets[2].name must be text."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(message_of([&] { project_from_dict(document_with(c.project)); }), QString::fromUtf8(c.message))
+            << c.project;
+    // A version 1 file ignores what a version 2 file would refuse.
+    EXPECT_EQ(message_of([] { project_from_dict(document_with(R"({"views": 1, "ui_state": 2})", 1)); }),
+              QStringLiteral("<no error>"));
+}
+
+TEST(ProjectDocument, VersionOneFixtureReadsOnlyNameDatasetsAndGroupStyles)
+{
+    QFile file(QStringLiteral(VARONITE_FIXTURES_DIR "/projects/version1.varonite"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Project project = project_from_dict(parse_json(file.readAll()));
+    EXPECT_EQ(project.name, QStringLiteral("Old survey"));
+    ASSERT_EQ(project.datasets.size(), 1u);
+    EXPECT_EQ(project.datasets[0]->samples.size(), 2u);
+    EXPECT_EQ(project.group_styles.at(QStringLiteral("Basalt")).marker_color, QStringLiteral("#dc2626"));
+    EXPECT_FALSE(project.views.contains(QStringLiteral("view-1")));
+    EXPECT_TRUE(project.hidden_sample_ids.isEmpty());
+    EXPECT_TRUE(project.diagram_states.empty());
+    EXPECT_EQ(project.ui_state, Record::object());
+    EXPECT_EQ(project.active_legend_scheme_id, DEFAULT_LEGEND_SCHEME_ID);
+    EXPECT_FALSE(project.diagram_instances.empty());  // the completion adds the default tabs
+}
+
+TEST(ProjectDocument, ReadsOlderKeysAndMigratesDatasetScope)
+{
+    const Record document = document_with(R"({
+        "datasets": [{"id": "d1", "name": "A"}, {"id": "d2", "name": "B", "active": false}, {"id": "d3", "name": "C"}],
+        "hiddenSampleIds": [],
+        "active_sample_filter_preset_id": "  builtin:tas:B  ",
+        "customDerivedVariables": {"not": "a list"},
+        "sampleFilterPresets": [],
+        "diagram_instances": {
+            "old-view": {"diagram_type": "TAS", "config": {"isViewDiagram": true}},
+            "old-tab": {"type": "AFM"},
+            "null-scope": {"diagram_type": "TAS", "dataset_scope_mode": null, "config": {"sourceViewId": "v"}},
+            "pinned": {"diagram_type": "TAS", "datasetScopeMode": " PINNED "},
+            "odd": {"diagram_type": "TAS", "dataset_scope_mode": "every"},
+            "untyped": {"name": "dropped"},
+            "key": {"id": "renamed", "diagram_type": "TAS"}}})");
+    const Project project = project_from_dict(document);
+    const auto& instances = project.diagram_instances;
+    EXPECT_EQ(instances.at(QStringLiteral("old-view"))->dataset_scope_mode, DATASET_SCOPE_PINNED);
+    EXPECT_EQ(instances.at(QStringLiteral("old-view"))->dataset_ids, (QStringList{"d1", "d3"}));
+    EXPECT_EQ(instances.at(QStringLiteral("old-tab"))->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
+    EXPECT_EQ(instances.at(QStringLiteral("old-tab"))->diagram_type, QStringLiteral("AFM"));
+    EXPECT_EQ(instances.at(QStringLiteral("null-scope"))->dataset_scope_mode, DATASET_SCOPE_PINNED);
+    EXPECT_TRUE(instances.at(QStringLiteral("null-scope"))->dataset_ids.isEmpty());
+    EXPECT_EQ(instances.at(QStringLiteral("pinned"))->dataset_scope_mode, DATASET_SCOPE_PINNED);
+    EXPECT_EQ(instances.at(QStringLiteral("odd"))->dataset_scope_mode, DATASET_SCOPE_LEGACY);
+    EXPECT_FALSE(instances.contains(QStringLiteral("untyped")));
+    EXPECT_TRUE(instances.contains(QStringLiteral("renamed")));
+    EXPECT_FALSE(instances.contains(QStringLiteral("key")));
+    EXPECT_EQ(project.active_sample_filter_preset_id, QStringLiteral("builtin:tas:B"));
+    EXPECT_TRUE(project.custom_derived_variables.empty());
+}
+
+TEST(ProjectDocument, LegendRecordsFollowTheModeRuleAndRekeyStyles)
+{
+    struct Case {
+        const char* key;
+        const char* record;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"scheme-2", R"({"sampleGroupAssignments": {"s1": "A"}})", "manual"},
+        {"legend-scheme-groups", R"({"sampleGroupAssignments": {"s1": "A"}})", "column"},
+        {"scheme-2", R"({"sampleGroupAssignments": {"s1": "A"}, "classification_column": "lithology"})", "column"},
+        {"scheme-2", R"({"classification_mode": "none", "sampleGroupAssignments": {"s1": "A"}})", "none"},
+        {"scheme-2", R"({"classification_mode": " MANUAL "})", "manual"},
+        {"scheme-2", R"({"classification_mode": 3})", "column"},
+        {"scheme-2", "{}", "column"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(legend_scheme_from_dict(json(c.record), QString::fromUtf8(c.key)).classification_mode,
+                  QString::fromUtf8(c.mode))
+            << c.key << " " << c.record;
+
+    const LegendScheme groups = legend_scheme_from_dict(json("{}"), DEFAULT_LEGEND_SCHEME_ID);
+    EXPECT_TRUE(groups.is_default && groups.is_legacy_groups_scheme);
+    EXPECT_EQ(groups.name, QStringLiteral("Groups"));
+
+    const LegendScheme rekeyed = legend_scheme_from_dict(
+        json(R"({"category_styles": {"A": {"group_name": "B"}}, "detected_categories": ["x", "y"]})"), QStringLiteral("s"));
+    ASSERT_EQ(rekeyed.category_styles.size(), 1u);
+    EXPECT_EQ(rekeyed.category_styles.at(QStringLiteral("B")).legend_label, QStringLiteral("A"));
+    EXPECT_EQ(rekeyed.categories, (QStringList{"x", "y"}));
+
+    const GroupStyle style = group_style_from_dict(
+        json(R"({"group_name": "  ", "legend_label": "", "marker_shape": " Star_Hollow ", "marker_color": "DC2626",
+                 "draw_line": false, "hide_point_symbol": true, "supergroup": "  "})"),
+        QStringLiteral("k"));
+    EXPECT_EQ(style.group_name, QStringLiteral("Samples"));
+    EXPECT_EQ(style.legend_label, QStringLiteral("Samples"));
+    EXPECT_EQ(style.marker_shape, QStringLiteral("star_hollow"));
+    EXPECT_EQ(style.marker_color, QStringLiteral("#dc2626"));
+    EXPECT_FALSE(style.hide_point_symbol);
+    EXPECT_FALSE(style.supergroup.has_value());
+
+    const std::pair<const char*, const char*> errors[] = {
+        {R"({"order": 2.0})", "order must be an integer."},
+        {R"({"order": true})", "order must be an integer."},
+        {R"({"visible_in_legend": 1})", "visible_in_legend must be true or false."},
+        {R"({"marker_shape": 3})", "marker_shape must be text."},
+    };
+    for (const auto& [record, message] : errors)
+        EXPECT_EQ(message_of([&] { group_style_from_dict(json(record), QStringLiteral("k")); }), QString::fromUtf8(message));
+    const std::pair<const char*, const char*> scheme_errors[] = {
+        {R"({"name": null})", "legend_scheme.name must be text."},
+        {R"({"visibilityByCategory": {"Basalt": 1}})", "legend_scheme.visibilityByCategory['Basalt'] must be true or false."},
+        {R"({"superGroups": [7]})", "legend_scheme.superGroups[] must be text."},
+        {R"({"classification_column": null, "primaryColumn": "rock"})", "legend_scheme.classification_column must be text."},
+        {R"({"categories": "x"})", "legend_scheme.categories must be a JSON array."},
+    };
+    for (const auto& [record, message] : scheme_errors)
+        EXPECT_EQ(message_of([&] { legend_scheme_from_dict(json(record), QStringLiteral("s")); }), QString::fromUtf8(message));
+
+    const SavedLegend saved = saved_legend_from_dict(json(R"({"sourceDiagramId": "a", "source_diagram_id": "b"})"),
+                                                     QStringLiteral("s1"));
+    EXPECT_EQ(saved.legend_scheme.id, QStringLiteral("s1-scheme"));
+    EXPECT_EQ(saved.name, QStringLiteral("Groups"));
+    EXPECT_EQ(saved.source_diagram_id, QStringLiteral("a"));
+    EXPECT_EQ(legend_scheme_from_dict(legend_scheme_to_dict(rekeyed), QStringLiteral("s")), rekeyed);
+}
+
+TEST(ProjectDocument, ViewsReadOlderStaticRecords)
+{
+    const View old = view_from_dict(json(R"({"viewType": "static", "visible_sample_ids": ["a", "b"]})"), QStringLiteral("v"));
+    EXPECT_EQ(old.view_type, QStringLiteral("static"));
+    EXPECT_EQ(old.static_sample_ids, (QStringList{"a", "b"}));
+    EXPECT_EQ(old.visible_sample_ids_at_save, (QStringList{"a", "b"}));
+    const View dynamic = view_from_dict(json(R"({"view_type": "dynamic", "static_sample_ids": ["a"]})"), QStringLiteral("v"));
+    EXPECT_TRUE(dynamic.static_sample_ids.isEmpty());
+    EXPECT_EQ(view_to_dict(old).size(), 21u);
+    EXPECT_EQ(view_to_dict(dynamic).size(), 20u);
+}
+
+// Damaged files must only ever produce the program's own errors. Each mutation of a
+// real project file is loaded; anything but a VaroniteError (or a crash, under the
+// sanitisers) fails the test.
+TEST_F(ProjectFileTest, MutatedFilesGiveOnlyTheProgramsOwnErrors)
+{
+    Project project = filled_project();
+    const QByteArray original = read_all(save_project(path(QStringLiteral("source")), project));
+    const QString file = path(QStringLiteral("mutant.varonite"));
+    std::mt19937 random(1234);
+    const char replacements[] = {'"', '{', '}', '[', ']', ',', ':', '0', '-', 'e', '.', 'n', 't', '\\', '\x80', ' '};
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray mutant = original;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const auto at = static_cast<qsizetype>(random() % static_cast<unsigned>(mutant.size()));
+            switch (random() % 3) {
+            case 0: mutant[at] = replacements[random() % sizeof(replacements)]; break;
+            case 1: mutant.remove(at, 1 + static_cast<qsizetype>(random() % 8)); break;
+            default: mutant.insert(at, replacements[random() % sizeof(replacements)]); break;
+            }
+        }
+        write_all(file, mutant);
+        try {
+            load_project(file);
+            ++loaded;
+        } catch (const VaroniteError&) {
+        }
+    }
+    EXPECT_GT(loaded, 0);  // some mutations only touch values and still load
+}
+
+}  // namespace
+}  // namespace varonite
