@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varonite {
@@ -250,6 +252,29 @@ private:
         return v;
     }
 
+    // Length of the well-formed UTF-8 sequence at `pos` (1 to 4), 0 when there is none.
+    static int utf8_sequence_length(const QByteArray& s, qsizetype pos)
+    {
+        auto byte = [&](qsizetype i) { return static_cast<unsigned char>(s[pos + i]); };
+        const unsigned char c = byte(0);
+        if (c < 0x80) return 1;
+        int len = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) { len = 3; low = 0xA0; }
+        else if (c == 0xED) { len = 3; high = 0x9F; }
+        else if (c >= 0xE1 && c <= 0xEF) len = 3;
+        else if (c == 0xF0) { len = 4; low = 0x90; }
+        else if (c == 0xF4) { len = 4; high = 0x8F; }
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        else return 0;
+        if (s.size() - pos < len) return 0;
+        if (byte(1) < low || byte(1) > high) return 0;
+        for (int i = 2; i < len; ++i)
+            if ((byte(i) & 0xC0) != 0x80) return 0;
+        return len;
+    }
+
     static void append_utf8(std::string& out, char32_t cp)
     {
         if (cp < 0x80) out += static_cast<char>(cp);
@@ -291,6 +316,7 @@ private:
                 case 'r': out += '\r'; break;
                 case 't': out += '\t'; break;
                 case 'u': {
+                    const qsizetype escape_start = _pos - 2;
                     char32_t cp = read_hex4();
                     if (cp >= 0xD800 && cp <= 0xDBFF && _s.size() - _pos >= 6 && _s[_pos] == '\\' && _s[_pos + 1] == 'u') {
                         const qsizetype save = _pos;
@@ -299,7 +325,12 @@ private:
                         if (low >= 0xDC00 && low <= 0xDFFF) cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                         else _pos = save;
                     }
-                    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // lone surrogates cannot live in UTF-8 text
+                    // A surrogate that is not half of a pair names no character and
+                    // could not be written back as UTF-8.
+                    if (cp >= 0xD800 && cp <= 0xDFFF) {
+                        _pos = escape_start;
+                        fail("Unpaired surrogate escape at");
+                    }
                     append_utf8(out, cp);
                     break;
                 }
@@ -307,11 +338,10 @@ private:
                 }
                 continue;
             }
-            // Validate one UTF-8 sequence.
-            int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-            if (len == 0 || _s.size() - _pos < len) fail("Invalid UTF-8 at");
-            for (int i = 1; i < len; ++i)
-                if ((static_cast<unsigned char>(_s[_pos + i]) & 0xC0) != 0x80) fail("Invalid UTF-8 at");
+            // One well-formed UTF-8 sequence: the shortest form only, no surrogates,
+            // nothing above U+10FFFF.
+            const int len = utf8_sequence_length(_s, _pos);
+            if (len == 0) fail("Invalid UTF-8 at");
             out.append(_s.constData() + _pos, static_cast<size_t>(len));
             _pos += len;
         }
@@ -342,6 +372,11 @@ private:
         Record obj = Record::object();
         skip_ws();
         if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return obj; }
+        // The object's entries are appended to its storage directly and found again
+        // through a hash of their keys: the map's own look-up is linear, which would
+        // make an object of many keys cost the square of its size.
+        auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
+        std::unordered_map<std::string_view, std::size_t> index;
         while (true) {
             skip_ws();
             if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
@@ -350,13 +385,29 @@ private:
             if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
             ++_pos;
             skip_ws();
-            obj[key] = parse_value(depth);  // a repeated key keeps its first position
+            Record value = parse_value(depth);
+            // A repeated key keeps its first position and takes the last value.
+            if (auto it = index.find(key); it != index.end()) {
+                entries[it->second].second = std::move(value);
+            } else {
+                const bool moves = entries.size() == entries.capacity();
+                entries.emplace_back(std::move(key), std::move(value));
+                if (moves) {
+                    // The keys' storage moved with the entries: index them afresh.
+                    index.clear();
+                    for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].first, i);
+                } else {
+                    index.emplace(entries.back().first, entries.size() - 1);
+                }
+            }
             skip_ws();
             if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
             if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return obj; }
             fail("Expecting ',' delimiter");
         }
     }
+
+    using ObjectEntries = Record::object_t::Container;
 
     const QByteArray& _s;
     JsonReadOptions _options;

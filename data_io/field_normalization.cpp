@@ -2,7 +2,7 @@
 
 namespace varonite {
 
-const std::vector<UnitPattern>& _UNIT_PATTERNS()
+const std::vector<UnitPattern>& detail::UNIT_PATTERNS()
 {
     static const std::vector<UnitPattern> patterns = [] {
         const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
@@ -29,7 +29,7 @@ const std::vector<UnitPattern>& _UNIT_PATTERNS()
 
 std::optional<QString> unit_of_header_text(const QString& text)
 {
-    for (const UnitPattern& entry : _UNIT_PATTERNS())
+    for (const UnitPattern& entry : detail::UNIT_PATTERNS())
         if (entry.pattern.match(text).hasMatch()) return entry.unit;
     return std::nullopt;
 }

@@ -25,7 +25,9 @@ struct UnitPattern {
 // The eleven unit patterns in matching order: "wt.%", "vol.%", "meq/L", "mmol/L",
 // "µg/L" (micro sign U+00B5; accepts u, µ and the Greek mu), "mg/L", "mol/L", "ppb",
 // "ppm", "ppt", "%" (a percent sign without an ASCII letter right beside it).
-const std::vector<UnitPattern>& _UNIT_PATTERNS();
+namespace detail {
+const std::vector<UnitPattern>& UNIT_PATTERNS();
+}  // namespace detail
 
 // The unit one header text names, or none.
 std::optional<QString> unit_of_header_text(const QString& text);

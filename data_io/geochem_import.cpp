@@ -19,6 +19,7 @@
 #include <array>
 #include <map>
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -534,7 +535,12 @@ std::optional<std::string> below_detection_limit(const QString& text)
 double decimal_to_double(const std::string& text)
 {
     double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Out of range leaves the value untouched; a limit too large for a double is infinite.
+    if (ec == std::errc::result_out_of_range) {
+        const auto digit = text.find_first_not_of("0.");
+        return digit == std::string::npos ? 0.0 : (text.find('.') < digit ? 0.0 : HUGE_VAL);
+    }
     return value;
 }
 
@@ -602,7 +608,8 @@ std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_checked_
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QString text = trimmed(value);
     if (text.isEmpty()) return {nan, std::nullopt};
-    if (std::optional<std::string> limit_text = below_detection_limit(text)) {
+    if (std::optional<std::string> limit_text = below_detection_limit(text);
+        limit_text && std::isfinite(decimal_to_double(*limit_text))) {
         const double limit = decimal_to_double(*limit_text);
         double substituted = nan;
         if (options.handling == u"half_limit") {
@@ -663,11 +670,14 @@ std::optional<double> fast_plain_number(const QString& text)
 
 double parse_plain_number(const QString& value)
 {
-    if (std::optional<double> fast = fast_plain_number(value)) return *fast;
+    // Every reading that is no finite number ("nan", "inf", "-inf", "1e999") is one
+    // unusable value: not-a-number, which the dataset builder reports as invalid.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (std::optional<double> fast = fast_plain_number(value)) return std::isfinite(*fast) ? *fast : nan;
     QString text = trim_text(value);
     text.replace(u',', u'.');
     const std::optional<double> number = parse_number_text(text);
-    return number ? *number : std::numeric_limits<double>::quiet_NaN();
+    return number && std::isfinite(*number) ? *number : nan;
 }
 
 double parse_number(const QString& value, const CensoringOptions& options)
@@ -852,7 +862,9 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
             const std::size_t c = unseen[u];
             if (table.cell_mentions_km(r, km_index[c], dataset.imported_columns[static_cast<qsizetype>(c)])) {
                 km[c] = 1;
-                unseen.erase(unseen.begin() + static_cast<std::ptrdiff_t>(u));
+                // Order plays no part here: the last entry takes the found one's place.
+                unseen[u] = unseen.back();
+                unseen.pop_back();
             } else {
                 ++u;
             }
@@ -901,10 +913,14 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
     std::vector<std::int64_t> other_populated(other_columns.size(), 0);
     // A cell may move on into the sample only when no other kept column reads it too
     // (two headers that differ only in surrounding spaces name the same position).
+    // Positions are counted in one pass, so a table of many columns costs no pairwise comparison.
     std::vector<char> other_takes(other_columns.size(), 1);
-    for (std::size_t k = 0; k < other_columns.size(); ++k)
-        for (std::size_t j = k + 1; j < other_columns.size(); ++j)
-            if (other_columns[j].second == other_columns[k].second) other_takes[k] = 0;
+    {
+        QHash<int, std::size_t> readers;
+        for (const auto& [column, position] : other_columns) ++readers[position];
+        for (std::size_t k = 0; k < other_columns.size(); ++k)
+            if (readers.value(other_columns[k].second) > 1) other_takes[k] = 0;
+    }
 
     // Every sample stores the same keys in the same order: the recognised chemistry,
     // then the identifier, then the other columns. The maps of a row with every value
@@ -1140,6 +1156,7 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
     for (const QString& h : trimmed_headers)
         if (!h.isEmpty()) taken.insert(h);
     QSet<QString> seen;
+    QHash<QString, qsizetype> next_number;
     QStringList out;
     for (const QString& header : trimmed_headers) {
         if (header.isEmpty()) {
@@ -1151,8 +1168,12 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
             out.append(header);
             continue;
         }
+        // The search for a free number goes on from where it stopped for this header,
+        // so many repeats of one header cost one step each, not a fresh search.
         QString renamed;
-        for (int n = 2;; ++n) {
+        qsizetype& n = next_number[header];
+        if (n < 2) n = 2;
+        for (;; ++n) {
             renamed = header + QStringLiteral(" (") + QString::number(n) + u')';
             if (!taken.contains(renamed)) break;
         }
@@ -1419,9 +1440,35 @@ void parse_csv(const QString& text, const CsvDialect& dialect, const std::functi
 
 namespace {
 
+// The fewest cells a CSV file may always hold, however short its text.
+constexpr std::int64_t CSV_MIN_CELL_LIMIT = 2000000;
+
+QString grouped_count(std::int64_t value)
+{
+    QString digits = QString::number(value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return digits;
+}
+
+// What the bytes of a text that is no UTF-8 most likely are, for the message.
+QString encoding_hint(const QByteArray& bytes)
+{
+    const bool utf16_mark = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+    qsizetype zeros = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), 4096); ++i)
+        if (bytes[i] == '\0') ++zeros;
+    if (utf16_mark || zeros > 0)
+        return QStringLiteral(" It looks like UTF-16 (\"Unicode\") text. Save it again as \"CSV UTF-8\" and import that file.");
+    return QStringLiteral(" It looks like text in an older encoding (such as Latin-1 or Windows-1252). Save it again as "
+                          "\"CSV UTF-8\" and import that file.");
+}
+
 // The file as text, without a leading byte order mark, and its delimiter.
 std::pair<QString, CsvDialect> read_csv_text(const QString& path)
 {
+    if (QFileInfo(path).isDir())
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
+                      + QStringLiteral(": it is a folder, not a file. Choose the CSV file itself."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
@@ -1433,7 +1480,7 @@ std::pair<QString, CsvDialect> read_csv_text(const QString& path)
         text = decoder(bytes);
         if (decoder.hasError())
             throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                                    + QStringLiteral(" is not valid UTF-8 text."));
+                                    + QStringLiteral(" is not valid UTF-8 text.") + encoding_hint(bytes));
     }
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
 
@@ -1446,6 +1493,10 @@ CsvGrid read_csv_grid(const QString& path)
 {
     auto [text, dialect] = read_csv_text(path);
     CsvGrid grid;
+    // Every stored cell of an honest file costs at least its delimiter, so the text's
+    // length (or the workbook limit, whichever is larger) bounds the cells.
+    const std::int64_t cell_limit = std::max<std::int64_t>(CSV_MIN_CELL_LIMIT, text.size());
+    std::int64_t cells_left = cell_limit;
     bool have_header = false;
     std::vector<qsizetype> positions;  // record position of each key
     parse_csv(text, dialect, [&](QStringList& record) {
@@ -1459,10 +1510,18 @@ CsvGrid read_csv_grid(const QString& path)
                 grid.keys.append(header[k]);
                 positions.push_back(k);
             }
-            grid.cells.reserve(static_cast<std::size_t>(text.count(u'\n') + 1) * positions.size());
             return;
         }
         if (record.isEmpty()) return;  // blank line
+        // Short records are padded to the header's width; the padding is what a
+        // hostile file multiplies, so the cells held are bounded before they are made.
+        cells_left -= static_cast<std::int64_t>(positions.size());
+        if (cells_left < 0)
+            throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
+                                    + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
+                                                     "split it into smaller files and import those.")
+                                          .arg(grouped_count(cell_limit))
+                                          .arg(grouped_count(static_cast<std::int64_t>(positions.size()))));
         for (qsizetype k : positions) grid.cells.push_back(k < record.size() ? std::move(record[k]) : QString());
         ++grid.rows;
     });
@@ -1475,8 +1534,12 @@ ReadTable read_csv_table(const QString& path)
 {
     auto [text, dialect] = read_csv_text(path);
     ReadTable table;
-    // Rows are maps that the vector would copy, not move, when it grows.
-    table.rows.reserve(static_cast<std::size_t>(text.count(u'\n')) + 1);
+    // Rows are maps that a growing vector would copy, not move: they are gathered in
+    // a deque and moved once into a vector of the exact size (reserving by the line
+    // count would ask for room for every blank line too).
+    std::deque<HeaderKeyedRow> gathered;
+    const std::int64_t cell_limit = std::max<std::int64_t>(CSV_MIN_CELL_LIMIT, text.size());
+    std::int64_t cells_left = cell_limit;
     bool have_header = false;
     QStringList header;
     parse_csv(text, dialect, [&](QStringList& record) {
@@ -1488,14 +1551,23 @@ ReadTable read_csv_table(const QString& path)
             return;
         }
         if (record.isEmpty()) return;  // blank line
+        cells_left -= header.size();
+        if (cells_left < 0)
+            throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
+                                    + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
+                                                     "split it into smaller files and import those.")
+                                          .arg(grouped_count(cell_limit))
+                                          .arg(grouped_count(header.size())));
         HeaderKeyedRow row;
         row.reserve(static_cast<std::size_t>(header.size()));
         for (qsizetype k = 0; k < header.size(); ++k) {
             if (header[k].isEmpty()) continue;
             row.insert_or_assign(header[k], k < record.size() ? std::optional<QString>(std::move(record[k])) : std::nullopt);
         }
-        table.rows.push_back(std::move(row));
+        gathered.push_back(std::move(row));
     });
+    table.rows.reserve(gathered.size());
+    for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
     return table;
 }
 

@@ -9,6 +9,7 @@
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_rules.h"
 
 #include <QFileInfo>
 
@@ -45,18 +46,29 @@ std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
     const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
     const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
     const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
+    // The same date system rule as the grid readers: a damaged value is refused here too.
+    if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
+        workbook_uses_1904(pr->attribute(u"date1904"));
+    // Chart sheets hold no cells and are left out, as in the grid readers.
     std::unordered_map<QString, QString> targets;
-    for (const auto& child : rels->children)
+    for (const auto& child : rels->children) {
+        if (child->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/chartsheet"))) continue;
         targets[child->attribute_or(u"Id", QString())] = child->attribute_or(u"Target", QString());
+    }
     std::vector<std::pair<QString, QString>> sheets;
     for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
-        const QString* id = sheet->attribute(u"id", _REL_NS);
-        if (id == nullptr) throw MissingKeyError(QStringLiteral("Sheet entry without a relationship id"));
+        // An entry without a relationship names no part: skipped, as every reader does.
+        const QString* id = sheet->attribute(u"id", detail::REL_NS);
+        if (id == nullptr) continue;
         auto it = targets.find(*id);
         if (it == targets.end() || it->second.isEmpty()) continue;
         const QString* name = sheet->attribute(u"name");
         sheets.emplace_back(name != nullptr ? *name : *id, workbook_target_path(it->second));
     }
+    QStringList stored;
+    for (const auto& [name, part] : sheets) stored.append(name);
+    const QStringList names = unique_sheet_names(stored);
+    for (std::size_t i = 0; i < sheets.size(); ++i) sheets[i].first = names[static_cast<qsizetype>(i)];
     return sheets;
 }
 
@@ -64,9 +76,19 @@ namespace {
 
 class MatrixHandler final : public XmlStreamHandler {
 public:
-    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts)
-        : _shared(shared_strings), _counts(counts)
+    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget* budget = nullptr)
+        : _shared(shared_strings), _counts(counts), _budget(budget)
     {
+    }
+
+    bool budget_exhausted = false;
+
+    // Where the reading stands, for messages: "cell B2", "row 7" or nothing.
+    QString place() const
+    {
+        if (_in_cell()) return QStringLiteral("cell ") + _cell_reference;
+        if (_previous_row > 0) return QStringLiteral("row %1").arg(_previous_row);
+        return {};
     }
 
     TextMatrix matrix;
@@ -86,20 +108,29 @@ public:
                 kind = Kind::Row;
                 _row_cells.clear();
                 _row_has_cell = false;
+                _previous_column = -1;
                 const char* r = find_plain_attribute(attrs, "r");
-                _row_number_text = r != nullptr ? std::optional<std::string>(r) : std::nullopt;
+                // A row without "r" follows the previous one; a stated number must name
+                // a worksheet row, as the grid readers demand.
                 std::int64_t number = _previous_row + 1;
-                if (r != nullptr && *r != '\0') {
-                    std::int64_t parsed = 0;
-                    const std::string_view view(r);
-                    auto [ptr, ec] = std::from_chars(view.data(), view.data() + view.size(), parsed);
-                    if (ec == std::errc() && ptr == view.data() + view.size() && parsed >= 1) number = parsed;
-                }
+                if (r != nullptr && *r != '\0') number = parse_workbook_integer(QString::fromUtf8(r));
+                if (number < 1 || number > MAX_WORKSHEET_ROWS)
+                    throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
+                                                .arg(number)
+                                                .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
                 _previous_row = number;
             } else if (parent == Kind::Row && local == "c") {
                 kind = Kind::Cell;
                 const char* r = find_plain_attribute(attrs, "r");
-                _column = xlsx_column_index(r != nullptr ? QString::fromUtf8(r) : QString());
+                // A cell without "r" stands in the column after the previous cell of its row.
+                _column = (r != nullptr && *r != '\0') ? xlsx_column_index(QString::fromUtf8(r)) : _previous_column + 1;
+                if (_column >= MAX_WORKSHEET_COLUMNS)
+                    throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
+                                                .arg(_previous_row)
+                                                .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
+                _previous_column = _column;
+                _cell_reference = r != nullptr && *r != '\0' ? QString::fromUtf8(r)
+                                                             : _column_name(_column + 1) + QString::number(_previous_row);
                 const char* t = find_plain_attribute(attrs, "t");
                 _type = t != nullptr ? std::string(t) : std::string();
                 _has_f = _has_v = _v_has_text = false;
@@ -117,6 +148,7 @@ public:
         }
         if (parent == Kind::Value || parent == Kind::T) _closed = true;
         if (kind == Kind::Value || kind == Kind::T) _closed = false;
+        if (kind == Kind::Cell) ++_open_cells;
         _stack.push_back(kind);
     }
 
@@ -124,7 +156,10 @@ public:
     {
         const Kind kind = _stack.back();
         _stack.pop_back();
-        if (kind == Kind::Cell) finish_cell();
+        if (kind == Kind::Cell) {
+            finish_cell();
+            --_open_cells;
+        }
         if (kind == Kind::Row) finish_row();
     }
 
@@ -142,33 +177,19 @@ public:
 private:
     enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T };
 
-    bool _in_cell() const
-    {
-        for (Kind k : _stack)
-            if (k == Kind::Cell) return true;
-        return false;
-    }
+    bool _in_cell() const { return _open_cells > 0; }
 
     void finish_cell()
     {
-        if (_counts != nullptr && _has_f && !_v_has_text) {
-            // Only rows numbered above 1 count; an invalid row number is an error here.
-            std::int64_t row_number = 0;
-            if (_row_number_text && !_row_number_text->empty())
-                row_number = parse_workbook_integer(QString::fromUtf8(_row_number_text->c_str()));
-            if (row_number > 1) ++(*_counts)[_column];
-        } else if (_counts != nullptr && _row_number_text && !_row_number_text->empty()) {
-            parse_workbook_integer(QString::fromUtf8(_row_number_text->c_str()));
-        }
+        // Only rows below the first count (the header row holds no data).
+        if (_counts != nullptr && _has_f && !_v_has_text && _previous_row > 1) ++(*_counts)[_column];
         QString text;
         if (_type == "inlineStr") {
-            text = QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size()));
+            text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
         } else if (_v_has_text) {
             const QString v = QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
             if (_type == "s") {
-                const std::int64_t index = parse_workbook_integer(v);
-                if (index >= 0 && index < static_cast<std::int64_t>(_shared.size()))
-                    text = _shared[static_cast<std::size_t>(index)];
+                text = shared_string_at(_shared, parse_workbook_integer(v));
             } else {
                 text = v;
             }
@@ -189,14 +210,21 @@ private:
         row_numbers.push_back(_previous_row);
         if (static_cast<std::int64_t>(matrix.size()) * widest > DEFAULT_MAX_GRID_CELLS) _too_large = true;
         if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
+        if (_budget != nullptr && !_budget->take(width)) {
+            budget_exhausted = true;
+            throw WorkbookGridTooLargeError(QString());
+        }
     }
 
     const std::vector<QString>& _shared;
     FormulaCountMap* _counts;
+    CellBudget* _budget;
     std::vector<Kind> _stack;
+    int _open_cells = 0;  // open cell elements, so "inside a cell" needs no scan of the stack
     std::map<std::int64_t, QString> _row_cells;
-    std::optional<std::string> _row_number_text;
     std::int64_t _previous_row = 0;
+    std::int64_t _previous_column = -1;
+    QString _cell_reference;
     bool _row_has_cell = false;
     std::int64_t _column = 0;
     std::string _type;
@@ -256,15 +284,19 @@ namespace {
 
 // The matrix reader words its size error with the part name; the sheet name is known here.
 TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QString& sheet_path,
-                        const std::vector<QString>& shared_strings, FormulaCountMap* counts,
+                        const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget& budget,
                         std::vector<std::int64_t>* row_numbers = nullptr)
 {
-    MatrixHandler handler(shared_strings, counts);
+    MatrixHandler handler(shared_strings, counts, &budget);
     try {
         stream_xml_member(archive, sheet_path, handler);
     } catch (const WorkbookGridTooLargeError&) {
+        if (handler.budget_exhausted)
+            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
         throw WorkbookGridTooLargeError(workbook_too_large_message(
             sheet_name, static_cast<std::int64_t>(handler.matrix.size()), handler.widest, DEFAULT_MAX_GRID_CELLS));
+    } catch (...) {
+        rethrow_with_sheet_location(sheet_name, handler.place());
     }
     if (row_numbers != nullptr) *row_numbers = std::move(handler.row_numbers);
     return std::move(handler.matrix);
@@ -272,19 +304,38 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
 
 }  // namespace
 
+namespace {
+std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path);
+std::vector<ExcelSheetSummary> summaries_of(const QString& path);
+}  // namespace
+
 std::vector<ReadTable> read_xlsx_tables(const QString& path)
+{
+    try {
+        return read_xlsx_tables_unwrapped(path);
+    } catch (...) {
+        rethrow_as_workbook_error(QFileInfo(path).fileName());
+    }
+}
+
+namespace {
+
+std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
 {
     ZipPackage archive(path);
     const std::vector<QString> shared = read_shared_strings(archive);
     std::vector<ReadTable> tables;
+    CellBudget budget(DEFAULT_MAX_GRID_CELLS);
     for (const auto& [name, part] : workbook_sheets(archive)) {
         ReadTable table;
         table.sheet_name = name;
-        table.rows = rows_from_matrix(sheet_matrix(archive, name, part, shared, nullptr), &table.warnings);
+        table.rows = rows_from_matrix(sheet_matrix(archive, name, part, shared, nullptr, budget), &table.warnings);
         tables.push_back(std::move(table));
     }
     return tables;
 }
+
+}  // namespace
 
 std::vector<std::pair<QString, HeaderKeyedRows>> read_xlsx_sheets(const QString& path)
 {
@@ -300,13 +351,25 @@ std::vector<ExcelSheetSummary> inspect_excel_workbook(const QString& path)
     const QString suffix = (dot <= 0 || dot == name.size() - 1) ? QString() : name.mid(dot);
     if (suffix.toLower() != u".xlsx" && suffix.toLower() != u".xlsm")
         throw InvalidValueError(QStringLiteral("Unsupported Excel workbook format: ") + suffix);
+    try {
+        return summaries_of(path);
+    } catch (...) {
+        rethrow_as_workbook_error(name);
+    }
+}
+
+namespace {
+
+std::vector<ExcelSheetSummary> summaries_of(const QString& path)
+{
     ZipPackage archive(path);
     const std::vector<QString> shared = read_shared_strings(archive);
     std::vector<ExcelSheetSummary> summaries;
+    CellBudget budget(DEFAULT_MAX_GRID_CELLS);
     for (const auto& [sheet_name, part] : workbook_sheets(archive)) {
         FormulaCountMap counts;
         std::vector<std::int64_t> row_numbers;
-        const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts, &row_numbers);
+        const TextMatrix matrix = sheet_matrix(archive, sheet_name, part, shared, &counts, budget, &row_numbers);
         ExcelSheetSummary summary;
         summary.name = sheet_name;
         summary.row_numbers = std::move(row_numbers);
@@ -321,5 +384,7 @@ std::vector<ExcelSheetSummary> inspect_excel_workbook(const QString& path)
     }
     return summaries;
 }
+
+}  // namespace
 
 }  // namespace varonite

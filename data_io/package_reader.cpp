@@ -4,6 +4,7 @@
 #include "core/text_utils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <expat.h>
@@ -39,12 +40,27 @@ QString libzip_error_text(int code)
 
 ZipPackage::ZipPackage(const QString& path, PackageLimits limits) : _limits(limits)
 {
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw InvalidValueError(quoted_text(path) + QStringLiteral(" is a folder, not a workbook file; choose the "
+                                                                   "workbook file itself"));
+    if (info.exists() && !info.isFile())
+        throw InvalidValueError(quoted_text(path) + QStringLiteral(" is not a regular file"));
     const QByteArray encoded = QFile::encodeName(path);
     int code = 0;
     _archive = zip_open(encoded.constData(), ZIP_RDONLY, &code);
     if (_archive == nullptr) {
-        if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN)
+        if (code == ZIP_ER_NOENT || (code == ZIP_ER_OPEN && !info.exists()))
             throw InvalidValueError(QStringLiteral("No such file or directory: ") + quoted_text(path));
+        if (code == ZIP_ER_NOZIP)
+            throw InvalidValueError(libzip_error_text(code) + QStringLiteral(
+                                        ": the file is no workbook in the .xlsx format (it may be damaged, or be "
+                                        "another kind of file renamed); open it in a spreadsheet program and save "
+                                        "it again as .xlsx"));
+        if (code == ZIP_ER_INCONS || code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_EOF)
+            throw InvalidValueError(libzip_error_text(code) + QStringLiteral(
+                                        ": the file is damaged or incomplete (was it copied or downloaded only in "
+                                        "part?); open it in a spreadsheet program and save it again"));
         throw InvalidValueError(libzip_error_text(code));
     }
     const zip_int64_t count = zip_get_num_entries(_archive, 0);
@@ -90,7 +106,8 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
     const zip_int64_t index = zip_name_locate(_archive, encoded.constData(), ZIP_FL_ENC_GUESS);
     if (index < 0)
         throw InvalidValueError(QStringLiteral("There is no item named ") + quoted_text(name)
-                                + QStringLiteral(" in the archive"));
+                                + QStringLiteral(" in the archive; the file is no complete workbook (save it again "
+                                                 "as .xlsx from a spreadsheet program)"));
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
@@ -150,8 +167,19 @@ constexpr char NS_SEPARATOR = ' ';
 struct ParseState {
     XML_Parser parser = nullptr;
     bool doctype_seen = false;
+    bool too_deep = false;
     std::exception_ptr failure;
 };
+
+// Called on every opened element; stops the parser past the nesting cap, so neither a
+// tree nor a handler's stack can grow with a hostile file's nesting.
+bool nesting_allowed(ParseState& state, std::size_t depth)
+{
+    if (depth <= MAX_XML_DEPTH) return true;
+    state.too_deep = true;
+    XML_StopParser(state.parser, XML_FALSE);
+    return false;
+}
 
 void refuse_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
@@ -187,7 +215,8 @@ void feed_parser(ParseState& state, const char* bytes, std::size_t size, bool fi
         size -= static_cast<std::size_t>(slice);
         const XML_Status status = XML_Parse(state.parser, bytes, slice, (final && size == 0) ? XML_TRUE : XML_FALSE);
         bytes += slice;
-        if (status != XML_STATUS_OK || state.failure || state.doctype_seen) check_status(state, status, part_name);
+        if (status != XML_STATUS_OK || state.failure || state.doctype_seen || state.too_deep)
+            check_status(state, status, part_name);
     } while (size > 0);
 }
 
@@ -204,6 +233,11 @@ void check_status(ParseState& state, XML_Status status, const QString& part_name
         throw InvalidValueError(part_name + QStringLiteral(
                                     " contains a document type declaration, which workbooks never need "
                                     "and which is refused"));
+    if (state.too_deep)
+        throw InvalidValueError(part_name + QStringLiteral(" nests its elements more than %1 levels deep: line %2; "
+                                                           "no workbook needs that, so the file is refused")
+                                                .arg(MAX_XML_DEPTH)
+                                                .arg(XML_GetCurrentLineNumber(state.parser)));
     if (status != XML_STATUS_OK) {
         const QString reason = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(state.parser)));
         throw InvalidValueError(part_name + QStringLiteral(" is not well-formed XML: ") + reason
@@ -251,6 +285,7 @@ struct TreeBuilder : ParseState {
     static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
     {
         auto* self = static_cast<TreeBuilder*>(static_cast<ParseState*>(user));
+        if (self->too_deep || !nesting_allowed(*self, self->stack.size() + 1)) return;
         auto element = std::make_unique<XmlElement>();
         self->qualified(name, element->ns, element->name);
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
@@ -271,13 +306,14 @@ struct TreeBuilder : ParseState {
     static void on_end(void* user, const XML_Char*)
     {
         auto* self = static_cast<TreeBuilder*>(static_cast<ParseState*>(user));
+        if (self->too_deep) return;
         self->stack.pop_back();
     }
 
     static void on_text(void* user, const XML_Char* data, int length)
     {
         auto* self = static_cast<TreeBuilder*>(static_cast<ParseState*>(user));
-        if (self->stack.empty()) return;
+        if (self->too_deep || self->stack.empty()) return;
         XmlElement* current = self->stack.back();
         if (!current->children.empty()) return;  // only the text before the first child counts
         current->text.append(QString::fromUtf8(data, length));
@@ -328,12 +364,33 @@ std::vector<const XmlElement*> XmlElement::children_named(std::string_view ns_ut
     return out;
 }
 
+XmlElement::~XmlElement()
+{
+    // Children are taken apart level by level, so destruction never recurses deeper
+    // than one element whatever the tree's shape.
+    std::vector<std::unique_ptr<XmlElement>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<XmlElement> element = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : element->children) pending.push_back(std::move(child));
+        element->children.clear();
+    }
+}
+
 void XmlElement::descendants_named(std::string_view ns_utf8, QStringView local,
                                    std::vector<const XmlElement*>& out) const
 {
-    for (const auto& child : children) {
-        if (child->is(ns_utf8, local)) out.push_back(child.get());
-        child->descendants_named(ns_utf8, local, out);
+    // Depth first, document order, with an explicit stack instead of recursion.
+    std::vector<std::pair<const XmlElement*, std::size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [element, next] = stack.back();
+        if (next == element->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const XmlElement* child = element->children[next++].get();
+        if (child->is(ns_utf8, local)) out.push_back(child);
+        stack.emplace_back(child, 0);
     }
 }
 
@@ -362,6 +419,12 @@ QString XmlElement::joined_descendant_text(std::string_view ns_utf8, QStringView
 
 std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString& part_name)
 {
+    // A tree takes many times the bytes of its text; only parts of modest size get one.
+    if (data.size() > MAX_XML_TREE_BYTES)
+        throw InvalidValueError(part_name + QStringLiteral(" holds %1 bytes of XML, more than the %2 bytes that can be "
+                                                           "read as a whole")
+                                                .arg(grouped(data.size()))
+                                                .arg(grouped(MAX_XML_TREE_BYTES)));
     ParserHolder holder;
     TreeBuilder builder;
     builder.parser = holder.parser;
@@ -420,7 +483,8 @@ struct StreamState : ParseState {
     static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
     {
         auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
-        if (self->failure) return;
+        if (self->failure || self->too_deep) return;
+        if (!nesting_allowed(*self, self->depth + 1)) return;
         try {
             ++self->depth;
             for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
@@ -451,7 +515,7 @@ struct StreamState : ParseState {
     static void on_end(void* user, const XML_Char* name)
     {
         auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
-        if (self->failure) return;
+        if (self->failure || self->too_deep) return;
         try {
             std::string_view prefix, local;
             split(name, prefix, local);
@@ -471,7 +535,7 @@ struct StreamState : ParseState {
     static void on_text(void* user, const XML_Char* data, int length)
     {
         auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
-        if (self->failure) return;
+        if (self->failure || self->too_deep) return;
         try {
             self->handler->character_data(std::string_view(data, static_cast<std::size_t>(length)));
         } catch (...) {

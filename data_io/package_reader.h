@@ -29,6 +29,11 @@ namespace varonite {
 // below it) and of all members read from one package.
 inline constexpr std::int64_t MAX_PACKAGE_MEMBER_BYTES = 512LL * 1024 * 1024;
 inline constexpr std::int64_t MAX_PACKAGE_TOTAL_BYTES = 1536LL * 1024 * 1024;
+// Deepest element nesting accepted in any XML part; real workbooks stay below 20.
+inline constexpr std::size_t MAX_XML_DEPTH = 256;
+// Largest part read into an element tree (which takes many times its text's size);
+// big parts are streamed instead.
+inline constexpr std::int64_t MAX_XML_TREE_BYTES = 32LL * 1024 * 1024;
 
 struct PackageLimits {
     std::int64_t max_member_bytes = MAX_PACKAGE_MEMBER_BYTES;
@@ -82,6 +87,11 @@ struct XmlElement {
     QString text;       // character data before the first child element
     bool has_text = false;
     std::vector<std::unique_ptr<XmlElement>> children;
+
+    XmlElement() = default;
+    XmlElement(const XmlElement&) = delete;
+    XmlElement& operator=(const XmlElement&) = delete;
+    ~XmlElement();
 
     bool is(std::string_view ns_utf8, QStringView local) const;
     // Unqualified attribute (or one in `ns`); nullptr when absent.

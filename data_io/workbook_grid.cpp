@@ -3,6 +3,8 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
+#include "data_io/workbook_object_model.h"
+#include "data_io/workbook_rules.h"
 
 #include <QChar>
 #include <QFileInfo>
@@ -19,10 +21,12 @@
 
 namespace varonite {
 
-const QString _MAIN_NS = QString::fromUtf8(MAIN_NS_UTF8.data(), static_cast<qsizetype>(MAIN_NS_UTF8.size()));
-const QString _REL_NS = QString::fromUtf8(REL_NS_UTF8.data(), static_cast<qsizetype>(REL_NS_UTF8.size()));
-const QString _PACKAGE_REL_NS =
+namespace detail {
+const QString MAIN_NS = QString::fromUtf8(MAIN_NS_UTF8.data(), static_cast<qsizetype>(MAIN_NS_UTF8.size()));
+const QString REL_NS = QString::fromUtf8(REL_NS_UTF8.data(), static_cast<qsizetype>(REL_NS_UTF8.size()));
+const QString PACKAGE_REL_NS =
     QString::fromUtf8(PACKAGE_REL_NS_UTF8.data(), static_cast<qsizetype>(PACKAGE_REL_NS_UTF8.size()));
+}  // namespace detail
 
 const QStringList& supported_workbook_suffixes()
 {
@@ -118,17 +122,42 @@ std::int64_t parse_workbook_integer(QStringView text)
 
 [[noreturn]] void rethrow_as_workbook_error(const QString& file_name)
 {
+    const QString lead = QStringLiteral("Could not read workbook ") + quoted_text(file_name) + QStringLiteral(": ");
     try {
         throw;
     } catch (const WorkbookGridError&) {
         throw;
     } catch (const VaroniteError& error) {
-        std::throw_with_nested(WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
-                                                 + QStringLiteral(": ") + error.message()));
+        std::throw_with_nested(WorkbookGridError(lead + error.message()));
     } catch (const std::bad_alloc&) {
-        throw WorkbookGridError(QStringLiteral("Could not read workbook ") + quoted_text(file_name)
-                                + QStringLiteral(": not enough memory"));
+        throw WorkbookGridError(lead + QStringLiteral("not enough memory to read it. Close other programs, or save "
+                                                      "the data you need in a smaller workbook, and try again."));
+    } catch (const std::length_error&) {
+        throw WorkbookGridError(lead + QStringLiteral("it holds more data than can be read."));
     }
+}
+
+[[noreturn]] void rethrow_with_sheet_location(const QString& sheet_name, const QString& place)
+{
+    const QString where = QStringLiteral("worksheet ") + quoted_text(sheet_name)
+                          + (place.isEmpty() ? QString() : QStringLiteral(", ") + place) + QStringLiteral(": ");
+    try {
+        throw;
+    } catch (const WorkbookGridError&) {
+        throw;
+    } catch (const VaroniteError& error) {
+        std::throw_with_nested(InvalidValueError(where + error.message()));
+    }
+}
+
+const QString& shared_string_at(const std::vector<QString>& strings, std::int64_t index)
+{
+    if (index < 0 || index >= static_cast<std::int64_t>(strings.size()))
+        throw InvalidValueError(QStringLiteral("shared string %1 is named, but the workbook's table of shared strings "
+                                               "holds %2; the file is damaged")
+                                    .arg(index)
+                                    .arg(strings.size()));
+    return strings[static_cast<std::size_t>(index)];
 }
 
 // ---------------------------------------------------------------------------------
@@ -434,47 +463,15 @@ const SheetGrid* WorkbookGrid::sheet(const QString& name) const
 
 bool _number_format_is_date(const std::optional<QString>& number_format)
 {
-    const QString folded = casefold(number_format ? *number_format : QString());
-    QString without_literals;
-    bool quoted = false;
-    bool bracketed = false;
-    for (QChar c : folded) {
-        if (c == u'"') {
-            quoted = !quoted;
-        } else if (c == u'[' && !quoted) {
-            bracketed = true;
-        } else if (c == u']' && bracketed) {
-            bracketed = false;
-        } else if (!quoted && !bracketed) {
-            without_literals.append(c);
-        }
-    }
-    return without_literals.contains(QStringLiteral("yy")) || without_literals.contains(QStringLiteral("dd"))
-           || without_literals.contains(QStringLiteral("hh")) || without_literals.contains(QStringLiteral("ss"));
+    return number_format && number_format_is_date(*number_format);
 }
 
 std::optional<WorkbookScalar> serial_to_date(double serial, bool date_1904)
 {
-    if (!std::isfinite(serial)) return std::nullopt;
-    // Far outside the years 1-9999 either way; keeps the arithmetic below in range.
-    if (std::fabs(serial) > 4.0e6) return std::nullopt;
-    double whole_days = std::floor(serial);
-    constexpr double MICROS_PER_DAY = 86400.0 * 1e6;
-    double micros = round_half_even((serial - whole_days) * MICROS_PER_DAY);
-    if (micros >= MICROS_PER_DAY) {
-        whole_days += 1.0;
-        micros -= MICROS_PER_DAY;
-    }
-    auto days = static_cast<std::int64_t>(whole_days);
-    // Spreadsheet programs count a 29 February 1900 that never was; below it their
-    // serials are one day later than the calendar count from 30 December 1899.
-    if (!date_1904 && serial >= 1.0 && serial < 60.0) days += 1;
-    const QDate epoch = date_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    const QDate date = epoch.addDays(days);
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return std::nullopt;
-    const auto micro_of_day = static_cast<std::int64_t>(micros);
-    if (micro_of_day == 0) return WorkbookScalar(date);
-    return WorkbookScalar(WorkbookDateTime{date, micro_of_day, std::nullopt});
+    const std::optional<SerialDateTime> parts = serial_date_time(serial, date_1904);
+    if (!parts) return std::nullopt;
+    if (parts->microsecond_of_day == 0) return WorkbookScalar(parts->date);
+    return WorkbookScalar(WorkbookDateTime{parts->date, parts->microsecond_of_day, std::nullopt});
 }
 
 std::optional<WorkbookDateTime> parse_iso_datetime(QStringView text)
@@ -592,9 +589,7 @@ WorkbookScalar _fast_cell_scalar(const FastCellInput& cell, const std::vector<QS
     if (!cell.value_text) return std::monostate{};
     const QString& text = *cell.value_text;
     if (type == u"s") {
-        const std::int64_t index = parse_workbook_integer(text);
-        if (index < 0 || index >= static_cast<std::int64_t>(shared_strings.size())) return QString();
-        return shared_strings[static_cast<std::size_t>(index)];
+        return shared_string_at(shared_strings, parse_workbook_integer(text));
     }
     if (type == u"b") return text == u"1";
     if (type == u"e" || type == u"str") return text;
@@ -632,6 +627,14 @@ QString workbook_too_large_message(const QString& sheet_name, std::int64_t max_r
            + QStringLiteral(" columns (") + grouped_digits(max_row * max_column)
            + QStringLiteral(" cells), exceeding the safe analysis limit of ") + grouped_digits(max_grid_cells)
            + u'.';
+}
+
+QString workbook_cells_exhausted_message(const QString& sheet_name, std::int64_t limit)
+{
+    return QStringLiteral("The workbook holds more than ") + grouped_digits(limit)
+           + QStringLiteral(" cells in all (the limit was reached in worksheet ") + quoted_text(sheet_name)
+           + QStringLiteral("), exceeding the safe analysis limit of ") + grouped_digits(limit)
+           + QStringLiteral(". Save the data you need in a smaller workbook and import that.");
 }
 
 namespace {
@@ -774,11 +777,6 @@ const MergedCellRange* _merged_range_at(const std::vector<MergedCellRange>& rang
 
 namespace {
 
-bool flag_set(const QString* value)
-{
-    return value != nullptr && (*value == u"1" || *value == u"true" || *value == u"True");
-}
-
 // Shared strings are streamed: a large table of texts never becomes a tree.
 class SharedStringsHandler final : public XmlStreamHandler {
 public:
@@ -803,7 +801,7 @@ public:
     {
         if (_in_t && _depth == _t_depth) _in_t = false;
         if (_depth == 2 && _in_item && ns == MAIN_NS_UTF8 && local == "si") {
-            strings.push_back(QString::fromUtf8(_item.data(), static_cast<qsizetype>(_item.size())));
+            strings.push_back(decode_escaped_characters(QString::fromUtf8(_item.data(), static_cast<qsizetype>(_item.size()))));
             _in_item = false;
         }
         --_depth;
@@ -874,11 +872,14 @@ class FastSheetHandler final : public XmlStreamHandler {
 public:
     std::int64_t part_bytes = 0;
 
-    FastSheetHandler(const FastSheetArguments& args) : _args(args)
+    FastSheetHandler(const FastSheetArguments& args, CellBudget& budget) : _args(args), _budget(&budget)
     {
         const auto& formats = *args.number_formats;
         _format_is_date.reserve(formats.size());
-        for (const QString& f : formats) _format_is_date.push_back(_number_format_is_date(f));
+        for (const QString& f : formats) {
+            _format_is_date.push_back(_number_format_is_date(f));
+            _format_is_duration.push_back(number_format_is_duration(f));
+        }
     }
 
     // Results
@@ -900,6 +901,7 @@ public:
     std::int64_t dimension_max_row = 1;
     std::int64_t dimension_max_column = 1;
     bool refusing = false;  // the used range already exceeds the limit: keep extents only
+    bool budget_exhausted = false;
 
     void start_element(std::string_view ns, std::string_view local, const char** attrs) override
     {
@@ -1023,17 +1025,32 @@ public:
         }
     }
 
+    // Where the reading stands, for messages: "cell B2", "row 7" or nothing.
+    QString place() const
+    {
+        if (_cell_in_row) return QStringLiteral("cell ") + QString::fromStdString(_coordinate_utf8);
+        if (_row > 0) return QStringLiteral("row %1").arg(_row);
+        return {};
+    }
+
 private:
     enum class Kind : unsigned char { Other, Root, MergeCells, SheetData, Row, Cell, Formula, Value, InlineT, Cols,
-                                      SheetViews, SheetView, SkippedRow, SkippedCell };
+                                      SheetViews, SheetView };
 
     Kind start_row(const char** attrs)
     {
+        // A row without "r" is the one after the previous row element, as the format
+        // allows; a stated number must name a worksheet row.
         const char* r = find_plain_attribute(attrs, "r");
-        std::int64_t number = 0;
+        std::int64_t number = _row + 1;
         if (r != nullptr && *r != '\0') number = integer_of(r);
-        if (number < 1) return Kind::SkippedRow;
+        if (number < 1)
+            throw InvalidValueError(QStringLiteral("row number %1 lies outside the worksheet (rows 1 to %2)")
+                                        .arg(number)
+                                        .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
         _row = bounded_row(number);
+        _column = 0;
+        _cell_in_row = false;
         const char* hidden = find_plain_attribute(attrs, "hidden");
         if (hidden != nullptr) {
             const std::string_view h(hidden);
@@ -1064,7 +1081,14 @@ private:
             else if (name[0] == 's') s = a[1];
             else if (name[0] == 't') t = a[1];
         }
-        if (r == nullptr || *r == '\0') return Kind::SkippedCell;
+        if (r == nullptr || *r == '\0') {
+            // A cell without "r" stands in the column after the previous cell of its row.
+            _column = bounded_column(_column + 1);
+            _coordinate_utf8 = _column_name(_column).toStdString() + std::to_string(_row);
+            _cell_in_row = true;
+            _coordinate_canonical = true;
+            return start_cell_body(s, t);
+        }
         // Column from the letters of the reference, wherever they stand; the same pass
         // measures the reference.
         std::int64_t column = 0;
@@ -1086,6 +1110,7 @@ private:
         }
         const std::size_t r_length = *p == '\0' ? static_cast<std::size_t>(p - r) : std::strlen(r);
         _coordinate_utf8.assign(r, r_length);
+        _cell_in_row = true;
         if (!ascii || !any_letter || column > MAX_WORKSHEET_COLUMNS) {
             QString letters, digits;
             split_letters_digits(QString::fromUtf8(r), letters, digits);
@@ -1093,6 +1118,11 @@ private:
         }
         _column = bounded_column(column);
         _coordinate_canonical = is_canonical(r, r_length, _row, _column);
+        return start_cell_body(s, t);
+    }
+
+    Kind start_cell_body(const char* s, const char* t)
+    {
         _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
         const std::string_view type_view = t == nullptr ? std::string_view("n") : std::string_view(t);
         _type = &intern_type(type_view);
@@ -1137,12 +1167,19 @@ private:
             if (rows * cols > _args.max_grid_cells) refusing = true;
         }
         if (refusing) return;
+        if (!_budget->take(1)) {
+            budget_exhausted = true;
+            refusing = true;
+            return;
+        }
 
         const auto& formats = *_args.number_formats;
         const bool style_in_range = _style >= 0 && _style < static_cast<std::int64_t>(formats.size());
         const QString& number_format = style_in_range ? formats[static_cast<std::size_t>(_style)] : general_format();
         bool is_date = style_in_range ? _format_is_date[static_cast<std::size_t>(_style)] : false;
 
+        // Elapsed-time formats show a duration, not a date or a time of day.
+        const bool duration = is_date && _format_is_duration[static_cast<std::size_t>(_style)];
         bool out_of_range = false;
         WorkbookScalar value;
         bool done = false;
@@ -1153,7 +1190,7 @@ private:
             const char* last = first + _value_text.size();
             auto [ptr, ec] = std::from_chars(first, last, number);
             if (ec == std::errc() && ptr == last) {
-                value = number_or_date(number, is_date, _args.date_1904, &out_of_range);
+                value = number_or_date(number, is_date && !duration, _args.date_1904, &out_of_range);
                 done = true;
             }
         }
@@ -1162,13 +1199,14 @@ private:
             input.data_type = *_type;
             QString inline_text;
             if (*_type == u"inlineStr") {
-                inline_text = QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size()));
+                inline_text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
                 input.inline_text = &inline_text;
             }
             if (_cell_has_v && _value_has_text)
                 input.value_text = QString::fromUtf8(_value_text.data(), static_cast<qsizetype>(_value_text.size()));
-            value = _fast_cell_scalar(input, *_args.shared_strings, is_date, _args.date_1904, &out_of_range);
+            value = _fast_cell_scalar(input, *_args.shared_strings, is_date && !duration, _args.date_1904, &out_of_range);
         }
+        if (duration) value = duration_of(std::move(value), &out_of_range);
         if (out_of_range) is_date = false;
 
         if (!_cell_has_f && _coordinate_canonical) {
@@ -1197,6 +1235,17 @@ private:
         cells.emplace_back(std::move(f));
     }
 
+    WorkbookScalar duration_of(WorkbookScalar value, bool* out_of_range) const
+    {
+        double number = 0.0;
+        if (const auto* i = std::get_if<std::int64_t>(&value)) number = static_cast<double>(*i);
+        else if (const auto* d = std::get_if<double>(&value)) number = *d;
+        else return value;
+        if (std::optional<WorkbookScalar> span = object_model_serial(number, _args.date_1904, true)) return *span;
+        *out_of_range = true;
+        return value;
+    }
+
     static const QString& formula_type()
     {
         static const QString f = QStringLiteral("f");
@@ -1204,7 +1253,9 @@ private:
     }
 
     const FastSheetArguments& _args;
+    CellBudget* _budget;
     std::vector<bool> _format_is_date;
+    std::vector<bool> _format_is_duration;
     std::vector<Kind> _stack;
     std::deque<std::pair<std::string, QString>> _types;  // stable addresses
     std::int64_t _row = 0;
@@ -1213,6 +1264,7 @@ private:
     const QString* _type = nullptr;
     std::string _coordinate_utf8;
     bool _in_cell = false;
+    bool _cell_in_row = false;  // a cell of the current row has begun: messages name it
     bool _coordinate_canonical = false;
     bool _plain_number_type = false;
     bool _cell_has_f = false;
@@ -1228,15 +1280,33 @@ private:
     std::string _inline;
 };
 
+SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArguments& args, CellBudget& budget);
+
 }  // namespace
 
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& args)
 {
-    FastSheetHandler handler(args);
+    CellBudget own_budget(args.max_grid_cells);
+    CellBudget& budget = args.budget != nullptr ? *args.budget : own_budget;
+    FastSheetHandler handler(args, budget);
     // Inflated straight into the parser: the part is never held whole in memory.
     handler.part_bytes = archive.member_size(args.sheet_path);
-    stream_xml_member(archive, args.sheet_path, handler);
+    try {
+        stream_xml_member(archive, args.sheet_path, handler);
+    } catch (...) {
+        rethrow_with_sheet_location(args.name, handler.place());
+    }
+    try {
+        return finish_fast_sheet_grid(handler, args, budget);
+    } catch (...) {
+        rethrow_with_sheet_location(args.name, QString());
+    }
+}
 
+namespace {
+
+SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArguments& args, CellBudget& budget)
+{
     const auto [dim_row, dim_col] = _dimension_extent(handler.calculated_dimension);
     std::vector<MergedCellRange> merged;
     merged.reserve(handler.merge_refs.size());
@@ -1253,6 +1323,8 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
     // Both factors are bounded by the worksheet limits, so the product cannot overflow.
     if (max_row * max_column > args.max_grid_cells)
         throw WorkbookGridTooLargeError(workbook_too_large_message(args.name, max_row, max_column, args.max_grid_cells));
+    if (handler.budget_exhausted)
+        throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(args.name, budget.limit()));
 
     // Row-major order, a later cell replacing an earlier one at the same position.
     std::vector<WorkbookCell> cells = std::move(handler.cells);
@@ -1273,6 +1345,16 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
     }
 
     // Merged ranges: name the covering range on stored cells, then fill empty positions.
+    // Every position of every range is paid for before anything is expanded, so
+    // overlapping or huge ranges cannot make the work grow past the budget.
+    std::int64_t merged_positions = 0;
+    for (const MergedCellRange& r : merged) {
+        const std::int64_t area = std::max<std::int64_t>(r.max_row - r.min_row + 1, 0)
+                                  * std::max<std::int64_t>(r.max_column - r.min_column + 1, 0);
+        merged_positions = std::min(merged_positions + area, budget.limit() + 1);
+    }
+    if (!budget.take(merged_positions))
+        throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(args.name, budget.limit()));
     if (!merged.empty()) {
         std::int64_t box_min_row = std::numeric_limits<std::int64_t>::max(), box_max_row = 0;
         std::int64_t box_min_col = std::numeric_limits<std::int64_t>::max(), box_max_col = 0;
@@ -1325,14 +1407,21 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
         }
     }
 
-    std::set<std::int64_t> hidden_columns;
+    // Hidden columns: ranges clipped to the worksheet and joined before they are
+    // expanded, so the work follows the worksheet's width, not the ranges' total length.
+    std::vector<std::pair<std::int64_t, std::int64_t>> hidden_spans;
     for (const auto& spec : handler.hidden_cols) {
         const std::int64_t first = spec.min ? parse_workbook_integer(*spec.min) : 1;
         const std::int64_t last = spec.max ? parse_workbook_integer(*spec.max) : first;
-        // Clamped to the worksheet: a hostile range cannot make millions of entries.
         const std::int64_t from = std::max<std::int64_t>(first, 1);
         const std::int64_t to = std::min<std::int64_t>(last, MAX_WORKSHEET_COLUMNS);
-        for (std::int64_t c = from; c <= to; ++c) hidden_columns.insert(c);
+        if (from <= to) hidden_spans.emplace_back(from, to);
+    }
+    std::sort(hidden_spans.begin(), hidden_spans.end());
+    std::vector<std::int64_t> hidden_columns;
+    for (const auto& [from, to] : hidden_spans) {
+        const std::int64_t start = hidden_columns.empty() ? from : std::max(from, hidden_columns.back() + 1);
+        for (std::int64_t c = start; c <= to; ++c) hidden_columns.push_back(c);
     }
     std::vector<std::int64_t> hidden_rows = handler.hidden_rows;
     std::sort(hidden_rows.begin(), hidden_rows.end());
@@ -1347,11 +1436,13 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
     fields.cells = std::move(cells);
     fields.merged_ranges = std::move(merged);
     fields.hidden_rows = std::move(hidden_rows);
-    fields.hidden_columns.assign(hidden_columns.begin(), hidden_columns.end());
+    fields.hidden_columns = std::move(hidden_columns);
     fields.freeze_panes = handler.freeze_panes;
     fields.auto_filter_reference = handler.auto_filter_reference;
     return SheetGrid(std::move(fields));
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------
 // Fast workbook reader
@@ -1367,17 +1458,21 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
         const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
         const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
 
+        // Chart sheets hold no cells: like the full reader, the grid leaves them out
+        // (they still count as sheet entries for the active tab).
         std::unordered_map<QString, QString> targets_by_id;
-        for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
+        for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship")) {
+            if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/chartsheet"))) continue;
             targets_by_id[rel->attribute_or(u"Id", QString())] =
                 _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
+        }
 
         const std::vector<QString> shared_strings = _fast_shared_strings(archive);
         const std::vector<QString> number_formats = _fast_number_formats(archive);
 
         bool date_1904 = false;
         if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
-            date_1904 = flag_set(pr->attribute(u"date1904"));
+            date_1904 = workbook_uses_1904(pr->attribute(u"date1904"));
 
         struct SheetRecord {
             QString name, state, part;
@@ -1387,7 +1482,7 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
         std::int64_t entry_index = 0;
         for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
             const std::int64_t this_entry = entry_index++;
-            const QString* rel_id = sheet->attribute(u"id", _REL_NS);
+            const QString* rel_id = sheet->attribute(u"id", detail::REL_NS);
             const QString id = rel_id != nullptr ? *rel_id : QString();
             auto it = targets_by_id.find(id);
             const QString part = it != targets_by_id.end() ? it->second : QString();
@@ -1398,8 +1493,15 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
                                           this_entry});
         }
 
+        {
+            QStringList stored;
+            for (const SheetRecord& record : records) stored.append(record.name);
+            const QStringList names = unique_sheet_names(stored);
+            for (std::size_t i = 0; i < records.size(); ++i) records[i].name = names[static_cast<qsizetype>(i)];
+        }
+
+        CellBudget budget(max_grid_cells);
         std::vector<SheetGrid> sheets;
-        sheets.reserve(records.size());
         for (const SheetRecord& record : records) {
             sheets.push_back(_read_fast_sheet_grid(archive, FastSheetArguments{.sheet_path = record.part,
                                                                                .name = record.name,
@@ -1407,7 +1509,8 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
                                                                                .shared_strings = &shared_strings,
                                                                                .number_formats = &number_formats,
                                                                                .date_1904 = date_1904,
-                                                                               .max_grid_cells = max_grid_cells}));
+                                                                               .max_grid_cells = max_grid_cells,
+                                                                               .budget = &budget}));
         }
 
         // The active tab counts every sheet entry; skipped entries are taken out so

@@ -71,11 +71,38 @@ inline constexpr std::int64_t DEFAULT_MAX_GRID_CELLS = 2000000;
 inline constexpr std::int64_t MAX_WORKSHEET_ROWS = 1048576;
 inline constexpr std::int64_t MAX_WORKSHEET_COLUMNS = 16384;
 
+// The cells one read may build across a whole workbook: every stored cell and every
+// position a range expands to count, once per use (two sheet entries naming one part
+// count its cells twice). Taking more than the limit leaves the budget exhausted.
+class CellBudget {
+public:
+    explicit CellBudget(std::int64_t limit) : _left(limit), _limit(limit) {}
+    // Takes `count` cells; false (and nothing taken) when fewer are left.
+    bool take(std::int64_t count)
+    {
+        if (count < 0 || count > _left) return false;
+        _left -= count;
+        return true;
+    }
+    std::int64_t left() const { return _left; }
+    std::int64_t limit() const { return _limit; }
+
+private:
+    std::int64_t _left;
+    std::int64_t _limit;
+};
+
+// The refusal when a workbook needs more cells than its budget.
+QString workbook_cells_exhausted_message(const QString& sheet_name, std::int64_t limit);
+
 // ".xlsx" and ".xlsm".
 const QStringList& supported_workbook_suffixes();
-extern const QString _MAIN_NS;
-extern const QString _REL_NS;
-extern const QString _PACKAGE_REL_NS;
+namespace detail {
+// The SpreadsheetML namespaces as texts (transitional forms).
+extern const QString MAIN_NS;
+extern const QString REL_NS;
+extern const QString PACKAGE_REL_NS;
+}  // namespace detail
 // Built-in number-format codes by id (20 entries).
 const std::unordered_map<int, QString>& builtin_number_formats();
 
@@ -265,6 +292,14 @@ inline bool number_format_uses_percentage(const QString& number_format)
 // Inside a catch block: lets a WorkbookGridError through and turns the program's other
 // errors and memory exhaustion into "Could not read workbook '<name>': <cause>".
 [[noreturn]] void rethrow_as_workbook_error(const QString& file_name);
+// Inside a catch block of one worksheet's read: lets WorkbookGridError through and
+// gives the program's other errors the worksheet and, when known, the place in it
+// ("worksheet 'Data', cell B2: cause"), so the file-level message names all three.
+[[noreturn]] void rethrow_with_sheet_location(const QString& sheet_name, const QString& place);
+
+// The entry of the shared-string table at `index`. An index outside the table is a
+// damaged workbook: InvalidValueError, in every reader alike (the caller adds the cell).
+const QString& shared_string_at(const std::vector<QString>& strings, std::int64_t index);
 
 // Column letters: 1 -> "A", 27 -> "AA", 16384 -> "XFD". Raises InvalidValueError
 // "Excel column indexes are one-based." below 1.
@@ -329,6 +364,8 @@ struct FastSheetArguments {
     const std::vector<QString>* number_formats = nullptr;
     bool date_1904 = false;
     std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS;
+    // Shared by every sheet of one read; none gives the sheet a budget of its own.
+    CellBudget* budget = nullptr;
 };
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& arguments);
 std::vector<QString> _fast_shared_strings(ZipPackage& archive);

@@ -3,6 +3,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
+#include "data_io/workbook_rules.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -65,8 +66,10 @@ QString om_shared_text(const XmlElement& item, bool remove_escape)
     if (const XmlElement* t = item.first_child(MAIN_NS_UTF8, u"t")) text += t->text;
     for (const XmlElement* run : item.children_named(MAIN_NS_UTF8, u"r"))
         if (const XmlElement* t = run->first_child(MAIN_NS_UTF8, u"t")) text += t->text;
-    if (remove_escape) text.remove(QStringLiteral("x005F_"));
-    return text;
+    // The format's character escapes ("_x000D_", "_x005F_") are decoded alike in
+    // shared and inline strings.
+    (void)remove_escape;
+    return decode_escaped_characters(text);
 }
 
 QString part_folder(const QString& part)
@@ -191,48 +194,11 @@ StyleTable read_styles(ZipPackage& archive, const QString& styles_part)
     return table;
 }
 
-// Removes quoted literals and brackets other than the elapsed-time ones.
-QString first_section_without_literals(const QString& code)
-{
-    QString section = code;
-    bool quoted = false;
-    qsizetype cut = -1;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        if (section[i] == u'"') quoted = !quoted;
-        if (section[i] == u';' && !quoted) {
-            cut = i;
-            break;
-        }
-    }
-    if (cut >= 0) section = section.left(cut);
-    static const QRegularExpression quotes(QStringLiteral("\"[^\"]*\""));
-    section.remove(quotes);
-    static const QRegularExpression brackets(QStringLiteral("\\[(?!(?:h|hh|m|mm|s|ss)\\])[^\\]]*\\]"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    section.remove(brackets);
-    return section;
-}
-
 }  // namespace
 
-bool object_model_is_date_format(const QString& format_code)
-{
-    const QString section = first_section_without_literals(format_code);
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (!QStringView(u"dmhysDMHYS").contains(c)) continue;
-        if (i > 0 && (section[i - 1] == u'_' || section[i - 1] == u'\\')) continue;
-        return true;
-    }
-    return false;
-}
+bool object_model_is_date_format(const QString& format_code) { return number_format_is_date(format_code); }
 
-bool object_model_is_duration_format(const QString& format_code)
-{
-    static const QRegularExpression elapsed(QStringLiteral("\\[(?:h|hh|m|mm|s|ss)\\]"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return elapsed.match(format_code).hasMatch();
-}
+bool object_model_is_duration_format(const QString& format_code) { return number_format_is_duration(format_code); }
 
 QString duration_text(std::int64_t microseconds)
 {
@@ -264,18 +230,12 @@ std::optional<WorkbookScalar> object_model_serial(double serial, bool date_1904,
                             + static_cast<std::int64_t>(round_half_even(fraction * 1000.0)) * 1000;
         return WorkbookScalar(duration_text(micros));
     }
-    const double whole = std::floor(serial);
-    auto millis = static_cast<std::int64_t>(round_half_even((serial - whole) * 86400000.0));
-    auto days = static_cast<std::int64_t>(whole);
-    if (serial >= 0.0 && serial < 1.0 && millis < 86400000) return WorkbookScalar(WorkbookTime{millis * 1000});
-    if (!date_1904 && serial > 0.0 && serial < 60.0) days += 1;
-    if (millis >= 86400000) {
-        days += 1;
-        millis -= 86400000;
-    }
-    const QDate date = (date_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(days);
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return std::nullopt;
-    return WorkbookScalar(WorkbookDateTime{date, millis * 1000, std::nullopt});
+    const std::optional<SerialDateTime> parts = serial_date_time(serial, date_1904, 1000);
+    if (!parts) return std::nullopt;
+    // A fraction of the first day that stays below a full day is a time of day alone.
+    const QDate epoch = date_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    if (serial >= 0.0 && serial < 1.0 && parts->date == epoch) return WorkbookScalar(WorkbookTime{parts->microsecond_of_day});
+    return WorkbookScalar(WorkbookDateTime{parts->date, parts->microsecond_of_day, std::nullopt});
 }
 
 QString shift_formula_references(const QString& formula, std::int64_t rows, std::int64_t columns)
@@ -301,10 +261,14 @@ QString shift_formula_references(const QString& formula, std::int64_t rows, std:
                 const QRegularExpressionMatch m = it.next();
                 rewritten += piece.mid(last, m.capturedStart() - last);
                 std::int64_t column = _column_index(m.captured(2));
+                // A row number past the worksheet (or past 64 bits, which reads as 0)
+                // is no reference that can move; shifting it could overflow.
                 std::int64_t row = m.captured(4).toLongLong();
-                if (m.captured(1).isEmpty()) column += columns;
-                if (m.captured(3).isEmpty()) row += rows;
-                if (column < 1 || row < 1) {
+                const bool in_sheet = row >= 1 && row <= MAX_WORKSHEET_ROWS && column <= MAX_WORKSHEET_COLUMNS
+                                      && std::abs(rows) <= MAX_WORKSHEET_ROWS && std::abs(columns) <= MAX_WORKSHEET_COLUMNS;
+                if (in_sheet && m.captured(1).isEmpty()) column += columns;
+                if (in_sheet && m.captured(3).isEmpty()) row += rows;
+                if (!in_sheet || column < 1 || row < 1 || row > MAX_WORKSHEET_ROWS || column > MAX_WORKSHEET_COLUMNS) {
                     rewritten += QStringLiteral("#REF!");
                 } else {
                     rewritten += m.captured(1) + _column_name(column) + m.captured(3) + QString::number(row);
@@ -349,6 +313,61 @@ WorkbookScalar _cached_formula_scalar(const QString& text, const std::optional<Q
     return integral_or_real(*number);
 }
 
+namespace {
+
+// Streams one worksheet for the stored results of its formula cells: a big part is
+// never held as a tree, and only formula cells with a value are kept.
+class CachedValuesHandler final : public XmlStreamHandler {
+public:
+    std::map<QString, std::pair<QString, std::optional<QString>>> cells;
+
+    void start_element(std::string_view ns, std::string_view local, const char** attributes) override
+    {
+        ++_depth;
+        if (ns != MAIN_NS_UTF8) return;
+        if (local == "c") {
+            _cell_depth = _depth;
+            const char* r = find_plain_attribute(attributes, "r");
+            const char* t = find_plain_attribute(attributes, "t");
+            _r = r != nullptr ? QString::fromUtf8(r) : QString();
+            _t = t != nullptr ? std::optional<QString>(QString::fromUtf8(t)) : std::nullopt;
+            _has_f = false;
+            _has_v = false;
+            _v.clear();
+        } else if (_cell_depth > 0 && _depth == _cell_depth + 1) {
+            if (local == "f") _has_f = true;
+            if (local == "v" && !_has_v) {
+                _has_v = true;
+                _in_v = true;
+            }
+        }
+    }
+    void end_element(std::string_view ns, std::string_view local) override
+    {
+        if (_in_v && _depth == _cell_depth + 1) _in_v = false;
+        if (_depth == _cell_depth && ns == MAIN_NS_UTF8 && local == "c") {
+            if (_has_f && !_v.empty() && !_r.isEmpty())
+                cells[_r] = {QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())), _t};
+            _cell_depth = 0;
+        }
+        --_depth;
+    }
+    void character_data(std::string_view data) override
+    {
+        if (_in_v && _depth == _cell_depth + 1) _v.append(data);
+    }
+
+private:
+    std::size_t _depth = 0;
+    std::size_t _cell_depth = 0;
+    bool _has_f = false, _has_v = false, _in_v = false;
+    QString _r;
+    std::optional<QString> _t;
+    std::string _v;
+};
+
+}  // namespace
+
 CachedFormulaValues _read_cached_formula_values(const QString& path)
 {
     ZipPackage archive(path);
@@ -360,27 +379,22 @@ CachedFormulaValues _read_cached_formula_values(const QString& path)
     for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
         targets[rel->attribute_or(u"Id", QString())] = rel->attribute_or(u"Target", QString());
     CachedFormulaValues result;
+    // A part named by several entries is read once.
+    std::map<QString, std::map<QString, std::pair<QString, std::optional<QString>>>> by_part;
     for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
         const QString name = sheet->attribute_or(u"name", QString());
-        const QString* id = sheet->attribute(u"id", _REL_NS);
+        const QString* id = sheet->attribute(u"id", detail::REL_NS);
         const QString target = id != nullptr && targets.count(*id) ? targets[*id] : QString();
         if (name.isEmpty() || target.isEmpty()) continue;
         // Resolved like every relationship of the workbook part, "." and ".." included.
         const QString part = _relationship_target(workbook_part, target);
-        const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(part), part);
-        std::map<QString, std::pair<QString, std::optional<QString>>> cells;
-        std::vector<const XmlElement*> all;
-        root->descendants_named(MAIN_NS_UTF8, u"c", all);
-        for (const XmlElement* c : all) {
-            if (c->first_child(MAIN_NS_UTF8, u"f") == nullptr) continue;
-            const XmlElement* v = c->first_child(MAIN_NS_UTF8, u"v");
-            if (v == nullptr || v->text.isEmpty()) continue;
-            const QString* r = c->attribute(u"r");
-            if (r == nullptr || r->isEmpty()) continue;
-            const QString* t = c->attribute(u"t");
-            cells[*r] = {v->text, t != nullptr ? std::optional<QString>(*t) : std::nullopt};
+        auto it = by_part.find(part);
+        if (it == by_part.end()) {
+            CachedValuesHandler handler;
+            stream_xml_member(archive, part, handler);
+            it = by_part.emplace(part, std::move(handler.cells)).first;
         }
-        result[name] = std::move(cells);
+        result[name] = it->second;
     }
     return result;
 }
@@ -425,9 +439,9 @@ class SheetReader {
 public:
     SheetReader(ZipPackage& archive, const SheetEntry& entry, const std::vector<QString>& shared,
                 const StyleTable& styles, bool date_1904, std::int64_t limit,
-                const std::map<QString, std::pair<QString, std::optional<QString>>>& cached)
+                const std::map<QString, std::pair<QString, std::optional<QString>>>& cached, CellBudget& budget)
         : _archive(archive), _entry(entry), _shared(shared), _styles(styles), _date_1904(date_1904), _limit(limit),
-          _cached(cached)
+          _cached(cached), _budget(budget)
     {
     }
 
@@ -458,8 +472,19 @@ public:
         fields.max_row = max_row;
         fields.max_column = max_column;
         fields.calculated_dimension = QStringLiteral("A1:") + _column_name(max_column) + QString::number(max_row);
-        for (std::int64_t row = 1; row <= max_row; ++row)
-            for (std::int64_t column = 1; column <= max_column; ++column) build_cell(row, column, fields.cells);
+        // Only positions that hold something are visited: stored cells, merged
+        // positions, links and comments, in row-major order.
+        std::vector<std::uint64_t> positions;
+        positions.reserve(_cells.size() + _merged_at.size() + _links.size() + _comments.size());
+        for (const auto& [key, cell] : _cells) positions.push_back(packed(key));
+        for (const auto& [key, index] : _merged_at) positions.push_back(key);
+        for (const auto& [key, link] : _links) positions.push_back(packed(key));
+        for (const auto& [key, text] : _comments) positions.push_back(packed(key));
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        fields.cells.reserve(positions.size());
+        for (std::uint64_t p : positions)
+            build_cell(static_cast<std::int64_t>(p >> 32), static_cast<std::int64_t>(p & 0xffffffffu), fields.cells);
         fields.merged_ranges = _merged;
         fields.hidden_rows.assign(_hidden_rows.begin(), _hidden_rows.end());
         fields.hidden_columns = hidden_columns();
@@ -474,8 +499,34 @@ public:
         return SheetGrid(std::move(fields));
     }
 
+    // The cell or row being read, for messages.
+    const QString& place() const { return _place; }
+
 private:
     using Key = std::pair<std::int64_t, std::int64_t>;
+
+    // Rows and columns lie within the worksheet here, far below 2^32.
+    static std::uint64_t packed(const Key& key)
+    {
+        return (static_cast<std::uint64_t>(key.first) << 32) | static_cast<std::uint64_t>(key.second);
+    }
+
+    void take_cells(std::int64_t count)
+    {
+        if (!_budget.take(count))
+            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(_entry.name, _budget.limit()));
+    }
+
+    static std::int64_t area(const Key& start, const Key& end)
+    {
+        return std::max<std::int64_t>(end.first - start.first + 1, 0) * std::max<std::int64_t>(end.second - start.second + 1, 0);
+    }
+
+    const MergedCellRange* merged_at(std::int64_t row, std::int64_t column) const
+    {
+        auto it = _merged_at.find(packed({row, column}));
+        return it == _merged_at.end() ? nullptr : &_merged[it->second];
+    }
 
     const XmlElement* first_nested(QStringView name) const
     {
@@ -489,7 +540,9 @@ private:
         std::int64_t previous_row = 0;
         for (const XmlElement* row : _root->nested(MAIN_NS_UTF8, u"sheetData", u"row")) {
             const QString* r = row->attribute(u"r");
+            _place = QStringLiteral("row %1").arg(previous_row + 1);
             const std::int64_t number = (r != nullptr && !r->isEmpty()) ? parse_workbook_integer(*r) : previous_row + 1;
+            _place = QStringLiteral("row %1").arg(number);
             if (number < 1 || number > MAX_WORKSHEET_ROWS)
                 throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet").arg(number));
             previous_row = number;
@@ -503,6 +556,7 @@ private:
                 if (key.second > MAX_WORKSHEET_COLUMNS)
                     throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
                 previous_column = key.second;
+                take_cells(1);
                 _cells[key] = RawCell{c, key.first, key.second};
                 if (const XmlElement* f = c->first_child(MAIN_NS_UTF8, u"f")) note_shared_formula(*f, key);
             }
@@ -535,7 +589,16 @@ private:
             range.min_column = start.second;
             range.max_row = end.first;
             range.max_column = end.second;
+            // Paid for before it is expanded below.
+            take_cells(area(start, end));
             _merged.push_back(range);
+        }
+        // Each covered position names the first range that holds it.
+        for (std::size_t i = 0; i < _merged.size(); ++i) {
+            const MergedCellRange& m = _merged[i];
+            for (std::int64_t r = m.min_row; r <= m.max_row; ++r)
+                for (std::int64_t c = m.min_column; c <= m.max_column; ++c)
+                    _merged_at.emplace(packed({r, c}), static_cast<std::uint32_t>(i));
         }
     }
 
@@ -560,7 +623,7 @@ private:
         _root->descendants_named(MAIN_NS_UTF8, u"hyperlink", links);
         for (const XmlElement* link : links) {
             QString target;
-            if (const QString* id = link->attribute(u"id", _REL_NS))
+            if (const QString* id = link->attribute(u"id", detail::REL_NS))
                 if (auto it = rels.find(*id); it != rels.end()) target = it->second.target;
             const QString location = link->attribute_or(u"location", QString());
             const QString chosen = !target.isEmpty() ? target : location;
@@ -571,9 +634,12 @@ private:
             const Key start = position_of(parts.first());
             const Key end = position_of(parts.last());
             const bool is_range = parts.size() > 1;
+            // A range is paid for before it is expanded: one link over the whole
+            // worksheet is refused instead of making billions of entries.
+            take_cells(area(start, end));
             for (std::int64_t r = start.first; r <= end.first; ++r) {
                 for (std::int64_t c = start.second; c <= end.second; ++c) {
-                    const MergedCellRange* m = _merged_range_at(_merged, r, c);
+                    const MergedCellRange* m = merged_at(r, c);
                     const bool covered = m != nullptr && !(m->min_row == r && m->min_column == c);
                     if (covered && is_range) continue;  // a range skips covered positions
                     const Key key = covered ? Key{m->min_row, m->min_column} : Key{r, c};
@@ -649,10 +715,7 @@ private:
             return {whole ? WorkbookScalar(static_cast<std::int64_t>(*whole)) : WorkbookScalar(*number), QStringLiteral("n")};
         }
         if (type == u"s") {
-            const std::int64_t index = parse_workbook_integer(text);
-            if (index < 0 || index >= static_cast<std::int64_t>(_shared.size()))
-                throw InvalidValueError(QStringLiteral("Shared string index %1 is outside the table").arg(index));
-            return {_shared[static_cast<std::size_t>(index)], QStringLiteral("s")};
+            return {shared_string_at(_shared, parse_workbook_integer(text)), QStringLiteral("s")};
         }
         if (type == u"b") return {parse_workbook_integer(text) != 0, QStringLiteral("b")};
         if (type == u"str") return {text, QStringLiteral("s")};
@@ -675,9 +738,21 @@ private:
         }
         static const QRegularExpression span(QStringLiteral("^PT(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)(?:\\.(\\d{1,3}))?S)?$"));
         if (const QRegularExpressionMatch m = span.match(text); m.hasMatch() && text.size() > 2) {
-            const std::int64_t micros = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60
-                                         + m.captured(3).toLongLong()) * MICROS_PER_SECOND
-                                        + m.captured(4).leftJustified(3, u'0').toLongLong() * 1000;
+            // Checked all the way: the digits come from the file and may not fit.
+            std::int64_t micros = 0;
+            bool ok = true;
+            auto add_scaled = [&](const QString& digits, std::int64_t scale) {
+                bool parsed = true;
+                const std::int64_t value = digits.isEmpty() ? 0 : digits.toLongLong(&parsed);
+                std::int64_t scaled = 0;
+                ok = ok && parsed && !__builtin_mul_overflow(value, scale, &scaled)
+                     && !__builtin_add_overflow(micros, scaled, &micros);
+            };
+            add_scaled(m.captured(1), 3600 * MICROS_PER_SECOND);
+            add_scaled(m.captured(2), 60 * MICROS_PER_SECOND);
+            add_scaled(m.captured(3), MICROS_PER_SECOND);
+            add_scaled(m.captured(4).leftJustified(3, u'0'), 1000);
+            if (!ok) throw InvalidValueError(QStringLiteral("ISO duration ") + quoted_text(text) + QStringLiteral(" is too long"));
             return WorkbookScalar(duration_text(micros));
         }
         throw InvalidValueError(QStringLiteral("Invalid ISO date or time ") + quoted_text(text));
@@ -686,7 +761,8 @@ private:
     void build_cell(std::int64_t row, std::int64_t column, std::vector<WorkbookCell>& out) const
     {
         const Key key{row, column};
-        const MergedCellRange* merged = _merged_range_at(_merged, row, column);
+        _place = QStringLiteral("cell ") + _column_name(column) + QString::number(row);
+        const MergedCellRange* merged = merged_at(row, column);
         const bool covered = merged != nullptr && !(merged->min_row == row && merged->min_column == column);
         auto raw = _cells.find(key);
         WorkbookCellFields f;
@@ -733,6 +809,9 @@ private:
     bool _date_1904;
     std::int64_t _limit;
     const std::map<QString, std::pair<QString, std::optional<QString>>>& _cached;
+    CellBudget& _budget;
+    mutable QString _place;
+    std::unordered_map<std::uint64_t, std::uint32_t> _merged_at;
     std::unique_ptr<XmlElement> _root;
     std::map<Key, RawCell> _cells;
     QHash<QString, std::pair<QString, Key>> _shared_formulas;
@@ -783,13 +862,12 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
         const StyleTable styles = read_styles(archive, styles_part);
         bool date_1904 = false;
         if (const XmlElement* pr = workbook->first_child(MAIN_NS_UTF8, u"workbookPr"))
-            date_1904 = om_flag(pr->attribute(u"date1904"));
+            date_1904 = workbook_uses_1904(pr->attribute(u"date1904"));
 
         std::vector<SheetEntry> entries;
-        QHash<QString, int> used_names;  // case-folded name -> highest number appended
         static const QRegularExpression forbidden(QStringLiteral("[\\\\*?:/\\[\\]]"));
         for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
-            const QString* id = sheet->attribute(u"id", _REL_NS);
+            const QString* id = sheet->attribute(u"id", detail::REL_NS);
             if (id == nullptr) continue;
             auto it = rels.find(*id);
             if (it == rels.end() || !archive.has_member(it->second.target)) continue;
@@ -802,26 +880,23 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
             if (forbidden.match(entry.stored_name).hasMatch())
                 throw InvalidValueError(QStringLiteral("Invalid character found in sheet title ")
                                         + quoted_text(entry.stored_name));
-            QString name = entry.stored_name.isEmpty() ? QStringLiteral("Sheet") : entry.stored_name;
-            const QString folded = casefold(name);
-            if (used_names.contains(folded)) {
-                const int next = used_names.value(folded) + 1;
-                used_names[folded] = next;
-                name += QString::number(next);
-                used_names.insert(casefold(name), 0);
-            } else {
-                used_names.insert(folded, 0);
-            }
-            entry.name = name;
             entry.part = it->second.target;
             entry.chart = it->second.type.endsWith(QStringLiteral("/chartsheet"));
             entries.push_back(std::move(entry));
+        }
+
+        {
+            QStringList stored;
+            for (const SheetEntry& entry : entries) stored.append(entry.stored_name);
+            const QStringList names = unique_sheet_names(stored);
+            for (std::size_t i = 0; i < entries.size(); ++i) entries[i].name = names[static_cast<qsizetype>(i)];
         }
 
         std::int64_t active_tab = 0;
         const std::vector<const XmlElement*> views = workbook->nested(MAIN_NS_UTF8, u"bookViews", u"workbookView");
         if (!views.empty()) active_tab = parse_workbook_integer(views.front()->attribute_or(u"activeTab", QStringLiteral("0")));
 
+        CellBudget budget(max_grid_cells);
         std::vector<SheetGrid> sheets;
         std::int64_t active_sheet_index = 0;
         const std::map<QString, std::pair<QString, std::optional<QString>>> no_cached;
@@ -832,8 +907,12 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
             // Stored results are keyed by the name as written; a renamed repeat finds none.
             auto c = cached.find(entry.name);
             SheetReader reader(archive, entry, shared, styles, date_1904, max_grid_cells,
-                               c != cached.end() ? c->second : no_cached);
-            sheets.push_back(reader.read());
+                               c != cached.end() ? c->second : no_cached, budget);
+            try {
+                sheets.push_back(reader.read());
+            } catch (...) {
+                rethrow_with_sheet_location(entry.name, reader.place());
+            }
         }
 
         QStringList defined_names;

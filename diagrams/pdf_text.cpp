@@ -88,23 +88,14 @@ OutlineCache& outline_cache()
     return cache;
 }
 
-// The application object this component had to create for the font services; it
-// lives until the process ends.
-QGuiApplication* _application = nullptr;
-
 void ensure_font_services()
 {
-    if (!QCoreApplication::instance()) {
-        // Without a display the default platform plugin would end the process;
-        // fonts and text layout work the same on the offscreen platform.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "varonite";
-        static char* argv[] = {name, nullptr};
-        _application = new QGuiApplication(argc, argv);
-    }
+    // The program (or a test's main) owns the application object; a library that made
+    // one would change the whole process's platform behind its back.
+    if (QCoreApplication::instance() == nullptr)
+        throw InvalidValueError(QStringLiteral(
+            "PDF Unicode export requires fonts available to Qt: no application object exists, so no font "
+            "services are running. Create a QGuiApplication before exporting."));
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw InvalidValueError(QStringLiteral("PDF Unicode export requires fonts available to Qt."));
     if (QFontDatabase::families().isEmpty()) {

@@ -151,7 +151,10 @@ TEST(BelowDetection, SubstitutionRulesAndNumbers)
         {u"-3.2e-1", "half_limit", 0.5, -0.32, false, {}},
         {u"1,000", "half_limit", 0.5, 1.0, false, {}},
         {u"1,234.5", "half_limit", 0.5, nan, false, {}},
-        {u"inf", "half_limit", 0.5, std::numeric_limits<double>::infinity(), false, {}},
+        {u"inf", "half_limit", 0.5, nan, false, {}},  // no finite reading is a value
+        {u"-1e999", "half_limit", 0.5, nan, false, {}},
+        {u"<0.5 ppm", "half_limit", 0.5, nan, false, {}},  // a limit with more after it is no limit
+        {u"<0.5x", "half_limit", 0.5, nan, false, {}},
         {u"<0.5", "half_limit", 0.5, 0.25, true, 0.25},
         {u"< 0,5", "sqrt2", 0.5, 0.35355339059327373, true, 0.35355339059327373},
         {u"<.5", "missing", 0.5, nan, true, std::nullopt},
@@ -371,7 +374,8 @@ TEST(CsvImport, ShapesOfSmallFiles)
     EXPECT_EQ(blank.warnings, Q({u"Missing SiO2 column.", u"Missing Na2O column.", u"Missing K2O column.",
                                  u"Missing sample name column."}));
     const QString invalid = write_text(dir, "latin1.csv", QByteArray("Sample\nR\xe9\n"));
-    EXPECT_NE(invalid_value_message([&] { read_csv_rows(invalid); }), "no error");
+    EXPECT_TRUE(invalid_value_message([&] { read_csv_rows(invalid); })
+                    .startsWith(QStringLiteral("File 'latin1.csv' is not valid UTF-8 text. It looks like text in an older encoding")));
 
     EXPECT_EQ(invalid_value_message([] { import_geochem_datasets(QStringLiteral("datos.txt")); }),
               "Unsupported geochemical data format: .txt");
@@ -503,8 +507,14 @@ TEST(LightWorkbookReader, SheetsRowsAndSummaries)
               "Unsupported Excel workbook format: .xls");
     EXPECT_EQ(invalid_value_message([] { inspect_excel_workbook(QStringLiteral("data")); }),
               "Unsupported Excel workbook format: ");
-    EXPECT_NE(invalid_value_message([] { inspect_excel_workbook(workbook_fixture("bomb.xlsx")); }), "no error");
-    EXPECT_NE(invalid_value_message([] { inspect_excel_workbook(workbook_fixture("doctype.xlsx")); }), "no error");
+    // Refusals of the package layer name the file and what went wrong.
+    const QString bomb = invalid_value_message([] { inspect_excel_workbook(workbook_fixture("bomb.xlsx")); });
+    EXPECT_TRUE(bomb.startsWith(QStringLiteral("Could not read workbook 'bomb.xlsx': ")) && bomb.contains(QStringLiteral("safe limit")))
+        << bomb.toStdString();
+    const QString doctype = invalid_value_message([] { inspect_excel_workbook(workbook_fixture("doctype.xlsx")); });
+    EXPECT_TRUE(doctype.startsWith(QStringLiteral("Could not read workbook 'doctype.xlsx': "))
+                && doctype.contains(QStringLiteral("document type declaration")))
+        << doctype.toStdString();
 }
 
 TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
@@ -516,7 +526,7 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
         "<si><r><t>Si</t></r><r><t>O2</t></r></si></sst>";
     book.sheets_xml["sheet1.xml"] = worksheet_xml(
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v> </v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
-        "<c r=\"D1\" t=\"inlineStr\"><is><t>SiO2 </t></is></c><c r=\"E1\" t=\"s\"><v>9</v></c></row>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>SiO2 </t></is></c><c r=\"E1\" t=\"inlineStr\"><is/></c></row>"
         "<row r=\"2\"><c r=\"C2\"><v>50</v></c><c r=\"A2\" t=\"inlineStr\"><is><t>S1</t></is></c>"
         "<c r=\"D2\"><v>51</v></c><c r=\"F2\"><f>1+1</f></c></row>"
         "<row r=\"3\"/>"
@@ -532,7 +542,7 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
     const TextMatrix matrix = read_xlsx_sheet_matrix(archive, QStringLiteral("xl/worksheets/sheet1.xml"), shared, &counts);
     ASSERT_EQ(matrix.size(), 3u);  // the row without cells leaves no gap
     EXPECT_EQ(matrix[0].size(), 5);
-    EXPECT_EQ(matrix[0][4], "");  // shared index beyond the table
+    EXPECT_EQ(matrix[0][4], "");  // an inline string without text
     EXPECT_EQ(matrix[1], Q({u"S1", u"", u"50", u"51", u"", u""}));
     EXPECT_EQ(matrix[2], Q({u"", u"1", u"1.5E-2"}));
     EXPECT_EQ(counts, (FormulaCountMap{{0, 1}, {5, 1}}));
@@ -566,7 +576,8 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
     EXPECT_EQ(xlsx_column_index(QStringLiteral("$AB$3")), 27);
     EXPECT_EQ(xlsx_column_index(QStringLiteral("b2")), 1);
     EXPECT_EQ(xlsx_column_index(QString()), 0);
-    EXPECT_NE(invalid_value_message([] { xlsx_column_index(QStringLiteral("ZZZZZZZZZZ1")); }), "no error");
+    EXPECT_EQ(invalid_value_message([] { xlsx_column_index(QStringLiteral("ZZZZZZZZZZ1")); }),
+              "Cell reference 'ZZZZZZZZZZ1' lies beyond the last worksheet column 16,384");
     EXPECT_EQ(workbook_target_path(QStringLiteral("/xl/worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
     EXPECT_EQ(workbook_target_path(QStringLiteral("./worksheets/../worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
 }

@@ -60,3 +60,39 @@ QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, 
 }
 
 }  // namespace varonite::testing
+
+namespace varonite::testing {
+
+QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_name,
+                                  const std::vector<AnyReaderSheet>& sheets, const std::string& shared_items,
+                                  const std::string& workbook_extra, const std::string& extra_entries)
+{
+    const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::map<std::string, std::string> members;
+    members["[Content_Types].xml"] =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string entries;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel_ns + "/worksheet\" Target=\"worksheets/sheet" + n
+                + ".xml\"/>";
+        members["xl/worksheets/sheet" + n + ".xml"] = sheets[i].xml;
+        entries += "<sheet" + (sheets[i].name ? " name=\"" + *sheets[i].name + "\"" : std::string()) + " sheetId=\"" + n
+                   + "\" r:id=\"rId" + n + "\"/>";
+    }
+    if (!shared_items.empty()) {
+        rels += "<Relationship Id=\"rIdS\" Type=\"" + rel_ns + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        members["xl/sharedStrings.xml"] =
+            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared_items + "</sst>";
+    }
+    members["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
+    members["xl/workbook.xml"] =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + rel_ns + "\">"
+        + workbook_extra + "<sheets>" + entries + extra_entries + "</sheets></workbook>";
+    return write_zip(dir, file_name, members);
+}
+
+}  // namespace varonite::testing

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace varonite::testing {
 
@@ -28,5 +30,20 @@ QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, 
 
 // A worksheet part around the given sheetData content and tail elements.
 std::string worksheet_xml(const std::string& sheet_data, const std::string& head = {}, const std::string& tail = {});
+
+}  // namespace varonite::testing
+
+namespace varonite::testing {
+
+// A workbook every reader accepts: content types, typed relationships and, when
+// `shared_items` is not empty, a shared-strings part holding those <si> items. Each
+// entry is (name attribute, or none for an entry without one; worksheet part).
+struct AnyReaderSheet {
+    std::optional<std::string> name;
+    std::string xml;
+};
+QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_name,
+                                  const std::vector<AnyReaderSheet>& sheets, const std::string& shared_items = {},
+                                  const std::string& workbook_extra = {}, const std::string& extra_entries = {});
 
 }  // namespace varonite::testing

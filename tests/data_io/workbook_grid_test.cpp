@@ -80,7 +80,8 @@ TEST(WorkbookGridRecords, ColumnLettersRoundTripAndErrors)
         EXPECT_EQ(error_message<InvalidValueError>([&] { _column_index(QString::fromUtf8(bad)); }),
                   QStringLiteral("Invalid Excel column name '") + QString::fromUtf8(bad) + QStringLiteral("'."));
     // A name too long for 64 bits is refused instead of wrapping around.
-    EXPECT_NE(error_message<InvalidValueError>([] { _column_index(QString(30, u'Z')); }), "no error");
+    EXPECT_EQ(error_message<InvalidValueError>([] { _column_index(QString(30, u'Z')); }),
+              QStringLiteral("Excel column name '") + QString(30, u'Z') + QStringLiteral("' is too long."));
 }
 
 TEST(WorkbookGridRecords, PercentageFormats)
@@ -159,11 +160,16 @@ TEST(WorkbookCellValues, TypesAndNumbers)
         return _fast_cell_scalar(input, shared, false, false);
     };
     EXPECT_EQ(value("s", QStringLiteral("0")), WorkbookScalar(QStringLiteral("zero")));
-    EXPECT_EQ(value("s", QStringLiteral("3")), WorkbookScalar(QString()));
-    EXPECT_EQ(value("s", QStringLiteral("-1")), WorkbookScalar(QString()));
+    // An index outside the table is a damaged workbook, refused like in every reader.
+    EXPECT_EQ(error_message<InvalidValueError>([&] { value("s", QStringLiteral("3")); }),
+              "shared string 3 is named, but the workbook's table of shared strings holds 3; the file is damaged");
+    EXPECT_EQ(error_message<InvalidValueError>([&] { value("s", QStringLiteral("-1")); }),
+              "shared string -1 is named, but the workbook's table of shared strings holds 3; the file is damaged");
     EXPECT_TRUE(is_none(value("s", std::nullopt)));
-    EXPECT_EQ(error_message<InvalidValueError>([&] { value("s", QStringLiteral("3.0")); }).isEmpty(), false);
-    EXPECT_NE(error_message<InvalidValueError>([&] { value("s", QStringLiteral("x")); }), "no error");
+    EXPECT_EQ(error_message<InvalidValueError>([&] { value("s", QStringLiteral("3.0")); }),
+              "invalid literal for int() with base 10: '3.0'");
+    EXPECT_EQ(error_message<InvalidValueError>([&] { value("s", QStringLiteral("x")); }),
+              "invalid literal for int() with base 10: 'x'");
     EXPECT_EQ(value("b", QStringLiteral("1")), WorkbookScalar(true));
     for (const char* text : {"0", "true", "TRUE"}) EXPECT_EQ(value("b", QString::fromUtf8(text)), WorkbookScalar(false));
     EXPECT_EQ(value("e", QStringLiteral(" #N/A ")), WorkbookScalar(QStringLiteral(" #N/A ")));
@@ -214,6 +220,10 @@ TEST(WorkbookCellValues, SerialDates)
     EXPECT_EQ(date(60).first, WorkbookScalar(QDate(1900, 2, 28)));
     EXPECT_EQ(date(61).first, WorkbookScalar(QDate(1900, 3, 1)));
     EXPECT_EQ(date(1, true).first, WorkbookScalar(QDate(1904, 1, 2)));
+    // The phantom leap day is decided on the rounded value: a hair below 60 is 60.
+    EXPECT_EQ(date(59.9999999999999).first, WorkbookScalar(QDate(1900, 2, 28)));
+    // Times round to the microsecond: 10:00 is not 09:59:59.999999.
+    EXPECT_EQ(date(45000 + 10.0 / 24).first, WorkbookScalar(WorkbookDateTime{QDate(2023, 3, 15), 10LL * 3600 * 1000000, {}}));
     // A date beyond the year 9999 keeps its number and is flagged, not a failure.
     const auto [far, flagged] = date(1e10);
     EXPECT_EQ(far, WorkbookScalar(std::int64_t{10000000000}));
@@ -226,8 +236,12 @@ TEST(WorkbookCellValues, DateFormatTest)
     const std::vector<std::pair<const char*, bool>> cases{
         {"General", false},  {"0.00", false},      {"0%", false},       {"@", false},         {"", false},
         {"mm-dd-yy", true},  {"d-mmm-yy", true},   {"[h]:mm:ss", true}, {"mm:ss", true},      {"mmss.0", true},
-        {"yyyy-mm-dd", true}, {"DD/MM/YYYY", true}, {"[$-409]dd/mm/yyyy", true}, {"d-mmm", false}, {"h:mm", false},
-        {"[h]:mm", false},   {"[ss]", false},      {"0.00\"dd\"", false}, {"dd\"ss\"", true}, {"hh:mm", true}};
+        {"yyyy-mm-dd", true}, {"DD/MM/YYYY", true}, {"[$-409]dd/mm/yyyy", true}, {"0.00\"dd\"", false},
+        {"dd\"ss\"", true}, {"hh:mm", true},
+        // Formats spreadsheet programs show as dates and times, beyond doubled letters.
+        {"d-mmm", true}, {"h:mm", true}, {"[h]:mm", true}, {"[ss]", true}, {"d/m/y", true}, {"m/d/y h:mm", true},
+        {"mmm d", true}, {"h:mm AM/PM", true}, {"0.0_m", false}, {"\\d0", false}, {"[Red]0.00", false},
+        {"0.00;[Red]dd", false}};
     for (const auto& [format, expected] : cases)
         EXPECT_EQ(_number_format_is_date(QString::fromUtf8(format)), expected) << format;
     EXPECT_FALSE(_number_format_is_date(std::nullopt));
@@ -259,7 +273,8 @@ TEST(WorkbookGridParts, RelationshipTargetsAndReferences)
     const MergedCellRange reversed = _merged_range_from_reference(QStringLiteral("C3:A1"));
     EXPECT_FALSE(reversed.contains(2, 2));
     EXPECT_EQ(_merged_range_from_reference(QStringLiteral("$A$1:$B$2")).reference, "$A$1:$B$2");
-    EXPECT_NE(error_message<InvalidValueError>([] { _merged_range_from_reference(QStringLiteral("A:B")); }), "no error");
+    EXPECT_EQ(error_message<InvalidValueError>([] { _merged_range_from_reference(QStringLiteral("A:B")); }),
+              "invalid literal for int() with base 10: ''");
     EXPECT_EQ(error_message<InvalidValueError>([] { _merged_range_from_reference(QStringLiteral("1:2")); }),
               "Invalid Excel column name ''.");
 }
@@ -403,8 +418,8 @@ TEST(ZipPackageLimits, MemberCapHoldsWhileInflating)
     EXPECT_NE(error_message<InvalidValueError>([&] { small_total.read(QStringLiteral("xl/styles.xml")); }), "no error");
     ZipPackage normal(fixture("typed.xlsx"));
     EXPECT_FALSE(normal.read(QStringLiteral("xl/workbook.xml")).isEmpty());
-    EXPECT_EQ(error_message<InvalidValueError>([&] { normal.read(QStringLiteral("xl/missing.xml")); }),
-              "There is no item named 'xl/missing.xml' in the archive");
+    EXPECT_TRUE(error_message<InvalidValueError>([&] { normal.read(QStringLiteral("xl/missing.xml")); })
+                    .startsWith(QStringLiteral("There is no item named 'xl/missing.xml' in the archive; ")));
 }
 
 // ---------------------------------------------------------------------------------
@@ -456,13 +471,15 @@ TEST_F(FastReaderEdgeCases, RowsCellsAndPlaceholders)
 {
     const SheetGrid s = read_sheet(
         "<row><c r=\"A1\"><v>9</v></c></row>"
-        "<row r=\"0\" hidden=\"1\"><c r=\"A2\"><v>9</v></c></row>"
         "<row r=\"3\" hidden=\"1\"/><row r=\"3\" hidden=\"true\"/><row r=\"4\" hidden=\"TRUE\"/>"
         "<row r=\"5\"><c><v>1</v></c><c r=\"B7\"><v>2</v></c><c r=\"B7\"><v>3</v></c><c r=\"C5\" s=\"1\"/></row>"
         "<row r=\"6\"><c r=\"A6\"><v>x</v></c></row>",
         "", "<mergeCells><mergeCell ref=\"A6:C7\"/><mergeCell/></mergeCells>");
     EXPECT_EQ(s.hidden_rows(), (std::vector<std::int64_t>{3}));
-    EXPECT_EQ(s.cell(1, 1), nullptr);  // row without a number
+    // A row without a number follows the previous row; a cell without one follows
+    // the previous cell of its row.
+    EXPECT_EQ(s.cell(1, 1)->raw_value(), WorkbookScalar(std::int64_t{9}));
+    EXPECT_EQ(s.cell(5, 1)->raw_value(), WorkbookScalar(std::int64_t{1}));
     const WorkbookCell* b = s.cell(5, 2);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->coordinate(), "B7");
@@ -515,7 +532,7 @@ TEST_F(FastReaderEdgeCases, WorkbookLevelRules)
     EXPECT_EQ(grid.sheets[0].name(), "rId1");
     EXPECT_EQ(grid.sheets[0].state(), "veryHidden");
     EXPECT_EQ(grid.active_sheet_index, 1);
-    EXPECT_EQ(grid.date_epoch, "1899-12-30");
+    EXPECT_EQ(grid.date_epoch, "1904-01-01");  // "TRUE" is a truth value in any letter case
     EXPECT_EQ(grid.defined_names, (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("b")}));
 
     book.workbook_tail = "<bookViews><workbookView activeTab=\"1.5\"/></bookViews>";

@@ -56,6 +56,24 @@ TEST(SimplePdfNumbers, CoordinateFormat)
             ASSERT_EQ(fmt(v), reference) << v;
         }
     }
+    // Above 10^9 a thousandth is close to the spacing of doubles: full 53-bit
+    // mantissas with fractional parts, up to 10^16, must keep their exact digits too.
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double mantissa = static_cast<double>(state >> 11);  // 53 bits
+        const double v = std::ldexp(mantissa, -static_cast<int>(state % 40));  // up to 9e15, most with fractions
+        const double signed_v = (state & 2) ? -v : v;
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, signed_v, std::chars_format::fixed, 3);
+        std::string reference(buf, res.ptr);
+        while (reference.back() == '0') reference.pop_back();
+        if (reference.back() == '.') reference.pop_back();
+        ASSERT_EQ(fmt(signed_v), reference) << signed_v;
+    }
+    EXPECT_EQ(fmt(1234567890.1235), "1234567890.124");
+    EXPECT_EQ(fmt(4503599627370495.5), "4503599627370495.5");
     EXPECT_THROW(fmt(std::nan("")), InvalidValueError);
     EXPECT_THROW(fmt(std::numeric_limits<double>::infinity()), InvalidValueError);
 }

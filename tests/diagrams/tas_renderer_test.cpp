@@ -42,6 +42,10 @@ std::vector<const T*> of_kind(const std::vector<T>& items, const QString& kind)
     return out;
 }
 
+// Pointers into a temporary would dangle once the statement ends: name the result first.
+template <typename T>
+std::vector<const T*> of_kind(const std::vector<T>&& items, const QString& kind) = delete;
+
 template <typename T>
 std::vector<QString> kinds(const std::vector<T>& items)
 {
@@ -155,7 +159,8 @@ TEST(TasRenderer, SamplesLegendSelectionAndCounts)
     with_override.push_back(tas_sample("f", 52, 3, 2, "Lavas"));
     with_override.back()->set_marker_style(QString("square"), QString("#00ff00"));
     with_override.push_back(tas_sample("g", 53, 3, 2, "Lavas"));
-    const auto overridden = of_kind(render_tas_diagram(diagram, {.samples = with_override}).points, "sample");
+    const RenderedTasDiagram with_own_style = render_tas_diagram(diagram, {.samples = with_override});
+    const auto overridden = of_kind(with_own_style.points, "sample");
     ASSERT_EQ(overridden.size(), 5u);
     EXPECT_EQ(overridden[3]->fill_color, "#00ff00");
     EXPECT_EQ(overridden[3]->shape, "square");
@@ -202,12 +207,18 @@ TEST(TasRenderer, FrameSwitchesWidthsAndTextScale)
     EXPECT_EQ(ib[0]->annotation_id, "irvine_baragar_1971_0");
     EXPECT_EQ(ib[0]->width, 2.0);  // the dividing line is not scaled
 
-    // Cropping so the line leaves and re-enters gives one polyline per run.
+    // Cropped, the line keeps the visible run only, ending on the crop's top edge.
+    // (The line rises throughout, so a rectangle meets it in one run at most; the
+    // splitting into several runs is checked on the clipper itself.)
     const RenderedTasDiagram cropped =
         render_tas_diagram(diagram, {.domain = Domain{39, 80, 0, 2.5}, .style = style});
-    for (std::size_t i = 0; i < of_kind(cropped.polylines, "irvine_baragar_1971").size(); ++i)
-        EXPECT_EQ(of_kind(cropped.polylines, "irvine_baragar_1971")[i]->annotation_id,
-                  "irvine_baragar_1971_" + QString::number(i));
+    const auto cropped_runs = of_kind(cropped.polylines, "irvine_baragar_1971");
+    ASSERT_EQ(cropped_runs.size(), 1u);
+    EXPECT_EQ(cropped_runs[0]->annotation_id, "irvine_baragar_1971_0");
+    EXPECT_LT(cropped_runs[0]->points.size(), ib[0]->points.size());
+    const RenderedTasDiagram outside =
+        render_tas_diagram(diagram, {.domain = Domain{30, 38, 0, 2.5}, .style = style});
+    EXPECT_TRUE(of_kind(outside.polylines, "irvine_baragar_1971").empty());
     // Whole-unit majors leave no minor y tick.
     const RenderedTasDiagram dense = render_tas_diagram(diagram, {.domain = Domain{40, 70, 0, 12}});
     for (const RenderLine* line : of_kind(dense.lines, "minor_tick")) EXPECT_EQ(line->start.x, line->end.x);
@@ -255,7 +266,8 @@ TEST(TasRenderer, CroppedRangeClipsBoundariesAndLabels)
     // A label with a stored offset is shown even outside, clamped to the pre-legend canvas.
     diagram.diagram_style().tas_field_label_offsets[tas_field_label_id("R")] = PointOffset{0.0, 2e-09};
     diagram.diagram_style().tas_field_label_offsets[tas_field_label_id("B")] = PointOffset{-5000.0, 0.0};
-    labels = of_kind(render_tas_diagram(diagram, {.domain = crop}).texts, "field_label");
+    const RenderedTasDiagram offset_labels = render_tas_diagram(diagram, {.domain = crop});
+    labels = of_kind(offset_labels.texts, "field_label");
     ASSERT_EQ(labels.size(), 6u);
     EXPECT_EQ(labels.back()->text, "R");
     const RenderText* basalt = labels[0];
@@ -265,19 +277,22 @@ TEST(TasRenderer, CroppedRangeClipsBoundariesAndLabels)
 
     // A damaged stored offset leaves the label at its default position.
     diagram.diagram_style().tas_field_label_offsets[tas_field_label_id("O1")] = PointOffset{std::nan(""), 4.0};
-    labels = of_kind(render_tas_diagram(diagram, {.domain = crop}).texts, "field_label");
+    const RenderedTasDiagram damaged_offset = render_tas_diagram(diagram, {.domain = crop});
+    labels = of_kind(damaged_offset.texts, "field_label");
     EXPECT_EQ(labels[1]->text, "O1");
     EXPECT_EQ(labels[1]->position, *labels[1]->default_position);
 
     // The same offset moves the label in the full-name format; hidden makes none.
     TasStyle full;
     full.field_label_mode = FieldLabelMode::FULL;
-    const auto full_labels = of_kind(render_tas_diagram(diagram, {.style = full}).texts, "field_label");
+    const RenderedTasDiagram full_names = render_tas_diagram(diagram, {.style = full});
+    const auto full_labels = of_kind(full_names.texts, "field_label");
     EXPECT_EQ(full_labels[1]->text, "Basalt");
     EXPECT_EQ(full_labels[1]->position.x, 0.0);
     TasStyle hidden;
     hidden.field_label_mode = FieldLabelMode::HIDDEN;
-    EXPECT_TRUE(of_kind(render_tas_diagram(diagram, {.style = hidden}).texts, "field_label").empty());
+    const RenderedTasDiagram no_labels = render_tas_diagram(diagram, {.style = hidden});
+    EXPECT_TRUE(of_kind(no_labels.texts, "field_label").empty());
 }
 
 TEST(TasRenderer, PolygonAndPointAnnotations)

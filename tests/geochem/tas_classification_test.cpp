@@ -62,6 +62,12 @@ TEST(TasFieldContains, MembershipTable)
         {"O2", 60.0, 6.5, false},
         {"O3", 70.0, 3.0, true},
         {"R", 70.0, 3.0, false},
+        // on a boundary's line but beyond the segment: high alkalis at its SiO2
+        {"B", 45.0, 10.0, false},
+        {"B", 52.0, 10.0, false},
+        {"B", 52.0, -3.0, false},
+        {"O1", 57.0, 12.0, false},
+        {"O2", 63.0, 12.0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tas_field_contains(QString::fromLatin1(c.id), c.x, c.y), c.expected)

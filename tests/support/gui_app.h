@@ -1,6 +1,7 @@
 #pragma once
-// Tests that need fonts, images or painter paths create the GUI application lazily,
-// on the offscreen platform.
+// The engine tests' main owns one GUI application on the offscreen platform; tests
+// that need fonts, images or painter paths call ensure_gui_application() to say so
+// (it creates one only for a main that did not).
 
 namespace varonite::testing_support {
 

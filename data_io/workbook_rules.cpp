@@ -1,0 +1,150 @@
+#include "data_io/workbook_rules.h"
+
+#include "core/text_utils.h"
+
+#include <QHash>
+
+namespace varonite {
+
+QStringList unique_sheet_names(const QStringList& stored_names)
+{
+    QStringList out;
+    QHash<QString, int> used;  // case-folded name -> highest number appended
+    for (const QString& stored : stored_names) {
+        QString name = stored.isEmpty() ? QStringLiteral("Sheet") : stored;
+        const QString folded = casefold(name);
+        if (used.contains(folded)) {
+            const int next = used.value(folded) + 1;
+            used[folded] = next;
+            name += QString::number(next);
+            used.insert(casefold(name), 0);
+        } else {
+            used.insert(folded, 0);
+        }
+        out.append(name);
+    }
+    return out;
+}
+
+}  // namespace varonite
+
+#include "core/errors.h"
+#include "core/number_text.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace varonite {
+
+std::optional<bool> workbook_truth_value(QStringView text)
+{
+    if (text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0) return true;
+    if (text == u"0" || text.compare(u"false", Qt::CaseInsensitive) == 0) return false;
+    return std::nullopt;
+}
+
+bool workbook_uses_1904(const QString* date1904)
+{
+    if (date1904 == nullptr) return false;
+    if (std::optional<bool> value = workbook_truth_value(*date1904)) return *value;
+    throw InvalidValueError(QStringLiteral("the workbook's date system (date1904) is ") + quoted_text(*date1904)
+                            + QStringLiteral(", which is neither true nor false; the file is damaged"));
+}
+
+namespace {
+
+QString first_section_without_literals(const QString& code)
+{
+    QString section = code;
+    bool quoted = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        if (section[i] == u'"') quoted = !quoted;
+        if (section[i] == u';' && !quoted) {
+            section.truncate(i);
+            break;
+        }
+    }
+    static const QRegularExpression quotes(QStringLiteral("\"[^\"]*\""));
+    section.remove(quotes);
+    static const QRegularExpression brackets(QStringLiteral("\\[(?!(?:h|hh|m|mm|s|ss)\\])[^\\]]*\\]"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    section.remove(brackets);
+    return section;
+}
+
+}  // namespace
+
+bool number_format_is_date(const QString& format_code)
+{
+    const QString section = first_section_without_literals(format_code);
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        if (!QStringView(u"dmhysDMHYS").contains(section[i])) continue;
+        if (i > 0 && (section[i - 1] == u'_' || section[i - 1] == u'\\')) continue;
+        return true;
+    }
+    return false;
+}
+
+bool number_format_is_duration(const QString& format_code)
+{
+    static const QRegularExpression elapsed(QStringLiteral("\\[(?:h|hh|m|mm|s|ss)\\]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return elapsed.match(first_section_without_literals(format_code)).hasMatch();
+}
+
+std::optional<SerialDateTime> serial_date_time(double serial, bool date_1904, std::int64_t unit_microseconds)
+{
+    if (!std::isfinite(serial)) return std::nullopt;
+    // Far outside the years 1-9999 either way; keeps the arithmetic below in range.
+    if (std::fabs(serial) > 4.0e6) return std::nullopt;
+    constexpr std::int64_t MICROS_PER_DAY = 86400LL * 1000000;
+    const std::int64_t units_per_day = MICROS_PER_DAY / unit_microseconds;
+    const double whole = std::floor(serial);
+    auto days = static_cast<std::int64_t>(whole);
+    auto units = static_cast<std::int64_t>(round_half_even((serial - whole) * static_cast<double>(units_per_day)));
+    if (units >= units_per_day) {
+        days += 1;
+        units -= units_per_day;
+    }
+    // The rounded value decides the phantom leap day, not the raw one.
+    if (!date_1904 && days >= 1 && days < 60) days += 1;
+    const QDate date = (date_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(days);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return std::nullopt;
+    return SerialDateTime{date, units * unit_microseconds};
+}
+
+QString decode_escaped_characters(const QString& text)
+{
+    if (!text.contains(QStringLiteral("_x"))) return text;
+    auto hex = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') return u - u'0';
+        if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+        if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+        return -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            int code = 0;
+            bool valid = true;
+            for (qsizetype k = 2; k < 6 && valid; ++k) {
+                const int digit = hex(text[i + k]);
+                valid = digit >= 0;
+                code = code * 16 + digit;
+            }
+            if (valid && !(code >= 0xD800 && code <= 0xDFFF)) {
+                out.append(QChar(static_cast<char16_t>(code)));
+                i += 7;
+                continue;
+            }
+        }
+        out.append(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace varonite

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang with AddressSanitizer and UndefinedBehaviorSanitizer)
+# into the sanitizer build folder and runs each for a bounded time, seeded from
+# tests/fixtures. Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
+# Crashes are left as crash-* files in build-sanitize/fuzz-findings/<target>/; every
+# one of them belongs in a small regression test.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_xlsx_readers fuzz_csv_import fuzz_json_reader); fi
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "clang is needed for libFuzzer: sudo apt-get install clang" >&2
+  exit 2
+fi
+export CCACHE_BASEDIR="$here"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
+build_dir="${VARONITE_SANITIZE_DIR:-build-sanitize}"
+jobs="${VARONITE_JOBS:-3}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DVARONITE_SANITIZE=ON -DVARONITE_FUZZ=ON >/dev/null
+cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM=offscreen
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build_dir/fuzz-corpus/$target"
+  findings="$build_dir/fuzz-findings/$target"
+  mkdir -p "$corpus" "$findings"
+  case "$target" in
+    fuzz_xlsx_readers) seeds=(tests/fixtures/workbooks) ;;
+    fuzz_csv_import) seeds=(tests/fixtures/csv) ;;
+    fuzz_json_reader) seeds=(tests/fixtures/json) ;;
+    *) seeds=() ;;
+  esac
+  existing=()
+  for s in "${seeds[@]}"; do [ -d "$s" ] && existing+=("$s"); done
+  t0=$(date +%s)
+  # -rss_limit_mb and -timeout turn exhausted memory and hangs into findings too.
+  if ! "$build_dir/fuzz/$target" "$corpus" "${existing[@]}" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -max_len=262144 -artifact_prefix="$findings/" -print_final_stats=1 2>"$findings/log.txt"; then
+    status=1
+    echo "$target: FOUND A FAILURE, see $findings/" >&2
+  fi
+  t1=$(date +%s)
+  echo "$target: $((t1 - t0)) s, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$findings/log.txt" | grep -o '[0-9]*$' || echo '?') runs"
+done
+exit $status
