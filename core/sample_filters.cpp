@@ -7,7 +7,10 @@
 #include "geochem/tas_classification.h"
 #include "core/value_conversions.h"
 
+#include <QHash>
+
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace varonite {
@@ -349,23 +352,222 @@ QString scientific_filter_label(const QString& predicate_id)
     return QString::fromUtf16(u"Criterio cient\u00edfico");
 }
 
-bool _sample_passes_scientific_predicate(const Sample& sample, const QString& predicate_id)
+namespace {
+
+// The criterion over any lookup of a variable's value (the sample's own lookup, or the
+// per-call index of filter_samples).
+template <typename Lookup>
+bool scientific_predicate_passes(const QString& predicate_id, Lookup value_of)
 {
-    const auto sio2 = _sample_filter_value(sample, QStringLiteral("SiO2"));
     if (predicate_id.startsWith(QLatin1String("tas:"))) {
-        const auto na2o = _sample_filter_value(sample, QStringLiteral("Na2O"));
-        const auto k2o = _sample_filter_value(sample, QStringLiteral("K2O"));
+        const auto sio2 = value_of(QStringLiteral("SiO2"));
+        const auto na2o = value_of(QStringLiteral("Na2O"));
+        const auto k2o = value_of(QStringLiteral("K2O"));
         if (!sio2 || !na2o || !k2o) return false;
         return tas_field_contains(predicate_id.mid(predicate_id.indexOf(u':') + 1), *sio2, *na2o + *k2o);
     }
     if (predicate_id == QLatin1String("iugs:picrite")) {
-        const auto mgo = _sample_filter_value(sample, QStringLiteral("MgO"));
-        const auto na2o = _sample_filter_value(sample, QStringLiteral("Na2O"));
-        const auto k2o = _sample_filter_value(sample, QStringLiteral("K2O"));
+        const auto sio2 = value_of(QStringLiteral("SiO2"));
+        const auto mgo = value_of(QStringLiteral("MgO"));
+        const auto na2o = value_of(QStringLiteral("Na2O"));
+        const auto k2o = value_of(QStringLiteral("K2O"));
         if (!sio2 || !mgo || !na2o || !k2o) return false;
         return *sio2 >= 30.0 && *sio2 <= 52.0 && *mgo > 12.0 && *na2o + *k2o < 3.0;
     }
     return false;
+}
+
+}  // namespace
+
+bool _sample_passes_scientific_predicate(const Sample& sample, const QString& predicate_id)
+{
+    return scientific_predicate_passes(predicate_id,
+                                       [&](const QString& variable) { return _sample_filter_value(sample, variable); });
+}
+
+namespace {
+
+// The comparison keys of the chemistry entries, computed once per distinct key text in
+// one evaluation. Samples of one import share their key texts, so the lookup is by the
+// text's storage first and by its content only for a storage not met before.
+class FilterKeyIndex {
+public:
+    // Slot of a comparison key that the evaluation needs; -1 for every other key.
+    int add_wanted(const QString& variable)
+    {
+        const QString key = _normalize_column(variable);
+        auto it = _slot_by_key.find(key);
+        if (it != _slot_by_key.end()) return *it;
+        const int slot = int(_slot_by_key.size());
+        _slot_by_key.insert(key, slot);
+        return slot;
+    }
+    int slot_count() const { return int(_slot_by_key.size()); }
+
+    // The first entry in map order whose key falls in a slot decides that slot.
+    void values_of(const Sample& sample, std::vector<std::optional<double>>& values, std::vector<char>& found)
+    {
+        values.assign(size_t(slot_count()), std::nullopt);
+        found.assign(size_t(slot_count()), 0);
+        size_t position = 0;
+        for (const auto& [name, value] : sample.chemistry) {
+            // Consecutive samples of one import list the same key texts in the same order.
+            int slot;
+            if (position < _last_layout.size() && _last_layout[position] == name.constData()) {
+                slot = _last_slots[position];
+            } else {
+                slot = slot_of(name);
+                _last_layout.resize(position + 1);
+                _last_slots.resize(position + 1);
+                _last_layout[position] = name.constData();
+                _last_slots[position] = slot;
+            }
+            ++position;
+            if (slot < 0 || found[size_t(slot)]) continue;
+            found[size_t(slot)] = 1;
+            if (std::isfinite(value)) values[size_t(slot)] = value;
+        }
+    }
+
+private:
+    struct Storage {
+        const QChar* data;
+        qsizetype size;
+        bool operator==(const Storage&) const = default;
+    };
+    struct StorageHash {
+        size_t operator()(const Storage& s) const noexcept
+        {
+            return std::hash<const void*>()(s.data) ^ (std::hash<qsizetype>()(s.size) << 1);
+        }
+    };
+
+    int slot_of(const QString& name)
+    {
+        const Storage storage{name.constData(), name.size()};
+        if (auto it = _slot_by_storage.find(storage); it != _slot_by_storage.end()) return it->second;
+        auto by_text = _slot_by_text.find(name);
+        int slot;
+        if (by_text != _slot_by_text.end()) {
+            slot = *by_text;
+        } else {
+            slot = _slot_by_key.value(_normalize_column(name), -1);
+            _slot_by_text.insert(name, slot);
+        }
+        // Keep the text alive so that its storage cannot be reused by another text.
+        _kept.push_back(name);
+        _slot_by_storage.emplace(storage, slot);
+        return slot;
+    }
+
+    QHash<QString, int> _slot_by_key;
+    QHash<QString, int> _slot_by_text;
+    std::unordered_map<Storage, int, StorageHash> _slot_by_storage;
+    std::vector<QString> _kept;
+    std::vector<const QChar*> _last_layout;
+    std::vector<int> _last_slots;
+};
+
+}  // namespace
+
+std::pair<std::vector<SamplePtr>, SampleFilterSummary> filter_samples(const std::vector<SamplePtr>& samples,
+                                                                      const SampleFilterConfig& filter_config)
+{
+    const SampleFilterConfig config = filter_config.normalized();
+    const std::vector<SampleRangeFilter> rules = config.active_filters();
+    const QString criterion = config.filters_enabled ? config.scientific_predicate_id : QString();
+    const int n = int(samples.size());
+    SampleFilterSummary summary;
+    summary.total_samples = n;
+    if (rules.empty() && criterion.isEmpty()) {
+        summary.remaining_samples = n;
+        return {samples, summary};
+    }
+
+    std::vector<SampleRangeFilterSummary> counts;
+    if (!criterion.isEmpty()) counts.push_back({scientific_filter_label(criterion), 0, 0});
+    const size_t first_rule = counts.size();
+    for (const SampleRangeFilter& rule : rules) counts.push_back({rule.variable, 0, 0});
+
+    FilterKeyIndex index;
+    std::vector<int> rule_slots;
+    for (const SampleRangeFilter& rule : rules) rule_slots.push_back(index.add_wanted(rule.variable));
+    QHash<QString, int> criterion_slots;
+    if (!criterion.isEmpty())
+        for (const QString& v : {QStringLiteral("SiO2"), QStringLiteral("Na2O"), QStringLiteral("K2O"),
+                                 QStringLiteral("MgO")})
+            criterion_slots.insert(v, index.add_wanted(v));
+
+    std::vector<SamplePtr> kept;
+    std::vector<std::optional<double>> values;
+    std::vector<char> found;
+    for (const SamplePtr& sample : samples) {
+        index.values_of(*sample, values, found);
+        bool passes = true;
+        if (!criterion.isEmpty() &&
+            !scientific_predicate_passes(criterion,
+                                         [&](const QString& v) { return values[size_t(criterion_slots.value(v))]; })) {
+            ++counts.front().outside_range;
+            passes = false;
+        }
+        for (size_t i = 0; i < rules.size(); ++i) {
+            const std::optional<double>& value = values[size_t(rule_slots[i])];
+            if (!value) {
+                ++counts[first_rule + i].missing_values;
+                passes = false;
+            } else if (!(rules[i].minimum <= *value && *value <= rules[i].maximum)) {
+                ++counts[first_rule + i].outside_range;
+                passes = false;
+            }
+        }
+        if (passes) kept.push_back(sample);
+    }
+
+    for (const SampleRangeFilterSummary& c : counts)
+        if (_normalize_column(c.variable) == QLatin1String("sio2")) {
+            summary.removed_by_sio2 = c.omitted();
+            summary.missing_sio2 = c.missing_values;
+            break;
+        }
+    summary.remaining_samples = int(kept.size());
+    summary.rule_summaries = std::move(counts);
+    return {std::move(kept), std::move(summary)};
+}
+
+bool sample_passes_global_filters(const Sample& sample, const SampleFilterConfig& filter_config)
+{
+    const SampleFilterConfig config = filter_config.normalized();
+    if (!config.filters_enabled) return true;
+    if (!config.scientific_predicate_id.isEmpty() &&
+        !_sample_passes_scientific_predicate(sample, config.scientific_predicate_id))
+        return false;
+    for (const SampleRangeFilter& rule : config.active_filters()) {
+        const auto value = _sample_filter_value(sample, rule.variable);
+        if (!value || !(rule.minimum <= *value && *value <= rule.maximum)) return false;
+    }
+    return true;
+}
+
+std::optional<double> sample_sio2_value(const Sample& sample)
+{
+    return _sample_filter_value(sample, QStringLiteral("SiO2"));
+}
+
+QString sample_filter_summary_line(const SampleFilterSummary& summary, const SampleFilterConfig& config)
+{
+    const SampleFilterConfig n = config.normalized();
+    if (!n.filters_enabled && (!n.defined_filters().empty() || !n.scientific_predicate_id.isEmpty()))
+        return QString::fromUtf16(u"Configuraci\u00f3n suspendida (") + QString::number(summary.total_samples) +
+               QStringLiteral(" muestras)");
+    const qsizetype criteria =
+        qsizetype(n.active_filters().size()) + (n.filters_enabled && !n.scientific_predicate_id.isEmpty() ? 1 : 0);
+    if (criteria >= 1)
+        return QString::number(criteria) + QStringLiteral(" criterio") +
+               (criteria == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(": ") +
+               QString::number(summary.omitted_samples()) + QStringLiteral(" omitidas; ") +
+               QString::number(summary.remaining_samples) + u'/' + QString::number(summary.total_samples) +
+               QStringLiteral(" graficadas");
+    return QStringLiteral("Sin filtro (") + QString::number(summary.total_samples) + QStringLiteral(" muestras)");
 }
 
 bool is_view_diagram_instance(const DiagramInstance* instance)

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace varonite {
@@ -16,6 +18,7 @@ namespace varonite {
 struct Sample;
 struct DiagramInstance;
 class Project;
+using SamplePtr = std::shared_ptr<Sample>;
 
 inline const QString USE_LOCAL_SAMPLE_FILTER_KEY = QStringLiteral("useLocalSampleFilter");
 inline const QString LOCAL_SAMPLE_FILTER_CONFIG_KEY = QStringLiteral("localSampleFilterConfig");
@@ -103,6 +106,41 @@ QString scientific_filter_label(const QString& predicate_id);
 // Whether a sample meets a criterion ("tas:<field>" or "iugs:picrite"); unknown ids
 // let no sample pass.
 bool _sample_passes_scientific_predicate(const Sample& sample, const QString& predicate_id);
+
+// Evaluation. The counts of one test: samples without a usable value and samples
+// outside its range (for the scientific criterion: samples that did not meet it).
+struct SampleRangeFilterSummary {
+    QString variable;
+    int missing_values = 0;
+    int outside_range = 0;
+
+    int omitted() const { return missing_values + outside_range; }
+    bool operator==(const SampleRangeFilterSummary&) const = default;
+};
+
+struct SampleFilterSummary {
+    int total_samples = 0;
+    int removed_by_sio2 = 0;
+    int missing_sio2 = 0;
+    int remaining_samples = 0;
+    // The scientific criterion first when there is one, then the active range rules.
+    std::vector<SampleRangeFilterSummary> rule_summaries;
+
+    int omitted_by_sio2_range() const { return removed_by_sio2 - missing_sio2; }
+    int omitted_samples() const { return total_samples - remaining_samples; }
+    bool operator==(const SampleFilterSummary&) const = default;
+};
+
+// The samples that pass every active test, in the order given, with per-test counts.
+// Every test is evaluated on every sample.
+std::pair<std::vector<SamplePtr>, SampleFilterSummary> filter_samples(const std::vector<SamplePtr>& samples,
+                                                                      const SampleFilterConfig& filter_config);
+// Agrees with filter_samples for one sample; counts nothing.
+bool sample_passes_global_filters(const Sample& sample, const SampleFilterConfig& filter_config);
+std::optional<double> sample_sio2_value(const Sample& sample);
+// "1 criterio: 3 omitidas; 9/12 graficadas", "Sin filtro (12 muestras)" or
+// "Configuración suspendida (12 muestras)".
+QString sample_filter_summary_line(const SampleFilterSummary& summary, const SampleFilterConfig& config);
 
 // Per-diagram filters.
 bool is_view_diagram_instance(const DiagramInstance* diagram_instance);

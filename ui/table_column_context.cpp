@@ -1,0 +1,572 @@
+#include "ui/table_column_context.h"
+
+#include "core/number_text.h"
+#include "core/project.h"
+#include "core/sample.h"
+#include "core/text_utils.h"
+#include "custom_templates/model.h"
+#include "diagrams/ternary.h"
+#include "geochem/afm.h"
+#include "geochem/derived.h"
+#include "geochem/frost.h"
+#include "geochem/generic_xy.h"
+#include "geochem/major_oxides.h"
+#include "geochem/multielement.h"
+#include "geochem/normalization.h"
+#include "geochem/pearce.h"
+#include "geochem/pearce_granite.h"
+#include "geochem/whalen.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+
+namespace varonite {
+
+QString to_text(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Raw: return QStringLiteral("raw");
+    case ColumnKind::Derived: return QStringLiteral("derived");
+    case ColumnKind::Normalized: return QStringLiteral("normalized");
+    case ColumnKind::Metadata: return QStringLiteral("metadata");
+    }
+    return QString();
+}
+
+std::optional<double> _sample_value(const Sample& sample, const QString& variable) { return sample.value(variable); }
+
+std::optional<double> _generic_variable_value(const Sample& sample, const QString& variable)
+{
+    return resolve_variable(sample, variable).value;
+}
+
+TableColumnSpec raw_column(const QString& element)
+{
+    return {element, element, ColumnKind::Raw, {element},
+            [element](const Sample& sample) { return _sample_value(sample, element); }};
+}
+
+TableColumnSpec derived_column(const QString& key, const QString& label, const QStringList& sources,
+                               ColumnValueResolver resolver)
+{
+    return {key, label, ColumnKind::Derived, sources, std::move(resolver)};
+}
+
+TableColumnSpec normalized_column(const QString& element, const NormalizationTable& normalization,
+                                  const QString& suffix)
+{
+    const std::optional<double> reference = normalization.value(element);
+    const QString key = QStringLiteral("normalized:") + normalization.name() + u':' + element + u':' +
+                        (reference ? repr_double(*reference) : none_text());
+    auto resolver = [element, reference](const Sample& sample) -> std::optional<double> {
+        const std::optional<double> value = sample.value(element);
+        if (!value || *value <= 0.0 || !reference || !(*reference > 0.0)) return std::nullopt;
+        const double quotient = *value / *reference;
+        if (!std::isfinite(quotient) || quotient <= 0.0) return std::nullopt;
+        return quotient;
+    };
+    return {key, element + QStringLiteral(" / ") + suffix, ColumnKind::Normalized, {element}, std::move(resolver)};
+}
+
+// --- value cache ---------------------------------------------------------------------------------
+
+std::optional<double> TableValueCache::resolve(const Sample& sample, const TableColumnSpec& column)
+{
+    if (column.kind == ColumnKind::Raw) return column.value_resolver(sample);
+    auto found = _samples.find(sample.sample_id);
+    if (found != _samples.end())
+        for (const auto& [key, value] : found->values)
+            if (key == column.key) {
+                ++_metrics.cache_hits;
+                return value;
+            }
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<double> value = column.value_resolver(sample);  // a failure stores and counts nothing
+    const auto end = std::chrono::steady_clock::now();
+    _metrics.resolution_seconds += std::chrono::duration<double>(end - start).count();
+    ++_metrics.cache_misses;
+    if (found == _samples.end()) found = _samples.insert(sample.sample_id, SampleEntries{});
+    found->values.emplace_back(column.key, value);
+    return value;
+}
+
+void TableValueCache::invalidate_samples(const QStringList& sample_ids)
+{
+    for (const QString& id : sample_ids) {
+        SampleEntries& entries = _samples[id];
+        ++entries.version;
+        entries.values.clear();
+    }
+}
+
+void TableValueCache::remove_samples(const QStringList& sample_ids)
+{
+    for (const QString& id : sample_ids) _samples.remove(id);
+}
+
+void TableValueCache::clear()
+{
+    _samples.clear();
+    reset_metrics();
+}
+
+void TableValueCache::reset_metrics() { _metrics = {}; }
+
+int TableValueCache::chemistry_version(const QString& sample_id) const
+{
+    auto it = _samples.constFind(sample_id);
+    return it == _samples.constEnd() ? 0 : it->version;
+}
+
+qsizetype TableValueCache::entry_count(const QString& sample_id) const
+{
+    auto it = _samples.constFind(sample_id);
+    return it == _samples.constEnd() ? 0 : qsizetype(it->values.size());
+}
+
+// --- variable sources and project names -------------------------------------------------------------
+
+QStringList _variable_sources(const QString& variable)
+{
+    const QString name = canonical_variable_name(variable);
+    if (name == TOTAL_ALKALIS) return {QStringLiteral("Na2O"), QStringLiteral("K2O")};
+    if (name == HANSEN_YB_N) return {QStringLiteral("Yb")};
+    if (name == HANSEN_LA_YB_N) return {QStringLiteral("La"), QStringLiteral("Yb")};
+    for (const auto* table : {&DERIVED_RATIOS, &NORMALIZED_C1_RATIOS, &NORMALIZED_PM_RATIOS})
+        for (const RatioDefinition& ratio : *table)
+            if (ratio.name == name) return {ratio.numerator, ratio.denominator};
+    if (auto ratio = normalized_ratio_components(name)) return {ratio->numerator, ratio->denominator};
+    if (auto quotient = scalar_division_components(name)) return {quotient->name};
+    if (auto product = scalar_multiplication_components(name)) return {product->name};
+    if (auto ratio = generic_ratio_components(name)) return {ratio->numerator, ratio->denominator};
+    if (auto parts = generic_sum_components(name)) return *parts;
+    return {name};
+}
+
+QString _project_variable_name(const QString& variable, const Project& project)
+{
+    const QString canonical = canonical_variable_name(variable);
+    const QString trimmed = trim_text(variable);
+    if (canonical != trimmed) return canonical;
+    for (const DatasetPtr& dataset : project.datasets)
+        for (const SamplePtr& sample : dataset->samples) {
+            const QString candidate = canonical_variable_name(variable, sample.get());
+            if (candidate != trimmed) return candidate;
+        }
+    return canonical;
+}
+
+// --- builders ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Appends the raw column of each source not seen yet.
+void add_sources(TableColumnList& columns, QSet<QString>& seen, const QStringList& sources)
+{
+    for (const QString& source : sources) {
+        if (seen.contains(source)) continue;
+        columns.push_back(raw_column(source));
+        seen.insert(source);
+    }
+}
+
+// The granite-discrimination procedure: sources first, then a derived column per
+// variable that is not its own single source.
+template <typename SourcesOf, typename MakeColumn>
+TableColumnList granite_columns(const std::vector<PanelVariables>& panels, SourcesOf sources_of, MakeColumn make)
+{
+    TableColumnList columns;
+    QSet<QString> seen;
+    for (const PanelVariables& panel : panels)
+        for (const QString& variable : {panel.first, panel.second}) {
+            const QStringList sources = sources_of(variable);
+            add_sources(columns, seen, sources);
+            if (seen.contains(variable)) continue;
+            columns.push_back(make(variable, sources));
+            seen.insert(variable);
+        }
+    return columns;
+}
+
+}  // namespace
+
+TableColumnList _generic_xy_columns(const QString& x_variable, const QString& y_variable)
+{
+    TableColumnList columns;
+    QSet<QString> seen;
+    for (const QString& variable : {x_variable, y_variable}) {
+        const QStringList sources = _variable_sources(variable);
+        add_sources(columns, seen, sources);
+        if (seen.contains(variable)) continue;
+        columns.push_back(derived_column(variable, variable, sources, [variable](const Sample& s) {
+            return _generic_variable_value(s, variable);
+        }));
+        seen.insert(variable);
+    }
+    return columns;
+}
+
+TableColumnList _custom_template_columns(const CustomDiagramTemplate* custom_template, const Project& project)
+{
+    if (!custom_template) return {};
+    QStringList variables;
+    if (custom_template->ternary_calibration)
+        variables = custom_template->ternary_calibration->component_variables;
+    else if (custom_template->x_axis && custom_template->y_axis)
+        variables = {custom_template->x_axis->variable, custom_template->y_axis->variable};
+    TableColumnList columns;
+    QSet<QString> seen;
+    for (const QString& variable : variables) {
+        const QString name = _project_variable_name(variable, project);
+        if (name.isEmpty() || seen.contains(name)) continue;
+        const QStringList sources = _variable_sources(name);
+        const ColumnKind kind = sources == QStringList{name} ? ColumnKind::Raw : ColumnKind::Derived;
+        columns.push_back({name, name, kind, sources, [name](const Sample& s) { return _generic_variable_value(s, name); }});
+        seen.insert(name);
+    }
+    return columns;
+}
+
+TableColumnList _matrix_xy_columns(const std::vector<PanelVariables>& panels)
+{
+    TableColumnList columns;
+    QSet<QString> seen;
+    for (const PanelVariables& panel : panels)
+        for (const QString& variable : {panel.first, panel.second}) {
+            if (seen.contains(variable)) continue;
+            seen.insert(variable);
+            if (variable == QLatin1String("FeO(t)"))
+                columns.push_back(derived_column(QStringLiteral("MajorOxide:FeO(t)"), variable,
+                                                 {QStringLiteral("FeO"), QStringLiteral("Fe2O3")},
+                                                 [](const Sample& s) { return major_oxide_value(s, QStringLiteral("FeO(t)")); }));
+            else
+                columns.push_back(raw_column(variable));
+        }
+    return columns;
+}
+
+TableColumnList _whalen_matrix_columns(const std::vector<PanelVariables>& panels)
+{
+    return granite_columns(panels, whalen_variable_sources, [](const QString& variable, const QStringList& sources) {
+        return derived_column(QStringLiteral("Whalen:") + variable, variable, sources,
+                              [variable](const Sample& s) { return whalen_variable_value(s, variable); });
+    });
+}
+
+TableColumnList _pearce_granite_matrix_columns(const std::vector<PanelVariables>& panels)
+{
+    return granite_columns(panels, pearce_granite_variable_sources,
+                           [](const QString& variable, const QStringList& sources) {
+                               return derived_column(QStringLiteral("Pearce1984:") + variable, variable, sources,
+                                                     [variable](const Sample& s) {
+                                                         return pearce_granite_variable_value(s, variable);
+                                                     });
+                           });
+}
+
+TableColumnList _frost_matrix_columns(const QString& diagram_type, const std::vector<PanelVariables>& panels,
+                                      const QString& iron_mode, bool missing_p2o5_as_zero)
+{
+    const QString mode = diagram_type == QLatin1String("FROST_2001_MATRIX") ? iron_mode : FROST_IRON_TOTAL;
+    const QString flag = missing_p2o5_as_zero ? QStringLiteral("1") : QStringLiteral("0");
+    return granite_columns(
+        panels, [&](const QString& variable) { return frost_variable_sources(variable, mode); },
+        [&](const QString& variable, const QStringList& sources) {
+            const FrostOptions options{mode, missing_p2o5_as_zero};
+            return derived_column(QStringLiteral("Frost:") + variable + u':' + mode + u':' + flag, variable, sources,
+                                  [variable, options](const Sample& s) { return frost_variable_value(s, variable, options); });
+        });
+}
+
+TableColumnList _multielement_columns(const QStringList& elements, const NormalizationTable& normalization,
+                                      const QString& suffix, bool show_normalized)
+{
+    TableColumnList columns;
+    for (const QString& element : elements)
+        columns.push_back(show_normalized ? normalized_column(element, normalization, suffix) : raw_column(element));
+    return columns;
+}
+
+// --- hydrochemistry ---------------------------------------------------------------------------------------------
+
+std::vector<std::pair<QString, QString>> stiff_derived_fields(bool include_fluoride)
+{
+    return {{"na_k", "Na + K (meq/L)"},
+            {"calcium", "Ca (meq/L)"},
+            {"magnesium", "Mg (meq/L)"},
+            {"chloride", include_fluoride ? "Cl + F (meq/L)" : "Cl (meq/L)"},
+            {"bicarbonate_carbonate", "HCO3 + CO3 (meq/L)"},
+            {"sulfate", "SO4 (meq/L)"},
+            {"charge_balance_error_percent", "CBE (%)"}};
+}
+
+std::vector<std::pair<QString, QString>> piper_derived_fields(bool include_fluoride)
+{
+    return {{"calcium_percent", "Ca (% cations)"},
+            {"magnesium_percent", "Mg (% cations)"},
+            {"sodium_potassium_percent", "Na + K (% cations)"},
+            {"bicarbonate_carbonate_percent", "HCO3 + CO3 (% anions)"},
+            {"sulfate_percent", "SO4 (% anions)"},
+            {"chloride_percent", include_fluoride ? "Cl + F (% anions)" : "Cl (% anions)"},
+            {"charge_balance_error_percent", "CBE (%)"}};
+}
+
+TableColumnList _hydro_context_columns(const QString& prefix, const HydroColumnSettings& settings,
+                                       const std::vector<std::pair<QString, QString>>& fields,
+                                       const HydroFieldResolverFactory& resolver_for)
+{
+    QStringList names = settings.ion_columns.mid(0, 8);
+    if (settings.include_fluoride && settings.ion_columns.size() > 8) names.append(settings.ion_columns.at(8));
+    QStringList sources;
+    for (const QString& name : names)
+        if (!sources.contains(name)) sources.append(name);
+    TableColumnList columns;
+    for (const QString& source : sources) columns.push_back(raw_column(source));
+    const QString settings_part = settings.input_unit + u':' + settings.carbonate_mode + u':' +
+                                  (settings.optional_missing_as_zero ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const auto& [attribute, label] : fields)
+        columns.push_back(derived_column(prefix + u':' + attribute + u':' + settings_part + u':' +
+                                             sources.join(u':'),
+                                         label, sources, resolver_for(attribute)));
+    return columns;
+}
+
+// --- dispatch ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+const QString kAfmType = QStringLiteral("AFM");
+const QString kCustomTemplateType = QStringLiteral("CUSTOM_TEMPLATE");
+
+TableColumnList tas_columns()
+{
+    TableColumnList columns{raw_column(QStringLiteral("SiO2")), raw_column(QStringLiteral("Na2O")),
+                            raw_column(QStringLiteral("K2O"))};
+    columns.push_back(derived_column(TOTAL_ALKALIS, TOTAL_ALKALIS, {QStringLiteral("Na2O"), QStringLiteral("K2O")},
+                                     [](const Sample& s) { return total_alkalis(s); }));
+    return columns;
+}
+
+// A sample whose AFM iron comes from Fe2O3: no usable FeO, a usable Fe2O3.
+bool project_needs_fe2o3(const Project& project)
+{
+    for (const DatasetPtr& dataset : project.datasets)
+        for (const SamplePtr& sample : dataset->samples)
+            if (!sample->value(QStringLiteral("FeO")) && sample->value(QStringLiteral("Fe2O3"))) return true;
+    return false;
+}
+
+std::optional<double> _normalized_afm_component(const Sample& sample, int component)
+{
+    const std::optional<AfmComponents> c = afm_components(sample);
+    if (!c) return std::nullopt;
+    const std::optional<TernaryPoint> point = normalize_ternary(c->a, c->f, c->m);
+    if (!point) return std::nullopt;
+    return (*point)[size_t(component)];
+}
+
+TableColumnList afm_columns(const Project& project)
+{
+    const QStringList sources{"Na2O", "K2O", "FeO", "Fe2O3", "MgO"};
+    TableColumnList columns{raw_column(QStringLiteral("Na2O")), raw_column(QStringLiteral("K2O"))};
+    columns.push_back(derived_column(QStringLiteral("AFM:") + TOTAL_ALKALIS, TOTAL_ALKALIS,
+                                     {QStringLiteral("Na2O"), QStringLiteral("K2O")},
+                                     [](const Sample& s) { return afm_total_alkalis(s); }));
+    columns.push_back(raw_column(QStringLiteral("FeO")));
+    if (project_needs_fe2o3(project)) columns.push_back(raw_column(QStringLiteral("Fe2O3")));
+    columns.push_back(raw_column(QStringLiteral("MgO")));
+    const QStringList names{"A", "F", "M"};
+    for (int i = 0; i < 3; ++i)
+        columns.push_back(derived_column(QStringLiteral("AFM:") + names[i], names[i], sources,
+                                         [i](const Sample& s) { return _normalized_afm_component(s, i); }));
+    return columns;
+}
+
+std::optional<double> _pearce_ratio(const Sample& sample, bool th_yb)
+{
+    const std::optional<PearceRatios> ratios = pearce_ratios(sample);
+    if (!ratios) return std::nullopt;
+    return th_yb ? ratios->th_yb : ratios->nb_yb;
+}
+
+TableColumnList pearce_columns()
+{
+    TableColumnList columns{raw_column(QStringLiteral("Nb")), raw_column(QStringLiteral("Yb")),
+                            raw_column(QStringLiteral("Th"))};
+    columns.push_back(derived_column(QStringLiteral("Pearce:Nb/Yb"), QStringLiteral("Nb/Yb"),
+                                     {QStringLiteral("Nb"), QStringLiteral("Yb")},
+                                     [](const Sample& s) { return _pearce_ratio(s, false); }));
+    columns.push_back(derived_column(QStringLiteral("Pearce:Th/Yb"), QStringLiteral("Th/Yb"),
+                                     {QStringLiteral("Th"), QStringLiteral("Yb")},
+                                     [](const Sample& s) { return _pearce_ratio(s, true); }));
+    return columns;
+}
+
+}  // namespace
+
+TableColumnList get_active_diagram_table_columns(const QString& diagram_type, const std::any& diagram_state,
+                                                 const Project& project, const ActiveColumnsOptions& options)
+{
+    const CustomDiagramTemplate* custom_template = std::any_cast<CustomDiagramTemplate>(&diagram_state);
+    // Rows in order; the first that holds decides.
+    if (diagram_type == QLatin1String("TAS")) return tas_columns();
+    if (diagram_type == kAfmType) return afm_columns(project);
+    // Row 3, QAP_STRECKEISEN_1967: extension point of the QAPF family, which builds the
+    // four raw Q, A, P, F columns and the "QAPF:<c>" "<c> (norm. %)" columns from
+    // qap_components.
+    // Row 4, QFR_SANDSTONE_CLASSIFICATION: extension point of the QFR family (QfrConfig
+    // from the state or its default; keys "QFR:<c>:<q>:<f>:<r>").
+    // Rows 5 and 6, STIFF_HYDROCHEMISTRY and PIPER_HYDROCHEMISTRY: extension points of the
+    // hydrochemistry family; each maps its configuration (the state's, or a default one)
+    // to HydroColumnSettings and calls _hydro_context_columns("Stiff" or "Piper", ...,
+    // stiff_derived_fields / piper_derived_fields, a factory binding its analysis).
+    if (diagram_type == QLatin1String("PEARCE_NB_YB_TH_YB")) return pearce_columns();
+    if (diagram_type == QLatin1String("GENERIC_XY")) {
+        // Extension point: the generic XY family reads a GenericXYConfig state here;
+        // until then every page gets the default configuration's variables.
+        return _generic_xy_columns(QStringLiteral("SiO2"), QStringLiteral("MgO"));
+    }
+    // Rows 9 to 13, HARKER_MATRIX, FENNER_MATRIX, WHALEN_1987_MATRIX,
+    // PEARCE_1984_GRANITE_MATRIX, FROST_2001_MATRIX and FROST_FROST_2008_MATRIX: extension
+    // points of the matrix family, which owns the panel tables, MatrixXYConfig and
+    // selected_matrix_panels, and calls _matrix_xy_columns (whole Harker or Fenner table),
+    // _whalen_matrix_columns, _pearce_granite_matrix_columns (selected panels) and
+    // _frost_matrix_columns (configuration) with them.
+    if (diagram_type == kCustomTemplateType || custom_template)
+        return _custom_template_columns(custom_template, project);
+    if (diagram_type == QLatin1String("REE_CHONDRITE"))
+        return _multielement_columns(REE_ELEMENTS, C1_CHONDRITE, QStringLiteral("C1"), options.show_normalized);
+    if (diagram_type == QLatin1String("SPIDER_PRIMITIVE_MANTLE")) {
+        // Extension point: the spider family reads a SpiderConfig state here and passes
+        // its effective elements; the default configuration shows the default order.
+        return _multielement_columns(SPIDER_DEFAULT_ELEMENT_ORDER, PRIMITIVE_MANTLE, QStringLiteral("PM"),
+                                     options.show_normalized);
+    }
+    return {};
+}
+
+TableLayout diagram_table_layout(const TableColumnList& context_columns)
+{
+    QStringList required;
+    for (const TableColumnSpec& column : context_columns) required.append(column.label);
+    QStringList order;
+    QSet<QString> seen;
+    for (const QStringList* names : {&diagram_context_base_columns(), static_cast<const QStringList*>(&required)})
+        for (const QString& name : *names) {
+            if (seen.contains(name)) continue;
+            seen.insert(name);
+            order.append(name);
+        }
+    TableLayout layout;
+    layout.column_order = order;
+    layout.visible_columns = QSet<QString>(order.begin(), order.end());
+    layout.locked_columns = QSet<QString>(required.begin(), required.end());
+    return layout;
+}
+
+// --- context key ---------------------------------------------------------------------------------------------------
+
+size_t TableColumnContextKeyHash::operator()(const TableColumnContextKey& key) const noexcept
+{
+    size_t seed = 0;
+    auto mix = [&](size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto text = [&](const QString& s) { mix(qHash(s)); };
+    auto list = [&](const QStringList& l) {
+        mix(size_t(l.size()));
+        for (const QString& s : l) text(s);
+    };
+    text(key.diagram_type);
+    text(key.generic_xy_x_variable);
+    text(key.generic_xy_y_variable);
+    text(key.custom_template_id);
+    text(key.custom_template_x_variable);
+    text(key.custom_template_y_variable);
+    list(key.custom_template_component_variables);
+    list(key.spider_visible_elements);
+    list(key.spider_element_order);
+    list(key.matrix_panel_ids);
+    text(key.matrix_iron_mode);
+    mix(key.matrix_missing_p2o5_as_zero);
+    list(key.stiff_signature);
+    list(key.piper_signature);
+    list(key.qfr_signature);
+    mix(key.show_normalized_values);
+    mix(key.sync_table_columns);
+    mix(key.afm_uses_fe2o3_fallback);
+    return seed;
+}
+
+QStringList piper_context_signature(const HydroColumnSettings& settings)
+{
+    QStringList values{settings.input_unit, settings.carbonate_mode};
+    for (int i = 0; i < 9; ++i) values.append(settings.ion_columns.value(i));
+    values.append(bool_text(settings.include_fluoride));
+    values.append(bool_text(settings.optional_missing_as_zero));
+    return values;
+}
+
+QStringList stiff_context_signature(const QString& variant, const HydroColumnSettings& settings)
+{
+    return QStringList{variant} + piper_context_signature(settings);
+}
+
+QStringList qfr_context_signature(const QString& scheme, const QString& pettijohn_mode, const QString& quartz_column,
+                                  const QString& feldspar_column, const QString& rock_fragments_column,
+                                  const QString& matrix_column)
+{
+    return {scheme, pettijohn_mode, quartz_column, feldspar_column, rock_fragments_column, matrix_column};
+}
+
+TableColumnContextKey make_table_column_context_key(const QString& diagram_type, const std::any& diagram_state,
+                                                    const Project& project, const ContextKeyOptions& options)
+{
+    TableColumnContextKey key;
+    key.diagram_type = diagram_type;
+    if (const auto* custom_template = std::any_cast<CustomDiagramTemplate>(&diagram_state)) {
+        key.custom_template_id = custom_template->id;
+        if (custom_template->x_axis)
+            key.custom_template_x_variable = _project_variable_name(custom_template->x_axis->variable, project);
+        if (custom_template->y_axis)
+            key.custom_template_y_variable = _project_variable_name(custom_template->y_axis->variable, project);
+        if (custom_template->ternary_calibration)
+            for (const QString& variable : custom_template->ternary_calibration->component_variables)
+                key.custom_template_component_variables.append(_project_variable_name(variable, project));
+    }
+    // Extension points: each family fills its own fields when the state is its record.
+    // GenericXYConfig: generic_xy_x_variable / generic_xy_y_variable, exactly as stored.
+    // SpiderConfig: spider_visible_elements (sorted by code point), spider_element_order.
+    // MatrixXYConfig: matrix_panel_ids, matrix_iron_mode, matrix_missing_p2o5_as_zero.
+    // StiffConfig: stiff_signature = stiff_context_signature(variant, settings).
+    // PiperConfig: piper_signature = piper_context_signature(settings).
+    // QfrConfig: qfr_signature = qfr_context_signature(scheme, Pettijohn mode, the four columns).
+    key.show_normalized_values = options.show_normalized;
+    key.sync_table_columns = options.sync_table_columns;
+    key.afm_uses_fe2o3_fallback = diagram_type == kAfmType && project_needs_fe2o3(project);
+    return key;
+}
+
+// --- column cache ---------------------------------------------------------------------------------------------------
+
+ActiveTableColumnCache::ActiveTableColumnCache()
+    : ActiveTableColumnCache([](const QString& type, const std::any& state, const Project& project, bool normalized) {
+          return get_active_diagram_table_columns(type, state, project, {.show_normalized = normalized});
+      })
+{
+}
+
+ActiveTableColumnCache::ActiveTableColumnCache(Builder builder) : _builder(std::move(builder)) {}
+
+SharedColumnList ActiveTableColumnCache::resolve(const TableColumnContextKey& key, const std::any& diagram_state,
+                                                 const Project& project)
+{
+    if (!key.sync_table_columns) return std::make_shared<const TableColumnList>();
+    if (auto it = _columns.find(key); it != _columns.end()) return it->second;
+    SharedColumnList built = std::make_shared<const TableColumnList>(
+        _builder(key.diagram_type, diagram_state, project, key.show_normalized_values));
+    _columns.emplace(key, built);
+    return built;
+}
+
+}  // namespace varonite
