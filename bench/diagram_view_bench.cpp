@@ -24,8 +24,10 @@ QApplication& bench_application()
     static char name[] = "varonite_bench";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: shown windows leave input devices whose teardown after a
+    // static application's destructor crashes at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // A TAS-sized record: 10,000 sample markers, the field boundaries, field labels, the
@@ -159,3 +161,140 @@ static void BM_diagram_view_resize_preview_step_10k_samples(benchmark::State& st
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_diagram_view_resize_preview_step_10k_samples)->Unit(benchmark::kMillisecond);
+
+// ---- the real TAS page, painted offscreen ---------------------------------------------
+
+#include "core/sample.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QPainter>
+
+#include <malloc.h>
+
+namespace {
+
+std::vector<SamplePtr> tas_bench_samples(int count)
+{
+    std::vector<SamplePtr> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("s-%1").arg(i);
+        s.name = s.sample_id;
+        s.group = QStringLiteral("Group %1").arg(i % 6);
+        // Spread over the field with a cheap deterministic sequence.
+        const double u = static_cast<double>((i * 7919) % 10007) / 10007.0;
+        const double v = static_cast<double>((i * 104729) % 10009) / 10009.0;
+        s.chemistry.insert_or_assign(QStringLiteral("SiO2"), 38.0 + 38.0 * u);
+        s.chemistry.insert_or_assign(QStringLiteral("Na2O"), 0.5 + 7.0 * v);
+        s.chemistry.insert_or_assign(QStringLiteral("K2O"), 0.2 + 4.0 * u * v);
+        samples.push_back(make_sample(std::move(s)));
+    }
+    return samples;
+}
+
+// Paints what the viewport shows now, as the window system would on the next frame.
+void paint_frame(TasDiagramWidget& page)
+{
+    // Kept for the whole run (never destroyed after the application).
+    static QImage* image = new QImage;
+    const QSize size = page.view->viewport()->size();
+    if (image->size() != size) *image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(image);
+    page.view->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), page.view->viewport()->rect());
+}
+
+struct TasBenchPage {
+    explicit TasBenchPage(int count)
+    {
+        page.resize(1400, 900);
+        page.show();
+        QCoreApplication::processEvents();
+        page.set_samples(tas_bench_samples(count));
+        QCoreApplication::processEvents();
+        paint_frame(page);
+    }
+    QApplication& application = bench_application();  // before the page
+    TasDiagramWidget page;
+};
+
+long long heap_in_use() { return static_cast<long long>(mallinfo2().uordblks); }
+
+}  // namespace
+
+// A common-style change (marker size) until the frame is painted.
+static void BM_tas_page_style_change(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    TasBenchPage bench(count);
+    int step = 0;
+    for (auto _ : state) {
+        bench.page.marker_size_spin->setValue((++step % 2) ? 5.0 : 4.5);
+        QCoreApplication::processEvents();
+        paint_frame(bench.page);
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_tas_page_style_change)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One zoom step of the wheel or the zoom bar until the frame is painted.
+static void BM_tas_page_zoom_step(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    TasBenchPage bench(count);
+    int step = 0;
+    for (auto _ : state) {
+        bench.page.view->zoom_by_factor((++step % 2) ? ZOOM_STEP_FACTOR : 1.0 / ZOOM_STEP_FACTOR);
+        QCoreApplication::processEvents();
+        paint_frame(bench.page);
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_tas_page_zoom_step)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Selecting a tenth of the samples (alternating with another tenth) until painted.
+static void BM_tas_page_select_tenth(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    TasBenchPage bench(count);
+    QSet<QString> first;
+    QSet<QString> second;
+    for (int i = 0; i < count; i += 10) {
+        first.insert(QStringLiteral("s-%1").arg(i));
+        second.insert(QStringLiteral("s-%1").arg(i + 1));
+    }
+    int step = 0;
+    for (auto _ : state) {
+        bench.page.set_selected_sample_ids((++step % 2) ? first : second);
+        QCoreApplication::processEvents();
+        paint_frame(bench.page);
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_tas_page_select_tenth)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Opening a page with the samples until its first frame is painted; the counter
+// reports what the page's scene and records hold per sample.
+static void BM_tas_page_first_paint(benchmark::State& state)
+{
+    bench_application();
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<SamplePtr> samples = tas_bench_samples(count);
+    double bytes_per_sample = 0.0;
+    for (auto _ : state) {
+        TasDiagramWidget page;
+        page.resize(1400, 900);
+        page.show();
+        QCoreApplication::processEvents();
+        const long long before = heap_in_use();
+        page.set_samples(samples);
+        QCoreApplication::processEvents();
+        paint_frame(page);
+        bytes_per_sample = static_cast<double>(heap_in_use() - before) / count;
+    }
+    state.counters["scene_bytes_per_sample"] = bytes_per_sample;
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_tas_page_first_paint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);

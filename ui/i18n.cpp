@@ -16,6 +16,20 @@ bool is_user_text(const QObject* object)
     return object && object->property(USER_TEXT_PROPERTY).toBool();
 }
 
+QString escape_mnemonics(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&&"));
+    return escaped;
+}
+
+QString unescape_mnemonics(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return plain;
+}
+
 void mark_user_tab(QTabWidget* tabs, int index, bool user_text)
 {
     if (!tabs) return;

@@ -20,6 +20,12 @@ inline constexpr char USER_TEXT_PROPERTY[] = "varoniteUserText";
 void mark_user_text(QObject* object, bool user_text = true);
 bool is_user_text(const QObject* object);
 
+// A text for a widget that reads "&" as a shortcut mark (buttons, check boxes,
+// actions, group boxes): every "&" doubled, so a name like "Irvine & Baragar" shows
+// its ampersand. unescape_mnemonics undoes it.
+QString escape_mnemonics(const QString& text);
+QString unescape_mnemonics(const QString& text);
+
 // Marks one tab of a tab widget as user data through its page, so the mark follows
 // the tab when tabs move.
 void mark_user_tab(QTabWidget* tabs, int index, bool user_text = true);

@@ -142,8 +142,16 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         _set_if_changed([label] { return label->text(); }, [label](const QString& t) { label->setText(t); }, language);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        _set_if_changed([button] { return button->text(); }, [button](const QString& t) { button->setText(t); },
-                        language);
+        // The table holds texts as shown: a doubled "&" is a literal ampersand, and an
+        // ampersand that a translation brings in is doubled so it stays visible.
+        const QString shown = button->text();
+        const bool escaped = shown.contains(QStringLiteral("&&"));
+        const QString plain = escaped ? unescape_mnemonics(shown) : shown;
+        const QString translated = translate_text(plain, language);
+        if (translated != plain) {
+            const bool shortcut_mark = !escaped && shown.contains(u'&');
+            button->setText(shortcut_mark ? translated : escape_mnemonics(translated));
+        }
     }
     if (auto* box = qobject_cast<QGroupBox*>(widget))
         _set_if_changed([box] { return box->title(); }, [box](const QString& t) { box->setTitle(t); }, language);

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "diagrams/resize_handle.h"
 #include "diagrams/xy_rendering.h"
+#include "ui/kit_dialogs.h"
 #include "ui/performance.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,7 +145,7 @@ void ResizableDiagramGraphicsViewMixin::_guarded(F&& action)
 
 void ResizableDiagramGraphicsViewMixin::report_view_error(const QString& message)
 {
-    QMessageBox::warning(this, QStringLiteral("Varonite"), message);
+    show_kit_warning(this, message);
 }
 
 void ResizableDiagramGraphicsViewMixin::initialize_diagram_resize(Diagram& diagram)
@@ -194,7 +194,52 @@ void ResizableDiagramGraphicsViewMixin::initialize_diagram_resize(Diagram& diagr
 void ResizableDiagramGraphicsViewMixin::set_rendered_canvas(const RenderedDiagram& rendered)
 {
     const Rect& canvas = rendered.canvas_bounds();
-    if (scene()) scene()->setSceneRect(QRectF(0.0, 0.0, canvas.right, canvas.bottom));
+    const QRectF rect(0.0, 0.0, canvas.right, canvas.bottom);
+    if (scene()) scene()->setSceneRect(rect);
+    const bool changed = !_last_canvas_rect.isNull() && rect != _last_canvas_rect;
+    _last_canvas_rect = rect;
+    if (changed && _follows_canvas_fit && !_fitting) _schedule_canvas_fit();
+}
+
+void ResizableDiagramGraphicsViewMixin::set_diagram_size()
+{
+    redraw();
+    fit_canvas_in_view();
+}
+
+QRectF ResizableDiagramGraphicsViewMixin::current_scene_view_box() const
+{
+    return mapToScene(viewport()->rect()).boundingRect();
+}
+
+bool ResizableDiagramGraphicsViewMixin::_canvas_gesture_active() const
+{
+    return _resize_corner.has_value() || _legend_drag_start_scene.has_value() || _axis_title_drag_key.has_value() ||
+           _rubber_band_pressed;
+}
+
+void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit()
+{
+    if (_fit_scheduled) return;
+    _fit_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _fit_scheduled = false;
+        if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
+        _guarded([this] { fit_canvas_in_view(); });
+    });
+}
+
+void ResizableDiagramGraphicsViewMixin::showEvent(QShowEvent* event)
+{
+    QGraphicsView::showEvent(event);
+    if (_follows_canvas_fit && scene()) _guarded([this] { fit_canvas_in_view(); });
+}
+
+void ResizableDiagramGraphicsViewMixin::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (_follows_canvas_fit && scene() && isVisible() && !_canvas_gesture_active())
+        _guarded([this] { fit_canvas_in_view(); });
 }
 
 double ResizableDiagramGraphicsViewMixin::current_view_scale() const
@@ -252,6 +297,7 @@ void ResizableDiagramGraphicsViewMixin::set_zoom_percent(double percent)
         scale(target / current, target / current);
     }
     setTransformationAnchor(previous_anchor);
+    _follows_canvas_fit = false;
     Q_EMIT zoom_changed(current_zoom_percent());
     redraw();
 }
@@ -266,10 +312,26 @@ void ResizableDiagramGraphicsViewMixin::reset_zoom_100() { set_zoom_percent(100.
 
 void ResizableDiagramGraphicsViewMixin::fit_canvas_in_view()
 {
+    struct Fitting {
+        bool& flag;
+        bool previous;
+        ~Fitting() { flag = previous; }
+    } fitting{_fitting, _fitting};
+    _fitting = true;
+    _follows_canvas_fit = true;
     resetTransform();
     if (scene()) fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+    _fitted_canvas_rect = scene() ? scene()->sceneRect() : QRectF();
     Q_EMIT zoom_changed(current_zoom_percent());
     redraw();
+    // The render may have changed the canvas (its layout depends on the scale): fit
+    // that canvas once more without another render.
+    if (scene() && scene()->sceneRect() != _fitted_canvas_rect) {
+        resetTransform();
+        fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+        _fitted_canvas_rect = scene()->sceneRect();
+        Q_EMIT zoom_changed(current_zoom_percent());
+    }
 }
 
 void ResizableDiagramGraphicsViewMixin::zoom_from_wheel_event(QWheelEvent* event)
@@ -827,6 +889,8 @@ void ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(QMouseEvent* event)
         consumed = _finish_diagram_resize(position) || _finish_legend_drag(position) ||
                    _finish_axis_title_drag(position) || handle_host_release(event);
     });
+    // A gesture that changed the canvas is over: fit what it left.
+    if (_follows_canvas_fit && scene() && scene()->sceneRect() != _fitted_canvas_rect) _schedule_canvas_fit();
     if (consumed) {
         event->accept();
         return;
@@ -880,7 +944,7 @@ QPushButton* install_legend_position_controls(QFormLayout* form, ResizableDiagra
         try {
             view->reset_legend_position();
         } catch (...) {
-            QMessageBox::warning(view, QStringLiteral("Varonite"), exception_text(std::current_exception()));
+            show_kit_warning(view, exception_text(std::current_exception()));
         }
     });
     form->addRow(button);
@@ -894,7 +958,7 @@ QPushButton* install_axis_title_position_controls(QFormLayout* form, ResizableDi
         try {
             view->reset_axis_title_positions();
         } catch (...) {
-            QMessageBox::warning(view, QStringLiteral("Varonite"), exception_text(std::current_exception()));
+            show_kit_warning(view, exception_text(std::current_exception()));
         }
     });
     form->addRow(button);
@@ -953,7 +1017,7 @@ void DiagramZoomControl::_guarded(F&& action)
     try {
         action();
     } catch (...) {
-        QMessageBox::warning(this, QStringLiteral("Varonite"), exception_text(std::current_exception()));
+        show_kit_warning(this, exception_text(std::current_exception()));
     }
 }
 

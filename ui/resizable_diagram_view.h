@@ -95,6 +95,10 @@ public:
     virtual RenderedDiagramPtr redraw() = 0;
     // Shows the whole canvas; hosts that reset more call fit_canvas_in_view() last.
     virtual void reset_view() { fit_canvas_in_view(); }
+    // After the figure size changed: renders, then fits the new canvas.
+    void set_diagram_size();
+    // The scene rectangle the viewport shows now.
+    QRectF current_scene_view_box() const;
 
     // Creates the mixin state; once, in the host constructor, before the first redraw.
     void initialize_diagram_resize(Diagram& diagram);
@@ -114,8 +118,14 @@ public:
     void set_zoom_percent(double percent);
     void zoom_by_factor(double factor);
     void reset_zoom_100();
+    // Fits the whole canvas and keeps fitting it (after viewport or canvas size
+    // changes) until the user zooms or pans.
     void fit_canvas_in_view();
     void zoom_from_wheel_event(QWheelEvent* event);
+    // True while the view keeps the canvas fitted; false once the user took the camera.
+    bool follows_canvas_fit() const { return _follows_canvas_fit; }
+    // The user moved the camera (a zoom, a pan): stop refitting until the next fit.
+    void keep_user_camera() { _follows_canvas_fit = false; }
 
     // ---- rubber band ------------------------------------------------------------
     bool _begin_possible_rubber_band(QMouseEvent* event, const std::optional<QString>& clicked_sample_id = std::nullopt);
@@ -201,6 +211,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Seconds of the monotonic clock; tests replace it to drive the preview throttle.
     virtual double monotonic_seconds() const;
@@ -250,6 +262,16 @@ protected:
 private:
     // Set while a wheel step scales the view: the scene point under the pointer stays put.
     std::optional<QPoint> _wheel_anchor;
+    bool _follows_canvas_fit = true;
+    bool _fitting = false;
+    bool _fit_scheduled = false;
+    QRectF _last_canvas_rect;
+    QRectF _fitted_canvas_rect;
+
+    // Refits on the next turn of the event loop (never inside a host's redraw), and
+    // not while a gesture on the canvas runs: its release asks again.
+    void _schedule_canvas_fit();
+    bool _canvas_gesture_active() const;
 
     void _ensure_rubber_band_item();
     // Runs an entry point of the event loop; an exception is reported, not propagated.

@@ -11,11 +11,14 @@
 #include "ui/calibrated_template_image.h"
 #include "ui/color_combo.h"
 #include "ui/file_dialog_paths.h"
+#include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
+#include "ui/options_panel_layout.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_brush.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/sample_batch_item.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -71,6 +74,22 @@ bool is_annotation_line(const QString& kind)
 
 AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 
+// Whether two renders draw the same markers; the selection flag is drawn by the halo
+// layer, not by the markers, so it does not count.
+bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const RenderPoint& p = a[i];
+        const RenderPoint& q = b[i];
+        if (p.position.x != q.position.x || p.position.y != q.position.y || p.radius != q.radius ||
+            p.edge_width != q.edge_width || p.opacity != q.opacity || p.shape != q.shape ||
+            p.fill_color != q.fill_color || p.edge_color != q.edge_color || p.sample_id != q.sample_id)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // =====================================================================================
@@ -100,7 +119,20 @@ TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* par
     reset_view();
 }
 
-void TasGraphicsView::reset_view() { fit_canvas_in_view(); }
+void TasGraphicsView::reset_view()
+{
+    domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
+    redraw();
+    fit_canvas_in_view();
+}
+
+TasGraphicsView::~TasGraphicsView()
+{
+    // A layer outside the scene (a render failed while it was lifted out) is ours.
+    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
+        if (layer && !layer->scene()) delete layer;
+    }
+}
 
 const RenderedTasDiagram* TasGraphicsView::rendered_tas() const
 {
@@ -118,6 +150,11 @@ QStringList TasGraphicsView::regression_group_style_names() const
 
 RenderedDiagramPtr TasGraphicsView::redraw()
 {
+    // The sample layers outlive the scene clear: a render whose markers did not change
+    // (a zoom step, a style change that leaves the markers alone) keeps them as they are.
+    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
+        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
+    }
     scene()->clear();
     _clear_axis_title_items();
     _clear_tas_field_label_items();
@@ -130,14 +167,15 @@ RenderedDiagramPtr TasGraphicsView::redraw()
                    .group_styles = &group_styles,
                    .selected_sample_ids = &selected_sample_ids,
                    .view_scale = view_scale,
-                   .scale_text_for_view = true}));
+                   .scale_text_for_view = false}));
     _rendered = record;
-    _rendered_points.clear();
+    std::vector<RenderPoint> sample_points;
+    sample_points.reserve(record->points.size());
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
     for (const RenderPoint& point : record->points) {
-        if (point.kind == QLatin1String("sample")) _rendered_points.push_back(point);
+        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
     }
     for (const RenderPolygon& polygon : record->polygons) {
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
@@ -156,23 +194,46 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     for (const RenderPolygon& polygon : record->polygons) _add_rendered_polygon(polygon);
     for (const RenderPolyline& polyline : record->polylines) _add_rendered_polyline(polyline);
     _add_pending_polygon();
+
+    // Halos below the markers, markers below the texts: both layers go in here, in
+    // the place the per-sample items had.
+    const bool markers_changed = !_sample_batch_item || !same_drawn_markers(sample_points, _rendered_points);
+    _rendered_points = std::move(sample_points);
+    const Rect& canvas = record->canvas_bounds();
+    if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
+    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
+    if (markers_changed) {
+        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+        _update_selection_halos();
+    } else if (_sample_batch_item->boundingRect() != QRectF(canvas.left, canvas.top, canvas.right - canvas.left,
+                                                            canvas.bottom - canvas.top)) {
+        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+        _update_selection_halos();
+    }
+    scene()->addItem(_halo_batch_item);
+    scene()->addItem(_sample_batch_item);
     for (const RenderPoint& point : record->points) {
-        if (point.kind == QLatin1String("legend_marker")) {
-            add_render_point(scene(), point);
-            continue;
-        }
-        if (selected_sample_ids.contains(point.sample_id)) {
-            const double r = selection_halo_radius(point);
-            QPen pen{QColor(SELECTION_HALO_COLOR)};
-            pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-            scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, pen, QBrush(Qt::NoBrush));
-        }
-        add_render_point(scene(), point);
+        if (point.kind == QLatin1String("legend_marker")) add_render_point(scene(), point);
     }
     for (const RenderText& text : record->texts) _add_rendered_text(text);
     _add_diagram_resize_handle(*record);
     update_linear_regression_summary(this, record->regression_results);
     return record;
+}
+
+void TasGraphicsView::_update_selection_halos()
+{
+    if (!_halo_batch_item) return;
+    std::vector<std::pair<QPointF, double>> rings;
+    if (!selected_sample_ids.isEmpty()) {
+        for (const RenderPoint& point : _rendered_points) {
+            if (selected_sample_ids.contains(point.sample_id))
+                rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
+        }
+    }
+    QPen pen{QColor(SELECTION_HALO_COLOR)};
+    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
+    _halo_batch_item->set_rings(rings, pen);
 }
 
 void TasGraphicsView::_add_rendered_polygon(const RenderPolygon& polygon)
@@ -248,11 +309,10 @@ QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
         option.setAlignment(Qt::AlignHCenter);
         item->document()->setDefaultTextOption(option);
     }
-    item->setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
     item->setDefaultTextColor(QColor(text.color));
+    // Text has its nominal size in scene units and grows with the zoom like the rest.
     const QRectF bounds = item->boundingRect();
-    const Point origin =
-        view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, current_view_scale());
+    const Point origin = view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, 1.0);
     item->setPos(origin.x, origin.y);
     if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
     item->setRotation(text.rotation);
@@ -294,7 +354,9 @@ void TasGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
     }
     if (shown == selected_sample_ids) return;
     selected_sample_ids = shown;
-    redraw();
+    // Only the halos follow; the next full render hands the selection to the renderer.
+    if (_halo_batch_item && _rendered) _update_selection_halos();
+    else redraw();
 }
 
 void TasGraphicsView::set_style(const TasStyle& style_)
@@ -310,7 +372,12 @@ void TasGraphicsView::set_grid_visible(bool visible)
     redraw();
 }
 
-void TasGraphicsView::update_domain() { domain = normalized_tas_domain(*diagram, TAS_GEOMETRY); }
+void TasGraphicsView::set_domain(const Domain& new_domain)
+{
+    domain = new_domain;
+    redraw();
+    fit_canvas_in_view();
+}
 
 void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
 {
@@ -441,18 +508,7 @@ void TasGraphicsView::_clear_tas_field_label_items()
 void TasGraphicsView::_register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text)
 {
     if (text.role != TAS_FIELD_LABEL_ROLE || !text.draggable || text.text_id.isEmpty()) return;
-    // The item keeps its pixel size at any zoom, so its scene extent is its pixel
-    // rectangle divided by the view scale (not the rectangle Qt reports, which is
-    // right only at scale 1).
-    const double scale = current_view_scale();
-    QTransform transform;
-    transform.translate(item->pos().x(), item->pos().y());
-    transform.scale(1.0 / scale, 1.0 / scale);
-    const QPointF origin = item->transformOriginPoint();
-    transform.translate(origin.x(), origin.y());
-    transform.rotate(item->rotation());
-    transform.translate(-origin.x(), -origin.y());
-    const QRectF box = transform.mapRect(item->boundingRect());
+    const QRectF box = item->sceneBoundingRect();
     if (!_tas_field_label_bounds.count(text.text_id)) _tas_field_label_order << text.text_id;
     _tas_field_label_bounds[text.text_id] = Rect{box.left(), box.top(), box.right(), box.bottom()};
     item->setToolTip(text.tooltip.isEmpty() ? ui_text(TAS_FIELD_LABEL_DRAG_TOOLTIP) : text.tooltip);
@@ -543,6 +599,11 @@ Point TasGraphicsView::data_point_at(const QPoint& position) const { return scen
 std::optional<RenderPoint> TasGraphicsView::_sample_point_at(const QPoint& position) const
 {
     const QPointF scene_point = mapToScene(position);
+    if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
+        const std::optional<std::size_t> index = _sample_batch_item->marker_at(scene_point, current_view_scale());
+        if (!index) return std::nullopt;
+        return _rendered_points[*index];
+    }
     return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
 }
 
@@ -697,6 +758,7 @@ void TasGraphicsView::mouseMoveEvent(QMouseEvent* event)
     if (_pan_last) {
         const QPoint delta = event->position().toPoint() - *_pan_last;
         _pan_last = event->position().toPoint();
+        if (!delta.isNull()) keep_user_camera();
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
         verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
         event->accept();
@@ -871,8 +933,8 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     auto* options_group = new QGroupBox(ui_text(QStringLiteral("Diagram Options")));
     _options_form = new QFormLayout(options_group);
     const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
-    Q_UNUSED(lock);
-    Q_UNUSED(size);
+    lock_aspect_check = lock;
+    size_label = size;
     install_linear_regression_controls(_options_form, view, diagram.get());
 
     // Ranges follow the style's own limits, so showing a stored size never clamps it.
@@ -962,7 +1024,7 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     legend_box_width_scale_spin->setToolTip(ui_text(QStringLiteral("Escala solo el ancho del recuadro de la leyenda")));
     _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
 
-    show_irvine_baragar_check = new QCheckBox(ui_text(QStringLiteral("Show Irvine & Baragar line")));
+    show_irvine_baragar_check = new QCheckBox(escape_mnemonics(ui_text(QStringLiteral("Show Irvine & Baragar line"))));
     show_irvine_baragar_check->setChecked(style.show_irvine_baragar_line);
     _options_form->addRow(show_irvine_baragar_check);
     irvine_baragar_color_combo = new MarkerColorComboBox();
@@ -1023,23 +1085,23 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
 
     auto* options_content = new QWidget();
     auto* options_layout = new QVBoxLayout(options_content);
-    options_layout->addWidget(options_group);
+    options_layout->setContentsMargins(4, 4, 4, 4);
     options_layout->addWidget(polygon_style_panel);
     options_layout->addWidget(text_style_panel);
     options_layout->addWidget(arrow_style_panel);
     options_layout->addWidget(template_image_panel);
+    options_layout->addWidget(options_group);
     options_layout->addStretch(1);
-    auto* options_scroll = new QScrollArea();
+    options_scroll = new QScrollArea();
     options_scroll->setWidgetResizable(true);
     options_scroll->setWidget(options_content);
-    options_scroll->setMinimumWidth(330);
+    options_scroll->setMinimumWidth(260);
 
-    auto* body = new QHBoxLayout();
-    body->addWidget(view, 1);
-    body->addWidget(options_scroll);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
-    layout->addLayout(body, 1);
+    // The options column is fitted to its content: nothing clipped, no sideways scrolling.
+    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
 
     // Values are all set; only now the handlers are connected.
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
@@ -1068,23 +1130,18 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     connect(tick_direction_combo, &QComboBox::currentIndexChanged, this, &TasDiagramWidget::update_tick_style);
     connect(full_frame_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_frame_mode);
     connect(show_legend_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_legend_visibility);
-    connect(legend_white_background_check, &QCheckBox::toggled, this, [this](bool checked) {
-        diagram->diagram_style().legend_white_background = checked;
-        view->redraw();
-    });
-    _bind(diagram_line_scale_spin, [](DiagramStyle& s, double v) { s.diagram_line_scale = v; });
-    _bind(marker_size_spin, [](DiagramStyle& s, double v) { s.marker_size = v; });
-    _bind(marker_edge_width_spin, [](DiagramStyle& s, double v) { s.marker_edge_width = v; });
-    _bind(marker_opacity_spin, [](DiagramStyle& s, double v) { s.marker_opacity = std::clamp(v / 100.0, 0.0, 1.0); });
-    _bind(major_tick_length_spin, [](DiagramStyle& s, int v) { s.major_tick_length = v; });
-    _bind(minor_tick_length_spin, [](DiagramStyle& s, int v) { s.minor_tick_length = v; });
-    _bind(legend_scale_spin, [](DiagramStyle& s, double v) { s.legend_scale = v; });
-    _bind(legend_spacing_spin, [](DiagramStyle& s, double v) { s.legend_spacing = v; });
-    _bind(legend_columns_spin, [](DiagramStyle& s, int v) { s.legend_columns = v; });
-    _bind(legend_font_size_spin, [](DiagramStyle& s, double v) { s.legend_font_size = v; });
-    _bind(legend_marker_size_spin, [](DiagramStyle& s, double v) { s.legend_marker_size = v; });
-    _bind(legend_header_font_size_spin, [](DiagramStyle& s, double v) { s.legend_header_font_size = v; });
-    _bind(legend_box_width_scale_spin, [](DiagramStyle& s, double v) { s.legend_box_width_scale = v; });
+    connect(legend_white_background_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_legend_background);
+    for (QDoubleSpinBox* spin : {diagram_line_scale_spin, marker_size_spin, marker_edge_width_spin, marker_opacity_spin})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &TasDiagramWidget::update_common_style);
+    connect(major_tick_length_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_tick_style);
+    connect(minor_tick_length_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_tick_style);
+    connect(legend_scale_spin, &QDoubleSpinBox::valueChanged, this, &TasDiagramWidget::update_legend_scale);
+    connect(legend_spacing_spin, &QDoubleSpinBox::valueChanged, this, &TasDiagramWidget::update_legend_spacing);
+    connect(legend_columns_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_legend_columns);
+    for (QDoubleSpinBox* spin : {legend_font_size_spin, legend_marker_size_spin, legend_header_font_size_spin})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &TasDiagramWidget::update_legend_content_sizes);
+    connect(legend_box_width_scale_spin, &QDoubleSpinBox::valueChanged, this,
+            &TasDiagramWidget::update_legend_box_width_scale);
     connect(show_irvine_baragar_check, &QCheckBox::toggled, this, &TasDiagramWidget::update_irvine_baragar_style);
     connect(irvine_baragar_color_combo, &MarkerColorComboBox::color_changed, this,
             &TasDiagramWidget::update_irvine_baragar_style);
@@ -1104,24 +1161,8 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
             [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
     connect(view, &TasGraphicsView::annotation_selected, this, &TasDiagramWidget::sync_point_annotation_style_controls);
     connect(view, &TasGraphicsView::polygon_creation_finished, this, &TasDiagramWidget::finish_add_polygon_mode);
-}
-
-void TasDiagramWidget::_bind(QDoubleSpinBox* spin, std::function<void(DiagramStyle&, double)> write)
-{
-    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, write = std::move(write)](double value) {
-        if (_syncing) return;
-        write(diagram->diagram_style(), value);
-        view->redraw();
-    });
-}
-
-void TasDiagramWidget::_bind(QSpinBox* spin, std::function<void(DiagramStyle&, int)> write)
-{
-    connect(spin, &QSpinBox::valueChanged, this, [this, write = std::move(write)](int value) {
-        if (_syncing) return;
-        write(diagram->diagram_style(), value);
-        view->redraw();
-    });
+    apply_diagram_size();
+    update_size_label();
 }
 
 QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)
@@ -1291,6 +1332,8 @@ void TasDiagramWidget::update_tick_style()
     if (_syncing) return;
     DiagramStyle& common = diagram->diagram_style();
     if (sender() == minor_ticks_check) common.show_minor_ticks = minor_ticks_check->isChecked();
+    if (sender() == major_tick_length_spin) common.major_tick_length = major_tick_length_spin->value();
+    if (sender() == minor_tick_length_spin) common.minor_tick_length = minor_tick_length_spin->value();
     if (sender() == tick_direction_combo) {
         common.tick_direction = parse_tick_direction(Record(tick_direction_combo->currentData().toString().toStdString()));
     }
@@ -1306,8 +1349,69 @@ void TasDiagramWidget::update_frame_mode(bool full_frame)
 void TasDiagramWidget::update_legend_visibility(bool visible)
 {
     diagram->diagram_style().show_legend = visible;
+    apply_diagram_size();
+}
+
+void TasDiagramWidget::update_legend_background(bool visible)
+{
+    diagram->diagram_style().legend_white_background = visible;
     view->redraw();
 }
+
+void TasDiagramWidget::update_legend_scale(double value)
+{
+    if (_syncing) return;
+    diagram->diagram_style().legend_scale = value;
+    apply_diagram_size();
+}
+
+void TasDiagramWidget::update_legend_spacing(double value)
+{
+    if (_syncing) return;
+    diagram->diagram_style().legend_spacing = value;
+    apply_diagram_size();
+}
+
+void TasDiagramWidget::update_legend_columns(int value)
+{
+    if (_syncing) return;
+    diagram->diagram_style().legend_columns = value;
+    apply_diagram_size();
+}
+
+void TasDiagramWidget::update_legend_box_width_scale(double value)
+{
+    if (_syncing) return;
+    diagram->diagram_style().legend_box_width_scale = value;
+    apply_diagram_size();
+}
+
+void TasDiagramWidget::update_legend_content_sizes()
+{
+    if (_syncing) return;
+    DiagramStyle& common = diagram->diagram_style();
+    if (sender() == legend_font_size_spin) common.legend_font_size = legend_font_size_spin->value();
+    if (sender() == legend_marker_size_spin) common.legend_marker_size = legend_marker_size_spin->value();
+    if (sender() == legend_header_font_size_spin) common.legend_header_font_size = legend_header_font_size_spin->value();
+    apply_diagram_size();
+}
+
+void TasDiagramWidget::update_common_style()
+{
+    if (_syncing) return;
+    // Only the control that changed writes its field, so a stored value that a spin
+    // box shows rounded is never written back by a neighbour's change.
+    DiagramStyle& common = diagram->diagram_style();
+    if (sender() == diagram_line_scale_spin) common.diagram_line_scale = diagram_line_scale_spin->value();
+    if (sender() == marker_size_spin) common.marker_size = marker_size_spin->value();
+    if (sender() == marker_edge_width_spin) common.marker_edge_width = marker_edge_width_spin->value();
+    if (sender() == marker_opacity_spin) common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
+    view->redraw();
+}
+
+void TasDiagramWidget::apply_diagram_size() { view->set_diagram_size(); }
+
+void TasDiagramWidget::update_size_label() { view->refresh_diagram_size_controls(); }
 
 void TasDiagramWidget::update_irvine_baragar_style()
 {
@@ -1331,9 +1435,7 @@ void TasDiagramWidget::update_custom_axis_range()
         if (enabled) return;
         diagram->custom_axis_range_enabled = false;
     }
-    view->update_domain();
-    view->redraw();
-    view->reset_view();
+    view->set_domain(normalized_tas_domain(*diagram, TAS_GEOMETRY));
 }
 
 void TasDiagramWidget::reset_full_tas_range()
@@ -1342,9 +1444,7 @@ void TasDiagramWidget::reset_full_tas_range()
     diagram->set_custom_axis_range(Record(false), Record(full.x_min), Record(full.x_max), Record(full.y_min),
                                    Record(full.y_max));
     _sync_axis_range_controls();
-    view->update_domain();
-    view->redraw();
-    view->reset_view();
+    view->set_domain(normalized_tas_domain(*diagram, TAS_GEOMETRY));
 }
 
 void TasDiagramWidget::fit_axis_range_to_visible_samples()
@@ -1372,9 +1472,7 @@ void TasDiagramWidget::fit_axis_range_to_visible_samples()
     diagram->set_custom_axis_range(Record(true), Record(x_min - 0.08 * x_span), Record(x_max + 0.08 * x_span),
                                    Record(std::max(0.0, y_min - 0.08 * y_span)), Record(y_max + 0.08 * y_span));
     _sync_axis_range_controls();
-    view->update_domain();
-    view->redraw();
-    view->reset_view();
+    view->set_domain(normalized_tas_domain(*diagram, TAS_GEOMETRY));
 }
 
 void TasDiagramWidget::_sync_axis_range_controls()

@@ -37,12 +37,14 @@ class QGraphicsScene;
 class QGraphicsTextItem;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QToolBar;
 
 namespace varonite {
 
 class ArrowStylePanel;
+class SampleBatchItem;
 class CalibratedTemplateImagePanel;
 class MarkerColorComboBox;
 class PolygonStylePanel;
@@ -55,6 +57,7 @@ class TasGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearR
 
 public:
     TasGraphicsView(std::shared_ptr<Diagram> diagram, QWidget* parent = nullptr);
+    ~TasGraphicsView() override;
 
     RenderedDiagramPtr redraw() override;
     void reset_view() override;
@@ -65,7 +68,7 @@ public:
     void set_selected_sample_ids(const QSet<QString>& sample_ids);
     void set_style(const TasStyle& style);
     void set_grid_visible(bool visible);
-    void update_domain();
+    void set_domain(const Domain& domain);
     void set_active_tool(ActiveDiagramTool tool);
 
     // ---- selection ----
@@ -160,6 +163,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Rebuilds the halo layer from the current selection and the drawn markers.
+    void _update_selection_halos();
+    // The two layers that stand in for per-sample items; they survive scene clears.
+    SampleBatchItem* _sample_batch_item = nullptr;
+    SampleBatchItem* _halo_batch_item = nullptr;
+
     QGraphicsTextItem* _add_rendered_text(const RenderText& text);
     void _add_rendered_polygon(const RenderPolygon& polygon);
     void _add_rendered_polyline(const RenderPolyline& polyline);
@@ -204,6 +213,18 @@ public:
     void update_tick_style();
     void update_frame_mode(bool full_frame);
     void update_legend_visibility(bool visible);
+    void update_legend_background(bool visible);
+    void update_legend_scale(double value);
+    void update_legend_spacing(double value);
+    void update_legend_columns(int value);
+    void update_legend_box_width_scale(double value);
+    void update_legend_content_sizes();
+    // Writes the field of the common-style control that sent the change, then redraws.
+    void update_common_style();
+    // Renders at the figure size and fits the canvas; after size or legend changes.
+    void apply_diagram_size();
+    // Refreshes the "Size: …" readout.
+    void update_size_label();
     void update_irvine_baragar_style();
     void update_custom_axis_range();
     void reset_full_tas_range();
@@ -262,15 +283,15 @@ public:
     TextStylePanel* text_style_panel = nullptr;
     ArrowStylePanel* arrow_style_panel = nullptr;
     CalibratedTemplateImagePanel* template_image_panel = nullptr;
+    QScrollArea* options_scroll = nullptr;
+    QCheckBox* lock_aspect_check = nullptr;
+    QLabel* size_label = nullptr;
 
 Q_SIGNALS:
     void add_polygon_started();
 
 private:
     QDoubleSpinBox* _axis_range_spin(double value);
-    // Connects a control to a handler that writes its one field and redraws.
-    void _bind(QDoubleSpinBox* spin, std::function<void(DiagramStyle&, double)> write);
-    void _bind(QSpinBox* spin, std::function<void(DiagramStyle&, int)> write);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
 

@@ -43,6 +43,9 @@ public:
         resize(900, 700);
         initialize_diagram_resize(diagram);
         redraw();
+        // These tests place the pointer in pixels of an unscaled view: the camera is
+        // theirs from the start, not refitted to the window.
+        keep_user_camera();
         show();
     }
 

@@ -292,14 +292,14 @@ TEST_F(TasPageTest, FieldLabelsDragAtAnyZoom)
     const QString key = view()->_tas_field_label_order.front();
     const RenderText label = *view()->_rendered_tas_field_label(key);
     const Rect box = view()->_tas_field_label_bounds.at(key);
-    // The registered area is the drawn text: a few scene units wide at 250 %, not its
-    // pixel width taken as scene units.
+    // The registered area is the drawn text, whose size is given in scene units and
+    // magnified by the zoom like the rest of the diagram.
     QGraphicsTextItem probe;
     probe.setPlainText(label.text);
     QFont font(label.font_family);
     font.setPointSize(int(std::lround(label.font_size)));
     probe.setFont(font);
-    EXPECT_NEAR(box.width(), probe.boundingRect().width() / view()->current_view_scale(), 2.0);
+    EXPECT_NEAR(box.width(), probe.boundingRect().width(), 2.0);
 
     const QPoint start = view()->mapFromScene(QPointF((box.left + box.right) / 2, (box.top + box.bottom) / 2));
     drag(viewport(), start, start + QPoint(40, 25));

@@ -1,0 +1,434 @@
+#include "ui/sample_batch_item.h"
+
+#include "core/symbols.h"
+#include "diagrams/markers.h"
+#include "ui/marker_drawing.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintDevice>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace varonite {
+
+// ---- spatial index -------------------------------------------------------------------
+
+namespace {
+
+// Cells per axis stay bounded, so a few far-off markers cannot make the grid huge.
+constexpr int MAX_CELLS_PER_AXIS = 1024;
+
+}  // namespace
+
+void MarkerSpatialIndex::clear()
+{
+    _count = 0;
+    _columns = _rows = 0;
+    _cell_start.clear();
+    _entries.clear();
+    _positions.clear();
+}
+
+int MarkerSpatialIndex::cell_of(double value, double origin, int cells) const
+{
+    const double cell = std::floor((value - origin) / _cell);
+    if (!(cell >= 0.0)) return 0;  // also NaN
+    return static_cast<int>(std::min<double>(cell, cells - 1));
+}
+
+void MarkerSpatialIndex::build(const std::vector<QPointF>& positions, double reach)
+{
+    clear();
+    _count = positions.size();
+    if (_count == 0) return;
+    double left = positions.front().x(), right = left, top = positions.front().y(), bottom = top;
+    for (const QPointF& p : positions) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    if (!std::isfinite(left) || !std::isfinite(top)) left = right = top = bottom = 0.0;
+    _extent = QRectF(QPointF(left, top), QPointF(right, bottom));
+    // About four markers' reach per cell, but never more cells than the bound allows.
+    const double span = std::max(_extent.width(), _extent.height());
+    _cell = std::max({reach * 4.0, span / MAX_CELLS_PER_AXIS, 1e-6});
+    _columns = std::max(1, static_cast<int>(std::ceil(_extent.width() / _cell)) + 1);
+    _rows = std::max(1, static_cast<int>(std::ceil(_extent.height() / _cell)) + 1);
+    _columns = std::min(_columns, MAX_CELLS_PER_AXIS + 1);
+    _rows = std::min(_rows, MAX_CELLS_PER_AXIS + 1);
+    const std::size_t cells = static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows);
+    _cell_start.assign(cells + 1, 0);
+    std::vector<std::uint32_t> cell_of_point(_count);
+    for (std::size_t i = 0; i < _count; ++i) {
+        const int column = cell_of(positions[i].x(), left, _columns);
+        const int row = cell_of(positions[i].y(), top, _rows);
+        cell_of_point[i] = static_cast<std::uint32_t>(row * _columns + column);
+        ++_cell_start[cell_of_point[i] + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) _cell_start[c + 1] += _cell_start[c];
+    _entries.resize(_count);
+    std::vector<std::uint32_t> fill(_cell_start.begin(), _cell_start.end() - 1);
+    for (std::size_t i = 0; i < _count; ++i) _entries[fill[cell_of_point[i]]++] = static_cast<std::uint32_t>(i);
+    _positions = positions;
+}
+
+void MarkerSpatialIndex::visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const
+{
+    if (_count == 0) return;
+    const QRectF grown = rect.normalized();
+    if (grown.right() < _extent.left() - _cell || grown.left() > _extent.right() + _cell ||
+        grown.bottom() < _extent.top() - _cell || grown.top() > _extent.bottom() + _cell) {
+        return;
+    }
+    const int c0 = cell_of(grown.left(), _extent.left(), _columns);
+    const int c1 = cell_of(grown.right(), _extent.left(), _columns);
+    const int r0 = cell_of(grown.top(), _extent.top(), _rows);
+    const int r1 = cell_of(grown.bottom(), _extent.top(), _rows);
+    for (int row = r0; row <= r1; ++row) {
+        for (int column = c0; column <= c1; ++column) {
+            const std::size_t cell = static_cast<std::size_t>(row) * _columns + column;
+            for (std::uint32_t e = _cell_start[cell]; e < _cell_start[cell + 1]; ++e) visit(_entries[e]);
+        }
+    }
+}
+
+std::vector<std::uint32_t> MarkerSpatialIndex::query(const QRectF& rect, double margin) const
+{
+    std::vector<std::uint32_t> found;
+    const QRectF grown = rect.normalized().adjusted(-margin, -margin, margin, margin);
+    visit_candidates(grown, [&](std::uint32_t i) {
+        const QPointF& p = _positions[i];
+        if (p.x() >= grown.left() && p.x() <= grown.right() && p.y() >= grown.top() && p.y() <= grown.bottom())
+            found.push_back(i);
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// ---- symbols -----------------------------------------------------------------------------
+
+struct SampleBatchItem::Symbol {
+    QPainterPath fill_path;     // closed outline (ellipse or polygon), filled and stroked
+    QPainterPath stroke_path;   // open segments (crosses), stroked only
+    QPen pen;
+    QBrush brush;
+    double opacity = 1.0;
+    double radius = 0.0;        // the marker's own radius (hit test)
+    double outer_factor = 1.0;  // outline reach beyond the radius (hit test)
+    double reach = 0.0;         // drawn extent from the centre, pen included
+    // Stamp of the symbol at one device scale.
+    QPixmap stamp;
+    double stamp_scale = 0.0;
+    QPointF stamp_offset;  // device offset of the stamp's top-left from the centre
+};
+
+namespace {
+
+// What makes two markers look alike.
+struct SymbolKey {
+    QString shape;
+    QString fill_color;
+    QString edge_color;
+    double radius;
+    double edge_width;
+    double opacity;
+    bool operator==(const SymbolKey&) const = default;
+};
+
+size_t qHash(const SymbolKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.shape, key.fill_color, key.edge_color, key.radius, key.edge_width, key.opacity);
+}
+
+SymbolKey symbol_key(const RenderPoint& point)
+{
+    return SymbolKey{point.shape,  point.fill_color,  point.edge_color,
+                     point.radius, point.edge_width, item_opacity(point.opacity)};
+}
+
+void draw_symbol(QPainter* painter, const QPainterPath& fill_path, const QPainterPath& stroke_path, const QPen& pen,
+                 const QBrush& brush)
+{
+    if (!fill_path.isEmpty()) {
+        painter->setPen(pen);
+        painter->setBrush(brush);
+        painter->drawPath(fill_path);
+    }
+    if (!stroke_path.isEmpty()) {
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(stroke_path);
+    }
+}
+
+// Above this many device pixels a stamp costs more than it saves.
+constexpr double MAX_STAMP_EXTENT_PX = 256.0;
+
+}  // namespace
+
+SampleBatchItem::SampleBatchItem(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
+                                 const Rect& bounds)
+{
+    setZValue(0.0);
+    set_render_items(std::move(lines), points, bounds);
+}
+
+SampleBatchItem::~SampleBatchItem() = default;
+
+QRectF SampleBatchItem::boundingRect() const { return _bounds; }
+
+std::uint32_t SampleBatchItem::symbol_for(const RenderPoint& point)
+{
+    auto symbol = std::make_unique<Symbol>();
+    const Point zero{0.0, 0.0};
+    if (marker_base_shape(point.shape) == QLatin1String("circle")) {
+        symbol->fill_path.addEllipse(QPointF(0.0, 0.0), point.radius, point.radius);
+    } else {
+        const PointList polygon = marker_polygon(point.shape, zero, point.radius);
+        if (!polygon.empty()) {
+            QPolygonF outline;
+            for (const Point& p : polygon) outline.append(QPointF(p.x, p.y));
+            outline.append(outline.front());
+            symbol->fill_path.addPolygon(outline);
+            symbol->fill_path.closeSubpath();
+        }
+        for (const Segment& segment : marker_segments(point.shape, zero, point.radius)) {
+            symbol->stroke_path.moveTo(segment.first.x, segment.first.y);
+            symbol->stroke_path.lineTo(segment.second.x, segment.second.y);
+        }
+    }
+    symbol->pen = point_pen(point);
+    symbol->brush = point_brush(point);
+    symbol->opacity = item_opacity(point.opacity);
+    symbol->radius = point.radius;
+    symbol->outer_factor = marker_outer_radius_factors().value(marker_base_shape(point.shape), 1.0);
+    const QRectF extent = symbol->fill_path.boundingRect().united(symbol->stroke_path.boundingRect());
+    const double half_pen = std::max(0.0, point.edge_width) / 2.0;
+    symbol->reach = std::max({std::abs(extent.left()), std::abs(extent.right()), std::abs(extent.top()),
+                              std::abs(extent.bottom()), point.radius * symbol->outer_factor}) +
+                    half_pen;
+    _symbols.push_back(std::move(symbol));
+    return static_cast<std::uint32_t>(_symbols.size() - 1);
+}
+
+void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
+                                       const Rect& bounds)
+{
+    const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    if (new_bounds != _bounds) {
+        prepareGeometryChange();
+        _bounds = new_bounds;
+    }
+    _lines = std::move(lines);
+    _symbols.clear();
+    _markers.clear();
+    _markers.reserve(points.size());
+    QHash<SymbolKey, std::uint32_t> symbols;
+    for (const RenderPoint& point : points) {
+        const SymbolKey key = symbol_key(point);
+        auto found = symbols.constFind(key);
+        std::uint32_t symbol = 0;
+        if (found == symbols.cend()) {
+            symbol = symbol_for(point);
+            symbols.insert(key, symbol);
+        } else {
+            symbol = *found;
+        }
+        _markers.push_back(Marker{QPointF(point.position.x, point.position.y), symbol});
+    }
+    rebuild_index();
+    update();
+}
+
+void SampleBatchItem::set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen)
+{
+    _lines.clear();
+    _symbols.clear();
+    _markers.clear();
+    _markers.reserve(rings.size());
+    QHash<double, std::uint32_t> symbols;
+    for (const auto& [centre, radius] : rings) {
+        auto found = symbols.constFind(radius);
+        std::uint32_t index = 0;
+        if (found == symbols.cend()) {
+            auto symbol = std::make_unique<Symbol>();
+            symbol->fill_path.addEllipse(QPointF(0.0, 0.0), radius, radius);
+            symbol->pen = pen;
+            symbol->brush = QBrush(Qt::NoBrush);
+            symbol->radius = radius;
+            symbol->reach = radius + pen.widthF() / 2.0;
+            _symbols.push_back(std::move(symbol));
+            index = static_cast<std::uint32_t>(_symbols.size() - 1);
+            symbols.insert(radius, index);
+        } else {
+            index = *found;
+        }
+        _markers.push_back(Marker{centre, index});
+    }
+    rebuild_index();
+    update();
+}
+
+void SampleBatchItem::rebuild_index()
+{
+    _largest_reach = 0.0;
+    for (const auto& symbol : _symbols) _largest_reach = std::max(_largest_reach, symbol->reach);
+    std::vector<QPointF> positions;
+    positions.reserve(_markers.size());
+    for (const Marker& marker : _markers) positions.push_back(marker.position);
+    _index.build(positions, std::max(_largest_reach, 1.0));
+}
+
+void SampleBatchItem::_paint_marker(QPainter* painter, const RenderPoint& point)
+{
+    painter->save();
+    painter->setOpacity(item_opacity(point.opacity));
+    const QPen pen = point_pen(point);
+    const QBrush brush = point_brush(point);
+    const Point centre = point.position;
+    if (marker_base_shape(point.shape) == QLatin1String("circle")) {
+        painter->setPen(pen);
+        painter->setBrush(brush);
+        painter->drawEllipse(QPointF(centre.x, centre.y), point.radius, point.radius);
+    } else {
+        const PointList polygon = marker_polygon(point.shape, centre, point.radius);
+        if (!polygon.empty()) {
+            QPolygonF outline;
+            for (const Point& p : polygon) outline.append(QPointF(p.x, p.y));
+            painter->setPen(pen);
+            painter->setBrush(brush);
+            painter->drawPolygon(outline);
+        } else {
+            painter->setPen(pen);
+            for (const Segment& s : marker_segments(point.shape, centre, point.radius))
+                painter->drawLine(QPointF(s.first.x, s.first.y), QPointF(s.second.x, s.second.y));
+        }
+    }
+    painter->restore();
+}
+
+void SampleBatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const auto started = std::chrono::steady_clock::now();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    for (const RenderPolyline& line : _lines) {
+        if (line.points.empty()) continue;
+        QPainterPath path(QPointF(line.points.front().x, line.points.front().y));
+        for (std::size_t i = 1; i < line.points.size(); ++i) path.lineTo(line.points[i].x, line.points[i].y);
+        painter->save();
+        painter->setOpacity(item_opacity(line.opacity));
+        QPen pen{QColor(line.color)};
+        pen.setWidthF(line.width);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(path);
+        painter->restore();
+    }
+    const QRectF exposed = option ? option->exposedRect : _bounds;
+    const QTransform world = painter->worldTransform();
+    const bool stamps_fit = world.type() <= QTransform::TxScale && std::abs(world.m11() - world.m22()) < 1e-9 &&
+                            world.m11() > 0.0 && 2.0 * _largest_reach * world.m11() <= MAX_STAMP_EXTENT_PX;
+    if (stamps_fit) paint_markers_stamped(painter, exposed);
+    else paint_markers_plain(painter, exposed);
+    last_paint_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    total_paint_seconds += last_paint_seconds;
+    ++paint_count;
+}
+
+void SampleBatchItem::paint_markers_plain(QPainter* painter, const QRectF& exposed)
+{
+    const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
+    for (const Marker& marker : _markers) {
+        if (!visible.contains(marker.position)) continue;
+        const Symbol& symbol = *_symbols[marker.symbol];
+        painter->save();
+        painter->setOpacity(symbol.opacity);
+        painter->translate(marker.position);
+        draw_symbol(painter, symbol.fill_path, symbol.stroke_path, symbol.pen, symbol.brush);
+        painter->restore();
+    }
+}
+
+void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exposed)
+{
+    const QTransform world = painter->worldTransform();
+    const double scale = world.m11();
+    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    for (auto& symbol : _symbols) {
+        if (symbol->stamp_scale == scale && !symbol->stamp.isNull()) continue;
+        // One pixel of margin on each side for the antialiased edge.
+        const double half = symbol->reach * scale + 1.0;
+        const int side = std::max(1, static_cast<int>(std::ceil(2.0 * half)));
+        QPixmap stamp(QSize(side, side) * ratio);
+        stamp.setDevicePixelRatio(ratio);
+        stamp.fill(Qt::transparent);
+        QPainter stamp_painter(&stamp);
+        stamp_painter.setRenderHint(QPainter::Antialiasing, true);
+        stamp_painter.translate(side / 2.0, side / 2.0);
+        stamp_painter.scale(scale, scale);
+        draw_symbol(&stamp_painter, symbol->fill_path, symbol->stroke_path, symbol->pen, symbol->brush);
+        stamp_painter.end();
+        symbol->stamp = stamp;
+        symbol->stamp_scale = scale;
+        symbol->stamp_offset = QPointF(-side / 2.0, -side / 2.0);
+    }
+    const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
+    painter->save();
+    painter->resetTransform();
+    double opacity = -1.0;
+    for (const Marker& marker : _markers) {
+        if (!visible.contains(marker.position)) continue;
+        const Symbol& symbol = *_symbols[marker.symbol];
+        if (symbol.opacity != opacity) {
+            opacity = symbol.opacity;
+            painter->setOpacity(opacity);
+        }
+        const QPointF device = world.map(marker.position) + symbol.stamp_offset;
+        painter->drawPixmap(QPointF(std::round(device.x()), std::round(device.y())), symbol.stamp);
+    }
+    painter->restore();
+}
+
+std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point, double view_scale) const
+{
+    double scale = std::abs(view_scale);
+    if (!(scale >= 0.001)) scale = 0.001;
+    // The farthest any marker can be hit from, in scene units.
+    double largest_radius = 0.0;
+    for (const auto& symbol : _symbols) largest_radius = std::max(largest_radius, symbol->radius * symbol->outer_factor);
+    const double reach_px = std::max(MINIMUM_SAMPLE_HIT_RADIUS_PX, largest_radius * scale + SAMPLE_HIT_PADDING_PX);
+    const double reach = reach_px / scale;
+    std::optional<std::size_t> best;
+    double best_distance = 0.0;
+    _index.visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
+                            [&](std::uint32_t i) {
+                                const Marker& marker = _markers[i];
+                                const Symbol& symbol = *_symbols[marker.symbol];
+                                const QPointF d = scene_point - marker.position;
+                                const double distance_px = std::hypot(d.x(), d.y()) * scale;
+                                const double hit_px = std::max(
+                                    MINIMUM_SAMPLE_HIT_RADIUS_PX,
+                                    std::max(0.0, symbol.radius * symbol.outer_factor * scale) + SAMPLE_HIT_PADDING_PX);
+                                if (distance_px > hit_px) return;
+                                if (!best || distance_px < best_distance ||
+                                    (distance_px == best_distance && i < *best)) {
+                                    best = i;
+                                    best_distance = distance_px;
+                                }
+                            });
+    return best;
+}
+
+std::vector<std::uint32_t> SampleBatchItem::markers_in(const QRectF& scene_rect) const
+{
+    return _index.query(scene_rect);
+}
+
+}  // namespace varonite

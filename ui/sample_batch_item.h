@@ -1,0 +1,113 @@
+#pragma once
+// One scene item per layer that paints every sample marker (and, for series views,
+// every sample line) of a render, instead of one scene item per sample. Markers that
+// look alike share one symbol: its outline path is built once and, while the view
+// only translates and scales, stamped from a pixmap cached for the current zoom.
+// A uniform grid over the marker positions answers "which marker is under the
+// pointer" and "which markers lie in this rectangle" without walking them all.
+//
+// The same item draws the selection halos as rings, so a selection change replaces
+// the small halo layer and leaves the marker layer untouched.
+
+#include "diagrams/render_primitives.h"
+
+#include <QGraphicsItem>
+#include <QPen>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace varonite {
+
+// Positions of markers bucketed in square cells; indices refer to the order the
+// positions were given in.
+class MarkerSpatialIndex {
+public:
+    MarkerSpatialIndex() = default;
+    // `reach` is the largest distance from a position at which it can still be hit
+    // or drawn; it sets the cell size.
+    void build(const std::vector<QPointF>& positions, double reach);
+    void clear();
+    bool empty() const { return _count == 0; }
+
+    // Every index whose position lies in the rectangle grown by `margin`, in
+    // ascending order.
+    std::vector<std::uint32_t> query(const QRectF& rect, double margin = 0.0) const;
+    // Calls `visit` with each index whose cell touches the rectangle (a superset).
+    void visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const;
+
+private:
+    int cell_of(double value, double origin, int cells) const;
+
+    QRectF _extent;
+    double _cell = 1.0;
+    int _columns = 0;
+    int _rows = 0;
+    std::size_t _count = 0;
+    std::vector<std::uint32_t> _cell_start;  // _columns * _rows + 1 offsets into _entries
+    std::vector<std::uint32_t> _entries;
+    std::vector<QPointF> _positions;
+};
+
+class SampleBatchItem : public QGraphicsItem {
+public:
+    SampleBatchItem(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points, const Rect& bounds);
+    ~SampleBatchItem() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Replaces the content in place; the geometry change is announced only when the
+    // bounds differ.
+    void set_render_items(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
+                          const Rect& bounds);
+    // Rings of the given radius (scene units) and pen about each centre: halos.
+    void set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen);
+
+    // Paints one marker as the writers draw it, without any cache.
+    static void _paint_marker(QPainter* painter, const RenderPoint& point);
+
+    // Number of separate scene items this one stands in for.
+    std::size_t item_count_replaced() const { return _lines.size() + _markers.size(); }
+    std::size_t marker_count() const { return _markers.size(); }
+    double average_paint_seconds() const { return paint_count ? total_paint_seconds / paint_count : 0.0; }
+
+    // Index (in the order given) of the marker whose hit circle holds the scene
+    // point: its drawn size at this zoom plus the usual screen allowance; nearest
+    // first, the earlier one on a tie.
+    std::optional<std::size_t> marker_at(const QPointF& scene_point, double view_scale) const;
+    // Indices of the markers whose centre lies in the scene rectangle, ascending.
+    std::vector<std::uint32_t> markers_in(const QRectF& scene_rect) const;
+    QPointF marker_position(std::size_t index) const { return _markers[index].position; }
+
+    int paint_count = 0;
+    double total_paint_seconds = 0.0;
+    double last_paint_seconds = 0.0;
+
+private:
+    struct Symbol;
+    struct Marker {
+        QPointF position;
+        std::uint32_t symbol;
+    };
+
+    std::uint32_t symbol_for(const RenderPoint& point);
+    void rebuild_index();
+    void paint_markers_stamped(QPainter* painter, const QRectF& exposed);
+    void paint_markers_plain(QPainter* painter, const QRectF& exposed);
+
+    std::vector<RenderPolyline> _lines;
+    std::vector<Marker> _markers;
+    std::vector<std::unique_ptr<Symbol>> _symbols;
+    QRectF _bounds;
+    double _largest_reach = 0.0;  // scene units: largest outer radius plus half a pen
+    MarkerSpatialIndex _index;
+};
+
+}  // namespace varonite
