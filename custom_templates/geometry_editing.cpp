@@ -91,6 +91,41 @@ void validate_log_sign(const TemplatePoint& point, const CustomXYTransform& tran
         throw CustomTemplateError(QStringLiteral("Object cannot move to a non-positive Y value on a log axis."));
 }
 
+// Whether a smooth line certainly lies farther than `tolerance` from the point.
+// The flattened curve stays inside the box of its control points in data space;
+// the transform maps that box onto a parallelogram whose scene box bounds the
+// mapped curve. Undecided (false) whenever the shortcut could differ from the full
+// measurement: a malformed path, a non-finite value or a box the transform refuses.
+bool bezier_certainly_missed(const TemplatePoint& scene_pos, const std::vector<TemplatePoint>& points,
+                             const CustomTemplateTransform& transform, double tolerance)
+{
+    if (points.size() < 4 || (points.size() - 1) % 3 != 0) return false;
+    double x_min = points[0].x, x_max = points[0].x, y_min = points[0].y, y_max = points[0].y;
+    for (const auto& p : points) {
+        x_min = std::min(x_min, p.x);
+        x_max = std::max(x_max, p.x);
+        y_min = std::min(y_min, p.y);
+        y_max = std::max(y_max, p.y);
+    }
+    if (!std::isfinite(x_min) || !std::isfinite(x_max) || !std::isfinite(y_min) || !std::isfinite(y_max)) return false;
+    double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
+    try {
+        for (const TemplatePoint& corner : {TemplatePoint{x_min, y_min}, TemplatePoint{x_min, y_max},
+                                            TemplatePoint{x_max, y_min}, TemplatePoint{x_max, y_max}}) {
+            const TemplatePoint scene = map_to_scene(transform, corner);
+            left = std::min(left, scene.x);
+            right = std::max(right, scene.x);
+            top = std::min(top, scene.y);
+            bottom = std::max(bottom, scene.y);
+        }
+    } catch (const VaroniteError&) {
+        return false;
+    }
+    const double dx = std::max({0.0, left - scene_pos.x, scene_pos.x - right});
+    const double dy = std::max({0.0, top - scene_pos.y, scene_pos.y - bottom});
+    return std::hypot(dx, dy) > tolerance;
+}
+
 }  // namespace
 
 QString to_text(GeometryKind kind)
@@ -332,8 +367,12 @@ std::optional<GeometrySelection> hit_test_template_geometry(const TemplatePoint&
     }
     for (const auto& line : template_geometry.lines) {
         if (!line.visible) continue;
+        const auto stored = line_annotation_points(line);
+        const bool smooth = line.path_kind == QLatin1String("cubic_bezier");
+        if (smooth && bezier_certainly_missed(scene_pos, stored, transform, tolerance)) continue;
         mapped.clear();
-        for (const auto& point : renderable_line_points(line)) mapped.push_back(map_to_scene(transform, point));
+        for (const auto& point : renderable_line_points(stored, line.path_kind))
+            mapped.push_back(map_to_scene(transform, point));
         if (distance_point_to_polyline(scene_pos, mapped) <= tolerance)
             offer(line.z_order, GeometryKind::LINE, line.id);
     }
