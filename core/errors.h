@@ -38,6 +38,8 @@ VARONITE_ERROR_KIND(NotImplementedError, VaroniteError)
 VARONITE_ERROR_KIND(UpdateCheckError, VaroniteError)
 VARONITE_ERROR_KIND(OsError, VaroniteError)
 VARONITE_ERROR_KIND(ZeroDivisionError, VaroniteError)
+VARONITE_ERROR_KIND(RuntimeError, VaroniteError)
+VARONITE_ERROR_KIND(FileNotFoundError, OsError)
 
 VARONITE_ERROR_KIND(ProjectFileError, InvalidValueError)
 VARONITE_ERROR_KIND(ImportRecipeError, InvalidValueError)

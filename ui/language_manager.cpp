@@ -272,7 +272,9 @@ bool ApplicationLanguageManager::_is_in_registered_tree(QObject* item) const
 
 void ApplicationLanguageManager::_set_mark(QObject* item, const QString& language)
 {
-    if (!_translated_language.contains(item))
+    // The manager may sit inside the tree it translates (a child of its window); its own
+    // destroyed signal arrives after its members are gone, so it never listens to itself.
+    if (!_translated_language.contains(item) && item != this)
         connect(item, &QObject::destroyed, this, &ApplicationLanguageManager::_forget_object, Qt::UniqueConnection);
     _translated_language.insert(item, language);
 }

@@ -1,0 +1,381 @@
+#pragma once
+// The workbench's one main window: it owns the open project and every page, table
+// and panel, and is where sample table, diagrams, legends and project meet.
+//
+// Construction lives in main_window.cpp; the window's other operations are split by
+// the part of the program they serve, one source each: main_window_startup.cpp,
+// main_window_menus.cpp, main_window_samples_panel.cpp, main_window_sample_table.cpp,
+// main_window_sample_context.cpp, main_window_project_actions.cpp,
+// main_window_workspace.cpp and main_window_legends.cpp.
+
+#include "core/user_settings.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+
+namespace varonite {
+
+class ApplicationLanguageManager;
+class CentralDiagramArea;
+class DiagramStyleActions;
+class DiagramZoomControl;
+class GeochemTableModel;
+class GroupedDiagramTabs;
+class GroupsLegendTableModel;
+class GroupsLegendTableView;
+class LanguageSettings;
+class LegendSchemesPanel;
+class MarkerColorComboBox;
+class Project;
+class SampleTableView;
+class SamplesOverlayHost;
+class SamplesOverlayResizeHandle;
+class ActivePageStackedWidget;
+class TasDiagramWidget;
+class UpdateNotifier;
+class ViewsPanel;
+struct Dataset;
+struct DiagramInstance;
+
+inline constexpr char TABLE_VIEW_UNIFIED[] = "unified";
+inline constexpr char TABLE_VIEW_SPLIT[] = "split";
+inline constexpr int MAX_VISIBLE_SHEET_TABS = 10;
+inline constexpr char SAMPLE_TAB_ROLE_SAMPLES[] = "samples";
+inline constexpr char SAMPLE_TAB_ROLE_LEGEND_SCHEMES[] = "legend_schemes";
+inline constexpr char SAMPLE_TAB_ROLE_VIEWS[] = "views";
+inline constexpr char DIAGRAM_TAB_ORGANIZATION_UI_KEY[] = "diagram_tab_organization";
+
+// What the style bar applies marker settings to.
+enum class ActiveStyleTarget { NONE, SAMPLE_SELECTION, GROUP_STYLE, POLYGON_ANNOTATION, LINE_ANNOTATION, TEXT_ANNOTATION };
+QString to_text(ActiveStyleTarget target);
+std::optional<ActiveStyleTarget> parse_active_style_target(QStringView text);
+
+// The answer of the identifier-column question of an import.
+enum class IdentifierFallbackChoice { USE_COLUMN, GENERATE, SKIP, CANCEL };
+QString to_text(IdentifierFallbackChoice choice);
+
+// Takes (percent, status text).
+using StartupProgress = std::function<void(double, const QString&)>;
+
+// The answer to "save the unsaved changes?".
+enum class UnsavedChangesAnswer { Save, Discard, Cancel };
+
+class VaroniteMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // settings: the store of the interface-language and update preferences (the
+    // platform store when none is given).
+    explicit VaroniteMainWindow(StartupProgress startup_progress = {},
+                                std::optional<QString> update_feed_url = std::nullopt,
+                                SettingsBackendPtr settings = nullptr);
+    ~VaroniteMainWindow() override;
+
+    // ---- start-up, about box, language, title ------------------------------------
+    void _report_startup_progress(double value, const QString& status);
+    void start_startup_update_check();
+    void _show_about();
+    void set_interface_language(const QString& language);
+    void update_window_title();
+
+    // Asks about unsaved changes when the project is modified: true when the caller
+    // may go on (saved or discarded), false when the user cancelled or the save failed.
+    bool _confirm_unsaved_changes();
+    // The question box; a test replaces it.
+    std::function<UnsavedChangesAnswer(QWidget* parent)> ask_unsaved_changes;
+
+    // ---- samples panel layout and sheet tabs ---------------------------------------
+    void _rebuild_sample_table_tabs(const QString& reason = QStringLiteral("full"), bool refresh_columns = true,
+                                    bool sync_selection = true, bool update_split_dataset = true);
+    void _sample_table_tab_changed(int index);
+    void _sample_table_tab_clicked(int index);
+    void shift_sheet_tab_window(int delta);
+    void show_sample_tabs_context_menu(const QPoint& position);
+    void _overlay_samples_panel_toggled(bool checked);
+    void _hide_samples_panel_toggled(bool checked);
+    void _set_samples_panel_visible(bool visible, bool sync_control = true);
+    void _set_samples_panel_overlay_height(int height);
+    void _layout_debug_toggled(bool checked);
+
+    // ---- sample table ------------------------------------------------------------------
+    void _configure_sample_table_view(SampleTableView* view, GeochemTableModel* model);
+    void _show_only_plotted_samples_toggled(bool checked);
+    void _apply_table_filters_to_plotted_toggled(bool checked);
+    void _sync_table_columns_toggled(bool checked);
+    void refresh_table_columns();
+    void show_table_columns_dialog();
+
+    // ---- active sample context ---------------------------------------------------------
+    std::vector<QWidget*> _diagram_widgets() const;
+    void _sync_active_diagram_context_after_ui_ready();
+    void _on_diagram_tab_changed();
+    void _sync_active_diagram_zoom_control();
+    void _install_passive_selection_clear_filters(const QList<QWidget*>& widgets);
+    void _open_sample_filter_dialog();
+    void _global_sample_filter_changed(int index);
+    void _specific_sample_filter_toggled(bool enabled);
+    void _specific_sample_filter_changed(int index);
+    void _table_hidden_samples_changed(const QSet<QString>& sample_ids, bool hidden);
+    void _update_hidden_samples_controls();
+    void clear_hidden_samples();
+    void refresh_tas_samples();
+    void select_sample_from_tas(const QString& sample_id, bool toggle = false);
+    void select_samples_from_rubber_band(const QSet<QString>& sample_ids, int modifiers = 0);
+    void clear_selected_samples();
+    void sync_selection_from_groups();
+    void show_group_legend_context_menu(int row, const QPoint& global_position);
+    void clear_group_legend_selection();
+    void _sync_sample_filter_panel_to_active_diagram();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- project and import actions ---------------------------------------------------
+    void import_data();
+    void open_project();
+    // True when the project was written.
+    virtual bool save_project();
+    virtual bool save_project_as();
+
+    // ---- diagram workspace -------------------------------------------------------------
+    void _rebuild_diagram_tabs_from_instances();
+    void add_diagram_instance(const QString& diagram_type);
+    void duplicate_active_diagram();
+    std::shared_ptr<DiagramInstance> _diagram_instance_for_widget(QWidget* widget) const;
+    void register_custom_trace_ratio(const QVariant& specification, const QString& axis, QWidget* source);
+    void rename_diagram_tab(int index);
+    void _diagram_tab_organization_changed();
+    void _rename_diagram_tab_group(const QString& group_id);
+    void _dissolve_diagram_tab_group(const QString& group_id);
+    void _show_diagram_group_context_menu(const QString& group_id, const QPoint& global_position);
+    void _show_diagram_widget_context_menu(QWidget* widget, const QPoint& global_position);
+    void save_current_view();
+    void open_view(const QString& view_id);
+    void delete_view(const QString& view_id);
+    void select_single_sample_from_view(const QString& sample_id);
+    void open_custom_template_builder();
+    void open_custom_template_diagram();
+    void _close_tab_requested(int index);
+    void _refresh_local_diagram_samples(const QString& destination_instance_id);
+    void delete_selected_samples();
+    void _wire_diagram_widget(QWidget* widget);
+
+    // ---- legends and styling -----------------------------------------------------------
+    void _install_diagram_style_clipboard_callbacks(QWidget* widget);
+    void _install_diagram_design_preset_selector(QWidget* widget);
+    void _install_shared_tick_controls(QWidget* widget);
+    void _legend_scope_changed(bool isolated, const QVariant& scheme_id);
+    void _legend_dirty_changed(bool dirty);
+    void _active_legend_assignments_changed();
+    void _set_widget_group_styles(QWidget* widget);
+    void _update_line_symbol_controls(bool draw_line);
+    void start_add_polygon(const QString& source);
+    void select_polygon_annotation(const std::optional<QString>& annotation_id, const QString& source);
+    void start_generic_annotation();
+    void select_generic_annotation(const QString& kind, const std::optional<QString>& annotation_id);
+    void apply_style_to_active_target();
+    void refresh_group_styles(const QString& category = {}, const QSet<QString>& inherited_attributes = {});
+    void refresh_legend_schemes(const QString& change_type = QStringLiteral("classification"),
+                                const QString& scheme_id = {});
+    void restore_selected_sample_styles();
+    void restore_selected_legend_category_sample_styles();
+    void restore_all_sample_styles();
+
+    // ---- start-up and language --------------------------------------------------------
+    UpdateNotifier* update_notifier = nullptr;
+    StartupProgress _startup_progress_callback;
+    std::unique_ptr<LanguageSettings> language_settings;
+    ApplicationLanguageManager* language_manager = nullptr;
+    std::map<QString, QAction*> language_actions;
+
+    // ---- project and selection -------------------------------------------------------
+    std::shared_ptr<Project> project;
+    // Filled by the sample filter work: the summary of the last filter pass.
+    std::optional<QString> _last_sample_filter_summary;
+    std::optional<QString> current_project_path;
+    bool project_modified = false;
+    QSet<QString> selected_sample_ids;
+    ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
+    std::optional<QString> selected_group_name;
+
+    // ---- re-entrancy guards, generation counters and caches ---------------------------
+    bool _syncing_selection = false;
+    bool _syncing_style_target = false;
+    bool _sample_context_sync_ready = false;
+    bool _pending_sample_context_sync = false;
+    bool _syncing_samples_panel_ui_state = false;
+    bool _refreshing_table_columns = false;
+    bool _refreshing_samples = false;
+    int _hidden_visibility_generation = 0;
+    QHash<const QWidget*, int> _widget_hidden_visibility_generation;
+    // Filled by the table filter work: the column cache per diagram table context
+    // (ActiveTableColumnCache), the diagram table layout and its context key.
+    std::optional<QString> _diagram_table_layout_context_key;
+    // The shared page styling actions; they hold the window's diagram style clipboard.
+    std::unique_ptr<DiagramStyleActions> style_actions;
+
+    // ---- samples panel and table settings ---------------------------------------------
+    bool samples_panel_overlay_enabled = false;
+    int samples_panel_overlay_height = 180;
+    bool samples_panel_visible = true;
+    QString table_view_mode = QString::fromLatin1(TABLE_VIEW_UNIFIED);
+    std::optional<QString> active_sheet_dataset_id;
+    int sheet_tab_offset = 0;
+    // Filled by the table filter work: table_filter_config (TableFilterConfig).
+    bool apply_table_filters_to_plotted = false;
+    QList<int> _normal_splitter_sizes{560, 180};
+    QWidget* sample_search_dialog = nullptr;
+    bool layout_debug_enabled = false;
+
+    // ---- diagram pages -------------------------------------------------------------------
+    TasDiagramWidget* tas_widget = nullptr;
+    // Pages of the families not built yet hold an empty placeholder page; each family's
+    // work puts its own page class here.
+    QWidget* afm_widget = nullptr;
+    QWidget* pearce_widget = nullptr;
+    QWidget* generic_xy_widget = nullptr;
+    QWidget* harker_widget = nullptr;
+    QWidget* fenner_widget = nullptr;
+    QWidget* ree_widget = nullptr;
+    QWidget* spider_widget = nullptr;
+    // No map page component is part of this program.
+    QWidget* map_widget = nullptr;
+    QList<QWidget*> custom_template_widgets;
+    QHash<QWidget*, std::shared_ptr<DiagramInstance>> custom_template_instances;
+    QHash<QString, QWidget*> diagram_instance_widgets;
+    QHash<QWidget*, QString> widget_diagram_instance_ids;
+    QHash<QString, QVariant> _local_legend_scheme_cache;
+
+    // ---- table models, views and sample context ----------------------------------------
+    GeochemTableModel* table_model = nullptr;
+    SampleTableView* table_view = nullptr;
+    GeochemTableModel* unified_table_model = nullptr;
+    SampleTableView* unified_table_view = nullptr;
+    GeochemTableModel* split_table_model = nullptr;
+    SampleTableView* split_table_view = nullptr;
+    QHash<QString, QPushButton*> sheet_ribbon_buttons;
+    QHash<int, QPair<QString, std::optional<QString>>> _sample_panel_tab_roles;
+    bool _rebuilding_sample_table_tabs = false;
+    bool _setting_sample_table_current_tab = false;
+    QMap<QString, SampleTableView*> sample_table_views;
+    QMap<QString, GeochemTableModel*> sample_table_models;
+    std::vector<std::shared_ptr<Dataset>>* _sample_context_datasets = nullptr;
+    std::vector<std::shared_ptr<Dataset>>* _sample_context_base_datasets = nullptr;
+    std::optional<QString> _sample_context_instance_id;
+    QSet<const QWidget*> _render_membership_tracked_widget_ids;
+    bool _render_membership_update_scheduled = false;
+
+    // ---- table controls, sample filters and hidden samples -----------------------------
+    QCheckBox* sync_table_columns_check = nullptr;
+    QCheckBox* show_normalized_table_values_check = nullptr;
+    QCheckBox* show_only_plotted_samples_check = nullptr;
+    QCheckBox* apply_table_filters_to_plotted_check = nullptr;
+    QCheckBox* overlay_samples_panel_check = nullptr;
+    QCheckBox* hide_samples_panel_check = nullptr;
+    QGroupBox* global_filter_group = nullptr;
+    QLabel* global_sample_filter_caption = nullptr;
+    QComboBox* global_sample_filter_combo = nullptr;
+    QCheckBox* specific_sample_filter_check = nullptr;
+    QComboBox* specific_sample_filter_combo = nullptr;
+    QLabel* view_filter_snapshot_label = nullptr;
+    QPushButton* configure_sample_filters_button = nullptr;
+    QLabel* sample_filter_summary_label = nullptr;
+    QLabel* hidden_samples_count_label = nullptr;
+    QPushButton* clear_hidden_samples_button = nullptr;
+    QWidget* table_controls_bar_widget = nullptr;
+
+    // ---- legend table and style bar ----------------------------------------------------
+    GroupsLegendTableModel* groups_model = nullptr;
+    GroupsLegendTableView* groups_view = nullptr;
+    QComboBox* marker_shape_combo = nullptr;
+    MarkerColorComboBox* marker_color_combo = nullptr;
+    QCheckBox* draw_line_check = nullptr;
+    QCheckBox* hide_point_symbol_check = nullptr;
+    QWidget* sample_style_bar_widget = nullptr;
+    QPushButton* restore_selected_samples_button = nullptr;
+    QPushButton* restore_all_samples_button = nullptr;
+    QPushButton* restore_legend_category_button = nullptr;
+
+    // ---- side panels -------------------------------------------------------------------
+    LegendSchemesPanel* legend_schemes_panel = nullptr;
+    ViewsPanel* views_panel = nullptr;
+
+    // ---- samples panel tab bar and page stack ------------------------------------------
+    QPushButton* sheet_prev_button = nullptr;
+    QPushButton* sheet_next_button = nullptr;
+    QWidget* sheet_ribbon_button_row = nullptr;
+    QHBoxLayout* sheet_ribbon_button_layout = nullptr;
+    QWidget* sheet_nav_widget = nullptr;
+    QTabBar* table_tabs = nullptr;
+    QWidget* sample_panel_top_bar = nullptr;
+    ActivePageStackedWidget* sample_content_stack = nullptr;
+    SamplesOverlayResizeHandle* samples_overlay_resize_handle = nullptr;
+    QWidget* table_panel = nullptr;
+
+    // ---- central area ------------------------------------------------------------------
+    GroupedDiagramTabs* diagram_tabs = nullptr;
+    DiagramZoomControl* diagram_zoom_control = nullptr;
+    CentralDiagramArea* central_diagram_area = nullptr;
+    SamplesOverlayHost* overlay_host = nullptr;
+    QSplitter* main_splitter = nullptr;
+    QWidget* normal_page = nullptr;
+    QWidget* full_diagram_page = nullptr;
+    QVBoxLayout* full_diagram_page_layout = nullptr;
+    QStackedWidget* central_stack = nullptr;
+
+    // ---- layout diagnostics ------------------------------------------------------------
+    std::optional<QRect> _debug_hide_diagram_tabs_geometry;
+    QHash<QString, QRect> _debug_hide_layout_snapshots;
+
+    // ---- menu actions ------------------------------------------------------------------
+    QAction* hide_samples_panel_action = nullptr;
+    QAction* duplicate_diagram_action = nullptr;
+    QAction* print_layout_geometry_action = nullptr;
+    QAction* check_updates_at_startup_action = nullptr;  // only with an update notifier
+
+    // The widgets given to _install_passive_selection_clear_filters, in order.
+    QList<QWidget*> _passive_selection_targets;
+
+Q_SIGNALS:
+    void local_diagram_samples_changed(const QString& instance_id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void _build_fixed_pages();
+    void _build_sample_tables();
+    void _build_table_controls();
+    void _build_style_bar_and_panels();
+    void _build_samples_panel();
+    void _build_central_area();
+    void _build_menus();
+    void _add_registered_diagram_actions(QMenu* diagrams_menu);
+
+    bool _splitter_sizes_applied_on_show = false;
+};
+
+}  // namespace varonite

@@ -1,0 +1,199 @@
+// The menu bar, the run-time language switch, the window title and the question
+// about unsaved changes before the project is left.
+
+#include "app/main_window.h"
+
+#include "core/interface_text.h"
+#include "core/language.h"
+#include "core/project.h"
+#include "ui/diagram_registry.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/language_manager.h"
+#include "ui/tas_graphics_view.h"
+#include "ui/update_notifier.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace varonite {
+
+namespace {
+
+// Qt reads a single "&" in an action or menu text as a mnemonic mark; doubling it
+// shows the character as written.
+QString escape_mnemonics(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+UnsavedChangesAnswer ask_with_message_box(QWidget* parent)
+{
+    const bool english = active_ui_language() == QStringLiteral("en");
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Varonite"),
+                    english ? QStringLiteral("The project has unsaved changes. Do you want to save them?")
+                            : QStringLiteral("El proyecto tiene cambios sin guardar. ¿Desea guardarlos?"),
+                    QMessageBox::NoButton, parent);
+    QPushButton* save = box.addButton(english ? QStringLiteral("Save") : QStringLiteral("Guardar"),
+                                      QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(english ? QStringLiteral("Discard") : QStringLiteral("Descartar"),
+                                         QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(english ? QStringLiteral("Cancel") : QStringLiteral("Cancelar"),
+                                        QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return UnsavedChangesAnswer::Save;
+    if (box.clickedButton() == discard) return UnsavedChangesAnswer::Discard;
+    return UnsavedChangesAnswer::Cancel;
+}
+
+}  // namespace
+
+void VaroniteMainWindow::_build_menus()
+{
+    QMenuBar* bar = menuBar();
+
+    QMenu* file_menu = bar->addMenu(QStringLiteral("Archivo"));
+    auto add_action = [this](QMenu* menu, const QString& text, auto handler) {
+        auto* action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, handler);
+        menu->addAction(action);
+        return action;
+    };
+    add_action(file_menu, QStringLiteral("Importar datos"), [this] { import_data(); });
+    add_action(file_menu, QStringLiteral("Abrir proyecto..."), [this] { open_project(); });
+    add_action(file_menu, QStringLiteral("Guardar proyecto"), [this] { save_project(); });
+    add_action(file_menu, QStringLiteral("Guardar proyecto como..."), [this] { save_project_as(); });
+    file_menu->addSeparator();
+    // Bound to the fixed TAS page: they export it whichever tab is active.
+    TasDiagramWidget* tas = tas_widget;
+    add_action(file_menu, QStringLiteral("Exportar TAS como SVG"), [tas] { tas->export_svg(); });
+    add_action(file_menu, QStringLiteral("Exportar vista actual del TAS como SVG"),
+               [tas] { tas->export_current_view_svg(); });
+    add_action(file_menu, QStringLiteral("Exportar TAS como PDF"), [tas] { tas->export_pdf(); });
+    file_menu->addSeparator();
+    add_action(file_menu, QStringLiteral("Salir"), [this] { close(); });
+
+    QMenu* view_menu = bar->addMenu(QStringLiteral("Ver"));
+    hide_samples_panel_action = new QAction(QStringLiteral("Hide samples panel"), this);
+    hide_samples_panel_action->setCheckable(true);
+    hide_samples_panel_action->setChecked(!samples_panel_visible);
+    connect(hide_samples_panel_action, &QAction::toggled, this,
+            [this](bool checked) { _set_samples_panel_visible(!checked); });
+    view_menu->addAction(hide_samples_panel_action);
+
+    QMenu* preferences_menu = bar->addMenu(QStringLiteral("Preferences"));
+    QMenu* language_menu = preferences_menu->addMenu(QStringLiteral("Language"));
+    auto* language_group = new QActionGroup(this);
+    language_group->setExclusive(true);
+    for (const auto& [code, name] : language_names()) {
+        auto* action = new QAction(name, this);
+        action->setCheckable(true);
+        action->setChecked(code == language_manager->current_language);
+        language_group->addAction(action);
+        const QString bound_code = code;
+        connect(action, &QAction::triggered, this, [this, bound_code](bool checked) {
+            if (checked) set_interface_language(bound_code);
+        });
+        language_menu->addAction(action);
+        language_actions[code] = action;
+    }
+    preferences_menu->addSeparator();
+    // No map page is hosted, so the three map entries are never added.
+
+    QMenu* diagrams_menu = bar->addMenu(QStringLiteral("Diagramas"));
+    _add_registered_diagram_actions(diagrams_menu);
+    diagrams_menu->addSeparator();
+    duplicate_diagram_action =
+        add_action(diagrams_menu, QStringLiteral("Duplicar diagrama"), [this] { duplicate_active_diagram(); });
+    connect(diagrams_menu, &QMenu::aboutToShow, this, [this] {
+        QWidget* current = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
+        duplicate_diagram_action->setEnabled(current && _diagram_instance_for_widget(current) != nullptr);
+    });
+    diagrams_menu->addSeparator();
+    add_action(diagrams_menu, QStringLiteral("Guardar vista"), [this] { save_current_view(); });
+    diagrams_menu->addSeparator();
+    add_action(diagrams_menu, QStringLiteral("Open custom template..."), [this] { open_custom_template_diagram(); });
+    add_action(diagrams_menu, QStringLiteral("New custom diagram template..."),
+               [this] { open_custom_template_builder(); });
+
+    QMenu* help_menu = bar->addMenu(QStringLiteral("Help"));
+    QMenu* debug_menu = help_menu->addMenu(QStringLiteral("Debug"));
+    print_layout_geometry_action = new QAction(QStringLiteral("Print layout geometry"), this);
+    print_layout_geometry_action->setCheckable(true);
+    print_layout_geometry_action->setChecked(layout_debug_enabled);
+    connect(print_layout_geometry_action, &QAction::toggled, this, &VaroniteMainWindow::_layout_debug_toggled);
+    debug_menu->addAction(print_layout_geometry_action);
+    help_menu->addSeparator();
+    if (update_notifier) {
+        add_action(help_menu, QStringLiteral("Check for updates..."), [this] { update_notifier->check(true); });
+        check_updates_at_startup_action = new QAction(QStringLiteral("Check for updates at startup"), this);
+        check_updates_at_startup_action->setCheckable(true);
+        check_updates_at_startup_action->setChecked(update_notifier->settings.check_at_startup());
+        connect(check_updates_at_startup_action, &QAction::toggled, this,
+                [this](bool checked) { update_notifier->settings.set_check_at_startup(checked); });
+        help_menu->addAction(check_updates_at_startup_action);
+        help_menu->addSeparator();
+    }
+    add_action(help_menu, QStringLiteral("Acerca de Varonite"), [this] { _show_about(); });
+}
+
+void VaroniteMainWindow::_add_registered_diagram_actions(QMenu* diagrams_menu)
+{
+    QHash<QString, QMenu*> submenus;
+    for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
+        QMenu*& submenu = submenus[entry.category];
+        if (!submenu) submenu = diagrams_menu->addMenu(entry.category);
+        auto* action = new QAction(escape_mnemonics(entry.display_name), this);
+        const QString diagram_type = entry.diagram_type;
+        connect(action, &QAction::triggered, this, [this, diagram_type] { add_diagram_instance(diagram_type); });
+        submenu->addAction(action);
+    }
+}
+
+void VaroniteMainWindow::set_interface_language(const QString& language)
+{
+    const QString normalized = language_manager->set_language(language);
+    for (const auto& [code, action] : language_actions) action->setChecked(code == normalized);
+    statusBar()->showMessage(
+        translate_text(QStringLiteral("Interface language updated."), language_manager->current_language), 3000);
+}
+
+void VaroniteMainWindow::update_window_title()
+{
+    QString title = QStringLiteral("Varonite — ") + project->name;
+    if (current_project_path) title += QStringLiteral(" — ") + QFileInfo(*current_project_path).fileName();
+    if (project_modified) title += QStringLiteral(" *");
+    setWindowTitle(title);
+}
+
+bool VaroniteMainWindow::_confirm_unsaved_changes()
+{
+    if (!project_modified) return true;
+    const UnsavedChangesAnswer answer = ask_unsaved_changes ? ask_unsaved_changes(this) : ask_with_message_box(this);
+    switch (answer) {
+    case UnsavedChangesAnswer::Save: return save_project();
+    case UnsavedChangesAnswer::Discard: return true;
+    case UnsavedChangesAnswer::Cancel: return false;
+    }
+    return false;
+}
+
+void VaroniteMainWindow::closeEvent(QCloseEvent* event)
+{
+    // "Salir" and the title bar both arrive here.
+    if (!_confirm_unsaved_changes()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace varonite

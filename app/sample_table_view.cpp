@@ -1,0 +1,7 @@
+#include "app/sample_table_view.h"
+
+namespace varonite {
+
+SampleTableView::SampleTableView(QWidget* parent) : QTableView(parent) {}
+
+}  // namespace varonite
