@@ -1440,7 +1440,7 @@ void parse_csv(const QString& text, const CsvDialect& dialect, const std::functi
 
 namespace {
 
-// The fewest cells a CSV file may always hold, however short its text.
+// The empty cells that may pad the short lines of one CSV file.
 constexpr std::int64_t CSV_MIN_CELL_LIMIT = 2000000;
 
 QString grouped_count(std::int64_t value)
@@ -1493,9 +1493,9 @@ CsvGrid read_csv_grid(const QString& path)
 {
     auto [text, dialect] = read_csv_text(path);
     CsvGrid grid;
-    // Every stored cell of an honest file costs at least its delimiter, so the text's
-    // length (or the workbook limit, whichever is larger) bounds the cells.
-    const std::int64_t cell_limit = std::max<std::int64_t>(CSV_MIN_CELL_LIMIT, text.size());
+    // Stored cells cost at least their delimiter each, so the text bounds them; the
+    // empty cells that pad short lines cost nothing in the text and have a budget.
+    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;
     std::int64_t cells_left = cell_limit;
     bool have_header = false;
     std::vector<qsizetype> positions;  // record position of each key
@@ -1515,7 +1515,8 @@ CsvGrid read_csv_grid(const QString& path)
         if (record.isEmpty()) return;  // blank line
         // Short records are padded to the header's width; the padding is what a
         // hostile file multiplies, so the cells held are bounded before they are made.
-        cells_left -= static_cast<std::int64_t>(positions.size());
+        cells_left -= static_cast<std::int64_t>(
+            positions.end() - std::lower_bound(positions.begin(), positions.end(), record.size()));
         if (cells_left < 0)
             throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
                                     + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
@@ -1538,7 +1539,7 @@ ReadTable read_csv_table(const QString& path)
     // a deque and moved once into a vector of the exact size (reserving by the line
     // count would ask for room for every blank line too).
     std::deque<HeaderKeyedRow> gathered;
-    const std::int64_t cell_limit = std::max<std::int64_t>(CSV_MIN_CELL_LIMIT, text.size());
+    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;  // empty cells that pad short lines
     std::int64_t cells_left = cell_limit;
     bool have_header = false;
     QStringList header;
@@ -1551,7 +1552,7 @@ ReadTable read_csv_table(const QString& path)
             return;
         }
         if (record.isEmpty()) return;  // blank line
-        cells_left -= header.size();
+        cells_left -= std::max<qsizetype>(header.size() - record.size(), 0);
         if (cells_left < 0)
             throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
                                     + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "

@@ -499,8 +499,13 @@ public:
         return SheetGrid(std::move(fields));
     }
 
-    // The cell or row being read, for messages.
-    const QString& place() const { return _place; }
+    // The cell or row being read, for messages; made only when a message needs it.
+    QString place() const
+    {
+        if (_place_row < 1) return {};
+        if (_place_column < 1) return QStringLiteral("row %1").arg(_place_row);
+        return QStringLiteral("cell ") + _column_name(_place_column) + QString::number(_place_row);
+    }
 
 private:
     using Key = std::pair<std::int64_t, std::int64_t>;
@@ -540,9 +545,10 @@ private:
         std::int64_t previous_row = 0;
         for (const XmlElement* row : _root->nested(MAIN_NS_UTF8, u"sheetData", u"row")) {
             const QString* r = row->attribute(u"r");
-            _place = QStringLiteral("row %1").arg(previous_row + 1);
+            _place_row = previous_row + 1;
+            _place_column = 0;
             const std::int64_t number = (r != nullptr && !r->isEmpty()) ? parse_workbook_integer(*r) : previous_row + 1;
-            _place = QStringLiteral("row %1").arg(number);
+            _place_row = number;
             if (number < 1 || number > MAX_WORKSHEET_ROWS)
                 throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet").arg(number));
             previous_row = number;
@@ -761,7 +767,8 @@ private:
     void build_cell(std::int64_t row, std::int64_t column, std::vector<WorkbookCell>& out) const
     {
         const Key key{row, column};
-        _place = QStringLiteral("cell ") + _column_name(column) + QString::number(row);
+        _place_row = row;
+        _place_column = column;
         const MergedCellRange* merged = merged_at(row, column);
         const bool covered = merged != nullptr && !(merged->min_row == row && merged->min_column == column);
         auto raw = _cells.find(key);
@@ -810,7 +817,8 @@ private:
     std::int64_t _limit;
     const std::map<QString, std::pair<QString, std::optional<QString>>>& _cached;
     CellBudget& _budget;
-    mutable QString _place;
+    mutable std::int64_t _place_row = 0;
+    mutable std::int64_t _place_column = 0;
     std::unordered_map<std::uint64_t, std::uint32_t> _merged_at;
     std::unique_ptr<XmlElement> _root;
     std::map<Key, RawCell> _cells;
