@@ -131,7 +131,7 @@ QString installed_directory()
         QString program_folder;
         if (QCoreApplication::instance()) program_folder = QCoreApplication::applicationDirPath();
         if (program_folder.isEmpty()) program_folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-        const QString folder = QDir(program_folder).filePath(QStringLiteral("varonite/custom_templates/official_templates"));
+        const QString folder = QDir(program_folder).filePath(QStringLiteral("custom_templates/official_templates"));
         const QString resolved = QFileInfo(folder).canonicalFilePath();
         return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : resolved;
     }();

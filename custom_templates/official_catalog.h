@@ -77,8 +77,9 @@ struct OfficialTemplateDefinition {
     bool operator==(const OfficialTemplateDefinition&) const = default;
 };
 
-// The folder of the installed official template files: "varonite/custom_templates/
-// official_templates" below the program's folder, symbolic links resolved.
+// The folder of the installed official template files: "custom_templates/
+// official_templates" below the program's folder, symbolic links resolved. (The
+// program file itself is named "varonite", so no folder of that name can sit beside it.)
 QString official_template_directory();
 // Points the catalogue at another folder (tests, the source tree); empty restores
 // the installed folder.
