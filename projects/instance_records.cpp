@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/legend_operations.h"
 #include "core/project_instances.h"
+#include "core/table_filters.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
 #include "projects/project_values.h"
@@ -87,19 +88,13 @@ std::optional<long long> integer_within(const Record* value, long long low, long
     return std::clamp(value->get<long long>(), low, high);
 }
 
-// Keeps the stored configuration as a JSON-safe copy with its two list keys present.
-Record identity_table_filters(const Record& stored)
+// The stored form of the table's filter configuration, normalised by its own rules.
+Record stored_table_filters(const Record& stored)
 {
-    Record result = stored.is_object() ? sanitize_json_object(stored) : Record::object();
-    for (const char* key : {"number_groups", "valid_numeric_columns"}) {
-        auto it = result.find(key);
-        if (it == result.end()) put(result, key, Record::array());
-        else if (!it->is_array()) *it = Record::array();
-    }
-    return result;
+    return TableFilterConfig::from_dict(stored.is_object() ? stored : Record::object()).to_dict();
 }
 
-std::atomic<TableFilterNormalizer> g_table_filter_normalizer{&identity_table_filters};
+std::atomic<TableFilterNormalizer> g_table_filter_normalizer{&stored_table_filters};
 
 }  // namespace
 
@@ -265,7 +260,7 @@ ProjectStyle project_style_from_dict(const Record& value, const QString& fallbac
 
 void set_table_filter_normalizer(TableFilterNormalizer normalizer)
 {
-    g_table_filter_normalizer.store(normalizer ? normalizer : &identity_table_filters);
+    g_table_filter_normalizer.store(normalizer ? normalizer : &stored_table_filters);
 }
 
 Record normalize_table_filters(const Record& stored) { return g_table_filter_normalizer.load()(stored); }

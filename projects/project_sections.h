@@ -48,9 +48,9 @@ ProjectStyle project_style_from_dict(const Record& value, const QString& fallbac
 Record ui_state_to_dict(const Record& ui_state);
 Record diagram_tab_organization_to_dict(const Record& value);
 // How the sample table's column filters are normalised inside the interface state:
-// read and written back in their stored form. The table-filter component installs
-// its own through set_table_filter_normalizer; until then a mapping is kept as a
-// JSON-safe copy and anything else becomes the empty configuration.
+// read by the table-filter rules and written back in their stored form (anything but
+// a mapping reads as the empty configuration). Tests may install another rule;
+// nullptr restores this one.
 using TableFilterNormalizer = Record (*)(const Record& stored);
 void set_table_filter_normalizer(TableFilterNormalizer normalizer);
 Record normalize_table_filters(const Record& stored);

@@ -174,9 +174,11 @@ TEST(UiStateRecord, TabOrganisationKeepsOnlyWellFormedEntries)
 
 TEST(UiStateRecord, TableFiltersGoThroughTheInstalledNormaliser)
 {
+    // The table's own rules read the stored filters: a condition without an operator
+    // is dropped, and the result is the normalised stored form.
     Record state = json(R"({"sample_table_filters": {"number_groups": [{"column": "SiO2", "v": NaN}]}})");
     EXPECT_EQ(ui_state_to_dict(state)["sample_table_filters"],
-              json(R"({"number_groups": [{"column": "SiO2", "v": null}], "valid_numeric_columns": []})"));
+              json(R"({"number_groups": [], "valid_numeric_columns": []})"));
     set_table_filter_normalizer([](const Record&) { return Record(json(R"({"normalised": true})")); });
     EXPECT_EQ(ui_state_to_dict(state)["sample_table_filters"], json(R"({"normalised": true})"));
     set_table_filter_normalizer(nullptr);
