@@ -164,7 +164,7 @@ public:
     void add_diagram_instance(const QString& diagram_type);
     void duplicate_active_diagram();
     std::shared_ptr<DiagramInstance> _diagram_instance_for_widget(QWidget* widget) const;
-    void register_custom_trace_ratio(const QVariant& specification, const QString& axis, QWidget* source);
+    void register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis, QWidget* source);
     void rename_diagram_tab(int index);
     void _diagram_tab_organization_changed();
     void _rename_diagram_tab_group(const QString& group_id);

@@ -58,11 +58,11 @@ std::shared_ptr<DiagramInstance> VaroniteMainWindow::_diagram_instance_for_widge
     return found == project->diagram_instances.end() ? nullptr : found->second;
 }
 
-void VaroniteMainWindow::register_custom_trace_ratio(const QVariant& specification, const QString& axis,
+void VaroniteMainWindow::register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis,
                                                      QWidget* source)
 {
     // Filled by the diagram workspace work.
-    (void)specification;
+    (void)ratio_definition;
     (void)axis;
     (void)source;
 }

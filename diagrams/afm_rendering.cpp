@@ -10,7 +10,6 @@
 #include "diagrams/resize_handle.h"
 #include "geochem/alkalinity.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <climits>
@@ -155,7 +154,6 @@ const QString KIND_SIDE_TICK = QStringLiteral("afm_side_tick");
 const QString KIND_TRIANGLE = QStringLiteral("afm_triangle");
 const QString KIND_VERTEX_LABEL = QStringLiteral("afm_vertex_label");
 const QString KIND_DIVIDING_LINE = QStringLiteral("afm_irvine_baragar_1971");
-const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString CENTER = QStringLiteral("center");
 
 RenderLine make_line(const QString& kind, Point start, Point end, const QString& color, double width)
@@ -568,35 +566,15 @@ RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOpt
     // One marker per plotted sample. Without a per-sample override the marker depends
     // on the category alone, so it is resolved once per category.
     points.reserve(pairs.size() + legend_entries.size());
-    const bool per_sample_overrides = style_source->offers_style_override_for_sample();
-    QHash<QString, ResolvedMarkerStyle> marker_by_category;
+    SampleMarkerResolver markers(*style_source);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const Sample& sample = *pairs[i].sample;
         const AfmComponents& c = pairs[i].components;
         const std::optional<Point> position = afm_to_scene(c.a, c.f, c.m, triangle);
         if (!position) continue;
-        ResolvedMarkerStyle marker;
-        if (per_sample_overrides || sample.style_override) {
-            marker = resolve_sample_style(sample, style_source);
-        } else if (const auto it = marker_by_category.constFind(categories[i]); it != marker_by_category.cend()) {
-            marker = *it;
-        } else {
-            marker = resolve_sample_style(sample, style_source);
-            marker_by_category.insert(categories[i], marker);
-        }
-        RenderPoint point;
-        point.kind = KIND_SAMPLE;
-        point.sample_id = sample.sample_id;
-        point.position = *position;
-        point.radius = diagram_style.marker_size;
-        point.fill_color = marker.marker_color;
-        point.edge_color = style.sample_edge_color;
-        point.edge_width = diagram_style.marker_edge_width;
-        point.shape = marker.marker_shape;
-        point.selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-        point.tooltip = sample.name;
-        point.opacity = diagram_style.marker_opacity;
-        points.push_back(std::move(point));
+        points.push_back(sample_render_point(sample, *position, markers.resolve(sample, categories[i]), diagram_style,
+                                             style.sample_edge_color,
+                                             !selected.isEmpty() && selected.contains(sample.sample_id)));
     }
 
     if (areas.legend_bounds) {

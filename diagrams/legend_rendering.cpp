@@ -595,4 +595,44 @@ void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendE
                             LegendRenderTargets{rendered.lines, rendered.texts, rendered.points, rendered.polygons});
 }
 
+// ---- Sample markers --------------------------------------------------------------
+
+SampleMarkerResolver::SampleMarkerResolver(const GroupStyleSource& styles)
+    : _styles(styles), _per_sample_overrides(styles.offers_style_override_for_sample())
+{
+}
+
+ResolvedMarkerStyle SampleMarkerResolver::resolve(const Sample& sample, const QString& category)
+{
+    if (_per_sample_overrides || sample.style_override) return resolve_sample_style(sample, &_styles);
+    if (const auto it = _by_category.constFind(category); it != _by_category.cend()) return *it;
+    ResolvedMarkerStyle marker = resolve_sample_style(sample, &_styles);
+    _by_category.insert(category, marker);
+    return marker;
+}
+
+ResolvedMarkerStyle SampleMarkerResolver::resolve(const Sample& sample)
+{
+    if (_per_sample_overrides || sample.style_override) return resolve_sample_style(sample, &_styles);
+    return resolve(sample, sample_legend_category(sample, &_styles));
+}
+
+RenderPoint sample_render_point(const Sample& sample, Point position, const ResolvedMarkerStyle& marker,
+                                const DiagramStyle& diagram_style, const QString& edge_color, bool selected)
+{
+    RenderPoint point;
+    point.kind = QStringLiteral("sample");
+    point.sample_id = sample.sample_id;
+    point.position = position;
+    point.radius = diagram_style.marker_size;
+    point.fill_color = marker.marker_color;
+    point.edge_color = edge_color;
+    point.edge_width = diagram_style.marker_edge_width;
+    point.shape = marker.marker_shape;
+    point.selected = selected;
+    point.tooltip = sample.name;
+    point.opacity = diagram_style.marker_opacity;
+    return point;
+}
+
 }  // namespace varonite

@@ -8,6 +8,7 @@
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -142,5 +143,26 @@ void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendE
 void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendEntry>& entries,
                              const DiagramStyle& style, const LegendRenderOptions& options,
                              RenderedDiagram& rendered);
+
+// ---- Sample markers --------------------------------------------------------------
+
+// Resolves the marker of each plotted sample. Without a per-sample override the marker
+// depends on the legend category alone, so each category is resolved once.
+class SampleMarkerResolver {
+public:
+    explicit SampleMarkerResolver(const GroupStyleSource& styles);
+    ResolvedMarkerStyle resolve(const Sample& sample, const QString& category);
+    ResolvedMarkerStyle resolve(const Sample& sample);
+
+private:
+    const GroupStyleSource& _styles;
+    bool _per_sample_overrides = false;
+    QHash<QString, ResolvedMarkerStyle> _by_category;
+};
+
+// The marker of one plotted sample as every renderer draws it: kind "sample", the
+// diagram style's size, edge width and opacity, the sample's name as tooltip.
+RenderPoint sample_render_point(const Sample& sample, Point position, const ResolvedMarkerStyle& marker,
+                                const DiagramStyle& diagram_style, const QString& edge_color, bool selected);
 
 }  // namespace varonite

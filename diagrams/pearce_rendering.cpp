@@ -11,7 +11,6 @@
 #include "diagrams/resize_handle.h"
 #include "diagrams/xy_rendering.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <climits>
@@ -209,7 +208,6 @@ double scene_line_angle(const std::pair<Point, Point>& segment, const Rect& plot
 
 namespace {
 
-const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString ANCHOR_CENTER = QStringLiteral("center");
 const QString ANCHOR_LEFT = QStringLiteral("left");
 
@@ -428,37 +426,13 @@ RenderedPearceDiagram render_pearce_diagram(const Diagram& diagram, const Pearce
         }
     }
 
-    // 18: one marker per plotted sample; without per-sample overrides the marker
-    // depends on the category alone.
-    const bool per_sample_overrides = style_source->offers_style_override_for_sample();
-    QHash<QString, ResolvedMarkerStyle> marker_by_category;
+    // 18: one marker per plotted sample.
+    SampleMarkerResolver markers(*style_source);
     for (std::size_t i = 0; i < visible_samples.size(); ++i) {
         const Sample& sample = *visible_samples[i];
-        ResolvedMarkerStyle marker;
-        if (per_sample_overrides || sample.style_override) {
-            marker = resolve_sample_style(sample, style_source);
-        } else {
-            const QString category = sample_legend_category(sample, style_source);
-            if (const auto it = marker_by_category.constFind(category); it != marker_by_category.cend()) {
-                marker = *it;
-            } else {
-                marker = resolve_sample_style(sample, style_source);
-                marker_by_category.insert(category, marker);
-            }
-        }
-        RenderPoint point;
-        point.kind = KIND_SAMPLE;
-        point.sample_id = sample.sample_id;
-        point.position = to_scene(visible_points[i]);
-        point.radius = diagram_style.marker_size;
-        point.fill_color = marker.marker_color;
-        point.edge_color = style.sample_edge_color;
-        point.edge_width = diagram_style.marker_edge_width;
-        point.shape = marker.marker_shape;
-        point.selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-        point.tooltip = sample.name;
-        point.opacity = diagram_style.marker_opacity;
-        points.push_back(std::move(point));
+        points.push_back(sample_render_point(sample, to_scene(visible_points[i]), markers.resolve(sample),
+                                             diagram_style, style.sample_edge_color,
+                                             !selected.isEmpty() && selected.contains(sample.sample_id)));
     }
 
     // 19: regression over exactly the drawn samples.

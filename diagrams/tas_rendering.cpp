@@ -13,7 +13,6 @@
 #include "diagrams/tick_layout.h"
 #include "geochem/derived.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -477,7 +476,6 @@ const QString KIND_AXIS_LABEL = QStringLiteral("axis_label");
 const QString KIND_BOUNDARY = QStringLiteral("boundary");
 const QString KIND_IRVINE_BARAGAR = QStringLiteral("irvine_baragar_1971");
 const QString KIND_FIELD_LABEL = QStringLiteral("field_label");
-const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString SOLID = QStringLiteral("solid");
 
 RenderLine make_line(const QString& kind, Point start, Point end, const QString& color, double width)
@@ -813,33 +811,13 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
 
     // 20: one marker per plotted sample.
     points.reserve(visible_samples.size() + legend_entries.size());
-    // Without a per-sample override the marker depends on the category alone.
-    const bool per_sample_overrides = style_source->offers_style_override_for_sample();
-    QHash<QString, ResolvedMarkerStyle> marker_by_category;
+    SampleMarkerResolver markers(*style_source);
     for (std::size_t i = 0; i < visible_samples.size(); ++i) {
         const Sample& sample = *visible_samples[i];
-        ResolvedMarkerStyle marker;
-        if (per_sample_overrides || sample.style_override) {
-            marker = resolve_sample_style(sample, style_source);
-        } else if (const auto it = marker_by_category.constFind(visible_categories[i]); it != marker_by_category.cend()) {
-            marker = *it;
-        } else {
-            marker = resolve_sample_style(sample, style_source);
-            marker_by_category.insert(visible_categories[i], marker);
-        }
-        RenderPoint point;
-        point.kind = KIND_SAMPLE;
-        point.sample_id = sample.sample_id;
-        point.position = frame.map(visible_points[i]);
-        point.radius = diagram_style.marker_size;
-        point.fill_color = marker.marker_color;
-        point.edge_color = style.sample_edge_color;
-        point.edge_width = diagram_style.marker_edge_width;
-        point.shape = marker.marker_shape;
-        point.selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-        point.tooltip = sample.name;
-        point.opacity = diagram_style.marker_opacity;
-        points.push_back(std::move(point));
+        points.push_back(sample_render_point(sample, frame.map(visible_points[i]),
+                                             markers.resolve(sample, visible_categories[i]), diagram_style,
+                                             style.sample_edge_color,
+                                             !selected.isEmpty() && selected.contains(sample.sample_id)));
     }
 
     // 21: per-category regression lines over the plotted samples.
