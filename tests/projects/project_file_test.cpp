@@ -482,8 +482,10 @@ TEST(ProjectDocument, LegendRecordsFollowTheModeRuleAndRekeyStyles)
         {R"({"visible_in_legend": 1})", "visible_in_legend must be true or false."},
         {R"({"marker_shape": 3})", "marker_shape must be text."},
     };
-    for (const auto& [record, message] : errors)
-        EXPECT_EQ(message_of([&] { group_style_from_dict(json(record), QStringLiteral("k")); }), QString::fromUtf8(message));
+    for (const auto& [record, message] : errors) {
+        const char* text = record;  // clang 14 cannot capture a structured binding
+        EXPECT_EQ(message_of([&] { group_style_from_dict(json(text), QStringLiteral("k")); }), QString::fromUtf8(message));
+    }
     const std::pair<const char*, const char*> scheme_errors[] = {
         {R"({"name": null})", "legend_scheme.name must be text."},
         {R"({"visibilityByCategory": {"Basalt": 1}})", "legend_scheme.visibilityByCategory['Basalt'] must be true or false."},
@@ -491,8 +493,10 @@ TEST(ProjectDocument, LegendRecordsFollowTheModeRuleAndRekeyStyles)
         {R"({"classification_column": null, "primaryColumn": "rock"})", "legend_scheme.classification_column must be text."},
         {R"({"categories": "x"})", "legend_scheme.categories must be a JSON array."},
     };
-    for (const auto& [record, message] : scheme_errors)
-        EXPECT_EQ(message_of([&] { legend_scheme_from_dict(json(record), QStringLiteral("s")); }), QString::fromUtf8(message));
+    for (const auto& [record, message] : scheme_errors) {
+        const char* text = record;
+        EXPECT_EQ(message_of([&] { legend_scheme_from_dict(json(text), QStringLiteral("s")); }), QString::fromUtf8(message));
+    }
 
     const SavedLegend saved = saved_legend_from_dict(json(R"({"sourceDiagramId": "a", "source_diagram_id": "b"})"),
                                                      QStringLiteral("s1"));
