@@ -147,6 +147,15 @@ Record style_record_to_dict(const StyleFamily& family, const void* record);
 // with NotARecordError.
 void style_record_from_dict(const StyleFamily& family, void* record, const Record& data);
 
+// The stored form of a diagram family's style: every field of its table but
+// "diagram_style" (the diagram owns that one), under its own name.
+Record family_style_to_dict(const StyleFamily& family, const void* record);
+// Fills `record` (holding its defaults) from `data` field by field: an entry that
+// cannot be read, or a number that is not finite, keeps the field's default; a field
+// stored under an older key is read when its own key is absent. "diagram_style" is
+// never read. `data` that is no key-value record raises NotARecordError.
+void family_style_from_dict(const StyleFamily& family, void* record, const Record& data);
+
 // A style record of any registered family, held by shared pointer: the
 // diagram-specific style a page hands to the preset and clipboard code. A handle may
 // hold no value. Handles of immutable records are never changed in place: changing

@@ -22,7 +22,6 @@ namespace varonite {
 
 namespace {
 
-const QString DIAGRAM_STYLE_KEY = QStringLiteral("diagram_style");
 
 const StyleFieldTable<AfmStyle>& afm_style_table()
 {
@@ -52,49 +51,12 @@ bool AfmStyle::operator==(const AfmStyle& other) const
     return same_diagram_style && values(*this) == values(other);
 }
 
-Record ternary_style_to_dict(const StyleFamily& family, const void* record)
-{
-    Record out = Record::object();
-    for (int i = 0; i < static_cast<int>(family.fields().size()); ++i) {
-        const StyleFieldInfo& field = family.fields()[static_cast<std::size_t>(i)];
-        if (field.name == DIAGRAM_STYLE_KEY) continue;
-        out[field.name.toStdString()] = family.get(record, i);
-    }
-    return out;
-}
-
-void ternary_style_from_dict(const StyleFamily& family, void* record, const Record& data)
-{
-    if (!data.is_object())
-        throw NotARecordError(family.class_name() + QStringLiteral(" must be a key-value record."));
-    const std::shared_ptr<void> scratch = family.clone(record);
-    for (int i = 0; i < static_cast<int>(family.fields().size()); ++i) {
-        const StyleFieldInfo& field = family.fields()[static_cast<std::size_t>(i)];
-        if (field.name == DIAGRAM_STYLE_KEY) continue;
-        const Record* stored = record_find(data, field.name);
-        for (qsizetype k = 0; !stored && k < field.older_keys.size(); ++k)
-            stored = record_find(data, field.older_keys[k]);
-        if (!stored) continue;
-        // One bad entry keeps its field's default instead of failing the whole style;
-        // a number that is not finite could not be drawn or saved again.
-        try {
-            const Record value = read_style_field(field, *stored);
-            if (field.kind == StyleFieldKind::Number && !(value.is_number() && std::isfinite(value.get<double>())))
-                continue;
-            family.set(scratch.get(), i, value);
-            family.set(record, i, value);
-        } catch (const VaroniteError&) {
-        } catch (const std::exception&) {
-        }
-    }
-}
-
-Record AfmStyle::to_dict() const { return ternary_style_to_dict(afm_style_table(), this); }
+Record AfmStyle::to_dict() const { return family_style_to_dict(afm_style_table(), this); }
 
 AfmStyle AfmStyle::from_dict(const Record& data)
 {
     AfmStyle style;
-    ternary_style_from_dict(afm_style_table(), &style, data);
+    family_style_from_dict(afm_style_table(), &style, data);
     return style;
 }
 

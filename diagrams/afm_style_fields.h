@@ -34,12 +34,5 @@ void add_afm_style_fields(StyleFieldTable<T>& t)
     t.number("side_tick_spacing_percent", static_cast<double T::*>(&AfmStyle::side_tick_spacing_percent));
 }
 
-// The stored form of a ternary style: every field of its table but diagram_style.
-Record ternary_style_to_dict(const StyleFamily& family, const void* record);
-// Fills `record` (holding its defaults) from `data` field by field: an entry that
-// cannot be read, or a number that is not finite, keeps the field's default; a field
-// stored under an older key is read when its own key is absent. diagram_style is
-// never read. `data` that is no key-value record raises NotARecordError.
-void ternary_style_from_dict(const StyleFamily& family, void* record, const Record& data);
 
 }  // namespace varonite

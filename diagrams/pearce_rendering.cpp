@@ -24,7 +24,6 @@ namespace varonite {
 
 namespace {
 
-const QString DIAGRAM_STYLE_KEY = QStringLiteral("diagram_style");
 
 const StyleFieldTable<PearceStyle>& pearce_style_table()
 {
@@ -144,42 +143,12 @@ std::optional<PearceTemplateLabels> pearce_labels_from_record(const Record& stor
     return built;
 }
 
-Record PearceStyle::to_dict() const
-{
-    const auto& table = pearce_style_table();
-    Record out = Record::object();
-    for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
-        const StyleFieldInfo& field = table.fields()[static_cast<std::size_t>(i)];
-        if (field.name == DIAGRAM_STYLE_KEY) continue;
-        out[field.name.toStdString()] = table.get(this, i);
-    }
-    return out;
-}
+Record PearceStyle::to_dict() const { return family_style_to_dict(pearce_style_table(), this); }
 
 PearceStyle PearceStyle::from_dict(const Record& data)
 {
-    if (!data.is_object()) throw NotARecordError(QStringLiteral("A Pearce style must be a key-value record."));
-    const auto& table = pearce_style_table();
     PearceStyle style;
-    for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
-        const StyleFieldInfo& field = table.fields()[static_cast<std::size_t>(i)];
-        if (field.name == DIAGRAM_STYLE_KEY) continue;
-        // The current key wins over an older one.
-        const Record* stored = record_find(data, field.name);
-        for (int k = 0; !stored && k < field.older_keys.size(); ++k) stored = record_find(data, field.older_keys[k]);
-        if (!stored) continue;
-        try {
-            PearceStyle candidate = style;
-            table.set(&candidate, i, field.kind == StyleFieldKind::Value ? *stored : read_style_field(field, *stored));
-            if (field.kind == StyleFieldKind::Number && !std::isfinite(table.get(&candidate, i).get<double>()))
-                continue;
-            style = std::move(candidate);
-        } catch (const OverflowError&) {
-            throw;
-        } catch (const VaroniteError&) {
-        } catch (const std::exception&) {
-        }
-    }
+    family_style_from_dict(pearce_style_table(), &style, data);
     return style;
 }
 

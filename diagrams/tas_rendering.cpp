@@ -76,7 +76,6 @@ const StyleFieldTable<TasStyle>& tas_style_table()
     return *table;
 }
 
-const QString DIAGRAM_STYLE_KEY = QStringLiteral("diagram_style");
 
 }  // namespace
 
@@ -100,40 +99,12 @@ bool TasStyle::operator==(const TasStyle& other) const
                         other.bottom_margin);
 }
 
-Record TasStyle::to_dict() const
-{
-    const auto& table = tas_style_table();
-    Record out = Record::object();
-    for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
-        const StyleFieldInfo& field = table.fields()[static_cast<std::size_t>(i)];
-        if (field.name == DIAGRAM_STYLE_KEY) continue;
-        out[field.name.toStdString()] = table.get(this, i);
-    }
-    return out;
-}
+Record TasStyle::to_dict() const { return family_style_to_dict(tas_style_table(), this); }
 
 TasStyle TasStyle::from_dict(const Record& data)
 {
-    if (!data.is_object()) throw NotARecordError(QStringLiteral("A TAS style must be a key-value record."));
-    const auto& table = tas_style_table();
     TasStyle style;
-    for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
-        const StyleFieldInfo& field = table.fields()[static_cast<std::size_t>(i)];
-        if (field.name == DIAGRAM_STYLE_KEY) continue;
-        const auto it = data.find(field.name.toStdString());
-        if (it == data.end()) continue;
-        // An entry of the wrong kind keeps the field's default instead of failing the
-        // whole style; a stored value that is no number is refused for number fields.
-        try {
-            TasStyle candidate = style;
-            table.set(&candidate, i, read_style_field(field, *it));
-            if (field.kind == StyleFieldKind::Number && !std::isfinite(table.get(&candidate, i).get<double>()))
-                continue;
-            style = std::move(candidate);
-        } catch (const VaroniteError&) {
-        } catch (const std::exception&) {
-        }
-    }
+    family_style_from_dict(tas_style_table(), &style, data);
     return style;
 }
 
