@@ -125,9 +125,10 @@ std::optional<PearceTemplateLabels> pearce_labels_from_record(const Record& stor
             label.rotation = (!rotation || rotation->is_null()) ? std::nullopt
                                                                  : std::optional<double>(finite_number(*rotation));
             if (const Record* v = record_find(item, "visible")) label.visible = truth_value(*v);
-            // The renderer maps label positions on log axes: a position it would refuse
-            // is never stored.
-            if (!(label.x > 0.0 && label.y > 0.0)) continue;
+            // The renderer maps label positions on log axes: a position outside the
+            // domain (0 or less among them) is brought to its nearest edge, keeping the
+            // label's other stored fields.
+            std::tie(label.x, label.y) = clamp_pearce_label_position(label.x, label.y);
             built.push_back(std::move(label));
         } catch (const OverflowError&) {
             throw;

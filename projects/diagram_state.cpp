@@ -5,6 +5,7 @@
 #include "core/legend_operations.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "diagrams/pearce_rendering.h"
 #include "diagrams/xy_rendering.h"
 
 #include <algorithm>
@@ -208,6 +209,8 @@ AnyStyle style_entry_from_state(const Record& state, QStringView key, const Styl
     if (!state.is_object()) throw NotARecordError(QStringLiteral("A diagram state must be a key-value record."));
     const Record* stored = record_find(state, key.toString());
     if (!stored || !stored->is_object()) return _dataclass_from_dict(family, Record::object());
+    // The Pearce style's own reader maps its older key names and merges the template labels.
+    if (key == u"pearce_style") return AnyStyle::of(PearceStyle::from_dict(*stored));
     if (key == u"afm_style" && stored->contains("triangle_line_width")) {
         // The older name of the field boundary width; the stored record stays as it is.
         Record copy = *stored;

@@ -189,11 +189,16 @@ TEST(PearceStyle, StoredFormReadsOlderKeysAndMergesLabels)
     const PearceStyle mixed = PearceStyle::from_dict(Record::parse(R"({"template_labels": [
         3, {"key": "nope"}, {"key": "oib", "x": "wide"}, {"key": "oib", "x": -1},
         {"key": "n_morb", "rotation": "15", "visible": "false"}, {"key": "e_morb", "visible": 0}]})"));
-    EXPECT_EQ(mixed.template_labels[0].key, N_MORB_LABEL);
-    EXPECT_EQ(mixed.template_labels[0].rotation, 15.0);
-    EXPECT_TRUE(mixed.template_labels[0].visible);
-    EXPECT_FALSE(mixed.template_labels[1].visible);
-    EXPECT_EQ(mixed.template_labels.size(), 5u);
+    // A label at x = -1 is kept at the domain edge, not dropped.
+    ASSERT_EQ(mixed.template_labels.size(), 5u);
+    EXPECT_EQ(mixed.template_labels[0].key, OIB_LABEL);
+    EXPECT_EQ(mixed.template_labels[0].x, 0.1);
+    EXPECT_EQ(mixed.template_labels[1].key, N_MORB_LABEL);
+    EXPECT_EQ(mixed.template_labels[1].rotation, 15.0);
+    EXPECT_TRUE(mixed.template_labels[1].visible);
+    EXPECT_FALSE(mixed.template_labels[2].visible);
+    EXPECT_EQ(mixed.template_labels[3].key, VOLCANIC_ARC_ARRAY_LABEL);
+    EXPECT_EQ(mixed.template_labels[4].key, MORB_OIB_ARRAY_LABEL);
 
     for (const char* kept : {R"({"template_labels": [1, 2]})", R"({"template_labels": {"key": "oib"}})",
                              R"({"template_labels": null})"})
