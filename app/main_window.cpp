@@ -16,6 +16,7 @@
 #include "ui/i18n.h"
 #include "ui/language_manager.h"
 #include "ui/legend_schemes.h"
+#include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/style_clipboard_actions.h"
 #include "ui/tas_graphics_view.h"
@@ -180,7 +181,7 @@ void VaroniteMainWindow::_build_fixed_pages()
     // Each family's work replaces its placeholder with its page class and adds the
     // page's own connections to the table below.
     afm_widget = make_page_placeholder(QStringLiteral("AFM"));
-    pearce_widget = make_page_placeholder(QStringLiteral("PEARCE_NB_YB_TH_YB"));
+    pearce_widget = new PearceDiagramWidget();
     generic_xy_widget = make_page_placeholder(QStringLiteral("GENERIC_XY"));
     harker_widget = make_page_placeholder(QStringLiteral("HARKER_MATRIX"));
     fenner_widget = make_page_placeholder(QStringLiteral("FENNER_MATRIX"));
@@ -212,6 +213,21 @@ void VaroniteMainWindow::_build_fixed_pages()
     // custom ratios). Harker and Fenner are wired in one loop over (key, page) pairs.
     connect(tas_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
             [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
+    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(pearce_widget)) {
+        PearceGraphicsView* pearce_view = pearce->view;
+        connect(pearce_view, &ResizableDiagramGraphicsViewMixin::sample_clicked, this,
+                [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
+        connect(pearce_view, &PearceGraphicsView::polygon_selected, this,
+                [this](const std::optional<QString>& id) { select_polygon_annotation(id, QStringLiteral("pearce")); });
+        connect(pearce, &PearceDiagramWidget::add_polygon_started, this,
+                [this] { start_add_polygon(QStringLiteral("pearce")); });
+        connect(pearce_view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, this,
+                &VaroniteMainWindow::clear_selected_samples);
+        connect(pearce_view, &PearceGraphicsView::delete_selected_requested, this,
+                &VaroniteMainWindow::delete_selected_samples);
+        connect(pearce_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
+                [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
+    }
 
     const QList<QWidget*> pages = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
                                    harker_widget, fenner_widget, ree_widget,    spider_widget};

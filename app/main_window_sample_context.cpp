@@ -6,6 +6,7 @@
 
 #include "core/project.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
@@ -125,6 +126,11 @@ void VaroniteMainWindow::refresh_tas_samples()
                 tas->set_samples(samples);
                 tas->set_group_styles(project->group_styles);
                 tas->set_selected_sample_ids(selected_sample_ids);
+            }
+            if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) {
+                pearce->set_samples(samples);
+                pearce->set_group_styles(project->group_styles);
+                pearce->set_selected_sample_ids(selected_sample_ids);
             }
         }
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "ui/diagram_registry.h"
 
 #include "core/errors.h"
+#include "ui/pearce_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
 namespace varonite {
@@ -44,7 +45,8 @@ std::vector<DiagramRegistryEntry> build_registry()
         row("PEARCE_1984_GRANITE_MATRIX", "Pearce et al. (1984) — discriminación tectónica", kGranitoids),
         row("REE_CHONDRITE", "REE Chondrite", kReeSpider),
         row("SPIDER_PRIMITIVE_MANTLE", "Spider Primitive Mantle", kReeSpider),
-        row("PEARCE_NB_YB_TH_YB", "Pearce Nb/Yb vs Th/Yb", kTectonicRatios),
+        row("PEARCE_NB_YB_TH_YB", "Pearce Nb/Yb vs Th/Yb", kTectonicRatios,
+            [] { return static_cast<QWidget*>(new PearceDiagramWidget()); }),
         row("GENERIC_XY", "Generic XY", kTectonicRatios),
         // The official templates. Their names and categories are the template
         // catalogue's; the catalogue work binds their factories and default

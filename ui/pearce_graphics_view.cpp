@@ -1,0 +1,1381 @@
+#include "ui/pearce_graphics_view.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "diagrams/markers.h"
+#include "diagrams/pearce_export.h"
+#include "diagrams/pearce_geometry.h"
+#include "diagrams/polygon_geometry.h"
+#include "diagrams/xy_rendering.h"
+#include "ui/annotation_drawing.h"
+#include "ui/annotation_style_panels.h"
+#include "ui/calibrated_template_image.h"
+#include "ui/file_dialog_paths.h"
+#include "ui/kit_dialogs.h"
+#include "ui/marker_drawing.h"
+#include "ui/options_panel_layout.h"
+#include "ui/point_annotation_tools.h"
+#include "ui/polygon_style_panel.h"
+#include "ui/sample_batch_item.h"
+#include "ui/style_controls.h"
+#include "ui/text_annotation_drawing.h"
+#include "ui/ui_text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QToolBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+QPolygonF to_polygon(const PointList& points)
+{
+    QPolygonF polygon;
+    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
+    return polygon;
+}
+
+bool is_annotation_line(const QString& kind)
+{
+    return kind == QLatin1String("line_annotation") || kind == QLatin1String("arrow_annotation");
+}
+
+AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
+
+QString error_text(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+// A text shown as written: Qt would otherwise read a name that looks like markup as markup.
+QString plain_tooltip(const QString& text)
+{
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>");
+}
+
+// Whether two renders draw the same markers; the selection flag is drawn by the halo
+// layer, not by the markers, so it does not count.
+bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const RenderPoint& p = a[i];
+        const RenderPoint& q = b[i];
+        if (p.position.x != q.position.x || p.position.y != q.position.y || p.radius != q.radius ||
+            p.edge_width != q.edge_width || p.opacity != q.opacity || p.shape != q.shape ||
+            p.fill_color != q.fill_color || p.edge_color != q.edge_color || p.sample_id != q.sample_id)
+            return false;
+    }
+    return true;
+}
+
+// Top-left corner of a text of the given extent placed by its anchor at `position`.
+QPointF anchored_corner(Point position, double width, double height, const QString& anchor)
+{
+    if (anchor == QLatin1String("center")) return {position.x - width / 2.0, position.y - height / 2.0};
+    if (anchor == QLatin1String("left")) return {position.x, position.y - height / 2.0};
+    if (anchor == QLatin1String("right")) return {position.x - width, position.y - height / 2.0};
+    if (anchor == QLatin1String("top")) return {position.x - width / 2.0, position.y};
+    return {position.x, position.y};
+}
+
+}  // namespace
+
+// =====================================================================================
+// View
+
+PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const PearceStyle& style_, QWidget* parent)
+    : ResizableDiagramGraphicsViewMixin(parent),
+      diagram(diagram_ ? std::move(diagram_)
+                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
+                                                                 .diagram_type = PEARCE_NB_YB_TH_YB_TYPE})),
+      style(style_)
+{
+    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    auto* own_scene = new QGraphicsScene(this);
+    setScene(own_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
+    setDragMode(QGraphicsView::NoDrag);
+    setFocusPolicy(Qt::StrongFocus);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    initialize_diagram_resize(*diagram);
+    redraw();
+    reset_view();
+}
+
+PearceGraphicsView::~PearceGraphicsView()
+{
+    // A layer outside the scene (lifted out while the scene was rebuilt) is ours.
+    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
+        if (layer && !layer->scene()) delete layer;
+    }
+}
+
+const RenderedPearceDiagram* PearceGraphicsView::rendered_pearce() const
+{
+    return dynamic_cast<const RenderedPearceDiagram*>(_rendered.get());
+}
+
+QStringList PearceGraphicsView::regression_group_style_names() const
+{
+    QStringList names;
+    for (const auto& entry : group_styles) names << entry.first;
+    return names;
+}
+
+RenderedDiagramPtr PearceGraphicsView::redraw()
+{
+    std::shared_ptr<RenderedPearceDiagram> record;
+    try {
+        record = std::make_shared<RenderedPearceDiagram>(
+            render_override ? render_override()
+                            : render_pearce_diagram(*diagram, {.style = style,
+                                                               .samples = samples,
+                                                               .group_styles = &group_styles,
+                                                               .selected_sample_ids = &selected_sample_ids,
+                                                               .view_scale = current_view_scale(),
+                                                               .scale_text_for_view = false}));
+    } catch (const std::exception& error) {
+        // The previous scene, record and hit-test lists stay: they still match each other.
+        report_view_error(error_text(error));
+        return _rendered;
+    }
+    _show_record(record);
+    return record;
+}
+
+void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagram>& record)
+{
+    // The sample layers outlive the scene clear: a render whose markers did not change
+    // (a zoom step, a label drag) keeps them as they are.
+    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
+        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
+    }
+    scene()->clear();
+    _clear_axis_title_items();
+    _template_label_items.clear();
+    _rendered = record;
+    update_linear_regression_summary(this, record->regression_results);
+
+    std::vector<RenderPoint> sample_points;
+    sample_points.reserve(record->points.size());
+    _rendered_polygons.clear();
+    _rendered_annotation_lines.clear();
+    _rendered_annotation_texts.clear();
+    for (const RenderPolyline& line : record->polylines)
+        if (line.kind == QLatin1String("arrow_annotation")) _rendered_annotation_lines.push_back(line);
+    for (const RenderText& text : record->texts)
+        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    for (const RenderPoint& point : record->points)
+        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+    for (const RenderPolygon& polygon : record->polygons)
+        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    add_render_images_to_scene(scene(), record->images);
+    for (const RenderLine& line : record->lines) {
+        QGraphicsLineItem* item = add_render_line(scene(), line);
+        if (item && line.kind.startsWith(QLatin1String("legend"))) item->setZValue(1000001.0);
+    }
+    // The band (negative z-order) under the lines, user polygons above them.
+    for (const RenderPolygon& polygon : record->polygons)
+        if (polygon.z_order < 0) _add_polygon(polygon);
+    for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
+    for (const RenderPolygon& polygon : record->polygons)
+        if (polygon.z_order >= 0) _add_polygon(polygon);
+    _add_pending_polygon();
+
+    // Halos below the markers, markers below the texts.
+    const bool markers_changed = !_sample_batch_item || !same_drawn_markers(sample_points, _rendered_points);
+    _rendered_points = std::move(sample_points);
+    const Rect& canvas = record->canvas_bounds();
+    if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
+    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
+    const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
+    if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect) {
+        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+    }
+    _update_selection_halos();
+    scene()->addItem(_halo_batch_item);
+    scene()->addItem(_sample_batch_item);
+    for (const RenderPoint& point : record->points)
+        if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
+    for (const RenderText& text : record->texts) _add_text(text);
+    _add_diagram_resize_handle(*record);
+}
+
+void PearceGraphicsView::_update_selection_halos()
+{
+    if (!_halo_batch_item) return;
+    std::vector<std::pair<QPointF, double>> rings;
+    if (!selected_sample_ids.isEmpty()) {
+        for (const RenderPoint& point : _rendered_points) {
+            if (selected_sample_ids.contains(point.sample_id))
+                rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
+        }
+    }
+    QPen pen{QColor(SELECTION_HALO_COLOR)};
+    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
+    _halo_batch_item->set_rings(rings, pen);
+}
+
+void PearceGraphicsView::_add_polygon(const RenderPolygon& polygon)
+{
+    // Border style and fill pattern as the writers draw them.
+    QGraphicsPolygonItem* item = add_render_polygon(scene(), polygon, current_view_scale());
+    if (item && !polygon.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polygon.tooltip));
+    if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
+        QPen outline{QColor(SELECTION_HALO_COLOR)};
+        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
+        outline.setStyle(Qt::DashLine);
+        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+    }
+}
+
+void PearceGraphicsView::_add_polyline(const RenderPolyline& polyline)
+{
+    if (is_annotation_line(polyline.kind)) {
+        const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
+                              *selected_annotation_id == polyline.annotation_id;
+        for (QGraphicsItem* item : add_annotation_polyline(scene(), polyline,
+                                                           {.selected = selected, .selection_color = SELECTION_HALO_COLOR})) {
+            item->setOpacity(item_opacity(polyline.opacity));
+        }
+        return;
+    }
+    if (polyline.points.size() < 2) return;
+    // Reference lines and regression lines keep their line style and opacity.
+    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
+    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
+    QPen pen{QColor(polyline.color)};
+    pen.setWidthF(polyline.width);
+    pen.setStyle(drawn_pen_style(polyline.line_style));
+    QGraphicsPathItem* item = scene()->addPath(path, pen);
+    item->setOpacity(item_opacity(polyline.opacity));
+    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
+    if (!polyline.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polyline.tooltip));
+}
+
+void PearceGraphicsView::_add_pending_polygon()
+{
+    if (_pending_polygon_vertices.empty() || !_rendered) return;
+    QPolygonF polygon;
+    for (const Point& vertex : _pending_polygon_vertices) {
+        const Point p = data_to_scene_xy(vertex, pearce_spec(), _rendered->plot_area);
+        polygon.append(QPointF(p.x, p.y));
+    }
+    QPen pen{QColor(PEARCE_DRAFT_POLYGON_COLOR)};
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    // An open chain: the polygon closes when it is finished.
+    for (qsizetype i = 1; i < polygon.size(); ++i) scene()->addLine(QLineF(polygon[i - 1], polygon[i]), pen);
+    for (const QPointF& vertex : polygon)
+        scene()->addEllipse(vertex.x() - 2.5, vertex.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(PEARCE_DRAFT_POLYGON_COLOR)));
+}
+
+QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
+{
+    QGraphicsTextItem* item = scene()->addText(QString());
+    item->setPlainText(text.text);
+    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
+    QFont font(text.font_family);
+    font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
+    font.setBold(text.bold);
+    item->setFont(font);
+    if (text.text.contains(u'\n')) {
+        QTextOption option = item->document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        item->document()->setDefaultTextOption(option);
+    }
+    const bool template_label = text.kind == KIND_PEARCE_TEMPLATE_LABEL && !text.annotation_id.isEmpty();
+    const bool selected_label = template_label && selected_template_label_key == text.annotation_id;
+    item->setDefaultTextColor(QColor(selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color));
+    // Text has its nominal size in scene units and grows with the zoom like the rest.
+    const QRectF bounds = item->boundingRect();
+    item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
+    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
+    item->setRotation(text.rotation);
+    add_text_background(item, text);
+    const bool selected = text.kind == QLatin1String("text_annotation") &&
+                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
+                          *selected_annotation_id == text.annotation_id;
+    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    if (template_label) {
+        _template_label_items.insert(item, text.annotation_id);
+        item->setToolTip(ui_text(PEARCE_TEMPLATE_LABEL_TOOLTIP));
+    }
+    _register_axis_title_item(item, text);
+    return item;
+}
+
+// ---- setters --------------------------------------------------------------------------
+
+void PearceGraphicsView::set_style(const PearceStyle& style_)
+{
+    style = style_;
+    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    redraw();
+}
+
+void PearceGraphicsView::set_samples(std::vector<SamplePtr> samples_)
+{
+    samples = std::move(samples_);
+    redraw();
+}
+
+void PearceGraphicsView::set_group_styles(GroupStyleMap group_styles_)
+{
+    group_styles = std::move(group_styles_);
+    redraw();
+}
+
+void PearceGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    QSet<QString> shown;
+    for (const SamplePtr& sample : samples) {
+        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
+    }
+    if (shown == selected_sample_ids) return;
+    selected_sample_ids = shown;
+    // Only the halos follow; the next full render hands the selection to the renderer.
+    if (_halo_batch_item && _rendered) _update_selection_halos();
+    else redraw();
+}
+
+void PearceGraphicsView::set_active_tool(ActiveDiagramTool tool)
+{
+    active_tool = tool;
+    if (tool != ActiveDiagramTool::SELECT) {
+        clear_annotation_selection();
+        clear_template_label_selection();
+    }
+    _pending_polygon_vertices.clear();
+    _pending_arrow_points.clear();
+    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
+    else setCursor(Qt::CrossCursor);
+    redraw();
+}
+
+// ---- selection and editing -------------------------------------------------------------
+
+void PearceGraphicsView::clear_polygon_selection()
+{
+    if (!selected_polygon_id) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last_log.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+}
+
+void PearceGraphicsView::clear_annotation_selection()
+{
+    const bool had_polygon = selected_polygon_id.has_value();
+    const bool had_annotation = selected_annotation_id.has_value();
+    const bool had_label = selected_template_label_key.has_value();
+    if (!had_polygon && !had_annotation && !had_label) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last_log.reset();
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    _annotation_drag_last.reset();
+    selected_template_label_key.reset();
+    _template_label_dragging = false;
+    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
+    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+}
+
+void PearceGraphicsView::clear_template_label_selection()
+{
+    if (!selected_template_label_key) return;
+    selected_template_label_key.reset();
+    _template_label_dragging = false;
+    redraw();
+}
+
+void PearceGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
+{
+    if (selected_polygon_id) {
+        selected_polygon_id.reset();
+        Q_EMIT polygon_selected(std::nullopt);
+    }
+    selected_template_label_key.reset();
+    selected_annotation_kind = kind;
+    selected_annotation_id = annotation_id;
+    Q_EMIT annotation_selected(kind, annotation_id);
+    redraw();
+}
+
+void PearceGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
+{
+    if (selected_annotation_id) {
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+    }
+    selected_template_label_key.reset();
+    selected_polygon_id = annotation_id;
+    Q_EMIT polygon_selected(annotation_id);
+    redraw();
+}
+
+bool PearceGraphicsView::delete_selected_polygon()
+{
+    if (!selected_polygon_id) return false;
+    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
+    selected_polygon_id.reset();
+    _polygon_drag_last_log.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+    return true;
+}
+
+bool PearceGraphicsView::delete_selected_annotation()
+{
+    if (!selected_annotation_id) return delete_selected_polygon();
+    const bool removed = selected_annotation_kind == QLatin1String("text")
+                             ? diagram->remove_text_annotation(*selected_annotation_id)
+                             : diagram->remove_line_annotation(*selected_annotation_id);
+    if (!removed) return false;
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    _annotation_drag_last.reset();
+    Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+    return true;
+}
+
+bool PearceGraphicsView::finish_pending_polygon()
+{
+    // Fewer than three vertices make no polygon; the user goes on placing them.
+    if (_pending_polygon_vertices.size() < 3) return false;
+    std::vector<AnnotationPoint> vertices;
+    for (const Point& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
+    PolygonAnnotation polygon(PolygonAnnotationFields{
+        .vertices = vertices,
+        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
+        .z_order = next_polygon_z_order(diagram->polygon_annotations),
+        .coordinate_system = ANNOTATION_LOG_XY});
+    const QString id = polygon.id;
+    diagram->add_polygon_annotation(std::move(polygon));
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    selected_polygon_id = id;
+    unsetCursor();
+    Q_EMIT polygon_selected(id);
+    Q_EMIT polygon_creation_finished();
+    redraw();
+    return true;
+}
+
+void PearceGraphicsView::cancel_pending_polygon()
+{
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    unsetCursor();
+    Q_EMIT polygon_creation_finished();
+    redraw();
+}
+
+// ---- hit tests ----------------------------------------------------------------------------
+
+std::optional<RenderPoint> PearceGraphicsView::_sample_point_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
+        const std::optional<std::size_t> index = _sample_batch_item->marker_at(scene_point, current_view_scale());
+        if (!index) return std::nullopt;
+        return _rendered_points[*index];
+    }
+    return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+}
+
+std::optional<QString> PearceGraphicsView::sample_id_at(const QPoint& position) const
+{
+    const std::optional<RenderPoint> point = _sample_point_at(position);
+    if (!point) return std::nullopt;
+    return point->sample_id;
+}
+
+std::optional<Point> PearceGraphicsView::_data_point_at(const QPoint& position, bool require_inside) const
+{
+    if (!_rendered) return std::nullopt;
+    const QPointF scene_point = mapToScene(position);
+    const Rect& plot = _rendered->plot_area;
+    if (require_inside && !(scene_point.x() >= plot.left && scene_point.x() <= plot.right &&
+                            scene_point.y() >= plot.top && scene_point.y() <= plot.bottom))
+        return std::nullopt;
+    const Point point = scene_to_data_xy(Point{scene_point.x(), scene_point.y()}, pearce_spec(), plot);
+    if (require_inside && !point_in_xy_domain(point, pearce_spec())) return std::nullopt;
+    return point;
+}
+
+std::optional<RenderPolygon> PearceGraphicsView::_polygon_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    // Topmost first: the rendered order is the stacking order.
+    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
+        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return *it;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PearceGraphicsView::_template_label_key_at(const QPoint& position) const
+{
+    // A label's background or outline is a child of its text item.
+    for (const QGraphicsItem* item = itemAt(position); item; item = item->parentItem()) {
+        const auto found = _template_label_items.constFind(item);
+        if (found != _template_label_items.constEnd()) return *found;
+    }
+    return std::nullopt;
+}
+
+// ---- pointer gestures ---------------------------------------------------------------------
+
+bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
+    // Every tool places its points inside the plot and the domain; a click elsewhere is
+    // taken and ignored, the tool stays.
+    const std::optional<Point> data = _data_point_at(event->position().toPoint(), true);
+    if (!data) return true;
+    switch (active_tool) {
+    case ActiveDiagramTool::ADD_POLYGON:
+        _pending_polygon_vertices.push_back(*data);
+        redraw();
+        return true;
+    case ActiveDiagramTool::ADD_TEXT: {
+        TextPrompt prompt;
+        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
+        TextAnnotation* created =
+            request_text_annotation(this, *diagram, annotation_point(*data), ANNOTATION_LOG_XY, prompt);
+        if (!created) return true;  // cancelled: nothing changes, the text tool stays
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        select_annotation(QStringLiteral("text"), created->id);
+        return true;
+    }
+    case ActiveDiagramTool::ADD_ARROW: {
+        _pending_arrow_points.push_back(*data);
+        if (_pending_arrow_points.size() < 2) {
+            redraw();
+            return true;
+        }
+        std::vector<AnnotationPoint> points;
+        for (const Point& p : _pending_arrow_points) points.push_back(annotation_point(p));
+        _pending_arrow_points.clear();
+        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_LOG_XY);
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        if (created) select_annotation(QStringLiteral("line"), created->id);
+        else redraw();
+        return true;
+    }
+    case ActiveDiagramTool::SELECT: break;
+    }
+    return false;
+}
+
+bool PearceGraphicsView::handle_host_press(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const QPointF scene_point = mapToScene(position);
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        select_annotation(hit->kind, hit->annotation_id);
+        _annotation_drag_last = _data_point_at(position, false);
+        return true;
+    }
+    if (const std::optional<QString> key = _template_label_key_at(position)) {
+        // Labels sit above the frame and axis titles; the annotation selection stays.
+        if (selected_polygon_id) {
+            selected_polygon_id.reset();
+            _polygon_drag_last_log.reset();
+            Q_EMIT polygon_selected(std::nullopt);
+        }
+        selected_template_label_key = key;
+        _template_label_dragging = true;
+        setCursor(Qt::ClosedHandCursor);
+        redraw();
+        return true;
+    }
+    return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
+}
+
+bool PearceGraphicsView::handle_host_background_press(QMouseEvent* event)
+{
+    const std::optional<RenderPolygon> polygon = _polygon_at(event->position().toPoint());
+    if (!polygon) return false;
+    select_polygon(polygon->annotation_id);
+    if (const std::optional<Point> data = _data_point_at(event->position().toPoint(), false))
+        _polygon_drag_last_log = Point{std::log10(data->x), std::log10(data->y)};
+    return true;
+}
+
+bool PearceGraphicsView::_drag_template_label(const QPoint& position)
+{
+    if (!_template_label_dragging || !selected_template_label_key) return false;
+    if (const std::optional<Point> data = _data_point_at(position, false)) {
+        const auto [x, y] = clamp_pearce_label_position(data->x, data->y);
+        PearceLabelChanges changes;
+        changes.x = x;
+        changes.y = y;
+        // The page stores the labels and hands the new style back before the next move.
+        Q_EMIT template_labels_changed(
+            replace_pearce_template_label(style.template_labels, *selected_template_label_key, changes));
+    }
+    return true;
+}
+
+bool PearceGraphicsView::_drag_polygon(const QPoint& position)
+{
+    if (!_polygon_drag_last_log || !selected_polygon_id) return false;
+    const std::optional<Point> current = _data_point_at(position, false);
+    PolygonAnnotation* annotation = diagram->polygon_annotation(*selected_polygon_id);
+    if (!current || !annotation || annotation->locked) return true;
+    const Point current_log{std::log10(current->x), std::log10(current->y)};
+    const double dx = current_log.x - _polygon_drag_last_log->x;
+    const double dy = current_log.y - _polygon_drag_last_log->y;
+    const double fx = std::pow(10.0, dx);
+    const double fy = std::pow(10.0, dy);
+    // Equal ratios per axis; the polygon stops at the domain edge and follows again
+    // once every vertex fits.
+    for (const AnnotationPoint& vertex : annotation->vertices) {
+        const Point moved{annotation_number(vertex, 0) * fx, annotation_number(vertex, 1) * fy};
+        if (!point_in_xy_domain(moved, pearce_spec())) return true;
+    }
+    if (!annotation->move_by({dx, dy})) return true;
+    _polygon_drag_last_log = current_log;
+    redraw();
+    return true;
+}
+
+bool PearceGraphicsView::handle_host_drag(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if (_drag_template_label(position)) return true;
+    if (_annotation_drag_last && selected_annotation_id) {
+        const std::optional<Point> current = _data_point_at(position, false);
+        if (current && move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
+                                             *selected_annotation_id, annotation_point(*_annotation_drag_last),
+                                             annotation_point(*current))) {
+            _annotation_drag_last = current;
+            redraw();
+        }
+        return true;
+    }
+    return _drag_polygon(position);
+}
+
+bool PearceGraphicsView::handle_host_release(QMouseEvent*)
+{
+    if (_annotation_drag_last) {
+        _annotation_drag_last.reset();
+        return true;
+    }
+    if (_polygon_drag_last_log) {
+        _polygon_drag_last_log.reset();
+        return true;
+    }
+    if (_template_label_dragging) {
+        _template_label_dragging = false;
+        unsetCursor();
+        return true;
+    }
+    return false;
+}
+
+void PearceGraphicsView::report_view_error(const QString& message)
+{
+    if (error_reporter) error_reporter(message);
+    else show_kit_warning(this, message);
+}
+
+void PearceGraphicsView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        _pan_last = event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && active_tool == ActiveDiagramTool::SELECT && selected_template_label_key &&
+        !_template_label_key_at(event->position().toPoint())) {
+        // A press anywhere else lets go of the label.
+        clear_template_label_selection();
+    }
+    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
+}
+
+void PearceGraphicsView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_pan_last) {
+        const QPoint delta = event->position().toPoint() - *_pan_last;
+        _pan_last = event->position().toPoint();
+        if (!delta.isNull()) keep_user_camera();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
+}
+
+void PearceGraphicsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && _pan_last) {
+        _pan_last.reset();
+        unsetCursor();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
+}
+
+void PearceGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
+        finish_pending_polygon();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
+}
+
+void PearceGraphicsView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        finish_pending_polygon();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && active_tool != ActiveDiagramTool::SELECT) {
+        _pending_arrow_points.clear();
+        cancel_pending_polygon();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
+}
+
+void PearceGraphicsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    const QPointF scene_point = mapToScene(event->pos());
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
+        if (menu.exec(event->globalPos()) != remove) return;
+        if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
+        else diagram->remove_line_annotation(hit->annotation_id);
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+        redraw();
+        return;
+    }
+    const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
+    if (sample && selected_sample_ids.contains(sample->sample_id)) {
+        QMenu menu(this);
+        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
+                                                                 : QStringLiteral("Eliminar muestras del proyecto");
+        QAction* remove = menu.addAction(ui_text(text));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+        return;
+    }
+    if (const std::optional<RenderPolygon> polygon = _polygon_at(event->pos())) {
+        select_polygon(polygon->annotation_id);
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) delete_selected_polygon();
+        return;
+    }
+    QMenu menu(this);
+    if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) menu.exec(event->globalPos());
+}
+
+bool PearceGraphicsView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::optional<RenderPoint> point = _sample_point_at(help->pos());
+        if (point && !point->tooltip.isEmpty()) {
+            // A sample name is shown as written, never read as markup.
+            QToolTip::showText(help->globalPos(), plain_tooltip(point->tooltip), viewport());
+            return true;
+        }
+    }
+    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
+}
+
+// =====================================================================================
+// Labels panel
+
+PearceLabelsPanel::PearceLabelsPanel(PearceTemplateLabels labels, QWidget* parent)
+    : QGroupBox(ui_text(QStringLiteral("Pearce labels")), parent), _labels(std::move(labels))
+{
+    auto* layout = new QVBoxLayout(this);
+    for (const PearceTemplateLabelStyle& label : _labels) {
+        auto* group = new QGroupBox(label.text);
+        auto* form = new QFormLayout(group);
+        Controls controls;
+        controls.text = new QLineEdit(label.text);
+        controls.font_size = new QDoubleSpinBox();
+        controls.font_size->setRange(5.0, 40.0);
+        controls.font_size->setSingleStep(0.5);
+        controls.font_size->setDecimals(1);
+        controls.font_size->setValue(label.font_size);
+        controls.visible = new QCheckBox(ui_text(QStringLiteral("Visible")));
+        controls.visible->setChecked(label.visible);
+        auto* reset = new QPushButton(ui_text(QStringLiteral("Reset")));
+        form->addRow(ui_text(QStringLiteral("Text")), controls.text);
+        form->addRow(ui_text(QStringLiteral("Font size")), controls.font_size);
+        form->addRow(controls.visible);
+        form->addRow(reset);
+        layout->addWidget(group);
+        _controls[label.key] = controls;
+        const QString key = label.key;
+        connect(controls.text, &QLineEdit::editingFinished, this, [this, key] { _update_text(key); });
+        connect(controls.font_size, &QDoubleSpinBox::valueChanged, this, [this, key](double value) {
+            PearceLabelChanges changes;
+            changes.font_size = value;
+            _update_label(key, changes);
+        });
+        connect(controls.visible, &QCheckBox::toggled, this, [this, key](bool checked) {
+            PearceLabelChanges changes;
+            changes.visible = checked;
+            _update_label(key, changes);
+        });
+        connect(reset, &QPushButton::clicked, this, [this, key] { reset_label(key); });
+    }
+}
+
+void PearceLabelsPanel::set_labels(const PearceTemplateLabels& labels)
+{
+    _labels = labels;
+    for (const PearceTemplateLabelStyle& label : _labels) {
+        const auto found = _controls.find(label.key);
+        // A key without controls has nothing to show; the label itself is kept.
+        if (found == _controls.end()) continue;
+        const Controls& controls = found->second;
+        const QSignalBlocker b1(controls.text), b2(controls.font_size), b3(controls.visible);
+        controls.text->setText(label.text);
+        controls.font_size->setValue(label.font_size);
+        controls.visible->setChecked(label.visible);
+    }
+}
+
+void PearceLabelsPanel::_update_text(const QString& key)
+{
+    const auto found = _controls.find(key);
+    if (found == _controls.end()) return;
+    PearceLabelChanges changes;
+    changes.text = found->second.text->text();
+    _update_label(key, changes);
+}
+
+void PearceLabelsPanel::_update_label(const QString& key, const PearceLabelChanges& changes)
+{
+    PearceTemplateLabels updated = replace_pearce_template_label(_labels, key, changes);
+    if (updated == _labels) return;
+    _labels = std::move(updated);
+    Q_EMIT labels_changed(_labels);
+}
+
+void PearceLabelsPanel::reset_label(const QString& key)
+{
+    const PearceTemplateLabels updated = reset_pearce_template_label(_labels, key);
+    set_labels(updated);
+    Q_EMIT labels_changed(_labels);
+}
+
+// =====================================================================================
+// Page
+
+namespace {
+
+// The typed name, with the extension added when the user gave none.
+QString with_extension(const QString& path, const QString& extension)
+{
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    return path + extension;
+}
+
+}  // namespace
+
+QDoubleSpinBox* PearceDiagramWidget::_spin(double minimum, double maximum, double step, double value, int decimals)
+{
+    auto* spin = new QDoubleSpinBox();
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setDecimals(decimals);
+    spin->setValue(value);
+    return spin;
+}
+
+PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
+    : QWidget(parent),
+      diagram(diagram_ ? std::move(diagram_)
+                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
+                                                                 .diagram_type = PEARCE_NB_YB_TH_YB_TYPE}))
+{
+    style.diagram_style = diagram->text_style;
+    view = new PearceGraphicsView(diagram, style, this);
+    const DiagramStyle& common = diagram->diagram_style();
+
+    toolbar = new QToolBar(ui_text(QStringLiteral("Pearce Nb/Yb vs Th/Yb")), this);
+    toolbar->setMovable(false);
+    add_polygon_action = new QAction(ui_text(QStringLiteral("Add polygon")), this);
+    add_polygon_action->setCheckable(true);
+    add_text_action = new QAction(ui_text(QStringLiteral("Add text")), this);
+    add_arrow_action = new QAction(ui_text(QStringLiteral("Add arrow")), this);
+    reset_view_action = new QAction(ui_text(QStringLiteral("Restablecer vista")), this);
+    export_svg_action = new QAction(ui_text(QStringLiteral("Exportar SVG")), this);
+    export_view_svg_action = new QAction(ui_text(QStringLiteral("Exportar vista SVG")), this);
+    export_pdf_action = new QAction(ui_text(QStringLiteral("Exportar PDF")), this);
+    for (QAction* action : {add_polygon_action, add_text_action, add_arrow_action, reset_view_action, export_svg_action,
+                            export_view_svg_action, export_pdf_action})
+        toolbar->addAction(action);
+
+    show_morb_oib_check = new QCheckBox(ui_text(QStringLiteral("Show MORB-OIB array")));
+    show_morb_oib_check->setChecked(style.show_morb_oib_array);
+    show_volcanic_arc_check = new QCheckBox(ui_text(QStringLiteral("Show volcanic arc array")));
+    show_volcanic_arc_check->setChecked(style.show_volcanic_arc_array);
+    show_references_check = new QCheckBox(ui_text(QStringLiteral("Show reference labels")));
+    show_references_check->setChecked(style.show_reference_labels);
+    show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
+    show_legend_check->setChecked(common.show_legend);
+    legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
+    legend_white_background_check->setChecked(common.legend_white_background);
+    axis_title_size_spin =
+        _spin(MIN_AXIS_TITLE_FONT_SIZE, MAX_AXIS_TITLE_FONT_SIZE, 0.5, common.axis_title_font_size, 1);
+    axis_number_size_spin =
+        _spin(MIN_TICK_LABEL_FONT_SIZE, MAX_TICK_LABEL_FONT_SIZE, 0.5, common.tick_label_font_size, 1);
+    marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
+    marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
+    marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
+    axis_line_width_spin = line_width_spin(common.axis_line_width);
+    axis_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de los ejes principales")));
+    tick_line_width_spin = line_width_spin(common.tick_line_width);
+    tick_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de las marcas de graduacion")));
+    grid_line_width_spin = line_width_spin(common.grid_line_width);
+    grid_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de la grilla")));
+    field_line_width_spin = line_width_spin(style.field_boundary_line_width);
+    field_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de las lineas de campos Pearce")));
+    legend_scale_spin = _spin(0.5, 2.5, 0.1, common.legend_scale, 2);
+    legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
+    legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
+    legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
+    legend_font_size_spin = _spin(5.0, 24.0, 0.5, common.legend_font_size, 1);
+    legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
+    legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
+
+    warning_label = new QLabel(ui_text(PEARCE_OMITTED_NONE));
+    warning_label->setWordWrap(true);
+    warning_label->setTextFormat(Qt::PlainText);  // sample names are shown as written
+
+    polygon_style_panel = new PolygonStylePanel();
+    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
+    text_style_panel = new TextStylePanel();
+    arrow_style_panel = new ArrowStylePanel();
+    template_image_panel = new CalibratedTemplateImagePanel(
+        diagram, {.x_label = QStringLiteral("Nb/Yb"),
+                  .y_label = QStringLiteral("Th/Yb"),
+                  .x_scale = QStringLiteral("log"),
+                  .y_scale = QStringLiteral("log"),
+                  .default_bounds_getter = [] {
+                      const XYPlotSpec& spec = pearce_spec();
+                      return DataBounds{spec.x_axis.minimum, spec.x_axis.maximum, spec.y_axis.minimum,
+                                        spec.y_axis.maximum};
+                  }});
+    labels_panel = new PearceLabelsPanel(style.template_labels);
+
+    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Pearce Options")));
+    _options_form = new QFormLayout(options_group);
+    _options_form->addRow(show_morb_oib_check);
+    _options_form->addRow(show_volcanic_arc_check);
+    _options_form->addRow(show_references_check);
+    _options_form->addRow(show_legend_check);
+    _options_form->addRow(legend_white_background_check);
+    _options_form->addRow(ui_text(QStringLiteral("Axis title size")), axis_title_size_spin);
+    reset_axis_title_positions_button = install_axis_title_position_controls(_options_form, view);
+    _options_form->addRow(ui_text(QStringLiteral("Axis number size")), axis_number_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Axis line width")), axis_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Tick line width")), tick_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Grid line width")), grid_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Field line width")), field_line_width_spin);
+    reset_legend_position_button = install_legend_position_controls(_options_form, view);
+    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
+    lock_aspect_check = lock;
+    size_label = size;
+    std::tie(regression_enabled_check, regression_button, regression_summary_label) =
+        install_linear_regression_controls(_options_form, view, diagram.get());
+    _options_form->addRow(warning_label);
+
+    auto* options_content = new QWidget();
+    auto* options_layout = new QVBoxLayout(options_content);
+    options_layout->setContentsMargins(4, 4, 4, 4);
+    options_layout->addWidget(polygon_style_panel);
+    options_layout->addWidget(text_style_panel);
+    options_layout->addWidget(arrow_style_panel);
+    options_layout->addWidget(template_image_panel);
+    options_layout->addWidget(labels_panel);
+    options_layout->addWidget(options_group);
+    options_layout->addStretch(1);
+    options_scroll = new QScrollArea();
+    options_scroll->setWidgetResizable(true);
+    options_scroll->setWidget(options_content);
+    options_scroll->setMinimumWidth(260);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    // The options column is fitted to its content: nothing clipped, no sideways scrolling.
+    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+
+    // Values are all set; only now the handlers are connected, so building the page
+    // writes nothing back into the diagram or the style.
+    connect(add_polygon_action, &QAction::toggled, this, &PearceDiagramWidget::set_add_polygon_mode);
+    // The creation tools exclude each other: choosing text or arrow leaves polygon drawing.
+    connect(add_text_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_TEXT);
+    });
+    connect(add_arrow_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_ARROW);
+    });
+    connect(view, &PearceGraphicsView::polygon_creation_finished, this, &PearceDiagramWidget::finish_add_polygon_mode);
+    connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
+    connect(export_svg_action, &QAction::triggered, this, &PearceDiagramWidget::export_svg);
+    connect(export_view_svg_action, &QAction::triggered, this, &PearceDiagramWidget::export_current_view_svg);
+    connect(export_pdf_action, &QAction::triggered, this, &PearceDiagramWidget::export_pdf);
+    for (QCheckBox* check : {show_morb_oib_check, show_volcanic_arc_check, show_references_check, show_legend_check,
+                             legend_white_background_check})
+        connect(check, &QCheckBox::toggled, this, [this, check] { _update_style_from(check); });
+    for (QDoubleSpinBox* spin :
+         {axis_title_size_spin, axis_number_size_spin, marker_size_spin, marker_edge_width_spin, marker_opacity_spin,
+          axis_line_width_spin, tick_line_width_spin, grid_line_width_spin, field_line_width_spin, legend_scale_spin,
+          legend_spacing_spin, legend_box_width_scale_spin, legend_font_size_spin, legend_marker_size_spin,
+          legend_header_font_size_spin})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, spin] { _update_style_from(spin); });
+    connect(legend_columns_spin, &QSpinBox::valueChanged, this, [this] { _update_style_from(legend_columns_spin); });
+    connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(view, &PearceGraphicsView::polygon_selected, this,
+            [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
+    connect(text_style_panel, &TextStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(view, &PearceGraphicsView::annotation_selected, this,
+            &PearceDiagramWidget::sync_point_annotation_style_controls);
+    connect(template_image_panel, &CalibratedTemplateImagePanel::template_changed, view, [this] { view->redraw(); });
+    connect(labels_panel, &PearceLabelsPanel::labels_changed, this, &PearceDiagramWidget::set_template_labels);
+    connect(view, &PearceGraphicsView::template_labels_changed, this, &PearceDiagramWidget::set_template_labels);
+    view->refresh_diagram_size_controls();
+}
+
+void PearceDiagramWidget::update_style() { _update_style_from(nullptr); }
+
+void PearceDiagramWidget::_update_style_from(QObject* changed)
+{
+    if (_syncing) return;
+    // Only the control that changed writes its field (all of them on a direct call), so
+    // a stored value that a box shows clamped or rounded is not overwritten by a
+    // neighbour's change.
+    const auto writes = [changed](QObject* control) { return !changed || changed == control; };
+    DiagramStyle& common = diagram->diagram_style();
+    if (writes(show_legend_check)) common.show_legend = show_legend_check->isChecked();
+    if (writes(legend_white_background_check)) common.legend_white_background = legend_white_background_check->isChecked();
+    if (writes(axis_title_size_spin)) common.axis_title_font_size = axis_title_size_spin->value();
+    if (writes(axis_number_size_spin)) common.tick_label_font_size = axis_number_size_spin->value();
+    if (writes(marker_size_spin)) common.marker_size = marker_size_spin->value();
+    if (writes(marker_edge_width_spin)) common.marker_edge_width = marker_edge_width_spin->value();
+    if (writes(marker_opacity_spin)) common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
+    if (writes(axis_line_width_spin)) common.axis_line_width = axis_line_width_spin->value();
+    if (writes(tick_line_width_spin)) common.tick_line_width = tick_line_width_spin->value();
+    if (writes(grid_line_width_spin)) common.grid_line_width = grid_line_width_spin->value();
+    if (writes(legend_scale_spin)) common.legend_scale = legend_scale_spin->value();
+    if (writes(legend_spacing_spin)) common.legend_spacing = legend_spacing_spin->value();
+    if (writes(legend_columns_spin)) common.legend_columns = legend_columns_spin->value();
+    if (writes(legend_box_width_scale_spin)) common.legend_box_width_scale = legend_box_width_scale_spin->value();
+    if (writes(legend_font_size_spin)) common.legend_font_size = legend_font_size_spin->value();
+    if (writes(legend_marker_size_spin)) common.legend_marker_size = legend_marker_size_spin->value();
+    if (writes(legend_header_font_size_spin)) common.legend_header_font_size = legend_header_font_size_spin->value();
+    PearceStyle next = style;
+    if (writes(show_morb_oib_check)) next.show_morb_oib_array = show_morb_oib_check->isChecked();
+    if (writes(show_volcanic_arc_check)) next.show_volcanic_arc_array = show_volcanic_arc_check->isChecked();
+    if (writes(show_references_check)) next.show_reference_labels = show_references_check->isChecked();
+    if (writes(field_line_width_spin)) next.field_boundary_line_width = field_line_width_spin->value();
+    style = std::move(next);
+    view->set_style(style);
+    _update_warning();
+}
+
+void PearceDiagramWidget::set_template_labels(const PearceTemplateLabels& labels)
+{
+    if (labels == style.template_labels) return;
+    PearceStyle next = style;
+    next.template_labels = labels;
+    style = std::move(next);
+    labels_panel->set_labels(style.template_labels);
+    view->set_style(style);
+}
+
+AnyStyle PearceDiagramWidget::page_style() const { return AnyStyle::of(style); }
+
+void PearceDiagramWidget::set_page_style(const AnyStyle& new_style)
+{
+    if (const PearceStyle* pearce = new_style.as<PearceStyle>()) {
+        style = *pearce;
+        style.diagram_style = diagram->text_style;
+    }
+}
+
+void PearceDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
+{
+    view->style_callbacks = callbacks;
+}
+
+void PearceDiagramWidget::refresh_view_after_style_change()
+{
+    sync_controls_from_style();
+    view->set_style(style);
+    _update_warning();
+}
+
+void PearceDiagramWidget::redraw_view() { view->redraw(); }
+
+void PearceDiagramWidget::sync_controls_from_style()
+{
+    _syncing = true;
+    const DiagramStyle& common = diagram->diagram_style();
+    const QSignalBlocker b1(show_morb_oib_check), b2(show_volcanic_arc_check), b3(show_references_check),
+        b4(show_legend_check), b5(legend_white_background_check), b6(axis_title_size_spin), b7(axis_number_size_spin),
+        b8(marker_size_spin), b9(marker_edge_width_spin), b10(marker_opacity_spin), b11(axis_line_width_spin),
+        b12(tick_line_width_spin), b13(grid_line_width_spin), b14(field_line_width_spin), b15(legend_scale_spin),
+        b16(legend_spacing_spin), b17(legend_columns_spin), b18(legend_box_width_scale_spin),
+        b19(legend_font_size_spin), b20(legend_marker_size_spin), b21(legend_header_font_size_spin);
+    show_morb_oib_check->setChecked(style.show_morb_oib_array);
+    show_volcanic_arc_check->setChecked(style.show_volcanic_arc_array);
+    show_references_check->setChecked(style.show_reference_labels);
+    show_legend_check->setChecked(common.show_legend);
+    legend_white_background_check->setChecked(common.legend_white_background);
+    axis_title_size_spin->setValue(common.axis_title_font_size);
+    axis_number_size_spin->setValue(common.tick_label_font_size);
+    marker_size_spin->setValue(common.marker_size);
+    marker_edge_width_spin->setValue(common.marker_edge_width);
+    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
+    axis_line_width_spin->setValue(common.axis_line_width);
+    tick_line_width_spin->setValue(common.tick_line_width);
+    grid_line_width_spin->setValue(common.grid_line_width);
+    field_line_width_spin->setValue(style.field_boundary_line_width);
+    legend_scale_spin->setValue(common.legend_scale);
+    legend_spacing_spin->setValue(common.legend_spacing);
+    legend_columns_spin->setValue(common.legend_columns);
+    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
+    legend_font_size_spin->setValue(common.legend_font_size);
+    legend_marker_size_spin->setValue(common.legend_marker_size);
+    legend_header_font_size_spin->setValue(common.legend_header_font_size);
+    labels_panel->set_labels(style.template_labels);
+    _syncing = false;
+}
+
+void PearceDiagramWidget::set_samples(std::vector<SamplePtr> samples)
+{
+    view->set_samples(std::move(samples));
+    _update_warning();
+}
+
+void PearceDiagramWidget::_update_warning()
+{
+    const RenderedPearceDiagram* rendered = view->rendered_pearce();
+    if (!rendered) return;
+    const PearceOmissionSummary& summary = rendered->omission_summary;
+    if (summary.total_omitted == 0) {
+        warning_label->setText(ui_text(PEARCE_OMITTED_NONE));
+    } else {
+        warning_label->setText(QStringList{
+            QString::number(summary.total_omitted) + ui_text(QStringLiteral(" sample(s) omitted from Pearce:")),
+            ui_text(QStringLiteral("- missing Nb: ")) + QString::number(summary.missing_nb),
+            ui_text(QStringLiteral("- missing Th: ")) + QString::number(summary.missing_th),
+            ui_text(QStringLiteral("- missing Yb: ")) + QString::number(summary.missing_yb),
+            ui_text(QStringLiteral("- non-positive values: ")) + QString::number(summary.nonpositive)}
+                                   .join(u'\n'));
+    }
+    QStringList warnings;
+    for (const QString& warning : rendered->warnings) warnings << warning;
+    warning_label->setToolTip(plain_tooltip(warnings.join(u'\n')));
+}
+
+void PearceDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }
+
+void PearceDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    view->set_selected_sample_ids(sample_ids);
+}
+
+void PearceDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection(); }
+
+void PearceDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
+
+void PearceDiagramWidget::set_add_polygon_mode(bool enabled)
+{
+    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
+    if (enabled) Q_EMIT add_polygon_started();
+}
+
+void PearceDiagramWidget::finish_add_polygon_mode()
+{
+    // Unchecked without running the toggle handler: the view has already left the tool.
+    const QSignalBlocker block(add_polygon_action);
+    add_polygon_action->setChecked(false);
+}
+
+PolygonAnnotation* PearceDiagramWidget::selected_polygon_annotation() const
+{
+    if (!view->selected_polygon_id || view->selected_polygon_id->isEmpty()) return nullptr;
+    return diagram->polygon_annotation(*view->selected_polygon_id);
+}
+
+void PearceDiagramWidget::sync_polygon_style_controls(const std::optional<QString>&)
+{
+    polygon_style_panel->set_annotation(selected_polygon_annotation());
+}
+
+void PearceDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
+                                                               const std::optional<QString>& annotation_id)
+{
+    TextAnnotation* text = nullptr;
+    LineAnnotation* arrow = nullptr;
+    if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("text")) {
+        text = diagram->text_annotation(*annotation_id);
+    } else if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("line")) {
+        LineAnnotation* line = diagram->line_annotation(*annotation_id);
+        if (line && line->arrow_head_size > 0.0) arrow = line;
+    }
+    text_style_panel->set_annotation(text);
+    arrow_style_panel->set_annotation(arrow);
+}
+
+void PearceDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
+                                  const QString& extension, const QString& success,
+                                  const std::function<void(const QString&)>& write)
+{
+    QString path = kit_dialogs().save_file(
+        {.parent = this, .caption = ui_text(caption), .path = document_file_path(file_name), .filter = filter});
+    if (path.isEmpty()) return;
+    path = with_extension(path, extension);
+    try {
+        write(path);
+    } catch (const std::exception& error) {
+        // The writers replace the target atomically: an earlier file stays as it was.
+        show_kit_warning(this, error_text(error));
+        return;
+    }
+    show_kit_information(this, ui_text(success));
+}
+
+void PearceDiagramWidget::export_svg()
+{
+    _export(QStringLiteral("Exportar Pearce como SVG"), QStringLiteral("varonite-pearce.svg"),
+            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG Pearce exportado correctamente."),
+            [this](const QString& path) {
+                export_pearce_svg(path, {.diagram = diagram.get(),
+                                         .style = style,
+                                         .samples = view->samples,
+                                         .group_styles = &view->group_styles});
+            });
+}
+
+void PearceDiagramWidget::export_current_view_svg()
+{
+    _export(QStringLiteral("Exportar vista Pearce como SVG"), QStringLiteral("varonite-pearce-vista.svg"),
+            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista Pearce exportada correctamente."),
+            [this](const QString& path) {
+                const QRectF shown = view->current_scene_view_box();
+                export_pearce_svg(path,
+                                  {.diagram = diagram.get(),
+                                   .style = style,
+                                   .samples = view->samples,
+                                   .group_styles = &view->group_styles,
+                                   .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
+                                   .svg_width = double(view->viewport()->width()),
+                                   .svg_height = double(view->viewport()->height()),
+                                   .view_scale = view->current_view_scale(),
+                                   .scale_text_for_view = true});
+            });
+}
+
+void PearceDiagramWidget::export_pdf()
+{
+    _export(QStringLiteral("Exportar Pearce como PDF"), QStringLiteral("varonite-pearce.pdf"),
+            QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF Pearce exportado correctamente."),
+            [this](const QString& path) {
+                export_pearce_pdf(path, {.diagram = diagram.get(),
+                                         .style = style,
+                                         .samples = view->samples,
+                                         .group_styles = &view->group_styles});
+            });
+}
+
+}  // namespace varonite
