@@ -11,6 +11,7 @@
 #include "ui/annotation_style_panels.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/file_dialog_paths.h"
+#include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
 #include "ui/options_panel_layout.h"
@@ -867,7 +868,8 @@ PearceLabelsPanel::PearceLabelsPanel(PearceTemplateLabels labels, QWidget* paren
 {
     auto* layout = new QVBoxLayout(this);
     for (const PearceTemplateLabelStyle& label : _labels) {
-        auto* group = new QGroupBox(label.text);
+        // A stored label text may hold "&": shown as written, not taken as a shortcut.
+        auto* group = new QGroupBox(escape_mnemonics(label.text));
         auto* form = new QFormLayout(group);
         Controls controls;
         controls.text = new QLineEdit(label.text);
