@@ -3,7 +3,10 @@
 #include "core/errors.h"
 #include "diagrams/pearce_geometry.h"
 #include "diagrams/xy_rendering.h"
+#include "core/project.h"
+#include "main_window_test_support.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
 #include "ui/polygon_style_panel.h"
 #include "ui_language_guard.h"
@@ -407,4 +410,25 @@ TEST_F(PearcePageTest, ExportsAddTheExtensionAndReportFailures)
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_EQ(informations.size(), 3);  // no success box after a failure
     EXPECT_FALSE(QFile::exists(chosen));
+}
+
+TEST(PearceInTheMainWindow, RegistryMakesThePageAndTheWindowFeedsItSamples)
+{
+    testing_support::EnglishInterface english;
+    std::unique_ptr<QWidget> made(create_diagram_widget("PEARCE_NB_YB_TH_YB"));
+    auto* pearce = qobject_cast<PearceDiagramWidget*>(made.get());
+    ASSERT_NE(pearce, nullptr);
+    EXPECT_EQ(made->parent(), nullptr);
+
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    auto* page = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
+    ASSERT_NE(page, nullptr);
+    Dataset dataset;
+    dataset.name = "Basalts";
+    dataset.samples = {pearce_sample("a", 2.0, 0.2, 2.0), pearce_sample("b", 2.0, 0.2, std::nullopt)};
+    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->refresh_tas_samples();
+    EXPECT_EQ(page->view->samples.size(), 2u);
+    EXPECT_TRUE(page->warning_label->text().startsWith("1 sample(s) omitted from Pearce:"));
 }
