@@ -218,9 +218,15 @@ RenderedPearceDiagram render_pearce_diagram(const Diagram& diagram, const Pearce
     std::vector<Point> visible_points;
     visible_samples.reserve(input.size());
     visible_points.reserve(input.size());
+    // A sample has ratios exactly when it has no omission reason, so only the others
+    // are looked at again for the warnings.
+    std::vector<const Sample*> omitted;
     for (const SamplePtr& sample : input) {
         const std::optional<PearceRatios> ratios = pearce_ratios(*sample);
-        if (!ratios) continue;
+        if (!ratios) {
+            omitted.push_back(sample.get());
+            continue;
+        }
         const Point point{ratios->nb_yb, ratios->th_yb};
         if (!point_in_xy_domain(point, spec)) continue;
         visible_samples.push_back(sample);
@@ -443,9 +449,9 @@ RenderedPearceDiagram render_pearce_diagram(const Diagram& diagram, const Pearce
     }
 
     // 21: one warning per sample that lacks usable chemistry.
-    for (const SamplePtr& sample : input)
+    for (const Sample* sample : omitted)
         if (std::optional<QString> warning = pearce_omission_warning(*sample)) out.warnings.push_back(*warning);
-    out.omission_summary = summarize_pearce_omissions(input);
+    out.omission_summary = summarize_pearce_omissions(omitted);
 
     // 22-23: grip at the figure's own corner, and the record.
     const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
