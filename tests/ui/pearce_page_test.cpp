@@ -140,6 +140,12 @@ TEST(PearcePageConstruction, DefaultsToolbarFormAndSharedStyle)
     QStringList titles;
     for (QGroupBox* group : page.labels_panel->findChildren<QGroupBox*>()) titles << group->title();
     EXPECT_EQ(titles, (QStringList{"Volcanic arc array", "MORB-OIB array", "N-MORB", "E-MORB", "OIB"}));
+    // A stored text with "&" is shown as written, not taken as a shortcut.
+    PearceTemplateLabels stored = default_pearce_template_labels();
+    stored[4].text = "OIB & seamounts";
+    PearceLabelsPanel panel(stored);
+    EXPECT_EQ(panel.findChildren<QGroupBox*>().back()->title(), "OIB && seamounts");
+    EXPECT_EQ(panel._controls.at(OIB_LABEL).text->text(), "OIB & seamounts");
 
     // A given diagram is kept as it is, and a stored size larger than the box's range
     // stays in the diagram while the box shows the bound.
