@@ -44,11 +44,6 @@ Point map_point(const CustomTemplateTransform& transform, double a, double b)
     return {p.x, p.y};
 }
 
-const CustomDiagramTemplate& transform_template(const CustomTemplateTransform& transform)
-{
-    return std::visit([](const auto& t) -> const CustomDiagramTemplate& { return t.diagram_template(); }, transform);
-}
-
 // The configuration's fields go through the normalisers on every use, so a record
 // built by any caller renders with clean values.
 Record stored_config(const CustomTemplateConfig* config)
@@ -595,7 +590,25 @@ struct Common {
     double text_scale;
     GroupStyleMap inferred;
     const GroupStyleMap* group_styles;
+    // The legend category of every given sample (empty for a null entry), computed once:
+    // style inference, the legend and the markers all need it.
+    std::vector<QString> categories;
 };
+
+// The first sample of each category among the chosen ones, in order of appearance:
+// style inference and the legend depend on nothing else.
+std::vector<SamplePtr> first_of_each_category(std::span<const SamplePtr> samples, const std::vector<QString>& categories,
+                                              const std::vector<std::size_t>& chosen)
+{
+    std::vector<SamplePtr> firsts;
+    QSet<QString> seen;
+    for (std::size_t index : chosen) {
+        if (seen.contains(categories[index])) continue;
+        seen.insert(categories[index]);
+        firsts.push_back(samples[index]);
+    }
+    return firsts;
+}
 
 Common common_setup(const Diagram& diagram, const CustomTemplateRenderOptions& options)
 {
@@ -608,16 +621,21 @@ Common common_setup(const Diagram& diagram, const CustomTemplateRenderOptions& o
              {},
              text_scale_of(options),
              {},
-             nullptr};
+             nullptr,
+             {}};
     c.canvas = {0.0, 0.0, c.canvas_width, c.canvas_height};
-    if (options.group_styles && !options.group_styles->empty()) {
-        c.group_styles = options.group_styles;
-    } else {
-        std::vector<SamplePtr> all;
-        for (const SamplePtr& s : options.samples)
-            if (s) all.push_back(s);
-        c.inferred = inferred_group_styles(all);
+    c.categories.reserve(options.samples.size());
+    std::vector<std::size_t> all;
+    all.reserve(options.samples.size());
+    for (std::size_t i = 0; i < options.samples.size(); ++i) {
+        const SamplePtr& s = options.samples[i];
+        c.categories.push_back(s ? sample_legend_category(*s) : QString());
+        if (s) all.push_back(i);
     }
+    if (options.group_styles && !options.group_styles->empty())
+        c.group_styles = options.group_styles;
+    else
+        c.inferred = inferred_group_styles(first_of_each_category(options.samples, c.categories, all));
     return c;
 }
 
@@ -726,10 +744,11 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
             i < stored_calibration.component_variables.size() ? stored_calibration.component_variables[i] : QString()));
     RenderedCustomTemplateDiagram out;
     int missing_a = 0, missing_other = 0, invalid_a = 0, invalid_other = 0;
-    std::vector<SamplePtr> kept;
+    std::vector<std::size_t> kept;
     std::vector<TemplatePoint> kept_points;
     int given = 0;
-    for (const SamplePtr& sample_ptr : options.samples) {
+    for (std::size_t index = 0; index < options.samples.size(); ++index) {
+        const SamplePtr& sample_ptr = options.samples[index];
         if (!sample_ptr) continue;
         ++given;
         const Sample& sample = *sample_ptr;
@@ -763,12 +782,12 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
                                    QStringLiteral("component total is not positive."));
             continue;
         }
-        kept.push_back(sample_ptr);
+        kept.push_back(index);
         kept_points.push_back({values[0] / total * calibration.total, values[1] / total * calibration.total});
     }
 
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(kept, styles_of(c), c.style.sample_edge_color);
+    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(
+        first_of_each_category(options.samples, c.categories, kept), styles_of(c), c.style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
 
     out.images = guide_image(diagram_template, c.style, plot_area);
@@ -796,8 +815,9 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
     SampleMarkerResolver resolver(source);
     out.points.reserve(kept.size() + legend_entries.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Sample& sample = *options.samples[kept[i]];
         const TemplatePoint p = ternary.data_to_scene(kept_points[i].x, kept_points[i].y);
-        out.points.push_back(marker(*kept[i], {p.x, p.y}, resolver.resolve(*kept[i]), metrics, c));
+        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[kept[i]]), metrics, c));
     }
     finish_record(out, c, plot_area, areas, std::move(legend_entries));
 
@@ -837,8 +857,7 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
     // Value tests.
     VariableResolver x_resolver(x_variable);
     VariableResolver y_resolver(y_variable);
-    std::vector<const Sample*> candidates;
-    std::vector<SamplePtr> candidate_ptrs;
+    std::vector<std::size_t> candidates;
     std::vector<double> xs;
     std::vector<double> ys;
     candidates.reserve(options.samples.size());
@@ -883,7 +902,8 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
                            u')';
         }
     };
-    for (const SamplePtr& sample_ptr : options.samples) {
+    for (std::size_t index = 0; index < options.samples.size(); ++index) {
+        const SamplePtr& sample_ptr = options.samples[index];
         if (!sample_ptr) continue;
         ++given;
         const Sample& sample = *sample_ptr;
@@ -896,8 +916,7 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
             out.warnings.push_back(omission_warning(sample.name, XY_PHRASE, reasons));
             continue;
         }
-        candidates.push_back(&sample);
-        candidate_ptrs.push_back(sample_ptr);
+        candidates.push_back(index);
         xs.push_back(*x_result.value);
         ys.push_back(*y_result.value);
     }
@@ -910,7 +929,7 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
     const auto& xy = std::get<CustomXYTransform>(*transform);
 
     // Range test.
-    std::vector<SamplePtr> plotted;
+    std::vector<std::size_t> plotted;
     std::vector<Point> plotted_data;
     plotted.reserve(candidates.size());
     plotted_data.reserve(candidates.size());
@@ -926,16 +945,16 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
         }
         if (!reasons.isEmpty()) {
             ++summary.outside_domain;
-            out.warnings.push_back(omission_warning(candidates[i]->name, XY_PHRASE, reasons));
+            out.warnings.push_back(omission_warning(options.samples[candidates[i]]->name, XY_PHRASE, reasons));
             continue;
         }
-        plotted.push_back(candidate_ptrs[i]);
+        plotted.push_back(candidates[i]);
         plotted_data.push_back({xs[i], ys[i]});
     }
     summary.total_omitted = given - static_cast<int>(plotted.size());
 
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(plotted, styles_of(c), c.style.sample_edge_color);
+    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(
+        first_of_each_category(options.samples, c.categories, plotted), styles_of(c), c.style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
 
     out.images = guide_image(diagram_template, c.style, plot_area);
@@ -962,21 +981,19 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
     SampleMarkerResolver resolver(source);
     out.points.reserve(plotted.size() + legend_entries.size());
     for (std::size_t i = 0; i < plotted.size(); ++i) {
+        const Sample& sample = *options.samples[plotted[i]];
         const TemplatePoint p = xy.data_to_scene(plotted_data[i].x, plotted_data[i].y);
-        out.points.push_back(marker(*plotted[i], {p.x, p.y}, resolver.resolve(*plotted[i]), metrics, c));
+        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[plotted[i]]), metrics, c));
     }
 
     {
         std::vector<RegressionObservation> observations;
         observations.reserve(plotted.size());
         for (std::size_t i = 0; i < plotted.size(); ++i)
-            observations.push_back({plotted[i].get(), plotted_data[i].x, plotted_data[i].y});
-        std::vector<SamplePtr> all;
-        for (const SamplePtr& s : options.samples)
-            if (s) all.push_back(s);
+            observations.push_back({options.samples[plotted[i]].get(), plotted_data[i].x, plotted_data[i].y});
         RegressionLineOptions regression;
         regression.settings = regression_settings(diagram);
-        regression.samples = all;
+        regression.samples = options.samples;
         regression.observations = observations;
         regression.group_styles = &source;
         regression.x_label = stored_x.variable;
