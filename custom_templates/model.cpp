@@ -140,7 +140,7 @@ CustomAxisCalibration CustomAxisCalibration::from_points(const AxisFromPointsOpt
     const double dx = end.x - origin.x;
     const double dy = end.y - origin.y;
     const double length = std::hypot(dx, dy);
-    if (length < MIN_AXIS_LENGTH)
+    if (length < options.minimum_length || !(length > 0.0))
         fail(QStringLiteral("Axis line must be at least ") + min_axis_length_text() +
              QStringLiteral(" scene units long."));
 
@@ -166,11 +166,11 @@ CustomAxisCalibration CustomAxisCalibration::from_points(const AxisFromPointsOpt
     return axis;
 }
 
-void CustomAxisCalibration::validate() const
+void CustomAxisCalibration::validate(double minimum_length) const
 {
     validate_axis_range(min_value, max_value, scale);
     const double expected_length = euclidean_distance(origin_scene_point, end_scene_point);
-    if (expected_length < MIN_AXIS_LENGTH)
+    if (expected_length < minimum_length || !(expected_length > 0.0))
         fail(QStringLiteral("Axis line must be at least ") + min_axis_length_text() +
              QStringLiteral(" scene units long."));
     // Also refuses a NaN stored length: a comparison with NaN is never "close".

@@ -79,6 +79,9 @@ struct AxisFromPointsOptions {
     std::optional<double> major_tick_interval{};
     std::optional<double> minor_tick_interval{};
     std::optional<double> tick_origin{};
+    // Traced axes must be long enough to be traced reliably; a display-only axis
+    // (an axis recalibrated to a narrow visible range) only needs a direction.
+    double minimum_length = MIN_AXIS_LENGTH;
 };
 
 // One calibrated axis of a Cartesian template: the traced line from the scene
@@ -100,7 +103,8 @@ struct CustomAxisCalibration {
     std::optional<double> tick_origin{};
 
     static CustomAxisCalibration from_points(const AxisFromPointsOptions& options);
-    void validate() const;
+    // `minimum_length` as in AxisFromPointsOptions; a zero-length axis is always refused.
+    void validate(double minimum_length = MIN_AXIS_LENGTH) const;
 
     bool operator==(const CustomAxisCalibration&) const = default;
 };

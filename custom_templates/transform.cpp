@@ -14,15 +14,16 @@ TemplatePoint axis_vector(const CustomAxisCalibration& axis)
     return {axis.end_scene_point.x - axis.origin_scene_point.x, axis.end_scene_point.y - axis.origin_scene_point.y};
 }
 
-const CustomDiagramTemplate& checked_xy_template(const CustomDiagramTemplate& t, bool validate_geometry)
+const CustomDiagramTemplate& checked_xy_template(const CustomDiagramTemplate& t, bool validate_geometry,
+                                                 double minimum_axis_length)
 {
     if (validate_geometry) {
         t.validate_complete();
     } else {
         if (!t.x_axis || !t.y_axis)
             fail(QStringLiteral("Custom XY templates require both X and Y axis calibrations."));
-        t.x_axis->validate();
-        t.y_axis->validate();
+        t.x_axis->validate(minimum_axis_length);
+        t.y_axis->validate(minimum_axis_length);
     }
     // A ternary template that passed its own full check may carry no axes; it
     // belongs to the ternary transform, and reaching here is a caller's mistake.
@@ -68,8 +69,9 @@ double axis_data_to_fraction(double value, const CustomAxisCalibration& axis)
 
 // ---------------------------------------------------------------------------
 
-CustomXYTransform::CustomXYTransform(const CustomDiagramTemplate& diagram_template, bool validate_geometry)
-    : _template(checked_xy_template(diagram_template, validate_geometry)),
+CustomXYTransform::CustomXYTransform(const CustomDiagramTemplate& diagram_template, bool validate_geometry,
+                                     double minimum_axis_length)
+    : _template(checked_xy_template(diagram_template, validate_geometry, minimum_axis_length)),
       _x_axis(*_template.x_axis),
       _y_axis(*_template.y_axis),
       _origin(_x_axis.origin_scene_point),
@@ -77,7 +79,9 @@ CustomXYTransform::CustomXYTransform(const CustomDiagramTemplate& diagram_templa
       _y_vector(axis_vector(_y_axis)),
       _determinant(_x_vector.x * _y_vector.y - _x_vector.y * _y_vector.x)
 {
-    if (std::fabs(_determinant) < 1e-9) fail(QStringLiteral("Custom XY axes cannot be parallel or nearly parallel."));
+    const bool display_only = minimum_axis_length < MIN_AXIS_LENGTH;
+    const double span = display_only ? std::hypot(_x_vector.x, _x_vector.y) * std::hypot(_y_vector.x, _y_vector.y) : 1.0;
+    if (!(std::fabs(_determinant) >= 1e-9 * span)) fail(QStringLiteral("Custom XY axes cannot be parallel or nearly parallel."));
 }
 
 TemplatePoint CustomXYTransform::scene_to_data(const TemplatePoint& point) const

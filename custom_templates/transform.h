@@ -19,7 +19,11 @@ public:
     // With `validate_geometry` the whole template is checked (validate_complete);
     // without it only the two axes are, so a template whose objects lie outside a
     // re-traced frame can still be mapped.
-    explicit CustomXYTransform(const CustomDiagramTemplate& diagram_template, bool validate_geometry = true);
+    // `minimum_axis_length` below MIN_AXIS_LENGTH builds a display transform: its
+    // axes may be short (a narrow visible range), and parallel axes are then judged
+    // by the angle between them rather than by the area they span.
+    explicit CustomXYTransform(const CustomDiagramTemplate& diagram_template, bool validate_geometry = true,
+                               double minimum_axis_length = MIN_AXIS_LENGTH);
 
     // Never refuses a point: points beyond the traced axes extrapolate.
     TemplatePoint scene_to_data(const TemplatePoint& point) const;

@@ -555,17 +555,22 @@ void SimplePdf::polygon(const PdfPointList& points, const PdfPolygonOptions& opt
     }
     const std::string width_entry = pdf_general(options.stroke_width) + " w";
     const std::string outline = closed_path(points);
+    // A width of zero means no outline, as in SVG (PDF would draw a hairline).
+    const bool stroked = options.stroke_width > 0.0;
     const auto alpha = _alpha_state(options.fill_opacity, options.stroke_opacity);
     if (alpha) commands.push_back("q /" + *alpha + " gs");
     if (options.fill_color) commands.push_back(fill);
     commands.push_back(stroke);
     commands.push_back(width_entry);
     set_line_style(options.line_style);
-    commands.push_back(outline + (options.fill_color ? " h B" : " h S"));
+    if (stroked)
+        commands.push_back(outline + (options.fill_color ? " h B" : " h S"));
+    else if (options.fill_color)
+        commands.push_back(outline + " h f");
     if (alpha) commands.emplace_back("Q");
     set_line_style(u"solid");
 
-    if (!_append_fill_pattern(points, options)) return;
+    if (!_append_fill_pattern(points, options) || !stroked) return;
 
     commands.push_back(stroke);
     commands.push_back(width_entry);

@@ -1,0 +1,1020 @@
+// Custom template diagrams: template geometry and labels, overlays, and the two
+// renderers that assemble the display list.
+
+#include "diagrams/custom_template_rendering.h"
+
+#include "core/compensated_sum.h"
+#include "core/diagram/diagram.h"
+#include "core/diagram/diagram_style.h"
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/sample.h"
+#include "core/text_utils.h"
+#include "core/value_conversions.h"
+#include "custom_templates/bezier_geometry.h"
+#include "diagrams/annotation_rendering.h"
+#include "diagrams/legend_rendering.h"
+#include "diagrams/resize_handle.h"
+#include "diagrams/xy_rendering.h"
+#include "geochem/generic_xy.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace varonite {
+
+namespace {
+
+const QString KIND_POLYGON = QStringLiteral("custom_template_polygon");
+const QString KIND_POLYLINE = QStringLiteral("custom_template_polyline");
+const QString KIND_TEXT = QStringLiteral("custom_template_text");
+const QString KIND_IMAGE = QStringLiteral("custom_template_image");
+const QString KIND_SCIENTIFIC = QStringLiteral("custom_template_scientific_overlay");
+const QString KIND_SCHEMATIC_POLYLINE = QStringLiteral("custom_template_schematic_polyline");
+const QString KIND_SCHEMATIC_TEXT = QStringLiteral("custom_template_schematic_text");
+const QString KIND_SAMPLE = QStringLiteral("sample");
+
+Point map_point(const CustomTemplateTransform& transform, double a, double b)
+{
+    const TemplatePoint p = std::visit([&](const auto& t) { return t.data_to_scene(a, b); }, transform);
+    return {p.x, p.y};
+}
+
+// The configuration's fields go through the normalisers on every use, so a record
+// built by any caller renders with clean values.
+Record stored_config(const CustomTemplateConfig* config)
+{
+    return config ? config->to_dict() : CustomTemplateConfig{}.to_dict();
+}
+
+const Record& entry(const Record& record, const char* key)
+{
+    static const Record absent;
+    const Record* found = record_find(record, key);
+    return found ? *found : absent;
+}
+
+double line_width_scale(const CustomTemplateConfig* config)
+{
+    return config ? normalize_template_line_width_scale(Record(config->template_line_width_scale)) : 1.0;
+}
+
+int clamp_int(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
+
+// Booleans, numbers, decimal texts and the texts of infinity and not-a-number.
+std::optional<double> read_number(const Record& value)
+{
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return std::nullopt;
+    const QString text = trim_text(record_string(value));
+    QString lowered = text.toLower();
+    bool negative = false;
+    if (lowered.startsWith(u'+') || lowered.startsWith(u'-')) {
+        negative = lowered.startsWith(u'-');
+        lowered = lowered.mid(1);
+    }
+    if (lowered == QLatin1String("inf") || lowered == QLatin1String("infinity"))
+        return negative ? -INFINITY : INFINITY;
+    if (lowered == QLatin1String("nan")) return NAN;
+    return parse_number_text(text, {.allow_underscores = false, .allow_unicode_digits = false});
+}
+
+std::optional<double> finite_number(const Record& value)
+{
+    const auto number = read_number(value);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return number;
+}
+
+// A primitive's numeric field: absent gives the default; a value that is not a finite
+// number makes the primitive unusable (none).
+std::optional<double> primitive_number(const Record& item, const char* key, double fallback)
+{
+    const Record* stored = record_find(item, key);
+    if (!stored) return fallback;
+    return finite_number(*stored);
+}
+
+QString text_of(const Record& item, const char* key, const QString& fallback = {})
+{
+    const Record* stored = record_find(item, key);
+    return stored ? to_text(*stored) : fallback;
+}
+
+bool truth_of(const Record& item, const char* key, bool fallback)
+{
+    const Record* stored = record_find(item, key);
+    return stored ? truth_value(*stored) : fallback;
+}
+
+bool points_match(Point a, Point b)
+{
+    auto close = [](double u, double v) {
+        if (u == v) return true;
+        if (!std::isfinite(u) || !std::isfinite(v)) return false;
+        return std::fabs(u - v) <= std::max(1e-9 * std::max(std::fabs(u), std::fabs(v)), 1e-9);
+    };
+    return close(a.x, b.x) && close(a.y, b.y);
+}
+
+double text_scale_of(const CustomTemplateRenderOptions& options)
+{
+    return options.scale_text_for_view ? 1.0 / std::max(std::fabs(options.view_scale), 1e-09) : 1.0;
+}
+
+}  // namespace
+
+// ---- Clipping ----------------------------------------------------------------------
+
+namespace detail {
+
+std::vector<PointList> clip_polyline_to_scene_rect(const PointList& points, const Rect& rect)
+{
+    std::vector<PointList> parts;
+    PointList current;
+    auto finish = [&] {
+        if (current.size() >= 2) parts.push_back(std::move(current));
+        current = {};
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const auto clipped = clip_segment_to_rect(points[i], points[i + 1], rect);
+        if (!clipped) {
+            finish();
+            continue;
+        }
+        const auto& [start, end] = *clipped;
+        if (!current.empty() && points_match(current.back(), start)) {
+            if (!points_match(current.back(), end)) current.push_back(end);
+        } else {
+            finish();
+            current = {start, end};
+        }
+    }
+    finish();
+    return parts;
+}
+
+}  // namespace detail
+
+// ---- Template geometry ---------------------------------------------------------------
+
+std::vector<RenderPolygon> template_polygons(const CustomDiagramTemplate& diagram_template,
+                                             const CustomTemplateTransform& transform,
+                                             const CustomTemplateConfig* config)
+{
+    const double scale = line_width_scale(config);
+    std::vector<const PolygonAnnotation*> sorted;
+    for (const PolygonAnnotation& polygon : diagram_template.geometry().polygons) sorted.push_back(&polygon);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
+        if (a->z_order != b->z_order) return a->z_order < b->z_order;
+        return code_point_less(a->id, b->id);
+    });
+    std::vector<RenderPolygon> items;
+    for (const PolygonAnnotation* polygon : sorted) {
+        if (!polygon->visible || polygon->coordinate_system != ANNOTATION_CARTESIAN || polygon->vertices.size() < 3)
+            continue;
+        std::vector<TemplatePoint> data;
+        data.reserve(polygon->vertices.size());
+        bool inside = true;
+        for (const AnnotationPoint& vertex : polygon->vertices) {
+            if (vertex.size() < 2) throw InvalidValueError(QStringLiteral("A polygon vertex needs two coordinates."));
+            const TemplatePoint p{annotation_number(vertex, 0), annotation_number(vertex, 1)};
+            if (!point_in_template_domain(p, diagram_template)) {
+                inside = false;
+                break;
+            }
+            data.push_back(p);
+        }
+        if (!inside) continue;
+        RenderPolygon item;
+        item.annotation_id = polygon->id;
+        item.points.reserve(data.size());
+        for (const TemplatePoint& p : data) item.points.push_back(map_point(transform, p.x, p.y));
+        if (polygon->fill_enabled) item.fill_color = polygon->fill_color;
+        item.fill_opacity = polygon->fill_opacity;
+        item.border_color = polygon->border_color;
+        item.border_width = polygon->border_width * scale;
+        item.z_order = clamp_int(polygon->z_order);
+        item.tooltip = polygon->name.value_or(QString());
+        item.kind = KIND_POLYGON;
+        item.border_style = polygon->border_style;
+        item.fill_pattern = polygon->fill_pattern;
+        item.fill_pattern_scale = polygon->fill_pattern_scale;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<RenderPolyline> template_polylines(const CustomDiagramTemplate& diagram_template,
+                                               const CustomTemplateTransform& transform,
+                                               const CustomTemplateConfig* config)
+{
+    const Rect clip = calibrated_template_source_rect(diagram_template);
+    const double scale = line_width_scale(config);
+    const auto& lines = diagram_template.geometry().lines;
+    std::vector<std::pair<long long, RenderPolyline>> keyed;
+    for (const LineAnnotation& line : lines) {
+        if (!line.visible || line.points.size() < 2) continue;
+        PointList scene;
+        for (const TemplatePoint& p : renderable_line_points(line)) scene.push_back(map_point(transform, p.x, p.y));
+        const std::vector<PointList> pieces = detail::clip_polyline_to_scene_rect(scene, clip);
+        for (const PointList& piece : pieces) {
+            RenderPolyline item;
+            item.kind = KIND_POLYLINE;
+            item.points = piece;
+            item.color = line.line_color;
+            item.width = line.line_width * scale;
+            item.line_style = line.line_style;
+            item.annotation_id = line.id;
+            item.tooltip = line.name.value_or(QString());
+            // The head belongs to the line's own end: a piece cut at the frame has none.
+            item.arrow_head_size = points_match(piece.back(), scene.back()) ? line.arrow_head_size : 0.0;
+            keyed.emplace_back(line.z_order, std::move(item));
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<RenderPolyline> items;
+    items.reserve(keyed.size());
+    for (auto& [key, item] : keyed) items.push_back(std::move(item));
+    return items;
+}
+
+TextAnnotation custom_template_text_with_override(const TextAnnotation& text, const CustomTemplateConfig* config)
+{
+    if (!config || config->template_label_overrides.empty()) return text;
+    const auto overrides = normalize_template_label_overrides(entry(config->to_dict(), "template_label_overrides"));
+    const TemplateLabelOverride* found = overrides.find(text.id);
+    if (!found || (!found->x && !found->y && !found->font_size)) return text;
+    TextAnnotation copy = text;
+    copy.x = found->x.value_or(text.x);
+    copy.y = found->y.value_or(text.y);
+    copy.font_size = found->font_size.value_or(text.font_size);
+    copy.data_position = AnnotationPoint{copy.x, copy.y};
+    return copy;
+}
+
+RenderText render_custom_template_text(const TextAnnotation& text, const CustomTemplateTransform& transform,
+                                       const CustomTemplateStyle& style, const TemplateTextOptions& options)
+{
+    RenderText item;
+    item.kind = KIND_TEXT;
+    item.text = text.text;
+    item.position = map_point(transform, text.x, text.y);
+    item.color = options.color && !options.color->isEmpty() ? *options.color : text.color;
+    item.font_family = style.font_family;
+    item.font_size = text.font_size;
+    item.bold = text.bold;
+    item.anchor = text.anchor;
+    item.rotation = text.rotation;
+    item.tooltip = text.text;
+    item.annotation_id = text.id;
+    if (text.background_enabled) item.background_color = text.background_color;
+    return item;
+}
+
+std::vector<RenderText> template_texts(const CustomDiagramTemplate& diagram_template,
+                                       const CustomTemplateTransform& transform, const CustomTemplateStyle& style,
+                                       double, const CustomTemplateConfig* config)
+{
+    // The overrides are cleaned once, not per label.
+    std::optional<CustomTemplateConfig> cleaned;
+    if (config && !config->template_label_overrides.empty()) {
+        cleaned.emplace();
+        cleaned->template_label_overrides =
+            normalize_template_label_overrides(entry(config->to_dict(), "template_label_overrides"));
+    }
+    std::vector<std::pair<long long, RenderText>> keyed;
+    for (const TextAnnotation& stored : diagram_template.geometry().texts) {
+        const TextAnnotation text = cleaned ? custom_template_text_with_override(stored, &*cleaned) : stored;
+        if (!text.visible) continue;
+        if (!point_in_template_domain({text.x, text.y}, diagram_template)) continue;
+        keyed.emplace_back(stored.z_order, render_custom_template_text(text, transform, style));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<RenderText> items;
+    items.reserve(keyed.size());
+    for (auto& [key, item] : keyed) items.push_back(std::move(item));
+    return items;
+}
+
+// ---- Scientific overlays -------------------------------------------------------------
+
+namespace {
+
+const Record* overlay_list(const CustomDiagramTemplate& diagram_template, const QString& key)
+{
+    const Record* stored = record_find(diagram_template.metadata, key);
+    return stored && stored->is_array() ? stored : nullptr;
+}
+
+bool is_hex_colour(const QString& text, bool lower_only)
+{
+    if (text.size() != 7 || text[0] != u'#') return false;
+    for (int i = 1; i < 7; ++i) {
+        const QChar c = text[i];
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool lower = c >= u'a' && c <= u'f';
+        const bool upper = c >= u'A' && c <= u'F';
+        if (!(digit || lower || (upper && !lower_only))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<DataCoordinateOverlayDefinition> data_coordinate_overlay_definitions(
+    const CustomDiagramTemplate& diagram_template)
+{
+    std::vector<DataCoordinateOverlayDefinition> definitions;
+    const Record* list = overlay_list(diagram_template, DATA_COORDINATE_OVERLAYS_METADATA_KEY);
+    if (!list) return definitions;
+    QSet<QString> seen;
+    for (const Record& item : *list) {
+        if (!item.is_object()) continue;
+        const QString id = trim_text(text_of(item, "id"));
+        const QString label = trim_text(text_of(item, "label"));
+        const QString color = trim_text(text_of(item, "default_color", QStringLiteral("#ff0000"))).toLower();
+        double width = 2.0;
+        if (const Record* stored = record_find(item, "default_width"))
+            width = read_number(*stored).value_or(2.0);
+        if (id.isEmpty() || label.isEmpty() || seen.contains(id) || !is_hex_colour(color, true) || !std::isfinite(width))
+            continue;
+        seen.insert(id);
+        definitions.push_back({.id = id,
+                               .label = label,
+                               .default_visible = truth_of(item, "default_visible", false),
+                               .default_color = color,
+                               .default_width = std::max(0.5, std::min(8.0, width))});
+    }
+    return definitions;
+}
+
+OrderedTextMap<ScientificOverlayStyle> effective_scientific_overlay_styles(const CustomDiagramTemplate& diagram_template,
+                                                                          const CustomTemplateConfig* config)
+{
+    const Record stored = stored_config(config);
+    const auto visibility = normalize_scientific_overlay_visibility(entry(stored, "scientific_overlay_visibility"));
+    const auto colors = normalize_scientific_overlay_colors(entry(stored, "scientific_overlay_colors"));
+    const auto widths = normalize_scientific_overlay_widths(entry(stored, "scientific_overlay_widths"));
+    OrderedTextMap<ScientificOverlayStyle> styles;
+    for (const DataCoordinateOverlayDefinition& d : data_coordinate_overlay_definitions(diagram_template)) {
+        const bool* visible = visibility.find(d.id);
+        const QString* color = colors.find(d.id);
+        const double* width = widths.find(d.id);
+        styles.set(d.id, {.visible = visible ? *visible : d.default_visible,
+                          .color = color ? *color : d.default_color,
+                          .width = width ? *width : d.default_width});
+    }
+    return styles;
+}
+
+std::vector<RenderPolyline> render_data_coordinate_overlays(const CustomDiagramTemplate& diagram_template,
+                                                            const CustomXYTransform& transform,
+                                                            const CustomTemplateConfig* config)
+{
+    const auto styles = effective_scientific_overlay_styles(diagram_template, config);
+    std::vector<RenderPolyline> items;
+    const Record* list = overlay_list(diagram_template, DATA_COORDINATE_OVERLAYS_METADATA_KEY);
+    if (!list) return items;
+    const Rect clip = calibrated_template_source_rect(diagram_template);
+    const bool x_log = transform.x_axis().scale == CustomAxisScale::LOG;
+    const bool y_log = transform.y_axis().scale == CustomAxisScale::LOG;
+    for (const Record& item : *list) {
+        if (!item.is_object()) continue;
+        const QString id = trim_text(text_of(item, "id"));
+        const ScientificOverlayStyle* style = styles.find(id);
+        if (id.isEmpty() || !style || !style->visible) continue;
+        const Record* stored_points = record_find(item, "points");
+        // Points that are not a list, and points that cannot be placed, are skipped.
+        if (!stored_points || !stored_points->is_array()) continue;
+        PointList scene;
+        for (const Record& point : *stored_points) {
+            if (!point.is_array() || point.size() != 2) continue;
+            const auto x = finite_number(point[0]);
+            const auto y = finite_number(point[1]);
+            if (!x || !y) continue;
+            if ((x_log && !(*x > 0.0)) || (y_log && !(*y > 0.0))) continue;
+            const TemplatePoint p = transform.data_to_scene(*x, *y);
+            scene.push_back({p.x, p.y});
+        }
+        const std::vector<PointList> pieces = detail::clip_polyline_to_scene_rect(scene, clip);
+        for (std::size_t index = 0; index < pieces.size(); ++index) {
+            RenderPolyline line;
+            line.kind = KIND_SCIENTIFIC;
+            line.points = pieces[index];
+            line.color = style->color;
+            line.width = style->width;
+            line.line_style = text_of(item, "line_style", QStringLiteral("solid"));
+            line.annotation_id = index == 0 ? id : id + u'-' + QString::number(index);
+            line.tooltip = text_of(item, "label");
+            items.push_back(std::move(line));
+        }
+    }
+    return items;
+}
+
+// ---- Schematic overlays --------------------------------------------------------------
+
+namespace detail {
+
+bool valid_plot_fraction_point(const Record& value)
+{
+    if (!value.is_array() || value.size() != 2) return false;
+    const auto x = finite_number(value[0]);
+    const auto y = finite_number(value[1]);
+    return x && y && *x >= 0.0 && *x <= 1.0 && *y >= 0.0 && *y <= 1.0;
+}
+
+Point plot_fraction_to_scene(const Record& value, const Rect& plot_area, std::pair<double, double> offset)
+{
+    if (!value.is_array() || value.size() != 2) throw std::logic_error("plot fraction needs two entries");
+    const double fx = read_number(value[0]).value_or(NAN) + offset.first;
+    const double fy = read_number(value[1]).value_or(NAN) + offset.second;
+    return {plot_area.left + fx * (plot_area.right - plot_area.left),
+            plot_area.top + fy * (plot_area.bottom - plot_area.top)};
+}
+
+}  // namespace detail
+
+std::vector<PlotRelativeOverlayDefinition> plot_relative_overlay_definitions(
+    const CustomDiagramTemplate& diagram_template)
+{
+    std::vector<PlotRelativeOverlayDefinition> definitions;
+    const Record* list = overlay_list(diagram_template, PLOT_RELATIVE_OVERLAYS_METADATA_KEY);
+    if (!list) return definitions;
+    QSet<QString> seen;
+    for (const Record& item : *list) {
+        if (!item.is_object()) continue;
+        const QString id = trim_text(text_of(item, "id"));
+        const QString label = trim_text(text_of(item, "label"));
+        if (id.isEmpty() || label.isEmpty() || seen.contains(id)) continue;
+        seen.insert(id);
+        definitions.push_back({.id = id, .label = label, .default_visible = truth_of(item, "default_visible", true)});
+    }
+    return definitions;
+}
+
+OrderedTextMap<bool> effective_schematic_overlay_visibility(const CustomDiagramTemplate& diagram_template,
+                                                           const CustomTemplateConfig* config)
+{
+    const auto user = normalize_schematic_overlay_visibility(entry(stored_config(config), "schematic_overlay_visibility"));
+    OrderedTextMap<bool> result;
+    for (const PlotRelativeOverlayDefinition& d : plot_relative_overlay_definitions(diagram_template)) {
+        const bool* switched = user.find(d.id);
+        result.set(d.id, switched ? *switched : d.default_visible);
+    }
+    return result;
+}
+
+SchematicOverlayItems render_plot_relative_overlays(const CustomDiagramTemplate& diagram_template,
+                                                    const Rect& plot_area, const CustomTemplateStyle& style,
+                                                    const CustomTemplateConfig* config, double text_scale)
+{
+    SchematicOverlayItems items;
+    const Record* list = overlay_list(diagram_template, PLOT_RELATIVE_OVERLAYS_METADATA_KEY);
+    if (!list) return items;
+    const auto visibility = effective_schematic_overlay_visibility(diagram_template, config);
+    const auto offsets = normalize_schematic_overlay_offsets(entry(stored_config(config), "schematic_overlay_offsets"));
+    for (const Record& block : *list) {
+        if (!block.is_object()) continue;
+        const QString id = trim_text(text_of(block, "id"));
+        if (id.isEmpty()) continue;
+        const bool* effective = visibility.find(id);
+        if (!(effective ? *effective : truth_of(block, "default_visible", true))) continue;
+        const auto* stored_offset = offsets.find(id);
+        const std::pair<double, double> offset = stored_offset ? *stored_offset : std::pair{0.0, 0.0};
+
+        // A "polylines" or "texts" value that is not a list, and a primitive whose
+        // numbers are unusable, are skipped; the rest of the block still draws.
+        if (const Record* polylines = record_find(block, "polylines"); polylines && polylines->is_array()) {
+            for (const Record& primitive : *polylines) {
+                if (!primitive.is_object()) continue;
+                const Record* stored_points = record_find(primitive, "points");
+                if (stored_points && !stored_points->is_array()) continue;
+                const auto width = primitive_number(primitive, "width", 1.0);
+                const auto head = primitive_number(primitive, "arrow_head_size", 0.0);
+                if (!width || !head) continue;
+                PointList points;
+                if (stored_points)
+                    for (const Record& fraction : *stored_points)
+                        if (detail::valid_plot_fraction_point(fraction))
+                            points.push_back(detail::plot_fraction_to_scene(fraction, plot_area, offset));
+                if (points.size() < 2) continue;
+                RenderPolyline line;
+                line.kind = KIND_SCHEMATIC_POLYLINE;
+                line.points = std::move(points);
+                line.color = text_of(primitive, "color", QStringLiteral("#111827"));
+                line.width = std::max(0.1, *width);
+                line.line_style = text_of(primitive, "line_style", QStringLiteral("solid"));
+                line.annotation_id = text_of(primitive, "id");
+                line.tooltip = text_of(primitive, "tooltip");
+                line.arrow_head_size = std::max(0.0, *head);
+                line.group_id = id;
+                items.polylines.push_back(std::move(line));
+            }
+        }
+        if (const Record* texts = record_find(block, "texts"); texts && texts->is_array()) {
+            for (const Record& primitive : *texts) {
+                if (!primitive.is_object()) continue;
+                const Record* position = record_find(primitive, "position");
+                if (!position || !detail::valid_plot_fraction_point(*position)) continue;
+                const auto font_size = primitive_number(primitive, "font_size", 9.0);
+                const auto rotation = primitive_number(primitive, "rotation", 0.0);
+                if (!font_size || !rotation) continue;
+                RenderText text;
+                text.kind = KIND_SCHEMATIC_TEXT;
+                text.text = text_of(primitive, "text");
+                text.position = detail::plot_fraction_to_scene(*position, plot_area, offset);
+                text.color = text_of(primitive, "color", QStringLiteral("#111827"));
+                text.font_family = style.font_family;
+                text.font_size = std::max(1.0, *font_size) * text_scale;
+                text.bold = truth_of(primitive, "bold", false);
+                text.anchor = text_of(primitive, "anchor", QStringLiteral("top_left"));
+                text.rotation = *rotation;
+                text.tooltip = text_of(primitive, "tooltip");
+                text.group_id = id;
+                items.texts.push_back(std::move(text));
+            }
+        }
+    }
+    return items;
+}
+
+// ---- Renderers -----------------------------------------------------------------------
+
+namespace {
+
+// The guide raster is read only from a regular file whose pixels stay under the
+// image allocation limit.
+std::vector<RenderImage> guide_image(const CustomDiagramTemplate& diagram_template, const CustomTemplateStyle& style,
+                                     const Rect& plot_area)
+{
+    if (!style.show_template_image || !diagram_template.source_image_path ||
+        diagram_template.source_image_path->isEmpty())
+        return {};
+    const QFileInfo info(*diagram_template.source_image_path);
+    if (!info.exists() || !info.isFile()) return {};
+    QImageReader reader(*diagram_template.source_image_path);
+    const QSize size = reader.size();
+    const int limit_mb = QImageReader::allocationLimit();
+    if (size.isValid() && limit_mb > 0 &&
+        static_cast<double>(size.width()) * size.height() * 4.0 > static_cast<double>(limit_mb) * 1024.0 * 1024.0)
+        return {};
+    RenderImage image;
+    image.kind = KIND_IMAGE;
+    image.source_path = *diagram_template.source_image_path;
+    image.bounds = plot_area;
+    image.opacity = 1.0;
+    image.source_rect = calibrated_template_source_rect(diagram_template);
+    if (diagram_template.source_image_size) {
+        const auto [w, h] = *diagram_template.source_image_size;
+        image.source_size = std::pair<int, int>{static_cast<int>(std::clamp<long long>(w, 0, INT_MAX)),
+                                                static_cast<int>(std::clamp<long long>(h, 0, INT_MAX))};
+    }
+    return {image};
+}
+
+struct Common {
+    const DiagramStyle& diagram_style;
+    CustomTemplateStyle style;
+    CustomTemplateConfig config;
+    QSet<QString> selected;
+    double canvas_width;
+    double canvas_height;
+    Rect canvas;
+    double text_scale;
+    GroupStyleMap inferred;
+    const GroupStyleMap* group_styles;
+    // The legend category of every given sample (empty for a null entry), computed once:
+    // style inference, the legend and the markers all need it.
+    std::vector<QString> categories;
+};
+
+// The first sample of each category among the chosen ones, in order of appearance:
+// style inference and the legend depend on nothing else.
+std::vector<SamplePtr> first_of_each_category(std::span<const SamplePtr> samples, const std::vector<QString>& categories,
+                                              const std::vector<std::size_t>& chosen)
+{
+    std::vector<SamplePtr> firsts;
+    QSet<QString> seen;
+    for (std::size_t index : chosen) {
+        if (seen.contains(categories[index])) continue;
+        seen.insert(categories[index]);
+        firsts.push_back(samples[index]);
+    }
+    return firsts;
+}
+
+Common common_setup(const Diagram& diagram, const CustomTemplateRenderOptions& options)
+{
+    Common c{diagram.diagram_style(),
+             options.style.value_or(CustomTemplateStyle{}),
+             options.config.value_or(CustomTemplateConfig{}),
+             options.selected_sample_ids ? *options.selected_sample_ids : QSet<QString>{},
+             diagram.figure_width * DISPLAY_UNITS_PER_CM,
+             diagram.figure_height * DISPLAY_UNITS_PER_CM,
+             {},
+             text_scale_of(options),
+             {},
+             nullptr,
+             {}};
+    c.canvas = {0.0, 0.0, c.canvas_width, c.canvas_height};
+    c.categories.reserve(options.samples.size());
+    std::vector<std::size_t> all;
+    all.reserve(options.samples.size());
+    for (std::size_t i = 0; i < options.samples.size(); ++i) {
+        const SamplePtr& s = options.samples[i];
+        c.categories.push_back(s ? sample_legend_category(*s) : QString());
+        if (s) all.push_back(i);
+    }
+    if (options.group_styles && !options.group_styles->empty())
+        c.group_styles = options.group_styles;
+    else
+        c.inferred = inferred_group_styles(first_of_each_category(options.samples, c.categories, all));
+    return c;
+}
+
+const GroupStyleMap& styles_of(const Common& c) { return c.group_styles ? *c.group_styles : c.inferred; }
+
+void append_all(std::vector<RenderPolyline>& target, std::vector<RenderPolyline>&& items)
+{
+    target.insert(target.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+void append_all(std::vector<RenderText>& target, std::vector<RenderText>&& items)
+{
+    target.insert(target.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+
+void add_annotations(RenderedCustomTemplateDiagram& out, const Diagram& diagram, const QString& system,
+                     const std::function<Point(double, double)>& to_scene,
+                     const std::function<bool(double, double)>& visible, const Common& c)
+{
+    auto pair_of = [](const AnnotationDataPoint& p) {
+        return std::pair{annotation_number(p, 0), annotation_number(p, 1)};
+    };
+    PointAnnotationItems annotations = render_diagram_point_annotations(
+        diagram, {.coordinate_system = system,
+                  .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
+                      const auto [a, b] = pair_of(p);
+                      return to_scene(a, b);
+                  },
+                  .point_visible =
+                      [&](const AnnotationDataPoint& p) {
+                          if (p.size() < 2) return false;
+                          const auto [a, b] = pair_of(p);
+                          return visible(a, b);
+                      },
+                  .font_family = c.style.font_family,
+                  .text_scale = c.text_scale});
+    append_all(out.polylines, std::move(annotations.polylines));
+    append_all(out.texts, std::move(annotations.texts));
+}
+
+void finish_record(RenderedCustomTemplateDiagram& out, const Common& c, const Rect& plot_area, const DiagramAreas& areas,
+                   std::vector<RenderLegendEntry> legend_entries)
+{
+    if (areas.legend_bounds) {
+        add_legend_render_items(*areas.legend_bounds, legend_entries, c.diagram_style,
+                                {.axis_color = c.style.axis_color,
+                                 .text_color = c.style.text_color,
+                                 .font_family = c.style.font_family,
+                                 .sample_color = c.style.sample_color,
+                                 .sample_edge_color = c.style.sample_edge_color,
+                                 .sample_shape = c.style.sample_shape,
+                                 .text_scale = c.text_scale},
+                                LegendRenderTargets{out.lines, out.texts, out.points, out.polygons});
+    }
+    out.plot_area = plot_area;
+    apply_diagram_areas(out, c.canvas, areas);
+    out.legend_entries = std::move(legend_entries);
+    out.background_color = c.diagram_style.background_color;
+}
+
+RenderPoint marker(const Sample& sample, Point position, const ResolvedMarkerStyle& resolved,
+                   const CartesianMarkerMetrics& metrics, const Common& c)
+{
+    RenderPoint point;
+    point.kind = KIND_SAMPLE;
+    point.sample_id = sample.sample_id;
+    point.position = position;
+    point.radius = metrics.radius;
+    point.fill_color = resolved.marker_color;
+    point.edge_color = c.style.sample_edge_color;
+    point.edge_width = metrics.edge_width;
+    point.shape = resolved.marker_shape;
+    point.selected = !c.selected.isEmpty() && c.selected.contains(sample.sample_id);
+    point.tooltip = sample.name;
+    point.opacity = metrics.opacity;
+    return point;
+}
+
+QString omission_warning(const QString& name, const QString& phrase, const QStringList& reasons)
+{
+    return QStringLiteral("Sample ") + name + phrase + reasons.join(QStringLiteral(", ")) + u'.';
+}
+
+const QString XY_PHRASE = QStringLiteral(" omitted from Custom template: ");
+const QString TERNARY_PHRASE = QStringLiteral(" omitted from Custom ternary template: ");
+
+}  // namespace
+
+RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagram& diagram,
+                                                                     const CustomDiagramTemplate& diagram_template,
+                                                                     const CustomTemplateRenderOptions& options)
+{
+    if (!diagram_template.ternary_calibration)
+        throw InvalidValueError(QStringLiteral("Custom ternary template lacks calibration"));
+    const Common c = common_setup(diagram, options);
+    const CustomTernaryCalibration& stored_calibration = *diagram_template.ternary_calibration;
+    const Rect plot_area = cartesian_plot_area(c.canvas_width, c.canvas_height);
+    CustomDiagramTemplate fitted = scaled_template_for_plot_area(diagram_template, plot_area);
+    auto transform = std::make_shared<const CustomTemplateTransform>(CustomTernaryTransform(fitted));
+    const auto& ternary = std::get<CustomTernaryTransform>(*transform);
+    const CustomTernaryCalibration& calibration = *fitted.ternary_calibration;
+
+    // Samples: three components each, normalised to the calibration total.
+    std::vector<VariableResolver> resolvers;
+    for (int i = 0; i < 3; ++i)
+        resolvers.emplace_back(normalized_template_variable(
+            i < stored_calibration.component_variables.size() ? stored_calibration.component_variables[i] : QString()));
+    RenderedCustomTemplateDiagram out;
+    int missing_a = 0, missing_other = 0, invalid_a = 0, invalid_other = 0;
+    std::vector<std::size_t> kept;
+    std::vector<TemplatePoint> kept_points;
+    int given = 0;
+    for (std::size_t index = 0; index < options.samples.size(); ++index) {
+        const SamplePtr& sample_ptr = options.samples[index];
+        if (!sample_ptr) continue;
+        ++given;
+        const Sample& sample = *sample_ptr;
+        QStringList reasons;
+        double values[3] = {0.0, 0.0, 0.0};
+        for (int i = 0; i < 3; ++i) {
+            const ResolvedVariable result = resolvers[static_cast<std::size_t>(i)].resolve(sample);
+            const QString stored_variable =
+                i < stored_calibration.component_variables.size() ? stored_calibration.component_variables[i] : QString();
+            if (!result.value) {
+                (i == 0 ? missing_a : missing_other) += 1;
+                reasons << (result.error_reason.isEmpty() ? QStringLiteral("missing component ") + stored_variable
+                                                          : result.error_reason);
+            } else if (!std::isfinite(*result.value) || *result.value < 0.0) {
+                (i == 0 ? invalid_a : invalid_other) += 1;
+                reasons << QStringLiteral("invalid component ") + stored_variable;
+            } else {
+                values[i] = *result.value;
+            }
+        }
+        if (!reasons.isEmpty()) {
+            out.warnings.push_back(omission_warning(sample.name, TERNARY_PHRASE, reasons));
+            continue;
+        }
+        CompensatedSum sum;
+        for (double v : values) sum.add(v);
+        const double total = sum.value();
+        if (total <= 0.0) {
+            ++invalid_other;
+            out.warnings.push_back(QStringLiteral("Sample ") + sample.name + TERNARY_PHRASE +
+                                   QStringLiteral("component total is not positive."));
+            continue;
+        }
+        kept.push_back(index);
+        kept_points.push_back({values[0] / total * calibration.total, values[1] / total * calibration.total});
+    }
+
+    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(
+        first_of_each_category(options.samples, c.categories, kept), styles_of(c), c.style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
+
+    out.images = guide_image(diagram_template, c.style, plot_area);
+    const double grid_count = static_cast<double>(c.config.x_grid_count);
+    const bool show_ticks = ternary_ticks_visible(diagram_template);
+    out.lines = ternary_axis_lines(calibration, c.diagram_style, c.style, grid_count, show_ticks);
+    out.texts = ternary_axis_texts(calibration, c.diagram_style, c.style, c.text_scale, grid_count, show_ticks);
+    out.polygons = template_polygons(fitted, *transform, &c.config);
+    out.polylines = template_polylines(fitted, *transform, &c.config);
+    append_all(out.texts, template_texts(fitted, *transform, c.style, c.text_scale, &c.config));
+    SchematicOverlayItems schematic =
+        render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
+    append_all(out.polylines, std::move(schematic.polylines));
+    append_all(out.texts, std::move(schematic.texts));
+    add_annotations(
+        out, diagram, ANNOTATION_TERNARY,
+        [&](double a, double b) {
+            const TemplatePoint p = ternary.data_to_scene(a, b);
+            return Point{p.x, p.y};
+        },
+        [&](double a, double b) { return ternary.point_in_domain({a, b}); }, c);
+
+    const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
+    PlainGroupStyles source(styles_of(c));
+    SampleMarkerResolver resolver(source);
+    out.points.reserve(kept.size() + legend_entries.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Sample& sample = *options.samples[kept[i]];
+        const TemplatePoint p = ternary.data_to_scene(kept_points[i].x, kept_points[i].y);
+        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[kept[i]]), metrics, c));
+    }
+    finish_record(out, c, plot_area, areas, std::move(legend_entries));
+
+    out.omission_summary.total_omitted = given - static_cast<int>(kept.size());
+    out.omission_summary.missing_x = missing_a;
+    out.omission_summary.missing_y = missing_other;
+    out.omission_summary.invalid_x = invalid_a;
+    out.omission_summary.invalid_y = invalid_other;
+    out.diagram_template = std::move(fitted);
+    out.transform = std::move(transform);
+    return out;
+}
+
+RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diagram,
+                                                             const CustomDiagramTemplate& diagram_template,
+                                                             const CustomTemplateRenderOptions& options)
+{
+    diagram_template.validate_complete();
+    if (diagram_template.diagram_type == CUSTOM_TERNARY_DIAGRAM_TYPE)
+        return render_custom_ternary_template_diagram(diagram, diagram_template, options);
+
+    const Common c = common_setup(diagram, options);
+    const Rect plot_area =
+        custom_template_plot_area(c.canvas_width, c.canvas_height, c.diagram_style, diagram_template, &c.config);
+    const CustomDiagramTemplate scaled = scaled_template_for_plot_area(diagram_template, plot_area);
+    const CustomXYTransform calibration_transform(scaled);
+    const CustomAxisCalibration& stored_x = *diagram_template.x_axis;
+    const CustomAxisCalibration& stored_y = *diagram_template.y_axis;
+    const QString x_variable = normalized_template_variable(stored_x.variable);
+    const QString y_variable = normalized_template_variable(stored_y.variable);
+    const bool x_log = stored_x.scale == CustomAxisScale::LOG;
+    const bool y_log = stored_y.scale == CustomAxisScale::LOG;
+
+    RenderedCustomTemplateDiagram out;
+    CustomTemplateOmissionSummary& summary = out.omission_summary;
+
+    // Value tests.
+    VariableResolver x_resolver(x_variable);
+    VariableResolver y_resolver(y_variable);
+    std::vector<std::size_t> candidates;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    candidates.reserve(options.samples.size());
+    xs.reserve(options.samples.size());
+    ys.reserve(options.samples.size());
+    int given = 0;
+    auto test_value = [](const Sample& sample, const ResolvedVariable& result, const QString& variable_key,
+                         const QString& stored_variable, bool log_axis, bool is_x, CustomTemplateOmissionSummary& s,
+                         QStringList& reasons) {
+        const QString axis = is_x ? QStringLiteral("X") : QStringLiteral("Y");
+        int& missing = is_x ? s.missing_x : s.missing_y;
+        int& invalid = is_x ? s.invalid_x : s.invalid_y;
+        if (!result.value) {
+            if (!result.error_reason.isEmpty()) {
+                (result.error_reason.startsWith(QLatin1String("missing ")) ? missing : invalid) += 1;
+                reasons << result.error_reason + QStringLiteral(" for ") + axis + QStringLiteral(" formula ") +
+                               stored_variable;
+                return;
+            }
+            bool stored_value = false;
+            const QString key = canonical_variable_name(variable_key, &sample);
+            if (const auto it = sample.chemistry.find(key); it != sample.chemistry.end())
+                stored_value = !std::isnan(it->second);
+            if (result.invalid_ratio || stored_value) {
+                ++invalid;
+                reasons << QStringLiteral("invalid ratio denominator for ") + axis + QStringLiteral(" variable ") +
+                               stored_variable;
+            } else {
+                ++missing;
+                reasons << QStringLiteral("missing ") + axis + QStringLiteral(" variable ") + stored_variable;
+            }
+            return;
+        }
+        if (!std::isfinite(*result.value)) {
+            ++invalid;
+            reasons << QStringLiteral("invalid ") + axis + QStringLiteral(" variable ") + stored_variable;
+            return;
+        }
+        if (log_axis && *result.value <= 0.0) {
+            (is_x ? s.log_x_nonpositive : s.log_y_nonpositive) += 1;
+            reasons << QStringLiteral("non-positive ") + axis + QStringLiteral(" on log axis (") + stored_variable +
+                           u')';
+        }
+    };
+    for (std::size_t index = 0; index < options.samples.size(); ++index) {
+        const SamplePtr& sample_ptr = options.samples[index];
+        if (!sample_ptr) continue;
+        ++given;
+        const Sample& sample = *sample_ptr;
+        const ResolvedVariable x_result = x_resolver.resolve(sample);
+        const ResolvedVariable y_result = y_resolver.resolve(sample);
+        QStringList reasons;
+        test_value(sample, x_result, x_variable, stored_x.variable, x_log, true, summary, reasons);
+        test_value(sample, y_result, y_variable, stored_y.variable, y_log, false, summary, reasons);
+        if (!reasons.isEmpty()) {
+            out.warnings.push_back(omission_warning(sample.name, XY_PHRASE, reasons));
+            continue;
+        }
+        candidates.push_back(index);
+        xs.push_back(*x_result.value);
+        ys.push_back(*y_result.value);
+    }
+
+    // Ranges, the visible template and the display transform.
+    const auto x_range = custom_axis_range(*scaled.x_axis, xs, c.config.auto_x_range, c.config.x_min, c.config.x_max);
+    const auto y_range = custom_axis_range(*scaled.y_axis, ys, c.config.auto_y_range, c.config.y_min, c.config.y_max);
+    CustomDiagramTemplate visible = visible_template_for_range(scaled, calibration_transform, x_range, y_range);
+    auto transform = std::make_shared<const CustomTemplateTransform>(display_transform(visible));
+    const auto& xy = std::get<CustomXYTransform>(*transform);
+
+    // Range test.
+    std::vector<std::size_t> plotted;
+    std::vector<Point> plotted_data;
+    plotted.reserve(candidates.size());
+    plotted_data.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        QStringList reasons;
+        if (!value_in_axis_domain(xs[i], *visible.x_axis)) {
+            ++summary.outside_x;
+            reasons << QStringLiteral("outside X range ") + stored_x.variable;
+        }
+        if (!value_in_axis_domain(ys[i], *visible.y_axis)) {
+            ++summary.outside_y;
+            reasons << QStringLiteral("outside Y range ") + stored_y.variable;
+        }
+        if (!reasons.isEmpty()) {
+            ++summary.outside_domain;
+            out.warnings.push_back(omission_warning(options.samples[candidates[i]]->name, XY_PHRASE, reasons));
+            continue;
+        }
+        plotted.push_back(candidates[i]);
+        plotted_data.push_back({xs[i], ys[i]});
+    }
+    summary.total_omitted = given - static_cast<int>(plotted.size());
+
+    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(
+        first_of_each_category(options.samples, c.categories, plotted), styles_of(c), c.style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
+
+    out.images = guide_image(diagram_template, c.style, plot_area);
+    out.lines = axis_lines(visible, c.diagram_style, c.style, c.canvas_width, c.canvas_height, &c.config);
+    out.texts = axis_texts(visible, c.diagram_style, c.style, c.canvas, c.text_scale, &c.config);
+    out.polygons = template_polygons(visible, *transform, &c.config);
+    out.polylines = template_polylines(visible, *transform, &c.config);
+    append_all(out.polylines, render_data_coordinate_overlays(visible, xy, &c.config));
+    append_all(out.texts, template_texts(visible, *transform, c.style, c.text_scale, &c.config));
+    SchematicOverlayItems schematic =
+        render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
+    append_all(out.polylines, std::move(schematic.polylines));
+    append_all(out.texts, std::move(schematic.texts));
+    add_annotations(
+        out, diagram, ANNOTATION_CARTESIAN,
+        [&](double x, double y) {
+            const TemplatePoint p = xy.data_to_scene(x, y);
+            return Point{p.x, p.y};
+        },
+        [&](double x, double y) { return point_in_template_domain({x, y}, visible); }, c);
+
+    const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
+    PlainGroupStyles source(styles_of(c));
+    SampleMarkerResolver resolver(source);
+    out.points.reserve(plotted.size() + legend_entries.size());
+    for (std::size_t i = 0; i < plotted.size(); ++i) {
+        const Sample& sample = *options.samples[plotted[i]];
+        const TemplatePoint p = xy.data_to_scene(plotted_data[i].x, plotted_data[i].y);
+        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[plotted[i]]), metrics, c));
+    }
+
+    {
+        std::vector<RegressionObservation> observations;
+        observations.reserve(plotted.size());
+        for (std::size_t i = 0; i < plotted.size(); ++i)
+            observations.push_back({options.samples[plotted[i]].get(), plotted_data[i].x, plotted_data[i].y});
+        RegressionLineOptions regression;
+        regression.settings = regression_settings(diagram);
+        regression.samples = options.samples;
+        regression.observations = observations;
+        regression.group_styles = &source;
+        regression.x_label = stored_x.variable;
+        regression.y_label = stored_y.variable;
+        regression.data_to_scene = [&xy](const Point& p) {
+            const TemplatePoint s = xy.data_to_scene(p.x, p.y);
+            return Point{s.x, s.y};
+        };
+        regression.x_log = x_log;
+        regression.y_log = y_log;
+        regression.scene_bounds = plot_area;
+        RegressionLines fitted = build_regression_lines(regression);
+        out.lines.insert(out.lines.end(), std::make_move_iterator(fitted.lines.begin()),
+                         std::make_move_iterator(fitted.lines.end()));
+        out.regression_results = std::move(fitted.results);
+    }
+
+    finish_record(out, c, plot_area, areas, std::move(legend_entries));
+    out.diagram_template = std::move(visible);
+    out.transform = std::move(transform);
+    return out;
+}
+
+}  // namespace varonite
