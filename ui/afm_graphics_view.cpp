@@ -8,6 +8,7 @@
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/diagram_view_pan.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
@@ -60,11 +60,6 @@ QPolygonF to_polygon(const PointList& points)
 
 AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
 
-QString error_text(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
 
 }  // namespace
 
@@ -138,7 +133,7 @@ RenderedDiagramPtr AfmGraphicsView::redraw()
     try {
         record = render_record();
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
         return _rendered;
     }
     show_record(record);
@@ -662,7 +657,7 @@ void AfmGraphicsView::mouseReleaseEvent(QMouseEvent* event)
     try {
         handled = event->button() == Qt::LeftButton && handle_host_release(event);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
         handled = true;
     }
     if (handled) {
@@ -757,7 +752,7 @@ void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
         QMenu menu(this);
         if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) _run_menu(&menu, event->globalPos());
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
     }
 }
 
@@ -787,12 +782,6 @@ void add_labelled_row(QFormLayout* form, const QString& text, QWidget* control)
     label->setBuddy(nullptr);
 }
 
-// The typed name, with the extension added when the user gave none.
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
-}
 
 std::shared_ptr<Diagram> page_document(std::shared_ptr<Diagram> given)
 {
@@ -1163,15 +1152,10 @@ void AfmDiagramWidget::_export(const QString& caption, const QString& file_name,
                                const QString& extension, const QString& success_message,
                                const std::function<void(const QString&)>& write)
 {
-    QString path = kit_dialogs().save_file({.parent = this, .caption = ui_text(caption), .path = file_name, .filter = filter});
-    if (path.isEmpty()) return;
-    path = with_extension(path, extension);
-    try {
-        write(path);
-    } catch (const std::exception& error) {
-        show_kit_warning(this, error_text(error));
+    if (!run_diagram_export(this,
+                            {.caption = ui_text(caption), .file_name = file_name, .filter = filter, .extension = extension},
+                            write))
         return;
-    }
     show_kit_information(this, ui_text(success_message));
 }
 

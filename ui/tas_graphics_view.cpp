@@ -10,8 +10,8 @@
 #include "ui/annotation_style_panels.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/diagram_view_pan.h"
-#include "ui/file_dialog_paths.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
@@ -29,7 +29,6 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
@@ -798,12 +797,6 @@ QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int de
     return spin;
 }
 
-// The typed name, with the extension added when the user gave none.
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
-}
 
 }  // namespace
 
@@ -1391,17 +1384,8 @@ void TasDiagramWidget::_sync_axis_range_controls()
 void TasDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
                                const QString& extension, const std::function<void(const QString&)>& write)
 {
-    QString path = kit_dialogs().save_file(
-        {.parent = this, .caption = caption, .path = document_file_path(file_name), .filter = filter});
-    if (path.isEmpty()) return;
-    path = with_extension(path, extension);
-    try {
-        write(path);
-    } catch (const VaroniteError& error) {
-        show_kit_warning(this, error.message());
-    } catch (const std::exception& error) {
-        show_kit_warning(this, QString::fromLocal8Bit(error.what()));
-    }
+    run_diagram_export(this, {.caption = caption, .file_name = file_name, .filter = filter, .extension = extension},
+                       write);
 }
 
 void TasDiagramWidget::export_svg()
