@@ -9,6 +9,7 @@
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_context_menu.h"
 #include "ui/diagram_view_pan.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
@@ -32,7 +33,6 @@
 #include <QToolTip>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -704,25 +704,19 @@ void AfmGraphicsView::keyPressEvent(QKeyEvent* event)
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 
-QAction* AfmGraphicsView::_run_menu(QMenu* menu, const QPoint& global_position)
-{
-    if (menu_runner) return menu_runner(menu, global_position);
-    return menu->exec(global_position);
-}
-
 void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
     try {
+        DiagramContextMenuRequest request{.style_callbacks = &style_callbacks, .runner = menu_runner};
         const QPointF scene_point = mapToScene(event->pos());
         const std::optional<PointAnnotationHit> hit =
             point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
                                  _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
                                  {.view_scale = current_view_scale(), .diagram = diagram.get()});
         if (hit) {
-            QMenu menu(this);
-            QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
-            if (_run_menu(&menu, event->globalPos()) != remove) return;
+            request.target = DiagramMenuTarget::ANNOTATION;
+            if (!run_diagram_context_menu(this, event->globalPos(), request)) return;
             if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
             else diagram->remove_line_annotation(hit->annotation_id);
             selected_annotation_kind.reset();
@@ -733,24 +727,18 @@ void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
         }
         const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
         if (sample && selected_sample_ids.contains(sample->sample_id)) {
-            QMenu menu(this);
-            const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
-                                                                     : QStringLiteral("Eliminar muestras del proyecto");
-            QAction* remove = menu.addAction(ui_text(text));
-            add_diagram_style_clipboard_actions(&menu, style_callbacks);
-            if (_run_menu(&menu, event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+            request.target = DiagramMenuTarget::SELECTED_SAMPLE;
+            if (delete_samples_action_text_callback) request.delete_samples_text = delete_samples_action_text_callback();
+            if (run_diagram_context_menu(this, event->globalPos(), request)) Q_EMIT delete_selected_requested();
             return;
         }
         if (const std::optional<RenderPolygon> polygon = _polygon_at(event->pos())) {
             select_polygon(polygon->annotation_id);
-            QMenu menu(this);
-            QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
-            add_diagram_style_clipboard_actions(&menu, style_callbacks);
-            if (_run_menu(&menu, event->globalPos()) == remove) delete_selected_polygon();
+            request.target = DiagramMenuTarget::POLYGON;
+            if (run_diagram_context_menu(this, event->globalPos(), request)) delete_selected_polygon();
             return;
         }
-        QMenu menu(this);
-        if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) _run_menu(&menu, event->globalPos());
+        run_diagram_context_menu(this, event->globalPos(), request);
     } catch (const std::exception& error) {
         report_view_error(exception_text(error));
     }

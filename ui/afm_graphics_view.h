@@ -200,8 +200,6 @@ protected:
     SampleMarkerLayers _sample_layers;
 
 private:
-    QAction* _run_menu(QMenu* menu, const QPoint& global_position);
-
     bool _initialized = false;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/calibrated_template_image.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_context_menu.h"
 #include "ui/diagram_view_pan.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
@@ -39,7 +40,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPushButton>
@@ -734,15 +734,15 @@ void TasGraphicsView::leaveEvent(QEvent* event)
 void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
+    DiagramContextMenuRequest request{.style_callbacks = &style_callbacks};
     const QPointF scene_point = mapToScene(event->pos());
     const std::optional<PointAnnotationHit> hit =
         point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
                              _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
                              {.view_scale = current_view_scale(), .diagram = diagram.get()});
     if (hit) {
-        QMenu menu(this);
-        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
-        if (menu.exec(event->globalPos()) != remove) return;
+        request.target = DiagramMenuTarget::ANNOTATION;
+        if (!run_diagram_context_menu(this, event->globalPos(), request)) return;
         if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
         else diagram->remove_line_annotation(hit->annotation_id);
         selected_annotation_kind.reset();
@@ -753,24 +753,18 @@ void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
     }
     const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
     if (sample && selected_sample_ids.contains(sample->sample_id)) {
-        QMenu menu(this);
-        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
-                                                                 : QStringLiteral("Eliminar muestras del proyecto");
-        QAction* remove = menu.addAction(ui_text(text));
-        add_diagram_style_clipboard_actions(&menu, style_callbacks);
-        if (menu.exec(event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+        request.target = DiagramMenuTarget::SELECTED_SAMPLE;
+        if (delete_samples_action_text_callback) request.delete_samples_text = delete_samples_action_text_callback();
+        if (run_diagram_context_menu(this, event->globalPos(), request)) Q_EMIT delete_selected_requested();
         return;
     }
     if (const std::optional<QString> polygon = _polygon_at(event->pos())) {
         select_polygon(polygon);
-        QMenu menu(this);
-        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
-        add_diagram_style_clipboard_actions(&menu, style_callbacks);
-        if (menu.exec(event->globalPos()) == remove) delete_selected_polygon();
+        request.target = DiagramMenuTarget::POLYGON;
+        if (run_diagram_context_menu(this, event->globalPos(), request)) delete_selected_polygon();
         return;
     }
-    QMenu menu(this);
-    if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) menu.exec(event->globalPos());
+    run_diagram_context_menu(this, event->globalPos(), request);
 }
 
 // =====================================================================================
