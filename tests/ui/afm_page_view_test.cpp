@@ -4,6 +4,7 @@
 
 #include "ui/afm_graphics_view.h"
 
+#include "diagram_view_test_support.h"
 #include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
 #include "ui/sample_batch_item.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsScene>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -41,20 +41,6 @@ std::vector<SamplePtr> spread_afm_samples(int count)
 }
 
 void settle() { QApplication::processEvents(); }
-
-bool canvas_inside_viewport(const AfmGraphicsView* view)
-{
-    const QRect canvas = view->mapFromScene(view->scene()->sceneRect()).boundingRect();
-    return view->viewport()->rect().adjusted(-2, -2, 2, 2).contains(canvas);
-}
-
-void wheel(AfmGraphicsView* view, int delta)
-{
-    const QPointF at(view->viewport()->width() / 2.0, view->viewport()->height() / 2.0);
-    QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view->viewport(), &event);
-}
 
 // The batched layer holding the most markers: the sample layer (the halo layer holds none).
 const SampleBatchItem* marker_layer(const AfmGraphicsView* view)
@@ -130,20 +116,20 @@ TEST_F(AfmPageViewTest, OpensFittedAndRefitsUntilTheUserZoomsOrPans)
     settle();
     AfmGraphicsView* view = page->view;
     EXPECT_TRUE(view->follows_canvas_fit());
-    EXPECT_TRUE(canvas_inside_viewport(view));
+    EXPECT_TRUE(test::canvas_inside_viewport(view));
 
     // A smaller window refits; so does the legend, which widens the canvas.
     const double zoom_large = view->current_zoom_percent();
     page->resize(1000, 680);
     settle();
     EXPECT_LT(view->current_zoom_percent(), zoom_large);
-    EXPECT_TRUE(canvas_inside_viewport(view));
+    EXPECT_TRUE(test::canvas_inside_viewport(view));
     page->show_legend_check->setChecked(true);
     settle();
-    EXPECT_TRUE(canvas_inside_viewport(view));
+    EXPECT_TRUE(test::canvas_inside_viewport(view));
 
     // After a wheel zoom the camera is the user's: a resize keeps it.
-    wheel(view, 120);
+    test::wheel_at_centre(view, 120);
     settle();
     const double zoomed = view->current_zoom_percent();
     EXPECT_FALSE(view->follows_canvas_fit());
@@ -154,18 +140,11 @@ TEST_F(AfmPageViewTest, OpensFittedAndRefitsUntilTheUserZoomsOrPans)
     // "Reset view" fits again; a middle-button pan takes the camera once more.
     view->reset_view();
     EXPECT_TRUE(view->follows_canvas_fit());
-    EXPECT_TRUE(canvas_inside_viewport(view));
-    const QPointF from(view->viewport()->width() / 2.0, view->viewport()->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, from, view->viewport()->mapToGlobal(from), Qt::MiddleButton,
-                      Qt::MiddleButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &press);
-    const QPointF to = from + QPointF(30, 10);
-    QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::MiddleButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, view->viewport()->mapToGlobal(to), Qt::MiddleButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &release);
+    EXPECT_TRUE(test::canvas_inside_viewport(view));
+    const QPoint from(view->viewport()->width() / 2, view->viewport()->height() / 2);
+    test::send_mouse(view, QEvent::MouseButtonPress, from, Qt::MiddleButton, Qt::MiddleButton);
+    test::send_mouse(view, QEvent::MouseMove, from + QPoint(30, 10), Qt::NoButton, Qt::MiddleButton);
+    test::send_mouse(view, QEvent::MouseButtonRelease, from + QPoint(30, 10), Qt::MiddleButton, Qt::NoButton);
     EXPECT_FALSE(view->follows_canvas_fit());
 }
 
