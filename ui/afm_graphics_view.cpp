@@ -60,7 +60,6 @@ QPolygonF to_polygon(const PointList& points)
 
 AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
 
-
 }  // namespace
 
 int afm_text_point_size(double font_size) { return scene_text_point_size(font_size); }

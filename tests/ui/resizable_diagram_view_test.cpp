@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
+#include <QTest>
 #include <QFormLayout>
 #include <QGraphicsPolygonItem>
 #include <QKeyEvent>
