@@ -7,6 +7,7 @@
 #include "core/env_switch.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "ui/afm_graphics_view.h"
 #include "ui/application_icon.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_registry.h"
@@ -180,7 +181,7 @@ void VaroniteMainWindow::_build_fixed_pages()
     tas_widget = new TasDiagramWidget();
     // Each family's work replaces its placeholder with its page class and adds the
     // page's own connections to the table below.
-    afm_widget = make_page_placeholder(QStringLiteral("AFM"));
+    afm_widget = make_afm_page<AfmDiagramWidget>();
     pearce_widget = new PearceDiagramWidget();
     generic_xy_widget = make_page_placeholder(QStringLiteral("GENERIC_XY"));
     harker_widget = make_page_placeholder(QStringLiteral("HARKER_MATRIX"));

@@ -6,9 +6,11 @@
 #include "diagrams/polygon_geometry.h"
 #include "diagrams/tas_rendering.h"
 #include "ui/annotation_drawing.h"
-#include "ui/afm_marker_layer.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_context_menu.h"
+#include "ui/diagram_view_pan.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
 #include "ui/options_panel_layout.h"
@@ -22,7 +24,6 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
@@ -32,15 +33,11 @@
 #include <QToolTip>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTextDocument>
-#include <QTextOption>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -63,19 +60,9 @@ QPolygonF to_polygon(const PointList& points)
 
 AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
 
-QString error_text(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 }  // namespace
 
-int afm_text_point_size(double font_size)
-{
-    if (!std::isfinite(font_size)) return 1;
-    return std::max(1, static_cast<int>(std::clamp(round_half_even(font_size), 1.0, 4096.0)));
-}
+int afm_text_point_size(double font_size) { return scene_text_point_size(font_size); }
 
 // =====================================================================================
 // View
@@ -102,46 +89,21 @@ void AfmGraphicsView::initialize()
     reset_view();
 }
 
-void AfmGraphicsView::reset_view()
-{
-    _fitting = true;
-    _refitting = true;
-    fit_canvas_in_view();
-    _fitted_canvas = sceneRect();
-    _refitting = false;
-}
+void AfmGraphicsView::reset_view() { fit_canvas_in_view(); }
 
-void AfmGraphicsView::_fit_if_untouched()
-{
-    // Once the user zooms or pans, the camera is theirs until "Reset view".
-    if (!_initialized || !_fitting || _refitting) return;
-    _refitting = true;
-    fit_canvas_in_view();
-    _fitted_canvas = sceneRect();
-    _refitting = false;
-}
-
-void AfmGraphicsView::wheelEvent(QWheelEvent* event)
-{
-    _fitting = false;
-    ResizableDiagramGraphicsViewMixin::wheelEvent(event);
-}
-
+// Before initialize() the most-derived view is not complete, so fitting (which
+// renders) waits for it; afterwards the shared view keeps the canvas fitted on show
+// and resize until the user zooms or pans.
 void AfmGraphicsView::resizeEvent(QResizeEvent* event)
 {
-    ResizableDiagramGraphicsViewMixin::resizeEvent(event);
-    _fit_if_untouched();
+    if (_initialized) ResizableDiagramGraphicsViewMixin::resizeEvent(event);
+    else QGraphicsView::resizeEvent(event);
 }
 
 void AfmGraphicsView::showEvent(QShowEvent* event)
 {
-    ResizableDiagramGraphicsViewMixin::showEvent(event);
-    _fit_if_untouched();
-}
-
-QRectF AfmGraphicsView::current_scene_view_box() const
-{
-    return mapToScene(viewport()->rect()).boundingRect();
+    if (_initialized) ResizableDiagramGraphicsViewMixin::showEvent(event);
+    else QGraphicsView::showEvent(event);
 }
 
 const RenderedAfmDiagram* AfmGraphicsView::rendered_afm() const
@@ -170,7 +132,7 @@ RenderedDiagramPtr AfmGraphicsView::redraw()
     try {
         record = render_record();
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
         return _rendered;
     }
     show_record(record);
@@ -179,16 +141,18 @@ RenderedDiagramPtr AfmGraphicsView::redraw()
 
 void AfmGraphicsView::show_record(RenderedDiagramPtr record)
 {
+    // The sample layers outlive the scene clear and come back in their place below.
+    _sample_layers.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
     _clear_afm_field_label_items();
     _rendered = record;
-    _rendered_points.clear();
+    std::vector<RenderPoint> sample_points;
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
     for (const RenderPoint& point : record->points)
-        if (point.kind == KIND_SAMPLE) _rendered_points.push_back(point);
+        if (point.kind == KIND_SAMPLE) sample_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
@@ -201,24 +165,14 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
     for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
     _add_pending_polygon();
-    // Samples go into one batched item (their selection rings first, under them);
-    // legend markers keep items of their own.
-    std::vector<RenderPoint> sample_markers;
-    sample_markers.reserve(_rendered_points.size());
-    for (const RenderPoint& point : record->points) {
-        if (point.kind != KIND_SAMPLE) {
-            _add_point(point);
-            continue;
-        }
-        if (point.selected) _add_selection_ring(point);
-        sample_markers.push_back(point);
-    }
-    if (!sample_markers.empty()) scene()->addItem(new AfmMarkerLayerItem(std::move(sample_markers)));
+    // Samples go into the batched layers (halos under markers); legend markers keep
+    // items of their own, above them.
+    _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
+                         selected_sample_ids);
+    for (const RenderPoint& point : record->points)
+        if (point.kind != KIND_SAMPLE) _add_point(point);
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
-    // A canvas that changed size (a legend shown, the figure resized) is fitted again.
-    if (_fitting && !_refitting && _initialized && sceneRect() != _fitted_canvas && !_resize_corner)
-        _fit_if_untouched();
 }
 
 void AfmGraphicsView::_add_polyline(const RenderPolyline& polyline)
@@ -259,7 +213,7 @@ void AfmGraphicsView::_add_pending_polygon()
 
 void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
 {
-    const double r = point.radius + 2.0;
+    const double r = selection_halo_radius(point);
     QPen pen{QColor(SELECTION_HALO_COLOR)};
     pen.setWidthF(SELECTION_HALO_WIDTH_PX);
     scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, pen, QBrush(Qt::NoBrush));
@@ -287,31 +241,9 @@ bool AfmGraphicsView::viewportEvent(QEvent* event)
 
 QGraphicsTextItem* AfmGraphicsView::_add_text(const RenderText& text)
 {
-    auto* item = new QGraphicsTextItem();
-    item->setPlainText(text.text);  // never read as markup: names may hold "<" or "&"
-    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
-    QFont font(text.font_family);
-    font.setPointSize(afm_text_point_size(text.font_size));
-    font.setBold(text.bold);
-    item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
-    item->setDefaultTextColor(QColor(text.color));
-    // Text sits in scene units at its nominal size and is magnified by the zoom like
-    // everything else, so it is anchored at view scale 1.
-    const QRectF bounds = item->boundingRect();
-    const Point origin = view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, 1.0);
-    item->setTransformOriginPoint(bounds.center());
-    item->setRotation(text.rotation);
-    item->setPos(origin.x, origin.y);
-    scene()->addItem(item);
-    add_text_background(item, text);
     const bool selected = text.kind == KIND_TEXT_ANNOTATION && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    QGraphicsTextItem* item = add_render_text_item(scene(), text, selected);
     _register_axis_title_item(item, text);
     _register_afm_field_label_item(item, text);
     return item;
@@ -344,7 +276,9 @@ void AfmGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
         if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
     if (shown == selected_sample_ids) return;
     selected_sample_ids = std::move(shown);
-    redraw();
+    // Only the halos follow; the next full render hands the selection to the renderer.
+    if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
+    else redraw();
 }
 
 void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool)
@@ -555,8 +489,7 @@ void AfmGraphicsView::_reset_field_label_offsets(DiagramStyle& style_) { reset_a
 
 std::optional<RenderPoint> AfmGraphicsView::_sample_point_at(const QPoint& position) const
 {
-    const QPointF p = mapToScene(position);
-    return nearest_render_point(_rendered_points, Point{p.x(), p.y()}, current_view_scale());
+    return _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
 }
 
 std::optional<QString> AfmGraphicsView::sample_id_at(const QPoint& position) const
@@ -706,44 +639,24 @@ void AfmGraphicsView::report_view_error(const QString& message)
 
 void AfmGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton) {
-        _pan_last = event->position().toPoint();
-        _fitting = false;
-        setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
+    if (begin_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
 }
 
 void AfmGraphicsView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (_pan_last) {
-        const QPoint delta = event->position().toPoint() - *_pan_last;
-        _pan_last = event->position().toPoint();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-        event->accept();
-        return;
-    }
+    if (continue_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
 }
 
 void AfmGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
-        if (_pan_last) {
-            _pan_last.reset();
-            unsetCursor();
-            event->accept();
-            return;
-        }
-    }
+    if (finish_view_pan(this, _pan_last, event)) return;
     bool handled = false;
     try {
         handled = event->button() == Qt::LeftButton && handle_host_release(event);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
         handled = true;
     }
     if (handled) {
@@ -790,25 +703,19 @@ void AfmGraphicsView::keyPressEvent(QKeyEvent* event)
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 
-QAction* AfmGraphicsView::_run_menu(QMenu* menu, const QPoint& global_position)
-{
-    if (menu_runner) return menu_runner(menu, global_position);
-    return menu->exec(global_position);
-}
-
 void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
     try {
+        DiagramContextMenuRequest request{.style_callbacks = &style_callbacks, .runner = menu_runner};
         const QPointF scene_point = mapToScene(event->pos());
         const std::optional<PointAnnotationHit> hit =
             point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
                                  _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
                                  {.view_scale = current_view_scale(), .diagram = diagram.get()});
         if (hit) {
-            QMenu menu(this);
-            QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
-            if (_run_menu(&menu, event->globalPos()) != remove) return;
+            request.target = DiagramMenuTarget::ANNOTATION;
+            if (!run_diagram_context_menu(this, event->globalPos(), request)) return;
             if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
             else diagram->remove_line_annotation(hit->annotation_id);
             selected_annotation_kind.reset();
@@ -819,26 +726,20 @@ void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
         }
         const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
         if (sample && selected_sample_ids.contains(sample->sample_id)) {
-            QMenu menu(this);
-            const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
-                                                                     : QStringLiteral("Eliminar muestras del proyecto");
-            QAction* remove = menu.addAction(ui_text(text));
-            add_diagram_style_clipboard_actions(&menu, style_callbacks);
-            if (_run_menu(&menu, event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+            request.target = DiagramMenuTarget::SELECTED_SAMPLE;
+            if (delete_samples_action_text_callback) request.delete_samples_text = delete_samples_action_text_callback();
+            if (run_diagram_context_menu(this, event->globalPos(), request)) Q_EMIT delete_selected_requested();
             return;
         }
         if (const std::optional<RenderPolygon> polygon = _polygon_at(event->pos())) {
             select_polygon(polygon->annotation_id);
-            QMenu menu(this);
-            QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
-            add_diagram_style_clipboard_actions(&menu, style_callbacks);
-            if (_run_menu(&menu, event->globalPos()) == remove) delete_selected_polygon();
+            request.target = DiagramMenuTarget::POLYGON;
+            if (run_diagram_context_menu(this, event->globalPos(), request)) delete_selected_polygon();
             return;
         }
-        QMenu menu(this);
-        if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) _run_menu(&menu, event->globalPos());
+        run_diagram_context_menu(this, event->globalPos(), request);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
     }
 }
 
@@ -868,12 +769,6 @@ void add_labelled_row(QFormLayout* form, const QString& text, QWidget* control)
     label->setBuddy(nullptr);
 }
 
-// The typed name, with the extension added when the user gave none.
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
-}
 
 std::shared_ptr<Diagram> page_document(std::shared_ptr<Diagram> given)
 {
@@ -1244,15 +1139,10 @@ void AfmDiagramWidget::_export(const QString& caption, const QString& file_name,
                                const QString& extension, const QString& success_message,
                                const std::function<void(const QString&)>& write)
 {
-    QString path = kit_dialogs().save_file({.parent = this, .caption = ui_text(caption), .path = file_name, .filter = filter});
-    if (path.isEmpty()) return;
-    path = with_extension(path, extension);
-    try {
-        write(path);
-    } catch (const std::exception& error) {
-        show_kit_warning(this, error_text(error));
+    if (!run_diagram_export(this,
+                            {.caption = ui_text(caption), .file_name = file_name, .filter = filter, .extension = extension},
+                            write))
         return;
-    }
     show_kit_information(this, ui_text(success_message));
 }
 

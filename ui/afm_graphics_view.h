@@ -24,8 +24,9 @@
 #include "diagrams/afm_rendering.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/diagram_style_context_menu.h"
-#include "ui/resizable_diagram_view.h"
 #include "ui/diagram_view_items.h"
+#include "ui/resizable_diagram_view.h"
+#include "ui/sample_marker_layers.h"
 
 #include <QSet>
 #include <QString>
@@ -82,8 +83,6 @@ public:
 
     // The role of the rendered texts this view drags as field labels.
     virtual QString field_label_role() const { return AFM_FIELD_LABEL_ROLE; }
-
-    QRectF current_scene_view_box() const;
 
     // ---- state setters ----
     void set_style(TernaryStyle style);
@@ -193,19 +192,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Fitting on show and resize starts once the view is initialized.
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+
+    // The batched sample markers and selection halos of the scene.
+    SampleMarkerLayers _sample_layers;
 
 private:
-    QAction* _run_menu(QMenu* menu, const QPoint& global_position);
-    void _fit_if_untouched();
-
     bool _initialized = false;
-    // True until the user zooms or pans: the view then keeps fitting the canvas.
-    bool _fitting = true;
-    bool _refitting = false;
-    QRectF _fitted_canvas;
 };
 
 using AfmViewFactory = std::function<AfmGraphicsView*(std::shared_ptr<Diagram>, TernaryStyle)>;

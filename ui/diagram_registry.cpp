@@ -1,6 +1,7 @@
 #include "ui/diagram_registry.h"
 
 #include "core/errors.h"
+#include "ui/afm_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
@@ -32,7 +33,7 @@ std::vector<DiagramRegistryEntry> build_registry()
     std::vector<DiagramRegistryEntry> rows = {
         row("TAS", "TAS", kClassification, [] { return static_cast<QWidget*>(new TasDiagramWidget()); }),
         // Factories of the other pages are filled by each diagram family's work.
-        row("AFM", "AFM", kClassification),
+        row("AFM", "AFM", kClassification, [] { return static_cast<QWidget*>(make_afm_page<AfmDiagramWidget>()); }),
         row("QAP_STRECKEISEN_1967", "QAPF (Streckeisen, 1974)", kClassification),
         row("QFR_SANDSTONE_CLASSIFICATION", "QFR sandstones — Folk (1970) / Pettijohn (1975)", kSedimentary),
         row("STIFF_HYDROCHEMISTRY", "Stiff — major-ion hydrochemistry", kHydro),

@@ -10,7 +10,9 @@
 #include "ui/annotation_style_panels.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/color_combo.h"
-#include "ui/file_dialog_paths.h"
+#include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_context_menu.h"
+#include "ui/diagram_view_pan.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
@@ -18,7 +20,6 @@
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_brush.h"
 #include "ui/polygon_style_panel.h"
-#include "ui/sample_batch_item.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -29,7 +30,6 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
@@ -40,16 +40,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTextDocument>
-#include <QTextOption>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -73,22 +69,6 @@ bool is_annotation_line(const QString& kind)
 }
 
 AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
-
-// Whether two renders draw the same markers; the selection flag is drawn by the halo
-// layer, not by the markers, so it does not count.
-bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const RenderPoint& p = a[i];
-        const RenderPoint& q = b[i];
-        if (p.position.x != q.position.x || p.position.y != q.position.y || p.radius != q.radius ||
-            p.edge_width != q.edge_width || p.opacity != q.opacity || p.shape != q.shape ||
-            p.fill_color != q.fill_color || p.edge_color != q.edge_color || p.sample_id != q.sample_id)
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -126,13 +106,7 @@ void TasGraphicsView::reset_view()
     fit_canvas_in_view();
 }
 
-TasGraphicsView::~TasGraphicsView()
-{
-    // A layer outside the scene (a render failed while it was lifted out) is ours.
-    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
-        if (layer && !layer->scene()) delete layer;
-    }
-}
+TasGraphicsView::~TasGraphicsView() = default;
 
 const RenderedTasDiagram* TasGraphicsView::rendered_tas() const
 {
@@ -152,9 +126,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
 {
     // The sample layers outlive the scene clear: a render whose markers did not change
     // (a zoom step, a style change that leaves the markers alone) keeps them as they are.
-    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
-        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
-    }
+    _sample_layers.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
     _clear_tas_field_label_items();
@@ -197,21 +169,8 @@ RenderedDiagramPtr TasGraphicsView::redraw()
 
     // Halos below the markers, markers below the texts: both layers go in here, in
     // the place the per-sample items had.
-    const bool markers_changed = !_sample_batch_item || !same_drawn_markers(sample_points, _rendered_points);
-    _rendered_points = std::move(sample_points);
-    const Rect& canvas = record->canvas_bounds();
-    if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
-    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
-    if (markers_changed) {
-        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
-        _update_selection_halos();
-    } else if (_sample_batch_item->boundingRect() != QRectF(canvas.left, canvas.top, canvas.right - canvas.left,
-                                                            canvas.bottom - canvas.top)) {
-        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
-        _update_selection_halos();
-    }
-    scene()->addItem(_halo_batch_item);
-    scene()->addItem(_sample_batch_item);
+    _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
+                         selected_sample_ids);
     for (const RenderPoint& point : record->points) {
         if (point.kind == QLatin1String("legend_marker")) add_render_point(scene(), point);
     }
@@ -219,21 +178,6 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     _add_diagram_resize_handle(*record);
     update_linear_regression_summary(this, record->regression_results);
     return record;
-}
-
-void TasGraphicsView::_update_selection_halos()
-{
-    if (!_halo_batch_item) return;
-    std::vector<std::pair<QPointF, double>> rings;
-    if (!selected_sample_ids.isEmpty()) {
-        for (const RenderPoint& point : _rendered_points) {
-            if (selected_sample_ids.contains(point.sample_id))
-                rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
-        }
-    }
-    QPen pen{QColor(SELECTION_HALO_COLOR)};
-    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-    _halo_batch_item->set_rings(rings, pen);
 }
 
 void TasGraphicsView::_add_rendered_polygon(const RenderPolygon& polygon)
@@ -297,30 +241,10 @@ void TasGraphicsView::_add_pending_polygon()
 
 QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
 {
-    QGraphicsTextItem* item = scene()->addText(QString());
-    item->setPlainText(text.text);
-    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
-    QFont font(text.font_family);
-    font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
-    font.setBold(text.bold);
-    item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
-    item->setDefaultTextColor(QColor(text.color));
-    // Text has its nominal size in scene units and grows with the zoom like the rest.
-    const QRectF bounds = item->boundingRect();
-    const Point origin = view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, 1.0);
-    item->setPos(origin.x, origin.y);
-    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
-    item->setRotation(text.rotation);
-    add_text_background(item, text);
     const bool selected = text.kind == QLatin1String("text_annotation") &&
                           selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;
-    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    QGraphicsTextItem* item = add_render_text_item(scene(), text, selected);
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
     _register_tas_field_label_item(item, text);
@@ -355,7 +279,7 @@ void TasGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
     if (shown == selected_sample_ids) return;
     selected_sample_ids = shown;
     // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_halo_batch_item && _rendered) _update_selection_halos();
+    if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
     else redraw();
 }
 
@@ -598,13 +522,7 @@ Point TasGraphicsView::data_point_at(const QPoint& position) const { return scen
 
 std::optional<RenderPoint> TasGraphicsView::_sample_point_at(const QPoint& position) const
 {
-    const QPointF scene_point = mapToScene(position);
-    if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
-        const std::optional<std::size_t> index = _sample_batch_item->marker_at(scene_point, current_view_scale());
-        if (!index) return std::nullopt;
-        return _rendered_points[*index];
-    }
-    return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+    return _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
 }
 
 std::optional<QString> TasGraphicsView::sample_id_at(const QPoint& position) const
@@ -744,37 +662,19 @@ void TasGraphicsView::report_view_error(const QString& message)
 
 void TasGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton) {
-        _pan_last = event->position().toPoint();
-        setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
+    if (begin_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
 }
 
 void TasGraphicsView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (_pan_last) {
-        const QPoint delta = event->position().toPoint() - *_pan_last;
-        _pan_last = event->position().toPoint();
-        if (!delta.isNull()) keep_user_camera();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-        event->accept();
-        return;
-    }
+    if (continue_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
 }
 
 void TasGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton && _pan_last) {
-        _pan_last.reset();
-        unsetCursor();
-        event->accept();
-        return;
-    }
+    if (finish_view_pan(this, _pan_last, event)) return;
     bool handled = false;
     try {
         handled = event->button() == Qt::LeftButton && handle_host_release(event);
@@ -834,15 +734,15 @@ void TasGraphicsView::leaveEvent(QEvent* event)
 void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
+    DiagramContextMenuRequest request{.style_callbacks = &style_callbacks};
     const QPointF scene_point = mapToScene(event->pos());
     const std::optional<PointAnnotationHit> hit =
         point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
                              _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
                              {.view_scale = current_view_scale(), .diagram = diagram.get()});
     if (hit) {
-        QMenu menu(this);
-        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
-        if (menu.exec(event->globalPos()) != remove) return;
+        request.target = DiagramMenuTarget::ANNOTATION;
+        if (!run_diagram_context_menu(this, event->globalPos(), request)) return;
         if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
         else diagram->remove_line_annotation(hit->annotation_id);
         selected_annotation_kind.reset();
@@ -853,24 +753,18 @@ void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
     }
     const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
     if (sample && selected_sample_ids.contains(sample->sample_id)) {
-        QMenu menu(this);
-        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
-                                                                 : QStringLiteral("Eliminar muestras del proyecto");
-        QAction* remove = menu.addAction(ui_text(text));
-        add_diagram_style_clipboard_actions(&menu, style_callbacks);
-        if (menu.exec(event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+        request.target = DiagramMenuTarget::SELECTED_SAMPLE;
+        if (delete_samples_action_text_callback) request.delete_samples_text = delete_samples_action_text_callback();
+        if (run_diagram_context_menu(this, event->globalPos(), request)) Q_EMIT delete_selected_requested();
         return;
     }
     if (const std::optional<QString> polygon = _polygon_at(event->pos())) {
         select_polygon(polygon);
-        QMenu menu(this);
-        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
-        add_diagram_style_clipboard_actions(&menu, style_callbacks);
-        if (menu.exec(event->globalPos()) == remove) delete_selected_polygon();
+        request.target = DiagramMenuTarget::POLYGON;
+        if (run_diagram_context_menu(this, event->globalPos(), request)) delete_selected_polygon();
         return;
     }
-    QMenu menu(this);
-    if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) menu.exec(event->globalPos());
+    run_diagram_context_menu(this, event->globalPos(), request);
 }
 
 // =====================================================================================
@@ -897,12 +791,6 @@ QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int de
     return spin;
 }
 
-// The typed name, with the extension added when the user gave none.
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
-}
 
 }  // namespace
 
@@ -1490,17 +1378,8 @@ void TasDiagramWidget::_sync_axis_range_controls()
 void TasDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
                                const QString& extension, const std::function<void(const QString&)>& write)
 {
-    QString path = kit_dialogs().save_file(
-        {.parent = this, .caption = caption, .path = document_file_path(file_name), .filter = filter});
-    if (path.isEmpty()) return;
-    path = with_extension(path, extension);
-    try {
-        write(path);
-    } catch (const VaroniteError& error) {
-        show_kit_warning(this, error.message());
-    } catch (const std::exception& error) {
-        show_kit_warning(this, QString::fromLocal8Bit(error.what()));
-    }
+    run_diagram_export(this, {.caption = caption, .file_name = file_name, .filter = filter, .extension = extension},
+                       write);
 }
 
 void TasDiagramWidget::export_svg()

@@ -14,6 +14,7 @@
 #include "ui/diagram_view_items.h"
 #include "ui/linear_regression_controls.h"
 #include "ui/resizable_diagram_view.h"
+#include "ui/sample_marker_layers.h"
 
 #include <QHash>
 #include <QSet>
@@ -44,7 +45,6 @@ class QToolBar;
 namespace varonite {
 
 class ArrowStylePanel;
-class SampleBatchItem;
 class CalibratedTemplateImagePanel;
 class MarkerColorComboBox;
 class PolygonStylePanel;
@@ -163,11 +163,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // Rebuilds the halo layer from the current selection and the drawn markers.
-    void _update_selection_halos();
     // The two layers that stand in for per-sample items; they survive scene clears.
-    SampleBatchItem* _sample_batch_item = nullptr;
-    SampleBatchItem* _halo_batch_item = nullptr;
+    SampleMarkerLayers _sample_layers;
 
     QGraphicsTextItem* _add_rendered_text(const RenderText& text);
     void _add_rendered_polygon(const RenderPolygon& polygon);

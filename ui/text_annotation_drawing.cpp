@@ -1,10 +1,20 @@
 #include "ui/text_annotation_drawing.h"
 
+#include "core/number_text.h"
+#include "diagrams/tas_rendering.h"
+
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QPen>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace varonite {
 
@@ -35,6 +45,38 @@ QGraphicsRectItem* add_text_selection_outline(QGraphicsTextItem* item, const Tex
     outline->setAcceptedMouseButtons(Qt::NoButton);
     outline->setZValue(1.0);
     return outline;
+}
+
+int scene_text_point_size(double font_size)
+{
+    if (!std::isfinite(font_size)) return 1;
+    return static_cast<int>(std::clamp(round_half_even(font_size), 1.0, 4096.0));
+}
+
+QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected)
+{
+    auto* item = new QGraphicsTextItem();
+    item->setPlainText(text.text);
+    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
+    QFont font(text.font_family);
+    font.setPointSize(scene_text_point_size(text.font_size));
+    font.setBold(text.bold);
+    item->setFont(font);
+    if (text.text.contains(u'\n')) {
+        QTextOption option = item->document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        item->document()->setDefaultTextOption(option);
+    }
+    item->setDefaultTextColor(QColor(text.color));
+    const QRectF bounds = item->boundingRect();
+    const Point origin = view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, 1.0);
+    item->setPos(origin.x, origin.y);
+    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
+    item->setRotation(text.rotation);
+    if (scene) scene->addItem(item);
+    add_text_background(item, text);
+    add_text_selection_outline(item, {.selected = selected, .color = TEXT_SELECTION_COLOR});
+    return item;
 }
 
 }  // namespace varonite

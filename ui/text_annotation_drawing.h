@@ -8,6 +8,7 @@
 #include <QString>
 
 class QGraphicsRectItem;
+class QGraphicsScene;
 class QGraphicsTextItem;
 
 namespace varonite {
@@ -25,5 +26,16 @@ struct TextSelectionOutlineOptions {
 
 // A dashed, cosmetic 1.5 px outline around the text, or null when not selected.
 QGraphicsRectItem* add_text_selection_outline(QGraphicsTextItem* item, const TextSelectionOutlineOptions& options);
+
+// Point size of a drawn text: the rendered size rounded half to even, kept within
+// 1..4096 (a non-finite size gives 1).
+int scene_text_point_size(double font_size);
+
+// A rendered text as a scene item. It sits at its nominal size in scene units and the
+// zoom magnifies it like everything else, so it is anchored at view scale 1. The text
+// is plain (names may hold "<" or "&"), multi-line text is centred, rotation turns
+// about the centre, legend texts lie above the rest, and the background box and
+// selection outline are added. The caller registers the item for dragging.
+QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected);
 
 }  // namespace varonite

@@ -319,8 +319,12 @@ TEST_F(AfmPageTest, SelectionLabelDragAndContextMenus)
     click(viewport(), at_sample("a"));
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked[0][0].toString(), "a");
+    // A selection change moves only the halos; the next render marks the marker too.
+    const RenderedDiagram* before_selection = view()->rendered();
     page->set_selected_sample_ids({"a", "ghost"});
     EXPECT_EQ(view()->selected_sample_ids, QSet<QString>({"a"}));
+    EXPECT_EQ(view()->rendered(), before_selection);
+    view()->redraw();
     const RenderPoint* marker = nullptr;
     for (const RenderPoint& p : view()->rendered()->points)
         if (p.sample_id == "a") marker = &p;

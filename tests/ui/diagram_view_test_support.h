@@ -184,4 +184,18 @@ inline bool wheel(QWidget* view_widget, QPoint position, int vertical_delta, int
     return event.isAccepted();
 }
 
+// Whether the whole scene rectangle (the canvas) lies inside the viewport.
+inline bool canvas_inside_viewport(const QGraphicsView* view)
+{
+    const QRect canvas = view->mapFromScene(view->scene()->sceneRect()).boundingRect();
+    return view->viewport()->rect().adjusted(-2, -2, 2, 2).contains(canvas);
+}
+
+// One wheel notch (or several) at the middle of the viewport.
+inline bool wheel_at_centre(QWidget* view_widget, int vertical_delta)
+{
+    auto* view = static_cast<QGraphicsView*>(view_widget);
+    return wheel(view_widget, QPoint(view->viewport()->width() / 2, view->viewport()->height() / 2), vertical_delta);
+}
+
 }  // namespace varonite::test

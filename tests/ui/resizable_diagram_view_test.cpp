@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
+#include <QTest>
 #include <QFormLayout>
 #include <QGraphicsPolygonItem>
 #include <QKeyEvent>

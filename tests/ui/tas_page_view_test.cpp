@@ -3,6 +3,8 @@
 
 #include "ui/tas_graphics_view.h"
 
+#include "diagram_view_test_support.h"
+
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/user_settings.h"
@@ -79,20 +81,6 @@ QGraphicsTextItem* first_field_label(const TasGraphicsView* view)
     return nullptr;
 }
 
-bool canvas_inside_viewport(const TasGraphicsView* view)
-{
-    const QRect canvas = view->mapFromScene(view->scene()->sceneRect()).boundingRect();
-    return view->viewport()->rect().adjusted(-2, -2, 2, 2).contains(canvas);
-}
-
-void wheel(TasGraphicsView* view, int delta)
-{
-    const QPointF at(view->viewport()->width() / 2.0, view->viewport()->height() / 2.0);
-    QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view->viewport(), &event);
-}
-
 }  // namespace
 
 // ---- text and zoom ------------------------------------------------------------------
@@ -132,20 +120,20 @@ TEST(TasPageZoom, OpensFittedAndRefitsOnResizeUntilTheUserZooms)
     settle();
     EXPECT_TRUE(page.view->follows_canvas_fit());
     EXPECT_GE(page.view->current_zoom_percent(), 50.0);
-    EXPECT_TRUE(canvas_inside_viewport(page.view));
+    EXPECT_TRUE(test::canvas_inside_viewport(page.view));
 
     // A smaller window refits; so does the legend, which widens the canvas.
     const double zoom_large = page.view->current_zoom_percent();
     page.resize(1000, 680);
     settle();
     EXPECT_LT(page.view->current_zoom_percent(), zoom_large);
-    EXPECT_TRUE(canvas_inside_viewport(page.view));
+    EXPECT_TRUE(test::canvas_inside_viewport(page.view));
     page.show_legend_check->setChecked(true);
     settle();
-    EXPECT_TRUE(canvas_inside_viewport(page.view));
+    EXPECT_TRUE(test::canvas_inside_viewport(page.view));
 
     // After a wheel zoom the camera is the user's: a resize keeps it.
-    wheel(page.view, 120);
+    test::wheel_at_centre(page.view, 120);
     settle();
     const double zoomed = page.view->current_zoom_percent();
     EXPECT_FALSE(page.view->follows_canvas_fit());
@@ -156,10 +144,10 @@ TEST(TasPageZoom, OpensFittedAndRefitsOnResizeUntilTheUserZooms)
     // "Reset view" fits again and resumes following the window.
     page.view->reset_view();
     EXPECT_TRUE(page.view->follows_canvas_fit());
-    EXPECT_TRUE(canvas_inside_viewport(page.view));
+    EXPECT_TRUE(test::canvas_inside_viewport(page.view));
     page.resize(1400, 900);
     settle();
-    EXPECT_TRUE(canvas_inside_viewport(page.view));
+    EXPECT_TRUE(test::canvas_inside_viewport(page.view));
     const QRectF box = page.view->current_scene_view_box();
     EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(page.view->scene()->sceneRect()));
 }

@@ -1,0 +1,60 @@
+#pragma once
+// The two batched scene layers that draw a view's samples: the selection halos and,
+// above them, the markers. A view lifts them out before it clears its scene and puts
+// them back in the place the samples belong, so a render whose markers did not change
+// (a zoom step, a style change elsewhere) keeps the drawn layer as it is, and a
+// selection change only rebuilds the halos.
+
+#include "diagrams/render_primitives.h"
+
+#include <QSet>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+class QGraphicsScene;
+class QPointF;
+
+namespace varonite {
+
+class SampleBatchItem;
+
+// Whether two renders draw the same markers; the selection flag is drawn by the halo
+// layer, not by the markers, so it does not count.
+bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b);
+
+class SampleMarkerLayers {
+public:
+    SampleMarkerLayers() = default;
+    SampleMarkerLayers(const SampleMarkerLayers&) = delete;
+    SampleMarkerLayers& operator=(const SampleMarkerLayers&) = delete;
+    // A layer outside any scene (lifted out by a render that then failed) is deleted
+    // here; one inside a scene belongs to that scene.
+    ~SampleMarkerLayers();
+
+    // Takes both layers out of the scene so that clearing it does not delete them.
+    void lift_out_of(QGraphicsScene* scene);
+    // Replaces `drawn` with `points` and adds the halo layer, then the marker layer, to
+    // the scene; the layers are refilled only when the markers or the canvas changed.
+    void place(QGraphicsScene* scene, std::vector<RenderPoint>& drawn, std::vector<RenderPoint> points,
+               const Rect& canvas, const QSet<QString>& selected_sample_ids);
+    // Rings around the drawn markers of the selected samples.
+    void update_halos(const std::vector<RenderPoint>& drawn, const QSet<QString>& selected_sample_ids);
+
+    bool placed() const { return _markers != nullptr; }
+    // The drawn point under the scene position (nearest first), through the spatial
+    // index when the marker layer holds exactly the drawn points.
+    std::optional<RenderPoint> point_at(const std::vector<RenderPoint>& drawn, const QPointF& scene_position,
+                                        double view_scale) const;
+
+    SampleBatchItem* markers() const { return _markers; }
+    SampleBatchItem* halos() const { return _halos; }
+
+private:
+    SampleBatchItem* _markers = nullptr;
+    SampleBatchItem* _halos = nullptr;
+};
+
+}  // namespace varonite
