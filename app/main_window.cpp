@@ -39,10 +39,32 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <type_traits>
 
 namespace varonite {
 
 namespace {
+
+// Sample clicks, empty clicks, deletes, rubber bands and polygon events of one page's
+// view reach the window's shared selection handlers.
+template <class Page>
+void connect_page_selection(VaroniteMainWindow* window, Page* page, const QString& key)
+{
+    auto* view = page->view;
+    using View = std::remove_pointer_t<decltype(view)>;
+    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::sample_clicked, window,
+                     [window](const QString& id, bool toggle) { window->select_sample_from_tas(id, toggle); });
+    QObject::connect(view, &View::polygon_selected, window,
+                     [window, key](const std::optional<QString>& id) { window->select_polygon_annotation(id, key); });
+    QObject::connect(page, &Page::add_polygon_started, window, [window, key] { window->start_add_polygon(key); });
+    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, window,
+                     &VaroniteMainWindow::clear_selected_samples);
+    QObject::connect(view, &View::delete_selected_requested, window, &VaroniteMainWindow::delete_selected_samples);
+    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, window,
+                     [window](const QSet<QString>& ids, int modifiers) {
+                         window->select_samples_from_rubber_band(ids, modifiers);
+                     });
+}
 
 // Stands in for a diagram page whose family is not built yet: it keeps the page's
 // field and tab in place, so the family's work only swaps in its page class.
@@ -197,38 +219,12 @@ void VaroniteMainWindow::_build_fixed_pages()
     _local_legend_scheme_cache.clear();
 
     // Every fixed page's view reports to the same selection handlers; polygon events
-    // carry the page's key so the handlers know where they came from.
-    TasGraphicsView* tas_view = tas_widget->view;
-    connect(tas_view, &ResizableDiagramGraphicsViewMixin::sample_clicked, this,
-            [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
-    connect(tas_view, &TasGraphicsView::polygon_selected, this,
-            [this](const std::optional<QString>& id) { select_polygon_annotation(id, QStringLiteral("tas")); });
-    connect(tas_widget, &TasDiagramWidget::add_polygon_started, this,
-            [this] { start_add_polygon(QStringLiteral("tas")); });
-    connect(tas_view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, this,
-            &VaroniteMainWindow::clear_selected_samples);
-    connect(tas_view, &TasGraphicsView::delete_selected_requested, this,
-            &VaroniteMainWindow::delete_selected_samples);
-    // AFM, Pearce, generic XY, Harker and Fenner, REE and spider: filled by each
-    // family's work (sample clicks, empty clicks, deletes, polygons, annotations,
-    // custom ratios). Harker and Fenner are wired in one loop over (key, page) pairs.
-    connect(tas_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
-            [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
-    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(pearce_widget)) {
-        PearceGraphicsView* pearce_view = pearce->view;
-        connect(pearce_view, &ResizableDiagramGraphicsViewMixin::sample_clicked, this,
-                [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
-        connect(pearce_view, &PearceGraphicsView::polygon_selected, this,
-                [this](const std::optional<QString>& id) { select_polygon_annotation(id, QStringLiteral("pearce")); });
-        connect(pearce, &PearceDiagramWidget::add_polygon_started, this,
-                [this] { start_add_polygon(QStringLiteral("pearce")); });
-        connect(pearce_view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, this,
-                &VaroniteMainWindow::clear_selected_samples);
-        connect(pearce_view, &PearceGraphicsView::delete_selected_requested, this,
-                &VaroniteMainWindow::delete_selected_samples);
-        connect(pearce_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
-                [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
-    }
+    // carry the page's key so the handlers know where they came from. Generic XY,
+    // Harker and Fenner, REE and spider are wired here by each family's work.
+    connect_page_selection(this, tas_widget, QStringLiteral("tas"));
+    if (auto* afm = qobject_cast<AfmDiagramWidget*>(afm_widget)) connect_page_selection(this, afm, QStringLiteral("afm"));
+    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(pearce_widget))
+        connect_page_selection(this, pearce, QStringLiteral("pearce"));
 
     const QList<QWidget*> pages = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
                                    harker_widget, fenner_widget, ree_widget,    spider_widget};

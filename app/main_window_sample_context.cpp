@@ -6,6 +6,7 @@
 
 #include "core/project.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/afm_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
@@ -50,6 +51,8 @@ void VaroniteMainWindow::_sync_active_diagram_zoom_control()
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     QObject* view = nullptr;
     if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) view = tas->view;
+    if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) view = afm->view;
+    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) view = pearce->view;
     // Other pages hand their view here once their families are built.
     diagram_zoom_control->set_active_view(view);
 }
@@ -131,6 +134,11 @@ void VaroniteMainWindow::refresh_tas_samples()
                 pearce->set_samples(samples);
                 pearce->set_group_styles(project->group_styles);
                 pearce->set_selected_sample_ids(selected_sample_ids);
+            }
+            if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) {
+                afm->set_samples(samples);
+                afm->set_group_styles(project->group_styles);
+                afm->set_selected_sample_ids(selected_sample_ids);
             }
         }
     } catch (...) {

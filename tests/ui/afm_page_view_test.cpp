@@ -5,6 +5,9 @@
 #include "ui/afm_graphics_view.h"
 
 #include "diagram_view_test_support.h"
+#include "main_window_test_support.h"
+#include "app/main_window.h"
+#include "core/project.h"
 #include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
 #include "ui/sample_batch_item.h"
@@ -172,4 +175,20 @@ TEST(AfmRegistry, FactoryBuildsTheAfmPage)
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->is_initialized());
     EXPECT_EQ(page->diagram->diagram_type, "AFM");
+}
+
+// The window's AFM page gets the project's samples as the other fixed pages do.
+TEST(AfmInTheMainWindow, WindowFeedsThePageTheProjectsSamples)
+{
+    testing_support::EnglishInterface english;
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    auto* page = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(page, nullptr);
+    Dataset dataset;
+    dataset.name = "Basalts";
+    dataset.samples = spread_afm_samples(4);
+    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->refresh_tas_samples();
+    EXPECT_EQ(page->view->samples.size(), 4u);
 }
