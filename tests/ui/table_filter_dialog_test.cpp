@@ -77,7 +77,6 @@ TEST(TableFilterValueDialogs, TextDialogEnablesOkOnlyForNonBlankText)
 
 TEST(FilterConditionRow, EditorsFollowTheOperator)
 {
-    QWidget host;
     struct Case {
         QString kind;
         QString op;
@@ -95,7 +94,7 @@ TEST(FilterConditionRow, EditorsFollowTheOperator)
     for (const Case& c : cases) {
         const FilterOperatorOptions& options =
             c.kind == FILTER_KIND_TEXT ? text_filter_operator_options() : number_filter_operator_options();
-        FilterConditionRow row(c.kind, options, c.op, {}, std::nullopt, &host);
+        FilterConditionRow row(c.kind, options, c.op);
         row.show();
         const std::string name = (c.kind + " " + c.op).toStdString();
         EXPECT_EQ(row.text_input->isVisible(), c.text) << name;
