@@ -74,7 +74,8 @@ std::unique_ptr<Project> views_project()
                   .diagram_type = QStringLiteral("TAS"), .active_dataset_ids = {"ds"},
                   .static_sample_ids = dynamic ? QStringList() : ids,
                   .created_at = QStringLiteral("2026-01-01T00:00:%1Z").arg(i, 2, 10, QLatin1Char('0'))};
-        project->views.insert_or_assign(view.id, make_view(std::move(view)));
+        const QString id = view.id;
+        project->views.insert_or_assign(id, make_view(std::move(view)));
     }
     return project;
 }
@@ -96,11 +97,13 @@ void BM_ViewsPanelSelectLargeView(benchmark::State& state)
     // Two static Views of 100,000 samples, selected in turn.
     QTreeWidgetItem* first = panel.views_tree->topLevelItem(1);
     QTreeWidgetItem* second = panel.views_tree->topLevelItem(3);
+    if (!first || !second) return state.SkipWithError("missing Views");
     bool flip = false;
     for (auto _ : state) {
         panel.views_tree->setCurrentItem(flip ? first : second);
         flip = !flip;
     }
+    state.counters["rows"] = panel.sample_model->rowCount();
 }
 BENCHMARK(BM_ViewsPanelSelectLargeView)->Unit(benchmark::kMillisecond);
 
