@@ -88,10 +88,21 @@ void forget_filter_ids(Record& config, const QStringList& deleted_ids)
 
 void VaroniteMainWindow::_open_sample_filter_dialog()
 {
-    // The catalogue for the project's own filters over every sample; View-local copies
-    // are offered by the active sample context once it hands its diagram here.
+    // The catalogue over the samples the active page works with: a View diagram or an
+    // independent copy brings its own filter copy and its own table's samples.
     try {
-        const std::vector<SamplePtr> samples = project->all_samples();
+        const DiagramInstancePtr instance =
+            diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
+        const bool local = instance && is_view_diagram_instance(instance.get());
+        std::vector<SamplePtr> samples;
+        std::optional<SampleFilterConfig> local_config;
+        if (local) {
+            for (const DatasetPtr& dataset : project->datasets_for_diagram(instance->id))
+                if (dataset) samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
+            local_config = get_effective_sample_filter_config(*project, instance.get());
+        } else {
+            samples = project->all_samples();
+        }
         QStringList variables;
         QSet<QString> seen;
         for (const SamplePtr& sample : samples)
@@ -103,7 +114,8 @@ void VaroniteMainWindow::_open_sample_filter_dialog()
         SampleFilterCatalogDialog dialog(project->sample_filter_presets, this,
                                          {.additional_variables = variables,
                                           .samples = samples,
-                                          .current_filter_id = project->active_sample_filter_preset_id});
+                                          .current_filter_id = project->active_sample_filter_preset_id,
+                                          .local_view_config = local_config});
         if (dialog.exec() != QDialog::Accepted) return;
         const QStringList deleted = dialog.deleted_filter_ids();
         project->sample_filter_presets = dialog.user_filters();
@@ -113,6 +125,9 @@ void VaroniteMainWindow::_open_sample_filter_dialog()
             if (entry.second) forget_filter_ids(entry.second->config, deleted);
         for (auto& entry : project->views)
             if (entry.second) forget_filter_ids(entry.second->diagram_config, deleted);
+        const std::optional<SampleFilterConfig> edited = dialog.local_view_config();
+        if (local && edited && edited != local_config && instance->config.is_object())
+            instance->config[LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString()] = sample_filter_config_to_dict(*edited);
         project_modified = true;
         update_window_title();
         _sync_sample_filter_panel_to_active_diagram();
