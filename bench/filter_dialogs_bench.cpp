@@ -59,7 +59,9 @@ void BM_CataloguePreviewFiveRules(benchmark::State& state)
 BENCHMARK(BM_CataloguePreviewFiveRules)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-std::unique_ptr<Project> views_project()
+// 20 Views over 100,000 samples: 10 dynamic ones (every sample) and 10 static ones of
+// `static_size` hand-picked samples each.
+std::unique_ptr<Project> views_project(int static_size = 1000)
 {
     std::vector<SamplePtr> samples = make_samples(100000);
     QStringList ids;
@@ -72,7 +74,7 @@ std::unique_ptr<Project> views_project()
         View view{.id = QStringLiteral("view-%1").arg(i), .name = QStringLiteral("View %1").arg(i),
                   .view_type = dynamic ? QStringLiteral("dynamic") : QStringLiteral("static"),
                   .diagram_type = QStringLiteral("TAS"), .active_dataset_ids = {"ds"},
-                  .static_sample_ids = dynamic ? QStringList() : ids,
+                  .static_sample_ids = dynamic ? QStringList() : (static_size >= ids.size() ? ids : ids.mid(i * 1000, static_size)),
                   .created_at = QStringLiteral("2026-01-01T00:00:%1Z").arg(i, 2, 10, QLatin1Char('0'))};
         const QString id = view.id;
         project->views.insert_or_assign(id, make_view(std::move(view)));
@@ -83,20 +85,21 @@ std::unique_ptr<Project> views_project()
 void BM_ViewsPanelRefresh20Views(benchmark::State& state)
 {
     if (!ensure_application()) return state.SkipWithError("needs a QApplication");
-    auto project = views_project();
+    auto project = views_project(int(state.range(0)));
     ViewsPanel panel(project.get());
     for (auto _ : state) panel.refresh();
 }
-BENCHMARK(BM_ViewsPanelRefresh20Views)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewsPanelRefresh20Views)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ViewsPanelSelectLargeView(benchmark::State& state)
 {
     if (!ensure_application()) return state.SkipWithError("needs a QApplication");
-    auto project = views_project();
+    auto project = views_project(int(state.range(0)));
     ViewsPanel panel(project.get());
-    // Two static Views of 100,000 samples, selected in turn.
-    QTreeWidgetItem* first = panel.views_tree->topLevelItem(1);
-    QTreeWidgetItem* second = panel.views_tree->topLevelItem(3);
+    // Two Views of 100,000 samples (dynamic, or static when every sample was picked), in turn.
+    const int offset = state.range(0) == 100000 ? 1 : 0;
+    QTreeWidgetItem* first = panel.views_tree->topLevelItem(offset);
+    QTreeWidgetItem* second = panel.views_tree->topLevelItem(offset + 2);
     if (!first || !second) return state.SkipWithError("missing Views");
     bool flip = false;
     for (auto _ : state) {
@@ -105,7 +108,17 @@ void BM_ViewsPanelSelectLargeView(benchmark::State& state)
     }
     state.counters["rows"] = panel.sample_model->rowCount();
 }
-BENCHMARK(BM_ViewsPanelSelectLargeView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewsPanelSelectLargeView)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The engine's share of the two above: one static and one dynamic View of 100,000 samples.
+void BM_ResolveViewOf100kSamples(benchmark::State& state)
+{
+    auto project = views_project(100000);
+    const View& view = *project->views.at(QStringLiteral("view-%1").arg(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(resolve_view_sample_ids(*project, view).sample_ids.size());
+    state.SetLabel(view.view_type.toStdString());
+}
+BENCHMARK(BM_ResolveViewOf100kSamples)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SearchDialogShowsCappedHits(benchmark::State& state)
 {
