@@ -4,11 +4,14 @@
 
 #include "app/main_window.h"
 
+#include "core/errors.h"
 #include "core/project.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
+#include "ui/kit_dialogs.h"
 #include "ui/resizable_diagram_view.h"
+#include "ui/sample_filter_dialog.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QLabel>
@@ -71,9 +74,70 @@ bool VaroniteMainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+
+// Drops the stored references to deleted user filters from one diagram configuration.
+void forget_filter_ids(Record& config, const QStringList& deleted_ids)
+{
+    if (!config.is_object()) return;
+    for (const QString& key : {LOCAL_SAMPLE_FILTER_PRESET_ID_KEY, LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY}) {
+        const auto it = config.find(key.toStdString());
+        if (it != config.end() && it->is_string() &&
+            deleted_ids.contains(QString::fromStdString(it->get<std::string>())))
+            config.erase(key.toStdString());
+    }
+}
+
+}  // namespace
+
 void VaroniteMainWindow::_open_sample_filter_dialog()
 {
-    // Filled by the filter, search and saved-view dialogs work.
+    // The catalogue over the samples the active page works with: a View diagram or an
+    // independent copy brings its own filter copy and its own table's samples.
+    try {
+        const DiagramInstancePtr instance =
+            diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
+        const bool local = instance && is_view_diagram_instance(instance.get());
+        std::vector<SamplePtr> samples;
+        std::optional<SampleFilterConfig> local_config;
+        if (local) {
+            for (const DatasetPtr& dataset : project->datasets_for_diagram(instance->id))
+                if (dataset) samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
+            local_config = get_effective_sample_filter_config(*project, instance.get());
+        } else {
+            samples = project->all_samples();
+        }
+        QStringList variables;
+        QSet<QString> seen;
+        for (const SamplePtr& sample : samples)
+            for (const auto& entry : sample->chemistry)
+                if (!seen.contains(entry.first)) {
+                    seen.insert(entry.first);
+                    variables.append(entry.first);
+                }
+        SampleFilterCatalogDialog dialog(project->sample_filter_presets, this,
+                                         {.additional_variables = variables,
+                                          .samples = samples,
+                                          .current_filter_id = project->active_sample_filter_preset_id,
+                                          .local_view_config = local_config});
+        if (dialog.exec() != QDialog::Accepted) return;
+        const QStringList deleted = dialog.deleted_filter_ids();
+        project->sample_filter_presets = dialog.user_filters();
+        if (project->active_sample_filter_preset_id && deleted.contains(*project->active_sample_filter_preset_id))
+            project->active_sample_filter_preset_id.reset();
+        for (auto& entry : project->diagram_instances)
+            if (entry.second) forget_filter_ids(entry.second->config, deleted);
+        for (auto& entry : project->views)
+            if (entry.second) forget_filter_ids(entry.second->diagram_config, deleted);
+        const std::optional<SampleFilterConfig> edited = dialog.local_view_config();
+        if (local && edited && edited != local_config && instance->config.is_object())
+            instance->config[LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString()] = sample_filter_config_to_dict(*edited);
+        project_modified = true;
+        update_window_title();
+        _sync_sample_filter_panel_to_active_diagram();
+    } catch (const VaroniteError& error) {
+        show_kit_warning(this, error.message());
+    }
 }
 
 void VaroniteMainWindow::_global_sample_filter_changed(int index)

@@ -86,8 +86,10 @@ QString local_dataset_id(const QString& instance_id)
 
 QHash<QString, SamplePtr> index_project_samples(const Project& project)
 {
+    const std::vector<SamplePtr> samples = project.all_samples();
     QHash<QString, SamplePtr> index;
-    for (const SamplePtr& sample : project.all_samples()) index.insert(sample->sample_id, sample);
+    index.reserve(qsizetype(samples.size()));
+    for (const SamplePtr& sample : samples) index.insert(sample->sample_id, sample);
     return index;
 }
 
@@ -178,6 +180,8 @@ QStringList _append_unique_ids(const QStringList& base_ids, const QStringList& e
 {
     QStringList result;
     QSet<QString> seen;
+    result.reserve(base_ids.size() + extra_ids.size());
+    seen.reserve(base_ids.size() + extra_ids.size());
     for (const QStringList* list : {&base_ids, &extra_ids})
         for (const QString& id : *list) {
             if (id.isEmpty() || seen.contains(id)) continue;
@@ -454,15 +458,32 @@ CreatedView create_view_from_diagram_instance(Project& project, const DiagramIns
 
 ViewResolution _resolve_static_view(const Project& project, const View& view)
 {
-    const QHash<QString, SamplePtr> index = index_project_samples(project);
+    // One pass over the project's samples against the wanted ids: a small View of a large
+    // project then costs no index of every sample.
+    QStringList wanted;
+    QHash<QString, qsizetype> position;
+    position.reserve(view.static_sample_ids.size() + view.added_sample_ids.size());
+    for (const QStringList* list : {&view.static_sample_ids, &view.added_sample_ids})
+        for (const QString& id : *list) {
+            if (id.isEmpty() || position.contains(id)) continue;
+            position.insert(id, wanted.size());
+            wanted.append(id);
+        }
+    std::vector<SamplePtr> found(size_t(wanted.size()));
+    if (!wanted.isEmpty())
+        for (const SamplePtr& sample : project.all_samples()) {
+            const auto it = position.constFind(sample->sample_id);
+            // The last sample bearing an id wins, as a lookup table by id would keep it.
+            if (it != position.cend()) found[size_t(*it)] = sample;
+        }
     std::vector<SamplePtr> samples;
+    samples.reserve(found.size());
     QStringList missing;
-    for (const QString& id : _append_unique_ids(view.static_sample_ids, view.added_sample_ids)) {
-        auto it = index.find(id);
-        if (it == index.end())
-            missing.append(id);
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (found[size_t(i)])
+            samples.push_back(std::move(found[size_t(i)]));
         else
-            samples.push_back(*it);
+            missing.append(wanted[i]);
     }
     QStringList warnings;
     if (!missing.isEmpty())

@@ -1,6 +1,7 @@
 #include "ui/kit_dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace varonite {
@@ -21,6 +22,19 @@ KitDialogs standard_dialogs()
     };
     dialogs.save_file = [](const SaveFileRequest& request) {
         return QFileDialog::getSaveFileName(request.parent, request.caption, request.path, request.filter);
+    };
+    dialogs.titled_warning = [](const TitledMessage& message) {
+        QMessageBox::warning(message.parent, message.title, message.text);
+    };
+    dialogs.question = [](const TitledMessage& message) {
+        return QMessageBox::question(message.parent, message.title, message.text) == QMessageBox::Yes;
+    };
+    dialogs.text_input = [](const TextInputRequest& request) -> std::optional<QString> {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(request.parent, request.title, request.label, QLineEdit::Normal, request.text, &ok);
+        if (!ok) return std::nullopt;
+        return text;
     };
     return dialogs;
 }
@@ -47,6 +61,26 @@ namespace varonite {
 void show_kit_information(QWidget* parent, const QString& text)
 {
     if (kit_dialogs().information) kit_dialogs().information(parent, text);
+}
+
+}  // namespace varonite
+
+namespace varonite {
+
+void show_titled_warning(QWidget* parent, const QString& title, const QString& text)
+{
+    if (kit_dialogs().titled_warning) kit_dialogs().titled_warning({parent, title, text});
+}
+
+bool ask_kit_question(QWidget* parent, const QString& title, const QString& text)
+{
+    return kit_dialogs().question && kit_dialogs().question({parent, title, text});
+}
+
+std::optional<QString> ask_kit_text(const TextInputRequest& request)
+{
+    if (!kit_dialogs().text_input) return std::nullopt;
+    return kit_dialogs().text_input(request);
 }
 
 }  // namespace varonite

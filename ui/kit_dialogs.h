@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -25,6 +26,21 @@ struct SaveFileRequest {
     QString filter{};
 };
 
+// A message box with a title of its own (warnings and Yes/No questions).
+struct TitledMessage {
+    QWidget* parent = nullptr;
+    QString title{};
+    QString text{};
+};
+
+// The toolkit's one-line text input.
+struct TextInputRequest {
+    QWidget* parent = nullptr;
+    QString title{};
+    QString label{};
+    QString text{};  // initial text
+};
+
 struct KitDialogs {
     // Title "Varonite", warning icon.
     std::function<void(QWidget* parent, const QString& text)> warning{};
@@ -33,6 +49,12 @@ struct KitDialogs {
     // The chosen path, or an empty text when cancelled.
     std::function<QString(const OpenFileRequest&)> open_file{};
     std::function<QString(const SaveFileRequest&)> save_file{};
+    // Warning icon, the toolkit's OK button.
+    std::function<void(const TitledMessage&)> titled_warning{};
+    // Question icon, the standard Yes and No buttons, no default button; true only for Yes.
+    std::function<bool(const TitledMessage&)> question{};
+    // The entered text, or no value when cancelled.
+    std::function<std::optional<QString>(const TextInputRequest&)> text_input{};
 };
 
 // The presenters in use (the Qt dialogs unless a test replaced them).
@@ -41,5 +63,8 @@ void reset_kit_dialogs();
 
 void show_kit_warning(QWidget* parent, const QString& text);
 void show_kit_information(QWidget* parent, const QString& text);
+void show_titled_warning(QWidget* parent, const QString& title, const QString& text);
+bool ask_kit_question(QWidget* parent, const QString& title, const QString& text);
+std::optional<QString> ask_kit_text(const TextInputRequest& request);
 
 }  // namespace varonite
