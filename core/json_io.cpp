@@ -23,11 +23,53 @@ namespace varonite {
 
 namespace {
 
+// The text being written. It grows by doubling in place (a large block is moved by
+// the allocator without copying) and is handed over without a copy: a project's text
+// runs to hundreds of megabytes, and copying it is most of the cost of writing it.
+class JsonOut {
+public:
+    char* room(std::size_t n)
+    {
+        const auto need = _used + static_cast<qsizetype>(n);
+        if (need > _bytes.size()) _bytes.resize(std::max<qsizetype>(need, std::max<qsizetype>(4096, _bytes.size() * 2)));
+        char* at = _bytes.data() + _used;
+        _used = need;
+        return at;
+    }
+    void append(const char* text, std::size_t n)
+    {
+        if (n) std::memcpy(room(n), text, n);
+    }
+    void append(std::size_t n, char c)
+    {
+        if (n) std::memset(room(n), c, n);
+    }
+    JsonOut& operator+=(char c)
+    {
+        *room(1) = c;
+        return *this;
+    }
+    JsonOut& operator+=(const char* text)
+    {
+        append(text, std::strlen(text));
+        return *this;
+    }
+    QByteArray take()
+    {
+        _bytes.truncate(_used);
+        return std::move(_bytes);
+    }
+
+private:
+    QByteArray _bytes;
+    qsizetype _used = 0;
+};
+
 // Bytes a JSON string may hold as they are: printable ASCII other than the quotation
 // mark and the reverse solidus, and every byte of a multi-byte UTF-8 sequence.
 constexpr bool plain_string_byte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
 
-void write_string(QByteArray& out, std::string_view s)
+void write_string(JsonOut& out, std::string_view s)
 {
     out += '"';
     const char* run = s.data();
@@ -35,7 +77,7 @@ void write_string(QByteArray& out, std::string_view s)
     for (const char* p = run; p != end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (plain_string_byte(c)) continue;
-        out.append(run, p - run);
+        out.append(run, static_cast<std::size_t>(p - run));
         run = p + 1;
         switch (c) {
         case '"': out += "\\\""; break;
@@ -52,14 +94,14 @@ void write_string(QByteArray& out, std::string_view s)
         }
         }
     }
-    out.append(run, end - run);
+    out.append(run, static_cast<std::size_t>(end - run));
     out += '"';
 }
 
 // The shortest text that reads back to `d`, in the form repr_double gives it (plain
 // notation with a fraction from 1e-4 up to below 1e16, else d[.ddd]e±XX), written
 // straight into the output: a project holds millions of numbers.
-void append_float(QByteArray& out, double d)
+void append_float(JsonOut& out, double d)
 {
     char sci[32];
     const auto res = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
@@ -105,18 +147,18 @@ void append_float(QByteArray& out, double d)
         if (magnitude < 10) *w++ = '0';
         w = std::to_chars(w, text + sizeof text, magnitude).ptr;
     }
-    out.append(text, w - text);
+    out.append(text, static_cast<std::size_t>(w - text));
 }
 
 template <typename Integer>
-void append_integer(QByteArray& out, Integer value)
+void append_integer(JsonOut& out, Integer value)
 {
     char text[24];
     const auto res = std::to_chars(text, text + sizeof text, value);
-    out.append(text, res.ptr - text);
+    out.append(text, static_cast<std::size_t>(res.ptr - text));
 }
 
-void write_scalar(QByteArray& out, const Record& v)
+void write_scalar(JsonOut& out, const Record& v)
 {
     switch (v.type()) {
     case Record::value_t::null: out += "null"; break;
@@ -135,7 +177,7 @@ void write_scalar(QByteArray& out, const Record& v)
     }
 }
 
-void write_indented(QByteArray& out, const Record& v, int level)
+void write_indented(JsonOut& out, const Record& v, int level)
 {
     if (v.is_object()) {
         if (v.empty()) { out += "{}"; return; }
@@ -144,13 +186,13 @@ void write_indented(QByteArray& out, const Record& v, int level)
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (!first) out += ",\n";
             first = false;
-            out.append((level + 1) * 2, ' ');
+            out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
             write_string(out, it.key());
             out += ": ";
             write_indented(out, it.value(), level + 1);
         }
         out += '\n';
-        out.append(level * 2, ' ');
+        out.append(static_cast<std::size_t>(level) * 2, ' ');
         out += '}';
     } else if (v.is_array()) {
         if (v.empty()) { out += "[]"; return; }
@@ -159,18 +201,18 @@ void write_indented(QByteArray& out, const Record& v, int level)
         for (const auto& item : v) {
             if (!first) out += ",\n";
             first = false;
-            out.append((level + 1) * 2, ' ');
+            out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
             write_indented(out, item, level + 1);
         }
         out += '\n';
-        out.append(level * 2, ' ');
+        out.append(static_cast<std::size_t>(level) * 2, ' ');
         out += ']';
     } else {
         write_scalar(out, v);
     }
 }
 
-void write_compact(QByteArray& out, const Record& v, bool sorted, const char* item_sep, const char* key_sep)
+void write_compact(JsonOut& out, const Record& v, bool sorted, const char* item_sep, const char* key_sep)
 {
     if (v.is_object()) {
         out += '{';
@@ -527,24 +569,24 @@ private:
 
 QByteArray dump_json(const Record& value)
 {
-    QByteArray out;
+    JsonOut out;
     write_indented(out, value, 0);
     out += '\n';
-    return out;
+    return out.take();
 }
 
 QByteArray canonical_json(const Record& value)
 {
-    QByteArray out;
+    JsonOut out;
     write_compact(out, value, true, ",", ":");
-    return out;
+    return out.take();
 }
 
 QByteArray compact_json(const Record& value)
 {
-    QByteArray out;
+    JsonOut out;
     write_compact(out, value, false, ", ", ": ");
-    return out;
+    return out.take();
 }
 
 Record parse_json(const QByteArray& utf8, const JsonReadOptions& options)
