@@ -119,4 +119,22 @@ void BM_LoadProject(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// One load of the file BM_SaveProject left behind, and nothing else: run alone under
+// `/usr/bin/time -v` where /proc/self/clear_refs is not allowed, its peak resident
+// size less that of a run that loads nothing is the load's own peak.
+void BM_LoadSavedProjectOnce(benchmark::State& state)
+{
+    const QString path = bench_path(static_cast<int>(state.range(0)));
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("run BM_SaveProject first");
+        return;
+    }
+    for (auto _ : state) {
+        Project project = load_project(path);
+        benchmark::DoNotOptimize(project.datasets);
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_LoadSavedProjectOnce)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

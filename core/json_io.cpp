@@ -23,10 +23,62 @@ namespace varonite {
 
 namespace {
 
-void write_string(QByteArray& out, const std::string& s)
+// The text being written. It grows by doubling in place (a large block is moved by
+// the allocator without copying) and is handed over without a copy: a project's text
+// runs to hundreds of megabytes, and copying it is most of the cost of writing it.
+class JsonOut {
+public:
+    char* room(std::size_t n)
+    {
+        const auto need = _used + static_cast<qsizetype>(n);
+        if (need > _bytes.size()) _bytes.resize(std::max<qsizetype>(need, std::max<qsizetype>(4096, _bytes.size() * 2)));
+        char* at = _bytes.data() + _used;
+        _used = need;
+        return at;
+    }
+    void append(const char* text, std::size_t n)
+    {
+        if (n) std::memcpy(room(n), text, n);
+    }
+    void append(std::size_t n, char c)
+    {
+        if (n) std::memset(room(n), c, n);
+    }
+    JsonOut& operator+=(char c)
+    {
+        *room(1) = c;
+        return *this;
+    }
+    JsonOut& operator+=(const char* text)
+    {
+        append(text, std::strlen(text));
+        return *this;
+    }
+    QByteArray take()
+    {
+        _bytes.truncate(_used);
+        return std::move(_bytes);
+    }
+
+private:
+    QByteArray _bytes;
+    qsizetype _used = 0;
+};
+
+// Bytes a JSON string may hold as they are: printable ASCII other than the quotation
+// mark and the reverse solidus, and every byte of a multi-byte UTF-8 sequence.
+constexpr bool plain_string_byte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
+void write_string(JsonOut& out, std::string_view s)
 {
     out += '"';
-    for (unsigned char c : s) {
+    const char* run = s.data();
+    const char* const end = s.data() + s.size();
+    for (const char* p = run; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (plain_string_byte(c)) continue;
+        out.append(run, static_cast<std::size_t>(p - run));
+        run = p + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -35,31 +87,89 @@ void write_string(QByteArray& out, const std::string& s)
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(escape, 6);
+        }
         }
     }
+    out.append(run, static_cast<std::size_t>(end - run));
     out += '"';
 }
 
-void write_scalar(QByteArray& out, const Record& v)
+// The shortest text that reads back to `d`, in the form repr_double gives it (plain
+// notation with a fraction from 1e-4 up to below 1e16, else d[.ddd]e±XX), written
+// straight into the output: a project holds millions of numbers.
+void append_float(JsonOut& out, double d)
+{
+    char sci[32];
+    const auto res = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[24];
+    int count = 0;
+    for (; p != res.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+
+    char text[48];
+    char* w = text;
+    if (negative) *w++ = '-';
+    if (exponent >= -4 && exponent < 16) {
+        const int point = exponent + 1;  // digits before the decimal point
+        if (point <= 0) {
+            *w++ = '0';
+            *w++ = '.';
+            for (int i = 0; i < -point; ++i) *w++ = '0';
+            for (int i = 0; i < count; ++i) *w++ = digits[i];
+        } else if (point >= count) {
+            for (int i = 0; i < count; ++i) *w++ = digits[i];
+            for (int i = count; i < point; ++i) *w++ = '0';
+            *w++ = '.';
+            *w++ = '0';
+        } else {
+            for (int i = 0; i < point; ++i) *w++ = digits[i];
+            *w++ = '.';
+            for (int i = point; i < count; ++i) *w++ = digits[i];
+        }
+    } else {
+        *w++ = digits[0];
+        if (count > 1) {
+            *w++ = '.';
+            for (int i = 1; i < count; ++i) *w++ = digits[i];
+        }
+        *w++ = 'e';
+        *w++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) *w++ = '0';
+        w = std::to_chars(w, text + sizeof text, magnitude).ptr;
+    }
+    out.append(text, static_cast<std::size_t>(w - text));
+}
+
+template <typename Integer>
+void append_integer(JsonOut& out, Integer value)
+{
+    char text[24];
+    const auto res = std::to_chars(text, text + sizeof text, value);
+    out.append(text, static_cast<std::size_t>(res.ptr - text));
+}
+
+void write_scalar(JsonOut& out, const Record& v)
 {
     switch (v.type()) {
     case Record::value_t::null: out += "null"; break;
     case Record::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-    case Record::value_t::number_integer: out += QByteArray::number(v.get<long long>()); break;
-    case Record::value_t::number_unsigned: out += QByteArray::number(v.get<unsigned long long>()); break;
+    case Record::value_t::number_integer: append_integer(out, v.get<long long>()); break;
+    case Record::value_t::number_unsigned: append_integer(out, v.get<unsigned long long>()); break;
     case Record::value_t::number_float: {
         const double d = v.get<double>();
         if (!std::isfinite(d))
             throw InvalidValueError(QStringLiteral("Out of range float values are not JSON compliant: ") + repr_double(d));
-        out += repr_double_std(d).c_str();
+        append_float(out, d);
         break;
     }
     case Record::value_t::string: write_string(out, v.get_ref<const std::string&>()); break;
@@ -67,7 +177,7 @@ void write_scalar(QByteArray& out, const Record& v)
     }
 }
 
-void write_indented(QByteArray& out, const Record& v, int level)
+void write_indented(JsonOut& out, const Record& v, int level)
 {
     if (v.is_object()) {
         if (v.empty()) { out += "{}"; return; }
@@ -76,13 +186,13 @@ void write_indented(QByteArray& out, const Record& v, int level)
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (!first) out += ",\n";
             first = false;
-            out += QByteArray((level + 1) * 2, ' ');
+            out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
             write_string(out, it.key());
             out += ": ";
             write_indented(out, it.value(), level + 1);
         }
         out += '\n';
-        out += QByteArray(level * 2, ' ');
+        out.append(static_cast<std::size_t>(level) * 2, ' ');
         out += '}';
     } else if (v.is_array()) {
         if (v.empty()) { out += "[]"; return; }
@@ -91,18 +201,18 @@ void write_indented(QByteArray& out, const Record& v, int level)
         for (const auto& item : v) {
             if (!first) out += ",\n";
             first = false;
-            out += QByteArray((level + 1) * 2, ' ');
+            out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
             write_indented(out, item, level + 1);
         }
         out += '\n';
-        out += QByteArray(level * 2, ' ');
+        out.append(static_cast<std::size_t>(level) * 2, ' ');
         out += ']';
     } else {
         write_scalar(out, v);
     }
 }
 
-void write_compact(QByteArray& out, const Record& v, bool sorted, const char* item_sep, const char* key_sep)
+void write_compact(JsonOut& out, const Record& v, bool sorted, const char* item_sep, const char* key_sep)
 {
     if (v.is_object()) {
         out += '{';
@@ -223,17 +333,24 @@ private:
                 _pos = save;
             }
         }
-        const std::string text(_s.constData() + start, static_cast<size_t>(_pos - start));
+        const char* const first = _s.constData() + start;
+        const char* const last = _s.constData() + _pos;
         if (!is_float) {
             long long i = 0;
-            auto r = std::from_chars(text.data(), text.data() + text.size(), i);
-            if (r.ec == std::errc()) return Record(i);
+            if (std::from_chars(first, last, i).ec == std::errc()) return Record(i);
             unsigned long long u = 0;
-            auto ru = std::from_chars(text.data(), text.data() + text.size(), u);
-            if (ru.ec == std::errc()) return Record(u);
+            if (std::from_chars(first, last, u).ec == std::errc()) return Record(u);
+            // Reading it as a float would change its kind and its value without a word.
+            if (_options.refuse_big_integers) {
+                _pos = start;
+                fail("Integer beyond the 64-bit range at");
+            }
         }
-        const auto d = parse_number_text(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-        return Record(d.value_or(0.0));
+        double d = 0.0;
+        const auto r = std::from_chars(first, last, d);
+        if (r.ec == std::errc() && r.ptr == last) return Record(d);
+        // Out of range: the general reader decides between infinity and zero.
+        return Record(parse_number_text(QString::fromLatin1(first, last - first)).value_or(0.0));
     }
 
     unsigned read_hex4()
@@ -338,6 +455,18 @@ private:
                 }
                 continue;
             }
+            if (c < 0x80) {
+                // A run of plain ASCII goes over in one piece.
+                const qsizetype run_start = _pos;
+                ++_pos;
+                while (_pos < _s.size()) {
+                    const auto next = static_cast<unsigned char>(_s[_pos]);
+                    if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
+                    ++_pos;
+                }
+                out.append(_s.constData() + run_start, static_cast<size_t>(_pos - run_start));
+                continue;
+            }
             // One well-formed UTF-8 sequence: the shortest form only, no surrogates,
             // nothing above U+10FFFF.
             const int len = utf8_sequence_length(_s, _pos);
@@ -372,11 +501,14 @@ private:
         Record obj = Record::object();
         skip_ws();
         if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return obj; }
-        // The object's entries are appended to its storage directly and found again
-        // through a hash of their keys: the map's own look-up is linear, which would
-        // make an object of many keys cost the square of its size.
-        auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
+        // Members gather on a stack shared by all open objects and move into the object
+        // once, at its exact size: the object's own storage copies every member (deeply)
+        // each time it grows, because its keys are const. Small objects find a repeated
+        // key by a scan; larger ones through a hash of their keys, rebuilt whenever the
+        // stack has moved the keys.
+        const std::size_t base = _members.size();
         std::unordered_map<std::string_view, std::size_t> index;
+        const Member* indexed_storage = nullptr;
         while (true) {
             skip_ws();
             if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
@@ -387,27 +519,46 @@ private:
             skip_ws();
             Record value = parse_value(depth);
             // A repeated key keeps its first position and takes the last value.
-            if (auto it = index.find(key); it != index.end()) {
-                entries[it->second].second = std::move(value);
+            const std::size_t count = _members.size() - base;
+            std::size_t found = count;
+            if (count < HASHED_FROM) {
+                for (std::size_t i = 0; i < count; ++i)
+                    if (_members[base + i].first == key) { found = i; break; }
             } else {
-                const bool moves = entries.size() == entries.capacity();
-                entries.emplace_back(std::move(key), std::move(value));
-                if (moves) {
-                    // The keys' storage moved with the entries: index them afresh.
+                if (indexed_storage != _members.data() || index.size() != count) {
                     index.clear();
-                    for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].first, i);
-                } else {
-                    index.emplace(entries.back().first, entries.size() - 1);
+                    index.reserve(count * 2);
+                    for (std::size_t i = 0; i < count; ++i) index.emplace(_members[base + i].first, i);
+                    indexed_storage = _members.data();
                 }
+                if (auto it = index.find(key); it != index.end()) found = it->second;
+            }
+            if (found < count) {
+                _members[base + found].second = std::move(value);
+            } else {
+                _members.emplace_back(std::move(key), std::move(value));
+                if (count >= HASHED_FROM && indexed_storage == _members.data())
+                    index.emplace(_members.back().first, count);
             }
             skip_ws();
             if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
-            if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return obj; }
+            if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; break; }
             fail("Expecting ',' delimiter");
         }
+        auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
+        entries.reserve(_members.size() - base);
+        for (std::size_t i = base; i < _members.size(); ++i)
+            entries.emplace_back(std::move(_members[i].first), std::move(_members[i].second));
+        _members.resize(base);
+        return obj;
     }
 
     using ObjectEntries = Record::object_t::Container;
+    using Member = std::pair<std::string, Record>;
+    static constexpr std::size_t HASHED_FROM = 16;
+
+    // Members of the objects being read, innermost last.
+    std::vector<Member> _members;
 
     const QByteArray& _s;
     JsonReadOptions _options;
@@ -418,24 +569,24 @@ private:
 
 QByteArray dump_json(const Record& value)
 {
-    QByteArray out;
+    JsonOut out;
     write_indented(out, value, 0);
     out += '\n';
-    return out;
+    return out.take();
 }
 
 QByteArray canonical_json(const Record& value)
 {
-    QByteArray out;
+    JsonOut out;
     write_compact(out, value, true, ",", ":");
-    return out;
+    return out.take();
 }
 
 QByteArray compact_json(const Record& value)
 {
-    QByteArray out;
+    JsonOut out;
     write_compact(out, value, false, ", ", ": ");
-    return out;
+    return out.take();
 }
 
 Record parse_json(const QByteArray& utf8, const JsonReadOptions& options)

@@ -21,6 +21,9 @@ QByteArray compact_json(const Record& value);
 struct JsonReadOptions {
     bool allow_non_finite = true;  // NaN, Infinity, -Infinity tokens
     int max_depth = 512;           // nesting of arrays and objects
+    // An integer outside the 64-bit range is refused with its position; otherwise it
+    // reads as the nearest float.
+    bool refuse_big_integers = false;
 };
 
 // Parses UTF-8 JSON. A repeated key keeps its last value at its first position.

@@ -1,11 +1,16 @@
 // The JSON reader of project and template files: any bytes are read or refused with
-// JsonSyntaxError, and whatever is read writes back as JSON that reads the same.
+// JsonSyntaxError, and whatever is read writes back as JSON that reads the same. What
+// reads is also given to the project reader, which builds a project that saves again
+// or refuses it with the program's own error (seeded with tests/fixtures/projects).
 #include "core/errors.h"
 #include "core/json_io.h"
+#include "core/project.h"
+#include "projects/project_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -16,6 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const varonite::JsonSyntaxError&) {
         return 0;
     }
+    // Any file that loads can be saved again: a save that fails is a finding.
+    std::optional<varonite::Project> project;
+    try {
+        project.emplace(varonite::project_from_dict(record));
+    } catch (const varonite::VaroniteError&) {
+    }
+    if (project) (void)varonite::dump_json(varonite::project_to_dict(*project));
     QByteArray written;
     try {
         written = varonite::dump_json(record);

@@ -166,8 +166,15 @@ QByteArray read_file_bytes(const QString& path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString() + QStringLiteral(": ") + quoted_text(path));
-    // Read at most one byte past the cap: the file may have grown since it was measured.
-    QByteArray bytes = file.read(MAX_PROJECT_FILE_BYTES + 1);
+    // The measured size plus one byte, then the rest in pieces: asking for the cap in
+    // one read makes a buffer of the cap's size for every file, however small. The
+    // file may have grown since it was measured, so the cap is checked on what came.
+    QByteArray bytes = file.read(static_cast<qint64>(size) + 1);
+    while (file.error() == QFileDevice::NoError && bytes.size() <= MAX_PROJECT_FILE_BYTES && !file.atEnd()) {
+        const QByteArray more = file.read(std::min<qint64>(1 << 20, MAX_PROJECT_FILE_BYTES + 1 - bytes.size()));
+        if (more.isEmpty()) break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError) return fail(file.errorString() + QStringLiteral(": ") + quoted_text(path));
     if (bytes.size() > MAX_PROJECT_FILE_BYTES)
         return fail(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
@@ -296,7 +303,7 @@ Project load_project(const QString& path)
     {
         const QByteArray bytes = read_file_bytes(path);
         try {
-            document = parse_json(bytes);
+            document = parse_json(bytes, {.refuse_big_integers = true});
         } catch (const JsonSyntaxError& error) {
             throw ProjectFileError(QStringLiteral("Could not read project file: ") + error.message());
         }

@@ -19,7 +19,7 @@ fi
 export CCACHE_BASEDIR="$here"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
 build_dir="${VARONITE_SANITIZE_DIR:-build-sanitize}"
-jobs="${VARONITE_JOBS:-3}"
+jobs="${VARONITE_JOBS:-2}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVARONITE_SANITIZE=ON -DVARONITE_FUZZ=ON >/dev/null
 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
@@ -35,7 +35,7 @@ for target in "${targets[@]}"; do
   case "$target" in
     fuzz_xlsx_readers) seeds=(tests/fixtures/workbooks) ;;
     fuzz_csv_import) seeds=(tests/fixtures/csv) ;;
-    fuzz_json_reader) seeds=(tests/fixtures/json) ;;
+    fuzz_json_reader) seeds=(tests/fixtures/json tests/fixtures/projects) ;;
     *) seeds=() ;;
   esac
   existing=()

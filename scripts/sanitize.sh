@@ -9,12 +9,14 @@ cd "$here"
 export CCACHE_BASEDIR="$here"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
 build_dir="${VARONITE_SANITIZE_DIR:-build-sanitize}"
-jobs="${VARONITE_JOBS:-3}"
+jobs="${VARONITE_JOBS:-2}"
 
-# clang is preferred (it also builds the fuzz targets into the same folder); gcc works too.
+# clang is preferred; gcc works too. With clang the folder is configured as scripts/fuzz.sh
+# configures it (fuzzer coverage on), so the two scripts share one build instead of each
+# rebuilding everything for the other.
 compiler_args=()
 if command -v clang++ >/dev/null 2>&1; then
-  compiler_args=(-DCMAKE_CXX_COMPILER=clang++)
+  compiler_args=(-DCMAKE_CXX_COMPILER=clang++ -DVARONITE_FUZZ=ON)
 fi
 
 t0=$(date +%s)
@@ -26,6 +28,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Qt's own one-time allocations (plugins, fonts) are not the engine's leaks.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:print_suppressions=0}"
+# The project file's mutation test loads hundreds of damaged files; a few dozen are
+# enough under the sanitizers, where each load costs many times more.
+export VARONITE_MUTATION_ROUNDS="${VARONITE_MUTATION_ROUNDS:-100}"
 QT_QPA_PLATFORM=offscreen "$build_dir/tests/engine_tests" "$@"
 t2=$(date +%s)
 echo "sanitize: build $((t1 - t0)) s, run $((t2 - t1)) s"

@@ -297,12 +297,19 @@ TEST_F(ProjectFileTest, UnreadableFilesGiveTheReadMessage)
         {good.left(good.size() / 2), "truncated"},
         {QByteArray("{\"format\": \"varonite_project\", \"x\": \"\xC3\x28\"}"), "invalid UTF-8"},
         {QByteArray(100000, '[') + QByteArray(100000, ']'), "deep nesting"},
+        {QByteArray("{\"format\": \"varonite_project\", \"version\": 18446744073709551618}"), "version past 64 bits"},
+        {QByteArray("{\"format\": \"varonite_project\", \"version\": 2, \"project\": {\"x\": -9223372036854775809}}"),
+         "integer below 64 bits"},
     };
     for (const auto& [bytes, what] : cases) {
         write_all(file, bytes);
         EXPECT_TRUE(message_of([&] { load_project(file); }).startsWith(QStringLiteral("Could not read project file: ")))
             << what;
     }
+    // An integer the reader cannot hold is refused where it stands, not turned into a float.
+    write_all(file, "{\"format\": \"varonite_project\",\n \"version\": 123456789012345678901234567890}");
+    EXPECT_EQ(message_of([&] { load_project(file); }),
+              QStringLiteral("Could not read project file: Integer beyond the 64-bit range at: line 2 column 13 (char 43)"));
     EXPECT_TRUE(message_of([&] { load_project(path(QStringLiteral("missing"))); })
                     .startsWith(QStringLiteral("Could not read project file: ")));
     EXPECT_TRUE(message_of([&] { load_project(dir.path()); }).startsWith(QStringLiteral("Could not read project file: ")));
@@ -528,8 +535,15 @@ TEST_F(ProjectFileTest, MutatedFilesGiveOnlyTheProgramsOwnErrors)
     const QString file = path(QStringLiteral("mutant.varonite"));
     std::mt19937 random(1234);
     const char replacements[] = {'"', '{', '}', '[', ']', ',', ':', '0', '-', 'e', '.', 'n', 't', '\\', '\x80', ' '};
+    // The sanitised run sets fewer rounds: each load costs many times more there.
+    int rounds = 400;
+    if (const QByteArray wanted = qgetenv("VARONITE_MUTATION_ROUNDS"); !wanted.isEmpty()) {
+        bool ok = false;
+        const int value = wanted.toInt(&ok);
+        if (ok && value > 0) rounds = value;
+    }
     int loaded = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QByteArray mutant = original;
         const int edits = 1 + static_cast<int>(random() % 3);
         for (int e = 0; e < edits; ++e) {

@@ -1,0 +1,131 @@
+#include "core/errors.h"
+#include "core/json_io.h"
+#include "core/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+namespace varonite {
+namespace {
+
+// The number writer works on the digits of to_chars itself; repr_double is the
+// reference form every stored number must keep.
+TEST(JsonNumbers, FloatsAreWrittenInTheReferenceForm)
+{
+    std::vector<double> values{0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 2.5, 100.0, 1e-4, 9.999e-5, 1e-5, 0.00012345,
+                               1e15, 9999999999999998.0, 1e16, 1.5e16, 123456789012345.6, 1e100, 1e-100,
+                               5e-324, 2.2250738585072014e-308, std::numeric_limits<double>::max(),
+                               -std::numeric_limits<double>::max(), 1.0 / 3.0, 0.1 + 0.2, 1200.5, 7e22, 1e21};
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::bit_cast<double>(random());
+        if (std::isfinite(value)) values.push_back(value);
+        values.push_back(static_cast<double>(random() % 2000000) / 7.0 - 100000.0);
+    }
+    for (const double value : values) {
+        const QByteArray written = dump_json(Record(value));
+        ASSERT_EQ(written, QByteArray::fromStdString(repr_double_std(value)) + '\n') << repr_double_std(value);
+        const Record back = parse_json(written);
+        ASSERT_TRUE(back.is_number_float()) << written.constData();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.get<double>()), std::bit_cast<std::uint64_t>(value)) << written.constData();
+    }
+}
+
+TEST(JsonNumbers, IntegersAtTheEdgesOf64Bits)
+{
+    struct Case {
+        const char* text;
+        bool is_unsigned;
+    };
+    for (const Case& c : {Case{"9223372036854775807", false}, Case{"-9223372036854775808", false},
+                          Case{"9223372036854775808", true}, Case{"18446744073709551615", true}, Case{"0", false},
+                          Case{"-0", false}}) {
+        for (const bool refuse : {false, true}) {
+            const Record value = parse_json(c.text, {.refuse_big_integers = refuse});
+            EXPECT_TRUE(value.is_number_integer()) << c.text;
+            EXPECT_EQ(value.is_number_unsigned(), c.is_unsigned) << c.text;
+            EXPECT_EQ(dump_json(value), QByteArray(c.text == QByteArray("-0") ? "0" : c.text) + '\n');
+        }
+    }
+    // Past the range: refused with its position when asked, else the nearest float.
+    struct Big {
+        const char* text;
+        const char* message;
+        double nearest;
+    };
+    for (const Big& c : {Big{"18446744073709551616", "Integer beyond the 64-bit range at: line 1 column 1 (char 0)", 18446744073709551616.0},
+                         Big{"[1, -9223372036854775809]", "Integer beyond the 64-bit range at: line 1 column 5 (char 4)", -9223372036854775809.0},
+                         Big{"{\"a\":\n 1" "000000000000000000000000000000000000}", "Integer beyond the 64-bit range at: line 2 column 2 (char 7)", 1e36}}) {
+        try {
+            parse_json(c.text, {.refuse_big_integers = true});
+            ADD_FAILURE() << c.text;
+        } catch (const JsonSyntaxError& error) {
+            EXPECT_EQ(error.message(), QString::fromLatin1(c.message));
+        }
+        const Record lenient = parse_json(c.text);
+        const Record& number = lenient.is_array() ? lenient[1] : lenient.is_object() ? lenient["a"] : lenient;
+        EXPECT_TRUE(number.is_number_float()) << c.text;
+        EXPECT_EQ(number.get<double>(), c.nearest) << c.text;
+    }
+    // Decimals out of the float range read as the general reader reads them.
+    EXPECT_EQ(parse_json("1e999").get<double>(), HUGE_VAL);
+    EXPECT_EQ(parse_json("-1e999").get<double>(), -HUGE_VAL);
+    EXPECT_EQ(parse_json("1e-400").get<double>(), 0.0);
+    EXPECT_TRUE(parse_json("1E+2").is_number_float());
+}
+
+TEST(JsonText, StringsKeepTextAndEscapeOnlyWhatJsonNeeds)
+{
+    std::string all_controls;
+    for (char c = 1; c < 0x20; ++c) all_controls += c;
+    const Record value = Record::array({"plain", "", "°C ñ ₂ 😀", "a\"b\\c/d", all_controls, std::string(1, '\0'), "\x7f"});
+    const QByteArray written = dump_json(value);
+    EXPECT_TRUE(written.contains("\"°C ñ ₂ 😀\""));
+    EXPECT_TRUE(written.contains("\"a\\\"b\\\\c/d\""));
+    EXPECT_TRUE(written.contains("\"\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r\\u000e"));
+    EXPECT_TRUE(written.contains("\\u001f\""));
+    EXPECT_TRUE(written.contains("\"\\u0000\""));
+    EXPECT_TRUE(written.contains("\"\x7f\""));
+    EXPECT_EQ(parse_json(written), value);
+    // Escapes mixed with long plain runs read back whole.
+    const std::string long_text = std::string(5000, 'x') + "\"\n" + std::string(3, 'y') + "é" + std::string(70, 'z');
+    EXPECT_EQ(parse_json(dump_json(Record(long_text))).get<std::string>(), long_text);
+}
+
+// Objects are gathered on one stack shared by every open object; repeated keys must
+// still be found in small and hashed objects alike after nested objects moved it.
+TEST(JsonText, RepeatedKeysAcrossNestedObjectsKeepFirstPositionAndLastValue)
+{
+    for (const int width : {3, 15, 16, 17, 40, 300}) {
+        QByteArray text = "{";
+        Record expected = Record::object();
+        for (int k = 0; k < width; ++k) {
+            const std::string key = "key " + std::to_string(k);
+            text += "\"" + QByteArray::fromStdString(key) + "\": {";
+            Record inner = Record::object();
+            for (int j = 0; j < width; ++j) {
+                const std::string inner_key = "i" + std::to_string(j);
+                text += "\"" + QByteArray::fromStdString(inner_key) + "\": " + QByteArray::number(j) + ", ";
+                inner[inner_key] = j;
+            }
+            text += "\"i0\": \"again\"}, ";
+            inner["i0"] = "again";
+            expected[key] = inner;
+        }
+        text += "\"key 0\": [], \"key " + QByteArray::number(width - 1) + "\": null}";
+        expected["key 0"] = Record::array();
+        expected[std::string("key ") + std::to_string(width - 1)] = nullptr;
+        const Record read = parse_json(text);
+        ASSERT_EQ(read, expected) << width;
+        EXPECT_EQ(read.begin().key(), "key 0");
+        EXPECT_EQ(dump_json(parse_json(dump_json(read))), dump_json(read));
+    }
+}
+
+}  // namespace
+}  // namespace varonite
