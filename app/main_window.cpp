@@ -10,6 +10,7 @@
 #include "ui/application_icon.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_registry.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/geochem_table.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
@@ -181,7 +182,15 @@ void VaroniteMainWindow::_build_fixed_pages()
     // page's own connections to the table below.
     afm_widget = make_page_placeholder(QStringLiteral("AFM"));
     pearce_widget = make_page_placeholder(QStringLiteral("PEARCE_NB_YB_TH_YB"));
-    generic_xy_widget = make_page_placeholder(QStringLiteral("GENERIC_XY"));
+    generic_xy_widget = new GenericXYDiagramWidget();
+    connect(static_cast<GenericXYDiagramWidget*>(generic_xy_widget), &GenericXYDiagramWidget::custom_ratio_created,
+            this, [this](const CustomTraceElementRatio& ratio, const QString& axis) {
+                register_custom_trace_ratio(QVariantMap{{QStringLiteral("numerator"), ratio.numerator},
+                                                        {QStringLiteral("denominator"), ratio.denominator},
+                                                        {QStringLiteral("normalization_table_id"),
+                                                         ratio.normalization_table_id.value_or(QString())}},
+                                            axis, generic_xy_widget);
+            });
     harker_widget = make_page_placeholder(QStringLiteral("HARKER_MATRIX"));
     fenner_widget = make_page_placeholder(QStringLiteral("FENNER_MATRIX"));
     ree_widget = make_page_placeholder(QStringLiteral("REE_CHONDRITE"));
