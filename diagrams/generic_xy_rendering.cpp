@@ -12,6 +12,7 @@
 #include "geochem/generic_xy.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -232,6 +233,30 @@ std::optional<PointList> mapped_inside(const std::vector<AnnotationPoint>& point
     return data;
 }
 
+// "Muestra: <name>\n<x variable>: <x .6g>\n<y variable>: <y .6g>", built in one allocation:
+// it is made for every plotted sample.
+QString sample_tooltip(const QString& name, const QString& x_prefix, double x, const QString& y_prefix, double y)
+{
+    char x_text[64];
+    char y_text[64];
+    const auto x_end = std::isfinite(x) ? std::to_chars(x_text, x_text + sizeof x_text, x, std::chars_format::general, 6).ptr
+                                        : x_text;
+    const auto y_end = std::isfinite(y) ? std::to_chars(y_text, y_text + sizeof y_text, y, std::chars_format::general, 6).ptr
+                                        : y_text;
+    static const QString head = QStringLiteral("Muestra: ");
+    QString tip;
+    tip.reserve(head.size() + name.size() + x_prefix.size() + y_prefix.size() + (x_end - x_text) + (y_end - y_text) + 2);
+    tip.append(head);
+    tip.append(name);
+    tip.append(QLatin1Char('\n'));
+    tip.append(x_prefix);
+    tip.append(QLatin1StringView(x_text, x_end - x_text));
+    tip.append(QLatin1Char('\n'));
+    tip.append(y_prefix);
+    tip.append(QLatin1StringView(y_text, y_end - y_text));
+    return tip;
+}
+
 QString reason_for(const ResolvedVariable& result, const QString& variable)
 {
     return result.error_reason.isEmpty() ? QStringLiteral("missing ") + variable : result.error_reason;
@@ -248,39 +273,59 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
 
-    // 2: resolution and omission, each axis once per sample.
+    // 2: resolution and omission, each axis once per sample. The same pass reads each
+    // sample's legend category while the sample is in cache: the style inference and the
+    // legend then need only the first sample of each category, which gives the same result.
     const std::span<const SamplePtr> all_samples = options.samples;
-    std::vector<SamplePtr> input;
-    input.reserve(all_samples.size());
-    for (const SamplePtr& s : all_samples)
-        if (s) input.push_back(s);
+    const bool any_null = std::any_of(all_samples.begin(), all_samples.end(), [](const SamplePtr& s) { return !s; });
+    std::vector<SamplePtr> non_null;
+    if (any_null) {
+        non_null.reserve(all_samples.size());
+        for (const SamplePtr& s : all_samples)
+            if (s) non_null.push_back(s);
+    }
+    const std::span<const SamplePtr> input = any_null ? std::span<const SamplePtr>(non_null) : all_samples;
+    const bool infer_styles =
+        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
+    const GroupStyleSource* classifier = options.group_style_source;
     const VariableResolver x_resolver(config.x_variable);
     const VariableResolver y_resolver(config.y_variable);
     GenericXYOmissionSummary summary;
     std::vector<QString> warnings;
-    std::vector<SamplePtr> resolved;
+    std::vector<std::size_t> resolved;  // indices into input
     std::vector<Point> resolved_points;
+    std::vector<QString> resolved_categories;
+    std::vector<SamplePtr> first_of_category;
+    QSet<QString> seen_categories;
     resolved.reserve(input.size());
     resolved_points.reserve(input.size());
-    for (const SamplePtr& sample : input) {
-        const ResolvedVariable x = x_resolver.resolve(*sample);
-        const ResolvedVariable y = y_resolver.resolve(*sample);
+    resolved_categories.reserve(input.size());
+    for (std::size_t index = 0; index < input.size(); ++index) {
+        const Sample& sample = *input[index];
+        const ResolvedVariable x = x_resolver.resolve(sample);
+        const ResolvedVariable y = y_resolver.resolve(sample);
         if (!x.value) ++summary.missing_x;
         if (!y.value) ++summary.missing_y;
         if (x.invalid_ratio || y.invalid_ratio) ++summary.invalid_ratio;
         if (x.invalid_ratio) ++summary.invalid_x;
         if (y.invalid_ratio) ++summary.invalid_y;
+        QString category = sample_legend_category(sample, classifier);
+        if (infer_styles && !seen_categories.contains(category)) {
+            seen_categories.insert(category);
+            first_of_category.push_back(input[index]);
+        }
         if (!x.value || !y.value) {
             QStringList reasons;
             if (!x.value) reasons.append(reason_for(x, config.x_variable));
             if (!y.value) reasons.append(reason_for(y, config.y_variable));
             if (x.invalid_ratio || y.invalid_ratio) reasons.append(QStringLiteral("invalid ratio"));
-            warnings.push_back(QStringLiteral("Sample ") + sample->name + QStringLiteral(" omitted from Generic XY: ") +
+            warnings.push_back(QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Generic XY: ") +
                                reasons.join(QStringLiteral(", ")) + QStringLiteral("."));
             continue;
         }
-        resolved.push_back(sample);
+        resolved.push_back(index);
         resolved_points.push_back({*x.value, *y.value});
+        resolved_categories.push_back(std::move(category));
     }
     summary.total_omitted = static_cast<int>(input.size() - resolved.size());
 
@@ -323,25 +368,26 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
     auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
 
     // 6: plotted samples.
-    std::vector<SamplePtr> visible;
-    std::vector<Point> visible_points;
+    std::vector<std::size_t> visible;  // indices into resolved
+    std::vector<SamplePtr> first_visible_of_category;
+    QSet<QString> seen_visible_categories;
     visible.reserve(resolved.size());
-    visible_points.reserve(resolved.size());
     for (std::size_t i = 0; i < resolved.size(); ++i) {
         if (!point_in_xy_domain(resolved_points[i], spec)) continue;
-        visible.push_back(resolved[i]);
-        visible_points.push_back(resolved_points[i]);
+        visible.push_back(i);
+        if (!seen_visible_categories.contains(resolved_categories[i])) {
+            seen_visible_categories.insert(resolved_categories[i]);
+            first_visible_of_category.push_back(input[resolved[i]]);
+        }
     }
 
     // 7-8: group styles from every given sample, legend rows from the plotted ones.
-    const bool infer_styles =
-        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
     GroupStyleMap inferred;
     std::optional<PlainGroupStyles> plain;
     const GroupStyleSource* style_source = options.group_style_source;
     if (!style_source) {
         if (infer_styles) {
-            inferred = inferred_group_styles(input);
+            inferred = inferred_group_styles(first_of_category);
             plain.emplace(inferred);
         } else {
             plain.emplace(*options.group_styles);
@@ -349,7 +395,7 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
         style_source = &*plain;
     }
     std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(visible, *style_source, style.sample_edge_color);
+        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
 
     // 9: canvas and legend area.
     const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
@@ -434,14 +480,14 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
     SampleMarkerResolver markers(*style_source);
     const QString x_prefix = config.x_variable + QStringLiteral(": ");
     const QString y_prefix = config.y_variable + QStringLiteral(": ");
-    for (std::size_t i = 0; i < visible.size(); ++i) {
-        const Sample& sample = *visible[i];
-        const Point data = visible_points[i];
-        RenderPoint marker = sample_render_point(sample, to_scene(data), markers.resolve(sample), diagram_style,
+    for (const std::size_t i : visible) {
+        const Sample& sample = *input[resolved[i]];
+        const Point data = resolved_points[i];
+        RenderPoint marker = sample_render_point(sample, to_scene(data), markers.resolve(sample, resolved_categories[i]),
+                                                 diagram_style,
                                                  style.sample_edge_color,
                                                  !selected.isEmpty() && selected.contains(sample.sample_id));
-        marker.tooltip = QStringLiteral("Muestra: ") + sample.name + QLatin1Char('\n') + x_prefix +
-                         format_general(data.x, 6) + QLatin1Char('\n') + y_prefix + format_general(data.y, 6);
+        marker.tooltip = sample_tooltip(sample.name, x_prefix, data.x, y_prefix, data.y);
         points.push_back(std::move(marker));
     }
 
@@ -449,8 +495,8 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
     {
         std::vector<RegressionObservation> observations;
         observations.reserve(visible.size());
-        for (std::size_t i = 0; i < visible.size(); ++i)
-            observations.push_back({visible[i].get(), visible_points[i].x, visible_points[i].y});
+        for (const std::size_t i : visible)
+            observations.push_back({input[resolved[i]].get(), resolved_points[i].x, resolved_points[i].y});
         RegressionLineOptions regression;
         regression.settings = {.enabled = diagram.linear_regression_enabled,
                                .styles = &diagram.linear_regression_styles};
