@@ -2,7 +2,6 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
-#include "core/number_text.h"
 #include "core/style_fields_table.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
