@@ -10,6 +10,7 @@
 #include "ui/update_notifier.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>

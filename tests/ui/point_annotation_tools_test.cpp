@@ -4,6 +4,7 @@
 #include "diagrams/text_metrics.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>

@@ -4,6 +4,7 @@
 #include "ui/performance.h"
 
 #include <QCheckBox>
+#include <QTest>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QFormLayout>

@@ -6,6 +6,8 @@
 #include "ui/splash_screen.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>

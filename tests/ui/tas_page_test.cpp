@@ -7,6 +7,7 @@
 #include <QFormLayout>
 
 #include <QPushButton>
+#include <QTest>
 #include "ui/kit_dialogs.h"
 #include "ui_language_guard.h"
 
