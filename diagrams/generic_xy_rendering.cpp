@@ -243,16 +243,25 @@ QString sample_tooltip(const QString& name, const QString& x_prefix, double x, c
     const auto y_end = std::isfinite(y) ? std::to_chars(y_text, y_text + sizeof y_text, y, std::chars_format::general, 6).ptr
                                         : y_text;
     static const QString head = QStringLiteral("Muestra: ");
-    QString tip;
-    tip.reserve(head.size() + name.size() + x_prefix.size() + y_prefix.size() + (x_end - x_text) + (y_end - y_text) + 2);
-    tip.append(head);
-    tip.append(name);
-    tip.append(QLatin1Char('\n'));
-    tip.append(x_prefix);
-    tip.append(QLatin1StringView(x_text, x_end - x_text));
-    tip.append(QLatin1Char('\n'));
-    tip.append(y_prefix);
-    tip.append(QLatin1StringView(y_text, y_end - y_text));
+    const qsizetype x_size = x_end - x_text;
+    const qsizetype y_size = y_end - y_text;
+    QString tip(head.size() + name.size() + x_prefix.size() + y_prefix.size() + x_size + y_size + 2, Qt::Uninitialized);
+    QChar* out = tip.data();
+    auto copy = [&out](const QString& part) {
+        std::copy(part.constBegin(), part.constEnd(), out);
+        out += part.size();
+    };
+    auto copy_digits = [&out](const char* first, const char* last) {
+        for (; first != last; ++first) *out++ = QLatin1Char(*first);
+    };
+    copy(head);
+    copy(name);
+    *out++ = QLatin1Char('\n');
+    copy(x_prefix);
+    copy_digits(x_text, x_end);
+    *out++ = QLatin1Char('\n');
+    copy(y_prefix);
+    copy_digits(y_text, y_end);
     return tip;
 }
 
