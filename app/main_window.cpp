@@ -221,6 +221,23 @@ void VaroniteMainWindow::_build_fixed_pages()
     // custom ratios). Harker and Fenner are wired in one loop over (key, page) pairs.
     connect(tas_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
             [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
+    // Generic XY: the same selection handlers, its annotations through the generic handlers.
+    {
+        auto* generic = static_cast<GenericXYDiagramWidget*>(generic_xy_widget);
+        GenericXYGraphicsView* generic_view = generic->view;
+        connect(generic_view, &ResizableDiagramGraphicsViewMixin::sample_clicked, this,
+                [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
+        connect(generic_view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, this,
+                &VaroniteMainWindow::clear_selected_samples);
+        connect(generic_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
+                [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
+        connect(generic_view, &GenericXYGraphicsView::delete_selected_requested, this,
+                &VaroniteMainWindow::delete_selected_samples);
+        connect(generic, &GenericXYDiagramWidget::annotation_creation_started, this,
+                &VaroniteMainWindow::start_generic_annotation);
+        connect(generic, &GenericXYDiagramWidget::annotation_selected, this,
+                &VaroniteMainWindow::select_generic_annotation);
+    }
 
     const QList<QWidget*> pages = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
                                    harker_widget, fenner_widget, ree_widget,    spider_widget};
@@ -542,6 +559,8 @@ void VaroniteMainWindow::_build_central_area()
     // After the rebuild, so what the pages emit while their state is restored reaches
     // no handler. The generic XY, spider, Harker and Fenner pages' table_context_changed
     // -> refresh_table_columns connections are filled by those families' work.
+    connect(static_cast<GenericXYDiagramWidget*>(generic_xy_widget), &GenericXYDiagramWidget::table_context_changed,
+            this, &VaroniteMainWindow::refresh_table_columns);
 
     diagram_zoom_control = new DiagramZoomControl();
     central_diagram_area = new CentralDiagramArea(diagram_tabs, diagram_zoom_control);

@@ -7,6 +7,7 @@
 #include "core/project.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/resizable_diagram_view.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QLabel>
@@ -125,6 +126,13 @@ void VaroniteMainWindow::refresh_tas_samples()
                 tas->set_samples(samples);
                 tas->set_group_styles(project->group_styles);
                 tas->set_selected_sample_ids(selected_sample_ids);
+            }
+            if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) {
+                // The project's custom ratios first, so one render shows them listed.
+                generic->custom_ratio_specs = project->custom_derived_variables;
+                generic->set_samples(samples);
+                generic->set_group_styles(project->group_styles);
+                generic->set_selected_sample_ids(selected_sample_ids);
             }
         }
     } catch (...) {
