@@ -6,6 +6,7 @@
 #include "diagrams/generic_xy_vector_export.h"
 #include "diagrams/polygon_geometry.h"
 #include "diagrams/tas_rendering.h"
+#include "projects/diagram_state.h"
 #include "geochem/generic_xy.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
@@ -1209,6 +1210,18 @@ void GenericXYDiagramWidget::apply_config(const GenericXYConfig& stored)
     }
     _update_range_enabled();
     set_samples(_samples);
+}
+
+void GenericXYDiagramWidget::restore_from_state(const Record& state)
+{
+    const GenericXYConfig stored = generic_xy_config_from_state(state);
+    GenericXYStyle restored = style_from_state<GenericXYStyle>(state, GENERIC_XY_STYLE_KEY, diagram.get());
+    if (!restored.diagram_style) restored.diagram_style = diagram->text_style;
+    style = restored;
+    view->style = style;
+    sync_controls_from_style();
+    apply_config(stored);
+    Q_EMIT table_context_changed();
 }
 
 // ---- style -------------------------------------------------------------------------------

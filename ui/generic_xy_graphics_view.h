@@ -219,6 +219,10 @@ public:
     std::array<double, 4> _current_template_bounds() const;
     // Shows a stored configuration in the controls and renders it.
     void apply_config(const GenericXYConfig& config);
+    // Restores the page from a stored diagram state record (its Diagram already
+    // restored): the configuration and the style entry are read first, so a record
+    // whose configuration does not read raises the reader's error and changes nothing.
+    void restore_from_state(const Record& state);
 
     // ---- style ----
     void update_style();

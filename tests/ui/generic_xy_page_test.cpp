@@ -363,7 +363,16 @@ TEST_F(GenericXYPageTest, StateRoundTripRestoresVariablesAndRanges)
     GenericXYDiagramWidget reopened;
     reopened.view->error_reporter = [](const QString&) {};
     reopened.set_samples(page._samples);
-    reopened.apply_config(restored);
+    QSignalSpy context(&reopened, &GenericXYDiagramWidget::table_context_changed);
+    reopened.restore_from_state(state);
+    EXPECT_EQ(context.count(), 1);
+    EXPECT_EQ(reopened.config, restored);
+    EXPECT_EQ(reopened.style.diagram_style, reopened.diagram->text_style);
+
+    // A configuration that does not read changes nothing.
+    Record broken = state;
+    broken["generic_xy_config"]["x_min"] = "abc";
+    EXPECT_THROW(reopened.restore_from_state(broken), InvalidValueError);
     EXPECT_EQ(reopened.config, restored);
     EXPECT_EQ(reopened.x_variable_combo->currentText(), "La");
     EXPECT_FALSE(reopened.auto_y_check->isChecked());
