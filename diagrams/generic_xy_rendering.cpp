@@ -357,7 +357,7 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
         y_range = validated_range(config.y_min, config.y_max);
     }
 
-    // 4: plot specification, in equal divisions of the data range on either scale.
+    // 4: the two axes, in equal divisions of the data range on either scale.
     XYPlotSpec spec;
     spec.x_axis = {config.x_variable, x_range.first, x_range.second, config.x_scale,
                    linear_ticks(x_range.first, x_range.second, config.x_grid_count)};
