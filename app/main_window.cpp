@@ -11,6 +11,7 @@
 #include "ui/application_icon.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_registry.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/geochem_table.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
@@ -205,7 +206,15 @@ void VaroniteMainWindow::_build_fixed_pages()
     // page's own connections to the table below.
     afm_widget = make_afm_page<AfmDiagramWidget>();
     pearce_widget = new PearceDiagramWidget();
-    generic_xy_widget = make_page_placeholder(QStringLiteral("GENERIC_XY"));
+    generic_xy_widget = new GenericXYDiagramWidget();
+    connect(static_cast<GenericXYDiagramWidget*>(generic_xy_widget), &GenericXYDiagramWidget::custom_ratio_created,
+            this, [this](const CustomTraceElementRatio& ratio, const QString& axis) {
+                register_custom_trace_ratio(QVariantMap{{QStringLiteral("numerator"), ratio.numerator},
+                                                        {QStringLiteral("denominator"), ratio.denominator},
+                                                        {QStringLiteral("normalization_table_id"),
+                                                         ratio.normalization_table_id.value_or(QString())}},
+                                            axis, generic_xy_widget);
+            });
     harker_widget = make_page_placeholder(QStringLiteral("HARKER_MATRIX"));
     fenner_widget = make_page_placeholder(QStringLiteral("FENNER_MATRIX"));
     ree_widget = make_page_placeholder(QStringLiteral("REE_CHONDRITE"));
@@ -219,12 +228,29 @@ void VaroniteMainWindow::_build_fixed_pages()
     _local_legend_scheme_cache.clear();
 
     // Every fixed page's view reports to the same selection handlers; polygon events
-    // carry the page's key so the handlers know where they came from. Generic XY,
-    // Harker and Fenner, REE and spider are wired here by each family's work.
+    // carry the page's key so the handlers know where they came from. Harker and
+    // Fenner, REE and spider are wired here by each family's work.
     connect_page_selection(this, tas_widget, QStringLiteral("tas"));
     if (auto* afm = qobject_cast<AfmDiagramWidget*>(afm_widget)) connect_page_selection(this, afm, QStringLiteral("afm"));
     if (auto* pearce = qobject_cast<PearceDiagramWidget*>(pearce_widget))
         connect_page_selection(this, pearce, QStringLiteral("pearce"));
+    // Generic XY: the same selection handlers, its annotations through the generic handlers.
+    {
+        auto* generic = static_cast<GenericXYDiagramWidget*>(generic_xy_widget);
+        GenericXYGraphicsView* generic_view = generic->view;
+        connect(generic_view, &ResizableDiagramGraphicsViewMixin::sample_clicked, this,
+                [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
+        connect(generic_view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, this,
+                &VaroniteMainWindow::clear_selected_samples);
+        connect(generic_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
+                [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
+        connect(generic_view, &GenericXYGraphicsView::delete_selected_requested, this,
+                &VaroniteMainWindow::delete_selected_samples);
+        connect(generic, &GenericXYDiagramWidget::annotation_creation_started, this,
+                &VaroniteMainWindow::start_generic_annotation);
+        connect(generic, &GenericXYDiagramWidget::annotation_selected, this,
+                &VaroniteMainWindow::select_generic_annotation);
+    }
 
     const QList<QWidget*> pages = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
                                    harker_widget, fenner_widget, ree_widget,    spider_widget};
@@ -546,6 +572,8 @@ void VaroniteMainWindow::_build_central_area()
     // After the rebuild, so what the pages emit while their state is restored reaches
     // no handler. The generic XY, spider, Harker and Fenner pages' table_context_changed
     // -> refresh_table_columns connections are filled by those families' work.
+    connect(static_cast<GenericXYDiagramWidget*>(generic_xy_widget), &GenericXYDiagramWidget::table_context_changed,
+            this, &VaroniteMainWindow::refresh_table_columns);
 
     diagram_zoom_control = new DiagramZoomControl();
     central_diagram_area = new CentralDiagramArea(diagram_tabs, diagram_zoom_control);

@@ -12,6 +12,7 @@
 #include "ui/kit_dialogs.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_filter_dialog.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QLabel>
@@ -56,6 +57,7 @@ void VaroniteMainWindow::_sync_active_diagram_zoom_control()
     if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) view = tas->view;
     if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) view = afm->view;
     if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) view = pearce->view;
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) view = generic->view;
     // Other pages hand their view here once their families are built.
     diagram_zoom_control->set_active_view(view);
 }
@@ -203,6 +205,13 @@ void VaroniteMainWindow::refresh_tas_samples()
                 afm->set_samples(samples);
                 afm->set_group_styles(project->group_styles);
                 afm->set_selected_sample_ids(selected_sample_ids);
+            }
+            if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) {
+                // The project's custom ratios first, so one render shows them listed.
+                generic->custom_ratio_specs = project->custom_derived_variables;
+                generic->set_samples(samples);
+                generic->set_group_styles(project->group_styles);
+                generic->set_selected_sample_ids(selected_sample_ids);
             }
         }
     } catch (...) {

@@ -528,7 +528,13 @@ QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigur
     const double display_height = options.svg_height.value_or(rendered.height);
 
     std::string out;
-    out.reserve(4096 + rendered.points.size() * 170 + rendered.lines.size() * 170 + rendered.texts.size() * 250);
+    // Markers carry their tooltips and ids as text: count them, so a long tooltip per
+    // marker does not make the document grow (and be copied) again and again.
+    std::size_t point_text = 0;
+    for (const RenderPoint& p : rendered.points)
+        point_text += static_cast<std::size_t>(p.tooltip.size() + p.sample_id.size());
+    out.reserve(4096 + rendered.points.size() * 170 + point_text + rendered.lines.size() * 170 +
+                rendered.texts.size() * 250);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
     append_attr(out, "width", svg_number(display_width) + "px");
     append_attr(out, "height", svg_number(display_height) + "px");

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
 namespace varonite {
@@ -48,7 +49,8 @@ std::vector<DiagramRegistryEntry> build_registry()
         row("SPIDER_PRIMITIVE_MANTLE", "Spider Primitive Mantle", kReeSpider),
         row("PEARCE_NB_YB_TH_YB", "Pearce Nb/Yb vs Th/Yb", kTectonicRatios,
             [] { return static_cast<QWidget*>(new PearceDiagramWidget()); }),
-        row("GENERIC_XY", "Generic XY", kTectonicRatios),
+        row("GENERIC_XY", "Generic XY", kTectonicRatios,
+            [] { return static_cast<QWidget*>(new GenericXYDiagramWidget()); }),
         // The official templates. Their names and categories are the template
         // catalogue's; the catalogue work binds their factories and default
         // configurations to its readers.

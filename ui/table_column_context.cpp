@@ -5,6 +5,7 @@
 #include "core/sample.h"
 #include "core/text_utils.h"
 #include "custom_templates/model.h"
+#include "diagrams/generic_xy_rendering.h"
 #include "diagrams/ternary.h"
 #include "geochem/afm.h"
 #include "geochem/derived.h"
@@ -424,8 +425,9 @@ TableColumnList get_active_diagram_table_columns(const QString& diagram_type, co
     // stiff_derived_fields / piper_derived_fields, a factory binding its analysis).
     if (diagram_type == QLatin1String("PEARCE_NB_YB_TH_YB")) return pearce_columns();
     if (diagram_type == QLatin1String("GENERIC_XY")) {
-        // Extension point: the generic XY family reads a GenericXYConfig state here;
-        // until then every page gets the default configuration's variables.
+        // The page's configuration, or the default one's variables.
+        if (const auto* config = std::any_cast<GenericXYConfig>(&diagram_state))
+            return _generic_xy_columns(config->x_variable, config->y_variable);
         return _generic_xy_columns(QStringLiteral("SiO2"), QStringLiteral("MgO"));
     }
     // Rows 9 to 13, HARKER_MATRIX, FENNER_MATRIX, WHALEN_1987_MATRIX,
@@ -534,8 +536,11 @@ TableColumnContextKey make_table_column_context_key(const QString& diagram_type,
             for (const QString& variable : custom_template->ternary_calibration->component_variables)
                 key.custom_template_component_variables.append(_project_variable_name(variable, project));
     }
+    if (const auto* config = std::any_cast<GenericXYConfig>(&diagram_state)) {
+        key.generic_xy_x_variable = config->x_variable;
+        key.generic_xy_y_variable = config->y_variable;
+    }
     // Extension points: each family fills its own fields when the state is its record.
-    // GenericXYConfig: generic_xy_x_variable / generic_xy_y_variable, exactly as stored.
     // SpiderConfig: spider_visible_elements (sorted by code point), spider_element_order.
     // MatrixXYConfig: matrix_panel_ids, matrix_iron_mode, matrix_missing_p2o5_as_zero.
     // StiffConfig: stiff_signature = stiff_context_signature(variant, settings).

@@ -1,6 +1,7 @@
 // Building the main window: start-up progress, state, and the widget tree.
 
 #include "main_window_test_support.h"
+#include "ui/generic_xy_graphics_view.h"
 
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
@@ -251,4 +252,10 @@ TEST(MainWindowConstruction, ProjectSamplesReachTheTasPage)
     window->project->add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(window->tas_widget->view->samples.size(), 1u);
+
+    // The generic XY page gets the same samples and offers their variables.
+    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    ASSERT_TRUE(generic);
+    EXPECT_EQ(generic->view->samples.size(), 1u);
+    EXPECT_GE(generic->x_variable_combo->findText("Na2O"), 0);
 }

@@ -3,6 +3,7 @@
 
 #include "core/project.h"
 #include "custom_templates/model.h"
+#include "diagrams/generic_xy_rendering.h"
 #include "geochem/normalization.h"
 #include "ui/table_column_context.h"
 
@@ -326,6 +327,14 @@ TEST(TableColumnContext, KeysFollowTheSettingsThatDecideTheColumns)
     EXPECT_EQ(k.custom_template_id, "tpl");
     EXPECT_TRUE(k.custom_template_x_variable.isEmpty());
     EXPECT_EQ(k.custom_template_component_variables, (QStringList{"FeO", "x"}));
+
+    // A generic XY page's configuration decides its key and its columns.
+    const GenericXYConfig generic{.x_variable = "La/Yb", .y_variable = "Yb"};
+    const TableColumnContextKey g = make_table_column_context_key("GENERIC_XY", std::any(generic), project, {false, true});
+    EXPECT_EQ(g.generic_xy_x_variable, "La/Yb");
+    EXPECT_EQ(g.generic_xy_y_variable, "Yb");
+    EXPECT_EQ(keys(get_active_diagram_table_columns("GENERIC_XY", std::any(generic), project)),
+              (QStringList{"La", "Yb", "La/Yb"}));
 
     HydroColumnSettings settings;
     EXPECT_EQ(stiff_context_signature("conventional", settings).size(), 14);

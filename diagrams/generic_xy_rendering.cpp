@@ -1,0 +1,558 @@
+#include "diagrams/generic_xy_rendering.h"
+
+#include "core/diagram/diagram.h"
+#include "core/errors.h"
+#include "core/style_fields_table.h"
+#include "core/text_utils.h"
+#include "core/value_conversions.h"
+#include "diagrams/calibrated_template_image.h"
+#include "diagrams/legend_rendering.h"
+#include "diagrams/resize_handle.h"
+#include "geochem/generic_xy.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <tuple>
+#include <variant>
+
+namespace varonite {
+
+// ---- Records -----------------------------------------------------------------------
+
+namespace {
+
+const StyleFieldTable<GenericXYStyle>& generic_xy_style_table()
+{
+    static const auto* table = [] {
+        auto* t = new StyleFieldTable<GenericXYStyle>(QStringLiteral("GenericXYStyle"));
+        t->shared_record("diagram_style", &GenericXYStyle::diagram_style);
+        t->text("axis_color", &GenericXYStyle::axis_color);
+        t->text("grid_color", &GenericXYStyle::grid_color);
+        t->text("text_color", &GenericXYStyle::text_color);
+        t->text("font_family", &GenericXYStyle::font_family);
+        t->text("sample_color", &GenericXYStyle::sample_color);
+        t->text("sample_edge_color", &GenericXYStyle::sample_edge_color);
+        t->text("sample_shape", &GenericXYStyle::sample_shape);
+        return t;
+    }();
+    return *table;
+}
+
+const StyleFieldTable<GenericXYConfig>& generic_xy_config_table()
+{
+    static const auto* table = [] {
+        auto* t = new StyleFieldTable<GenericXYConfig>(QStringLiteral("GenericXYConfig"));
+        t->text("x_variable", &GenericXYConfig::x_variable);
+        t->text("y_variable", &GenericXYConfig::y_variable);
+        t->boolean("auto_x_range", &GenericXYConfig::auto_x_range);
+        t->boolean("auto_y_range", &GenericXYConfig::auto_y_range);
+        t->number("x_min", &GenericXYConfig::x_min);
+        t->number("x_max", &GenericXYConfig::x_max);
+        t->number("y_min", &GenericXYConfig::y_min);
+        t->number("y_max", &GenericXYConfig::y_max);
+        t->choice("x_scale", &GenericXYConfig::x_scale, {{AxisScale::LINEAR, "linear"}, {AxisScale::LOG10, "log10"}});
+        t->choice("y_scale", &GenericXYConfig::y_scale, {{AxisScale::LINEAR, "linear"}, {AxisScale::LOG10, "log10"}});
+        t->integer("x_grid_count", &GenericXYConfig::x_grid_count);
+        t->integer("y_grid_count", &GenericXYConfig::y_grid_count);
+        t->text("x_variable_id", &GenericXYConfig::x_variable_id).older_keys({QStringLiteral("xVariableId")});
+        t->text("y_variable_id", &GenericXYConfig::y_variable_id).older_keys({QStringLiteral("yVariableId")});
+        return t;
+    }();
+    return *table;
+}
+
+// Built at start-up, so that readers which look a family up by its class name
+// (stored project states) find it before any page exists.
+[[maybe_unused]] const bool kTablesRegistered = (generic_xy_style_table(), generic_xy_config_table(), true);
+
+}  // namespace
+
+const StyleFamily& style_family(const GenericXYStyle*) { return generic_xy_style_table(); }
+const StyleFamily& style_family(const GenericXYConfig*) { return generic_xy_config_table(); }
+
+bool GenericXYStyle::operator==(const GenericXYStyle& other) const
+{
+    const bool same_diagram_style = diagram_style == other.diagram_style ||
+                                    (diagram_style && other.diagram_style && *diagram_style == *other.diagram_style);
+    auto fields = [](const GenericXYStyle& s) {
+        return std::tie(s.axis_color, s.grid_color, s.text_color, s.font_family, s.sample_color, s.sample_edge_color,
+                        s.sample_shape);
+    };
+    return same_diagram_style && fields(*this) == fields(other);
+}
+
+// ---- Ranges and ticks ----------------------------------------------------------------
+
+std::pair<double, double> automatic_range(std::span<const double> values)
+{
+    if (values.empty()) return {0.0, 1.0};
+    const auto [low_it, high_it] = std::minmax_element(values.begin(), values.end());
+    const double low = *low_it;
+    const double high = *high_it;
+    const double padding = low == high ? std::max(std::abs(low) * 0.05, 0.5) : (high - low) * 0.05;
+    return {low - padding, high + padding};
+}
+
+std::pair<double, double> automatic_range(std::span<const double> values, AxisScale scale)
+{
+    if (scale != AxisScale::LOG10) return automatic_range(values);
+    // Padding in data units would push the lower end to zero or below whenever the
+    // values span more than a factor of 21, so a log axis pads in decades.
+    std::vector<double> decades;
+    decades.reserve(values.size());
+    for (double value : values)
+        if (std::isfinite(value) && value > 0.0) decades.push_back(std::log10(value));
+    if (decades.empty()) return {1.0, 10.0};
+    const auto [log_min, log_max] = automatic_range(decades);
+    return {std::pow(10.0, log_min), std::pow(10.0, log_max)};
+}
+
+std::pair<double, double> validated_range(double minimum, double maximum)
+{
+    // Bounds that are not numbers compare false both ways; stored files may hold them.
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || !(minimum < maximum))
+        throw InvalidValueError(QStringLiteral("Axis minimum must be less than maximum"));
+    return {minimum, maximum};
+}
+
+std::vector<double> linear_ticks(double minimum, double maximum, int grid_count)
+{
+    const int n = std::clamp(grid_count, 2, 20);
+    const double spacing = (maximum - minimum) / n;
+    if (!(spacing > 0.0)) return {minimum, maximum};
+    std::vector<double> ticks;
+    ticks.reserve(static_cast<std::size_t>(n) + 1);
+    ticks.push_back(minimum);
+    for (int i = 1; i < n; ++i) ticks.push_back(minimum + spacing * i);
+    ticks.push_back(maximum);
+    return ticks;
+}
+
+// ---- Stored configuration --------------------------------------------------------------
+
+GenericXYConfig generic_xy_config_from_state(const Record& state)
+{
+    GenericXYConfig config;
+    const Record* entry = state.is_object() ? record_find(state, "generic_xy_config") : nullptr;
+    if (!entry || !entry->is_object()) return config;
+    auto find = [&](const char* key) { return record_find(*entry, key); };
+
+    if (const Record* v = find("x_variable")) config.x_variable = to_text(*v);
+    if (const Record* v = find("y_variable")) config.y_variable = to_text(*v);
+    if (const Record* v = find("x_variable_id")) {
+        config.x_variable_id = to_text(*v);
+    } else if (const Record* older = find("xVariableId")) {
+        config.x_variable_id = to_text(*older);
+    }
+    if (const Record* v = find("y_variable_id")) {
+        config.y_variable_id = to_text(*v);
+    } else if (const Record* older = find("yVariableId")) {
+        config.y_variable_id = to_text(*older);
+    }
+    if (const Record* v = find("auto_x_range")) config.auto_x_range = truth_value(*v);
+    if (const Record* v = find("auto_y_range")) config.auto_y_range = truth_value(*v);
+    // A stored "nan" or infinity would reach the range code and make a page that cannot
+    // be saved again; it keeps the default like every other state reader does.
+    for (auto [key, field] : {std::pair{"x_min", &config.x_min}, std::pair{"x_max", &config.x_max},
+                              std::pair{"y_min", &config.y_min}, std::pair{"y_max", &config.y_max}}) {
+        if (const Record* v = find(key)) {
+            const double number = to_number(*v);
+            if (std::isfinite(number)) *field = number;
+        }
+    }
+    // Exactly "log10" is logarithmic; any other stored value is linear.
+    auto scale = [](const Record& v) { return to_text(v) == u"log10" ? AxisScale::LOG10 : AxisScale::LINEAR; };
+    if (const Record* v = find("x_scale")) config.x_scale = scale(*v);
+    if (const Record* v = find("y_scale")) config.y_scale = scale(*v);
+    for (auto [key, field] : {std::pair{"x_grid_count", &config.x_grid_count},
+                              std::pair{"y_grid_count", &config.y_grid_count}}) {
+        const Record* v = find(key);
+        if (!v) continue;
+        if (v->is_number_float() && !std::isfinite(v->get<double>())) continue;
+        if (v->is_string()) {
+            const QString text = to_text(*v).trimmed().toLower();
+            if (text == u"nan" || text == u"inf" || text == u"-inf" || text == u"+inf" || text == u"infinity" ||
+                text == u"-infinity" || text == u"+infinity")
+                continue;
+        }
+        const long long count = to_integer(*v);
+        // The count is clamped to 2..20 where it is used; keep the stored sign and size
+        // within what the field holds.
+        *field = static_cast<int>(std::clamp<long long>(count, INT_MIN, INT_MAX));
+    }
+    return config;
+}
+
+// ---- Renderer --------------------------------------------------------------------------
+
+namespace {
+
+const QString KIND_SAMPLE = QStringLiteral("sample");
+const QString KIND_LINE_ANNOTATION = QStringLiteral("line_annotation");
+const QString KIND_TEXT_ANNOTATION = QStringLiteral("text_annotation");
+const QString ANCHOR_CENTER = QStringLiteral("center");
+
+// Stacking order: z-order, then the id by code point; stable.
+template <typename Annotation>
+std::vector<const Annotation*> stacking_order(const std::vector<Annotation>& annotations)
+{
+    std::vector<const Annotation*> ordered;
+    ordered.reserve(annotations.size());
+    for (const Annotation& annotation : annotations) ordered.push_back(&annotation);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Annotation* a, const Annotation* b) {
+        if (a->z_order != b->z_order) return a->z_order < b->z_order;
+        return compare_code_points(a->id, b->id) < 0;
+    });
+    return ordered;
+}
+
+// The first two components of a stored point when both are numbers.
+std::optional<Point> planar_point(const AnnotationPoint& point)
+{
+    if (point.size() < 2 || !std::holds_alternative<double>(point[0]) || !std::holds_alternative<double>(point[1]))
+        return std::nullopt;
+    return Point{std::get<double>(point[0]), std::get<double>(point[1])};
+}
+
+// Every point inside the axis ranges (limits included), or none: annotations are
+// never clipped.
+std::optional<PointList> mapped_inside(const std::vector<AnnotationPoint>& points, const XYPlotSpec& spec,
+                                       const Rect& plot)
+{
+    PointList data;
+    data.reserve(points.size());
+    for (const AnnotationPoint& stored : points) {
+        const std::optional<Point> p = planar_point(stored);
+        if (!p || !point_in_xy_domain(*p, spec)) return std::nullopt;
+        data.push_back(*p);
+    }
+    for (Point& p : data) p = data_to_scene_xy(p, spec, plot);
+    return data;
+}
+
+// "Muestra: <name>\n<x variable>: <x .6g>\n<y variable>: <y .6g>", built in one allocation:
+// it is made for every plotted sample.
+QString sample_tooltip(const QString& name, const QString& x_prefix, double x, const QString& y_prefix, double y)
+{
+    char x_text[64];
+    char y_text[64];
+    const auto x_end = std::isfinite(x) ? std::to_chars(x_text, x_text + sizeof x_text, x, std::chars_format::general, 6).ptr
+                                        : x_text;
+    const auto y_end = std::isfinite(y) ? std::to_chars(y_text, y_text + sizeof y_text, y, std::chars_format::general, 6).ptr
+                                        : y_text;
+    static const QString head = QStringLiteral("Muestra: ");
+    const qsizetype x_size = x_end - x_text;
+    const qsizetype y_size = y_end - y_text;
+    QString tip(head.size() + name.size() + x_prefix.size() + y_prefix.size() + x_size + y_size + 2, Qt::Uninitialized);
+    QChar* out = tip.data();
+    auto copy = [&out](const QString& part) {
+        std::copy(part.constBegin(), part.constEnd(), out);
+        out += part.size();
+    };
+    auto copy_digits = [&out](const char* first, const char* last) {
+        for (; first != last; ++first) *out++ = QLatin1Char(*first);
+    };
+    copy(head);
+    copy(name);
+    *out++ = QLatin1Char('\n');
+    copy(x_prefix);
+    copy_digits(x_text, x_end);
+    *out++ = QLatin1Char('\n');
+    copy(y_prefix);
+    copy_digits(y_text, y_end);
+    return tip;
+}
+
+QString reason_for(const ResolvedVariable& result, const QString& variable)
+{
+    return result.error_reason.isEmpty() ? QStringLiteral("missing ") + variable : result.error_reason;
+}
+
+}  // namespace
+
+RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const GenericXYConfig& config,
+                                                   const GenericXYRenderOptions& options)
+{
+    // 1: defaults.
+    const GenericXYStyle style = options.style.value_or(GenericXYStyle{});
+    const DiagramStyle& diagram_style = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+
+    // 2: resolution and omission, each axis once per sample. The same pass reads each
+    // sample's legend category while the sample is in cache: the style inference and the
+    // legend then need only the first sample of each category, which gives the same result.
+    const std::span<const SamplePtr> all_samples = options.samples;
+    const bool any_null = std::any_of(all_samples.begin(), all_samples.end(), [](const SamplePtr& s) { return !s; });
+    std::vector<SamplePtr> non_null;
+    if (any_null) {
+        non_null.reserve(all_samples.size());
+        for (const SamplePtr& s : all_samples)
+            if (s) non_null.push_back(s);
+    }
+    const std::span<const SamplePtr> input = any_null ? std::span<const SamplePtr>(non_null) : all_samples;
+    const bool infer_styles =
+        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
+    const GroupStyleSource* classifier = options.group_style_source;
+    const VariableResolver x_resolver(config.x_variable);
+    const VariableResolver y_resolver(config.y_variable);
+    GenericXYOmissionSummary summary;
+    std::vector<QString> warnings;
+    std::vector<std::size_t> resolved;  // indices into input
+    std::vector<Point> resolved_points;
+    std::vector<QString> resolved_categories;
+    std::vector<SamplePtr> first_of_category;
+    QSet<QString> seen_categories;
+    resolved.reserve(input.size());
+    resolved_points.reserve(input.size());
+    resolved_categories.reserve(input.size());
+    for (std::size_t index = 0; index < input.size(); ++index) {
+        const Sample& sample = *input[index];
+        const ResolvedVariable x = x_resolver.resolve(sample);
+        const ResolvedVariable y = y_resolver.resolve(sample);
+        if (!x.value) ++summary.missing_x;
+        if (!y.value) ++summary.missing_y;
+        if (x.invalid_ratio || y.invalid_ratio) ++summary.invalid_ratio;
+        if (x.invalid_ratio) ++summary.invalid_x;
+        if (y.invalid_ratio) ++summary.invalid_y;
+        QString category = sample_legend_category(sample, classifier);
+        if (infer_styles && !seen_categories.contains(category)) {
+            seen_categories.insert(category);
+            first_of_category.push_back(input[index]);
+        }
+        if (!x.value || !y.value) {
+            QStringList reasons;
+            if (!x.value) reasons.append(reason_for(x, config.x_variable));
+            if (!y.value) reasons.append(reason_for(y, config.y_variable));
+            if (x.invalid_ratio || y.invalid_ratio) reasons.append(QStringLiteral("invalid ratio"));
+            warnings.push_back(QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Generic XY: ") +
+                               reasons.join(QStringLiteral(", ")) + QStringLiteral("."));
+            continue;
+        }
+        resolved.push_back(index);
+        resolved_points.push_back({*x.value, *y.value});
+        resolved_categories.push_back(std::move(category));
+    }
+    summary.total_omitted = static_cast<int>(input.size() - resolved.size());
+
+    // 3: ranges.
+    std::pair<double, double> x_range;
+    std::pair<double, double> y_range;
+    if (config.auto_x_range) {
+        std::vector<double> xs;
+        xs.reserve(resolved_points.size());
+        for (const Point& p : resolved_points) xs.push_back(p.x);
+        x_range = automatic_range(xs, config.x_scale);
+    } else {
+        x_range = validated_range(config.x_min, config.x_max);
+    }
+    if (config.auto_y_range) {
+        std::vector<double> ys;
+        ys.reserve(resolved_points.size());
+        for (const Point& p : resolved_points) ys.push_back(p.y);
+        y_range = automatic_range(ys, config.y_scale);
+    } else {
+        y_range = validated_range(config.y_min, config.y_max);
+    }
+
+    // 4: the two axes, in equal divisions of the data range on either scale.
+    XYPlotSpec spec;
+    spec.x_axis = {config.x_variable, x_range.first, x_range.second, config.x_scale,
+                   linear_ticks(x_range.first, x_range.second, config.x_grid_count)};
+    spec.y_axis = {config.y_variable, y_range.first, y_range.second, config.y_scale,
+                   linear_ticks(y_range.first, y_range.second, config.y_grid_count)};
+
+    // 5: frame (refuses a log axis with a limit at or below zero).
+    RenderedXYBase base = render_xy_base(diagram, spec, diagram_style,
+                                         {.axis_color = style.axis_color,
+                                          .grid_color = style.grid_color,
+                                          .text_color = style.text_color,
+                                          .font_family = style.font_family,
+                                          .view_scale = options.view_scale,
+                                          .scale_text_for_view = options.scale_text_for_view});
+    const Rect plot = base.plot_area;
+    auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
+
+    // 6: plotted samples.
+    std::vector<std::size_t> visible;  // indices into resolved
+    std::vector<SamplePtr> first_visible_of_category;
+    QSet<QString> seen_visible_categories;
+    visible.reserve(resolved.size());
+    for (std::size_t i = 0; i < resolved.size(); ++i) {
+        if (!point_in_xy_domain(resolved_points[i], spec)) continue;
+        visible.push_back(i);
+        if (!seen_visible_categories.contains(resolved_categories[i])) {
+            seen_visible_categories.insert(resolved_categories[i]);
+            first_visible_of_category.push_back(input[resolved[i]]);
+        }
+    }
+
+    // 7-8: group styles from every given sample, legend rows from the plotted ones.
+    GroupStyleMap inferred;
+    std::optional<PlainGroupStyles> plain;
+    const GroupStyleSource* style_source = options.group_style_source;
+    if (!style_source) {
+        if (infer_styles) {
+            inferred = inferred_group_styles(first_of_category);
+            plain.emplace(inferred);
+        } else {
+            plain.emplace(*options.group_styles);
+        }
+        style_source = &*plain;
+    }
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
+
+    // 9: canvas and legend area.
+    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
+    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, plot, diagram_style, legend_entries);
+
+    // 10: the lists.
+    RenderedGenericXYDiagram out;
+    auto& lines = out.lines;
+    auto& polylines = out.polylines;
+    auto& texts = out.texts;
+    auto& polygons = out.polygons;
+    auto& points = out.points;
+    lines = std::move(base.lines);
+    texts = std::move(base.texts);
+
+    // 11: calibrated reference image.
+    out.images = render_calibrated_template_image(diagram, {.data_to_scene = to_scene});
+
+    // 12: polygon annotations, whole or not at all.
+    for (const PolygonAnnotation* a : stacking_order(diagram.polygon_annotations)) {
+        if (a->coordinate_system != ANNOTATION_CARTESIAN || !a->visible || a->vertices.size() < 3) continue;
+        std::optional<PointList> mapped = mapped_inside(a->vertices, spec, plot);
+        if (!mapped) continue;
+        RenderPolygon item;
+        item.annotation_id = a->id;
+        item.points = std::move(*mapped);
+        if (a->fill_enabled) item.fill_color = a->fill_color;
+        item.fill_opacity = a->fill_opacity;
+        item.border_color = a->border_color;
+        item.border_width = a->border_width;
+        item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
+        item.tooltip = a->name.value_or(QString());
+        item.border_style = a->border_style;
+        item.fill_pattern = a->fill_pattern;
+        item.fill_pattern_scale = a->fill_pattern_scale;
+        polygons.push_back(std::move(item));
+    }
+
+    // 13: lines and arrows.
+    for (const LineAnnotation* a : stacking_order(diagram.line_annotations)) {
+        if (!a->visible || a->points.size() < 2) continue;
+        std::optional<PointList> mapped = mapped_inside(a->points, spec, plot);
+        if (!mapped) continue;
+        RenderPolyline item;
+        item.kind = KIND_LINE_ANNOTATION;
+        item.points = std::move(*mapped);
+        item.color = a->line_color;
+        item.width = a->line_width;
+        item.line_style = a->line_style;
+        item.annotation_id = a->id;
+        item.tooltip = a->name.value_or(QString());
+        item.arrow_head_size = a->arrow_head_size;
+        polylines.push_back(std::move(item));
+    }
+
+    // 14-15: text scale and text annotations.
+    const double text_scale =
+        options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0;
+    for (const TextAnnotation* a : stacking_order(diagram.text_annotations)) {
+        if (!a->visible) continue;
+        const Point data{a->x, a->y};
+        if (!point_in_xy_domain(data, spec)) continue;
+        RenderText item;
+        item.kind = KIND_TEXT_ANNOTATION;
+        item.text = a->text;
+        item.position = to_scene(data);
+        item.color = a->color;
+        item.font_family = style.font_family;
+        item.font_size = a->font_size * text_scale;
+        item.bold = a->bold;
+        item.anchor = ANCHOR_CENTER;
+        item.rotation = a->rotation;
+        item.tooltip = a->text;
+        item.annotation_id = a->id;
+        if (a->background_enabled) item.background_color = a->background_color;
+        texts.push_back(std::move(item));
+    }
+
+    // 16-17: one marker per plotted sample.
+    points.reserve(visible.size() + legend_entries.size());
+    SampleMarkerResolver markers(*style_source);
+    const QString x_prefix = config.x_variable + QStringLiteral(": ");
+    const QString y_prefix = config.y_variable + QStringLiteral(": ");
+    for (const std::size_t i : visible) {
+        const Sample& sample = *input[resolved[i]];
+        const Point data = resolved_points[i];
+        RenderPoint marker = sample_render_point(sample, to_scene(data), markers.resolve(sample, resolved_categories[i]),
+                                                 diagram_style,
+                                                 style.sample_edge_color,
+                                                 !selected.isEmpty() && selected.contains(sample.sample_id));
+        marker.tooltip = sample_tooltip(sample.name, x_prefix, data.x, y_prefix, data.y);
+        points.push_back(std::move(marker));
+    }
+
+    // 18: regression over the plotted observations.
+    {
+        std::vector<RegressionObservation> observations;
+        observations.reserve(visible.size());
+        for (const std::size_t i : visible)
+            observations.push_back({input[resolved[i]].get(), resolved_points[i].x, resolved_points[i].y});
+        RegressionLineOptions regression;
+        regression.settings = {.enabled = diagram.linear_regression_enabled,
+                               .styles = &diagram.linear_regression_styles};
+        regression.samples = input;
+        regression.observations = observations;
+        regression.group_styles = style_source;
+        regression.x_label = config.x_variable;
+        regression.y_label = config.y_variable;
+        regression.data_to_scene = to_scene;
+        regression.x_log = config.x_scale == AxisScale::LOG10;
+        regression.y_log = config.y_scale == AxisScale::LOG10;
+        regression.scene_bounds = plot;
+        RegressionLines fitted = build_regression_lines(regression);
+        lines.insert(lines.end(), std::make_move_iterator(fitted.lines.begin()),
+                     std::make_move_iterator(fitted.lines.end()));
+        out.regression_results = std::move(fitted.results);
+    }
+
+    // 19: legend.
+    if (areas.legend_bounds) {
+        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
+                                {.axis_color = style.axis_color,
+                                 .text_color = style.text_color,
+                                 .font_family = style.font_family,
+                                 .sample_color = style.sample_color,
+                                 .sample_edge_color = style.sample_edge_color,
+                                 .sample_shape = style.sample_shape,
+                                 .text_scale = text_scale},
+                                LegendRenderTargets{lines, texts, points, polygons});
+    }
+
+    // 20-22: counts, grip at the figure's own corner, and the record.
+    const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
+    const auto handle = resize_handle_geometry(original_bounds);
+    out.width = areas.extended_canvas.right;
+    out.height = areas.extended_canvas.bottom;
+    out.plot_area = plot;
+    out.original_diagram_canvas_bounds = original_bounds;
+    out.extended_canvas_bounds = areas.extended_canvas;
+    out.legend_bounds = areas.legend_bounds;
+    out.resize_handle_position = handle.first;
+    out.resize_handle_bounds = handle.second;
+    out.legend_entries = std::move(legend_entries);
+    out.background_color = diagram_style.background_color;
+    out.warnings = std::move(warnings);
+    out.omission_summary = summary;
+    out.spec = std::move(spec);
+    return out;
+}
+
+}  // namespace varonite
