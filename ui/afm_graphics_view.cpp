@@ -155,6 +155,8 @@ std::optional<std::array<Point, 3>> AfmGraphicsView::rendered_triangle() const
     return std::nullopt;
 }
 
+bool AfmGraphicsView::is_sample_marker_kind(const QString& kind) const { return kind == KIND_SAMPLE; }
+
 RenderedDiagramPtr AfmGraphicsView::render_record()
 {
     return std::make_shared<RenderedAfmDiagram>(render_afm_diagram(*diagram, {.style = &style.base(),
@@ -188,7 +190,7 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
     for (const RenderPoint& point : record->points)
-        if (point.kind == KIND_SAMPLE) _rendered_points.push_back(point);
+        if (is_sample_marker_kind(point.kind)) _rendered_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
@@ -206,7 +208,7 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     std::vector<RenderPoint> sample_markers;
     sample_markers.reserve(_rendered_points.size());
     for (const RenderPoint& point : record->points) {
-        if (point.kind != KIND_SAMPLE) {
+        if (!is_sample_marker_kind(point.kind)) {
             _add_point(point);
             continue;
         }
@@ -267,7 +269,7 @@ void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
 
 void AfmGraphicsView::_add_point(const RenderPoint& point)
 {
-    if (point.selected && point.kind == KIND_SAMPLE) _add_selection_ring(point);
+    if (point.selected && is_sample_marker_kind(point.kind)) _add_selection_ring(point);
     add_render_point(scene(), point);
 }
 
