@@ -8,6 +8,7 @@
 #include "diagrams/resize_handle.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <tuple>
 
@@ -68,27 +69,60 @@ std::pair<PiperCanvasTransform, Rect> piper_canonical_transform(double width, do
 }
 
 namespace {
-QString fixed2(double value) { return QString::number(value, 'f', 2); }
-QString signed_fixed(double value, int decimals)
+
+// Tooltips and warnings are built once per sample, so each is written into one
+// reserved text: no temporary per piece, no number formatting through QString.
+void append_fixed(QString& out, double value, int decimals, bool with_sign = false)
 {
-    QString text = QString::number(value, 'f', decimals);
-    if (!text.startsWith(u'-')) text.prepend(u'+');
-    return text;
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) {
+        out += QString::number(value, 'f', decimals);
+        return;
+    }
+    if (with_sign && buffer[0] != '-') out += u'+';
+    out += QLatin1StringView(buffer, result.ptr - buffer);
 }
+
 }  // namespace
 
 QString piper_sample_tooltip(const PiperAnalysis& a, const PiperConfig& config)
 {
-    QString text = a.sample_name;
-    text += QStringLiteral("\nCations: Ca=") + fixed2(a.calcium_percent) + QStringLiteral("%, Mg=") +
-            fixed2(a.magnesium_percent) + QStringLiteral("%, Na+K=") + fixed2(a.sodium_potassium_percent) +
-            QStringLiteral("%");
-    text += QStringLiteral("\nAnions: HCO3+CO3=") + fixed2(a.bicarbonate_carbonate_percent) + QStringLiteral("%, SO4=") +
-            fixed2(a.sulfate_percent) + QStringLiteral("%, ") +
-            (config.include_fluoride ? QStringLiteral("Cl+F") : QStringLiteral("Cl")) + u'=' +
-            fixed2(a.chloride_percent) + u'%';
-    if (config.show_charge_balance_in_tooltip)
-        text += QStringLiteral("\nCharge-balance error=") + signed_fixed(a.charge_balance_error_percent, 2) + u'%';
+    QString text;
+    text.reserve(a.sample_name.size() + 160);
+    text += a.sample_name;
+    text += QLatin1StringView("\nCations: Ca=");
+    append_fixed(text, a.calcium_percent, 2);
+    text += QLatin1StringView("%, Mg=");
+    append_fixed(text, a.magnesium_percent, 2);
+    text += QLatin1StringView("%, Na+K=");
+    append_fixed(text, a.sodium_potassium_percent, 2);
+    text += QLatin1StringView("%\nAnions: HCO3+CO3=");
+    append_fixed(text, a.bicarbonate_carbonate_percent, 2);
+    text += QLatin1StringView("%, SO4=");
+    append_fixed(text, a.sulfate_percent, 2);
+    text += config.include_fluoride ? QLatin1StringView("%, Cl+F=") : QLatin1StringView("%, Cl=");
+    append_fixed(text, a.chloride_percent, 2);
+    text += u'%';
+    if (config.show_charge_balance_in_tooltip) {
+        text += QLatin1StringView("\nCharge-balance error=");
+        append_fixed(text, a.charge_balance_error_percent, 2, true);
+        text += u'%';
+    }
+    return text;
+}
+
+QString piper_charge_balance_warning(const QString& name, double error, double limit)
+{
+    QString text;
+    text.reserve(name.size() + 48);
+    text += QLatin1StringView("Sample ");
+    text += name;
+    text += QLatin1StringView(" Piper CBE ");
+    append_fixed(text, error, 2, true);
+    text += QStringView(u"% exceeds \u00b1");
+    append_fixed(text, limit, 2);
+    text += QLatin1StringView("%.");
     return text;
 }
 
@@ -178,13 +212,8 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
             continue;
         }
         const double error = analysis->charge_balance_error_percent;
-        if (std::abs(error) > config.charge_balance_warning_percent) {
-            QString sign_error = QString::number(error, 'f', 2);
-            if (!sign_error.startsWith(u'-')) sign_error.prepend(u'+');
-            warnings.append(QStringLiteral("Sample ") + sample->name + QStringLiteral(" Piper CBE ") + sign_error +
-                            QStringLiteral("% exceeds \u00b1") +
-                            QString::number(config.charge_balance_warning_percent, 'f', 2) + QStringLiteral("%."));
-        }
+        if (std::abs(error) > config.charge_balance_warning_percent)
+            warnings.append(detail::piper_charge_balance_warning(sample->name, error, config.charge_balance_warning_percent));
         valid.push_back({sample, std::move(*analysis)});
     }
 

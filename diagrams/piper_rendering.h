@@ -82,6 +82,8 @@ struct PiperCanvasTransform {
 std::pair<PiperCanvasTransform, Rect> piper_canonical_transform(double width, double height);
 
 QString piper_sample_tooltip(const PiperAnalysis& analysis, const PiperConfig& config);
+// "Sample <name> Piper CBE +12.50% exceeds ±10.00%."
+QString piper_charge_balance_warning(const QString& name, double error, double limit);
 
 }  // namespace detail
 }  // namespace varonite
