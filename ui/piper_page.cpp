@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -84,8 +85,49 @@ QString plain_tooltip(const QStringList& lines)
 void hide_form_row(QFormLayout* form, QWidget* control)
 {
     if (!control) return;
+    // The form hides the whole row, so its spacing goes too and the rows keep their height.
+    int row = -1;
+    QFormLayout::ItemRole role{};
+    form->getWidgetPosition(control, &row, &role);
+    if (row >= 0) form->setRowVisible(row, false);
     control->hide();
     if (QWidget* label = form->labelForField(control)) label->hide();
+}
+
+void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    // The form is rebuilt rather than inserted into: rows inserted above rows it has
+    // already laid out get no height. The base rows are taken out and added back below.
+    struct Taken {
+        QLayoutItem* label = nullptr;
+        QLayoutItem* field = nullptr;
+    };
+    std::vector<Taken> base;
+    while (form->rowCount() > 0) {
+        const QFormLayout::TakeRowResult row = form->takeRow(0);
+        base.push_back({row.labelItem, row.fieldItem});
+    }
+    for (const auto& [text, control] : rows) {
+        if (text.isEmpty()) {
+            form->addRow(control);
+        } else {
+            auto* label = new QLabel(ui_text(text));
+            label->setTextFormat(Qt::PlainText);
+            form->addRow(label, control);
+        }
+    }
+    for (const Taken& row : base) {
+        QWidget* label = row.label ? row.label->widget() : nullptr;
+        QWidget* field = row.field ? row.field->widget() : nullptr;
+        QLayout* field_layout = row.field ? row.field->layout() : nullptr;
+        if (label && field) form->addRow(label, field);
+        else if (label && field_layout) form->addRow(label, field_layout);
+        else if (field) form->addRow(field);
+        else if (field_layout) form->addRow(field_layout);
+        // The items only wrapped the widgets and layouts, which the form now holds anew.
+        if (row.label && row.label->widget()) delete row.label;
+        if (row.field && row.field->widget()) delete row.field;
+    }
 }
 
 void report_export_error(QWidget* parent, const std::exception& error)
@@ -199,8 +241,10 @@ QString column_or(const QComboBox* combo, const QString& fallback)
 PiperDiagramWidget::PiperDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
     : AfmDiagramWidget(piper_page_options(std::move(diagram_)), parent)
 {
-    _hide_irrelevant_afm_controls();
+    // Rows are inserted before base rows are hidden: a form that hides rows first lays
+    // out rows inserted above them with too little height.
     _build_piper_controls();
+    _hide_irrelevant_afm_controls();
     _sync_config_controls();
     auto changed = [this] { update_piper_config(); };
     connect(input_unit_combo, &QComboBox::currentIndexChanged, this, changed);
@@ -304,16 +348,7 @@ void PiperDiagramWidget::_build_piper_controls()
                              {QStringLiteral("Projection width"), projection_width_spin},
                              {QStringLiteral("Projection opacity"), projection_opacity_spin},
                              {QStringLiteral("Dominance guide color"), dominance_color_combo}});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int index = static_cast<int>(i);
-        if (rows[i].first.isEmpty()) {
-            options_form()->insertRow(index, rows[i].second);
-        } else {
-            auto* label = new QLabel(ui_text(rows[i].first));
-            label->setTextFormat(Qt::PlainText);
-            options_form()->insertRow(index, label, rows[i].second);
-        }
-    }
+    detail::insert_rows_at_top(options_form(), rows);
 }
 
 std::vector<std::pair<QString, QString>> PiperDiagramWidget::_config_columns() const

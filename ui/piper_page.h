@@ -105,6 +105,8 @@ void select_configured_column(QComboBox* combo, const QString& column);
 QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples);
 // The plain-text tooltip of a list of warnings (names never read as markup).
 QString plain_tooltip(const QStringList& lines);
+// Puts the rows (label text, or none for a spanning control) above the form's rows.
+void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows);
 // Hides a control of the form and its label.
 void hide_form_row(QFormLayout* form, QWidget* control);
 // The failed-export box: the writer's message under a fixed first line.

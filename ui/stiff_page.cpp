@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -272,8 +273,9 @@ void run_export(QWidget* page, const QString& caption, const QString& file_name,
 StiffDiagramWidget::StiffDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
     : AfmDiagramWidget(stiff_page_options(std::move(diagram_)), parent)
 {
-    _hide_irrelevant_afm_controls();
+    // Rows are inserted before base rows are hidden (see the Piper page).
     _build_stiff_controls();
+    _hide_irrelevant_afm_controls();
     _sync_config_controls();
     _sync_warning_label();
 }
@@ -377,16 +379,7 @@ void StiffDiagramWidget::_build_stiff_controls()
                              {QStringLiteral("Sample fill opacity"), sample_fill_opacity_spin},
                              {QString(), clear_sample_fill_button},
                              {QString(), reset_stiff_label_positions_button}});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int index = static_cast<int>(i);
-        if (rows[i].first.isEmpty()) {
-            options_form()->insertRow(index, rows[i].second);
-        } else {
-            auto* label = new QLabel(ui_text(rows[i].first));
-            label->setTextFormat(Qt::PlainText);
-            options_form()->insertRow(index, label, rows[i].second);
-        }
-    }
+    detail::insert_rows_at_top(options_form(), rows);
 
     auto changed = [this] { update_stiff_config(); };
     for (QComboBox* combo : {variant_combo, input_unit_combo, carbonate_mode_combo})
