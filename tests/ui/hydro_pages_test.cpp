@@ -131,6 +131,13 @@ TEST_F(HydroPageTest, PiperPageRowsHiddenAndRelabelledControls)
     EXPECT_EQ(page->projection_opacity_spin->value(), 45.0);
     EXPECT_EQ(page->warning_label->text(), "0 Piper warning(s)");
 
+    // Shown, every Piper row gets room: the rows above the base rows are not squeezed.
+    page->resize(1200, 800);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_GT(page->input_unit_combo->height(), 10);
+    EXPECT_GT(page->column_combo("Na")->height(), 10);
+
     // A given diagram stays as it is.
     auto own = std::make_shared<Diagram>(DiagramFields{.id = "p", .diagram_type = PIPER_DIAGRAM_TYPE});
     std::unique_ptr<PiperDiagramWidget> given(make_afm_page<PiperDiagramWidget>(own));
@@ -246,6 +253,11 @@ TEST_F(HydroPageTest, StiffPageRowsAndRelabelledControls)
     EXPECT_EQ(page->fill_opacity_spin->value(), 55.0);
     EXPECT_FALSE(page->manual_scale_spin->isEnabled());
     EXPECT_FALSE(page->sample_fill_color_combo->isEnabled());
+    page->resize(1200, 800);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_GT(page->variant_combo->height(), 10);
+    EXPECT_GT(page->manual_scale_spin->height(), 10);
 
     // Out-of-range values are shown clamped; an unrelated change stores what is shown.
     StiffConfig restored;
