@@ -130,11 +130,30 @@ void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, 
     }
 }
 
-void report_export_error(QWidget* parent, const std::exception& error)
+void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,
+                const std::function<void(const QString&)>& write)
 {
-    const auto* own = dynamic_cast<const VaroniteError*>(&error);
-    const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
-    show_kit_warning(parent, QStringLiteral("No se pudo completar la exportacion:\n") + message);
+    // The path goes to the writer as the dialog gave it; no success box follows.
+    const QString path = kit_dialogs().save_file({.parent = page, .caption = caption, .path = file_name, .filter = filter});
+    if (path.isEmpty()) return;
+    try {
+        write(path);
+    } catch (const std::exception& error) {
+        const auto* own = dynamic_cast<const VaroniteError*>(&error);
+        const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
+        show_kit_warning(page, QStringLiteral("No se pudo completar la exportacion:\n") + message);
+    }
+}
+
+void select_data(QComboBox* combo, const QString& value)
+{
+    combo->setCurrentIndex(std::max(0, combo->findData(value)));
+}
+
+QString column_or(const QComboBox* combo, const QString& fallback)
+{
+    const QString text = combo->currentText().trimmed();
+    return text.isEmpty() ? fallback : text;
 }
 
 }  // namespace detail
@@ -222,18 +241,6 @@ QDoubleSpinBox* spin(double minimum, double maximum, int decimals, const QString
     box->setSingleStep(1.0);
     box->setSuffix(suffix);
     return box;
-}
-
-void select_data(QComboBox* combo, const QString& value)
-{
-    const int index = combo->findData(value);
-    combo->setCurrentIndex(index >= 0 ? index : 0);
-}
-
-QString column_or(const QComboBox* combo, const QString& fallback)
-{
-    const QString text = combo->currentText().trimmed();
-    return text.isEmpty() ? fallback : text;
 }
 
 }  // namespace
@@ -363,8 +370,8 @@ std::vector<std::pair<QString, QString>> PiperDiagramWidget::_config_columns() c
 void PiperDiagramWidget::_sync_config_controls()
 {
     _syncing_piper_controls = true;
-    select_data(input_unit_combo, config.input_unit);
-    select_data(carbonate_mode_combo, config.carbonate_mode);
+    detail::select_data(input_unit_combo, config.input_unit);
+    detail::select_data(carbonate_mode_combo, config.carbonate_mode);
     include_fluoride_check->setChecked(config.include_fluoride);
     optional_zero_check->setChecked(config.optional_missing_as_zero);
     for (const auto& [key, column] : _config_columns()) detail::select_configured_column(column_combo(key), column);
@@ -405,15 +412,15 @@ void PiperDiagramWidget::update_piper_config()
     PiperConfig next = config;
     next.input_unit = input_unit_combo->currentData().toString();
     next.carbonate_mode = carbonate_mode_combo->currentData().toString();
-    next.sodium_column = column_or(column_combo("Na"), QStringLiteral("Na"));
-    next.potassium_column = column_or(column_combo("K"), QStringLiteral("K"));
-    next.calcium_column = column_or(column_combo("Ca"), QStringLiteral("Ca"));
-    next.magnesium_column = column_or(column_combo("Mg"), QStringLiteral("Mg"));
-    next.chloride_column = column_or(column_combo("Cl"), QStringLiteral("Cl"));
-    next.sulfate_column = column_or(column_combo("SO4"), QStringLiteral("SO4"));
-    next.bicarbonate_column = column_or(column_combo("HCO3"), QStringLiteral("HCO3"));
-    next.carbonate_column = column_or(column_combo("CO3"), QStringLiteral("CO3"));
-    next.fluoride_column = column_or(column_combo("F"), QStringLiteral("F-"));
+    next.sodium_column = detail::column_or(column_combo("Na"), QStringLiteral("Na"));
+    next.potassium_column = detail::column_or(column_combo("K"), QStringLiteral("K"));
+    next.calcium_column = detail::column_or(column_combo("Ca"), QStringLiteral("Ca"));
+    next.magnesium_column = detail::column_or(column_combo("Mg"), QStringLiteral("Mg"));
+    next.chloride_column = detail::column_or(column_combo("Cl"), QStringLiteral("Cl"));
+    next.sulfate_column = detail::column_or(column_combo("SO4"), QStringLiteral("SO4"));
+    next.bicarbonate_column = detail::column_or(column_combo("HCO3"), QStringLiteral("HCO3"));
+    next.carbonate_column = detail::column_or(column_combo("CO3"), QStringLiteral("CO3"));
+    next.fluoride_column = detail::column_or(column_combo("F"), QStringLiteral("F-"));
     next.include_fluoride = include_fluoride_check->isChecked();
     next.optional_missing_as_zero = optional_zero_check->isChecked();
     next.show_grid = show_piper_grid_check->isChecked();
@@ -485,25 +492,9 @@ void PiperDiagramWidget::_sync_warning_label()
     warning_label->setToolTip(detail::plain_tooltip(warnings));
 }
 
-namespace {
-
-template <typename Write>
-void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter, Write write)
-{
-    const QString path = kit_dialogs().save_file({.parent = page, .caption = caption, .path = file_name, .filter = filter});
-    if (path.isEmpty()) return;
-    try {
-        write(path);
-    } catch (const std::exception& error) {
-        detail::report_export_error(page, error);
-    }
-}
-
-}  // namespace
-
 void PiperDiagramWidget::export_svg()
 {
-    run_export(this, QStringLiteral("Export Piper as SVG"), QStringLiteral("varonite-piper.svg"),
+    detail::run_export(this, QStringLiteral("Export Piper as SVG"), QStringLiteral("varonite-piper.svg"),
                QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
                    export_piper_svg(path, {.diagram = diagram.get(),
                                            .style = &piper_style(),
@@ -515,7 +506,7 @@ void PiperDiagramWidget::export_svg()
 
 void PiperDiagramWidget::export_current_view_svg()
 {
-    run_export(this, QStringLiteral("Export Piper view as SVG"), QStringLiteral("varonite-piper-view.svg"),
+    detail::run_export(this, QStringLiteral("Export Piper view as SVG"), QStringLiteral("varonite-piper-view.svg"),
                QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
                    const QRectF shown = view->current_scene_view_box();
                    export_piper_svg(path,
@@ -535,7 +526,7 @@ void PiperDiagramWidget::export_current_view_svg()
 
 void PiperDiagramWidget::export_pdf()
 {
-    run_export(this, QStringLiteral("Export Piper as PDF"), QStringLiteral("varonite-piper.pdf"),
+    detail::run_export(this, QStringLiteral("Export Piper as PDF"), QStringLiteral("varonite-piper.pdf"),
                QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
                    export_piper_pdf(path, {.diagram = diagram.get(),
                                            .style = &piper_style(),

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -109,8 +109,14 @@ QString plain_tooltip(const QStringList& lines);
 void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows);
 // Hides a control of the form and its label.
 void hide_form_row(QFormLayout* form, QWidget* control);
-// The failed-export box: the writer's message under a fixed first line.
-void report_export_error(QWidget* parent, const std::exception& error);
+// Asks for a target and writes it; a writer error is shown in the failed-export box
+// (the writer's message under a fixed first line). A cancelled dialog writes nothing.
+void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,
+                const std::function<void(const QString&)>& write);
+// Selects the item carrying `value`, or the first item.
+void select_data(QComboBox* combo, const QString& value);
+// The combo's text without surrounding blanks, or `fallback` when that is empty.
+QString column_or(const QComboBox* combo, const QString& fallback);
 }  // namespace detail
 
 }  // namespace varonite

@@ -245,29 +245,6 @@ QSpinBox* whole_spin(int minimum, int maximum)
     return box;
 }
 
-void select_data(QComboBox* combo, const QString& value)
-{
-    combo->setCurrentIndex(std::max(0, combo->findData(value)));
-}
-
-QString column_or(const QComboBox* combo, const QString& fallback)
-{
-    const QString text = combo->currentText().trimmed();
-    return text.isEmpty() ? fallback : text;
-}
-
-template <typename Write>
-void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter, Write write)
-{
-    const QString path = kit_dialogs().save_file({.parent = page, .caption = caption, .path = file_name, .filter = filter});
-    if (path.isEmpty()) return;
-    try {
-        write(path);
-    } catch (const std::exception& error) {
-        detail::report_export_error(page, error);
-    }
-}
-
 }  // namespace
 
 StiffDiagramWidget::StiffDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
@@ -418,9 +395,9 @@ std::vector<std::pair<QString, QString>> StiffDiagramWidget::_config_columns() c
 void StiffDiagramWidget::_sync_config_controls()
 {
     _syncing_stiff_controls = true;
-    select_data(variant_combo, config.variant);
-    select_data(input_unit_combo, config.input_unit);
-    select_data(carbonate_mode_combo, config.carbonate_mode);
+    detail::select_data(variant_combo, config.variant);
+    detail::select_data(input_unit_combo, config.input_unit);
+    detail::select_data(carbonate_mode_combo, config.carbonate_mode);
     include_fluoride_check->setChecked(config.include_fluoride);
     optional_zero_check->setChecked(config.optional_missing_as_zero);
     for (const auto& [key, column] : _config_columns()) detail::select_configured_column(column_combo(key), column);
@@ -467,15 +444,15 @@ void StiffDiagramWidget::update_stiff_config()
     next.variant = variant_combo->currentData().toString();
     next.input_unit = input_unit_combo->currentData().toString();
     next.carbonate_mode = carbonate_mode_combo->currentData().toString();
-    next.sodium_column = column_or(column_combo("Na"), QStringLiteral("Na"));
-    next.potassium_column = column_or(column_combo("K"), QStringLiteral("K"));
-    next.calcium_column = column_or(column_combo("Ca"), QStringLiteral("Ca"));
-    next.magnesium_column = column_or(column_combo("Mg"), QStringLiteral("Mg"));
-    next.chloride_column = column_or(column_combo("Cl"), QStringLiteral("Cl"));
-    next.sulfate_column = column_or(column_combo("SO4"), QStringLiteral("SO4"));
-    next.bicarbonate_column = column_or(column_combo("HCO3"), QStringLiteral("HCO3"));
-    next.carbonate_column = column_or(column_combo("CO3"), QStringLiteral("CO3"));
-    next.fluoride_column = column_or(column_combo("F"), QStringLiteral("F-"));
+    next.sodium_column = detail::column_or(column_combo("Na"), QStringLiteral("Na"));
+    next.potassium_column = detail::column_or(column_combo("K"), QStringLiteral("K"));
+    next.calcium_column = detail::column_or(column_combo("Ca"), QStringLiteral("Ca"));
+    next.magnesium_column = detail::column_or(column_combo("Mg"), QStringLiteral("Mg"));
+    next.chloride_column = detail::column_or(column_combo("Cl"), QStringLiteral("Cl"));
+    next.sulfate_column = detail::column_or(column_combo("SO4"), QStringLiteral("SO4"));
+    next.bicarbonate_column = detail::column_or(column_combo("HCO3"), QStringLiteral("HCO3"));
+    next.carbonate_column = detail::column_or(column_combo("CO3"), QStringLiteral("CO3"));
+    next.fluoride_column = detail::column_or(column_combo("F"), QStringLiteral("F-"));
     next.include_fluoride = include_fluoride_check->isChecked();
     next.optional_missing_as_zero = optional_zero_check->isChecked();
     next.panel_columns = panel_columns_spin->value();
@@ -672,7 +649,7 @@ void StiffDiagramWidget::_sync_warning_label()
 
 void StiffDiagramWidget::export_svg()
 {
-    run_export(this, QStringLiteral("Export Stiff as SVG"), QStringLiteral("varonite-stiff.svg"),
+    detail::run_export(this, QStringLiteral("Export Stiff as SVG"), QStringLiteral("varonite-stiff.svg"),
                QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
                    export_stiff_svg(path, {.diagram = diagram.get(),
                                            .style = &stiff_style(),
@@ -685,7 +662,7 @@ void StiffDiagramWidget::export_svg()
 
 void StiffDiagramWidget::export_current_view_svg()
 {
-    run_export(this, QStringLiteral("Export Stiff view as SVG"), QStringLiteral("varonite-stiff-view.svg"),
+    detail::run_export(this, QStringLiteral("Export Stiff view as SVG"), QStringLiteral("varonite-stiff-view.svg"),
                QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
                    const QRectF shown = view->current_scene_view_box();
                    export_stiff_svg(path,
@@ -706,7 +683,7 @@ void StiffDiagramWidget::export_current_view_svg()
 
 void StiffDiagramWidget::export_pdf()
 {
-    run_export(this, QStringLiteral("Export Stiff as PDF"), QStringLiteral("varonite-stiff.pdf"),
+    detail::run_export(this, QStringLiteral("Export Stiff as PDF"), QStringLiteral("varonite-stiff.pdf"),
                QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
                    export_stiff_pdf(path, {.diagram = diagram.get(),
                                            .style = &stiff_style(),
