@@ -1,12 +1,22 @@
 // Water chemistry at scale: every sample resolved by the major-ion engine and placed
-// on the Piper diagram, at 1,000, 10,000 and 100,000 samples. Target: linear growth,
-// 100,000 samples under 100 ms on one core.
+// on the Piper diagram, and both diagrams rendered, at 1,000, 10,000 and 100,000
+// samples. Targets: linear growth, 100,000 samples under 100 ms on one core; render +
+// SVG and + PDF of 10,000 samples at least 10x faster than the matplotlib drawing of
+// bench/compare_hydro_export.py.
 
+#include "core/diagram/diagram.h"
+#include "diagrams/hydro_vector_export.h"
 #include "diagrams/piper_geometry.h"
 #include "geochem/piper_analysis.h"
 #include "geochem/water_chemistry.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTemporaryDir>
+
+#include "ui/piper_page.h"
 
 #include <vector>
 
@@ -20,7 +30,12 @@ std::vector<SamplePtr> waters(int count)
     std::vector<SamplePtr> samples;
     samples.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        Sample s{.name = QStringLiteral("W-%1").arg(i)};
+        static const QString groups[] = {QStringLiteral("Springs"), QStringLiteral("Wells"), QStringLiteral("Rivers"),
+                                         QStringLiteral("Lakes")};
+        Sample s;
+        s.name = QStringLiteral("W-%1").arg(i);
+        s.sample_id = QStringLiteral("W%1").arg(i);
+        s.group = groups[i % 4];
         for (int c = 0; c < columns.size(); ++c) s.chemistry.insert_or_assign(columns[c], 1.0 + (i * 31 + c * 7) % 97);
         samples.push_back(make_sample(std::move(s)));
     }
@@ -49,5 +64,120 @@ void BM_PiperAnalysisAndCoordinates(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PiperAnalysisAndCoordinates)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The PDF writer measures text and the views are widgets: one QApplication.
+bool ensure_application()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "varonite_bench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+Diagram hydro_diagram(const QString& type)
+{
+    Diagram diagram(DiagramFields{.id = QStringLiteral("bench"), .diagram_type = type});
+    diagram.diagram_style().show_legend = true;
+    return diagram;
+}
+
+void BM_render_piper(benchmark::State& state)
+{
+    ensure_application();
+    const std::vector<SamplePtr> samples = waters(static_cast<int>(state.range(0)));
+    const Diagram diagram = hydro_diagram(PIPER_DIAGRAM_TYPE);
+    for (auto _ : state) {
+        RenderedPiperDiagram rendered = render_piper_diagram(diagram, {.samples = samples});
+        benchmark::DoNotOptimize(rendered.points.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_render_piper)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Every sample is analysed; at most 12 panels are drawn.
+void BM_render_stiff(benchmark::State& state)
+{
+    ensure_application();
+    const std::vector<SamplePtr> samples = waters(static_cast<int>(state.range(0)));
+    const Diagram diagram = hydro_diagram(STIFF_DIAGRAM_TYPE);
+    StiffConfig config;
+    config.max_panels = MAX_STIFF_PANELS;
+    for (auto _ : state) {
+        RenderedStiffDiagram rendered = render_stiff_diagram(diagram, {.config = &config, .samples = samples});
+        benchmark::DoNotOptimize(rendered.polygons.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_render_stiff)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_piper_svg_10000_samples(benchmark::State& state)
+{
+    ensure_application();
+    const auto samples = waters(10000);
+    const Diagram diagram = hydro_diagram(PIPER_DIAGRAM_TYPE);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("piper.svg"));
+    for (auto _ : state) export_piper_svg(path, {.diagram = &diagram, .samples = samples});
+}
+BENCHMARK(BM_piper_svg_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_piper_pdf_10000_samples(benchmark::State& state)
+{
+    ensure_application();
+    const auto samples = waters(10000);
+    const Diagram diagram = hydro_diagram(PIPER_DIAGRAM_TYPE);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("piper.pdf"));
+    for (auto _ : state) export_piper_pdf(path, {.diagram = &diagram, .samples = samples});
+}
+BENCHMARK(BM_piper_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_stiff_svg_10000_samples(benchmark::State& state)
+{
+    ensure_application();
+    const auto samples = waters(10000);
+    const Diagram diagram = hydro_diagram(STIFF_DIAGRAM_TYPE);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stiff.svg"));
+    for (auto _ : state) export_stiff_svg(path, {.diagram = &diagram, .samples = samples});
+}
+BENCHMARK(BM_stiff_svg_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_stiff_pdf_10000_samples(benchmark::State& state)
+{
+    ensure_application();
+    const auto samples = waters(10000);
+    const Diagram diagram = hydro_diagram(STIFF_DIAGRAM_TYPE);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stiff.pdf"));
+    for (auto _ : state) export_stiff_pdf(path, {.diagram = &diagram, .samples = samples});
+}
+BENCHMARK(BM_stiff_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+
+// The Piper view offscreen with 10,000 samples: one full redraw, and one change of a
+// configuration switch on the page (which redraws through the view).
+void BM_piper_view_redraw_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
+    page->resize(1300, 850);
+    page->set_samples(waters(10000));
+    for (auto _ : state) benchmark::DoNotOptimize(page->view->redraw().get());
+}
+BENCHMARK(BM_piper_view_redraw_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_piper_view_config_change_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
+    page->resize(1300, 850);
+    page->set_samples(waters(10000));
+    bool on = false;
+    for (auto _ : state) page->show_projection_check->setChecked(on = !on);
+}
+BENCHMARK(BM_piper_view_config_change_10000_samples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -117,6 +117,8 @@ std::optional<std::array<Point, 3>> AfmGraphicsView::rendered_triangle() const
     return std::nullopt;
 }
 
+bool AfmGraphicsView::is_sample_marker_kind(const QString& kind) const { return kind == KIND_SAMPLE; }
+
 RenderedDiagramPtr AfmGraphicsView::render_record()
 {
     return std::make_shared<RenderedAfmDiagram>(render_afm_diagram(*diagram, {.style = &style.base(),
@@ -152,7 +154,7 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
     for (const RenderPoint& point : record->points)
-        if (point.kind == KIND_SAMPLE) sample_points.push_back(point);
+        if (is_sample_marker_kind(point.kind)) sample_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
@@ -170,7 +172,7 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
     for (const RenderPoint& point : record->points)
-        if (point.kind != KIND_SAMPLE) _add_point(point);
+        if (!is_sample_marker_kind(point.kind)) _add_point(point);
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
 }
@@ -221,7 +223,7 @@ void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
 
 void AfmGraphicsView::_add_point(const RenderPoint& point)
 {
-    if (point.selected && point.kind == KIND_SAMPLE) _add_selection_ring(point);
+    if (point.selected && is_sample_marker_kind(point.kind)) _add_selection_ring(point);
     add_render_point(scene(), point);
 }
 

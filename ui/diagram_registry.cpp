@@ -4,6 +4,8 @@
 #include "ui/afm_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/generic_xy_graphics_view.h"
+#include "ui/piper_page.h"
+#include "ui/stiff_page.h"
 #include "ui/tas_graphics_view.h"
 
 namespace varonite {
@@ -37,8 +39,10 @@ std::vector<DiagramRegistryEntry> build_registry()
         row("AFM", "AFM", kClassification, [] { return static_cast<QWidget*>(make_afm_page<AfmDiagramWidget>()); }),
         row("QAP_STRECKEISEN_1967", "QAPF (Streckeisen, 1974)", kClassification),
         row("QFR_SANDSTONE_CLASSIFICATION", "QFR sandstones — Folk (1970) / Pettijohn (1975)", kSedimentary),
-        row("STIFF_HYDROCHEMISTRY", "Stiff — major-ion hydrochemistry", kHydro),
-        row("PIPER_HYDROCHEMISTRY", "Piper (1944) — major-ion hydrochemistry", kHydro),
+        row("STIFF_HYDROCHEMISTRY", "Stiff — major-ion hydrochemistry", kHydro,
+            [] { return static_cast<QWidget*>(make_afm_page<StiffDiagramWidget>()); }),
+        row("PIPER_HYDROCHEMISTRY", "Piper (1944) — major-ion hydrochemistry", kHydro,
+            [] { return static_cast<QWidget*>(make_afm_page<PiperDiagramWidget>()); }),
         row("HARKER_MATRIX", "Harker Matrix", kVariation),
         row("FENNER_MATRIX", "Fenner Matrix", kVariation),
         row("WHALEN_1987_MATRIX", "Whalen et al. (1987) — granitos tipo A", kGranitoids),

@@ -1,0 +1,73 @@
+#include "diagrams/hydro_vector_export.h"
+
+#include "core/diagram/diagram.h"
+#include "diagrams/vector_export.h"
+
+namespace varonite {
+
+std::shared_ptr<const Diagram> hydro_export_diagram(const Diagram* diagram, const QString& fallback_id,
+                                                    const QString& diagram_type)
+{
+    // The caller's own document is used as it is; nothing here owns or changes it.
+    if (diagram) return std::shared_ptr<const Diagram>(diagram, [](const Diagram*) {});
+    return std::make_shared<Diagram>(DiagramFields{.id = fallback_id, .diagram_type = diagram_type});
+}
+
+namespace {
+
+SvgExportOptions svg_options(const HydroSvgView& view)
+{
+    return {.view_box = view.view_box, .svg_width = view.svg_width, .svg_height = view.svg_height};
+}
+
+}  // namespace
+
+void export_piper_svg(const QString& path, const PiperExportOptions& options)
+{
+    const auto document = hydro_export_diagram(options.diagram, QStringLiteral("piper-export"), PIPER_DIAGRAM_TYPE);
+    const RenderedPiperDiagram rendered = render_piper_diagram(*document, {.style = options.style,
+                                                                           .config = options.config,
+                                                                           .samples = options.samples,
+                                                                           .group_styles = options.group_styles,
+                                                                           .view_scale = options.view.view_scale,
+                                                                           .scale_text_for_view =
+                                                                               options.view.scale_text_for_view});
+    export_rendered_svg(path, rendered, *document, svg_options(options.view));
+}
+
+void export_piper_pdf(const QString& path, const PiperExportOptions& options)
+{
+    const auto document = hydro_export_diagram(options.diagram, QStringLiteral("piper-export"), PIPER_DIAGRAM_TYPE);
+    const RenderedPiperDiagram rendered = render_piper_diagram(*document, {.style = options.style,
+                                                                           .config = options.config,
+                                                                           .samples = options.samples,
+                                                                           .group_styles = options.group_styles});
+    export_rendered_pdf(path, rendered);
+}
+
+void export_stiff_svg(const QString& path, const StiffExportOptions& options)
+{
+    const auto document = hydro_export_diagram(options.diagram, QStringLiteral("stiff-export"), STIFF_DIAGRAM_TYPE);
+    const RenderedStiffDiagram rendered = render_stiff_diagram(*document, {.style = options.style,
+                                                                           .config = options.config,
+                                                                           .samples = options.samples,
+                                                                           .group_styles = options.group_styles,
+                                                                           .layout_samples = options.layout_samples,
+                                                                           .view_scale = options.view.view_scale,
+                                                                           .scale_text_for_view =
+                                                                               options.view.scale_text_for_view});
+    export_rendered_svg(path, rendered, *document, svg_options(options.view));
+}
+
+void export_stiff_pdf(const QString& path, const StiffExportOptions& options)
+{
+    const auto document = hydro_export_diagram(options.diagram, QStringLiteral("stiff-export"), STIFF_DIAGRAM_TYPE);
+    const RenderedStiffDiagram rendered = render_stiff_diagram(*document, {.style = options.style,
+                                                                           .config = options.config,
+                                                                           .samples = options.samples,
+                                                                           .group_styles = options.group_styles,
+                                                                           .layout_samples = options.layout_samples});
+    export_rendered_pdf(path, rendered);
+}
+
+}  // namespace varonite

@@ -1,0 +1,89 @@
+#pragma once
+// The Piper diagram as a display list: its style (the AFM ternary style plus the
+// Piper settings), its render record, and render_piper_diagram, a pure function from
+// (diagram, style, configuration, samples, group styles, selection, view scale) to an
+// immutable RenderedPiperDiagram. Every analysed sample gets three markers: in the
+// cation triangle, the anion triangle and the diamond.
+
+#include "core/symbols.h"
+#include "diagrams/afm_rendering.h"
+#include "geochem/piper_analysis.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <span>
+#include <utility>
+
+namespace varonite {
+
+struct Diagram;
+
+inline const QString PIPER_DIAGRAM_TYPE = QStringLiteral("PIPER_HYDROCHEMISTRY");
+inline const QString PIPER_CITATION =
+    QStringLiteral("Piper, A.M. (1944), A graphic procedure in the geochemical interpretation of water-analyses. "
+                   "DOI: 10.1029/TR025i006p00914");
+
+// The component labels and headings are dragged as axis titles under these keys.
+inline const QString PIPER_LABEL_CA = QStringLiteral("piper_ca");
+inline const QString PIPER_LABEL_MG = QStringLiteral("piper_mg");
+inline const QString PIPER_LABEL_NAK = QStringLiteral("piper_nak");
+inline const QString PIPER_LABEL_HCO3 = QStringLiteral("piper_hco3");
+inline const QString PIPER_LABEL_SO4 = QStringLiteral("piper_so4");
+inline const QString PIPER_LABEL_CL = QStringLiteral("piper_cl");
+inline const QString PIPER_CATIONS_HEADING = QStringLiteral("piper_cations_heading");
+inline const QString PIPER_ANIONS_HEADING = QStringLiteral("piper_anions_heading");
+
+struct PiperStyle : AfmStyle {
+    QString grid_color = QStringLiteral("#d7dce2");
+    double projection_line_width = 1.0;
+    double projection_line_opacity = 0.45;
+    QString dominance_line_color = QStringLiteral("#64748b");
+    double dominance_line_width = 1.5;
+    double component_label_font_size = 11.0;
+    double heading_font_size = 12.0;
+
+    bool operator==(const PiperStyle& other) const;
+};
+const StyleFamily& style_family(const PiperStyle*);
+
+struct RenderedPiperDiagram : RenderedDiagram {
+    QStringList warnings{};
+    std::array<Point, 3> triangle_vertices{};  // the cation triangle, for the ternary view tools
+    std::array<Point, 3> cation_triangle{};    // Ca, Mg, Na + K
+    std::array<Point, 3> anion_triangle{};     // HCO3 + CO3, SO4, Cl
+    std::array<Point, 4> diamond_vertices{};   // bottom, right, top, left
+};
+
+struct PiperRenderOptions {
+    const PiperStyle* style = nullptr;    // none: the defaults with the diagram's style
+    const PiperConfig* config = nullptr;  // none: every default
+    std::span<const SamplePtr> samples{};
+    const GroupStyleMap* group_styles = nullptr;  // none or empty: inferred from the samples
+    const QSet<QString>* selected_sample_ids = nullptr;
+    double view_scale = 1.0;
+    bool scale_text_for_view = false;
+};
+
+RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRenderOptions& options = {});
+
+namespace detail {
+
+// Maps the geometry frame (x right, y up, 3 by 3·H) onto the canvas, centred between
+// the margins and keeping its proportions.
+struct PiperCanvasTransform {
+    double left = 0.0;
+    double scale = 1.0;
+    double bottom = 0.0;
+    Point operator()(const Point& p) const { return {left + p.x * scale, bottom - p.y * scale}; }
+};
+std::pair<PiperCanvasTransform, Rect> piper_canonical_transform(double width, double height);
+
+QString piper_sample_tooltip(const PiperAnalysis& analysis, const PiperConfig& config);
+// "Sample <name> Piper CBE +12.50% exceeds ±10.00%."
+QString piper_charge_balance_warning(const QString& name, double error, double limit);
+
+}  // namespace detail
+}  // namespace varonite

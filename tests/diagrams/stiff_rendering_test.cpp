@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "core/diagram/diagram.h"
+#include "diagrams/stiff_rendering.h"
+#include "tests/support/gui_app.h"
+
+#include <cmath>
+
+using namespace varonite;
+
+namespace {
+
+// In meq/L: Na 1 (or `sodium`), Ca 2, Mg 2, Cl `chloride`, SO4 2, HCO3 1.
+SamplePtr water(const QString& id, double sodium = 1.0, double chloride = 1.0)
+{
+    Sample s;
+    s.sample_id = id;
+    s.name = "W-" + id;
+    s.chemistry = {{"Na", sodium}, {"Ca", 2.0}, {"Mg", 2.0}, {"Cl", chloride}, {"SO4", 2.0}, {"HCO3", 1.0}};
+    return make_sample(std::move(s));
+}
+
+StiffConfig meq()
+{
+    StiffConfig c;
+    c.input_unit = STIFF_UNIT_MEQ_L;
+    return c;
+}
+
+Diagram stiff_diagram()
+{
+    return Diagram(DiagramFields{.id = "s", .diagram_type = STIFF_DIAGRAM_TYPE, .figure_width = 15.0,
+                                 .figure_height = 10.0});
+}
+
+std::vector<const RenderText*> of_kind(const RenderedStiffDiagram& r, const QString& kind)
+{
+    std::vector<const RenderText*> out;
+    for (const RenderText& t : r.texts)
+        if (t.kind == kind) out.push_back(&t);
+    return out;
+}
+
+const RenderPolygon* polygon_of(const RenderedStiffDiagram& r, const QString& id)
+{
+    for (const RenderPolygon& p : r.polygons)
+        if (p.kind == "stiff_sample_polygon" && p.annotation_id == id) return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(StiffStyle, DefaultsAndFieldTable)
+{
+    const StiffStyle style;
+    EXPECT_FALSE(style.diagram_style);
+    EXPECT_EQ(style.axis_color, "#111827");
+    EXPECT_EQ(style.text_color, "#111827");
+    EXPECT_EQ(style.font_family, "Arial");
+    EXPECT_EQ(style.polygon_fill_opacity, 0.55);
+    EXPECT_EQ(style.polygon_border_color, "#0f172a");
+    EXPECT_EQ(style.ion_label_font_size, 10.0);
+    EXPECT_FALSE(style.show_values);
+    EXPECT_TRUE(style.show_charge_balance && style.show_grid);
+    EXPECT_EQ(style_family(static_cast<const StiffStyle*>(nullptr)).fields().size(), 27u);
+    StiffStyle other;
+    other.side_tick_length = 3.0;  // carried, though a Stiff drawing ignores it
+    EXPECT_FALSE(other == style);
+}
+
+TEST(StiffRendering, EmptyAndScale)
+{
+    testing_support::ensure_gui_application();
+    const Diagram diagram = stiff_diagram();
+    const RenderedStiffDiagram empty = render_stiff_diagram(diagram);
+    EXPECT_TRUE(empty.panel_bounds.empty());
+    EXPECT_TRUE(empty.legend_entries.empty());
+    EXPECT_TRUE(empty.polygons.empty());
+    EXPECT_EQ(empty.plot_area, (Rect{0.0, 0.0, 1080.0, 720.0}));
+    EXPECT_EQ(empty.scale_max, 1.0);
+
+    StiffConfig manual = meq();
+    manual.auto_scale = false;
+    manual.scale_max = 0.0;
+    EXPECT_EQ(render_stiff_diagram(diagram, {.config = &manual}).scale_max, 1e-9);
+
+    // The automatic scale follows the largest plotted value.
+    const StiffConfig config = meq();
+    for (const auto& [largest, expected] : {std::pair{3.7, 5.0}, std::pair{10.0, 10.0}, std::pair{10.5, 20.0}}) {
+        const std::vector<SamplePtr> samples{water("a", largest)};
+        EXPECT_EQ(render_stiff_diagram(diagram, {.config = &config, .samples = samples}).scale_max, expected) << largest;
+    }
+}
+
+TEST(StiffRendering, PanelItemsLabelsAndTooltip)
+{
+    testing_support::ensure_gui_application();
+    const Diagram diagram = stiff_diagram();
+    StiffConfig config = meq();
+    config.auto_scale = false;
+    config.scale_max = 10.0;
+    const std::vector<SamplePtr> samples{water("a", 2.5, 1.25)};
+    const RenderedStiffDiagram r = render_stiff_diagram(diagram, {.config = &config, .samples = samples});
+    ASSERT_EQ(r.panel_bounds.size(), 1u);
+    QStringList labels;
+    for (const RenderText* t : of_kind(r, "stiff_scale_label")) labels << t->text;
+    EXPECT_EQ(labels, (QStringList{"10.0", "5", "0", "5", "10.0"}));
+    EXPECT_TRUE(of_kind(r, "stiff_value_label").empty());
+    const RenderPolygon* polygon = polygon_of(r, "a");
+    ASSERT_TRUE(polygon);
+    EXPECT_EQ(polygon->tooltip, "W-a\nScale: \u00b110.0 meq/L\nNa + K=2.500; Cl=1.250 meq/L\n"
+                                "Ca=2.000; HCO3 + CO3=1.000 meq/L\nMg=2.000; SO4=2.000 meq/L\n"
+                                "Charge-balance error=" +
+                                    QString::number((6.5 - 4.25) / (6.5 + 4.25) * 100.0, 'f', 2) + "%");
+    EXPECT_EQ(polygon->points.size(), 6u);
+    EXPECT_EQ(polygon->z_order, 10);
+    EXPECT_EQ(polygon->fill_opacity, 0.55);
+    // Keys of the draggable texts follow the sample id and the row index.
+    QStringList keys;
+    for (const RenderText& t : r.texts)
+        if (t.draggable) keys << t.text_id;
+    EXPECT_EQ(keys, (QStringList{"a:title", "a:header:cations", "a:header:anions", "a:ion:0:cation", "a:ion:0:anion",
+                                 "a:ion:1:cation", "a:ion:1:anion", "a:ion:2:cation", "a:ion:2:anion", "a:cbe"}));
+
+    // A value beyond a manual scale sits at the end of its half axis.
+    config.scale_max = 4.0;
+    const std::vector<SamplePtr> salty{water("b", 1.0, 6.0)};
+    const RenderedStiffDiagram clipped = render_stiff_diagram(diagram, {.config = &config, .samples = salty});
+    const RenderPolygon* p = polygon_of(clipped, "b");
+    ASSERT_TRUE(p);
+    const std::vector<const RenderText*> scale_labels = of_kind(clipped, "stiff_scale_label");
+    EXPECT_NEAR(p->points[5].x, scale_labels.back()->position.x, 1e-9);
+    EXPECT_TRUE(p->tooltip.contains("Cl=6.000"));
+
+    // Values on, and the alternative variant moves Mg and SO4 to the middle row.
+    StiffStyle values;
+    values.show_values = true;
+    config.variant = STIFF_USGS_ALTERNATIVE;
+    const RenderedStiffDiagram alt = render_stiff_diagram(diagram, {.style = &values, .config = &config, .samples = samples});
+    EXPECT_EQ(of_kind(alt, "stiff_value_label").size(), 6u);
+    const std::vector<const RenderText*> ions = of_kind(alt, "stiff_ion_label");
+    ASSERT_EQ(ions.size(), 6u);
+    EXPECT_EQ(ions[2]->text, "Mg");
+    EXPECT_EQ(ions[2]->text_id, "a:ion:1:cation");
+    EXPECT_EQ(ions[5]->text, "HCO3 + CO3");
+}
+
+TEST(StiffRendering, ChargeBalanceSelectionAndOffsets)
+{
+    testing_support::ensure_gui_application();
+    Diagram diagram = stiff_diagram();
+    StiffConfig config = meq();
+    // Na 1, Ca 2, Mg 2 = 5 against Cl 1, SO4 2, HCO3 1 = 4: +11.1 %.
+    const std::vector<SamplePtr> samples{water("a"), water("b")};
+    const QSet<QString> selected{"b"};
+    const RenderedStiffDiagram r =
+        render_stiff_diagram(diagram, {.config = &config, .samples = samples, .selected_sample_ids = &selected});
+    const std::vector<const RenderText*> cbe = of_kind(r, "stiff_charge_balance");
+    ASSERT_EQ(cbe.size(), 2u);
+    EXPECT_EQ(cbe[0]->text, "CBE +11.1%");
+    EXPECT_EQ(cbe[0]->color, "#b91c1c");
+    int halos = 0;
+    for (std::size_t i = 0; i < r.polygons.size(); ++i)
+        if (r.polygons[i].kind == "stiff_selection_halo") {
+            ++halos;
+            EXPECT_EQ(r.polygons[i - 1].annotation_id, "b");
+            EXPECT_EQ(r.polygons[i].border_style, "dashed");
+            EXPECT_EQ(r.polygons[i].border_color, "#dc2626");
+        }
+    EXPECT_EQ(halos, 1);
+    config.charge_balance_warning_percent = 12.0;
+    EXPECT_EQ(of_kind(render_stiff_diagram(diagram, {.config = &config, .samples = samples}), "stiff_charge_balance")[0]
+                  ->color,
+              "#111827");
+
+    // A stored offset moves that title alone.
+    const RenderText plain_title = *of_kind(r, "stiff_panel_title")[0];
+    diagram.diagram_style().stiff_label_offsets.insert_or_assign("a:title", PointOffset{5.0, 7.0});
+    const RenderedStiffDiagram moved = render_stiff_diagram(diagram, {.config = &config, .samples = samples});
+    EXPECT_EQ(of_kind(moved, "stiff_panel_title")[0]->position,
+              (Point{plain_title.position.x + 5.0, plain_title.position.y + 7.0}));
+    EXPECT_EQ(of_kind(moved, "stiff_panel_title")[1]->position, of_kind(r, "stiff_panel_title")[1]->position);
+
+    // Legend off: still one entry per panel, square in the panel's fill.
+    EXPECT_FALSE(r.legend_bounds);
+    EXPECT_EQ(r.width, 1080.0);
+    ASSERT_EQ(r.legend_entries.size(), 2u);
+    EXPECT_EQ(r.legend_entries[0].shape, "square");
+    EXPECT_EQ(r.legend_entries[0].fill_color, polygon_of(r, "a")->fill_color);
+}
+
+TEST(StiffRendering, PreservedLayoutKeepsSlotsAndScale)
+{
+    testing_support::ensure_gui_application();
+    const Diagram diagram = stiff_diagram();
+    const StiffConfig config = meq();
+    const std::vector<SamplePtr> layout{water("A"), water("B", 30.0), water("C")};
+    const std::vector<SamplePtr> visible{water("A"), water("C"), water("D")};
+    const RenderedStiffDiagram full = render_stiff_diagram(diagram, {.config = &config, .samples = layout});
+    const RenderedStiffDiagram hidden = render_stiff_diagram(
+        diagram, {.config = &config, .samples = visible, .layout_samples = std::span<const SamplePtr>(layout)});
+    EXPECT_EQ(hidden.scale_max, 50.0);
+    ASSERT_EQ(hidden.panel_bounds.size(), 2u);
+    EXPECT_EQ(hidden.panel_bounds[0], full.panel_bounds[0]);
+    EXPECT_EQ(hidden.panel_bounds[1], full.panel_bounds[2]);
+    EXPECT_EQ(hidden.plot_area, full.plot_area);
+    EXPECT_EQ(hidden.legend_entries.size(), 2u);
+
+    // An empty layout draws nothing; with preserving off the layout has no effect.
+    EXPECT_TRUE(render_stiff_diagram(diagram, {.config = &config, .samples = visible,
+                                               .layout_samples = std::span<const SamplePtr>()})
+                    .panel_bounds.empty());
+    StiffConfig free = config;
+    free.preserve_layout_scale_when_hiding = false;
+    const RenderedStiffDiagram unpreserved = render_stiff_diagram(
+        diagram, {.config = &free, .samples = visible, .layout_samples = std::span<const SamplePtr>(layout)});
+    EXPECT_EQ(unpreserved.panel_bounds.size(), 3u);
+    EXPECT_EQ(unpreserved.scale_max, 2.0);
+}
+
+TEST(StiffRendering, ViewScaleSpacingAndFonts)
+{
+    testing_support::ensure_gui_application();
+    const Diagram diagram = stiff_diagram();
+    const StiffConfig config = meq();
+    const std::vector<SamplePtr> samples{water("a")};
+    auto render = [&](double zoom, bool scale_text) {
+        return render_stiff_diagram(diagram,
+                                    {.config = &config, .samples = samples, .view_scale = zoom, .scale_text_for_view = scale_text});
+    };
+    // Zoom below 0.5 spaces like 0.5.
+    EXPECT_EQ(render(0.25, false).lines, render(0.5, false).lines);
+    const RenderedStiffDiagram two = render(2.0, true);
+    EXPECT_EQ(of_kind(two, "stiff_panel_title")[0]->font_size, 5.5);
+    EXPECT_EQ(of_kind(render(2.0, false), "stiff_panel_title")[0]->font_size, 11.0);
+}

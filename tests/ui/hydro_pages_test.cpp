@@ -1,0 +1,375 @@
+#include "ui/piper_page.h"
+#include "ui/stiff_page.h"
+
+#include "core/diagram/diagram_style.h"
+#include "ui/color_combo.h"
+#include "ui/kit_dialogs.h"
+#include "ui_language_guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace varonite;
+
+namespace {
+
+// The reference water in mg/L, with extra columns the selectors offer.
+SamplePtr water(const QString& id, double sodium = 22.98976928, const QString& group = "Springs")
+{
+    Sample s;
+    s.sample_id = id;
+    s.name = "<b>" + id + "</b>";
+    s.group = group;
+    s.chemistry = {{"Ca", 40.078}, {"Mg", 24.305}, {"Cl", 35.45}, {"SO4", 96.06}, {"HCO3", 61.0168}, {"pH", 7.1}};
+    if (!std::isnan(sodium)) s.chemistry.insert_or_assign("Na", sodium);
+    return make_sample(std::move(s));
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+QString row_label(QFormLayout* form, int row)
+{
+    QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+    auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    return label ? label->text() : QString();
+}
+
+QString form_label(QFormLayout* form, QWidget* field)
+{
+    auto* label = qobject_cast<QLabel*>(form->labelForField(field));
+    return label ? label->text() : QString();
+}
+
+QWidget* row_field(QFormLayout* form, int row)
+{
+    QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+    if (!item) item = form->itemAt(row, QFormLayout::SpanningRole);
+    return item ? item->widget() : nullptr;
+}
+
+class HydroPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit_dialogs().warning = [this](QWidget*, const QString& text) { warnings << text; };
+        kit_dialogs().information = [this](QWidget*, const QString& text) { informations << text; };
+    }
+    void TearDown() override { reset_kit_dialogs(); }
+
+    testing_support::EnglishInterface english;
+    QStringList warnings;
+    QStringList informations;
+};
+
+}  // namespace
+
+// ---- Piper ---------------------------------------------------------------------------
+
+TEST_F(HydroPageTest, PiperPageRowsHiddenAndRelabelledControls)
+{
+    std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
+    EXPECT_EQ(page->diagram->id, "piper-main");
+    EXPECT_EQ(page->diagram->diagram_type, "PIPER_HYDROCHEMISTRY");
+    EXPECT_TRUE(page->diagram->diagram_style().show_legend);
+    EXPECT_EQ(page->diagram->figure_width, 16.0);
+    EXPECT_EQ(page->diagram->figure_height, 13.5);
+    EXPECT_EQ(page->piper_style().diagram_style.get(), page->diagram->text_style.get());
+
+    QFormLayout* form = page->options_form();
+    const QStringList labels = {"Input units", "Carbonate source", "", "", "Na column", "K column", "Ca column",
+                                "Mg column", "Cl column", "SO4 column", "HCO3 column", "CO3 column", "F column",
+                                "", "", "", "", "CBE warning", "Projection width", "Projection opacity",
+                                "Dominance guide color"};
+    for (int row = 0; row < labels.size(); ++row) EXPECT_EQ(row_label(form, row), labels[row]) << row;
+    EXPECT_EQ(row_field(form, 0), page->input_unit_combo);
+    EXPECT_EQ(row_field(form, 13), page->show_piper_grid_check);
+    EXPECT_EQ(row_field(form, 21), page->show_line_check);
+    EXPECT_FALSE(form->labelForField(page->show_piper_grid_check));
+    for (const auto& [key, combo] : page->column_combos) {
+        EXPECT_FALSE(combo->isEnabled());
+        EXPECT_FALSE(combo->isEditable());
+        EXPECT_EQ(combo->count(), 1);
+    }
+    EXPECT_EQ(page->column_combo("F")->currentText(), "F-");
+
+    for (QAction* action : page->findChildren<QAction*>())
+        if (action->text() == "Add polygon" || action->text() == "Add text" || action->text() == "Add arrow") {
+            EXPECT_FALSE(action->isVisible());
+        }
+    EXPECT_TRUE(page->show_line_check->isHidden());
+    EXPECT_TRUE(form->labelForField(page->line_color_combo)->isHidden());
+    EXPECT_EQ(page->form_label_text(page->field_line_width_spin), "Dominance guide width");
+    EXPECT_EQ(page->form_label_text(page->field_label_size_spin), "Component label size");
+    EXPECT_EQ(page->form_label_text(page->axis_title_size_spin), "Heading size");
+    EXPECT_EQ(page->reset_axis_title_positions_button->text(), "Reset Piper label positions");
+    // The relabelled rows show the Piper fields they drive, not the AFM values.
+    EXPECT_EQ(page->field_line_width_spin->value(), 1.5);
+    EXPECT_EQ(page->field_label_size_spin->value(), 11.0);
+    EXPECT_EQ(page->axis_title_size_spin->value(), 12.0);
+    EXPECT_EQ(page->projection_opacity_spin->value(), 45.0);
+    EXPECT_EQ(page->warning_label->text(), "0 Piper warning(s)");
+
+    // Shown, every Piper row gets room: the rows above the base rows are not squeezed.
+    page->resize(1200, 800);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_GT(page->input_unit_combo->height(), 10);
+    EXPECT_GT(page->column_combo("Na")->height(), 10);
+
+    // A given diagram stays as it is.
+    auto own = std::make_shared<Diagram>(DiagramFields{.id = "p", .diagram_type = PIPER_DIAGRAM_TYPE});
+    std::unique_ptr<PiperDiagramWidget> given(make_afm_page<PiperDiagramWidget>(own));
+    EXPECT_EQ(given->diagram, own);
+    EXPECT_FALSE(own->diagram_style().show_legend);
+    EXPECT_EQ(own->figure_width, 12.0);
+}
+
+TEST_F(HydroPageTest, PiperColumnsConfigurationAndRestoredMapping)
+{
+    std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
+    QSignalSpy table(page.get(), &PiperDiagramWidget::table_context_changed);
+    page->set_samples({water("a"), water("b", std::nan(""))});
+    EXPECT_EQ(items(page->column_combo("Na")), (QStringList{"Na", "Ca", "Cl", "HCO3", "Mg", "SO4", "pH"}));
+    EXPECT_TRUE(page->column_combo("Na")->isEnabled());
+    EXPECT_EQ(items(page->column_combo("F")).front(), "F-");
+    EXPECT_EQ(table.count(), 0);
+    EXPECT_EQ(page->warning_label->text(), "2 Piper warning(s)");  // one omitted, one over the CBE limit
+    EXPECT_TRUE(page->warning_label->toolTip().contains("&lt;b&gt;b&lt;/b&gt;"));
+    int markers = 0;
+    page->piper_view()->iter_visible_sample_scene_points([&markers](const QString&, const QPointF&) { ++markers; });
+    EXPECT_EQ(markers, 3);  // the three markers of the one drawn sample, no legend marker
+
+    // A restored mapping whose column no item names is shown and survives an unrelated change.
+    PiperConfig restored;
+    restored.sodium_column = "Na_mgL";
+    restored.show_grid = false;
+    page->set_config(restored);
+    EXPECT_EQ(table.count(), 0);
+    EXPECT_EQ(page->column_combo("Na")->currentText(), "Na_mgL");
+    EXPECT_FALSE(page->show_piper_grid_check->isChecked());
+    page->show_dominance_check->setChecked(false);
+    EXPECT_EQ(table.count(), 1);
+    EXPECT_EQ(page->config.sodium_column, "Na_mgL");
+    EXPECT_FALSE(page->config.show_dominance_guides);
+    EXPECT_FALSE(page->piper_view()->config.show_grid);
+
+    // A picked column is stored without surrounding spaces; an empty one gives the default.
+    page->column_combo("K")->addItem("  K_total ");
+    page->column_combo("K")->setCurrentText("  K_total ");
+    EXPECT_EQ(page->config.potassium_column, "K_total");
+    page->column_combo("F")->clear();
+    EXPECT_EQ(page->config.fluoride_column, "F-");
+}
+
+TEST_F(HydroPageTest, PiperStyleControlsWriteTheirOwnFields)
+{
+    std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
+    QSignalSpy table(page.get(), &PiperDiagramWidget::table_context_changed);
+    page->projection_opacity_spin->setValue(30.0);
+    EXPECT_DOUBLE_EQ(page->piper_style().projection_line_opacity, 0.3);
+    page->field_line_width_spin->setValue(2.25);
+    EXPECT_EQ(page->piper_style().dominance_line_width, 2.25);
+    EXPECT_EQ(page->piper_style().field_boundary_line_width, 2.25);
+    page->axis_title_size_spin->setValue(15.0);
+    EXPECT_EQ(page->piper_style().heading_font_size, 15.0);
+    page->dominance_color_combo->set_current_color("#ff0000");
+    page->projection_width_spin->setValue(3.0);
+    EXPECT_EQ(page->piper_style().projection_line_width, 3.0);
+    EXPECT_EQ(table.count(), 0);
+    // Each change reached the view's style, so the next render shows it.
+    const auto* drawn = page->piper_view()->rendered_piper();
+    ASSERT_TRUE(drawn);
+    for (const RenderLine& line : drawn->lines)
+        if (line.kind == "piper_dominance_50") {
+            EXPECT_EQ(line.width, 2.25);
+        }
+}
+
+TEST_F(HydroPageTest, PiperExportsAndTheirErrorBox)
+{
+    std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
+    page->set_samples({water("a")});
+    QTemporaryDir dir;
+    QString chosen;
+    kit_dialogs().save_file = [&chosen](const SaveFileRequest&) { return chosen; };
+    page->export_svg();  // cancelled: nothing written, nothing shown
+    EXPECT_TRUE(warnings.isEmpty());
+    chosen = dir.filePath("piper");
+    page->export_pdf();
+    EXPECT_TRUE(QFile::exists(chosen));  // the path is used as given
+    chosen = dir.filePath("view.svg");
+    page->export_current_view_svg();
+    EXPECT_TRUE(QFile::exists(chosen));
+    chosen = dir.filePath("missing/folder/p.svg");
+    page->export_svg();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("No se pudo completar la exportacion:\n"));
+    EXPECT_TRUE(informations.isEmpty());
+}
+
+// ---- Stiff ---------------------------------------------------------------------------
+
+TEST_F(HydroPageTest, StiffPageRowsAndRelabelledControls)
+{
+    std::unique_ptr<StiffDiagramWidget> page(make_afm_page<StiffDiagramWidget>());
+    EXPECT_EQ(page->diagram->id, "stiff-main");
+    EXPECT_FALSE(page->diagram->diagram_style().show_legend);
+    EXPECT_EQ(page->diagram->figure_width, 15.0);
+    EXPECT_EQ(page->diagram->figure_height, 10.0);
+    QFormLayout* form = page->options_form();
+    EXPECT_EQ(row_label(form, 0), "Variant");
+    EXPECT_EQ(row_label(form, 13), "F column");
+    EXPECT_EQ(row_field(form, 16), page->select_samples_button);
+    EXPECT_EQ(row_label(form, 25), "Sample polygon");
+    EXPECT_EQ(row_field(form, 29), page->reset_stiff_label_positions_button);
+    EXPECT_EQ(row_field(form, 30), page->show_line_check);
+    EXPECT_TRUE(page->marker_size_spin->isHidden());
+    EXPECT_EQ(form_label(page->options_form(), page->field_line_width_spin), "Polygon border width");
+    EXPECT_EQ(page->field_line_width_spin->value(), 1.5);
+    EXPECT_EQ(page->field_label_size_spin->value(), 10.0);
+    EXPECT_EQ(page->axis_title_size_spin->value(), 11.0);
+    EXPECT_EQ(page->fill_opacity_spin->value(), 55.0);
+    EXPECT_FALSE(page->manual_scale_spin->isEnabled());
+    EXPECT_FALSE(page->sample_fill_color_combo->isEnabled());
+    page->resize(1200, 800);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_GT(page->variant_combo->height(), 10);
+    EXPECT_GT(page->manual_scale_spin->height(), 10);
+
+    // Out-of-range values are shown clamped; an unrelated change stores what is shown.
+    StiffConfig restored;
+    restored.panel_columns = 6;
+    restored.scale_max = 0.0001;
+    restored.sodium_column = "Na (mg/L)";
+    restored.selected_sample_ids = {"x"};
+    page->set_config(restored);
+    EXPECT_EQ(page->panel_columns_spin->value(), 4);
+    EXPECT_EQ(page->column_combo("Na")->currentText(), "Na (mg/L)");
+    QSignalSpy table(page.get(), &StiffDiagramWidget::table_context_changed);
+    page->auto_scale_check->setChecked(false);
+    EXPECT_EQ(table.count(), 1);
+    EXPECT_TRUE(page->manual_scale_spin->isEnabled());
+    EXPECT_EQ(page->config.panel_columns, 4);
+    EXPECT_EQ(page->config.scale_max, 0.001);
+    EXPECT_EQ(page->config.sodium_column, "Na (mg/L)");
+    EXPECT_EQ(page->config.selected_sample_ids, QStringList{"x"});
+    page->show_values_check->setChecked(true);
+    EXPECT_TRUE(page->stiff_style().show_values);
+    EXPECT_EQ(table.count(), 1);
+    page->field_label_size_spin->setValue(12.0);
+    EXPECT_EQ(page->stiff_style().ion_label_font_size, 12.0);
+}
+
+TEST_F(HydroPageTest, StiffSamplesLayoutMergeAndFillOverrides)
+{
+    std::unique_ptr<StiffDiagramWidget> page(make_afm_page<StiffDiagramWidget>());
+    page->set_samples({});
+    EXPECT_EQ(page->sample_override_combo->count(), 0);
+    EXPECT_FALSE(page->column_combo("Na")->isEnabled());
+
+    const SamplePtr a = water("A"), b = water("B"), c = water("C"), d = water("D");
+    page->set_samples({a, b, c});
+    page->set_samples_preserving_layout({c, a});
+    auto ids = [&] {
+        QStringList out;
+        for (const SamplePtr& s : page->stiff_view()->layout_samples) out << s->sample_id;
+        return out;
+    };
+    EXPECT_EQ(ids(), (QStringList{"A", "B", "C"}));
+    page->set_samples_preserving_layout({d, a});
+    EXPECT_EQ(ids(), (QStringList{"A", "B", "C", "D"}));
+    ASSERT_TRUE(page->stiff_view()->rendered_stiff());
+    EXPECT_EQ(page->stiff_view()->rendered_stiff()->panel_bounds.size(), 2u);  // A and D drawn in their slots
+    EXPECT_EQ(page->sample_override_combo->count(), 2);
+    EXPECT_EQ(page->sample_override_combo->currentData().toString(), "A");  // still given: stays chosen
+
+    // Overrides: opacity then colour, each kept; clearing removes both.
+    page->sample_fill_opacity_spin->setValue(35.0);
+    EXPECT_DOUBLE_EQ(page->config.sample_fill_opacities.at("A"), 0.35);
+    page->sample_fill_color_combo->set_current_color("#00ff00");
+    page->_set_sample_fill_color("#00ff00");
+    EXPECT_EQ(page->config.sample_fill_colors.at("A"), "#00ff00");
+    EXPECT_DOUBLE_EQ(page->config.sample_fill_opacities.at("A"), 0.35);
+    page->clear_sample_fill_button->click();
+    EXPECT_FALSE(page->config.sample_fill_colors.contains("A"));
+    EXPECT_FALSE(page->config.sample_fill_opacities.contains("A"));
+    EXPECT_EQ(page->sample_fill_opacity_spin->value(), 55.0);  // showing it created no override
+    EXPECT_FALSE(page->config.sample_fill_opacities.contains("A"));
+}
+
+TEST_F(HydroPageTest, StiffSelectionDialogAndLabelDrag)
+{
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 15; ++i) samples.push_back(water(QStringLiteral("S%1").arg(i)));
+    {
+        StiffSampleSelectionDialog dialog(samples, {}, 9);
+        EXPECT_EQ(dialog.selected_sample_ids().size(), 9);
+        EXPECT_TRUE(dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_EQ(dialog.status->text(), "9 sample(s) selected; maximum 9.");
+        dialog.list_widget->item(12)->setCheckState(Qt::Checked);
+        EXPECT_FALSE(dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_EQ(dialog.status->styleSheet(), "color: #b91c1c;");
+    }
+    EXPECT_EQ(StiffSampleSelectionDialog(samples, {}, 0).maximum, 1);
+    EXPECT_EQ(StiffSampleSelectionDialog(samples, {}, 20).maximum, 12);
+    {
+        // Stored B, Z: B listed first and ticked, Z not listed.
+        StiffSampleSelectionDialog dialog(samples, {"S3", "Z"}, 9);
+        EXPECT_EQ(dialog.list_widget->item(0)->data(Qt::UserRole).toString(), "S3");
+        EXPECT_EQ(dialog.selected_sample_ids(), QStringList{"S3"});
+    }
+
+    std::unique_ptr<StiffDiagramWidget> page(make_afm_page<StiffDiagramWidget>());
+    page->set_samples(samples);
+    page->dialog_runner = [](StiffSampleSelectionDialog& dialog) {
+        for (int i = 0; i < dialog.list_widget->count(); ++i) dialog.list_widget->item(i)->setCheckState(Qt::Unchecked);
+        dialog.list_widget->item(4)->setCheckState(Qt::Checked);
+        dialog.list_widget->item(1)->setCheckState(Qt::Checked);
+        return true;
+    };
+    page->select_samples_button->click();
+    EXPECT_EQ(page->config.selected_sample_ids, (QStringList{"S1", "S4"}));
+    ASSERT_EQ(page->stiff_view()->_stiff_sample_polygons.size(), 2u);
+
+    // A click inside a polygon finds its sample; a dragged label is stored as an offset.
+    page->resize(1200, 800);
+    page->show();
+    StiffGraphicsView* view = page->stiff_view();
+    const RenderPolygon polygon = view->_stiff_sample_polygons[1];
+    double x = 0, y = 0;
+    for (const Point& p : polygon.points) {
+        x += p.x / polygon.points.size();
+        y += p.y / polygon.points.size();
+    }
+    const auto hit = view->_sample_point_at(view->mapFromScene(QPointF(x, y)));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->sample_id, "S4");
+    const Rect canvas = view->rendered()->original_diagram_canvas_bounds;
+    view->_set_field_label_position(page->diagram->diagram_style(), "S4:title", {100, 100}, {110, 95}, canvas);
+    EXPECT_EQ(page->diagram->diagram_style().stiff_label_offsets.at("S4:title"), (PointOffset{10.0, -5.0}));
+    view->reset_stiff_label_positions();
+    EXPECT_TRUE(page->diagram->diagram_style().stiff_label_offsets.empty());
+}

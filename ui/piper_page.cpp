@@ -1,0 +1,539 @@
+#include "ui/piper_page.h"
+
+#include "core/errors.h"
+#include "diagrams/hydro_vector_export.h"
+#include "ui/annotation_style_panels.h"
+#include "ui/color_combo.h"
+#include "ui/kit_dialogs.h"
+#include "ui/polygon_style_panel.h"
+#include "ui/ui_text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <set>
+
+namespace varonite {
+
+// ---- Shared helpers ------------------------------------------------------------------
+
+namespace detail {
+
+const std::vector<std::pair<QString, QString>>& hydro_ion_default_columns()
+{
+    static const std::vector<std::pair<QString, QString>> columns = {
+        {QStringLiteral("Na"), QStringLiteral("Na")},     {QStringLiteral("K"), QStringLiteral("K")},
+        {QStringLiteral("Ca"), QStringLiteral("Ca")},     {QStringLiteral("Mg"), QStringLiteral("Mg")},
+        {QStringLiteral("Cl"), QStringLiteral("Cl")},     {QStringLiteral("SO4"), QStringLiteral("SO4")},
+        {QStringLiteral("HCO3"), QStringLiteral("HCO3")}, {QStringLiteral("CO3"), QStringLiteral("CO3")},
+        {QStringLiteral("F"), QStringLiteral("F-")}};
+    return columns;
+}
+
+void fill_column_combo(QComboBox* combo, const QString& configured, const QStringList& sorted_keys)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItem(configured);
+    for (const QString& key : sorted_keys)
+        if (key != configured) combo->addItem(key);
+    combo->setCurrentIndex(0);
+    combo->setEnabled(combo->count() > 1);
+}
+
+void select_configured_column(QComboBox* combo, const QString& column)
+{
+    const QSignalBlocker blocker(combo);
+    int index = combo->findText(column, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        // A restored mapping names a column the offered samples lack: it stays the
+        // mapping (shown first) instead of being replaced by whatever is shown.
+        combo->insertItem(0, column);
+        index = 0;
+        combo->setEnabled(combo->count() > 1);
+    }
+    combo->setCurrentIndex(index);
+}
+
+QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples)
+{
+    std::set<QString> keys;  // QString orders by UTF-16 code units: character-code order
+    for (const SamplePtr& sample : samples)
+        if (sample)
+            for (const auto& entry : sample->chemistry) keys.insert(entry.first);
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(keys.size()));
+    for (const QString& key : keys) out.append(key);
+    return out;
+}
+
+QString plain_tooltip(const QStringList& lines)
+{
+    if (lines.isEmpty()) return {};
+    return QStringLiteral("<qt>") + lines.join(u'\n').toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) +
+           QStringLiteral("</qt>");
+}
+
+void hide_form_row(QFormLayout* form, QWidget* control)
+{
+    if (!control) return;
+    // The form hides the whole row, so its spacing goes too and the rows keep their height.
+    int row = -1;
+    QFormLayout::ItemRole role{};
+    form->getWidgetPosition(control, &row, &role);
+    if (row >= 0) form->setRowVisible(row, false);
+    control->hide();
+    if (QWidget* label = form->labelForField(control)) label->hide();
+}
+
+void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    // The form is rebuilt rather than inserted into: rows inserted above rows it has
+    // already laid out get no height. The base rows are taken out and added back below.
+    struct Taken {
+        QLayoutItem* label = nullptr;
+        QLayoutItem* field = nullptr;
+    };
+    std::vector<Taken> base;
+    while (form->rowCount() > 0) {
+        const QFormLayout::TakeRowResult row = form->takeRow(0);
+        base.push_back({row.labelItem, row.fieldItem});
+    }
+    for (const auto& [text, control] : rows) {
+        if (text.isEmpty()) {
+            form->addRow(control);
+        } else {
+            auto* label = new QLabel(ui_text(text));
+            label->setTextFormat(Qt::PlainText);
+            form->addRow(label, control);
+        }
+    }
+    for (const Taken& row : base) {
+        QWidget* label = row.label ? row.label->widget() : nullptr;
+        QWidget* field = row.field ? row.field->widget() : nullptr;
+        QLayout* field_layout = row.field ? row.field->layout() : nullptr;
+        if (label && field) form->addRow(label, field);
+        else if (label && field_layout) form->addRow(label, field_layout);
+        else if (field) form->addRow(field);
+        else if (field_layout) form->addRow(field_layout);
+        // The items only wrapped the widgets and layouts, which the form now holds anew.
+        if (row.label && row.label->widget()) delete row.label;
+        if (row.field && row.field->widget()) delete row.field;
+    }
+}
+
+void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,
+                const std::function<void(const QString&)>& write)
+{
+    // The path goes to the writer as the dialog gave it; no success box follows.
+    const QString path = kit_dialogs().save_file({.parent = page, .caption = caption, .path = file_name, .filter = filter});
+    if (path.isEmpty()) return;
+    try {
+        write(path);
+    } catch (const std::exception& error) {
+        const auto* own = dynamic_cast<const VaroniteError*>(&error);
+        const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
+        show_kit_warning(page, QStringLiteral("No se pudo completar la exportacion:\n") + message);
+    }
+}
+
+void select_data(QComboBox* combo, const QString& value)
+{
+    combo->setCurrentIndex(std::max(0, combo->findData(value)));
+}
+
+QString column_or(const QComboBox* combo, const QString& fallback)
+{
+    const QString text = combo->currentText().trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+}  // namespace detail
+
+// ---- View ----------------------------------------------------------------------------
+
+PiperGraphicsView::PiperGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle style_, QWidget* parent)
+    : AfmGraphicsView(std::move(diagram_), std::move(style_), parent)
+{
+}
+
+void PiperGraphicsView::set_config(PiperConfig config_)
+{
+    config = std::move(config_);
+    redraw();
+}
+
+const RenderedPiperDiagram* PiperGraphicsView::rendered_piper() const
+{
+    return dynamic_cast<const RenderedPiperDiagram*>(_rendered.get());
+}
+
+RenderedDiagramPtr PiperGraphicsView::render_record()
+{
+    const PiperStyle* piper = style.as<PiperStyle>();
+    PiperStyle fallback;
+    if (!piper) {
+        // A style of another kind keeps its ternary fields; the Piper fields default.
+        static_cast<AfmStyle&>(fallback) = style.base();
+        piper = &fallback;
+    }
+    return std::make_shared<RenderedPiperDiagram>(render_piper_diagram(*diagram, {.style = piper,
+                                                                                  .config = &config,
+                                                                                  .samples = samples,
+                                                                                  .group_styles = &group_styles,
+                                                                                  .selected_sample_ids = &selected_sample_ids,
+                                                                                  .view_scale = current_view_scale()}));
+}
+
+std::optional<std::array<Point, 3>> PiperGraphicsView::rendered_triangle() const
+{
+    if (const RenderedPiperDiagram* piper = rendered_piper()) return piper->cation_triangle;
+    return std::nullopt;
+}
+
+bool PiperGraphicsView::is_sample_marker_kind(const QString& kind) const
+{
+    // All three markers of a sample are picked, selected and ringed as the sample.
+    return kind == QLatin1String("piper_cation_sample") || kind == QLatin1String("piper_anion_sample") ||
+           kind == QLatin1String("piper_diamond_sample");
+}
+
+// ---- Page ----------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Diagram> piper_page_document(std::shared_ptr<Diagram> given)
+{
+    if (given) return given;
+    auto made = std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("piper-main"), .diagram_type = PIPER_DIAGRAM_TYPE});
+    made->diagram_style().show_legend = true;
+    made->resize(16.0, 13.5);
+    return made;
+}
+
+AfmPageOptions piper_page_options(std::shared_ptr<Diagram> given)
+{
+    std::shared_ptr<Diagram> diagram = piper_page_document(std::move(given));
+    PiperStyle style;
+    style.diagram_style = diagram->text_style;  // the diagram's own object, shared
+    return AfmPageOptions{.diagram = diagram,
+                          .initial_style = TernaryStyle(style),
+                          .view_factory = [](std::shared_ptr<Diagram> d, TernaryStyle s) -> AfmGraphicsView* {
+                              return new PiperGraphicsView(std::move(d), std::move(s));
+                          },
+                          .toolbar_name = QStringLiteral("Piper"),
+                          .options_name = QStringLiteral("Piper Options")};
+}
+
+QDoubleSpinBox* spin(double minimum, double maximum, int decimals, const QString& suffix = {})
+{
+    auto* box = new QDoubleSpinBox();
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    box->setSingleStep(1.0);
+    box->setSuffix(suffix);
+    return box;
+}
+
+}  // namespace
+
+PiperDiagramWidget::PiperDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
+    : AfmDiagramWidget(piper_page_options(std::move(diagram_)), parent)
+{
+    // Rows are inserted before base rows are hidden: a form that hides rows first lays
+    // out rows inserted above them with too little height.
+    _build_piper_controls();
+    _hide_irrelevant_afm_controls();
+    _sync_config_controls();
+    auto changed = [this] { update_piper_config(); };
+    connect(input_unit_combo, &QComboBox::currentIndexChanged, this, changed);
+    connect(carbonate_mode_combo, &QComboBox::currentIndexChanged, this, changed);
+    for (QCheckBox* check : {include_fluoride_check, optional_zero_check, show_piper_grid_check, show_dominance_check,
+                             show_projection_check, show_cbe_tooltip_check})
+        connect(check, &QCheckBox::toggled, this, changed);
+    connect(balance_warning_spin, &QDoubleSpinBox::valueChanged, this, changed);
+    for (const auto& entry : column_combos) connect(entry.second, &QComboBox::currentTextChanged, this, changed);
+    connect(projection_width_spin, &QDoubleSpinBox::valueChanged, this, [this] { update_style(projection_width_spin); });
+    connect(projection_opacity_spin, &QDoubleSpinBox::valueChanged, this,
+            [this] { update_style(projection_opacity_spin); });
+    connect(dominance_color_combo, &MarkerColorComboBox::color_changed, this,
+            [this] { update_style(dominance_color_combo); });
+    _sync_warning_label();
+}
+
+const PiperStyle& PiperDiagramWidget::piper_style() const
+{
+    static const PiperStyle fallback;
+    const PiperStyle* own = style.as<PiperStyle>();
+    return own ? *own : fallback;
+}
+
+QString PiperDiagramWidget::form_label_text(QWidget* field) const
+{
+    auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field));
+    return label ? label->text() : QString();
+}
+
+QComboBox* PiperDiagramWidget::column_combo(const QString& key) const
+{
+    for (const auto& entry : column_combos)
+        if (entry.first == key) return entry.second;
+    return nullptr;
+}
+
+void PiperDiagramWidget::_set_form_label(QWidget* field, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field))) label->setText(ui_text(text));
+}
+
+void PiperDiagramWidget::_hide_irrelevant_afm_controls()
+{
+    const QStringList annotation_tools = {QStringLiteral("Add text"), QStringLiteral("Add polygon"),
+                                          QStringLiteral("Add arrow")};
+    for (QAction* action : findChildren<QAction*>())
+        for (const QString& caption : annotation_tools)
+            if (action->text() == ui_text(caption) || action->text() == caption) action->setVisible(false);
+    add_polygon_action->setVisible(false);
+    add_text_action->setVisible(false);
+    add_arrow_action->setVisible(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             show_line_check, plot_subalkaline_only_check, line_color_combo, line_width_spin, side_tick_length_spin,
+             side_tick_width_spin, side_tick_spacing_spin, reset_afm_field_label_positions_button})
+        detail::hide_form_row(options_form(), control);
+    for (QWidget* panel : std::initializer_list<QWidget*>{polygon_style_panel, text_style_panel, arrow_style_panel})
+        if (panel) panel->hide();
+    _set_form_label(field_line_width_spin, QStringLiteral("Dominance guide width"));
+    _set_form_label(field_label_size_spin, QStringLiteral("Component label size"));
+    _set_form_label(axis_title_size_spin, QStringLiteral("Heading size"));
+    reset_axis_title_positions_button->setText(ui_text(QStringLiteral("Reset Piper label positions")));
+}
+
+void PiperDiagramWidget::_build_piper_controls()
+{
+    input_unit_combo = new QComboBox();
+    input_unit_combo->addItem(QStringLiteral("mg/L"), STIFF_UNIT_MG_L);
+    input_unit_combo->addItem(QStringLiteral("meq/L"), STIFF_UNIT_MEQ_L);
+    carbonate_mode_combo = new QComboBox();
+    carbonate_mode_combo->addItem(ui_text(QStringLiteral("HCO3 + CO3 species")), STIFF_CARBONATE_SPECIES);
+    carbonate_mode_combo->addItem(ui_text(QStringLiteral("Alkalinity as CaCO3")), STIFF_ALKALINITY_AS_CACO3);
+    include_fluoride_check = new QCheckBox(ui_text(QStringLiteral("Include F with Cl")));
+    optional_zero_check = new QCheckBox(ui_text(QStringLiteral("Missing K, CO3 and F = 0")));
+    for (const auto& [key, default_column] : detail::hydro_ion_default_columns()) {
+        auto* combo = new QComboBox();
+        combo->setEditable(false);
+        combo->addItem(default_column);
+        combo->setEnabled(false);
+        column_combos.emplace_back(key, combo);
+    }
+    show_piper_grid_check = new QCheckBox(ui_text(QStringLiteral("Show 20% grid")));
+    show_dominance_check = new QCheckBox(ui_text(QStringLiteral("Show 50% dominance guides")));
+    show_projection_check = new QCheckBox(ui_text(QStringLiteral("Show triangle-to-diamond projections")));
+    show_cbe_tooltip_check = new QCheckBox(ui_text(QStringLiteral("Include charge balance in tooltips")));
+    balance_warning_spin = spin(0.0, 100.0, 1, QStringLiteral(" %"));
+    projection_width_spin = spin(0.1, 10.0, 1);
+    projection_opacity_spin = spin(0.0, 100.0, 0, QStringLiteral(" %"));
+    dominance_color_combo = new MarkerColorComboBox();
+
+    std::vector<std::pair<QString, QWidget*>> rows = {{QStringLiteral("Input units"), input_unit_combo},
+                                                      {QStringLiteral("Carbonate source"), carbonate_mode_combo},
+                                                      {QString(), include_fluoride_check},
+                                                      {QString(), optional_zero_check}};
+    for (const auto& entry : column_combos) rows.emplace_back(entry.first + QStringLiteral(" column"), entry.second);
+    rows.insert(rows.end(), {{QString(), show_piper_grid_check},
+                             {QString(), show_dominance_check},
+                             {QString(), show_projection_check},
+                             {QString(), show_cbe_tooltip_check},
+                             {QStringLiteral("CBE warning"), balance_warning_spin},
+                             {QStringLiteral("Projection width"), projection_width_spin},
+                             {QStringLiteral("Projection opacity"), projection_opacity_spin},
+                             {QStringLiteral("Dominance guide color"), dominance_color_combo}});
+    detail::insert_rows_at_top(options_form(), rows);
+}
+
+std::vector<std::pair<QString, QString>> PiperDiagramWidget::_config_columns() const
+{
+    return {{QStringLiteral("Na"), config.sodium_column},       {QStringLiteral("K"), config.potassium_column},
+            {QStringLiteral("Ca"), config.calcium_column},      {QStringLiteral("Mg"), config.magnesium_column},
+            {QStringLiteral("Cl"), config.chloride_column},     {QStringLiteral("SO4"), config.sulfate_column},
+            {QStringLiteral("HCO3"), config.bicarbonate_column}, {QStringLiteral("CO3"), config.carbonate_column},
+            {QStringLiteral("F"), config.fluoride_column}};
+}
+
+void PiperDiagramWidget::_sync_config_controls()
+{
+    _syncing_piper_controls = true;
+    detail::select_data(input_unit_combo, config.input_unit);
+    detail::select_data(carbonate_mode_combo, config.carbonate_mode);
+    include_fluoride_check->setChecked(config.include_fluoride);
+    optional_zero_check->setChecked(config.optional_missing_as_zero);
+    for (const auto& [key, column] : _config_columns()) detail::select_configured_column(column_combo(key), column);
+    show_piper_grid_check->setChecked(config.show_grid);
+    show_dominance_check->setChecked(config.show_dominance_guides);
+    show_projection_check->setChecked(config.show_projection_lines);
+    show_cbe_tooltip_check->setChecked(config.show_charge_balance_in_tooltip);
+    balance_warning_spin->setValue(config.charge_balance_warning_percent);
+    const PiperStyle& s = piper_style();
+    projection_width_spin->setValue(s.projection_line_width);
+    projection_opacity_spin->setValue(s.projection_line_opacity * 100.0);
+    dominance_color_combo->set_current_color(s.dominance_line_color);
+    // The relabelled base rows show the Piper fields they drive.
+    field_line_width_spin->setValue(s.dominance_line_width);
+    field_label_size_spin->setValue(s.component_label_font_size);
+    axis_title_size_spin->setValue(s.heading_font_size);
+    _syncing_piper_controls = false;
+}
+
+void PiperDiagramWidget::sync_controls_from_style()
+{
+    AfmDiagramWidget::sync_controls_from_style();
+    if (!projection_width_spin) return;
+    const PiperStyle& s = piper_style();
+    const QSignalBlocker a(field_line_width_spin), b(field_label_size_spin), c(axis_title_size_spin),
+        d(projection_width_spin), e(projection_opacity_spin);
+    field_line_width_spin->setValue(s.dominance_line_width);
+    field_label_size_spin->setValue(s.component_label_font_size);
+    axis_title_size_spin->setValue(s.heading_font_size);
+    projection_width_spin->setValue(s.projection_line_width);
+    projection_opacity_spin->setValue(s.projection_line_opacity * 100.0);
+    dominance_color_combo->set_current_color(s.dominance_line_color);
+}
+
+void PiperDiagramWidget::update_piper_config()
+{
+    if (_syncing_piper_controls) return;
+    PiperConfig next = config;
+    next.input_unit = input_unit_combo->currentData().toString();
+    next.carbonate_mode = carbonate_mode_combo->currentData().toString();
+    next.sodium_column = detail::column_or(column_combo("Na"), QStringLiteral("Na"));
+    next.potassium_column = detail::column_or(column_combo("K"), QStringLiteral("K"));
+    next.calcium_column = detail::column_or(column_combo("Ca"), QStringLiteral("Ca"));
+    next.magnesium_column = detail::column_or(column_combo("Mg"), QStringLiteral("Mg"));
+    next.chloride_column = detail::column_or(column_combo("Cl"), QStringLiteral("Cl"));
+    next.sulfate_column = detail::column_or(column_combo("SO4"), QStringLiteral("SO4"));
+    next.bicarbonate_column = detail::column_or(column_combo("HCO3"), QStringLiteral("HCO3"));
+    next.carbonate_column = detail::column_or(column_combo("CO3"), QStringLiteral("CO3"));
+    next.fluoride_column = detail::column_or(column_combo("F"), QStringLiteral("F-"));
+    next.include_fluoride = include_fluoride_check->isChecked();
+    next.optional_missing_as_zero = optional_zero_check->isChecked();
+    next.show_grid = show_piper_grid_check->isChecked();
+    next.show_dominance_guides = show_dominance_check->isChecked();
+    next.show_projection_lines = show_projection_check->isChecked();
+    next.show_charge_balance_in_tooltip = show_cbe_tooltip_check->isChecked();
+    next.charge_balance_warning_percent = balance_warning_spin->value();
+    config = std::move(next);
+    piper_view()->set_config(config);
+    _sync_warning_label();
+    Q_EMIT table_context_changed();
+}
+
+void PiperDiagramWidget::set_samples(std::vector<SamplePtr> samples)
+{
+    const QStringList keys = detail::sorted_chemistry_keys(samples);
+    for (const auto& [key, column] : _config_columns()) detail::fill_column_combo(column_combo(key), column, keys);
+    AfmDiagramWidget::set_samples(std::move(samples));
+}
+
+void PiperDiagramWidget::set_config(PiperConfig config_)
+{
+    config = std::move(config_);
+    _sync_config_controls();
+    piper_view()->set_config(config);
+    _sync_warning_label();
+}
+
+void PiperDiagramWidget::update_style(QObject* changed)
+{
+    if (!projection_width_spin) {
+        AfmDiagramWidget::update_style(changed);
+        return;
+    }
+    if (_syncing_piper_controls) return;
+    // Only the changed control's field is written, so values a control shows more
+    // coarsely than the style stores are not rounded by an unrelated edit.
+    std::vector<std::pair<QString, Record>> fields;
+    if (changed == projection_width_spin) fields.emplace_back("projection_line_width", projection_width_spin->value());
+    else if (changed == projection_opacity_spin)
+        fields.emplace_back("projection_line_opacity", projection_opacity_spin->value() / 100.0);
+    else if (changed == dominance_color_combo)
+        fields.emplace_back("dominance_line_color", Record(dominance_color_combo->current_color()));
+    else if (changed == field_line_width_spin) {
+        fields.emplace_back("field_boundary_line_width", field_line_width_spin->value());
+        fields.emplace_back("dominance_line_width", field_line_width_spin->value());
+    } else if (changed == field_label_size_spin) {
+        fields.emplace_back("field_label_font_size", field_label_size_spin->value());
+        fields.emplace_back("component_label_font_size", field_label_size_spin->value());
+    } else if (changed == axis_title_size_spin) {
+        fields.emplace_back("heading_font_size", axis_title_size_spin->value());
+    }
+    if (fields.empty() || changed == axis_title_size_spin) {
+        // The base writes the shared diagram-style settings (the heading size also
+        // reaches the diagram's axis-title size) and redraws.
+        if (!fields.empty()) set_style_quietly(style.with_fields(fields));
+        AfmDiagramWidget::update_style(changed);
+        return;
+    }
+    set_style_quietly(style.with_fields(fields));
+    _sync_warning_label();
+}
+
+void PiperDiagramWidget::_sync_warning_label()
+{
+    const RenderedPiperDiagram* rendered = piper_view() ? piper_view()->rendered_piper() : nullptr;
+    const QStringList warnings = rendered ? rendered->warnings : QStringList();
+    warning_label->setText(QString::number(warnings.size()) + QStringLiteral(" Piper warning(s)"));
+    warning_label->setToolTip(detail::plain_tooltip(warnings));
+}
+
+void PiperDiagramWidget::export_svg()
+{
+    detail::run_export(this, QStringLiteral("Export Piper as SVG"), QStringLiteral("varonite-piper.svg"),
+               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                   export_piper_svg(path, {.diagram = diagram.get(),
+                                           .style = &piper_style(),
+                                           .config = &config,
+                                           .samples = view->samples,
+                                           .group_styles = &view->group_styles});
+               });
+}
+
+void PiperDiagramWidget::export_current_view_svg()
+{
+    detail::run_export(this, QStringLiteral("Export Piper view as SVG"), QStringLiteral("varonite-piper-view.svg"),
+               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                   const QRectF shown = view->current_scene_view_box();
+                   export_piper_svg(path,
+                                    {.diagram = diagram.get(),
+                                     .style = &piper_style(),
+                                     .config = &config,
+                                     .samples = view->samples,
+                                     .group_styles = &view->group_styles,
+                                     .view = {.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(),
+                                                                                shown.height()},
+                                              .svg_width = double(view->viewport()->width()),
+                                              .svg_height = double(view->viewport()->height()),
+                                              .view_scale = view->current_view_scale(),
+                                              .scale_text_for_view = true}});
+               });
+}
+
+void PiperDiagramWidget::export_pdf()
+{
+    detail::run_export(this, QStringLiteral("Export Piper as PDF"), QStringLiteral("varonite-piper.pdf"),
+               QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
+                   export_piper_pdf(path, {.diagram = diagram.get(),
+                                           .style = &piper_style(),
+                                           .config = &config,
+                                           .samples = view->samples,
+                                           .group_styles = &view->group_styles});
+               });
+}
+
+}  // namespace varonite

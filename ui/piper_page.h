@@ -1,0 +1,122 @@
+#pragma once
+// The Piper page: the ternary page base adapted to water chemistry. Its options panel
+// maps the ion columns, chooses units and carbonate source and switches the grid,
+// guides and projections; its view draws render_piper_diagram's record.
+
+#include "diagrams/piper_rendering.h"
+#include "ui/afm_graphics_view.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+
+namespace varonite {
+
+class MarkerColorComboBox;
+
+class PiperGraphicsView : public AfmGraphicsView {
+    Q_OBJECT
+
+public:
+    PiperGraphicsView(std::shared_ptr<Diagram> diagram, TernaryStyle style, QWidget* parent = nullptr);
+
+    // Stores the configuration and redraws, also when it equals the current one.
+    void set_config(PiperConfig config);
+    // The last Piper record; null before the first render.
+    const RenderedPiperDiagram* rendered_piper() const;
+
+    PiperConfig config;
+
+protected:
+    RenderedDiagramPtr render_record() override;
+    std::optional<std::array<Point, 3>> rendered_triangle() const override;
+    bool is_sample_marker_kind(const QString& kind) const override;
+};
+
+class PiperDiagramWidget : public AfmDiagramWidget {
+    Q_OBJECT
+
+public:
+    // None: a new "piper-main" diagram of 16 x 13.5 cm that draws its legend.
+    explicit PiperDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    void set_samples(std::vector<SamplePtr> samples) override;
+    // The configured column of each ion key, in key order.
+    std::vector<std::pair<QString, QString>> _config_columns() const;
+    // A restored or pasted configuration: shown, handed to the view; no table signal.
+    void set_config(PiperConfig config);
+    void _sync_config_controls();
+    void update_piper_config();
+    void update_style(QObject* changed) override;
+    void sync_controls_from_style() override;
+    void _sync_warning_label() override;
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
+
+    const PiperStyle& piper_style() const;
+    PiperGraphicsView* piper_view() const { return static_cast<PiperGraphicsView*>(view); }
+    // Label text of a control in the options form; empty when it has none.
+    QString form_label_text(QWidget* field) const;
+
+    PiperConfig config;
+    bool _syncing_piper_controls = false;
+    QComboBox* input_unit_combo = nullptr;
+    QComboBox* carbonate_mode_combo = nullptr;
+    QCheckBox* include_fluoride_check = nullptr;
+    QCheckBox* optional_zero_check = nullptr;
+    std::vector<std::pair<QString, QComboBox*>> column_combos;  // ion key -> its column selector, in key order
+    QCheckBox* show_piper_grid_check = nullptr;
+    QCheckBox* show_dominance_check = nullptr;
+    QCheckBox* show_projection_check = nullptr;
+    QCheckBox* show_cbe_tooltip_check = nullptr;
+    QDoubleSpinBox* balance_warning_spin = nullptr;
+    QDoubleSpinBox* projection_width_spin = nullptr;
+    QDoubleSpinBox* projection_opacity_spin = nullptr;
+    MarkerColorComboBox* dominance_color_combo = nullptr;
+
+    QComboBox* column_combo(const QString& key) const;
+
+Q_SIGNALS:
+    void table_context_changed();
+
+private:
+    void _hide_irrelevant_afm_controls();
+    void _set_form_label(QWidget* field, const QString& text);
+    void _build_piper_controls();
+};
+
+namespace detail {
+// The nine ion keys with the default column of each, in selector order.
+const std::vector<std::pair<QString, QString>>& hydro_ion_default_columns();
+// Refills a column selector: the configured column first, then every other sample
+// key in character-code order; enabled only when there is a choice.
+void fill_column_combo(QComboBox* combo, const QString& configured, const QStringList& sorted_keys);
+// Makes `column` present (inserted first when missing) and selected, signals blocked.
+void select_configured_column(QComboBox* combo, const QString& column);
+// Every chemistry key of the samples, sorted by character code.
+QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples);
+// The plain-text tooltip of a list of warnings (names never read as markup).
+QString plain_tooltip(const QStringList& lines);
+// Puts the rows (label text, or none for a spanning control) above the form's rows.
+void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows);
+// Hides a control of the form and its label.
+void hide_form_row(QFormLayout* form, QWidget* control);
+// Asks for a target and writes it; a writer error is shown in the failed-export box
+// (the writer's message under a fixed first line). A cancelled dialog writes nothing.
+void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,
+                const std::function<void(const QString&)>& write);
+// Selects the item carrying `value`, or the first item.
+void select_data(QComboBox* combo, const QString& value);
+// The combo's text without surrounding blanks, or `fallback` when that is empty.
+QString column_or(const QComboBox* combo, const QString& fallback);
+}  // namespace detail
+
+}  // namespace varonite
