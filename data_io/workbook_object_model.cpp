@@ -463,8 +463,6 @@ public:
         for (const MergedCellRange& m : _merged) extend(m.max_row, m.max_column);
         for (const auto& [key, link] : _links) extend(key.first, key.second);
         for (const auto& [key, text] : _comments) extend(key.first, key.second);
-        if (max_row * max_column > _limit)
-            throw WorkbookGridTooLargeError(workbook_too_large_message(_entry.name, max_row, max_column, _limit));
 
         SheetGridFields fields;
         fields.name = _entry.name;
@@ -562,6 +560,13 @@ private:
                 if (key.second > MAX_WORKSHEET_COLUMNS)
                     throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
                 previous_column = key.second;
+                // Stored cells count, not the used range's area: a stray cell far from
+                // the data costs one cell.
+                _extent_row = std::max(_extent_row, key.first);
+                _extent_column = std::max(_extent_column, key.second);
+                if (++_stored_cells > _limit)
+                    throw WorkbookGridTooLargeError(
+                        workbook_too_large_message(_entry.name, _extent_row, _extent_column, _limit));
                 take_cells(1);
                 _cells[key] = RawCell{c, key.first, key.second};
                 if (const XmlElement* f = c->first_child(MAIN_NS_UTF8, u"f")) note_shared_formula(*f, key);
@@ -815,6 +820,9 @@ private:
     const StyleTable& _styles;
     bool _date_1904;
     std::int64_t _limit;
+    std::int64_t _stored_cells = 0;
+    std::int64_t _extent_row = 1;
+    std::int64_t _extent_column = 1;
     const std::map<QString, std::pair<QString, std::optional<QString>>>& _cached;
     CellBudget& _budget;
     mutable std::int64_t _place_row = 0;

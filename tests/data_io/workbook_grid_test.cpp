@@ -405,9 +405,14 @@ TEST(FastWorkbookReader, FailuresAreReadableAndNamed)
                     .contains(QStringLiteral("document type declaration")));
     EXPECT_TRUE(error_message<WorkbookGridError>([] { read_workbook_grid_fast(fixture("bomb.xlsx")); })
                     .contains(QStringLiteral("safe limit")));
-    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([] { read_workbook_grid_fast(fixture("too_large.xlsx")); }),
+    // A declared range of two million positions over sixteen stored cells reads; the
+    // limit counts stored cells.
+    const SheetGrid declared_large = read_workbook_grid_fast(fixture("too_large.xlsx")).sheets.at(0);
+    EXPECT_EQ(declared_large.cells().size(), 16u);
+    EXPECT_EQ(declared_large.max_row() * declared_large.max_column(), 2001000);
+    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([] { read_workbook_grid_fast(fixture("too_large.xlsx"), 15); }),
               "Worksheet 'Calc' reports a used range of 2,001 rows x 1,000 columns (2,001,000 cells), exceeding the "
-              "safe analysis limit of 2,000,000.");
+              "safe analysis limit of 15.");
 }
 
 TEST(ZipPackageLimits, MemberCapHoldsWhileInflating)
@@ -454,14 +459,15 @@ TEST_F(FastReaderEdgeCases, UsedRangeFromDimensionCellsAndMerges)
     EXPECT_EQ(s.max_row() * s.max_column(), DEFAULT_MAX_GRID_CELLS);
 }
 
-TEST_F(FastReaderEdgeCases, WholeSheetDimensionIsRefusedWithGroupedNumbers)
+TEST_F(FastReaderEdgeCases, WholeSheetDimensionCountsStoredCellsWithGroupedNumbers)
 {
     MiniWorkbook book;
     book.sheets_xml["sheet1.xml"] =
         worksheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>");
-    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([&] { read(book); }),
+    EXPECT_EQ(read(book).sheets.at(0).cells().size(), 2u);
+    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([&] { read(book, 1); }),
               "Worksheet 'Sheet1' reports a used range of 1,048,576 rows x 16,384 columns (17,179,869,184 cells), "
-              "exceeding the safe analysis limit of 2,000,000.");
+              "exceeding the safe analysis limit of 1.");
     // Positions beyond the worksheet's bounds are a read failure, never an overflow.
     book.sheets_xml["sheet1.xml"] = worksheet_xml("<row r=\"9999999999999\"><c r=\"A1\"><v>1</v></c></row>");
     EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(book); }).contains(QStringLiteral("beyond the last worksheet row")));
