@@ -312,3 +312,29 @@ static void BM_FullReaderNoDimension(benchmark::State& state)
     report_peak_memory(state);
 }
 BENCHMARK(BM_FullReaderNoDimension)->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 2,000,000-cell sheet as python3-openpyxl's write-only mode saves it (no
+// <dimension>); bench/compare_workbook_readers.py or any openpyxl script writes
+// openpyxl_2m.xlsx into the bench folder, and the case is skipped without it.
+static void read_openpyxl_file(benchmark::State& state, bool lossless)
+{
+    const QString path = bench_dir() + QStringLiteral("/openpyxl_2m.xlsx");
+    if (!QFile::exists(path)) {
+        state.SkipWithError("openpyxl_2m.xlsx not written");
+        return;
+    }
+    for (auto _ : state) {
+        try {
+            WorkbookGrid grid = lossless ? read_workbook_grid(path) : read_workbook_grid_fast(path);
+            benchmark::DoNotOptimize(grid.sheets.front().cells().size());
+            state.counters["refused"] = 0;
+        } catch (const VaroniteError&) {
+            state.counters["refused"] = 1;
+        }
+    }
+    report_peak_memory(state);
+}
+static void BM_FastReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, false); }
+BENCHMARK(BM_FastReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
+static void BM_FullReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, true); }
+BENCHMARK(BM_FullReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
