@@ -340,15 +340,12 @@ WorkbookCell WorkbookCell::plain_interned(std::int64_t row, std::int64_t column,
                                           const QString* data_type, const QString* number_format,
                                           std::int64_t style_id, bool is_date)
 {
-    if (data_type == nullptr || number_format == nullptr)
-        return plain(row, column, std::move(raw_value), data_type ? *data_type : QString(),
-                     number_format ? *number_format : QString(), style_id, is_date);
     WorkbookCell cell;
     cell._raw_value = std::move(raw_value);
     cell._is_date = is_date;
     cell.set_position(row, column, style_id);
-    cell._data_type = data_type;
-    cell._number_format = number_format;
+    cell._data_type = data_type != nullptr ? data_type : empty_text();
+    cell._number_format = number_format != nullptr ? number_format : empty_text();
     return cell;
 }
 
@@ -1328,8 +1325,12 @@ private:
         if (!_cell_has_f && _coordinate_canonical) {
             const QString* interned_format =
                 style_in_range ? _interned_formats[static_cast<std::size_t>(_style)] : WorkbookCell::intern_text(number_format);
-            cells.push_back(WorkbookCell::plain_interned(_row, _column, std::move(value), _interned_type, interned_format,
-                                                         _style, is_date));
+            // A full pool interns nothing: those cells keep their own copies.
+            if (_interned_type != nullptr && interned_format != nullptr)
+                cells.push_back(WorkbookCell::plain_interned(_row, _column, std::move(value), _interned_type,
+                                                             interned_format, _style, is_date));
+            else
+                cells.push_back(WorkbookCell::plain(_row, _column, std::move(value), *_type, number_format, _style, is_date));
             return;
         }
         WorkbookCellFields f;

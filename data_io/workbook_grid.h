@@ -155,7 +155,8 @@ public:
                               const QString& data_type, const QString& number_format, std::int64_t style_id,
                               bool is_date);
     // The same with texts already interned (see intern_text), as a reader passes them
-    // for millions of cells without looking them up again.
+    // for millions of cells without looking them up again; a null pointer reads as the
+    // empty text, so a caller whose text the pool refused uses plain instead.
     static WorkbookCell plain_interned(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
                                        const QString* data_type, const QString* number_format, std::int64_t style_id,
                                        bool is_date);
