@@ -229,7 +229,9 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         auto it = recognition_cache.constFind(part);
         if (it != recognition_cache.constEnd()) return it.value();
         const Recognition r = recognize(part);
-        recognition_cache.insert(part, r);
+        // Texts the detector does not know (sample names, numbers) are answered at once
+        // and may be millions: only the known ones, whose answer is costly, are kept.
+        if (r.any) recognition_cache.insert(part, r);
         return r;
     };
     // One pass over the stored cells finds every cell of the header lines, instead of
