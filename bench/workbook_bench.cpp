@@ -5,12 +5,15 @@
 //   mixed_200k.xlsx  one sheet of 200,000 rows x 10 mixed columns (texts, integers,
 //                    reals, dates, booleans; shared strings and styles)
 //   wide_100k.csv    100,000 rows x 40 columns of analyses
+//   plain_<n>.xlsx   n cells (500k to 4M) in 10 numeric columns, written as a streaming
+//                    writer does: no <dimension>, every cell typed "n"
 // Peak memory is reported by the comparison script (it runs one benchmark per process).
 
 #include <benchmark/benchmark.h>
 
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_object_model.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,3 +254,87 @@ static void BM_CsvRowsToDataset100kx40(benchmark::State& state)
     report_peak_memory(state);
 }
 BENCHMARK(BM_CsvRowsToDataset100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace {
+
+// A sheet as streaming writers leave it: the reader learns its size only from the cells.
+QString plain_workbook(std::int64_t cells)
+{
+    const QString path = bench_dir() + QStringLiteral("/plain_%1.xlsx").arg(cells);
+    if (QFile::exists(path)) return path;
+    const int columns = 10;
+    const std::int64_t rows = cells / columns;
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                      "spreadsheetml/2006/main\"><sheetData>";
+    xml.reserve(static_cast<std::size_t>(cells) * 36u);
+    for (std::int64_t r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        xml += "<row r=\"" + n + "\">";
+        for (int c = 1; c <= columns; ++c) {
+            const double value = static_cast<double>((r * 31 + c * 17) % 10000) / 100.0 + c;
+            xml += "<c r=\"" + column_letters(c) + n + "\" t=\"n\"><v>" + std::to_string(value) + "</v></c>";
+        }
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    write_workbook(path, xml,
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>",
+                   STYLES);
+    return path;
+}
+
+}  // namespace
+
+// Growth with the cell count (it should be linear); the limit is raised to the file.
+static void BM_FastReaderNoDimension(benchmark::State& state)
+{
+    const QString path = plain_workbook(state.range(0));
+    for (auto _ : state) {
+        WorkbookGrid grid = read_workbook_grid_fast(path, state.range(0));
+        benchmark::DoNotOptimize(grid.sheets.front().cells().size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_FastReaderNoDimension)->Arg(500000)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_FullReaderNoDimension(benchmark::State& state)
+{
+    const QString path = plain_workbook(state.range(0));
+    for (auto _ : state) {
+        try {
+            WorkbookGrid grid = read_workbook_grid(path, state.range(0));
+            benchmark::DoNotOptimize(grid.sheets.front().cells().size());
+            state.counters["refused"] = 0;
+        } catch (const VaroniteError&) {
+            state.counters["refused"] = 1;
+        }
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_FullReaderNoDimension)->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 2,000,000-cell sheet as python3-openpyxl's write-only mode saves it (no
+// <dimension>); bench/compare_workbook_readers.py or any openpyxl script writes
+// openpyxl_2m.xlsx into the bench folder, and the case is skipped without it.
+static void read_openpyxl_file(benchmark::State& state, bool lossless)
+{
+    const QString path = bench_dir() + QStringLiteral("/openpyxl_2m.xlsx");
+    if (!QFile::exists(path)) {
+        state.SkipWithError("openpyxl_2m.xlsx not written");
+        return;
+    }
+    for (auto _ : state) {
+        try {
+            WorkbookGrid grid = lossless ? read_workbook_grid(path) : read_workbook_grid_fast(path);
+            benchmark::DoNotOptimize(grid.sheets.front().cells().size());
+            state.counters["refused"] = 0;
+        } catch (const VaroniteError&) {
+            state.counters["refused"] = 1;
+        }
+    }
+    report_peak_memory(state);
+}
+static void BM_FastReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, false); }
+BENCHMARK(BM_FastReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
+static void BM_FullReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, true); }
+BENCHMARK(BM_FullReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -82,6 +82,7 @@ public:
     }
 
     bool budget_exhausted = false;
+    std::int64_t built_cells = 0;
 
     // Where the reading stands, for messages: "cell B2", "row 7" or nothing.
     QString place() const
@@ -208,7 +209,10 @@ private:
         widest = std::max(widest, width);
         matrix.push_back(std::move(row));
         row_numbers.push_back(_previous_row);
-        if (static_cast<std::int64_t>(matrix.size()) * widest > DEFAULT_MAX_GRID_CELLS) _too_large = true;
+        // The cells this matrix holds count, not rows times the widest row: one long
+        // row far from the data costs its own width only.
+        built_cells += width;
+        if (built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
         if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
         if (_budget != nullptr && !_budget->take(width)) {
             budget_exhausted = true;

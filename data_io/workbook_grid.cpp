@@ -18,6 +18,8 @@
 #include <tuple>
 #include <cstring>
 #include <deque>
+#include <unordered_set>
+#include <mutex>
 
 namespace varonite {
 
@@ -220,15 +222,85 @@ bool number_format_uses_percentage(const std::optional<QString>& number_format)
 // ---------------------------------------------------------------------------------
 // WorkbookCell
 
+namespace {
+
+// Many cells share a handful of data types and number formats; a bounded pool keeps
+// one copy of each for the whole program.
+constexpr std::size_t INTERNED_TEXT_LIMIT = 4096;
+
+struct InternPool {
+    std::mutex mutex;
+    std::unordered_set<QString> texts;  // node-based: addresses stay put
+};
+
+InternPool& intern_pool()
+{
+    static InternPool* pool = new InternPool;  // lives to the end, as the cells pointing into it may
+    return *pool;
+}
+
+bool fits_32_bits(std::int64_t value)
+{
+    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+const QString* WorkbookCell::empty_text()
+{
+    static const QString* empty = new QString;
+    return empty;
+}
+
+const QString* WorkbookCell::intern_text(const QString& text)
+{
+    if (text.isEmpty()) return empty_text();
+    InternPool& pool = intern_pool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    auto it = pool.texts.find(text);
+    if (it != pool.texts.end()) return &*it;
+    if (pool.texts.size() >= INTERNED_TEXT_LIMIT) return nullptr;
+    return &*pool.texts.insert(text).first;
+}
+
+WorkbookCell::Extra& WorkbookCell::extra()
+{
+    if (!_extra) _extra = new Extra;
+    return *_extra;
+}
+
+void WorkbookCell::set_position(std::int64_t row, std::int64_t column, std::int64_t style_id)
+{
+    if (fits_32_bits(row) && fits_32_bits(column) && fits_32_bits(style_id)) {
+        _row = static_cast<std::int32_t>(row);
+        _column = static_cast<std::int32_t>(column);
+        _style_id = static_cast<std::int32_t>(style_id);
+        _wide = false;
+        return;
+    }
+    Extra& e = extra();
+    e.row = row;
+    e.column = column;
+    e.style_id = style_id;
+    _wide = true;
+}
+
+void WorkbookCell::set_texts(const QString& data_type, const QString& number_format)
+{
+    _data_type = intern_text(data_type);
+    if (_data_type == nullptr) {
+        extra().data_type = data_type;
+        _data_type = &_extra->data_type;
+    }
+    _number_format = intern_text(number_format);
+    if (_number_format == nullptr) {
+        extra().number_format = number_format;
+        _number_format = &_extra->number_format;
+    }
+}
+
 WorkbookCell::WorkbookCell(WorkbookCellFields f)
-    : _row(f.row),
-      _column(f.column),
-      _raw_value(std::move(f.raw_value)),
-      _data_type(std::move(f.data_type)),
-      _number_format(std::move(f.number_format)),
-      _style_id(f.style_id),
-      _is_date(f.is_date),
-      _is_merged_anchor(f.is_merged_anchor)
+    : _raw_value(std::move(f.raw_value)), _is_date(f.is_date), _is_merged_anchor(f.is_merged_anchor)
 {
     bool canonical = false;
     if (f.row >= 1 && f.column >= 1 && !f.coordinate.isEmpty()) {
@@ -240,15 +312,16 @@ WorkbookCell::WorkbookCell(WorkbookCellFields f)
     const bool needs_extra = !canonical || f.formula || !is_none(f.cached_value) || f.merged_range || f.comment
                              || f.hyperlink;
     if (needs_extra) {
-        auto extra = std::make_shared<Extra>();
-        if (!canonical) extra->coordinate = std::move(f.coordinate);
-        extra->formula = std::move(f.formula);
-        extra->cached_value = std::move(f.cached_value);
-        extra->merged_range = std::move(f.merged_range);
-        extra->comment = std::move(f.comment);
-        extra->hyperlink = std::move(f.hyperlink);
-        _extra = std::move(extra);
+        Extra& extra = this->extra();
+        if (!canonical) extra.coordinate = std::move(f.coordinate);
+        extra.formula = std::move(f.formula);
+        extra.cached_value = std::move(f.cached_value);
+        extra.merged_range = std::move(f.merged_range);
+        extra.comment = std::move(f.comment);
+        extra.hyperlink = std::move(f.hyperlink);
     }
+    set_position(f.row, f.column, f.style_id);
+    set_texts(f.data_type, f.number_format);
 }
 
 WorkbookCell WorkbookCell::plain(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
@@ -256,13 +329,23 @@ WorkbookCell WorkbookCell::plain(std::int64_t row, std::int64_t column, Workbook
                                  bool is_date)
 {
     WorkbookCell cell;
-    cell._row = row;
-    cell._column = column;
     cell._raw_value = std::move(raw_value);
-    cell._data_type = data_type;
-    cell._number_format = number_format;
-    cell._style_id = style_id;
     cell._is_date = is_date;
+    cell.set_position(row, column, style_id);
+    cell.set_texts(data_type, number_format);
+    return cell;
+}
+
+WorkbookCell WorkbookCell::plain_interned(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
+                                          const QString* data_type, const QString* number_format,
+                                          std::int64_t style_id, bool is_date)
+{
+    WorkbookCell cell;
+    cell._raw_value = std::move(raw_value);
+    cell._is_date = is_date;
+    cell.set_position(row, column, style_id);
+    cell._data_type = data_type != nullptr ? data_type : empty_text();
+    cell._number_format = number_format != nullptr ? number_format : empty_text();
     return cell;
 }
 
@@ -282,8 +365,8 @@ const WorkbookScalar& no_value()
 QString WorkbookCell::coordinate() const
 {
     if (_extra && _extra->coordinate) return *_extra->coordinate;
-    if (_row < 1 || _column < 1) return {};
-    return _column_name(_column) + QString::number(_row);
+    if (row() < 1 || column() < 1) return {};
+    return _column_name(column()) + QString::number(row());
 }
 
 const std::optional<QString>& WorkbookCell::formula() const { return _extra ? _extra->formula : no_text(); }
@@ -295,19 +378,19 @@ const std::optional<QString>& WorkbookCell::merged_range() const
 const std::optional<QString>& WorkbookCell::comment() const { return _extra ? _extra->comment : no_text(); }
 const std::optional<QString>& WorkbookCell::hyperlink() const { return _extra ? _extra->hyperlink : no_text(); }
 
-bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(_number_format); }
+bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(*_number_format); }
 
 WorkbookCellFields WorkbookCell::fields() const
 {
-    return WorkbookCellFields{.row = _row,
-                              .column = _column,
+    return WorkbookCellFields{.row = row(),
+                              .column = column(),
                               .coordinate = coordinate(),
                               .raw_value = _raw_value,
-                              .data_type = _data_type,
+                              .data_type = data_type(),
                               .formula = formula(),
                               .cached_value = cached_value(),
-                              .number_format = _number_format,
-                              .style_id = _style_id,
+                              .number_format = number_format(),
+                              .style_id = style_id(),
                               .is_date = _is_date,
                               .merged_range = merged_range(),
                               .is_merged_anchor = _is_merged_anchor,
@@ -317,9 +400,9 @@ WorkbookCellFields WorkbookCell::fields() const
 
 bool WorkbookCell::operator==(const WorkbookCell& o) const
 {
-    return _row == o._row && _column == o._column && coordinate() == o.coordinate() && _raw_value == o._raw_value
-           && _data_type == o._data_type && formula() == o.formula() && cached_value() == o.cached_value()
-           && _number_format == o._number_format && _style_id == o._style_id && _is_date == o._is_date
+    return row() == o.row() && column() == o.column() && coordinate() == o.coordinate() && _raw_value == o._raw_value
+           && data_type() == o.data_type() && formula() == o.formula() && cached_value() == o.cached_value()
+           && number_format() == o.number_format() && style_id() == o.style_id() && _is_date == o._is_date
            && merged_range() == o.merged_range() && _is_merged_anchor == o._is_merged_anchor
            && comment() == o.comment() && hyperlink() == o.hyperlink();
 }
@@ -879,6 +962,7 @@ public:
         for (const QString& f : formats) {
             _format_is_date.push_back(_number_format_is_date(f));
             _format_is_duration.push_back(number_format_is_duration(f));
+            _interned_formats.push_back(WorkbookCell::intern_text(f));
         }
     }
 
@@ -900,8 +984,7 @@ public:
     std::int64_t observed_max_column = 1;
     std::int64_t dimension_max_row = 1;
     std::int64_t dimension_max_column = 1;
-    bool refusing = false;  // the used range already exceeds the limit: keep extents only
-    bool budget_exhausted = false;
+    std::int64_t stored_cells = 0;
 
     void start_element(std::string_view ns, std::string_view local, const char** attrs) override
     {
@@ -928,9 +1011,10 @@ public:
                 std::tie(dimension_max_row, dimension_max_column) = _dimension_extent(calculated_dimension);
                 // Room for the declared cells, but never more than the part's bytes can
                 // hold (a stored cell takes at least 16 bytes of XML).
+                // A declared range larger than the limit is no refusal by itself: only
+                // stored cells count, so one stray cell far from the data reads.
                 const std::int64_t declared = dimension_max_row * dimension_max_column;
-                if (declared <= _args.max_grid_cells)
-                    cells.reserve(static_cast<std::size_t>(std::min<std::int64_t>(declared, part_bytes / 16)));
+                reserve_cells(declared);
             } else if (local == "mergeCells") {
                 kind = Kind::MergeCells;
             } else if (parent == Kind::MergeCells && local == "mergeCell") {
@@ -938,6 +1022,8 @@ public:
                 if (ref != nullptr && *ref != '\0') merge_refs.push_back(QString::fromUtf8(ref));
             } else if (local == "sheetData") {
                 kind = Kind::SheetData;
+                // Without a declared range, room for what the part's bytes can hold.
+                if (!have_dimension) reserve_cells(part_bytes / 16);
             } else if (parent == Kind::SheetData && local == "row") {
                 kind = start_row(attrs);
             } else if (parent == Kind::Row && local == "c") {
@@ -1084,7 +1170,8 @@ private:
         if (r == nullptr || *r == '\0') {
             // A cell without "r" stands in the column after the previous cell of its row.
             _column = bounded_column(_column + 1);
-            _coordinate_utf8 = _column_name(_column).toStdString() + std::to_string(_row);
+            char buffer[32];
+            _coordinate_utf8.assign(buffer, canonical_coordinate(buffer, sizeof buffer, _row, _column));
             _cell_in_row = true;
             _coordinate_canonical = true;
             return start_cell_body(s, t);
@@ -1125,7 +1212,9 @@ private:
     {
         _style = (s == nullptr || *s == '\0') ? 0 : integer_of(s);
         const std::string_view type_view = t == nullptr ? std::string_view("n") : std::string_view(t);
-        _type = &intern_type(type_view);
+        const auto& type = intern_type(type_view);
+        _type = &type.second;
+        _interned_type = type.interned;
         _plain_number_type = type_view != "inlineStr" && type_view != "s" && type_view != "b" && type_view != "e"
                              && type_view != "str" && type_view != "d";
         _in_cell = true;
@@ -1135,25 +1224,58 @@ private:
         return Kind::Cell;
     }
 
-    static bool is_canonical(const char* r, std::size_t r_length, std::int64_t row, std::int64_t column)
+    // Writes the A1 form of a position (column letters, then the row) and returns its
+    // length; 0 when it does not fit.
+    static std::size_t canonical_coordinate(char* buffer, std::size_t size, std::int64_t row, std::int64_t column)
     {
-        char buffer[32];
         char letters[8];
         int n = 0;
         for (std::int64_t c = column; c > 0 && n < 8; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-        int k = 0;
+        if (static_cast<std::size_t>(n) >= size) return 0;
+        std::size_t k = 0;
         while (n > 0) buffer[k++] = letters[--n];
-        auto [end, ec] = std::to_chars(buffer + k, buffer + sizeof buffer, row);
-        const std::size_t length = static_cast<std::size_t>(end - buffer);
-        return ec == std::errc() && r_length == length && std::memcmp(r, buffer, length) == 0;
+        auto [end, ec] = std::to_chars(buffer + k, buffer + size, row);
+        return ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0;
     }
 
-    const QString& intern_type(std::string_view type)
+    static bool is_canonical(const char* r, std::size_t r_length, std::int64_t row, std::int64_t column)
     {
-        for (const auto& [key, value] : _types)
-            if (key == type) return value;
-        _types.emplace_back(std::string(type), QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())));
-        return _types.back().second;
+        char buffer[32];
+        const std::size_t length = canonical_coordinate(buffer, sizeof buffer, row, column);
+        return length != 0 && r_length == length && std::memcmp(r, buffer, length) == 0;
+    }
+
+    void reserve_cells(std::int64_t count)
+    {
+        const std::int64_t wanted = std::min(count, _args.max_grid_cells);
+        if (wanted > 0 && static_cast<std::size_t>(wanted) > cells.capacity()) cells.reserve(static_cast<std::size_t>(wanted));
+    }
+
+    // Stops the read at the first cell past the limit: the worksheet alone holds more
+    // cells than allowed, or the workbook's shared budget is spent.
+    [[noreturn]] void refuse_cells() const
+    {
+        if (stored_cells > _args.max_grid_cells)
+            throw WorkbookGridTooLargeError(workbook_too_large_message(
+                _args.name, std::max(observed_max_row, dimension_max_row),
+                std::max(observed_max_column, dimension_max_column), _args.max_grid_cells));
+        throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(_args.name, _budget->limit()));
+    }
+
+    struct TypeText {
+        std::string first;
+        QString second;
+        const QString* interned = nullptr;
+    };
+
+    const TypeText& intern_type(std::string_view type)
+    {
+        for (const TypeText& known : _types)
+            if (known.first == type) return known;
+        QString text = QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+        const QString* interned = WorkbookCell::intern_text(text);
+        _types.push_back(TypeText{std::string(type), std::move(text), interned});
+        return _types.back();
     }
 
     void finish_cell()
@@ -1161,17 +1283,8 @@ private:
         _in_cell = false;
         if (_row > observed_max_row) observed_max_row = _row;
         if (_column > observed_max_column) observed_max_column = _column;
-        if (!refusing && (observed_max_row > 0)) {
-            const std::int64_t rows = std::max(observed_max_row, dimension_max_row);
-            const std::int64_t cols = std::max(observed_max_column, dimension_max_column);
-            if (rows * cols > _args.max_grid_cells) refusing = true;
-        }
-        if (refusing) return;
-        if (!_budget->take(1)) {
-            budget_exhausted = true;
-            refusing = true;
-            return;
-        }
+        ++stored_cells;
+        if (stored_cells > _args.max_grid_cells || !_budget->take(1)) refuse_cells();
 
         const auto& formats = *_args.number_formats;
         const bool style_in_range = _style >= 0 && _style < static_cast<std::int64_t>(formats.size());
@@ -1210,7 +1323,14 @@ private:
         if (out_of_range) is_date = false;
 
         if (!_cell_has_f && _coordinate_canonical) {
-            cells.push_back(WorkbookCell::plain(_row, _column, std::move(value), *_type, number_format, _style, is_date));
+            const QString* interned_format =
+                style_in_range ? _interned_formats[static_cast<std::size_t>(_style)] : WorkbookCell::intern_text(number_format);
+            // A full pool interns nothing: those cells keep their own copies.
+            if (_interned_type != nullptr && interned_format != nullptr)
+                cells.push_back(WorkbookCell::plain_interned(_row, _column, std::move(value), _interned_type,
+                                                             interned_format, _style, is_date));
+            else
+                cells.push_back(WorkbookCell::plain(_row, _column, std::move(value), *_type, number_format, _style, is_date));
             return;
         }
         WorkbookCellFields f;
@@ -1257,7 +1377,9 @@ private:
     std::vector<bool> _format_is_date;
     std::vector<bool> _format_is_duration;
     std::vector<Kind> _stack;
-    std::deque<std::pair<std::string, QString>> _types;  // stable addresses
+    std::deque<TypeText> _types;  // stable addresses
+    std::vector<const QString*> _interned_formats;
+    const QString* _interned_type = nullptr;
     std::int64_t _row = 0;
     std::int64_t _column = 0;
     std::int64_t _style = 0;
@@ -1318,13 +1440,10 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
         observed_row = std::max(observed_row, range.max_row);
         observed_col = std::max(observed_col, range.max_column);
     }
+    // The used range is reported as found; only stored cells and expanded merge
+    // positions count against the limit, so the work follows what the file holds.
     const std::int64_t max_row = std::max(dim_row, observed_row);
     const std::int64_t max_column = std::max(dim_col, observed_col);
-    // Both factors are bounded by the worksheet limits, so the product cannot overflow.
-    if (max_row * max_column > args.max_grid_cells)
-        throw WorkbookGridTooLargeError(workbook_too_large_message(args.name, max_row, max_column, args.max_grid_cells));
-    if (handler.budget_exhausted)
-        throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(args.name, budget.limit()));
 
     // Row-major order, a later cell replacing an earlier one at the same position.
     std::vector<WorkbookCell> cells = std::move(handler.cells);

@@ -16,6 +16,8 @@
 #include "core/errors.h"
 
 #include <QDate>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
@@ -152,17 +154,27 @@ public:
     static WorkbookCell plain(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
                               const QString& data_type, const QString& number_format, std::int64_t style_id,
                               bool is_date);
+    // The same with texts already interned (see intern_text), as a reader passes them
+    // for millions of cells without looking them up again; a null pointer reads as the
+    // empty text, so a caller whose text the pool refused uses plain instead.
+    static WorkbookCell plain_interned(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
+                                       const QString* data_type, const QString* number_format, std::int64_t style_id,
+                                       bool is_date);
+    // The program-wide copy of a short text that many cells share (data types, number
+    // formats); it lives until the program ends. Null once the pool is full, so a file
+    // with endless distinct formats cannot grow it without bound.
+    static const QString* intern_text(const QString& text);
 
-    std::int64_t row() const { return _row; }
-    std::int64_t column() const { return _column; }
+    std::int64_t row() const { return _wide ? wide_row() : _row; }
+    std::int64_t column() const { return _wide ? wide_column() : _column; }
     // The coordinate as the reader took it (the canonical A1 form unless stored otherwise).
     QString coordinate() const;
     const WorkbookScalar& raw_value() const { return _raw_value; }
-    const QString& data_type() const { return _data_type; }
+    const QString& data_type() const { return *_data_type; }
     const std::optional<QString>& formula() const;
     const WorkbookScalar& cached_value() const;
-    const QString& number_format() const { return _number_format; }
-    std::int64_t style_id() const { return _style_id; }
+    const QString& number_format() const { return *_number_format; }
+    std::int64_t style_id() const { return _wide ? wide_style_id() : _style_id; }
     bool is_date() const { return _is_date; }
     const std::optional<QString>& merged_range() const;
     bool is_merged_anchor() const { return _is_merged_anchor; }
@@ -179,24 +191,41 @@ public:
     bool operator==(const WorkbookCell& other) const;
 
 private:
-    // The rarely set fields live apart, shared, so that an ordinary cell stays small.
-    struct Extra {
+    // The rarely set fields live apart, shared between copies, so that an ordinary
+    // cell stays small: positions and style ids beyond 32 bits, texts the pool could
+    // not take, formulas, merged ranges, comments and links.
+    struct Extra : QSharedData {
         std::optional<QString> coordinate;  // set only when it differs from the A1 form
         std::optional<QString> formula;
         WorkbookScalar cached_value;
         std::optional<QString> merged_range;
         std::optional<QString> comment;
         std::optional<QString> hyperlink;
+        QString data_type;
+        QString number_format;
+        std::int64_t row = 0;
+        std::int64_t column = 0;
+        std::int64_t style_id = 0;
     };
-    std::int64_t _row = 0;
-    std::int64_t _column = 0;
+    static const QString* empty_text();
+    std::int64_t wide_row() const { return _extra->row; }
+    std::int64_t wide_column() const { return _extra->column; }
+    std::int64_t wide_style_id() const { return _extra->style_id; }
+    Extra& extra();
+    void set_position(std::int64_t row, std::int64_t column, std::int64_t style_id);
+    void set_texts(const QString& data_type, const QString& number_format);
+
+    std::int32_t _row = 0;
+    std::int32_t _column = 0;
     WorkbookScalar _raw_value;
-    QString _data_type;
-    QString _number_format;
-    std::int64_t _style_id = 0;
+    // Interned, or pointing into this cell's own Extra, which copies share.
+    const QString* _data_type = empty_text();
+    const QString* _number_format = empty_text();
+    std::int32_t _style_id = 0;
     bool _is_date = false;
     bool _is_merged_anchor = false;
-    std::shared_ptr<const Extra> _extra;
+    bool _wide = false;  // row, column and style id live in Extra
+    QExplicitlySharedDataPointer<Extra> _extra;
 };
 
 struct SheetGridFields {
@@ -344,8 +373,10 @@ std::optional<WorkbookDateTime> parse_iso_datetime(QStringView text);
 
 // Reads the workbook at `path` into a grid. Raises WorkbookGridError ("Unsupported
 // workbook format '.xls'; expected .xlsx or .xlsm.", "Could not read workbook
-// 'name': cause"), WorkbookGridTooLargeError for a worksheet whose used range exceeds
-// `max_grid_cells`, and InvalidValueError "max_grid_cells must be positive.".
+// 'name': cause"), WorkbookGridTooLargeError for a worksheet that stores more than
+// `max_grid_cells` cells or a workbook whose cells together exceed it (a large declared
+// or used range with few stored cells reads), and InvalidValueError "max_grid_cells
+// must be positive.".
 WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
 
 // Package path named by a relationship target of the part at `source_path`.

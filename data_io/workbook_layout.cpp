@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace varonite {
 
@@ -68,12 +69,20 @@ struct ContentCell {
     bool numeric = false;
 };
 
+// What _observable_value gives, without copying the value.
+const WorkbookScalar& observable_value_of(const WorkbookCell& cell)
+{
+    const WorkbookScalar& effective = cell.effective_value();
+    if (is_none(effective) && cell.formula()) return cell.raw_value();
+    return effective;
+}
+
 std::vector<ContentCell> content_cells(const SheetGrid& sheet)
 {
     std::vector<ContentCell> out;
     out.reserve(sheet.cells().size());
     for (const WorkbookCell& cell : sheet.cells()) {
-        const WorkbookScalar value = _observable_value(&cell);
+        const WorkbookScalar& value = observable_value_of(cell);
         if (_is_blank(value)) continue;
         out.push_back({cell.row(), cell.column(), is_numeric(value)});
     }
@@ -86,12 +95,19 @@ std::vector<ContentCell> content_cells(const SheetGrid& sheet)
 // statistics of a candidate follow from these counts without reading cells again.
 struct LineContent {
     std::int64_t axis = 0;
-    std::vector<std::int64_t> fields;
+    std::span<const std::int64_t> fields;  // into the field store of its LineList
     std::int64_t populated = 0;
     std::int64_t numeric = 0;
 };
 
-std::vector<LineContent> lines_of(const std::vector<ContentCell>& cells, bool by_rows)
+// The lines of one orientation, their fields in one block rather than a list each, so
+// a sheet of many short lines costs no allocation per line.
+struct LineList {
+    std::vector<std::int64_t> field_store;
+    std::vector<LineContent> lines;
+};
+
+LineList lines_of(const std::vector<ContentCell>& cells, bool by_rows)
 {
     struct Entry {
         std::int64_t axis;
@@ -128,18 +144,29 @@ std::vector<LineContent> lines_of(const std::vector<ContentCell>& cells, bool by
             std::sort(entries.begin(), entries.end(), less);
         }
     }
-    std::vector<LineContent> lines;
+    LineList out;
+    std::vector<LineContent>& lines = out.lines;
+    std::vector<std::int64_t>& store = out.field_store;
+    store.reserve(entries.size());
+    std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
-        if (lines.empty() || lines.back().axis != e.axis) lines.push_back(LineContent{e.axis, {}, 0, 0});
+        if (lines.empty() || lines.back().axis != e.axis) {
+            lines.push_back(LineContent{e.axis, {}, 0, 0});
+            starts.push_back(store.size());
+        }
         LineContent& line = lines.back();
         // A position stored twice counts once, as the grid's position lookup sees it.
-        if (!line.fields.empty() && line.fields.back() == e.field) continue;
-        line.fields.push_back(e.field);
+        if (store.size() > starts.back() && store.back() == e.field) continue;
+        store.push_back(e.field);
         ++line.populated;
         if (e.numeric) ++line.numeric;
     }
-    return lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t end = i + 1 < lines.size() ? starts[i + 1] : store.size();
+        lines[i].fields = std::span<const std::int64_t>(store.data() + starts[i], end - starts[i]);
+    }
+    return out;
 }
 
 struct OrientationArguments {
@@ -154,7 +181,8 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
                                                     QHash<QString, Recognition>& recognition_cache)
 {
     const bool by_rows = args.orientation == ROWS;
-    const std::vector<LineContent> lines = lines_of(cells, by_rows);
+    const LineList line_list = lines_of(cells, by_rows);
+    const std::vector<LineContent>& lines = line_list.lines;
     const std::int64_t axis_min = args.header_axis_min;
     const std::int64_t axis_max = args.header_axis_max;
     const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
@@ -201,17 +229,39 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         auto it = recognition_cache.constFind(part);
         if (it != recognition_cache.constEnd()) return it.value();
         const Recognition r = recognize(part);
-        recognition_cache.insert(part, r);
+        // Texts the detector does not know (sample names, numbers) are answered at once
+        // and may be millions: only the known ones, whose answer is costly, are kept.
+        if (r.any) recognition_cache.insert(part, r);
         return r;
     };
+    // One pass over the stored cells finds every cell of the header lines, instead of
+    // a position lookup per field and line; a later cell at a position replaces an
+    // earlier one, as the grid's lookup answers.
+    const std::size_t header_line_count =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, last_header_line - axis_min + 1));
+    std::vector<std::vector<const WorkbookCell*>> header_cells(header_line_count,
+                                                               std::vector<const WorkbookCell*>(all_fields.size(), nullptr));
+    if (header_line_count > 0 && !all_fields.empty()) {
+        for (const WorkbookCell& cell : sheet.cells()) {
+            const std::int64_t line = by_rows ? cell.row() : cell.column();
+            const std::int64_t field = by_rows ? cell.column() : cell.row();
+            if (line < axis_min || line > last_header_line || field < 0
+                || field >= static_cast<std::int64_t>(field_index.size()) || cell.row() < 0 || cell.column() < 0)
+                continue;
+            const std::int32_t index = field_index[static_cast<std::size_t>(field)];
+            if (index < 0) continue;
+            header_cells[static_cast<std::size_t>(line - axis_min)][static_cast<std::size_t>(index)] = &cell;
+        }
+    }
     std::vector<std::vector<QString>> header_texts;
     std::vector<std::vector<Recognition>> header_recognition;
-    for (std::int64_t line = axis_min; line <= last_header_line; ++line) {
+    for (std::size_t k = 0; k < header_line_count; ++k) {
         std::vector<QString> texts(all_fields.size());
         std::vector<Recognition> recognised(all_fields.size());
         for (std::size_t i = 0; i < all_fields.size(); ++i) {
-            texts[i] = _header_text(
-                _resolved_header_value(sheet, _oriented_cell(sheet, args.orientation, all_fields[i], line)));
+            const WorkbookCell* cell = header_cells[k][i];
+            if (cell == nullptr) continue;
+            texts[i] = _header_text(_resolved_header_value(sheet, cell));
             if (!texts[i].isEmpty()) recognised[i] = cached_recognition(texts[i]);
         }
         header_texts.push_back(std::move(texts));
@@ -411,8 +461,8 @@ std::map<std::int64_t, std::vector<std::int64_t>> _content_fields_by_axis(const 
                                                                           const LayoutOrientation& orientation)
 {
     std::map<std::int64_t, std::vector<std::int64_t>> out;
-    for (LineContent& line : lines_of(content_cells(sheet), orientation == ROWS))
-        out.emplace(line.axis, std::move(line.fields));
+    for (const LineContent& line : lines_of(content_cells(sheet), orientation == ROWS).lines)
+        out.emplace(line.axis, std::vector<std::int64_t>(line.fields.begin(), line.fields.end()));
     return out;
 }
 

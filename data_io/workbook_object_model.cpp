@@ -463,8 +463,6 @@ public:
         for (const MergedCellRange& m : _merged) extend(m.max_row, m.max_column);
         for (const auto& [key, link] : _links) extend(key.first, key.second);
         for (const auto& [key, text] : _comments) extend(key.first, key.second);
-        if (max_row * max_column > _limit)
-            throw WorkbookGridTooLargeError(workbook_too_large_message(_entry.name, max_row, max_column, _limit));
 
         SheetGridFields fields;
         fields.name = _entry.name;
@@ -498,6 +496,25 @@ public:
                 fields.auto_filter_reference = *ref;
         return SheetGrid(std::move(fields));
     }
+
+    // A sheet has few distinct formats and many cells: each format is judged once.
+    struct FormatKind {
+        bool date = false;
+        bool duration = false;
+    };
+    const FormatKind& format_kind(const QString& format) const
+    {
+        auto it = _format_kinds.constFind(format);
+        if (it == _format_kinds.constEnd())
+            it = _format_kinds.insert(format, FormatKind{object_model_is_date_format(format),
+                                                         object_model_is_duration_format(format)});
+        return *it;
+    }
+    bool date_format(const QString& format) const { return format_kind(format).date; }
+    bool duration_format(const QString& format) const { return format_kind(format).duration; }
+
+    // The stored cells the part held (merged and linked positions apart).
+    std::int64_t stored_cells() const { return _stored_cells; }
 
     // The cell or row being read, for messages; made only when a message needs it.
     QString place() const
@@ -562,6 +579,13 @@ private:
                 if (key.second > MAX_WORKSHEET_COLUMNS)
                     throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
                 previous_column = key.second;
+                // Stored cells count, not the used range's area: a stray cell far from
+                // the data costs one cell.
+                _extent_row = std::max(_extent_row, key.first);
+                _extent_column = std::max(_extent_column, key.second);
+                if (++_stored_cells > _limit)
+                    throw WorkbookGridTooLargeError(
+                        workbook_too_large_message(_entry.name, _extent_row, _extent_column, _limit));
                 take_cells(1);
                 _cells[key] = RawCell{c, key.first, key.second};
                 if (const XmlElement* f = c->first_child(MAIN_NS_UTF8, u"f")) note_shared_formula(*f, key);
@@ -709,8 +733,8 @@ private:
             options.allow_underscores = false;
             const std::optional<double> number = parse_number_text(text, options);
             if (!number) throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
-            if (object_model_is_date_format(format)) {
-                const bool duration = object_model_is_duration_format(format);
+            if (date_format(format)) {
+                const bool duration = duration_format(format);
                 if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, duration))
                     return {*date, QStringLiteral("d")};
                 return {QStringLiteral("#VALUE!"), QStringLiteral("e")};
@@ -797,7 +821,7 @@ private:
         if (is_none(f.raw_value) && !styled && merged == nullptr && !f.comment && !f.hyperlink) return;
         if (f.data_type == u"f" && !is_none(f.raw_value)) f.formula = std::get<QString>(f.raw_value);
         f.is_date = f.data_type == u"d"
-                    || ((f.data_type == u"n" || f.data_type == u"f") && object_model_is_date_format(f.number_format));
+                    || ((f.data_type == u"n" || f.data_type == u"f") && date_format(f.number_format));
         if (f.formula) {
             if (auto c = _cached.find(f.coordinate); c != _cached.end())
                 f.cached_value = _cached_formula_scalar(c->second.first, c->second.second, f.is_date, _date_1904);
@@ -815,6 +839,10 @@ private:
     const StyleTable& _styles;
     bool _date_1904;
     std::int64_t _limit;
+    std::int64_t _stored_cells = 0;
+    mutable QHash<QString, FormatKind> _format_kinds;
+    std::int64_t _extent_row = 1;
+    std::int64_t _extent_column = 1;
     const std::map<QString, std::pair<QString, std::optional<QString>>>& _cached;
     CellBudget& _budget;
     mutable std::int64_t _place_row = 0;
@@ -908,9 +936,15 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
         std::vector<SheetGrid> sheets;
         std::int64_t active_sheet_index = 0;
         const std::map<QString, std::pair<QString, std::optional<QString>>> no_cached;
+        // Stored cells of each part already read: a later entry naming the same part
+        // takes as many again, so when fewer are left it is refused before the part is
+        // parsed a second time (the answer the read would reach, without its cost).
+        QHash<QString, std::int64_t> cells_of_part;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const SheetEntry& entry = entries[i];
             if (entry.chart) continue;
+            if (auto known = cells_of_part.constFind(entry.part); known != cells_of_part.constEnd() && *known > budget.left())
+                throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(entry.name, budget.limit()));
             if (static_cast<std::int64_t>(i) == active_tab) active_sheet_index = static_cast<std::int64_t>(sheets.size());
             // Stored results are keyed by the name as written; a renamed repeat finds none.
             auto c = cached.find(entry.name);
@@ -921,6 +955,7 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
             } catch (...) {
                 rethrow_with_sheet_location(entry.name, reader.place());
             }
+            cells_of_part.insert(entry.part, reader.stored_cells());
         }
 
         QStringList defined_names;

@@ -123,11 +123,18 @@ TEST(CustomXYTransformTest, ParallelAxesAreRefusedInBothModes)
                   }),
                   parallel);
     }
-    // A determinant of exactly 1e-9 passes.
-    const auto x10 = axis(0, 1, CustomAxisScale::LINEAR, {0, 0}, {10, 0});
-    auto t = xy(x10, axis(0, 1, CustomAxisScale::LINEAR, {0, 0}, {20, 1e-10}));
-    EXPECT_EQ(10.0 * 1e-10, 1e-9);
-    EXPECT_NO_THROW(CustomXYTransform(t, false));
+    // An X vector of length 16 scales the Y vector's height by a power of two, so the
+    // determinant is exactly 1e-9 or the next smaller double: the threshold itself
+    // passes in either orientation, the value below it is refused.
+    const auto x16 = axis(0, 1, CustomAxisScale::LINEAR, {0, 0}, {16, 0});
+    auto with_determinant = [&](double determinant) {
+        return xy(x16, axis(0, 1, CustomAxisScale::LINEAR, {0, 0}, {20, determinant / 16.0}));
+    };
+    const double below = std::nextafter(1e-9, 0.0);
+    EXPECT_NO_THROW(CustomXYTransform(with_determinant(1e-9), false));
+    EXPECT_NO_THROW(CustomXYTransform(with_determinant(-1e-9), false));
+    EXPECT_EQ(error_of([&] { CustomXYTransform(with_determinant(below), false); }), parallel);
+    EXPECT_EQ(error_of([&] { CustomXYTransform(with_determinant(-below), false); }), parallel);
 }
 
 TEST(CustomXYTransformTest, ValidationModes)

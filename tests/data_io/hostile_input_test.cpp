@@ -7,6 +7,7 @@
 #include "core/json_io.h"
 #include "data_io/geochem_import.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_layout.h"
 #include "data_io/workbook_object_model.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
@@ -264,6 +265,47 @@ TEST(CarelessWorkbooks, RowsAndCellsWithoutPositionsAreReadAlikeByEveryReader)
     const std::vector<Dataset> datasets = import_geochem_datasets(path);
     ASSERT_EQ(datasets.at(0).samples.size(), 2u);
     EXPECT_EQ(datasets[0].samples[1]->value(QStringLiteral("SiO2")), 51.0);
+}
+
+TEST(CarelessWorkbooks, AStrayCellFarFromTheDataCostsOneCell)
+{
+    // Only stored cells count against the limit: a table with one stray cell at the
+    // worksheet's last position, or a declared range over the whole worksheet, reads
+    // in every reader and keeps its used range.
+    QTemporaryDir dir;
+    const std::string stray = small_table() + "<row r=\"1048576\">" + inline_cell("XFD1048576", "note") + "</row>";
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::int64_t cells;
+    };
+    const std::vector<Case> cases{
+        {"stray cell", worksheet_xml(stray), 5},
+        {"whole-sheet dimension", worksheet_xml(small_table(), "<dimension ref=\"A1:XFD1048576\"/>"), 4},
+    };
+    for (const Case& c : cases) {
+        const QString path = write_any_reader_workbook(dir, QStringLiteral("stray.xlsx"), {{"Data", c.xml}});
+        for (const Reader& reader : every_reader()) EXPECT_EQ(failure([&] { reader.read(path); }).first, "no error") << c.what << ", " << reader.name;
+        const WorkbookGrid fast = read_workbook_grid_fast(path);
+        const SheetGrid& sheet = fast.sheets.at(0);
+        EXPECT_EQ(static_cast<std::int64_t>(sheet.cells().size()), c.cells) << c.what;
+        EXPECT_EQ(sheet.max_row(), MAX_WORKSHEET_ROWS) << c.what;
+        EXPECT_EQ(sheet.max_column(), MAX_WORKSHEET_COLUMNS) << c.what;
+        const LayoutAnalysis layout = detect_layout_candidates(sheet);
+        ASSERT_NE(layout.best(), nullptr) << c.what;
+        EXPECT_EQ(layout.best()->composed_headers().mid(0, 2), (QStringList{"Sample", "SiO2"})) << c.what;
+        const std::vector<Dataset> datasets = import_geochem_datasets(path);
+        ASSERT_FALSE(datasets.empty()) << c.what;
+        EXPECT_EQ(datasets.at(0).samples.at(0)->value(QStringLiteral("SiO2")), 50.0) << c.what;
+    }
+    // The limit still holds for what is stored: five stored cells against a limit of four.
+    const QString path = write_any_reader_workbook(dir, QStringLiteral("stray.xlsx"), {{"Data", cases[0].xml}});
+    for (const auto& read : std::vector<std::function<void()>>{[&] { read_workbook_grid_fast(path, 4); },
+                                                                [&] { read_workbook_grid(path, 4); }}) {
+        const auto [kind, message] = failure(read);
+        EXPECT_EQ(kind, "WorkbookGridTooLargeError");
+        EXPECT_TRUE(message.contains(QStringLiteral("exceeding the safe analysis limit of 4"))) << message.toStdString();
+    }
 }
 
 TEST(CarelessWorkbooks, OneRuleForDamagedReferencesInEveryReader)

@@ -147,6 +147,56 @@ TEST(WorkbookGridRecords, EffectiveValueOfFormulaCells)
     EXPECT_EQ(odd.coordinate(), "B7");
 }
 
+TEST(WorkbookGridRecords, CompactCellsKeepEveryFieldExactly)
+{
+    // Positions and style ids past 32 bits, and texts no cell shares, move to the
+    // cell's shared part; every field reads back as given, in copies too, and a copy
+    // outlives the cell it came from.
+    struct Case {
+        const char* what;
+        WorkbookCellFields fields;
+    };
+    const std::vector<Case> cases{
+        {"plain", {.row = 3, .column = 2, .coordinate = QStringLiteral("B3"), .raw_value = 1.5, .data_type = QStringLiteral("n"),
+                   .number_format = QStringLiteral("0.00"), .style_id = 4}},
+        {"wide row", {.row = 5000000000LL, .column = 1, .coordinate = QStringLiteral("A5000000000"),
+                      .raw_value = std::int64_t{7}, .data_type = QStringLiteral("n"), .style_id = 1}},
+        {"negative column", {.row = 1, .column = -3, .raw_value = QStringLiteral("x"), .data_type = QStringLiteral("str")}},
+        {"wide style", {.row = 2, .column = 2, .coordinate = QStringLiteral("B2"), .data_type = QStringLiteral("n"),
+                        .style_id = 1LL << 40}},
+        {"everything", {.row = 4, .column = 4, .coordinate = QStringLiteral("$D$4"), .raw_value = QStringLiteral("=A1"),
+                        .data_type = QStringLiteral("odd type"), .formula = QStringLiteral("=A1"),
+                        .cached_value = true, .number_format = QStringLiteral("[h]:mm"), .style_id = -2, .is_date = true,
+                        .merged_range = QStringLiteral("D4:E5"), .is_merged_anchor = true,
+                        .comment = QStringLiteral("note"), .hyperlink = QStringLiteral("Far!A1")}},
+    };
+    for (const Case& c : cases) {
+        WorkbookCell copy;
+        {
+            const WorkbookCell cell(c.fields);
+            copy = cell;
+            EXPECT_EQ(cell.row(), c.fields.row) << c.what;
+            EXPECT_EQ(cell.column(), c.fields.column) << c.what;
+            EXPECT_EQ(cell.style_id(), c.fields.style_id) << c.what;
+            EXPECT_EQ(cell.data_type(), c.fields.data_type) << c.what;
+            EXPECT_EQ(cell.number_format(), c.fields.number_format) << c.what;
+            EXPECT_EQ(cell.formula(), c.fields.formula) << c.what;
+            EXPECT_EQ(cell.cached_value(), c.fields.cached_value) << c.what;
+            EXPECT_EQ(cell.comment(), c.fields.comment) << c.what;
+            EXPECT_EQ(cell.is_merged_anchor(), c.fields.is_merged_anchor) << c.what;
+        }
+        const WorkbookCell again(copy.fields());
+        EXPECT_EQ(again, copy) << c.what;
+        EXPECT_EQ(copy.row(), c.fields.row) << c.what;
+        EXPECT_EQ(copy.data_type(), c.fields.data_type) << c.what;
+        EXPECT_EQ(copy.number_format(), c.fields.number_format) << c.what;
+        EXPECT_EQ(copy.hyperlink(), c.fields.hyperlink) << c.what;
+    }
+    EXPECT_EQ(WorkbookCell::plain(1, 1, {}, QStringLiteral("n"), QStringLiteral("General"), 0, false),
+              WorkbookCell::plain_interned(1, 1, {}, WorkbookCell::intern_text(QStringLiteral("n")),
+                                           WorkbookCell::intern_text(QStringLiteral("General")), 0, false));
+}
+
 // ---------------------------------------------------------------------------------
 // Cell values and dates
 
@@ -405,9 +455,14 @@ TEST(FastWorkbookReader, FailuresAreReadableAndNamed)
                     .contains(QStringLiteral("document type declaration")));
     EXPECT_TRUE(error_message<WorkbookGridError>([] { read_workbook_grid_fast(fixture("bomb.xlsx")); })
                     .contains(QStringLiteral("safe limit")));
-    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([] { read_workbook_grid_fast(fixture("too_large.xlsx")); }),
+    // A declared range of two million positions over sixteen stored cells reads; the
+    // limit counts stored cells.
+    const SheetGrid declared_large = read_workbook_grid_fast(fixture("too_large.xlsx")).sheets.at(0);
+    EXPECT_EQ(declared_large.cells().size(), 16u);
+    EXPECT_EQ(declared_large.max_row() * declared_large.max_column(), 2001000);
+    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([] { read_workbook_grid_fast(fixture("too_large.xlsx"), 15); }),
               "Worksheet 'Calc' reports a used range of 2,001 rows x 1,000 columns (2,001,000 cells), exceeding the "
-              "safe analysis limit of 2,000,000.");
+              "safe analysis limit of 15.");
 }
 
 TEST(ZipPackageLimits, MemberCapHoldsWhileInflating)
@@ -454,14 +509,15 @@ TEST_F(FastReaderEdgeCases, UsedRangeFromDimensionCellsAndMerges)
     EXPECT_EQ(s.max_row() * s.max_column(), DEFAULT_MAX_GRID_CELLS);
 }
 
-TEST_F(FastReaderEdgeCases, WholeSheetDimensionIsRefusedWithGroupedNumbers)
+TEST_F(FastReaderEdgeCases, WholeSheetDimensionCountsStoredCellsWithGroupedNumbers)
 {
     MiniWorkbook book;
     book.sheets_xml["sheet1.xml"] =
         worksheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>");
-    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([&] { read(book); }),
+    EXPECT_EQ(read(book).sheets.at(0).cells().size(), 2u);
+    EXPECT_EQ(error_message<WorkbookGridTooLargeError>([&] { read(book, 1); }),
               "Worksheet 'Sheet1' reports a used range of 1,048,576 rows x 16,384 columns (17,179,869,184 cells), "
-              "exceeding the safe analysis limit of 2,000,000.");
+              "exceeding the safe analysis limit of 1.");
     // Positions beyond the worksheet's bounds are a read failure, never an overflow.
     book.sheets_xml["sheet1.xml"] = worksheet_xml("<row r=\"9999999999999\"><c r=\"A1\"><v>1</v></c></row>");
     EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(book); }).contains(QStringLiteral("beyond the last worksheet row")));

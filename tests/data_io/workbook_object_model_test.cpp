@@ -195,9 +195,11 @@ TEST(FullFidelityReader, ObjectModelRules)
     for (auto [r, c] : {std::pair{7, 1}, {7, 2}, {8, 1}, {8, 2}}) EXPECT_EQ(s.cell(r, c)->hyperlink(), QStringLiteral("Far!B2"));
     EXPECT_EQ(s.calculated_dimension(), "A1:K8");
 
-    // The same worksheet under a smaller limit is refused before it is expanded.
-    EXPECT_THROW(read_workbook_grid(path, 80), WorkbookGridTooLargeError);
-    EXPECT_NO_THROW(read_workbook_grid(path, 88));
+    // The limit counts what is stored and expanded (15 cells, 4 merged and 5 linked
+    // positions), not the used range's 88 positions; one less is refused before the
+    // ranges are expanded.
+    EXPECT_THROW(read_workbook_grid(path, 23), WorkbookGridTooLargeError);
+    EXPECT_NO_THROW(read_workbook_grid(path, 24));
 }
 
 TEST(FullFidelityReader, InvalidStatesAndNames)
