@@ -587,6 +587,9 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
     const QString solid = QStringLiteral("solid");
     const QString equals = QStringLiteral(" = ");
     const QString colon = QStringLiteral(": ");
+    // Sized once: growing a list of a million markers by doubling moves every item again.
+    points.reserve(normalized_values.size() + legend_entries.size());
+    polylines.reserve(plotted.size() + diagram.line_annotations.size());
     for (const MultielementSeries* series : plotted) {
         const Sample& sample = *series->sample;
         const ResolvedMarkerStyle resolved = markers.resolve(sample);
