@@ -14,6 +14,7 @@
 #include "geochem/normalization.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -495,7 +496,11 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
     auto tick = [&](const QString& kind, const std::pair<Point, Point>& segment) {
         line(kind, segment.first, segment.second, style.axis_color, tick_width);
     };
-    auto scene_y = [&](double value) { return normalized_to_scene_y(value, y_range, plot); };
+    // The axis' logarithms once per render rather than once per marker.
+    const double log_minimum = std::log10(y_range.first);
+    const double log_span = std::log10(y_range.second) - log_minimum;
+    const double plot_height = plot.bottom - plot.top;
+    auto scene_y = [&](double value) { return plot.bottom - (std::log10(value) - log_minimum) / log_span * plot_height; };
     auto scene_x = [&](int index) { return element_to_scene_x(index, element_count, plot, style.x_category_padding); };
 
     // 17: grid.
@@ -612,11 +617,22 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
         }
         if (style.show_markers && !resolved.hide_point_symbol) {
             const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+            // One marker per sample shares its colours and shape texts; only the position
+            // and the tooltip differ from point to point.
+            RenderPoint marker = sample_render_point(sample, {}, resolved, diagram_style, style.sample_edge_color,
+                                                     is_selected);
+            const QString prefix = sample.name + colon;
             for (const NormalizedPoint& p : series->points) {
-                RenderPoint marker = sample_render_point(sample, position(p), resolved, diagram_style,
-                                                         style.sample_edge_color, is_selected);
-                marker.tooltip = sample.name + colon + p.element + equals + format_general(p.value, 6);
-                points.push_back(std::move(marker));
+                char digits[64];
+                const auto written = std::to_chars(digits, digits + sizeof digits, p.value,
+                                                   std::chars_format::general, 6);
+                QString tooltip;
+                tooltip.reserve(prefix.size() + p.element.size() + equals.size() + (written.ptr - digits));
+                tooltip.append(prefix).append(p.element).append(equals).append(
+                    QLatin1StringView(digits, written.ptr - digits));
+                points.push_back(marker);
+                points.back().position = position(p);
+                points.back().tooltip = std::move(tooltip);
             }
         }
     }
