@@ -16,6 +16,7 @@
 #include "ui/i18n.h"
 #include "ui/language_manager.h"
 #include "ui/legend_schemes.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/style_clipboard_actions.h"
@@ -185,8 +186,8 @@ void VaroniteMainWindow::_build_fixed_pages()
     generic_xy_widget = make_page_placeholder(QStringLiteral("GENERIC_XY"));
     harker_widget = make_page_placeholder(QStringLiteral("HARKER_MATRIX"));
     fenner_widget = make_page_placeholder(QStringLiteral("FENNER_MATRIX"));
-    ree_widget = make_page_placeholder(QStringLiteral("REE_CHONDRITE"));
-    spider_widget = make_page_placeholder(QStringLiteral("SPIDER_PRIMITIVE_MANTLE"));
+    ree_widget = new ReeDiagramWidget();
+    spider_widget = new SpiderDiagramWidget();
     map_widget = nullptr;
 
     custom_template_widgets.clear();
@@ -226,6 +227,25 @@ void VaroniteMainWindow::_build_fixed_pages()
         connect(pearce_view, &PearceGraphicsView::delete_selected_requested, this,
                 &VaroniteMainWindow::delete_selected_samples);
         connect(pearce_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
+                [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
+    }
+
+    for (auto* multielement : {qobject_cast<MultielementDiagramWidget*>(ree_widget),
+                               qobject_cast<MultielementDiagramWidget*>(spider_widget)}) {
+        if (!multielement) continue;
+        MultielementGraphicsView* view = multielement->view;
+        const QString key = multielement == ree_widget ? QStringLiteral("ree") : QStringLiteral("spider");
+        connect(view, &ResizableDiagramGraphicsViewMixin::sample_clicked, this,
+                [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
+        connect(view, &MultielementGraphicsView::polygon_selected, this,
+                [this, key](const std::optional<QString>& id) { select_polygon_annotation(id, key); });
+        connect(multielement, &MultielementDiagramWidget::add_polygon_started, this,
+                [this, key] { start_add_polygon(key); });
+        connect(view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, this,
+                &VaroniteMainWindow::clear_selected_samples);
+        connect(view, &MultielementGraphicsView::delete_selected_requested, this,
+                &VaroniteMainWindow::delete_selected_samples);
+        connect(view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
                 [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
     }
 
@@ -549,6 +569,8 @@ void VaroniteMainWindow::_build_central_area()
     // After the rebuild, so what the pages emit while their state is restored reaches
     // no handler. The generic XY, spider, Harker and Fenner pages' table_context_changed
     // -> refresh_table_columns connections are filled by those families' work.
+    if (auto* spider = qobject_cast<SpiderDiagramWidget*>(spider_widget))
+        connect(spider, &SpiderDiagramWidget::table_context_changed, this, &VaroniteMainWindow::refresh_table_columns);
 
     diagram_zoom_control = new DiagramZoomControl();
     central_diagram_area = new CentralDiagramArea(diagram_tabs, diagram_zoom_control);

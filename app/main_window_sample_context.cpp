@@ -6,6 +6,7 @@
 
 #include "core/project.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
@@ -131,6 +132,11 @@ void VaroniteMainWindow::refresh_tas_samples()
                 pearce->set_samples(samples);
                 pearce->set_group_styles(project->group_styles);
                 pearce->set_selected_sample_ids(selected_sample_ids);
+            }
+            if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page)) {
+                multielement->set_samples(samples);
+                multielement->set_group_styles(project->group_styles);
+                multielement->set_selected_sample_ids(selected_sample_ids);
             }
         }
     } catch (...) {
