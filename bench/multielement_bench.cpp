@@ -3,8 +3,9 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/multielement_export.h"
 #include "geochem/normalization.h"
+#include "ui/multielement_graphics_view.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -38,14 +39,16 @@ std::vector<SamplePtr> multielement_samples(int count, const QStringList& elemen
     return samples;
 }
 
-void ensure_application()
+// One application for every benchmark of the program; the pages need a QApplication.
+bool ensure_application()
 {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "varonite_bench";
         static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
+        new QApplication(argc, argv);
     }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 Diagram bench_diagram(const QString& type)
@@ -100,5 +103,34 @@ void BM_ree_pdf_10000_samples(benchmark::State& state)
     for (auto _ : state) export_ree_pdf(path, {.diagram = &diagram, .samples = samples});
 }
 BENCHMARK(BM_ree_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+
+// The REE page with 10,000 samples: one full view redraw, and one selection change
+// (only the halo layer follows).
+void BM_ree_view_redraw_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    ReeDiagramWidget page;
+    page.resize(1400, 900);
+    page.set_samples(multielement_samples(10000, REE_ELEMENTS));
+    for (auto _ : state) benchmark::DoNotOptimize(page.view->redraw().get());
+}
+BENCHMARK(BM_ree_view_redraw_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_ree_view_selection_change_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    ReeDiagramWidget page;
+    page.resize(1400, 900);
+    const auto samples = multielement_samples(10000, REE_ELEMENTS);
+    page.set_samples(samples);
+    int step = 0;
+    for (auto _ : state) {
+        QSet<QString> selection;
+        for (int i = step % 7; i < 10000; i += 97) selection.insert(samples[static_cast<std::size_t>(i)]->sample_id);
+        ++step;
+        page.set_selected_sample_ids(selection);
+    }
+}
+BENCHMARK(BM_ree_view_selection_change_10000_samples)->Unit(benchmark::kMillisecond);
 
 }  // namespace
