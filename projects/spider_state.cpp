@@ -41,4 +41,12 @@ SpiderConfig spider_config_from_state(const Record& state)
     return SpiderConfig(order, visible);
 }
 
+SpiderConfigEntry spider_config_entry(const SpiderConfig& config)
+{
+    SpiderConfigEntry entry;
+    entry.element_order = config.element_order();
+    entry.visible_elements = config.sorted_visible_elements();
+    return entry;
+}
+
 }  // namespace varonite

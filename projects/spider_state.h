@@ -3,6 +3,7 @@
 
 #include "core/record.h"
 #include "diagrams/spider_config.h"
+#include "projects/diagram_state.h"
 
 namespace varonite {
 
@@ -13,5 +14,9 @@ namespace varonite {
 // fails with WrongTypeError and returns nothing; so does a state that is not a
 // key-value record (NotARecordError).
 SpiderConfig spider_config_from_state(const Record& state);
+
+// The stored form of a spider page's selection for diagram_state: the order as it is
+// and the visible elements sorted by code point.
+SpiderConfigEntry spider_config_entry(const SpiderConfig& config);
 
 }  // namespace varonite

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "geochem/multielement.h"
+#include "core/diagram/diagram.h"
 #include "projects/spider_state.h"
 
 #include <algorithm>
@@ -71,6 +72,17 @@ TEST(SpiderConfigFromState, NonSequenceListsFailTheRead)
                               R"({"element_order": [], "visible_elements": true})"})
         EXPECT_THROW(spider_config_from_state(state_with(entry)), WrongTypeError) << entry;
     EXPECT_THROW(spider_config_from_state(Record::array()), NotARecordError);
+}
+
+TEST(SpiderConfigFromState, WrittenStateReadsBackTheSameSelection)
+{
+    QStringList order = SPIDER_DEFAULT_ELEMENT_ORDER;
+    std::reverse(order.begin(), order.end());
+    const SpiderConfig config(order, {"Nb", "La", "Ce"});
+    Diagram diagram(DiagramFields{.id = "spider_primitive_mantle-main", .diagram_type = "SPIDER_PRIMITIVE_MANTLE"});
+    const Record state = diagram_state("Spider", diagram, {.spider_config = spider_config_entry(config)});
+    EXPECT_EQ(state["spider_config"]["visible_elements"], Record::parse(R"(["Ce", "La", "Nb"])"));
+    EXPECT_EQ(spider_config_from_state(state), config);
 }
 
 }  // namespace
