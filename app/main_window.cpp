@@ -18,6 +18,7 @@
 #include "ui/i18n.h"
 #include "ui/language_manager.h"
 #include "ui/legend_schemes.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/style_clipboard_actions.h"
@@ -217,8 +218,8 @@ void VaroniteMainWindow::_build_fixed_pages()
             });
     harker_widget = make_page_placeholder(QStringLiteral("HARKER_MATRIX"));
     fenner_widget = make_page_placeholder(QStringLiteral("FENNER_MATRIX"));
-    ree_widget = make_page_placeholder(QStringLiteral("REE_CHONDRITE"));
-    spider_widget = make_page_placeholder(QStringLiteral("SPIDER_PRIMITIVE_MANTLE"));
+    ree_widget = new ReeDiagramWidget();
+    spider_widget = new SpiderDiagramWidget();
     map_widget = nullptr;
 
     custom_template_widgets.clear();
@@ -229,7 +230,7 @@ void VaroniteMainWindow::_build_fixed_pages()
 
     // Every fixed page's view reports to the same selection handlers; polygon events
     // carry the page's key so the handlers know where they came from. Harker and
-    // Fenner, REE and spider are wired here by each family's work.
+    // Fenner are wired here by their family's work.
     connect_page_selection(this, tas_widget, QStringLiteral("tas"));
     if (auto* afm = qobject_cast<AfmDiagramWidget*>(afm_widget)) connect_page_selection(this, afm, QStringLiteral("afm"));
     if (auto* pearce = qobject_cast<PearceDiagramWidget*>(pearce_widget))
@@ -251,6 +252,11 @@ void VaroniteMainWindow::_build_fixed_pages()
         connect(generic, &GenericXYDiagramWidget::annotation_selected, this,
                 &VaroniteMainWindow::select_generic_annotation);
     }
+
+    if (auto* ree = qobject_cast<MultielementDiagramWidget*>(ree_widget))
+        connect_page_selection(this, ree, QStringLiteral("ree"));
+    if (auto* spider = qobject_cast<MultielementDiagramWidget*>(spider_widget))
+        connect_page_selection(this, spider, QStringLiteral("spider"));
 
     const QList<QWidget*> pages = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
                                    harker_widget, fenner_widget, ree_widget,    spider_widget};
@@ -574,6 +580,8 @@ void VaroniteMainWindow::_build_central_area()
     // -> refresh_table_columns connections are filled by those families' work.
     connect(static_cast<GenericXYDiagramWidget*>(generic_xy_widget), &GenericXYDiagramWidget::table_context_changed,
             this, &VaroniteMainWindow::refresh_table_columns);
+    if (auto* spider = qobject_cast<SpiderDiagramWidget*>(spider_widget))
+        connect(spider, &SpiderDiagramWidget::table_context_changed, this, &VaroniteMainWindow::refresh_table_columns);
 
     diagram_zoom_control = new DiagramZoomControl();
     central_diagram_area = new CentralDiagramArea(diagram_tabs, diagram_zoom_control);

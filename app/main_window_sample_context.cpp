@@ -8,6 +8,7 @@
 #include "core/project.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/afm_graphics_view.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/kit_dialogs.h"
 #include "ui/resizable_diagram_view.h"
@@ -58,6 +59,7 @@ void VaroniteMainWindow::_sync_active_diagram_zoom_control()
     if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) view = afm->view;
     if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) view = pearce->view;
     if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) view = generic->view;
+    if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page)) view = multielement->view;
     // Other pages hand their view here once their families are built.
     diagram_zoom_control->set_active_view(view);
 }
@@ -212,6 +214,11 @@ void VaroniteMainWindow::refresh_tas_samples()
                 generic->set_samples(samples);
                 generic->set_group_styles(project->group_styles);
                 generic->set_selected_sample_ids(selected_sample_ids);
+            }
+            if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page)) {
+                multielement->set_samples(samples);
+                multielement->set_group_styles(project->group_styles);
+                multielement->set_selected_sample_ids(selected_sample_ids);
             }
         }
     } catch (...) {

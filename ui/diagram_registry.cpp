@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "ui/afm_graphics_view.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/piper_page.h"
@@ -49,8 +50,10 @@ std::vector<DiagramRegistryEntry> build_registry()
         row("FROST_2001_MATRIX", "Frost et al. (2001) — granitoides", kGranitoids),
         row("FROST_FROST_2008_MATRIX", "Frost & Frost (2008) — rocas feldespáticas", kGranitoids),
         row("PEARCE_1984_GRANITE_MATRIX", "Pearce et al. (1984) — discriminación tectónica", kGranitoids),
-        row("REE_CHONDRITE", "REE Chondrite", kReeSpider),
-        row("SPIDER_PRIMITIVE_MANTLE", "Spider Primitive Mantle", kReeSpider),
+        row("REE_CHONDRITE", "REE Chondrite", kReeSpider,
+            [] { return static_cast<QWidget*>(new ReeDiagramWidget()); }),
+        row("SPIDER_PRIMITIVE_MANTLE", "Spider Primitive Mantle", kReeSpider,
+            [] { return static_cast<QWidget*>(new SpiderDiagramWidget()); }),
         row("PEARCE_NB_YB_TH_YB", "Pearce Nb/Yb vs Th/Yb", kTectonicRatios,
             [] { return static_cast<QWidget*>(new PearceDiagramWidget()); }),
         row("GENERIC_XY", "Generic XY", kTectonicRatios,

@@ -6,6 +6,7 @@
 #include "core/text_utils.h"
 #include "custom_templates/model.h"
 #include "diagrams/generic_xy_rendering.h"
+#include "diagrams/spider_config.h"
 #include "diagrams/ternary.h"
 #include "geochem/afm.h"
 #include "geochem/derived.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace varonite {
 
@@ -392,6 +394,14 @@ std::optional<double> _pearce_ratio(const Sample& sample, bool th_yb)
     return th_yb ? ratios->th_yb : ratios->nb_yb;
 }
 
+// A spider page hands its configuration by value or by shared pointer.
+const SpiderConfig* spider_config_of(const std::any& diagram_state)
+{
+    if (const auto* config = std::any_cast<SpiderConfig>(&diagram_state)) return config;
+    if (const auto* shared = std::any_cast<std::shared_ptr<const SpiderConfig>>(&diagram_state)) return shared->get();
+    return nullptr;
+}
+
 TableColumnList pearce_columns()
 {
     TableColumnList columns{raw_column(QStringLiteral("Nb")), raw_column(QStringLiteral("Yb")),
@@ -441,10 +451,10 @@ TableColumnList get_active_diagram_table_columns(const QString& diagram_type, co
     if (diagram_type == QLatin1String("REE_CHONDRITE"))
         return _multielement_columns(REE_ELEMENTS, C1_CHONDRITE, QStringLiteral("C1"), options.show_normalized);
     if (diagram_type == QLatin1String("SPIDER_PRIMITIVE_MANTLE")) {
-        // Extension point: the spider family reads a SpiderConfig state here and passes
-        // its effective elements; the default configuration shows the default order.
-        return _multielement_columns(SPIDER_DEFAULT_ELEMENT_ORDER, PRIMITIVE_MANTLE, QStringLiteral("PM"),
-                                     options.show_normalized);
+        // The page's own selection, else the default one (all 28 in the default order).
+        const SpiderConfig* config = spider_config_of(diagram_state);
+        return _multielement_columns(config ? config->effective_elements() : SPIDER_DEFAULT_ELEMENT_ORDER,
+                                     PRIMITIVE_MANTLE, QStringLiteral("PM"), options.show_normalized);
     }
     return {};
 }
@@ -541,7 +551,10 @@ TableColumnContextKey make_table_column_context_key(const QString& diagram_type,
         key.generic_xy_y_variable = config->y_variable;
     }
     // Extension points: each family fills its own fields when the state is its record.
-    // SpiderConfig: spider_visible_elements (sorted by code point), spider_element_order.
+    if (const SpiderConfig* config = spider_config_of(diagram_state)) {
+        key.spider_visible_elements = config->sorted_visible_elements();
+        key.spider_element_order = config->element_order();
+    }
     // MatrixXYConfig: matrix_panel_ids, matrix_iron_mode, matrix_missing_p2o5_as_zero.
     // StiffConfig: stiff_signature = stiff_context_signature(variant, settings).
     // PiperConfig: piper_signature = piper_context_signature(settings).

@@ -4,12 +4,16 @@
 #include "core/project.h"
 #include "custom_templates/model.h"
 #include "diagrams/generic_xy_rendering.h"
+#include "diagrams/spider_config.h"
+#include "geochem/multielement.h"
 #include "geochem/normalization.h"
 #include "ui/table_column_context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 
@@ -339,6 +343,29 @@ TEST(TableColumnContext, KeysFollowTheSettingsThatDecideTheColumns)
     HydroColumnSettings settings;
     EXPECT_EQ(stiff_context_signature("conventional", settings).size(), 14);
     EXPECT_EQ(piper_context_signature(settings).size(), 13);
+}
+
+TEST(TableColumnContext, SpiderColumnsAndKeysFollowItsSelection)
+{
+    const Project project = project_with({chem({{"La", 1}})});
+    // No selection: all 28 elements in the default order.
+    EXPECT_EQ(keys(get_active_diagram_table_columns("SPIDER_PRIMITIVE_MANTLE", {}, project)),
+              SPIDER_DEFAULT_ELEMENT_ORDER);
+    const SpiderConfig chosen(SPIDER_DEFAULT_ELEMENT_ORDER, {"La", "Nb"});
+    const auto shared = std::make_shared<const SpiderConfig>(chosen);
+    for (const std::any& state : {std::any(chosen), std::any(shared)}) {
+        EXPECT_EQ(keys(get_active_diagram_table_columns("SPIDER_PRIMITIVE_MANTLE", state, project)),
+                  (QStringList{"Nb", "La"}));
+        const TableColumnContextKey key = make_table_column_context_key("SPIDER_PRIMITIVE_MANTLE", state, project, {});
+        EXPECT_EQ(key.spider_visible_elements, (QStringList{"La", "Nb"}));
+        EXPECT_EQ(key.spider_element_order, SPIDER_DEFAULT_ELEMENT_ORDER);
+    }
+    // Another order of the same visible set is another key.
+    QStringList reversed = SPIDER_DEFAULT_ELEMENT_ORDER;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_FALSE(make_table_column_context_key("SPIDER_PRIMITIVE_MANTLE", std::any(chosen), project, {}) ==
+                 make_table_column_context_key("SPIDER_PRIMITIVE_MANTLE", std::any(SpiderConfig(reversed, {"La", "Nb"})),
+                                               project, {}));
 }
 
 TEST(TableColumnContext, CacheBuildsOncePerKey)

@@ -1,0 +1,199 @@
+#pragma once
+// Normalised element-pattern diagrams (REE and spider) as a display list: the style
+// and rendered records, the element-slot frame, the log value axis, the series cache,
+// the polygon annotations and render_multielement_diagram.
+
+#include "core/diagram/diagram_style.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/render_primitives.h"
+#include "diagrams/spider_config.h"
+#include "geochem/multielement.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+struct Diagram;
+struct PolygonAnnotation;
+class NormalizationTable;
+class StyleFamily;
+
+inline const QString MULTIELEMENT_Y_RANGE_ERROR = QStringLiteral("Multielement Y range must be positive and increasing");
+
+// Immutable by contract: a change is a copy. diagram_style none means the diagram's own.
+struct MultielementStyle {
+    std::shared_ptr<DiagramStyle> diagram_style;
+    double sample_line_width = 1.5;
+    bool show_markers = true;
+    bool show_lines = true;
+    bool show_log_minor_ticks = true;
+    bool connect_across_missing_elements = false;
+    bool auto_y_range = true;
+    double y_min = 0.1;
+    double y_max = 1000.0;
+    double y_axis_title_font_size = 12.0;
+    double x_element_label_font_size = 9.0;
+    double y_tick_label_font_size = 9.0;
+    double x_category_padding = 0.5;
+    QString axis_color = QStringLiteral("#111827");
+    QString grid_color = QStringLiteral("#dde2e8");
+    QString text_color = QStringLiteral("#111827");
+    QString font_family = QStringLiteral("Arial");
+    QString sample_color = QStringLiteral("#2563eb");
+    QString sample_edge_color = QStringLiteral("#111827");
+    QString sample_shape = DEFAULT_MARKER_SHAPE;
+
+    // Compares values, the diagram style by content.
+    bool operator==(const MultielementStyle& other) const;
+
+    // Every field but diagram_style under its own name.
+    Record to_dict() const;
+    // Lenient: missing or unusable entries keep their defaults; diagram_style stays none.
+    static MultielementStyle from_dict(const Record& data);
+};
+
+// The field table of MultielementStyle, for presets, the clipboard and the state records.
+const StyleFamily& style_family(const MultielementStyle*);
+
+struct MultielementDiagnostics {
+    int total_samples = 0;
+    int omitted_samples = 0;
+    int missing_values = 0;
+    int nonpositive_values = 0;
+    int missing_normalization_values = 0;
+    int invalid_normalization_values = 0;
+    bool operator==(const MultielementDiagnostics&) const = default;
+};
+
+// One normalisation of a sample set for one element list and one table (keyed by its
+// name only). Each series points into the sample it was built from, which the cache
+// keeps alive.
+struct MultielementSeriesCache {
+    QStringList elements;
+    QString normalization_name;
+    std::vector<SamplePtr> samples;
+    std::vector<MultielementSeries> series;
+
+    // Same samples (identity first, then value), same elements in order, same table name.
+    bool matches(std::span<const SamplePtr> samples, const QStringList& elements,
+                 const QString& normalization_name) const;
+};
+
+struct RenderedMultielementDiagram : RenderedDiagram {
+    std::vector<QString> warnings;
+    MultielementDiagnostics diagnostics;
+    QStringList elements;
+    std::pair<double, double> x_domain{};
+    std::pair<double, double> y_range{};
+};
+
+// ---- Element-slot frame ----------------------------------------------------------
+
+std::pair<double, double> categorical_x_domain(int element_count, double padding = 0.5);
+double element_to_scene_x(int index, int element_count, const Rect& plot, double padding = 0.5);
+// Linear in log10(value); not clamped. A value or bound <= 0 raises InvalidValueError.
+double normalized_to_scene_y(double value, const std::pair<double, double>& y_range, const Rect& plot);
+// None for an element not in `elements` (exact match, first position) or a value <= 0.
+std::optional<Point> multielement_data_to_scene(const QString& element, double value, const QStringList& elements,
+                                                const std::pair<double, double>& y_range, const Rect& plot,
+                                                double padding = 0.5);
+struct MultielementDataPoint {
+    QString element;
+    double value = 0.0;
+    bool operator==(const MultielementDataPoint&) const = default;
+};
+// None for no elements, outside the plot when require_inside, a degenerate plot, and a
+// value that under- or overflows.
+std::optional<MultielementDataPoint> scene_to_multielement_data(Point point, const QStringList& elements,
+                                                                const std::pair<double, double>& y_range,
+                                                                const Rect& plot, double padding = 0.5,
+                                                                bool require_inside = true);
+Rect multielement_plot_rect(double width, double height, const MultielementStyle* style = nullptr,
+                            const QStringList& y_tick_labels = {}, const DiagramStyle* diagram_style = nullptr);
+double element_label_y(int index, double plot_bottom, double font_size, double major_tick_length,
+                       double additional_row_spacing = 0.0);
+
+// ---- Log value axis --------------------------------------------------------------
+
+// Whole decades around the values; (0.1, 10) for none. Values must be finite and > 0.
+std::pair<double, double> automatic_log_range(const std::vector<double>& values);
+// InvalidValueError MULTIELEMENT_Y_RANGE_ERROR unless 0 < minimum < maximum, both finite.
+std::pair<double, double> validated_log_range(double minimum, double maximum);
+// Powers of ten inside the range, bounds included.
+std::vector<double> logarithmic_ticks(double minimum, double maximum);
+// 2..9 times each power of ten strictly inside the range. Unlike the Cartesian log
+// axis' minor ticks, the bounds themselves never carry one.
+std::vector<double> multielement_log_minor_ticks(double minimum, double maximum);
+// "%g": six significant digits, trailing zeros dropped.
+QString format_log_value(double value);
+
+// ---- Series ----------------------------------------------------------------------
+
+MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePtr> samples,
+                                                        const QStringList& elements,
+                                                        const NormalizationTable& normalization);
+std::vector<std::vector<NormalizedPoint>> multielement_line_runs(const std::vector<NormalizedPoint>& points,
+                                                                 bool connect_across_missing_elements);
+// "Sample <name>: <issues>." or empty when there is nothing to report.
+QString series_warning(const MultielementSeries& series);
+
+// ---- Polygon annotations ---------------------------------------------------------
+
+struct MultielementPolygonItems {
+    std::vector<RenderPolygon> polygons;
+    std::vector<QString> warnings;
+};
+MultielementPolygonItems render_multielement_annotations(const Diagram& diagram, const QStringList& elements,
+                                                         const std::pair<double, double>& y_range, const Rect& plot,
+                                                         double padding = 0.5);
+// Moves by whole element steps and a common factor; all or nothing. False leaves the
+// annotation untouched.
+bool move_multielement_polygon(PolygonAnnotation& annotation, const MultielementDataPoint& start,
+                               const MultielementDataPoint& current, const QStringList& elements,
+                               const std::optional<std::pair<double, double>>& y_range = std::nullopt);
+
+// ---- Renderer ----------------------------------------------------------------------
+
+struct MultielementRenderOptions {
+    std::optional<MultielementStyle> style{};
+    std::span<const SamplePtr> samples{};
+    // None or an empty map: styles inferred from all the samples.
+    const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;
+    const QSet<QString>* selected_sample_ids = nullptr;
+    double view_scale = 1.0;
+    bool scale_text_for_view = false;
+    const MultielementSeriesCache* series_cache = nullptr;
+    // Used unchanged when given, even empty.
+    const std::vector<RenderLegendEntry>* legend_entries_cache = nullptr;
+    // Read by the spider preset only; none means the default selection. Shared, so a
+    // page, its view and its exports hold one configuration.
+    std::shared_ptr<const SpiderConfig> config{};
+};
+
+// A manual range that is not positive and increasing raises InvalidValueError.
+RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, const QStringList& elements,
+                                                        const NormalizationTable& normalization,
+                                                        const MultielementRenderOptions& options = {});
+
+// ---- Presets -----------------------------------------------------------------------
+
+// The 14 REE against the C1 chondrite.
+RenderedMultielementDiagram render_ree_diagram(const Diagram& diagram, const MultielementRenderOptions& options = {});
+// The configuration's effective elements (all 28 by default) against the primitive mantle.
+RenderedMultielementDiagram render_spider_diagram(const Diagram& diagram,
+                                                  const MultielementRenderOptions& options = {});
+// The element list each preset draws, for building a matching series cache.
+const QStringList& ree_diagram_elements();
+QStringList spider_diagram_elements(const SpiderConfig* config);
+
+}  // namespace varonite

@@ -1,0 +1,376 @@
+#include "ui/multielement_graphics_view.h"
+
+#include "core/project.h"
+#include "geochem/normalization.h"
+#include "main_window_test_support.h"
+#include "ui/annotation_style_panels.h"
+#include "ui/diagram_registry.h"
+#include "ui/kit_dialogs.h"
+#include "ui/polygon_style_panel.h"
+#include "ui_language_guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGraphicsPathItem>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+
+SamplePtr ree_sample(const QString& id, double scale, const QString& group = "Basalts", bool with_eu = true)
+{
+    Sample s;
+    s.sample_id = id;
+    s.name = "<b>" + id + "</b>";
+    s.group = group;
+    double value = 40.0 * scale;
+    for (const QString& element : SPIDER_DEFAULT_ELEMENT_ORDER) {
+        if (with_eu || element != "Eu") s.chemistry.insert_or_assign(element, value);
+        value *= 0.9;
+    }
+    return make_sample(std::move(s));
+}
+
+void send(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+void click(QWidget* viewport, QPoint at)
+{
+    send(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+class ReePageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit_dialogs().warning = [this](QWidget*, const QString& text) { warnings << text; };
+        kit_dialogs().information = [this](QWidget*, const QString& text) { informations << text; };
+        page = new ReeDiagramWidget();
+        page->resize(1300, 800);
+        page->show();
+        page->set_samples({ree_sample("a", 1.0), ree_sample("b", 3.0), ree_sample("c", 10.0, "Dykes", false)});
+        view()->reset_view();
+        ASSERT_EQ(view()->rendered_multielement()->y_range, (std::pair<double, double>(10.0, 10000.0)));
+    }
+    void TearDown() override
+    {
+        delete page;
+        reset_kit_dialogs();
+    }
+
+    MultielementGraphicsView* view() { return page->view; }
+    QWidget* viewport() { return page->view->viewport(); }
+    QPoint at_data(const QString& element, double value)
+    {
+        const RenderedMultielementDiagram* r = view()->rendered_multielement();
+        const auto p = multielement_data_to_scene(element, value, r->elements, r->y_range, r->plot_area);
+        return view()->mapFromScene(QPointF(p->x, p->y));
+    }
+
+    testing_support::EnglishInterface english;
+    ReeDiagramWidget* page = nullptr;
+    QStringList warnings;
+    QStringList informations;
+};
+
+}  // namespace
+
+TEST(MultielementPageConstruction, DefaultsToolbarFormAndSharedStyle)
+{
+    testing_support::EnglishInterface english;
+    ReeDiagramWidget ree;
+    EXPECT_EQ(ree.diagram->id, "ree_chondrite-main");
+    EXPECT_EQ(ree.diagram->diagram_style().tick_direction, TickDirection::INSIDE);
+    EXPECT_EQ(ree.tick_direction_combo->currentData().toString(), "inside");
+    EXPECT_EQ(ree.style.diagram_style, ree.diagram->text_style);
+    EXPECT_EQ(ree.view->style, ree.style);
+    EXPECT_FALSE(ree.options.config);
+    EXPECT_FALSE(ree.y_min_spin->isEnabled());
+    EXPECT_EQ(ree.y_min_spin->value(), 0.1);
+    EXPECT_EQ(ree.y_max_spin->value(), 1000.0);
+    EXPECT_EQ(ree.element_label_row_spacing_spin->minimum(), -2.7);
+    EXPECT_EQ(ree.marker_opacity_spin->value(), 100.0);
+    EXPECT_EQ(ree.minor_ticks_check, ree.show_log_minor_ticks_check);
+    EXPECT_EQ(ree.warning_label->text(), "0 sample(s) omitted; 0 missing and 0 non-positive value(s).");
+    EXPECT_EQ(ree.view->rendered_multielement()->elements, REE_ELEMENTS);
+
+    QStringList actions;
+    for (QAction* action : ree.toolbar->actions()) actions << action->text();
+    EXPECT_EQ(actions.size(), 7);
+    EXPECT_EQ(actions.front(), "Add polygon");
+    EXPECT_FALSE(ree.toolbar->isMovable());
+    QFormLayout* form = ree.options_form();
+    EXPECT_EQ(form->itemAt(form->rowCount() - 1, QFormLayout::SpanningRole)->widget(), ree.warning_label);
+
+    SpiderDiagramWidget spider;
+    EXPECT_EQ(spider.diagram->id, "spider_primitive_mantle-main");
+    EXPECT_EQ(spider.view->rendered_multielement()->elements, SPIDER_DEFAULT_ELEMENT_ORDER);
+    EXPECT_EQ(spider.options_form()->itemAt(0, QFormLayout::SpanningRole)->widget(), spider.configure_elements_button);
+    // One configuration record for the page and its view.
+    EXPECT_EQ(spider.view->renderer_options.config, spider.options.config);
+}
+
+TEST_F(ReePageTest, OptionsWriteTheSharedStylesAndRedraw)
+{
+    page->marker_opacity_spin->setValue(50.0);
+    EXPECT_EQ(page->diagram->diagram_style().marker_opacity, 0.5);
+    EXPECT_EQ(page->style.diagram_style, page->diagram->text_style);
+    page->show_lines_check->setChecked(false);
+    EXPECT_FALSE(view()->style.show_lines);
+    for (const RenderPolyline& line : view()->rendered()->polylines) EXPECT_NE(line.kind, "sample_line");
+    page->tick_direction_combo->setCurrentIndex(page->tick_direction_combo->findData("both"));
+    EXPECT_EQ(page->diagram->diagram_style().tick_direction, TickDirection::BOTH);
+    page->x_element_label_size_spin->setValue(20.0);
+    EXPECT_DOUBLE_EQ(page->element_label_row_spacing_spin->minimum(), -6.0);
+
+    // A manual range that is not increasing is refused and changes nothing.
+    page->auto_y_check->setChecked(false);
+    EXPECT_TRUE(page->y_min_spin->isEnabled());
+    const MultielementStyle before = page->style;
+    page->y_min_spin->setValue(5000.0);
+    EXPECT_EQ(page->warning_label->text(), "Manual Y range must be positive and increasing.");
+    EXPECT_EQ(page->style, before);
+    page->y_min_spin->setValue(1.0);
+    EXPECT_EQ(view()->rendered_multielement()->y_range, (std::pair<double, double>(1.0, 1000.0)));
+    EXPECT_TRUE(page->warning_label->text().startsWith("1 sample(s) omitted") ||
+                page->warning_label->text().startsWith("0 sample(s) omitted"));
+}
+
+TEST_F(ReePageTest, AStoredRangeThatCannotBeDrawnFallsBackAndSaysSo)
+{
+    MultielementStyle stored = page->style;
+    stored.auto_y_range = false;
+    stored.y_min = -1.0;
+    stored.y_max = 10.0;
+    page->set_page_style(AnyStyle::of(stored));
+    page->refresh_view_after_style_change();
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(view()->range_fallback);
+    ASSERT_TRUE(view()->rendered_multielement());
+    EXPECT_GT(view()->rendered_multielement()->y_range.first, 0.0);
+    EXPECT_EQ(page->warning_label->text(), "Manual Y range must be positive and increasing.");
+}
+
+TEST_F(ReePageTest, DiagnosticsCountOmissionsAndShowNamesAsText)
+{
+    page->set_samples({ree_sample("x", 1.0, "Basalts", false), make_sample(Sample{})});
+    EXPECT_EQ(page->warning_label->text(), "1 sample(s) omitted; 15 missing and 0 non-positive value(s).");
+    EXPECT_TRUE(page->warning_label->toolTip().contains("&lt;b&gt;x&lt;/b&gt;"));
+    EXPECT_EQ(page->warning_label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ReePageTest, PolygonToolAnchorsToElementsAndDragsByWholeSlots)
+{
+    QSignalSpy started(page, &MultielementDiagramWidget::add_polygon_started);
+    page->add_polygon_action->setChecked(true);
+    EXPECT_EQ(started.count(), 1);
+    click(viewport(), at_data("La", 100.0));
+    click(viewport(), at_data("Nd", 100.0));
+    click(viewport(), view()->mapFromScene(QPointF(-50.0, -50.0)));  // off the plot: ignored
+    click(viewport(), at_data("Nd", 1000.0));
+    ASSERT_EQ(view()->_pending_polygon_vertices.size(), 3u);
+    ASSERT_TRUE(view()->finish_pending_polygon());
+    EXPECT_FALSE(page->add_polygon_action->isChecked());
+    ASSERT_EQ(page->diagram->polygon_annotations.size(), 1u);
+    const PolygonAnnotation& polygon = page->diagram->polygon_annotations[0];
+    EXPECT_EQ(polygon.coordinate_system, ANNOTATION_MULTIELEMENT_LOG);
+    EXPECT_EQ(annotation_text(polygon.vertices[1], 0), "Nd");
+    EXPECT_TRUE(page->polygon_style_panel->isEnabled());
+
+    // One slot right moves every vertex one element; past Lu the polygon stays put.
+    const QPoint grab = at_data("Ce", 200.0);
+    send(viewport(), QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    send(viewport(), QEvent::MouseMove, at_data("Pr", 200.0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(annotation_text(page->diagram->polygon_annotations[0].vertices[0], 0), "Ce");
+    EXPECT_EQ(annotation_text(page->diagram->polygon_annotations[0].vertices[1], 0), "Sm");
+    send(viewport(), QEvent::MouseMove, at_data("Lu", 200.0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(annotation_text(page->diagram->polygon_annotations[0].vertices[0], 0), "Ce");
+    send(viewport(), QEvent::MouseButtonRelease, at_data("Lu", 200.0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(view()->_polygon_drag_last);
+}
+
+TEST_F(ReePageTest, TextAndArrowToolsLeavePolygonDrawing)
+{
+    page->add_polygon_action->setChecked(true);
+    page->add_text_action->trigger();
+    EXPECT_FALSE(page->add_polygon_action->isChecked());
+    EXPECT_EQ(view()->active_tool, ActiveDiagramTool::ADD_TEXT);
+    view()->text_prompt = [](QWidget*) { return std::make_pair(QStringLiteral("Eu anomaly"), true); };
+    click(viewport(), at_data("Eu", 300.0));
+    ASSERT_EQ(page->diagram->text_annotations.size(), 1u);
+    EXPECT_EQ(page->diagram->text_annotations[0].coordinate_system, ANNOTATION_MULTIELEMENT_LOG);
+    EXPECT_EQ(view()->selected_annotation_kind, "text");
+    EXPECT_TRUE(page->text_style_panel->isEnabled());
+
+    page->add_polygon_action->setChecked(true);
+    page->add_arrow_action->trigger();
+    EXPECT_FALSE(page->add_polygon_action->isChecked());
+    EXPECT_EQ(view()->active_tool, ActiveDiagramTool::ADD_ARROW);
+    click(viewport(), at_data("La", 1000.0));
+    click(viewport(), at_data("Gd", 100.0));
+    ASSERT_EQ(page->diagram->line_annotations.size(), 1u);
+    EXPECT_EQ(view()->selected_annotation_kind, "line");
+    EXPECT_TRUE(page->arrow_style_panel->isEnabled());
+}
+
+TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
+{
+    int line_items = 0;
+    for (QGraphicsItem* item : view()->scene()->items())
+        if (qgraphicsitem_cast<QGraphicsPathItem*>(item)) ++line_items;
+    // Three samples in two categories: two looks, two path items (plus none per sample).
+    EXPECT_LE(line_items, 4);
+    QSignalSpy clicked(view(), &MultielementGraphicsView::sample_clicked);
+    QPoint at_b;
+    for (const RenderPoint& point : view()->rendered()->points)
+        if (point.sample_id == "b" && point.kind == "sample")
+            at_b = view()->mapFromScene(QPointF(point.position.x, point.position.y));
+    click(viewport(), at_b);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), "b");
+    const RenderedDiagram* before = view()->rendered();
+    page->set_selected_sample_ids({"b", "not-shown"});
+    EXPECT_EQ(view()->selected_sample_ids, QSet<QString>{"b"});
+    EXPECT_EQ(view()->rendered(), before);
+}
+
+TEST_F(ReePageTest, ExportsAddTheExtensionAndReportFailures)
+{
+    QTemporaryDir dir;
+    QString chosen = dir.filePath("ree");
+    kit_dialogs().save_file = [&chosen](const SaveFileRequest&) { return chosen; };
+    page->export_svg();
+    EXPECT_TRUE(QFile::exists(dir.filePath("ree.svg")));
+    page->export_pdf();
+    EXPECT_TRUE(QFile::exists(dir.filePath("ree.pdf")));
+    chosen = dir.filePath("view.svg");
+    page->export_current_view_svg();
+    QFile view_file(chosen);
+    ASSERT_TRUE(view_file.open(QIODevice::ReadOnly));
+    const QRectF shown = view()->current_scene_view_box();
+    EXPECT_TRUE(view_file.readAll().contains(QStringLiteral("width=\"%1px\"").arg(shown.width()).toUtf8()));
+    EXPECT_TRUE(warnings.isEmpty());
+
+    chosen = QString();
+    page->export_svg();  // cancelled: nothing written, nothing shown
+    chosen = dir.filePath("missing/folder/ree.svg");
+    page->export_svg();
+    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_FALSE(QFile::exists(chosen));
+}
+
+TEST(SpiderElementsDialogTest, ValidityReorderSelectAllAndReset)
+{
+    testing_support::EnglishInterface english;
+    SpiderElementsDialog dialog{SpiderConfig()};
+    ASSERT_EQ(dialog.element_list->count(), 28);
+    EXPECT_EQ(dialog.element_list->item(0)->text(), "Rb");
+    EXPECT_EQ(dialog.element_list->currentRow(), 0);
+    QPushButton* ok = dialog.buttons->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(dialog.validation_label->isHidden());
+
+    for (int row = 1; row < 28; ++row) dialog.element_list->item(row)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(dialog.validation_label->isHidden());
+    dialog.element_list->item(5)->setCheckState(Qt::Checked);  // Nb
+    EXPECT_TRUE(ok->isEnabled());
+
+    // Up at the top changes nothing; down moves the same element step by step.
+    dialog._move_current(-1);
+    EXPECT_EQ(dialog.element_list->item(0)->text(), "Rb");
+    dialog._move_current(1);
+    dialog._move_current(1);
+    EXPECT_EQ(dialog.element_list->item(2)->text(), "Rb");
+    EXPECT_EQ(dialog.config().effective_elements(), (QStringList{"Rb", "Nb"}));
+    EXPECT_EQ(dialog.config().element_order().mid(0, 3), (QStringList{"Cs", "Ba", "Rb"}));
+
+    dialog._select_all();
+    EXPECT_EQ(dialog.config().effective_elements().size(), 28);
+    EXPECT_EQ(dialog.element_list->item(2)->text(), "Rb");  // order kept
+    dialog._reset_default();
+    EXPECT_EQ(dialog.config(), SpiderConfig());
+}
+
+TEST(SpiderPageTest, AcceptedDialogsReplaceTheConfigurationEverywhere)
+{
+    testing_support::EnglishInterface english;
+    SpiderDiagramWidget page;
+    QSignalSpy context(&page, &SpiderDiagramWidget::table_context_changed);
+    // Cancelled: nothing changes, no signal.
+    page.dialog_runner = [](SpiderElementsDialog&) { return int(QDialog::Rejected); };
+    const auto before = page.options.config;
+    page.configure_elements();
+    EXPECT_EQ(page.options.config, before);
+    EXPECT_EQ(context.count(), 0);
+
+    page.dialog_runner = [](SpiderElementsDialog& dialog) {
+        for (int row = 0; row < dialog.element_list->count(); ++row) {
+            const QString name = dialog.element_list->item(row)->text();
+            dialog.element_list->item(row)->setCheckState(name == "La" || name == "Nb" ? Qt::Checked : Qt::Unchecked);
+        }
+        return int(QDialog::Accepted);
+    };
+    page.configure_elements();
+    EXPECT_EQ(context.count(), 1);
+    EXPECT_EQ(page.config().effective_elements(), (QStringList{"Nb", "La"}));
+    EXPECT_EQ(page.view->renderer_options.config, page.options.config);
+    EXPECT_EQ(page.view->rendered_multielement()->elements, (QStringList{"Nb", "La"}));
+
+    // Accepted without a change: still one signal per accepted dialog.
+    page.dialog_runner = [](SpiderElementsDialog&) { return int(QDialog::Accepted); };
+    page.configure_elements();
+    EXPECT_EQ(context.count(), 2);
+    EXPECT_EQ(page.config().effective_elements(), (QStringList{"Nb", "La"}));
+
+    // The export takes the same selection.
+    QTemporaryDir dir;
+    kit_dialogs().save_file = [&dir](const SaveFileRequest&) { return dir.filePath("spider.svg"); };
+    page.export_svg();
+    QFile file(dir.filePath("spider.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(">Rb<"));
+    reset_kit_dialogs();
+}
+
+TEST(MultielementInTheMainWindow, RegistryMakesThePagesAndTheWindowFeedsThemSamples)
+{
+    testing_support::EnglishInterface english;
+    std::unique_ptr<QWidget> ree(create_diagram_widget("REE_CHONDRITE"));
+    EXPECT_NE(qobject_cast<ReeDiagramWidget*>(ree.get()), nullptr);
+    std::unique_ptr<QWidget> spider(create_diagram_widget("SPIDER_PRIMITIVE_MANTLE"));
+    EXPECT_NE(qobject_cast<SpiderDiagramWidget*>(spider.get()), nullptr);
+
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    auto* page = qobject_cast<ReeDiagramWidget*>(window->ree_widget);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(qobject_cast<SpiderDiagramWidget*>(window->spider_widget), nullptr);
+    Dataset dataset;
+    dataset.name = "Basalts";
+    dataset.samples = {ree_sample("a", 1.0), ree_sample("b", 2.0, "Basalts", false)};
+    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->refresh_tas_samples();
+    EXPECT_EQ(page->view->samples.size(), 2u);
+    EXPECT_EQ(page->warning_label->text(), "0 sample(s) omitted; 1 missing and 0 non-positive value(s).");
+}

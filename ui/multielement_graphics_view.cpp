@@ -1,0 +1,1378 @@
+#include "ui/multielement_graphics_view.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "diagrams/polygon_geometry.h"
+#include "ui/annotation_drawing.h"
+#include "ui/annotation_style_panels.h"
+#include "ui/file_dialog_paths.h"
+#include "ui/i18n.h"
+#include "ui/kit_dialogs.h"
+#include "ui/marker_drawing.h"
+#include "ui/options_panel_layout.h"
+#include "ui/point_annotation_tools.h"
+#include "ui/polygon_style_panel.h"
+#include "ui/sample_batch_item.h"
+#include "ui/style_controls.h"
+#include "ui/text_annotation_drawing.h"
+#include "ui/ui_text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMap>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QToolBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace varonite {
+
+namespace {
+
+QPolygonF to_polygon(const PointList& points)
+{
+    QPolygonF polygon;
+    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
+    return polygon;
+}
+
+bool is_annotation_line(const QString& kind)
+{
+    return kind == QLatin1String("line_annotation") || kind == QLatin1String("arrow_annotation");
+}
+
+AnnotationPoint annotation_point(const MultielementDataPoint& p) { return AnnotationPoint{p.element, p.value}; }
+
+QString error_text(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+// A text shown as written: Qt would otherwise read a name that looks like markup as markup.
+QString plain_tooltip(const QString& text)
+{
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>");
+}
+
+// Whether two renders draw the same markers; the selection flag is drawn by the halo
+// layer, not by the markers, so it does not count.
+bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const RenderPoint& p = a[i];
+        const RenderPoint& q = b[i];
+        if (p.position != q.position || p.radius != q.radius || p.edge_width != q.edge_width ||
+            p.opacity != q.opacity || p.shape != q.shape || p.fill_color != q.fill_color ||
+            p.edge_color != q.edge_color || p.sample_id != q.sample_id)
+            return false;
+    }
+    return true;
+}
+
+QPointF anchored_corner(Point position, double width, double height, const QString& anchor)
+{
+    if (anchor == QLatin1String("center")) return {position.x - width / 2.0, position.y - height / 2.0};
+    if (anchor == QLatin1String("left")) return {position.x, position.y - height / 2.0};
+    if (anchor == QLatin1String("right")) return {position.x - width, position.y - height / 2.0};
+    if (anchor == QLatin1String("top")) return {position.x - width / 2.0, position.y};
+    return {position.x, position.y};
+}
+
+bool manual_range_drawable(const MultielementStyle& style)
+{
+    return std::isfinite(style.y_min) && std::isfinite(style.y_max) && style.y_min > 0.0 && style.y_min < style.y_max;
+}
+
+QString with_extension(const QString& path, const QString& extension)
+{
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    return path + extension;
+}
+
+}  // namespace
+
+// =====================================================================================
+// View
+
+MultielementGraphicsView::MultielementGraphicsView(std::shared_ptr<Diagram> diagram_, const MultielementStyle& style_,
+                                                   MultielementRenderer renderer_,
+                                                   MultielementPageOptions renderer_options_, QWidget* parent)
+    : ResizableDiagramGraphicsViewMixin(parent),
+      diagram(diagram_ ? std::move(diagram_)
+                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("ree_chondrite-main"),
+                                                                 .diagram_type = REE_CHONDRITE_TYPE})),
+      style(style_),
+      renderer(renderer_ ? renderer_ : &render_ree_diagram),
+      renderer_options(std::move(renderer_options_))
+{
+    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    auto* own_scene = new QGraphicsScene(this);
+    setScene(own_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
+    setDragMode(QGraphicsView::NoDrag);
+    setFocusPolicy(Qt::StrongFocus);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    initialize_diagram_resize(*diagram);
+    redraw();
+    reset_view();
+}
+
+MultielementGraphicsView::~MultielementGraphicsView()
+{
+    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
+        if (layer && !layer->scene()) delete layer;
+    }
+}
+
+const RenderedMultielementDiagram* MultielementGraphicsView::rendered_multielement() const
+{
+    return dynamic_cast<const RenderedMultielementDiagram*>(_rendered.get());
+}
+
+RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back) const
+{
+    MultielementStyle drawn = style;
+    // A stored manual range that cannot be drawn would make every render fail, and the
+    // page could never show anything: draw with the automatic range and say so.
+    fell_back = !drawn.auto_y_range && !manual_range_drawable(drawn);
+    if (fell_back) drawn.auto_y_range = true;
+    return renderer(*diagram, {.style = drawn,
+                               .samples = samples,
+                               .group_styles = &group_styles,
+                               .selected_sample_ids = &selected_sample_ids,
+                               .view_scale = current_view_scale(),
+                               .scale_text_for_view = false,
+                               .config = renderer_options.config});
+}
+
+RenderedDiagramPtr MultielementGraphicsView::redraw()
+{
+    std::shared_ptr<RenderedMultielementDiagram> record;
+    bool fell_back = false;
+    try {
+        record = std::make_shared<RenderedMultielementDiagram>(_render(fell_back));
+    } catch (const std::exception& error) {
+        report_view_error(error_text(error));
+        return _rendered;
+    }
+    range_fallback = fell_back;
+    _show_record(record);
+    return record;
+}
+
+void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record)
+{
+    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
+        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
+    }
+    scene()->clear();
+    _clear_axis_title_items();
+    _rendered = record;
+
+    std::vector<RenderPoint> sample_points;
+    sample_points.reserve(record->points.size());
+    _rendered_polygons.clear();
+    _rendered_annotation_lines.clear();
+    _rendered_annotation_texts.clear();
+    std::vector<const RenderPolyline*> sample_lines;
+    for (const RenderPolyline& line : record->polylines) {
+        if (is_annotation_line(line.kind)) _rendered_annotation_lines.push_back(line);
+        else if (line.kind == QLatin1String("sample_line")) sample_lines.push_back(&line);
+    }
+    for (const RenderText& text : record->texts)
+        if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    for (const RenderPoint& point : record->points)
+        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+    for (const RenderPolygon& polygon : record->polygons)
+        if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    for (const RenderLine& line : record->lines) {
+        QGraphicsLineItem* item = add_render_line(scene(), line);
+        if (item && line.kind.startsWith(QLatin1String("legend"))) item->setZValue(1000001.0);
+    }
+    _add_sample_lines(sample_lines);
+    for (const RenderPolyline& polyline : record->polylines) {
+        if (!is_annotation_line(polyline.kind)) continue;
+        const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
+                              *selected_annotation_id == polyline.annotation_id;
+        // Lines with or without a head keep their style and show their selection.
+        for (QGraphicsItem* item : add_annotation_polyline(
+                 scene(), polyline, {.selected = selected, .selection_color = SELECTION_HALO_COLOR}))
+            item->setOpacity(item_opacity(polyline.opacity));
+    }
+    for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
+    _add_pending_polygon();
+
+    const bool markers_changed = !_sample_batch_item || !same_drawn_markers(sample_points, _rendered_points);
+    _rendered_points = std::move(sample_points);
+    const Rect& canvas = record->canvas_bounds();
+    if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
+    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
+    const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
+    if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect)
+        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+    _update_selection_halos();
+    scene()->addItem(_halo_batch_item);
+    scene()->addItem(_sample_batch_item);
+    for (const RenderPoint& point : record->points)
+        if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
+    for (const RenderText& text : record->texts) _add_text(text);
+    _add_diagram_resize_handle(*record);
+}
+
+void MultielementGraphicsView::_add_sample_lines(const std::vector<const RenderPolyline*>& lines)
+{
+    // Sample lines of one look share one path item: thousands of patterns stay a few
+    // items, and each keeps its colour, width, style and opacity.
+    using Look = std::tuple<QString, double, QString, double>;
+    QMap<Look, QPainterPath> paths;
+    for (const RenderPolyline* line : lines) {
+        if (line->points.size() < 2) continue;
+        QPainterPath& path = paths[Look{line->color, line->width, line->line_style, line->opacity}];
+        path.moveTo(line->points.front().x, line->points.front().y);
+        for (std::size_t i = 1; i < line->points.size(); ++i) path.lineTo(line->points[i].x, line->points[i].y);
+    }
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+        const auto& [color, width, line_style, opacity] = it.key();
+        QPen pen{QColor(color)};
+        pen.setWidthF(width);
+        pen.setStyle(drawn_pen_style(line_style));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        QGraphicsPathItem* item = scene()->addPath(it.value(), pen);
+        item->setOpacity(item_opacity(opacity));
+    }
+}
+
+void MultielementGraphicsView::_update_selection_halos()
+{
+    if (!_halo_batch_item) return;
+    std::vector<std::pair<QPointF, double>> rings;
+    if (!selected_sample_ids.isEmpty()) {
+        for (const RenderPoint& point : _rendered_points) {
+            if (selected_sample_ids.contains(point.sample_id))
+                rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
+        }
+    }
+    QPen pen{QColor(SELECTION_HALO_COLOR)};
+    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
+    _halo_batch_item->set_rings(rings, pen);
+}
+
+void MultielementGraphicsView::_add_polygon(const RenderPolygon& polygon)
+{
+    // Border style and fill pattern as the writers draw them.
+    QGraphicsPolygonItem* item = add_render_polygon(scene(), polygon, current_view_scale());
+    if (item && polygon.kind == QLatin1String("legend_background")) item->setZValue(polygon.z_order);
+    if (item && !polygon.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polygon.tooltip));
+    if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
+        QPen outline{QColor(SELECTION_HALO_COLOR)};
+        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
+        outline.setStyle(Qt::DashLine);
+        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+    }
+}
+
+void MultielementGraphicsView::_add_pending_polygon()
+{
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    if (_pending_polygon_vertices.empty() || !rendered) return;
+    QPolygonF polygon;
+    for (const MultielementDataPoint& vertex : _pending_polygon_vertices) {
+        const auto p = multielement_data_to_scene(vertex.element, vertex.value, rendered->elements, rendered->y_range,
+                                                  rendered->plot_area, style.x_category_padding);
+        if (p) polygon.append(QPointF(p->x, p->y));
+    }
+    QPen pen{QColor(DEFAULT_DRAFT_POLYGON_COLOR)};
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    for (qsizetype i = 1; i < polygon.size(); ++i) scene()->addLine(QLineF(polygon[i - 1], polygon[i]), pen);
+    for (const QPointF& vertex : polygon)
+        scene()->addEllipse(vertex.x() - 2.5, vertex.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(DEFAULT_DRAFT_POLYGON_COLOR)));
+}
+
+QGraphicsTextItem* MultielementGraphicsView::_add_text(const RenderText& text)
+{
+    QGraphicsTextItem* item = scene()->addText(QString());
+    item->setPlainText(text.text);
+    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
+    QFont font(text.font_family);
+    font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
+    font.setBold(text.bold);
+    item->setFont(font);
+    if (text.text.contains(u'\n')) {
+        QTextOption option = item->document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        item->document()->setDefaultTextOption(option);
+    }
+    item->setDefaultTextColor(QColor(text.color));
+    const QRectF bounds = item->boundingRect();
+    item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
+    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
+    item->setRotation(text.rotation);
+    add_text_background(item, text);
+    const bool selected = text.kind == QLatin1String("text_annotation") &&
+                          selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
+                          *selected_annotation_id == text.annotation_id;
+    add_text_selection_outline(item, {.selected = selected, .color = SELECTION_HALO_COLOR});
+    _register_axis_title_item(item, text);
+    return item;
+}
+
+// ---- setters --------------------------------------------------------------------------
+
+void MultielementGraphicsView::set_style(const MultielementStyle& style_)
+{
+    style = style_;
+    if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    redraw();
+}
+
+void MultielementGraphicsView::set_renderer_options(MultielementPageOptions options)
+{
+    renderer_options = std::move(options);
+    redraw();
+}
+
+void MultielementGraphicsView::set_samples(std::vector<SamplePtr> samples_)
+{
+    samples = std::move(samples_);
+    redraw();
+}
+
+void MultielementGraphicsView::set_group_styles(GroupStyleMap group_styles_)
+{
+    group_styles = std::move(group_styles_);
+    redraw();
+}
+
+void MultielementGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    QSet<QString> shown;
+    for (const SamplePtr& sample : samples) {
+        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
+    }
+    if (shown == selected_sample_ids) return;
+    selected_sample_ids = shown;
+    // Only the halos follow; the next full render hands the selection to the renderer.
+    if (_halo_batch_item && _rendered) _update_selection_halos();
+    else redraw();
+}
+
+void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool)
+{
+    active_tool = tool;
+    if (tool != ActiveDiagramTool::SELECT) clear_annotation_selection();
+    _pending_polygon_vertices.clear();
+    _pending_arrow_points.clear();
+    if (tool == ActiveDiagramTool::SELECT) unsetCursor();
+    else setCursor(Qt::CrossCursor);
+    redraw();
+}
+
+// ---- selection and editing -------------------------------------------------------------
+
+void MultielementGraphicsView::clear_polygon_selection()
+{
+    if (!selected_polygon_id) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+}
+
+void MultielementGraphicsView::clear_annotation_selection()
+{
+    const bool had_polygon = selected_polygon_id.has_value();
+    const bool had_annotation = selected_annotation_id.has_value();
+    if (!had_polygon && !had_annotation) return;
+    selected_polygon_id.reset();
+    _polygon_drag_last.reset();
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
+    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+}
+
+void MultielementGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
+{
+    if (selected_polygon_id) {
+        selected_polygon_id.reset();
+        Q_EMIT polygon_selected(std::nullopt);
+    }
+    selected_annotation_kind = kind;
+    selected_annotation_id = annotation_id;
+    Q_EMIT annotation_selected(kind, annotation_id);
+    redraw();
+}
+
+void MultielementGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
+{
+    if (selected_annotation_id) {
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+    }
+    selected_polygon_id = annotation_id;
+    Q_EMIT polygon_selected(annotation_id);
+    redraw();
+}
+
+bool MultielementGraphicsView::delete_selected_polygon()
+{
+    if (!selected_polygon_id) return false;
+    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
+    selected_polygon_id.reset();
+    _polygon_drag_last.reset();
+    Q_EMIT polygon_selected(std::nullopt);
+    redraw();
+    return true;
+}
+
+bool MultielementGraphicsView::delete_selected_annotation()
+{
+    if (!selected_annotation_id) return delete_selected_polygon();
+    const bool removed = selected_annotation_kind == QLatin1String("text")
+                             ? diagram->remove_text_annotation(*selected_annotation_id)
+                             : diagram->remove_line_annotation(*selected_annotation_id);
+    if (!removed) return false;
+    selected_annotation_kind.reset();
+    selected_annotation_id.reset();
+    Q_EMIT annotation_selected(QString(), std::nullopt);
+    redraw();
+    return true;
+}
+
+bool MultielementGraphicsView::finish_pending_polygon()
+{
+    if (_pending_polygon_vertices.size() < 3) return false;
+    std::vector<AnnotationPoint> vertices;
+    for (const MultielementDataPoint& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
+    PolygonAnnotation polygon(PolygonAnnotationFields{
+        .vertices = vertices,
+        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
+        .z_order = next_polygon_z_order(diagram->polygon_annotations),
+        .coordinate_system = ANNOTATION_MULTIELEMENT_LOG});
+    const QString id = polygon.id;
+    diagram->add_polygon_annotation(std::move(polygon));
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    selected_polygon_id = id;
+    unsetCursor();
+    Q_EMIT polygon_selected(id);
+    Q_EMIT polygon_creation_finished();
+    redraw();
+    return true;
+}
+
+void MultielementGraphicsView::cancel_pending_polygon()
+{
+    _pending_polygon_vertices.clear();
+    active_tool = ActiveDiagramTool::SELECT;
+    unsetCursor();
+    Q_EMIT polygon_creation_finished();
+    redraw();
+}
+
+// ---- hit tests ----------------------------------------------------------------------------
+
+std::optional<RenderPoint> MultielementGraphicsView::_sample_point_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
+        const std::optional<std::size_t> index = _sample_batch_item->marker_at(scene_point, current_view_scale());
+        if (!index) return std::nullopt;
+        return _rendered_points[*index];
+    }
+    return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+}
+
+std::optional<QString> MultielementGraphicsView::sample_id_at(const QPoint& position) const
+{
+    const std::optional<RenderPoint> point = _sample_point_at(position);
+    if (!point) return std::nullopt;
+    return point->sample_id;
+}
+
+std::optional<MultielementDataPoint> MultielementGraphicsView::_data_point_at(const QPoint& position,
+                                                                              bool require_inside) const
+{
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    if (!rendered) return std::nullopt;
+    const QPointF scene_point = mapToScene(position);
+    return scene_to_multielement_data(Point{scene_point.x(), scene_point.y()}, rendered->elements, rendered->y_range,
+                                      rendered->plot_area, style.x_category_padding, require_inside);
+}
+
+std::optional<RenderPolygon> MultielementGraphicsView::_polygon_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
+        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return *it;
+    }
+    return std::nullopt;
+}
+
+// ---- pointer gestures ---------------------------------------------------------------------
+
+bool MultielementGraphicsView::handle_tool_press(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::SELECT || !_rendered) return false;
+    // Every tool places its points inside the plot; a click elsewhere is taken and
+    // ignored, the tool stays.
+    const std::optional<MultielementDataPoint> data = _data_point_at(event->position().toPoint(), true);
+    if (!data) return true;
+    switch (active_tool) {
+    case ActiveDiagramTool::ADD_POLYGON:
+        _pending_polygon_vertices.push_back(*data);
+        redraw();
+        return true;
+    case ActiveDiagramTool::ADD_TEXT: {
+        TextPrompt prompt;
+        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
+        TextAnnotation* created =
+            request_text_annotation(this, *diagram, annotation_point(*data), ANNOTATION_MULTIELEMENT_LOG, prompt);
+        if (!created) return true;
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        select_annotation(QStringLiteral("text"), created->id);
+        return true;
+    }
+    case ActiveDiagramTool::ADD_ARROW: {
+        _pending_arrow_points.push_back(*data);
+        if (_pending_arrow_points.size() < 2) {
+            redraw();
+            return true;
+        }
+        std::vector<AnnotationPoint> points;
+        for (const MultielementDataPoint& p : _pending_arrow_points) points.push_back(annotation_point(p));
+        _pending_arrow_points.clear();
+        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_MULTIELEMENT_LOG);
+        active_tool = ActiveDiagramTool::SELECT;
+        unsetCursor();
+        if (created) select_annotation(QStringLiteral("line"), created->id);
+        else redraw();
+        return true;
+    }
+    case ActiveDiagramTool::SELECT: break;
+    }
+    return false;
+}
+
+bool MultielementGraphicsView::handle_host_press(QMouseEvent* event)
+{
+    const QPointF scene_point = mapToScene(event->position().toPoint());
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        select_annotation(hit->kind, hit->annotation_id);
+        return true;
+    }
+    return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
+}
+
+bool MultielementGraphicsView::handle_host_background_press(QMouseEvent* event)
+{
+    const std::optional<RenderPolygon> polygon = _polygon_at(event->position().toPoint());
+    if (!polygon) return false;
+    select_polygon(polygon->annotation_id);
+    _polygon_drag_last = _data_point_at(event->position().toPoint(), true);
+    return true;
+}
+
+bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
+{
+    if (!_polygon_drag_last || !selected_polygon_id) return false;
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    const std::optional<MultielementDataPoint> current = _data_point_at(event->position().toPoint(), true);
+    PolygonAnnotation* annotation = diagram->polygon_annotation(*selected_polygon_id);
+    if (!rendered || !current || !annotation) return true;
+    // Whole element steps and one factor; the polygon stops where it would not fit and
+    // follows again from the last applied position.
+    if (move_multielement_polygon(*annotation, *_polygon_drag_last, *current, rendered->elements, rendered->y_range)) {
+        _polygon_drag_last = current;
+        redraw();
+    }
+    return true;
+}
+
+bool MultielementGraphicsView::handle_host_release(QMouseEvent*)
+{
+    if (_polygon_drag_last) {
+        _polygon_drag_last.reset();
+        return true;
+    }
+    return false;
+}
+
+void MultielementGraphicsView::report_view_error(const QString& message)
+{
+    if (error_reporter) error_reporter(message);
+    else show_kit_warning(this, message);
+}
+
+void MultielementGraphicsView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        _pan_last = event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
+}
+
+void MultielementGraphicsView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_pan_last) {
+        const QPoint delta = event->position().toPoint() - *_pan_last;
+        _pan_last = event->position().toPoint();
+        if (!delta.isNull()) keep_user_camera();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
+}
+
+void MultielementGraphicsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && _pan_last) {
+        _pan_last.reset();
+        unsetCursor();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
+}
+
+void MultielementGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
+        finish_pending_polygon();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
+}
+
+void MultielementGraphicsView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        finish_pending_polygon();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && active_tool != ActiveDiagramTool::SELECT) {
+        _pending_arrow_points.clear();
+        cancel_pending_polygon();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
+        event->accept();
+        return;
+    }
+    ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
+}
+
+void MultielementGraphicsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    const QPointF scene_point = mapToScene(event->pos());
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
+                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
+                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
+    if (hit) {
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
+        if (menu.exec(event->globalPos()) != remove) return;
+        if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
+        else diagram->remove_line_annotation(hit->annotation_id);
+        selected_annotation_kind.reset();
+        selected_annotation_id.reset();
+        Q_EMIT annotation_selected(QString(), std::nullopt);
+        redraw();
+        return;
+    }
+    const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
+    if (sample && selected_sample_ids.contains(sample->sample_id)) {
+        QMenu menu(this);
+        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
+                                                                 : QStringLiteral("Eliminar muestras del proyecto");
+        QAction* remove = menu.addAction(ui_text(text));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) Q_EMIT delete_selected_requested();
+        return;
+    }
+    if (const std::optional<RenderPolygon> polygon = _polygon_at(event->pos())) {
+        select_polygon(polygon->annotation_id);
+        QMenu menu(this);
+        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
+        add_diagram_style_clipboard_actions(&menu, style_callbacks);
+        if (menu.exec(event->globalPos()) == remove) delete_selected_polygon();
+        return;
+    }
+    QMenu menu(this);
+    if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) menu.exec(event->globalPos());
+}
+
+bool MultielementGraphicsView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::optional<RenderPoint> point = _sample_point_at(help->pos());
+        if (point && !point->tooltip.isEmpty()) {
+            // A sample name is shown as written, never read as markup.
+            QToolTip::showText(help->globalPos(), plain_tooltip(point->tooltip), viewport());
+            return true;
+        }
+    }
+    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
+}
+
+// =====================================================================================
+// Page
+
+QDoubleSpinBox* MultielementDiagramWidget::_spin(double minimum, double maximum, double step, double value,
+                                                 int decimals)
+{
+    auto* spin = new QDoubleSpinBox();
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setDecimals(decimals);
+    spin->setValue(value);
+    return spin;
+}
+
+MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type, const QString& title_,
+                                                     MultielementRenderer renderer,
+                                                     MultielementSvgExporter svg_exporter_,
+                                                     MultielementPdfExporter pdf_exporter_,
+                                                     MultielementPageOptions options_, QWidget* parent)
+    : QWidget(parent),
+      title(title_),
+      diagram(std::make_shared<Diagram>(
+          DiagramFields{.id = diagram_type.toLower() + QStringLiteral("-main"), .diagram_type = diagram_type})),
+      options(std::move(options_)),
+      svg_exporter(svg_exporter_),
+      pdf_exporter(pdf_exporter_)
+{
+    // Inside ticks before the view draws for the first time.
+    diagram->diagram_style().tick_direction = TickDirection::INSIDE;
+    style.diagram_style = diagram->text_style;
+    view = new MultielementGraphicsView(diagram, style, renderer, options, this);
+    const DiagramStyle& common = diagram->diagram_style();
+
+    toolbar = new QToolBar(ui_text(title), this);
+    toolbar->setMovable(false);
+    add_polygon_action = new QAction(ui_text(QStringLiteral("Add polygon")), this);
+    add_polygon_action->setCheckable(true);
+    add_text_action = new QAction(ui_text(QStringLiteral("Add text")), this);
+    add_arrow_action = new QAction(ui_text(QStringLiteral("Add arrow")), this);
+    reset_view_action = new QAction(ui_text(QStringLiteral("Restablecer vista")), this);
+    export_svg_action = new QAction(ui_text(QStringLiteral("Exportar SVG")), this);
+    export_view_svg_action = new QAction(ui_text(QStringLiteral("Exportar vista SVG")), this);
+    export_pdf_action = new QAction(ui_text(QStringLiteral("Exportar PDF")), this);
+    for (QAction* action : {add_polygon_action, add_text_action, add_arrow_action, reset_view_action, export_svg_action,
+                            export_view_svg_action, export_pdf_action})
+        toolbar->addAction(action);
+
+    marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
+    marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
+    marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
+    line_width_spin = _spin(0.1, 10.0, 0.1, style.sample_line_width, 2);
+    axis_line_width_spin = varonite::line_width_spin(common.axis_line_width);
+    axis_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de los ejes principales")));
+    tick_line_width_spin = varonite::line_width_spin(common.tick_line_width);
+    tick_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de las marcas de graduacion")));
+    tick_direction_combo = new QComboBox();
+    tick_direction_combo->addItem(ui_text(QStringLiteral("Outside")), QStringLiteral("outside"));
+    tick_direction_combo->addItem(ui_text(QStringLiteral("Inside")), QStringLiteral("inside"));
+    tick_direction_combo->addItem(ui_text(QStringLiteral("Both")), QStringLiteral("both"));
+    tick_direction_combo->setCurrentIndex(tick_direction_combo->findData(to_text(common.tick_direction)));
+    grid_line_width_spin = varonite::line_width_spin(common.grid_line_width);
+    grid_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de la grilla")));
+    show_markers_check = new QCheckBox(ui_text(QStringLiteral("Show markers")));
+    show_markers_check->setChecked(style.show_markers);
+    show_lines_check = new QCheckBox(ui_text(QStringLiteral("Show lines")));
+    show_lines_check->setChecked(style.show_lines);
+    show_log_minor_ticks_check = new QCheckBox(ui_text(QStringLiteral("Show minor ticks")));
+    show_log_minor_ticks_check->setToolTip(
+        ui_text(QStringLiteral("Show logarithmic intermediate ticks on the normalized Y axis.")));
+    show_log_minor_ticks_check->setChecked(style.show_log_minor_ticks);
+    minor_ticks_check = show_log_minor_ticks_check;
+    connect_across_missing_check = new QCheckBox(ui_text(QStringLiteral("Connect across missing elements")));
+    connect_across_missing_check->setChecked(style.connect_across_missing_elements);
+    auto_y_check = new QCheckBox(ui_text(QStringLiteral("Auto Y range")));
+    auto_y_check->setChecked(style.auto_y_range);
+    y_min_spin = _spin(1e-06, 1e12, 0.1, style.y_min, 6);
+    y_max_spin = _spin(1e-06, 1e12, 1.0, style.y_max, 6);
+    y_axis_title_size_spin = _spin(6.0, 40.0, 0.5, style.y_axis_title_font_size, 1);
+    x_element_label_size_spin = _spin(5.0, 30.0, 0.5, style.x_element_label_font_size, 1);
+    element_label_row_spacing_spin =
+        _spin(-0.3 * style.x_element_label_font_size, 30.0, 0.5, common.element_label_row_spacing, 1);
+    element_label_row_spacing_spin->setToolTip(ui_text(QStringLiteral(
+        "Negative values bring alternating rows closer; the minimum follows the label size to prevent overlap.")));
+    y_number_size_spin = _spin(5.0, 30.0, 0.5, style.y_tick_label_font_size, 1);
+    show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
+    show_legend_check->setChecked(common.show_legend);
+    legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
+    legend_white_background_check->setChecked(common.legend_white_background);
+    legend_scale_spin = _spin(0.5, 2.5, 0.1, common.legend_scale, 2);
+    legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
+    legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
+    legend_font_size_spin = _spin(5.0, 24.0, 0.5, common.legend_font_size, 1);
+    legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
+    legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
+    legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
+
+    warning_label = new QLabel();
+    warning_label->setWordWrap(true);
+    warning_label->setTextFormat(Qt::PlainText);
+
+    polygon_style_panel = new PolygonStylePanel();
+    polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
+    text_style_panel = new TextStylePanel();
+    arrow_style_panel = new ArrowStylePanel();
+
+    auto* options_group = new QGroupBox(ui_text(title + QStringLiteral(" Options")));
+    _options_form = new QFormLayout(options_group);
+    _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Sample line width")), line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Axis line width")), axis_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Tick line width")), tick_line_width_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Tick direction")), tick_direction_combo);
+    _options_form->addRow(ui_text(QStringLiteral("Grid line width")), grid_line_width_spin);
+    _options_form->addRow(show_markers_check);
+    _options_form->addRow(show_lines_check);
+    _options_form->addRow(show_log_minor_ticks_check);
+    _options_form->addRow(connect_across_missing_check);
+    _options_form->addRow(auto_y_check);
+    _options_form->addRow(ui_text(QStringLiteral("Y min")), y_min_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Y max")), y_max_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Y-axis title size")), y_axis_title_size_spin);
+    reset_axis_title_positions_button = install_axis_title_position_controls(_options_form, view);
+    _options_form->addRow(ui_text(QStringLiteral("X element label size")), x_element_label_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("X label row spacing")), element_label_row_spacing_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Y number size")), y_number_size_spin);
+    _options_form->addRow(show_legend_check);
+    _options_form->addRow(legend_white_background_check);
+    reset_legend_position_button = install_legend_position_controls(_options_form, view);
+    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
+    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
+    lock_aspect_check = lock;
+    size_label = size;
+    _options_form->addRow(warning_label);
+
+    auto* options_content = new QWidget();
+    auto* options_layout = new QVBoxLayout(options_content);
+    options_layout->setContentsMargins(4, 4, 4, 4);
+    options_layout->addWidget(polygon_style_panel);
+    options_layout->addWidget(text_style_panel);
+    options_layout->addWidget(arrow_style_panel);
+    options_layout->addWidget(options_group);
+    options_layout->addStretch(1);
+    options_scroll = new QScrollArea();
+    options_scroll->setWidgetResizable(true);
+    options_scroll->setWidget(options_content);
+    options_scroll->setMinimumWidth(270);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+
+    // Values are all set; only now the handlers are connected.
+    connect(add_polygon_action, &QAction::toggled, this, &MultielementDiagramWidget::set_add_polygon_mode);
+    // The creation tools exclude each other: choosing text or arrow leaves polygon drawing.
+    connect(add_text_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_TEXT);
+    });
+    connect(add_arrow_action, &QAction::triggered, this, [this] {
+        finish_add_polygon_mode();
+        view->set_active_tool(ActiveDiagramTool::ADD_ARROW);
+    });
+    connect(view, &MultielementGraphicsView::polygon_creation_finished, this,
+            &MultielementDiagramWidget::finish_add_polygon_mode);
+    connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
+    connect(export_svg_action, &QAction::triggered, this, &MultielementDiagramWidget::export_svg);
+    connect(export_view_svg_action, &QAction::triggered, this, &MultielementDiagramWidget::export_current_view_svg);
+    connect(export_pdf_action, &QAction::triggered, this, &MultielementDiagramWidget::export_pdf);
+    connect(view, &MultielementGraphicsView::polygon_selected, this,
+            [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
+    connect(view, &MultielementGraphicsView::annotation_selected, this,
+            &MultielementDiagramWidget::sync_point_annotation_style_controls);
+    for (QDoubleSpinBox* spin :
+         {marker_size_spin, marker_edge_width_spin, marker_opacity_spin, line_width_spin, axis_line_width_spin,
+          tick_line_width_spin, grid_line_width_spin, y_min_spin, y_max_spin, y_axis_title_size_spin,
+          x_element_label_size_spin, element_label_row_spacing_spin, y_number_size_spin, legend_scale_spin,
+          legend_spacing_spin, legend_font_size_spin, legend_marker_size_spin, legend_header_font_size_spin,
+          legend_box_width_scale_spin})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this] { update_style(); });
+    for (QCheckBox* check : {show_markers_check, show_lines_check, show_log_minor_ticks_check,
+                             connect_across_missing_check, auto_y_check, show_legend_check,
+                             legend_white_background_check})
+        connect(check, &QCheckBox::toggled, this, [this] { update_style(); });
+    connect(legend_columns_spin, &QSpinBox::valueChanged, this, [this] { update_style(); });
+    connect(tick_direction_combo, &QComboBox::currentIndexChanged, this, [this] { update_style(); });
+    connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(text_style_panel, &TextStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
+    view->refresh_diagram_size_controls();
+    _update_range_enabled();
+    _sync_diagnostics();
+}
+
+void MultielementDiagramWidget::update_style()
+{
+    if (_syncing) return;
+    if (!auto_y_check->isChecked() && y_min_spin->value() >= y_max_spin->value()) {
+        warning_label->setText(ui_text(MULTIELEMENT_RANGE_MESSAGE));
+        return;
+    }
+    element_label_row_spacing_spin->setMinimum(-0.3 * x_element_label_size_spin->value());
+    // The diagram's one DiagramStyle is changed in place, so every holder (this page's
+    // style, the view, stored state) sees the same values.
+    DiagramStyle& common = diagram->diagram_style();
+    common.marker_size = marker_size_spin->value();
+    common.marker_edge_width = marker_edge_width_spin->value();
+    common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
+    common.axis_line_width = axis_line_width_spin->value();
+    common.tick_line_width = tick_line_width_spin->value();
+    common.show_minor_ticks = show_log_minor_ticks_check->isChecked();
+    common.tick_direction = parse_tick_direction(Record(tick_direction_combo->currentData().toString()));
+    common.grid_line_width = grid_line_width_spin->value();
+    common.element_label_row_spacing = element_label_row_spacing_spin->value();
+    common.show_legend = show_legend_check->isChecked();
+    common.legend_white_background = legend_white_background_check->isChecked();
+    common.legend_scale = legend_scale_spin->value();
+    common.legend_spacing = legend_spacing_spin->value();
+    common.legend_columns = legend_columns_spin->value();
+    common.legend_font_size = legend_font_size_spin->value();
+    common.legend_marker_size = legend_marker_size_spin->value();
+    common.legend_header_font_size = legend_header_font_size_spin->value();
+    common.legend_box_width_scale = legend_box_width_scale_spin->value();
+    MultielementStyle next = style;
+    next.diagram_style = diagram->text_style;
+    next.sample_line_width = line_width_spin->value();
+    next.show_markers = show_markers_check->isChecked();
+    next.show_lines = show_lines_check->isChecked();
+    next.show_log_minor_ticks = show_log_minor_ticks_check->isChecked();
+    next.connect_across_missing_elements = connect_across_missing_check->isChecked();
+    next.auto_y_range = auto_y_check->isChecked();
+    next.y_min = y_min_spin->value();
+    next.y_max = y_max_spin->value();
+    next.y_axis_title_font_size = y_axis_title_size_spin->value();
+    next.x_element_label_font_size = x_element_label_size_spin->value();
+    next.y_tick_label_font_size = y_number_size_spin->value();
+    style = std::move(next);
+    view->set_style(style);
+    _update_range_enabled();
+    _sync_diagnostics();
+}
+
+void MultielementDiagramWidget::_update_range_enabled()
+{
+    const bool manual = !auto_y_check->isChecked();
+    y_min_spin->setEnabled(manual);
+    y_max_spin->setEnabled(manual);
+}
+
+void MultielementDiagramWidget::_sync_diagnostics()
+{
+    const RenderedMultielementDiagram* rendered = view->rendered_multielement();
+    if (!rendered) return;
+    QStringList warnings;
+    for (const QString& warning : rendered->warnings) warnings << warning;
+    warning_label->setToolTip(plain_tooltip(warnings.join(u'\n')));
+    if (view->range_fallback) {
+        // A stored manual range that cannot be drawn: the view used the automatic one.
+        warning_label->setText(ui_text(MULTIELEMENT_RANGE_MESSAGE));
+        return;
+    }
+    const MultielementDiagnostics& d = rendered->diagnostics;
+    warning_label->setText(QString::number(d.omitted_samples) + QStringLiteral(" sample(s) omitted; ") +
+                           QString::number(d.missing_values) + QStringLiteral(" missing and ") +
+                           QString::number(d.nonpositive_values) + QStringLiteral(" non-positive value(s)."));
+}
+
+void MultielementDiagramWidget::sync_controls_from_style()
+{
+    _syncing = true;
+    const DiagramStyle& common = diagram->diagram_style();
+    const QSignalBlocker b1(marker_size_spin), b2(marker_edge_width_spin), b3(marker_opacity_spin),
+        b4(line_width_spin), b5(axis_line_width_spin), b6(tick_line_width_spin), b7(tick_direction_combo),
+        b8(grid_line_width_spin), b9(show_markers_check), b10(show_lines_check), b11(show_log_minor_ticks_check),
+        b12(connect_across_missing_check), b13(auto_y_check), b14(y_min_spin), b15(y_max_spin),
+        b16(y_axis_title_size_spin), b17(x_element_label_size_spin), b18(element_label_row_spacing_spin),
+        b19(y_number_size_spin), b20(show_legend_check), b21(legend_white_background_check), b22(legend_scale_spin),
+        b23(legend_spacing_spin), b24(legend_columns_spin), b25(legend_font_size_spin), b26(legend_marker_size_spin),
+        b27(legend_header_font_size_spin), b28(legend_box_width_scale_spin);
+    marker_size_spin->setValue(common.marker_size);
+    marker_edge_width_spin->setValue(common.marker_edge_width);
+    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
+    line_width_spin->setValue(style.sample_line_width);
+    axis_line_width_spin->setValue(common.axis_line_width);
+    tick_line_width_spin->setValue(common.tick_line_width);
+    tick_direction_combo->setCurrentIndex(tick_direction_combo->findData(to_text(common.tick_direction)));
+    grid_line_width_spin->setValue(common.grid_line_width);
+    show_markers_check->setChecked(style.show_markers);
+    show_lines_check->setChecked(style.show_lines);
+    show_log_minor_ticks_check->setChecked(style.show_log_minor_ticks);
+    connect_across_missing_check->setChecked(style.connect_across_missing_elements);
+    auto_y_check->setChecked(style.auto_y_range);
+    y_min_spin->setValue(style.y_min);
+    y_max_spin->setValue(style.y_max);
+    y_axis_title_size_spin->setValue(style.y_axis_title_font_size);
+    x_element_label_size_spin->setValue(style.x_element_label_font_size);
+    element_label_row_spacing_spin->setMinimum(-0.3 * style.x_element_label_font_size);
+    element_label_row_spacing_spin->setValue(common.element_label_row_spacing);
+    y_number_size_spin->setValue(style.y_tick_label_font_size);
+    show_legend_check->setChecked(common.show_legend);
+    legend_white_background_check->setChecked(common.legend_white_background);
+    legend_scale_spin->setValue(common.legend_scale);
+    legend_spacing_spin->setValue(common.legend_spacing);
+    legend_columns_spin->setValue(common.legend_columns);
+    legend_font_size_spin->setValue(common.legend_font_size);
+    legend_marker_size_spin->setValue(common.legend_marker_size);
+    legend_header_font_size_spin->setValue(common.legend_header_font_size);
+    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
+    _update_range_enabled();
+    _syncing = false;
+}
+
+AnyStyle MultielementDiagramWidget::page_style() const { return AnyStyle::of(style); }
+
+void MultielementDiagramWidget::set_page_style(const AnyStyle& new_style)
+{
+    if (const MultielementStyle* multielement = new_style.as<MultielementStyle>()) {
+        style = *multielement;
+        style.diagram_style = diagram->text_style;
+    }
+}
+
+void MultielementDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
+{
+    view->style_callbacks = callbacks;
+}
+
+void MultielementDiagramWidget::refresh_view_after_style_change()
+{
+    sync_controls_from_style();
+    view->set_style(style);
+    _sync_diagnostics();
+}
+
+void MultielementDiagramWidget::redraw_view() { view->redraw(); }
+
+void MultielementDiagramWidget::set_samples(std::vector<SamplePtr> samples)
+{
+    view->set_samples(std::move(samples));
+    _sync_diagnostics();
+}
+
+void MultielementDiagramWidget::set_group_styles(GroupStyleMap group_styles)
+{
+    view->set_group_styles(std::move(group_styles));
+    _sync_diagnostics();
+}
+
+void MultielementDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
+{
+    view->set_selected_sample_ids(sample_ids);
+}
+
+void MultielementDiagramWidget::clear_polygon_selection()
+{
+    view->clear_polygon_selection();
+    polygon_style_panel->set_annotation(nullptr);
+}
+
+void MultielementDiagramWidget::clear_annotation_selection()
+{
+    view->clear_annotation_selection();
+    polygon_style_panel->set_annotation(nullptr);
+    text_style_panel->set_annotation(nullptr);
+    arrow_style_panel->set_annotation(nullptr);
+}
+
+void MultielementDiagramWidget::set_add_polygon_mode(bool enabled)
+{
+    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
+    if (enabled) Q_EMIT add_polygon_started();
+}
+
+void MultielementDiagramWidget::finish_add_polygon_mode()
+{
+    // Unchecked without running the toggle handler: the view has already left the tool.
+    const QSignalBlocker block(add_polygon_action);
+    add_polygon_action->setChecked(false);
+}
+
+void MultielementDiagramWidget::sync_polygon_style_controls(const std::optional<QString>& annotation_id)
+{
+    polygon_style_panel->set_annotation(annotation_id && !annotation_id->isEmpty()
+                                            ? diagram->polygon_annotation(*annotation_id)
+                                            : nullptr);
+}
+
+void MultielementDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
+                                                                     const std::optional<QString>& annotation_id)
+{
+    TextAnnotation* text = nullptr;
+    LineAnnotation* arrow = nullptr;
+    if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("text")) {
+        text = diagram->text_annotation(*annotation_id);
+    } else if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("line")) {
+        LineAnnotation* line = diagram->line_annotation(*annotation_id);
+        if (line && line->arrow_head_size > 0.0) arrow = line;
+    }
+    text_style_panel->set_annotation(text);
+    arrow_style_panel->set_annotation(arrow);
+}
+
+MultielementExportOptions MultielementDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .config = options.config};
+}
+
+void MultielementDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,
+                                        const QString& extension, const std::function<void(const QString&)>& write)
+{
+    QString path = kit_dialogs().save_file(
+        {.parent = this, .caption = ui_text(caption), .path = document_file_path(file_name), .filter = filter});
+    if (path.isEmpty()) return;
+    path = with_extension(path, extension);
+    try {
+        write(path);
+    } catch (const std::exception& error) {
+        // The writers replace the target atomically: an earlier file stays as it was.
+        show_kit_warning(this, error_text(error));
+    }
+}
+
+void MultielementDiagramWidget::export_svg()
+{
+    const QString stem = QStringLiteral("varonite-") + diagram->diagram_type.toLower();
+    _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG"), stem + QStringLiteral(".svg"),
+            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"),
+            [this](const QString& path) { svg_exporter(path, _export_options()); });
+}
+
+void MultielementDiagramWidget::export_current_view_svg()
+{
+    const QString stem = QStringLiteral("varonite-") + diagram->diagram_type.toLower();
+    const QRectF shown = view->current_scene_view_box();
+    _export(QStringLiteral("Exportar vista de ") + title + QStringLiteral(" como SVG"),
+            stem + QStringLiteral("-vista.svg"), QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"),
+            [this, shown](const QString& path) {
+                MultielementExportOptions export_options = _export_options();
+                export_options.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()};
+                export_options.svg_width = shown.width();
+                export_options.svg_height = shown.height();
+                export_options.view_scale = view->current_view_scale();
+                export_options.scale_text_for_view = true;
+                svg_exporter(path, export_options);
+            });
+}
+
+void MultielementDiagramWidget::export_pdf()
+{
+    const QString stem = QStringLiteral("varonite-") + diagram->diagram_type.toLower();
+    _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como PDF"), stem + QStringLiteral(".pdf"),
+            QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"),
+            [this](const QString& path) { pdf_exporter(path, _export_options()); });
+}
+
+// =====================================================================================
+// REE and spider pages
+
+ReeDiagramWidget::ReeDiagramWidget(QWidget* parent)
+    : MultielementDiagramWidget(REE_CHONDRITE_TYPE, QStringLiteral("REE Chondrite"), &render_ree_diagram,
+                                &export_ree_svg, &export_ree_pdf, {}, parent)
+{
+}
+
+SpiderDiagramWidget::SpiderDiagramWidget(QWidget* parent)
+    : MultielementDiagramWidget(SPIDER_PRIMITIVE_MANTLE_TYPE, QStringLiteral("Spider Primitive Mantle"),
+                                &render_spider_diagram, &export_spider_svg, &export_spider_pdf,
+                                {.config = std::make_shared<const SpiderConfig>()}, parent)
+{
+    configure_elements_button = new QPushButton(ui_text(QStringLiteral("Configure elements...")));
+    connect(configure_elements_button, &QPushButton::clicked, this, &SpiderDiagramWidget::configure_elements);
+    options_form()->insertRow(0, configure_elements_button);
+}
+
+void SpiderDiagramWidget::set_config(const SpiderConfig& config)
+{
+    // One record for the page, its view and its exports.
+    options.config = std::make_shared<const SpiderConfig>(config);
+    view->set_renderer_options(options);
+    _sync_diagnostics();
+}
+
+void SpiderDiagramWidget::configure_elements()
+{
+    SpiderElementsDialog dialog(*options.config, this);
+    const int result = dialog_runner ? dialog_runner(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return;
+    set_config(dialog.config());
+    Q_EMIT table_context_changed();
+}
+
+// =====================================================================================
+// Spider elements dialog
+
+SpiderElementsDialog::SpiderElementsDialog(const SpiderConfig& config, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(ui_text(QStringLiteral("Configure Spider elements")));
+    setMinimumWidth(340);
+    element_list = new QListWidget();
+    element_list->setAlternatingRowColors(true);
+    validation_label = new QLabel(ui_text(QStringLiteral("Select at least two elements.")));
+    validation_label->setStyleSheet(QStringLiteral("color: #b91c1c"));
+    move_up_button = new QPushButton(ui_text(QStringLiteral("Move up")));
+    move_down_button = new QPushButton(ui_text(QStringLiteral("Move down")));
+    select_all_button = new QPushButton(ui_text(QStringLiteral("Select all")));
+    reset_default_button = new QPushButton(ui_text(QStringLiteral("Reset default order")));
+    connect(move_up_button, &QPushButton::clicked, this, [this] { _move_current(-1); });
+    connect(move_down_button, &QPushButton::clicked, this, [this] { _move_current(1); });
+    connect(select_all_button, &QPushButton::clicked, this, &SpiderElementsDialog::_select_all);
+    connect(reset_default_button, &QPushButton::clicked, this, &SpiderElementsDialog::_reset_default);
+    auto* controls = new QHBoxLayout();
+    for (QPushButton* button : {move_up_button, move_down_button, select_all_button, reset_default_button})
+        controls->addWidget(button);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(element_list, &QListWidget::itemChanged, this, [this] { _update_validity(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(element_list);
+    layout->addLayout(controls);
+    layout->addWidget(validation_label);
+    layout->addWidget(buttons);
+    _populate(config.element_order(), config.visible_elements());
+}
+
+void SpiderElementsDialog::_populate(const QStringList& order, const QSet<QString>& visible)
+{
+    {
+        const QSignalBlocker block(element_list);
+        element_list->clear();
+        for (const QString& name : order) {
+            auto* item = new QListWidgetItem(name);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setCheckState(visible.contains(name) ? Qt::Checked : Qt::Unchecked);
+            element_list->addItem(item);
+        }
+    }
+    if (element_list->count() > 0) element_list->setCurrentRow(0);
+    _update_validity();
+}
+
+void SpiderElementsDialog::_move_current(int delta)
+{
+    const int row = element_list->currentRow();
+    const int target = row + delta;
+    if (row < 0 || target < 0 || target >= element_list->count()) return;
+    const QSignalBlocker block(element_list);
+    QListWidgetItem* item = element_list->takeItem(row);
+    element_list->insertItem(target, item);
+    element_list->setCurrentRow(target);
+}
+
+void SpiderElementsDialog::_select_all()
+{
+    for (int row = 0; row < element_list->count(); ++row) element_list->item(row)->setCheckState(Qt::Checked);
+}
+
+void SpiderElementsDialog::_reset_default()
+{
+    const QStringList& order = SPIDER_DEFAULT_ELEMENT_ORDER;
+    _populate(order, QSet<QString>(order.begin(), order.end()));
+}
+
+QStringList SpiderElementsDialog::_visible() const
+{
+    QStringList visible;
+    for (int row = 0; row < element_list->count(); ++row) {
+        const QListWidgetItem* item = element_list->item(row);
+        if (item->checkState() == Qt::Checked) visible << item->text();
+    }
+    return visible;
+}
+
+void SpiderElementsDialog::_update_validity()
+{
+    const bool valid = SpiderConfig::has_minimum_visible(_visible());
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(valid);
+    validation_label->setVisible(!valid);
+}
+
+SpiderConfig SpiderElementsDialog::config() const
+{
+    QStringList order;
+    for (int row = 0; row < element_list->count(); ++row) order << element_list->item(row)->text();
+    return SpiderConfig(order, _visible());
+}
+
+}  // namespace varonite

@@ -1,0 +1,323 @@
+#pragma once
+// The REE and spider pages: the interactive multi-element view (tools, selection,
+// polygon, text and arrow drawing anchored to (element, value) pairs), the page around
+// it (toolbar, options, style panels, exports), the two concrete pages and the spider
+// elements dialog. The renderer computes every position; the view draws the record.
+
+#include "core/diagram/diagram.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/multielement_export.h"
+#include "diagrams/multielement_rendering.h"
+#include "ui/diagram_page_style_host.h"
+#include "ui/diagram_style_context_menu.h"
+#include "ui/diagram_view_items.h"
+#include "ui/resizable_diagram_view.h"
+
+#include <QDialog>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGraphicsItem;
+class QGraphicsTextItem;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+
+namespace varonite {
+
+class ArrowStylePanel;
+class SampleBatchItem;
+class PolygonStylePanel;
+class TextStylePanel;
+
+inline const QString MULTIELEMENT_RANGE_MESSAGE = QStringLiteral("Manual Y range must be positive and increasing.");
+
+// What a page hands its renderer and writers beyond the style: the spider's element
+// selection, held once and shared by the page, its view and its exports.
+struct MultielementPageOptions {
+    std::shared_ptr<const SpiderConfig> config{};
+};
+
+using MultielementSvgExporter = void (*)(const QString&, const MultielementExportOptions&);
+using MultielementPdfExporter = void (*)(const QString&, const MultielementExportOptions&);
+
+class MultielementGraphicsView : public ResizableDiagramGraphicsViewMixin {
+    Q_OBJECT
+
+public:
+    MultielementGraphicsView(std::shared_ptr<Diagram> diagram, const MultielementStyle& style,
+                             MultielementRenderer renderer, MultielementPageOptions renderer_options = {},
+                             QWidget* parent = nullptr);
+    ~MultielementGraphicsView() override;
+
+    // Renders first; only a successful render replaces the scene, the record and the
+    // hit-test lists. A failure is reported and the previous picture stays. A manual
+    // range that cannot be drawn is drawn with the automatic range instead and noted
+    // in range_fallback.
+    RenderedDiagramPtr redraw() override;
+    void reset_view() override { fit_canvas_in_view(); }
+
+    void set_style(const MultielementStyle& style);
+    void set_renderer_options(MultielementPageOptions options);
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_active_tool(ActiveDiagramTool tool);
+
+    void clear_polygon_selection();
+    void clear_annotation_selection() override;
+    void select_annotation(const QString& kind, const QString& annotation_id);
+    void select_polygon(const std::optional<QString>& annotation_id);
+    bool delete_selected_polygon();
+    bool delete_selected_annotation();
+    bool finish_pending_polygon();
+    void cancel_pending_polygon();
+
+    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    // The (element, value) under the position, from the last rendering.
+    std::optional<MultielementDataPoint> _data_point_at(const QPoint& position, bool require_inside) const;
+    std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
+    const RenderedMultielementDiagram* rendered_multielement() const;
+
+    std::shared_ptr<Diagram> diagram;
+    MultielementStyle style;
+    MultielementRenderer renderer = nullptr;
+    MultielementPageOptions renderer_options;
+    std::vector<SamplePtr> samples;
+    GroupStyleMap group_styles;
+    QSet<QString> selected_sample_ids;
+    // True when the last drawing replaced a manual range that cannot be drawn.
+    bool range_fallback = false;
+
+    std::vector<RenderPolygon> _rendered_polygons;
+    std::vector<RenderPolyline> _rendered_annotation_lines;
+    std::vector<RenderText> _rendered_annotation_texts;
+    std::optional<QPoint> _pan_last;
+    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
+    std::optional<QString> selected_polygon_id;
+    std::optional<QString> selected_annotation_kind;
+    std::optional<QString> selected_annotation_id;
+    std::vector<MultielementDataPoint> _pending_polygon_vertices;
+    std::vector<MultielementDataPoint> _pending_arrow_points;
+    std::optional<MultielementDataPoint> _polygon_drag_last;
+
+    DiagramStyleClipboardCallbacks style_callbacks;
+    std::function<QString()> delete_samples_action_text_callback;
+    // Asks for the text of a new text annotation (tests replace it).
+    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
+    // Views report errors of event handlers and renders here (a warning box by default).
+    std::function<void(const QString&)> error_reporter;
+
+Q_SIGNALS:
+    void delete_selected_requested();
+    void polygon_selected(const std::optional<QString>& annotation_id);
+    void polygon_creation_finished();
+    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
+
+protected:
+    bool handle_tool_press(QMouseEvent* event) override;
+    bool handle_host_press(QMouseEvent* event) override;
+    std::optional<QString> sample_id_at(const QPoint& position) const override;
+    bool handle_host_background_press(QMouseEvent* event) override;
+    bool handle_host_drag(QMouseEvent* event) override;
+    bool handle_host_release(QMouseEvent* event) override;
+    void report_view_error(const QString& message) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    RenderedMultielementDiagram _render(bool& fell_back) const;
+    void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    void _update_selection_halos();
+    QGraphicsTextItem* _add_text(const RenderText& text);
+    void _add_polygon(const RenderPolygon& polygon);
+    void _add_sample_lines(const std::vector<const RenderPolyline*>& lines);
+    void _add_pending_polygon();
+
+    SampleBatchItem* _sample_batch_item = nullptr;
+    SampleBatchItem* _halo_batch_item = nullptr;
+};
+
+class MultielementDiagramWidget : public QWidget, public DiagramPageStyleHost {
+    Q_OBJECT
+
+public:
+    MultielementDiagramWidget(const QString& diagram_type, const QString& title, MultielementRenderer renderer,
+                              MultielementSvgExporter svg_exporter, MultielementPdfExporter pdf_exporter,
+                              MultielementPageOptions options = {}, QWidget* parent = nullptr);
+
+    // DiagramPageStyleHost
+    QFormLayout* options_form() const override { return _options_form; }
+    Diagram* page_diagram() const override { return diagram.get(); }
+    AnyStyle page_style() const override;
+    void set_page_style(const AnyStyle& style) override;
+    bool has_diagram_view() const override { return view != nullptr; }
+    void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
+    void refresh_view_after_style_change() override;
+    void redraw_view() override;
+
+    static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
+
+    // Builds both styles from the controls and redraws; a manual range that is not
+    // increasing is refused with a message and changes nothing.
+    void update_style();
+    void _update_range_enabled();
+    void _sync_diagnostics();
+    // Sets every option control from the styles, without writing back.
+    void sync_controls_from_style();
+
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void clear_polygon_selection();
+    void clear_annotation_selection();
+    void set_add_polygon_mode(bool enabled);
+    void finish_add_polygon_mode();
+    void sync_polygon_style_controls(const std::optional<QString>& annotation_id);
+    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
+
+    void export_svg();
+    void export_current_view_svg();
+    void export_pdf();
+
+    QString title;
+    std::shared_ptr<Diagram> diagram;
+    MultielementStyle style;
+    MultielementPageOptions options;
+    MultielementSvgExporter svg_exporter = nullptr;
+    MultielementPdfExporter pdf_exporter = nullptr;
+    MultielementGraphicsView* view = nullptr;
+
+    QToolBar* toolbar = nullptr;
+    QAction* add_polygon_action = nullptr;
+    QAction* add_text_action = nullptr;
+    QAction* add_arrow_action = nullptr;
+    QAction* reset_view_action = nullptr;
+    QAction* export_svg_action = nullptr;
+    QAction* export_view_svg_action = nullptr;
+    QAction* export_pdf_action = nullptr;
+
+    QDoubleSpinBox* marker_size_spin = nullptr;
+    QDoubleSpinBox* marker_edge_width_spin = nullptr;
+    QDoubleSpinBox* marker_opacity_spin = nullptr;
+    QDoubleSpinBox* line_width_spin = nullptr;
+    QDoubleSpinBox* axis_line_width_spin = nullptr;
+    QDoubleSpinBox* tick_line_width_spin = nullptr;
+    QComboBox* tick_direction_combo = nullptr;
+    QDoubleSpinBox* grid_line_width_spin = nullptr;
+    QCheckBox* show_markers_check = nullptr;
+    QCheckBox* show_lines_check = nullptr;
+    QCheckBox* show_log_minor_ticks_check = nullptr;
+    QCheckBox* minor_ticks_check = nullptr;  // the same box
+    QCheckBox* connect_across_missing_check = nullptr;
+    QCheckBox* auto_y_check = nullptr;
+    QDoubleSpinBox* y_min_spin = nullptr;
+    QDoubleSpinBox* y_max_spin = nullptr;
+    QDoubleSpinBox* y_axis_title_size_spin = nullptr;
+    QDoubleSpinBox* x_element_label_size_spin = nullptr;
+    QDoubleSpinBox* element_label_row_spacing_spin = nullptr;
+    QDoubleSpinBox* y_number_size_spin = nullptr;
+    QCheckBox* show_legend_check = nullptr;
+    QCheckBox* legend_white_background_check = nullptr;
+    QDoubleSpinBox* legend_scale_spin = nullptr;
+    QDoubleSpinBox* legend_spacing_spin = nullptr;
+    QSpinBox* legend_columns_spin = nullptr;
+    QDoubleSpinBox* legend_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_marker_size_spin = nullptr;
+    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
+    QPushButton* reset_axis_title_positions_button = nullptr;
+    QPushButton* reset_legend_position_button = nullptr;
+    QCheckBox* lock_aspect_check = nullptr;
+    QLabel* size_label = nullptr;
+    QLabel* warning_label = nullptr;
+    PolygonStylePanel* polygon_style_panel = nullptr;
+    TextStylePanel* text_style_panel = nullptr;
+    ArrowStylePanel* arrow_style_panel = nullptr;
+    QScrollArea* options_scroll = nullptr;
+
+Q_SIGNALS:
+    void add_polygon_started();
+
+protected:
+    MultielementExportOptions _export_options() const;
+
+private:
+    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
+                 const std::function<void(const QString&)>& write);
+
+    QFormLayout* _options_form = nullptr;
+    bool _syncing = false;
+};
+
+class ReeDiagramWidget : public MultielementDiagramWidget {
+    Q_OBJECT
+
+public:
+    explicit ReeDiagramWidget(QWidget* parent = nullptr);
+};
+
+class SpiderDiagramWidget : public MultielementDiagramWidget {
+    Q_OBJECT
+
+public:
+    explicit SpiderDiagramWidget(QWidget* parent = nullptr);
+
+    const SpiderConfig& config() const { return *options.config; }
+    // Replaces the selection everywhere it is held (page, view, exports) and redraws.
+    void set_config(const SpiderConfig& config);
+    void configure_elements();
+
+    QPushButton* configure_elements_button = nullptr;
+    // Tests answer the dialog here; none runs it modally.
+    std::function<int(class SpiderElementsDialog&)> dialog_runner;
+
+Q_SIGNALS:
+    void table_context_changed();
+};
+
+class SpiderElementsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SpiderElementsDialog(const SpiderConfig& config, QWidget* parent = nullptr);
+
+    SpiderConfig config() const;
+    void _populate(const QStringList& order, const QSet<QString>& visible);
+    void _move_current(int delta);
+    void _select_all();
+    void _reset_default();
+    QStringList _visible() const;
+    void _update_validity();
+
+    QListWidget* element_list = nullptr;
+    QLabel* validation_label = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+    QPushButton* move_up_button = nullptr;
+    QPushButton* move_down_button = nullptr;
+    QPushButton* select_all_button = nullptr;
+    QPushButton* reset_default_button = nullptr;
+};
+
+}  // namespace varonite
