@@ -541,13 +541,7 @@ RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOpt
 
     if (areas.legend_bounds) {
         add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
-                                {.axis_color = style.axis_color,
-                                 .text_color = style.text_color,
-                                 .font_family = style.font_family,
-                                 .sample_color = style.sample_color,
-                                 .sample_edge_color = style.sample_edge_color,
-                                 .sample_shape = style.sample_shape,
-                                 .text_scale = text_scale},
+                                legend_render_options(style, text_scale),
                                 LegendRenderTargets{lines, texts, points, polygons});
     }
 

@@ -680,13 +680,7 @@ void finish_record(RenderedCustomTemplateDiagram& out, const Common& c, const Re
 {
     if (areas.legend_bounds) {
         add_legend_render_items(*areas.legend_bounds, legend_entries, c.diagram_style,
-                                {.axis_color = c.style.axis_color,
-                                 .text_color = c.style.text_color,
-                                 .font_family = c.style.font_family,
-                                 .sample_color = c.style.sample_color,
-                                 .sample_edge_color = c.style.sample_edge_color,
-                                 .sample_shape = c.style.sample_shape,
-                                 .text_scale = c.text_scale},
+                                legend_render_options(c.style, c.text_scale),
                                 LegendRenderTargets{out.lines, out.texts, out.points, out.polygons});
     }
     out.plot_area = plot_area;

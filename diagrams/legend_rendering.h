@@ -128,6 +128,20 @@ struct LegendRenderOptions {
     double text_scale = 1.0;
 };
 
+// The legend's colours, font and default marker from a family style that names them as
+// every diagram style does.
+template <class Style>
+LegendRenderOptions legend_render_options(const Style& style, double text_scale)
+{
+    return {.axis_color = style.axis_color,
+            .text_color = style.text_color,
+            .font_family = style.font_family,
+            .sample_color = style.sample_color,
+            .sample_edge_color = style.sample_edge_color,
+            .sample_shape = style.sample_shape,
+            .text_scale = text_scale};
+}
+
 struct LegendRenderTargets {
     std::vector<RenderLine>& lines;
     std::vector<RenderText>& texts;
