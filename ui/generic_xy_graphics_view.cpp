@@ -10,6 +10,7 @@
 #include "geochem/generic_xy.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/diagram_view_items.h"
 #include "ui/file_dialog_paths.h"
@@ -19,6 +20,7 @@
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/sample_batch_item.h"
+#include "ui/sample_marker_layers.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -95,25 +97,7 @@ double moved_coordinate(double value, double anchor, double current, AxisScale s
     return value + (current - anchor);
 }
 
-bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const RenderPoint& p = a[i];
-        const RenderPoint& q = b[i];
-        if (p.position != q.position || p.radius != q.radius || p.edge_width != q.edge_width ||
-            p.opacity != q.opacity || p.shape != q.shape || p.fill_color != q.fill_color ||
-            p.edge_color != q.edge_color || p.sample_id != q.sample_id)
-            return false;
-    }
-    return true;
-}
 
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
-}
 
 }  // namespace
 
@@ -1372,7 +1356,7 @@ void GenericXYDiagramWidget::_export(const QString& caption, const QString& file
     QString path = kit_dialogs().save_file(
         {.parent = this, .caption = caption, .path = document_file_path(file_name), .filter = filter});
     if (path.isEmpty()) return;
-    path = with_extension(path, extension);
+    path = with_default_extension(path, extension);
     try {
         write(path);
     } catch (const VaroniteError& error) {

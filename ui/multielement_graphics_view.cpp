@@ -5,6 +5,7 @@
 #include "diagrams/polygon_geometry.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
@@ -13,6 +14,7 @@
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/sample_batch_item.h"
+#include "ui/sample_marker_layers.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -72,54 +74,15 @@ bool is_annotation_line(const QString& kind)
 
 AnnotationPoint annotation_point(const MultielementDataPoint& p) { return AnnotationPoint{p.element, p.value}; }
 
-QString error_text(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
 
-// A text shown as written: Qt would otherwise read a name that looks like markup as markup.
-QString plain_tooltip(const QString& text)
-{
-    if (text.isEmpty()) return {};
-    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>");
-}
 
-// Whether two renders draw the same markers; the selection flag is drawn by the halo
-// layer, not by the markers, so it does not count.
-bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const RenderPoint& p = a[i];
-        const RenderPoint& q = b[i];
-        if (p.position != q.position || p.radius != q.radius || p.edge_width != q.edge_width ||
-            p.opacity != q.opacity || p.shape != q.shape || p.fill_color != q.fill_color ||
-            p.edge_color != q.edge_color || p.sample_id != q.sample_id)
-            return false;
-    }
-    return true;
-}
 
-QPointF anchored_corner(Point position, double width, double height, const QString& anchor)
-{
-    if (anchor == QLatin1String("center")) return {position.x - width / 2.0, position.y - height / 2.0};
-    if (anchor == QLatin1String("left")) return {position.x, position.y - height / 2.0};
-    if (anchor == QLatin1String("right")) return {position.x - width, position.y - height / 2.0};
-    if (anchor == QLatin1String("top")) return {position.x - width / 2.0, position.y};
-    return {position.x, position.y};
-}
 
 bool manual_range_drawable(const MultielementStyle& style)
 {
     return std::isfinite(style.y_min) && std::isfinite(style.y_max) && style.y_min > 0.0 && style.y_min < style.y_max;
 }
 
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
-}
 
 }  // namespace
 
@@ -188,7 +151,7 @@ RenderedDiagramPtr MultielementGraphicsView::redraw()
     try {
         record = std::make_shared<RenderedMultielementDiagram>(_render(fell_back));
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
         return _rendered;
     }
     range_fallback = fell_back;
@@ -1201,12 +1164,12 @@ void MultielementDiagramWidget::_export(const QString& caption, const QString& f
     QString path = kit_dialogs().save_file(
         {.parent = this, .caption = ui_text(caption), .path = document_file_path(file_name), .filter = filter});
     if (path.isEmpty()) return;
-    path = with_extension(path, extension);
+    path = with_default_extension(path, extension);
     try {
         write(path);
     } catch (const std::exception& error) {
         // The writers replace the target atomically: an earlier file stays as it was.
-        show_kit_warning(this, error_text(error));
+        show_kit_warning(this, exception_text(error));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "diagrams/xy_rendering.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/i18n.h"
@@ -18,6 +19,7 @@
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/sample_batch_item.h"
+#include "ui/sample_marker_layers.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -72,44 +74,9 @@ bool is_annotation_line(const QString& kind)
 
 AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 
-QString error_text(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
 
-// A text shown as written: Qt would otherwise read a name that looks like markup as markup.
-QString plain_tooltip(const QString& text)
-{
-    if (text.isEmpty()) return {};
-    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>");
-}
 
-// Whether two renders draw the same markers; the selection flag is drawn by the halo
-// layer, not by the markers, so it does not count.
-bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const RenderPoint& p = a[i];
-        const RenderPoint& q = b[i];
-        if (p.position.x != q.position.x || p.position.y != q.position.y || p.radius != q.radius ||
-            p.edge_width != q.edge_width || p.opacity != q.opacity || p.shape != q.shape ||
-            p.fill_color != q.fill_color || p.edge_color != q.edge_color || p.sample_id != q.sample_id)
-            return false;
-    }
-    return true;
-}
 
-// Top-left corner of a text of the given extent placed by its anchor at `position`.
-QPointF anchored_corner(Point position, double width, double height, const QString& anchor)
-{
-    if (anchor == QLatin1String("center")) return {position.x - width / 2.0, position.y - height / 2.0};
-    if (anchor == QLatin1String("left")) return {position.x, position.y - height / 2.0};
-    if (anchor == QLatin1String("right")) return {position.x - width, position.y - height / 2.0};
-    if (anchor == QLatin1String("top")) return {position.x - width / 2.0, position.y};
-    return {position.x, position.y};
-}
 
 }  // namespace
 
@@ -173,7 +140,7 @@ RenderedDiagramPtr PearceGraphicsView::redraw()
                                                                .scale_text_for_view = false}));
     } catch (const std::exception& error) {
         // The previous scene, record and hit-test lists stay: they still match each other.
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
         return _rendered;
     }
     _show_record(record);
@@ -947,12 +914,6 @@ void PearceLabelsPanel::reset_label(const QString& key)
 
 namespace {
 
-// The typed name, with the extension added when the user gave none.
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
-}
 
 }  // namespace
 
@@ -1326,12 +1287,12 @@ void PearceDiagramWidget::_export(const QString& caption, const QString& file_na
     QString path = kit_dialogs().save_file(
         {.parent = this, .caption = ui_text(caption), .path = document_file_path(file_name), .filter = filter});
     if (path.isEmpty()) return;
-    path = with_extension(path, extension);
+    path = with_default_extension(path, extension);
     try {
         write(path);
     } catch (const std::exception& error) {
         // The writers replace the target atomically: an earlier file stays as it was.
-        show_kit_warning(this, error_text(error));
+        show_kit_warning(this, exception_text(error));
         return;
     }
     show_kit_information(this, ui_text(success));

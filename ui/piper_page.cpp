@@ -6,6 +6,7 @@
 #include "ui/color_combo.h"
 #include "ui/kit_dialogs.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
 
 #include <QAction>
@@ -77,9 +78,7 @@ QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples)
 
 QString plain_tooltip(const QStringList& lines)
 {
-    if (lines.isEmpty()) return {};
-    return QStringLiteral("<qt>") + lines.join(u'\n').toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) +
-           QStringLiteral("</qt>");
+    return varonite::plain_tooltip(lines.join(u'\n'));
 }
 
 void hide_form_row(QFormLayout* form, QWidget* control)

@@ -79,4 +79,19 @@ QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText&
     return item;
 }
 
+QString plain_tooltip(const QString& text)
+{
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>");
+}
+
+QPointF anchored_corner(Point position, double width, double height, const QString& anchor)
+{
+    if (anchor == QLatin1String("center")) return {position.x - width / 2.0, position.y - height / 2.0};
+    if (anchor == QLatin1String("left")) return {position.x, position.y - height / 2.0};
+    if (anchor == QLatin1String("right")) return {position.x - width, position.y - height / 2.0};
+    if (anchor == QLatin1String("top")) return {position.x - width / 2.0, position.y};
+    return {position.x, position.y};
+}
+
 }  // namespace varonite

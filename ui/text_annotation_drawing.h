@@ -10,6 +10,7 @@
 class QGraphicsRectItem;
 class QGraphicsScene;
 class QGraphicsTextItem;
+class QPointF;
 
 namespace varonite {
 
@@ -37,5 +38,13 @@ int scene_text_point_size(double font_size);
 // about the centre, legend texts lie above the rest, and the background box and
 // selection outline are added. The caller registers the item for dragging.
 QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected);
+
+// A tooltip shown as written: Qt would otherwise read a name that looks like markup
+// as markup. Line breaks stay line breaks.
+QString plain_tooltip(const QString& text);
+
+// The top-left corner of a box of the given size placed at a point by its anchor:
+// "center", "left", "right" or "top"; any other anchor puts the corner at the point.
+QPointF anchored_corner(Point position, double width, double height, const QString& anchor);
 
 }  // namespace varonite
