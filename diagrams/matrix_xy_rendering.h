@@ -9,7 +9,11 @@
 #include "core/record.h"
 #include "core/sample.h"
 #include "core/symbols.h"
+#include "diagrams/linear_regression.h"
+#include "diagrams/render_primitives.h"
 #include "diagrams/xy_rendering.h"
+
+#include <QSet>
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +26,8 @@
 namespace varonite {
 
 class StyleFamily;
+struct Diagram;
+struct DiagramStyle;
 
 inline const QString HARKER_MATRIX_TYPE = QStringLiteral("HARKER_MATRIX");
 inline const QString FENNER_MATRIX_TYPE = QStringLiteral("FENNER_MATRIX");
@@ -239,5 +245,63 @@ std::optional<double> matrix_variable_value(const QString& diagram_type, const S
 // top-level value gives the defaults with the panel entries read so far. A number
 // stored as NaN or an infinity keeps its field's default.
 MatrixXYConfig matrix_xy_config_from_state(const Record& state);
+
+// ---- Layout and panel frame ------------------------------------------------------------
+
+double matrix_tick_label_padding(double font_size);
+double matrix_axis_label_padding(double font_size);
+double matrix_text_height(double font_size);
+double matrix_estimated_tick_label_width(double font_size, int max_characters = 7);
+double matrix_tick_label_width(std::span<const double> values, double font_size);
+Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_style);
+std::vector<Rect> matrix_panel_rects(const Rect& area, const DiagramStyle& diagram_style, int panel_count = 9,
+                                     const QString& diagram_type = {});
+
+std::vector<RenderLine> panel_lines(const Rect& plot, const XYPlotSpec& spec, const MatrixXYStyle& style,
+                                    const DiagramStyle& diagram_style, double axis_width, double tick_width,
+                                    double grid_width);
+std::vector<RenderText> panel_texts(const Rect& plot, const XYPlotSpec& spec, const MatrixXYStyle& style,
+                                    double axis_label_size, double tick_label_size, double tick_outside_extent,
+                                    bool show_x_label);
+
+// ---- Renderer --------------------------------------------------------------------------
+
+struct RenderedMatrixPanel {
+    MatrixPanel panel{};
+    int index = 0;
+    int row = 0;
+    int column = 0;
+    Rect plot_area{};
+    XYPlotSpec spec{};
+    std::vector<QString> plotted_sample_ids{};
+    int missing_x = 0;
+    int missing_y = 0;
+};
+
+struct RenderedMatrixXYDiagram : RenderedDiagram {
+    std::vector<QString> warnings{};
+    MatrixXYOmissionSummary omission_summary{};
+    std::vector<RenderedMatrixPanel> panels{};
+    std::vector<RegressionResult> regression_results{};
+};
+
+struct MatrixXYRenderOptions {
+    QString diagram_type{};  // empty: the diagram's own type
+    const MatrixXYConfig* config = nullptr;
+    std::optional<MatrixXYStyle> style{};
+    std::span<const SamplePtr> samples{};
+    // None or an empty map: styles inferred from the samples.
+    const GroupStyleMap* group_styles = nullptr;
+    const QSet<QString>* selected_sample_ids = nullptr;
+    double view_scale = 1.0;
+    bool scale_text_for_view = false;
+    const MatrixXYDataCache* data_cache = nullptr;
+    const std::vector<RenderLegendEntry>* legend_entries_cache = nullptr;
+};
+
+// Whether a data point lies inside the panel's current ranges, bounds included.
+bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec);
+
+RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const MatrixXYRenderOptions& options = {});
 
 }  // namespace varonite
