@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_set>
 
 namespace varonite {
 
@@ -299,7 +300,16 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     GroupStyleMap inferred;
     const GroupStyleMap* styles = options.group_styles;
     if (!styles || styles->empty()) {
-        inferred = inferred_group_styles(samples);
+        // The styles depend on the first sample of each category only.
+        std::vector<SamplePtr> first_of_category;
+        QSet<QString> seen;
+        for (const SamplePtr& s : samples) {
+            QString category = sample_legend_category(*s);
+            if (seen.contains(category)) continue;
+            seen.insert(std::move(category));
+            first_of_category.push_back(s);
+        }
+        inferred = inferred_group_styles(first_of_category);
         styles = &inferred;
     }
     const PlainGroupStyles style_source(*styles);
@@ -335,9 +345,15 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     auto& texts = out.texts;
     auto& points = out.points;
     MatrixXYOmissionSummary summary;
+    // The legend needs the first drawn sample of each category, in drawing order.
     std::vector<SamplePtr> visible_samples;
-    QSet<QString> visible_ids;
+    std::unordered_set<QString> visible_categories;
     SampleMarkerResolver markers(style_source);
+    {
+        std::size_t total = 0;
+        for (const MatrixPanel* panel : drawn) total += cache->panel_data.at(panel->id).values.size();
+        points.reserve(total + 64);
+    }
 
     for (std::size_t index = 0; index < drawn.size() && index < rects.size(); ++index) {
         const MatrixPanel& panel = *drawn[index];
@@ -419,10 +435,8 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         for (const MatrixPanelValue& v : data.values) {
             if (!point_in_panel_spec(v.x, v.y, spec)) continue;
             const Sample& sample = *v.sample;
-            if (!visible_ids.contains(sample.sample_id)) {
-                visible_ids.insert(sample.sample_id);
+            if (visible_categories.insert(sample_legend_category(sample, &style_source)).second)
                 visible_samples.push_back(v.sample);
-            }
             rendered.plotted_sample_ids.push_back(sample.sample_id);
             RenderPoint marker = sample_render_point(sample, to_scene({v.x, v.y}), markers.resolve(sample),
                                                      diagram_style, style.sample_edge_color,
