@@ -7,6 +7,8 @@
 #include "tests/diagrams/writer_checks.h"
 
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -43,6 +45,33 @@ std::size_t count_lines(const RenderedMatrixXYDiagram& r, const char* kind)
 {
     return static_cast<std::size_t>(
         std::count_if(r.lines.begin(), r.lines.end(), [&](const RenderLine& l) { return l.kind == QLatin1String(kind); }));
+}
+
+QImage svg_picture(const QString& path, int width)
+{
+    const QString png = path + ".png";
+    QProcess process;
+    process.start("rsvg-convert", {"-w", QString::number(width), "-b", "white", "-o", png, path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return QImage(png).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Share of the inked pixels inked in one picture only, at a quarter of the size so that
+// antialiasing and glyph hinting do not count.
+double mismatch(const QImage& full_a, const QImage& full_b)
+{
+    const QImage a = full_a.scaled(full_a.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage b = full_b.scaled(full_b.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int differing = 0;
+    int dark = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool da = qGray(a.pixel(x, y)) < 200;
+            const bool db = qGray(b.pixel(x, y)) < 200;
+            dark += da || db;
+            differing += da != db;
+        }
+    return dark == 0 ? 1.0 : static_cast<double>(differing) / dark;
 }
 
 AnnotationPoint pp(const char* panel, double x, double y) { return {QString::fromLatin1(panel), x, y}; }
@@ -267,6 +296,18 @@ TEST(MatrixExport, EveryTypeWritesValidSvgAndPdf)
         export_matrix_xy_pdf(pdf, {.diagram_type = type, .samples = samples});
         writer_checks::expect_valid_svg_file(svg);
         writer_checks::expect_valid_pdf_file(pdf);
+        QFile pdf_file(pdf);
+        ASSERT_TRUE(pdf_file.open(QIODevice::ReadOnly));
+        const QImage page = writer_checks::render_pdf_page(pdf_file.readAll()).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(page.isNull());
+        const QImage picture = svg_picture(svg, page.width());
+        ASSERT_EQ(picture.size(), page.size());
+        // Same picture apart from antialiasing and glyphs, which weigh more in these
+        // thin-lined, label-dense panels; a blank page is far from either.
+        EXPECT_LT(mismatch(page, picture), 0.4);
+        QImage blank(page.size(), QImage::Format_Grayscale8);
+        blank.fill(Qt::white);
+        EXPECT_GT(mismatch(page, blank), 0.9);
     }
     const QString plain = dir.filePath("plain.svg");
     export_matrix_xy_svg(plain);
