@@ -1,0 +1,131 @@
+#include <benchmark/benchmark.h>
+
+#include "core/diagram/diagram.h"
+#include "diagrams/matrix_xy_vector_export.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+using namespace varonite;
+
+namespace {
+
+// Granite-like analyses in four legend categories with every oxide and trace element the
+// six matrix kinds read.
+std::vector<SamplePtr> matrix_samples(int count)
+{
+    static const QString groups[] = {QStringLiteral("Lavas"), QStringLiteral("Dykes"), QStringLiteral("Tuffs"),
+                                     QStringLiteral("Plutons")};
+    struct Spread {
+        const char* name;
+        double base;
+        double step;
+        int prime;
+    };
+    static const Spread spreads[] = {
+        {"SiO2", 45.0, 0.003, 10007}, {"TiO2", 0.1, 0.0002, 9973},  {"Al2O3", 12.0, 0.0007, 9967},
+        {"FeO", 0.5, 0.0009, 9949},   {"Fe2O3", 0.2, 0.0004, 9941}, {"MnO", 0.01, 0.00002, 9931},
+        {"MgO", 0.1, 0.0008, 10009},  {"CaO", 0.3, 0.0009, 9929},   {"Na2O", 2.0, 0.0003, 9923},
+        {"K2O", 1.0, 0.0005, 9907},   {"P2O5", 0.01, 0.00005, 9901}, {"Ga", 10.0, 0.002, 9887},
+        {"Zr", 50.0, 0.04, 9883},     {"Nb", 2.0, 0.005, 9871},     {"Ce", 10.0, 0.02, 9859},
+        {"Y", 5.0, 0.008, 9857},      {"Zn", 20.0, 0.01, 9851},     {"Rb", 20.0, 0.05, 9839},
+        {"Yb", 0.5, 0.0008, 9833},    {"Ta", 0.1, 0.0005, 9829},
+    };
+    std::vector<SamplePtr> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("S%1").arg(i);
+        s.name = s.sample_id;
+        s.group = groups[i % 4];
+        for (const Spread& spread : spreads)
+            s.chemistry.insert_or_assign(QString::fromLatin1(spread.name),
+                                         spread.base + (static_cast<long long>(i) * 7919 % spread.prime) * spread.step);
+        samples.push_back(make_sample(std::move(s)));
+    }
+    return samples;
+}
+
+Diagram bench_diagram(const QString& type)
+{
+    Diagram diagram(DiagramFields{.id = QStringLiteral("bench"), .diagram_type = type});
+    diagram.diagram_style().show_legend = true;
+    return diagram;
+}
+
+void ensure_gui()
+{
+    if (!QGuiApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "varonite_bench";
+        static char* argv[] = {name, nullptr};
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        new QGuiApplication(argc, argv);
+    }
+}
+
+// Render with the data cache built inside the call, as a page's first draw does.
+void render_bench(benchmark::State& state, const QString& type)
+{
+    ensure_gui();
+    const auto samples = matrix_samples(static_cast<int>(state.range(0)));
+    const Diagram diagram = bench_diagram(type);
+    for (auto _ : state) {
+        auto rendered = render_matrix_xy_diagram(diagram, {.samples = samples});
+        benchmark::DoNotOptimize(rendered.points.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_MatrixRenderHarker(benchmark::State& state) { render_bench(state, HARKER_MATRIX_TYPE); }
+void BM_MatrixRenderWhalen(benchmark::State& state) { render_bench(state, WHALEN_1987_MATRIX_TYPE); }
+
+// A live-resize step: the values come from the cache of the first draw.
+void BM_MatrixRenderHarkerCached(benchmark::State& state)
+{
+    ensure_gui();
+    const auto samples = matrix_samples(static_cast<int>(state.range(0)));
+    const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
+    const MatrixXYConfig config;
+    const MatrixXYDataCache cache = build_matrix_xy_data_cache(HARKER_MATRIX_TYPE, samples, &config);
+    for (auto _ : state) {
+        auto rendered = render_matrix_xy_diagram(diagram, {.config = &config, .samples = samples, .data_cache = &cache});
+        benchmark::DoNotOptimize(rendered.points.data());
+    }
+}
+
+void BM_MatrixDataCache(benchmark::State& state)
+{
+    const auto samples = matrix_samples(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto cache = build_matrix_xy_data_cache(HARKER_MATRIX_TYPE, samples);
+        benchmark::DoNotOptimize(cache.legacy_x_values.data());
+    }
+}
+
+void BM_MatrixExport(benchmark::State& state)
+{
+    ensure_gui();
+    const auto samples = matrix_samples(10000);
+    const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
+    QTemporaryDir dir;
+    const bool pdf = state.range(0) == 1;
+    const QString path = dir.filePath(pdf ? QStringLiteral("m.pdf") : QStringLiteral("m.svg"));
+    for (auto _ : state) {
+        if (pdf)
+            export_matrix_xy_pdf(path, {.diagram = &diagram, .samples = samples});
+        else
+            export_matrix_xy_svg(path, {.diagram = &diagram, .samples = samples});
+    }
+    state.SetLabel(pdf ? "pdf, 10000 samples" : "svg, 10000 samples");
+}
+
+}  // namespace
+
+BENCHMARK(BM_MatrixRenderHarker)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MatrixRenderWhalen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixRenderHarkerCached)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixDataCache)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,561 @@
+// Layout, panel frames and the renderer of the matrix XY diagrams.
+
+#include "core/diagram/diagram.h"
+#include "core/text_utils.h"
+#include "diagrams/legend_rendering.h"
+#include "diagrams/matrix_xy_rendering.h"
+#include "diagrams/resize_handle.h"
+#include "diagrams/tick_layout.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <unordered_set>
+
+namespace varonite {
+
+// ---- Layout ----------------------------------------------------------------------------
+
+double matrix_tick_label_padding(double font_size)
+{
+    return std::max(4.0, 0.25 * points_to_display_units(font_size));
+}
+
+double matrix_axis_label_padding(double font_size)
+{
+    return std::max(6.0, 0.35 * points_to_display_units(font_size));
+}
+
+double matrix_text_height(double font_size) { return 1.35 * points_to_display_units(font_size); }
+
+double matrix_estimated_tick_label_width(double font_size, int max_characters)
+{
+    return points_to_display_units(font_size) * 0.62 * max_characters;
+}
+
+double matrix_tick_label_width(std::span<const double> values, double font_size)
+{
+    qsizetype characters = values.empty() ? 1 : 0;
+    for (double value : values) characters = std::max(characters, format_tick_label(value).size());
+    return matrix_estimated_tick_label_width(font_size, static_cast<int>(characters));
+}
+
+namespace {
+
+struct Blocks {
+    double tick_length;
+    double tick_padding;
+    double title_padding;
+    double tick_extent;
+    double title_extent;
+    double y_text_block;
+    double x_text_block;
+    double x_tick_block;
+};
+
+Blocks layout_blocks(const DiagramStyle& style)
+{
+    Blocks b{};
+    b.tick_length = std::max(4.0, style.major_tick_length);
+    b.tick_padding = matrix_tick_label_padding(style.tick_label_font_size);
+    b.title_padding = matrix_axis_label_padding(style.axis_title_font_size);
+    b.tick_extent = matrix_text_height(style.tick_label_font_size);
+    b.title_extent = matrix_text_height(style.axis_title_font_size);
+    b.y_text_block = b.tick_length + b.tick_padding + matrix_estimated_tick_label_width(style.tick_label_font_size) +
+                     b.title_padding + b.title_extent;
+    b.x_text_block = b.tick_length + b.tick_padding + b.tick_extent + b.title_padding + b.title_extent;
+    b.x_tick_block = b.tick_length + b.tick_padding + b.tick_extent;
+    return b;
+}
+
+}  // namespace
+
+Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_style)
+{
+    const Blocks b = layout_blocks(diagram_style);
+    double left = std::max(0.08 * width, b.y_text_block + 10.0);
+    double top = std::max(0.06 * height, 0.45 * b.tick_extent + 4.0);
+    double right = width - std::max(0.04 * width, 0.5 * b.tick_extent + 8.0);
+    double bottom = height - std::max(0.10 * height, b.x_text_block + 10.0);
+    const double min_inner_width = 0.45 * width;
+    const double min_inner_height = 0.45 * height;
+    if (right - left < min_inner_width) {
+        const double centre = (left + right) / 2.0;
+        left = centre - min_inner_width / 2.0;
+        right = centre + min_inner_width / 2.0;
+    }
+    if (bottom - top < min_inner_height) {
+        const double centre = (top + bottom) / 2.0;
+        top = centre - min_inner_height / 2.0;
+        bottom = centre + min_inner_height / 2.0;
+    }
+    return Rect{left, top, right, bottom};
+}
+
+std::vector<Rect> matrix_panel_rects(const Rect& area, const DiagramStyle& diagram_style, int panel_count,
+                                     const QString& diagram_type)
+{
+    const auto [rows, columns] = matrix_grid_shape(panel_count, diagram_type);
+    const Blocks b = layout_blocks(diagram_style);
+    const double width = area.right - area.left;
+    const double height = area.bottom - area.top;
+    const double gap_x = columns > 1 ? std::max(0.055 * width, b.y_text_block + 8.0) : 0.0;
+    double gap_y = 0.0;
+    if (rows > 1) {
+        const double room = diagram_type == PEARCE_1984_GRANITE_MATRIX_TYPE
+                                ? b.x_tick_block + b.title_padding + b.title_extent + 8.0
+                                : b.x_tick_block + 8.0;
+        gap_y = std::max(0.07 * height, room);
+    }
+    const double panel_width = (width - gap_x * (columns - 1)) / columns;
+    const double panel_height = (height - gap_y * (rows - 1)) / rows;
+    std::vector<Rect> rects;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (static_cast<int>(rects.size()) >= panel_count) return rects;
+            const double x0 = area.left + column * (panel_width + gap_x);
+            const double y0 = area.top + row * (panel_height + gap_y);
+            rects.push_back(Rect{x0, y0, x0 + panel_width, y0 + panel_height});
+        }
+    }
+    return rects;
+}
+
+// ---- Panel frame -----------------------------------------------------------------------
+
+std::vector<RenderLine> panel_lines(const Rect& plot, const XYPlotSpec& spec, const MatrixXYStyle& style,
+                                    const DiagramStyle& diagram_style, double axis_width, double tick_width,
+                                    double grid_width)
+{
+    std::vector<RenderLine> lines;
+    auto x_at = [&](double v) { return data_to_scene_xy({v, spec.y_axis.minimum}, spec, plot).x; };
+    auto y_at = [&](double v) { return data_to_scene_xy({spec.x_axis.minimum, v}, spec, plot).y; };
+    auto add = [&lines](const char* kind, Point a, Point b, const QString& color, double width) {
+        lines.push_back(RenderLine{.kind = QString::fromLatin1(kind), .start = a, .end = b, .color = color,
+                                   .width = width});
+    };
+    if (diagram_style.show_grid) {
+        for (double v : spec.x_axis.major_ticks)
+            add("matrix_grid", {x_at(v), plot.top}, {x_at(v), plot.bottom}, style.grid_color, grid_width);
+        for (double v : spec.y_axis.major_ticks)
+            add("matrix_grid", {plot.left, y_at(v)}, {plot.right, y_at(v)}, style.grid_color, grid_width);
+    }
+    const bool full = diagram_style.frame_mode == FrameMode::FULL_BOX;
+    add("matrix_axis", {plot.left, plot.bottom}, {plot.right, plot.bottom}, style.axis_color, axis_width);
+    add("matrix_axis", {plot.left, plot.bottom}, {plot.left, plot.top}, style.axis_color, axis_width);
+    if (full) {
+        add("matrix_opposite_axis", {plot.left, plot.top}, {plot.right, plot.top}, style.axis_color, axis_width);
+        add("matrix_opposite_axis", {plot.right, plot.bottom}, {plot.right, plot.top}, style.axis_color, axis_width);
+    }
+    auto ticks = [&](const std::vector<double>& xs, const std::vector<double>& ys, double length, const char* kind,
+                     const char* opposite_kind) {
+        for (double v : xs) {
+            const auto [a, b] = tick_segment({x_at(v), plot.bottom}, {0.0, 1.0}, length, diagram_style.tick_direction);
+            add(kind, a, b, style.axis_color, tick_width);
+            if (full) {
+                const auto [c, d] = tick_segment({x_at(v), plot.top}, {0.0, -1.0}, length, diagram_style.tick_direction);
+                add(opposite_kind, c, d, style.axis_color, tick_width);
+            }
+        }
+        for (double v : ys) {
+            const auto [a, b] = tick_segment({plot.left, y_at(v)}, {-1.0, 0.0}, length, diagram_style.tick_direction);
+            add(kind, a, b, style.axis_color, tick_width);
+            if (full) {
+                const auto [c, d] = tick_segment({plot.right, y_at(v)}, {1.0, 0.0}, length, diagram_style.tick_direction);
+                add(opposite_kind, c, d, style.axis_color, tick_width);
+            }
+        }
+    };
+    ticks(spec.x_axis.major_ticks, spec.y_axis.major_ticks, diagram_style.major_tick_length, "matrix_tick",
+          "matrix_opposite_tick");
+    if (diagram_style.show_minor_ticks)
+        ticks(axis_minor_ticks(spec.x_axis), axis_minor_ticks(spec.y_axis), diagram_style.minor_tick_length,
+              "matrix_minor_tick", "matrix_opposite_minor_tick");
+    return lines;
+}
+
+std::vector<RenderText> panel_texts(const Rect& plot, const XYPlotSpec& spec, const MatrixXYStyle& style,
+                                    double axis_label_size, double tick_label_size, double tick_outside_extent,
+                                    bool show_x_label)
+{
+    const double tick_padding = matrix_tick_label_padding(tick_label_size);
+    const double title_padding = matrix_axis_label_padding(axis_label_size);
+    const double tick_extent = matrix_text_height(tick_label_size);
+    const double title_extent = matrix_text_height(axis_label_size);
+    const double y_tick_width = matrix_tick_label_width(spec.y_axis.major_ticks, tick_label_size);
+    const double tick_gap = tick_outside_extent + tick_padding;
+    const double y_title_gap =
+        tick_gap + y_tick_width + title_padding + MATRIX_Y_AXIS_LABEL_EXTRA_PADDING + title_extent / 2.0;
+    const double x_title_gap = tick_gap + tick_extent + title_padding;
+
+    std::vector<RenderText> texts;
+    auto add = [&](const char* kind, const QString& text, Point position, const char* anchor, double rotation,
+                   double size) {
+        RenderText t;
+        t.kind = QString::fromLatin1(kind);
+        t.text = text;
+        t.position = position;
+        t.color = style.text_color;
+        t.font_family = style.font_family;
+        t.font_size = size;
+        t.anchor = QString::fromLatin1(anchor);
+        t.rotation = rotation;
+        texts.push_back(std::move(t));
+    };
+    for (double v : spec.x_axis.major_ticks) {
+        const double x = data_to_scene_xy({v, spec.y_axis.minimum}, spec, plot).x;
+        add("matrix_tick_label", format_tick_label(v), {x, plot.bottom + tick_gap}, "top", 0.0, tick_label_size);
+    }
+    for (double v : spec.y_axis.major_ticks) {
+        const double y = data_to_scene_xy({spec.x_axis.minimum, v}, spec, plot).y;
+        add("matrix_tick_label", format_tick_label(v), {plot.left - tick_gap, y}, "right", 0.0, tick_label_size);
+    }
+    add("matrix_axis_label", spec.y_axis.label, {plot.left - y_title_gap, (plot.top + plot.bottom) / 2.0}, "center",
+        -90.0, axis_label_size);
+    if (show_x_label)
+        add("matrix_axis_label", spec.x_axis.label, {(plot.left + plot.right) / 2.0, plot.bottom + x_title_gap}, "top",
+            0.0, axis_label_size);
+    return texts;
+}
+
+// ---- Renderer --------------------------------------------------------------------------
+
+bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec)
+{
+    return spec.x_axis.minimum <= x && x <= spec.x_axis.maximum && spec.y_axis.minimum <= y &&
+           y <= spec.y_axis.maximum;
+}
+
+namespace {
+
+template <typename Annotation>
+std::vector<const Annotation*> stacking_order(const std::vector<Annotation>& annotations)
+{
+    std::vector<const Annotation*> ordered;
+    ordered.reserve(annotations.size());
+    for (const Annotation& annotation : annotations) ordered.push_back(&annotation);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Annotation* a, const Annotation* b) {
+        if (a->z_order != b->z_order) return a->z_order < b->z_order;
+        return compare_code_points(a->id, b->id) < 0;
+    });
+    return ordered;
+}
+
+// The panel all points name and their scene positions, when every point is a
+// (panel, x, y) triple of one drawn panel inside its current ranges; annotations are
+// drawn whole or not at all.
+std::optional<std::pair<const RenderedMatrixPanel*, PointList>> panel_points(
+    const std::vector<AnnotationPoint>& points, const std::vector<RenderedMatrixPanel>& panels)
+{
+    if (points.empty()) return std::nullopt;
+    QString panel_id;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].size() != 3) return std::nullopt;
+        const QString id = annotation_text(points[i], 0);
+        if (i == 0) panel_id = id;
+        else if (id != panel_id) return std::nullopt;
+    }
+    const auto it = std::find_if(panels.begin(), panels.end(),
+                                 [&](const RenderedMatrixPanel& p) { return p.panel.id == panel_id; });
+    if (it == panels.end()) return std::nullopt;
+    PointList scene;
+    scene.reserve(points.size());
+    for (const AnnotationPoint& point : points) {
+        const double x = annotation_number(point, 1);
+        const double y = annotation_number(point, 2);
+        if (!point_in_panel_spec(x, y, it->spec)) return std::nullopt;
+        scene.push_back(data_to_scene_xy({x, y}, it->spec, it->plot_area));
+    }
+    return std::pair{&*it, std::move(scene)};
+}
+
+}  // namespace
+
+RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const MatrixXYRenderOptions& options)
+{
+    // 1: defaults.
+    const QString type = options.diagram_type.isEmpty() ? diagram.diagram_type : options.diagram_type;
+    const MatrixXYConfig default_config = options.config ? MatrixXYConfig{} : default_matrix_xy_config(type);
+    const MatrixXYConfig& config = options.config ? *options.config : default_config;
+    const MatrixXYStyle style = options.style.value_or(MatrixXYStyle{});
+    const DiagramStyle& diagram_style = diagram.diagram_style();
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+    std::vector<SamplePtr> samples;
+    samples.reserve(options.samples.size());
+    for (const SamplePtr& s : options.samples)
+        if (s) samples.push_back(s);
+    const double text_scale =
+        options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0;
+
+    // 2: per-panel values, reused when the cache was built for these inputs.
+    std::optional<MatrixXYDataCache> fresh;
+    const MatrixXYDataCache* cache = options.data_cache;
+    if (!cache || !cache->fits(type, samples, config.iron_mode, config.missing_p2o5_as_zero)) {
+        fresh = build_matrix_xy_data_cache(type, samples, &config);
+        cache = &*fresh;
+    }
+
+    // 3: group styles.
+    GroupStyleMap inferred;
+    const GroupStyleMap* styles = options.group_styles;
+    if (!styles || styles->empty()) {
+        // The styles depend on the first sample of each category only.
+        std::vector<SamplePtr> first_of_category;
+        QSet<QString> seen;
+        for (const SamplePtr& s : samples) {
+            QString category = sample_legend_category(*s);
+            if (seen.contains(category)) continue;
+            seen.insert(std::move(category));
+            first_of_category.push_back(s);
+        }
+        inferred = inferred_group_styles(first_of_category);
+        styles = &inferred;
+    }
+    const PlainGroupStyles style_source(*styles);
+
+    // 4: layout.
+    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
+    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    const Rect area = matrix_plot_area(canvas_width, canvas_height, diagram_style);
+    const std::vector<const MatrixPanel*> drawn = selected_matrix_panels(type, &config);
+    const auto [rows, columns] = matrix_grid_shape(static_cast<int>(drawn.size()), type);
+    const std::vector<Rect> rects = matrix_panel_rects(area, diagram_style, static_cast<int>(drawn.size()), type);
+
+    // 5: ranges.
+    const bool use_panel_configs = !config.panel_configs.empty() || type == WHALEN_1987_MATRIX_TYPE ||
+                                   type == PEARCE_1984_GRANITE_MATRIX_TYPE || type == FROST_2001_MATRIX_TYPE ||
+                                   type == FROST_FROST_2008_MATRIX_TYPE;
+    const std::pair<double, double> shared_x = config.auto_x_range
+                                                   ? matrix_xy::automatic_range(cache->legacy_x_values)
+                                                   : matrix_xy::validated_range(config.x_min, config.x_max);
+    const MatrixPanelConfigMap panel_configs = complete_matrix_panel_configs(type, &config);
+
+    const double line_scale = diagram_style.diagram_line_scale;
+    const double axis_width = diagram_style.axis_line_width * line_scale;
+    const double tick_width = diagram_style.tick_line_width * line_scale;
+    const double grid_width = diagram_style.grid_line_width * line_scale;
+    const double axis_label_size = diagram_style.axis_title_font_size * text_scale;
+    const double tick_label_size = diagram_style.tick_label_font_size * text_scale;
+    const double tick_outside = outside_tick_extent(diagram_style.major_tick_length, diagram_style.tick_direction);
+    const bool every_x_title = type == PEARCE_1984_GRANITE_MATRIX_TYPE;
+
+    RenderedMatrixXYDiagram out;
+    auto& lines = out.lines;
+    auto& texts = out.texts;
+    auto& points = out.points;
+    MatrixXYOmissionSummary summary;
+    // The legend needs the first drawn sample of each category, in drawing order.
+    std::vector<SamplePtr> visible_samples;
+    std::unordered_set<QString> visible_categories;
+    SampleMarkerResolver markers(style_source);
+    {
+        std::size_t total = 0;
+        for (const MatrixPanel* panel : drawn) total += cache->panel_data.at(panel->id).values.size();
+        points.reserve(total + 64);
+    }
+
+    for (std::size_t index = 0; index < drawn.size() && index < rects.size(); ++index) {
+        const MatrixPanel& panel = *drawn[index];
+        const Rect& plot = rects[index];
+        const MatrixPanelData& data = cache->panel_data.at(panel.id);
+        const MatrixPanelConfig& pc = panel_configs.at(panel.id);
+        const int row = static_cast<int>(index) / columns;
+        const int column = static_cast<int>(index) % columns;
+
+        std::vector<double> xs;
+        std::vector<double> ys;
+        xs.reserve(data.values.size());
+        ys.reserve(data.values.size());
+        for (const MatrixPanelValue& v : data.values) {
+            xs.push_back(v.x);
+            ys.push_back(v.y);
+        }
+        std::pair<double, double> x_range = shared_x;
+        if (use_panel_configs)
+            x_range = pc.x_auto_range ? matrix_xy::automatic_axis_range(xs, panel.x_scale)
+                                      : matrix_xy::validated_axis_range(pc.x_min, pc.x_max, panel.x_scale);
+        const std::pair<double, double> y_range =
+            pc.y_auto_range ? matrix_xy::automatic_axis_range(ys, panel.y_scale)
+                            : matrix_xy::validated_axis_range(pc.y_min, pc.y_max, panel.y_scale);
+        XYPlotSpec spec;
+        spec.x_axis = {panel.x_variable, x_range.first, x_range.second, panel.x_scale,
+                       matrix_xy::axis_ticks(panel.x_scale, x_range.first, x_range.second, pc.x_grid_count)};
+        spec.y_axis = {panel.y_variable, y_range.first, y_range.second, panel.y_scale,
+                       matrix_xy::axis_ticks(panel.y_scale, y_range.first, y_range.second, pc.y_grid_count)};
+        auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
+
+        // Frame. A panel with no panel below it carries the X title, so that the last
+        // row of a partly filled grid is not the only one labelled.
+        std::vector<RenderLine> frame = panel_lines(plot, spec, style, diagram_style, axis_width, tick_width, grid_width);
+        lines.insert(lines.end(), frame.begin(), frame.end());
+        const bool show_x_label = every_x_title || static_cast<int>(index) + columns >= static_cast<int>(drawn.size());
+        std::vector<RenderText> frame_texts =
+            panel_texts(plot, spec, style, axis_label_size, tick_label_size, tick_outside, show_x_label);
+        texts.insert(texts.end(), frame_texts.begin(), frame_texts.end());
+
+        // Reference lines, clipped to the panel.
+        for (const MatrixReferenceLine& line : matrix_panel_reference_lines(type, panel, config.iron_mode)) {
+            for (std::size_t i = 1; i < line.points.size(); ++i) {
+                const Point a = to_scene({line.points[i - 1].first, line.points[i - 1].second});
+                const Point b = to_scene({line.points[i].first, line.points[i].second});
+                const auto clipped = clip_segment_to_rect(a, b, plot);
+                if (!clipped) continue;
+                lines.push_back(RenderLine{.kind = QStringLiteral("matrix_reference"),
+                                           .start = clipped->first,
+                                           .end = clipped->second,
+                                           .color = style.axis_color,
+                                           .width = style.reference_line_width * line_scale,
+                                           .line_style = line.line_style});
+            }
+        }
+        // Reference labels; one whose anchor lies outside the current ranges would be
+        // drawn over a neighbouring panel, so it is left out.
+        for (const MatrixReferenceLabel& label : panel.reference_labels) {
+            if (!point_in_panel_spec(label.position.first, label.position.second, spec)) continue;
+            RenderText t;
+            t.kind = QStringLiteral("matrix_reference_label");
+            t.text = label.text;
+            t.position = to_scene({label.position.first, label.position.second});
+            t.color = style.text_color;
+            t.font_family = style.font_family;
+            t.font_size = style.reference_label_font_size * text_scale;
+            t.anchor = label.anchor;
+            t.rotation = label.rotation;
+            texts.push_back(std::move(t));
+        }
+
+        // Samples inside the ranges.
+        RenderedMatrixPanel rendered{.panel = panel, .index = static_cast<int>(index), .row = row, .column = column,
+                                     .plot_area = plot, .spec = spec, .missing_x = data.missing_x,
+                                     .missing_y = data.missing_y};
+        std::vector<RegressionObservation> observations;
+        const QString tooltip_tail =
+            QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
+        for (const MatrixPanelValue& v : data.values) {
+            if (!point_in_panel_spec(v.x, v.y, spec)) continue;
+            const Sample& sample = *v.sample;
+            if (visible_categories.insert(sample_legend_category(sample, &style_source)).second)
+                visible_samples.push_back(v.sample);
+            rendered.plotted_sample_ids.push_back(sample.sample_id);
+            RenderPoint marker = sample_render_point(sample, to_scene({v.x, v.y}), markers.resolve(sample),
+                                                     diagram_style, style.sample_edge_color,
+                                                     !selected.isEmpty() && selected.contains(sample.sample_id));
+            marker.tooltip = sample.name + tooltip_tail;
+            points.push_back(std::move(marker));
+            observations.push_back({v.sample.get(), v.x, v.y});
+        }
+        summary.plotted_points += static_cast<int>(rendered.plotted_sample_ids.size());
+
+        RegressionLineOptions regression;
+        regression.settings = {.enabled = diagram.linear_regression_enabled,
+                               .styles = &diagram.linear_regression_styles};
+        regression.samples = samples;
+        regression.observations = observations;
+        regression.group_styles = &style_source;
+        regression.x_label = panel.x_variable;
+        regression.y_label = panel.y_variable;
+        regression.data_to_scene = to_scene;
+        regression.x_log = panel.x_scale == AxisScale::LOG10;
+        regression.y_log = panel.y_scale == AxisScale::LOG10;
+        regression.panel_name = panel.y_variable + QStringLiteral(" vs ") + panel.x_variable;
+        regression.scene_bounds = plot;
+        RegressionLines fitted = build_regression_lines(regression);
+        lines.insert(lines.end(), fitted.lines.begin(), fitted.lines.end());
+        out.regression_results.insert(out.regression_results.end(), fitted.results.begin(), fitted.results.end());
+
+        summary.total_panel_omissions += data.omitted;
+        summary.missing_x += data.missing_x;
+        summary.missing_y += data.missing_y;
+        out.warnings.insert(out.warnings.end(), data.warnings.begin(), data.warnings.end());
+        out.panels.push_back(std::move(rendered));
+    }
+
+    // User polygons, lines, arrows and texts in panel coordinates.
+    for (const PolygonAnnotation* a : stacking_order(diagram.polygon_annotations)) {
+        if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible || a->vertices.size() < 3) continue;
+        auto placed = panel_points(a->vertices, out.panels);
+        if (!placed) continue;
+        RenderPolygon item;
+        item.annotation_id = a->id;
+        item.points = std::move(placed->second);
+        if (a->fill_enabled) item.fill_color = a->fill_color;
+        item.fill_opacity = a->fill_opacity;
+        item.border_color = a->border_color;
+        item.border_width = a->border_width;
+        item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
+        item.tooltip = a->name.value_or(QString());
+        item.border_style = a->border_style;
+        item.fill_pattern = a->fill_pattern;
+        item.fill_pattern_scale = a->fill_pattern_scale;
+        out.polygons.push_back(std::move(item));
+    }
+    for (const LineAnnotation* a : stacking_order(diagram.line_annotations)) {
+        if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible || a->points.size() < 2) continue;
+        auto placed = panel_points(a->points, out.panels);
+        if (!placed) continue;
+        RenderPolyline item;
+        item.kind = a->arrow_head_size > 0.0 ? QStringLiteral("arrow_annotation") : QStringLiteral("line_annotation");
+        item.points = std::move(placed->second);
+        item.color = a->line_color;
+        item.width = a->line_width;
+        item.line_style = a->line_style;
+        item.annotation_id = a->id;
+        item.tooltip = a->name.value_or(QString());
+        item.arrow_head_size = a->arrow_head_size;
+        out.polylines.push_back(std::move(item));
+    }
+    for (const TextAnnotation* a : stacking_order(diagram.text_annotations)) {
+        if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible) continue;
+        if (!a->data_position || a->data_position->size() != 3) continue;
+        auto placed = panel_points({*a->data_position}, out.panels);
+        if (!placed) continue;
+        RenderText item;
+        item.kind = QStringLiteral("text_annotation");
+        item.text = a->text;
+        item.position = placed->second.front();
+        item.color = a->color;
+        item.font_family = style.font_family;
+        item.font_size = a->font_size * text_scale;
+        item.bold = a->bold;
+        item.anchor = a->anchor;
+        item.rotation = a->rotation;
+        item.tooltip = a->text;
+        item.annotation_id = a->id;
+        if (a->background_enabled) item.background_color = a->background_color;
+        texts.push_back(std::move(item));
+    }
+
+    // Legend and canvas.
+    std::vector<RenderLegendEntry> legend_entries =
+        options.legend_entries_cache ? *options.legend_entries_cache
+                                     : build_legend_entries(visible_samples, *styles, style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, area, diagram_style, legend_entries);
+    if (areas.legend_bounds)
+        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
+                                {.axis_color = style.axis_color,
+                                 .text_color = style.text_color,
+                                 .font_family = style.font_family,
+                                 .sample_color = style.sample_color,
+                                 .sample_edge_color = style.sample_edge_color,
+                                 .sample_shape = style.sample_shape,
+                                 .text_scale = text_scale},
+                                LegendRenderTargets{lines, texts, points, out.polygons});
+
+    const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
+    const auto handle = resize_handle_geometry(original_bounds);
+    out.width = areas.extended_canvas.right;
+    out.height = areas.extended_canvas.bottom;
+    out.plot_area = area;
+    out.original_diagram_canvas_bounds = original_bounds;
+    out.extended_canvas_bounds = areas.extended_canvas;
+    out.legend_bounds = areas.legend_bounds;
+    out.resize_handle_position = handle.first;
+    out.resize_handle_bounds = handle.second;
+    out.legend_entries = std::move(legend_entries);
+    out.background_color = diagram_style.background_color;
+    out.omission_summary = summary;
+    return out;
+}
+
+}  // namespace varonite

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include "core/diagram/diagram.h"
+#include "diagrams/matrix_xy_rendering.h"
+#include "diagrams/matrix_xy_vector_export.h"
+#include "geochem/frost.h"
+#include "tests/diagrams/writer_checks.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace varonite;
+
+namespace {
+
+SamplePtr sample(const QString& name, std::initializer_list<std::pair<const char*, double>> chemistry)
+{
+    Sample s;
+    s.sample_id = name;
+    s.name = name;
+    for (const auto& [k, v] : chemistry) s.chemistry.insert_or_assign(QString::fromUtf8(k), v);
+    return make_sample(std::move(s));
+}
+
+Diagram matrix_diagram(const QString& type)
+{
+    Diagram d(DiagramFields{.id = "m", .diagram_type = type, .figure_width = 12.0, .figure_height = 9.2});
+    return d;
+}
+
+std::vector<const RenderText*> texts_of(const RenderedMatrixXYDiagram& r, const char* kind)
+{
+    std::vector<const RenderText*> out;
+    for (const RenderText& t : r.texts)
+        if (t.kind == QLatin1String(kind)) out.push_back(&t);
+    return out;
+}
+
+std::size_t count_lines(const RenderedMatrixXYDiagram& r, const char* kind)
+{
+    return static_cast<std::size_t>(
+        std::count_if(r.lines.begin(), r.lines.end(), [&](const RenderLine& l) { return l.kind == QLatin1String(kind); }));
+}
+
+QImage svg_picture(const QString& path, int width)
+{
+    const QString png = path + ".png";
+    QProcess process;
+    process.start("rsvg-convert", {"-w", QString::number(width), "-b", "white", "-o", png, path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return QImage(png).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Share of the inked pixels inked in one picture only, at a quarter of the size so that
+// antialiasing and glyph hinting do not count.
+double mismatch(const QImage& full_a, const QImage& full_b)
+{
+    const QImage a = full_a.scaled(full_a.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage b = full_b.scaled(full_b.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int differing = 0;
+    int dark = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool da = qGray(a.pixel(x, y)) < 200;
+            const bool db = qGray(b.pixel(x, y)) < 200;
+            dark += da || db;
+            differing += da != db;
+        }
+    return dark == 0 ? 1.0 : static_cast<double>(differing) / dark;
+}
+
+AnnotationPoint pp(const char* panel, double x, double y) { return {QString::fromLatin1(panel), x, y}; }
+
+}  // namespace
+
+TEST(MatrixLayout, DefaultAreaAndPanelRectangles)
+{
+    const DiagramStyle style;
+    const Rect area = matrix_plot_area(864.0, 662.4, style);
+    EXPECT_NEAR(area.left, 100.68, 1e-9);
+    EXPECT_NEAR(area.top, 39.744, 1e-9);
+    EXPECT_NEAR(area.right, 829.44, 1e-9);
+    EXPECT_NEAR(area.bottom, 596.16, 1e-9);
+
+    const auto nine = matrix_panel_rects(area, style, 9);
+    ASSERT_EQ(nine.size(), 9u);
+    EXPECT_NEAR(nine[0].right - nine[0].left, 177.13333333333333, 1e-9);
+    EXPECT_NEAR(nine[0].bottom - nine[0].top, 159.50592, 1e-9);
+    EXPECT_NEAR(nine[1].left - nine[0].right, 98.68, 1e-9);
+    EXPECT_NEAR(nine[3].top - nine[0].bottom, 38.94912, 1e-9);
+    EXPECT_NEAR(nine[8].right, area.right, 1e-9);
+    EXPECT_NEAR(nine[8].bottom, area.bottom, 1e-9);
+
+    const auto pearce = matrix_panel_rects(area, style, 4, PEARCE_1984_GRANITE_MATRIX_TYPE);
+    EXPECT_NEAR(pearce[2].top - pearce[0].bottom, 62.8, 1e-9);
+    EXPECT_EQ(matrix_panel_rects(area, style, 3, FROST_2001_MATRIX_TYPE)[0].bottom, area.bottom);
+    EXPECT_EQ(matrix_panel_rects(area, style, 3).size(), 3u);
+    EXPECT_TRUE(matrix_panel_rects(area, style, 0).empty());
+    EXPECT_EQ(matrix_panel_rects(area, style, 12).size(), 9u);
+
+    const std::vector<double> ticks = {0.0, 0.5, 100.0};
+    EXPECT_NEAR(matrix_tick_label_width(ticks, 9.0), 22.32, 1e-9);
+    EXPECT_NEAR(matrix_tick_label_width({}, 9.0), 7.44, 1e-9);
+    EXPECT_NEAR(matrix_axis_label_padding(24.0), 11.2, 1e-9);
+    // A tiny canvas keeps 45 % of its width for the panels, centred.
+    const Rect small = matrix_plot_area(100.0, 100.0, style);
+    EXPECT_NEAR(small.right - small.left, 45.0, 1e-9);
+}
+
+TEST(MatrixLayout, PanelFrameLinesAndTexts)
+{
+    DiagramStyle style;
+    const MatrixXYStyle matrix_style;
+    const Rect plot{100.0, 50.0, 300.0, 250.0};
+    XYPlotSpec spec;
+    spec.x_axis = {"SiO2", 40.0, 80.0, AxisScale::LINEAR, {40.0, 50.0, 60.0, 70.0, 80.0}};
+    spec.y_axis = {"MgO", 0.0, 20.0, AxisScale::LINEAR, {0.0, 5.0, 10.0, 15.0, 20.0}};
+
+    auto lines = panel_lines(plot, spec, matrix_style, style, 1.4, 1.2, 1.0);
+    ASSERT_EQ(lines.size(), 10u + 2u + 10u);
+    EXPECT_EQ(lines[10].kind, "matrix_axis");
+    EXPECT_EQ(lines[12].start, (Point{100.0, 250.0}));
+    EXPECT_EQ(lines[12].end, (Point{100.0, 257.0}));
+
+    style.show_grid = false;
+    style.frame_mode = FrameMode::FULL_BOX;
+    style.tick_direction = TickDirection::INSIDE;
+    lines = panel_lines(plot, spec, matrix_style, style, 1.4, 1.2, 1.0);
+    ASSERT_EQ(lines.size(), 4u + 20u);
+    EXPECT_EQ(lines[0].kind, "matrix_axis");
+    EXPECT_EQ(lines[5].kind, "matrix_opposite_tick");
+    EXPECT_EQ(lines[5].end, (Point{100.0, 57.0}));
+
+    const auto texts = panel_texts(plot, spec, matrix_style, 12.0, 9.0, 7.0, true);
+    ASSERT_EQ(texts.size(), 12u);
+    EXPECT_EQ(texts[0].position, (Point{100.0, 261.0}));
+    EXPECT_EQ(texts[5].position, (Point{89.0, 250.0}));
+    EXPECT_NEAR(texts[10].position.x, 100.0 - 47.68, 1e-9);
+    EXPECT_EQ(texts[10].rotation, -90.0);
+    EXPECT_NEAR(texts[11].position.y, 250.0 + 33.2, 1e-9);
+    EXPECT_EQ(panel_texts(plot, spec, matrix_style, 12.0, 9.0, 7.0, false).size(), 11u);
+}
+
+TEST(MatrixRenderer, HarkerSharedRangeTitlesAndCounts)
+{
+    const std::vector<SamplePtr> samples = {
+        sample("A", {{"SiO2", 50.0}, {"MgO", 8.0}, {"K2O", 0.5}}),
+        sample("B", {{"SiO2", 60.0}, {"MgO", 4.0}, {"K2O", 1.5}}),
+        sample("C", {{"SiO2", 70.0}, {"MgO", 1.0}}),
+    };
+    Diagram d = matrix_diagram(HARKER_MATRIX_TYPE);
+    d.diagram_style().show_legend = true;
+    const auto r = render_matrix_xy_diagram(d, {.samples = samples});
+    ASSERT_EQ(r.panels.size(), 9u);
+    for (const auto& p : r.panels) {
+        EXPECT_EQ(p.spec.x_axis.minimum, 49.0);
+        EXPECT_EQ(p.spec.x_axis.maximum, 71.0);
+    }
+    const auto& mgo = r.panels[4];
+    EXPECT_EQ(mgo.panel.id, "harker_mgo");
+    EXPECT_EQ(mgo.plotted_sample_ids, (std::vector<QString>{"A", "B", "C"}));
+    EXPECT_EQ(r.panels[7].plotted_sample_ids, (std::vector<QString>{"A", "B"}));
+    EXPECT_EQ(r.omission_summary.plotted_points, 5);  // sample markers only, not the legend's
+    EXPECT_GT(r.points.size(), 5u);
+    EXPECT_EQ(r.omission_summary.missing_y, 3 * 7 + 1);  // seven oxides nobody has, K2O of C
+    EXPECT_EQ(r.points[0].tooltip, "A (MgO vs SiO2)");
+    EXPECT_EQ(texts_of(r, "matrix_axis_label").size(), 9u + 3u);
+
+    // Five panels on 2 x 3: the third has no panel below it and keeps its X title.
+    MatrixXYConfig five;
+    five.selected_panel_ids = {"harker_al2o3", "harker_tio2", "harker_feot", "harker_mno", "harker_mgo"};
+    const auto r5 = render_matrix_xy_diagram(d, {.config = &five, .samples = samples});
+    const auto titles = texts_of(r5, "matrix_axis_label");
+    const auto x_titles = std::count_if(titles.begin(), titles.end(), [](const RenderText* t) { return t->rotation == 0.0; });
+    EXPECT_EQ(x_titles, 3);
+
+    // A stored panel setting switches every panel to its own X range.
+    MatrixXYConfig own;
+    own.panel_configs.insert_or_assign("harker_mgo", MatrixPanelConfig{.panel_id = "harker_mgo", .x_auto_range = false,
+                                                                       .x_min = 55.0, .x_max = 65.0});
+    const auto r_own = render_matrix_xy_diagram(d, {.config = &own, .samples = samples});
+    EXPECT_EQ(r_own.panels[4].spec.x_axis.minimum, 55.0);
+    EXPECT_EQ(r_own.panels[4].plotted_sample_ids, (std::vector<QString>{"B"}));
+    EXPECT_EQ(r_own.panels[7].spec.x_axis.minimum, 49.5);  // own automatic range from its values
+}
+
+TEST(MatrixRenderer, ReferenceGeometryFollowsRangesAndIronMode)
+{
+    Diagram d = matrix_diagram(WHALEN_1987_MATRIX_TYPE);
+    MatrixXYConfig config = default_matrix_xy_config(WHALEN_1987_MATRIX_TYPE);
+    config.panel_configs.insert_or_assign("whalen_ga_al_zr",
+                                          MatrixPanelConfig{.panel_id = "whalen_ga_al_zr", .x_auto_range = false,
+                                                            .x_min = 1.0, .x_max = 2.0, .y_auto_range = false,
+                                                            .y_min = 10.0, .y_max = 5000.0});
+    const auto r = render_matrix_xy_diagram(d, {.config = &config});
+    ASSERT_EQ(r.panels.size(), 9u);
+    const RenderedMatrixPanel& zr = r.panels[6];
+    ASSERT_EQ(zr.panel.id, "whalen_ga_al_zr");
+    // The boundary at Ga/Al 2.6 lies outside 1..2: only the horizontal part at 250 stays.
+    EXPECT_EQ(count_lines(r, "matrix_reference"), 2u * 3u + 6u * 2u + 1u);
+    // Labels outside the current ranges ("A" at Ga/Al 3.75) are not drawn over neighbours.
+    const auto labels = texts_of(r, "matrix_reference_label");
+    EXPECT_EQ(labels.size(), 3u + 3u + 2u * 7u - 1u);
+    for (const RenderText* t : labels) {
+        EXPECT_TRUE(std::any_of(r.panels.begin(), r.panels.end(), [&](const RenderedMatrixPanel& p) {
+            return p.plot_area.left <= t->position.x && t->position.x <= p.plot_area.right &&
+                   p.plot_area.top <= t->position.y && t->position.y <= p.plot_area.bottom;
+        })) << t->text.toStdString();
+    }
+
+    Diagram frost = matrix_diagram(FROST_2001_MATRIX_TYPE);
+    MatrixXYConfig ferrous;
+    ferrous.iron_mode = FROST_IRON_FERROUS;
+    const auto total = render_matrix_xy_diagram(frost, {});
+    const auto fer = render_matrix_xy_diagram(frost, {.config = &ferrous});
+    ASSERT_EQ(total.panels.size(), 3u);
+    EXPECT_EQ(total.panels[0].row, 0);
+    EXPECT_EQ(total.panels[2].column, 2);
+    const RenderLine& first_total = *std::find_if(total.lines.begin(), total.lines.end(),
+                                                  [](const RenderLine& l) { return l.kind == u"matrix_reference"; });
+    const RenderLine& first_fer = *std::find_if(fer.lines.begin(), fer.lines.end(),
+                                                [](const RenderLine& l) { return l.kind == u"matrix_reference"; });
+    EXPECT_LT(first_total.start.y, first_fer.start.y);  // 0.716 sits higher than 0.676
+    EXPECT_EQ(texts_of(total, "matrix_reference_label").size(), texts_of(fer, "matrix_reference_label").size());
+}
+
+TEST(MatrixRenderer, PanelAnnotationsAreDrawnWholeOrNotAtAll)
+{
+    Diagram d = matrix_diagram(HARKER_MATRIX_TYPE);
+    MatrixXYConfig config{.auto_x_range = false, .x_min = 40.0, .x_max = 80.0};
+    auto line = [](std::vector<AnnotationPoint> points, const char* id, double head = 0.0) {
+        return LineAnnotation(LineAnnotationFields{.points = std::move(points), .id = id,
+                                                   .coordinate_system = MATRIX_POLYGON_COORDINATE_SYSTEM,
+                                                   .arrow_head_size = head});
+    };
+    d.line_annotations.push_back(line({pp("harker_mgo", 45.0, 0.2), pp("harker_mgo", 60.0, 0.8)}, "ok", 8.0));
+    d.line_annotations.push_back(line({pp("harker_mgo", 45.0, 0.2), pp("harker_cao", 60.0, 0.8)}, "two-panels"));
+    d.line_annotations.push_back(line({pp("harker_mgo", 45.0, 0.2), pp("harker_mgo", 90.0, 0.8)}, "outside"));
+    d.line_annotations.push_back(line({pp("harker_mgo", 45.0, 0.2)}, "one-point"));
+    d.line_annotations.push_back(line({pp("fenner_sio2", 45.0, 0.2), pp("fenner_sio2", 46.0, 0.2)}, "not-drawn"));
+    TextAnnotationFields text_fields{.text = "here"};
+    text_fields.coordinate_system = MATRIX_POLYGON_COORDINATE_SYSTEM;
+    text_fields.data_position = pp("harker_cao", 50.0, 0.5);
+    d.text_annotations.push_back(TextAnnotation(text_fields));
+    const auto r = render_matrix_xy_diagram(d, {.config = &config});
+    ASSERT_EQ(r.polylines.size(), 1u);
+    EXPECT_EQ(r.polylines[0].annotation_id, "ok");
+    EXPECT_EQ(r.polylines[0].kind, "arrow_annotation");
+    const Rect& mgo = r.panels[4].plot_area;
+    EXPECT_NEAR(r.polylines[0].points[0].x, mgo.left + (mgo.right - mgo.left) * 5.0 / 40.0, 1e-9);
+    const auto texts = texts_of(r, "text_annotation");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(r.panels[5].plot_area.left < texts[0]->position.x);
+
+    // Text follows the view only when asked.
+    const auto halved = render_matrix_xy_diagram(d, {.config = &config, .view_scale = 2.0, .scale_text_for_view = true});
+    EXPECT_EQ(texts_of(halved, "matrix_axis_label")[0]->font_size, d.diagram_style().axis_title_font_size / 2.0);
+    const auto same = render_matrix_xy_diagram(d, {.config = &config, .view_scale = 2.0});
+    EXPECT_EQ(same.texts, r.texts);
+}
+
+TEST(MatrixRenderer, HugeStoredRangesRenderAtOnce)
+{
+    Diagram d = matrix_diagram(PEARCE_1984_GRANITE_MATRIX_TYPE);
+    MatrixXYConfig config;
+    config.panel_configs.insert_or_assign("pearce1984_nb_y",
+                                          MatrixPanelConfig{.panel_id = "pearce1984_nb_y", .x_auto_range = false,
+                                                            .x_min = 1e-300, .x_max = 1e300, .y_auto_range = false,
+                                                            .y_min = 1e-300, .y_max = 1e300});
+    const auto r = render_matrix_xy_diagram(d, {.config = &config});
+    ASSERT_EQ(r.panels.size(), 4u);
+    EXPECT_EQ(r.panels[1].spec.x_axis.major_ticks.size(), 601u);
+    EXPECT_EQ(texts_of(r, "matrix_axis_label").size(), 8u);  // every Pearce panel has its X title
+}
+
+TEST(MatrixExport, EveryTypeWritesValidSvgAndPdf)
+{
+    QTemporaryDir dir;
+    const std::vector<SamplePtr> samples = {
+        sample("G1", {{"SiO2", 70.0}, {"TiO2", 0.3}, {"Al2O3", 14.0}, {"FeO", 1.5}, {"Fe2O3", 1.2}, {"MnO", 0.05},
+                      {"MgO", 0.5}, {"CaO", 1.5}, {"Na2O", 3.5}, {"K2O", 4.5}, {"P2O5", 0.1}, {"Ga", 20.0},
+                      {"Zr", 200.0}, {"Nb", 15.0}, {"Ce", 60.0}, {"Y", 30.0}, {"Rb", 150.0}, {"Yb", 3.0},
+                      {"Ta", 1.5}, {"Zn", 50.0}})};
+    for (const QString& type : {HARKER_MATRIX_TYPE, FENNER_MATRIX_TYPE, WHALEN_1987_MATRIX_TYPE,
+                                FROST_2001_MATRIX_TYPE, FROST_FROST_2008_MATRIX_TYPE,
+                                PEARCE_1984_GRANITE_MATRIX_TYPE}) {
+        SCOPED_TRACE(type.toStdString());
+        const QString svg = dir.filePath(type + ".svg");
+        const QString pdf = dir.filePath(type + ".pdf");
+        export_matrix_xy_svg(svg, {.diagram_type = type, .samples = samples});
+        export_matrix_xy_pdf(pdf, {.diagram_type = type, .samples = samples});
+        writer_checks::expect_valid_svg_file(svg);
+        writer_checks::expect_valid_pdf_file(pdf);
+        QFile pdf_file(pdf);
+        ASSERT_TRUE(pdf_file.open(QIODevice::ReadOnly));
+        const QImage page = writer_checks::render_pdf_page(pdf_file.readAll()).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(page.isNull());
+        const QImage picture = svg_picture(svg, page.width());
+        ASSERT_EQ(picture.size(), page.size());
+        // Same picture apart from antialiasing and glyphs, which weigh more in these
+        // thin-lined, label-dense panels; a blank page is far from either.
+        EXPECT_LT(mismatch(page, picture), 0.4);
+        QImage blank(page.size(), QImage::Format_Grayscale8);
+        blank.fill(Qt::white);
+        EXPECT_GT(mismatch(page, blank), 0.9);
+    }
+    const QString plain = dir.filePath("plain.svg");
+    export_matrix_xy_svg(plain);
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<svg"));
+}
