@@ -8,6 +8,7 @@
 #include "diagrams/resize_handle.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -32,7 +33,18 @@ const QString KIND_VERTEX_LABEL = QStringLiteral("qap_vertex_label");
 const QString KIND_FIELD_LABEL = QStringLiteral("qap_field_label");
 const QString CENTER = QStringLiteral("center");
 
-QString two_decimals(double v) { return QString::number(v, 'f', 2); }
+// Tooltips are built once per plotted sample: written into one reserved text, with
+// no temporary per piece and no number formatting through QString.
+void append_two_decimals(QString& out, double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (result.ec != std::errc()) {
+        out += QString::number(value, 'f', 2);
+        return;
+    }
+    out += QLatin1StringView(buffer, result.ptr - buffer);
+}
 
 struct PlottedQap {
     SamplePtr sample;
@@ -319,9 +331,18 @@ RenderedQapDiagram render_qap_diagram(const Diagram& diagram, const QapRenderOpt
             sample_render_point(sample, Point{placed->x, placed->y}, markers.resolve(sample, categories[i]),
                                 diagram_style, style.sample_edge_color,
                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        point.tooltip = sample.name + QStringLiteral(": Q=") + two_decimals(q) + QStringLiteral(", A=") +
-                        two_decimals(a) + QStringLiteral(", P=") + two_decimals(p) + QStringLiteral(", F=") +
-                        two_decimals(f);
+        QString tooltip;
+        tooltip.reserve(sample.name.size() + 48);
+        tooltip += sample.name;
+        tooltip += u": Q=";
+        append_two_decimals(tooltip, q);
+        tooltip += u", A=";
+        append_two_decimals(tooltip, a);
+        tooltip += u", P=";
+        append_two_decimals(tooltip, p);
+        tooltip += u", F=";
+        append_two_decimals(tooltip, f);
+        point.tooltip = std::move(tooltip);
         points.push_back(std::move(point));
     }
 

@@ -8,6 +8,7 @@
 #include "diagrams/text_metrics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace varonite {
@@ -34,7 +35,18 @@ const QString KIND_PANEL_TITLE = QStringLiteral("qfr_panel_title");
 const QString KIND_VERTEX_LABEL = QStringLiteral("qfr_vertex_label");
 const QString CENTER = QStringLiteral("center");
 
-QString two_decimals(double v) { return QString::number(v, 'f', 2); }
+// Tooltips are built once per plotted sample: written into one reserved text, with
+// no temporary per piece and no number formatting through QString.
+void append_two_decimals(QString& out, double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (result.ec != std::errc()) {
+        out += QString::number(value, 'f', 2);
+        return;
+    }
+    out += QLatin1StringView(buffer, result.ptr - buffer);
+}
 
 QfrLayout single_layout(double width, double height, double fsp_width, double regular_r, double compact_r, double s)
 {
@@ -223,12 +235,12 @@ RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOpt
                 first_of_category.push_back(sample);
             }
         }
-        if (std::optional<QString> warning = qfr_warning(*sample, config)) {
+        std::optional<QfrComponents> components = qfr_components(*sample, config);
+        if (std::optional<QString> warning = qfr_warning(*sample, components, config)) {
             warnings.append(std::move(*warning));
             continue;
         }
-        if (std::optional<QfrComponents> components = qfr_components(*sample, config))
-            visible.push_back({sample, std::move(*components)});
+        if (components) visible.push_back({sample, std::move(*components)});
     }
 
     GroupStyleMap inferred;
@@ -392,14 +404,26 @@ RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOpt
         if (!position) continue;
         const std::optional<QString> name = qfr_classification(c, config);
         const QString classification = name && !name->isEmpty() ? *name : QStringLiteral("Unclassified");
-        const QString matrix_text =
-            c.matrix ? QStringLiteral(", Matrix=") + two_decimals(*c.matrix) + u'%' : QString();
         RenderPoint point = sample_render_point(sample, *position, markers.resolve(sample, categories[i]), ds,
                                                 style.sample_edge_color,
                                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        point.tooltip = sample.name + QStringLiteral(": Q=") + two_decimals(q) + QStringLiteral(", Fsp=") +
-                        two_decimals(f) + QStringLiteral(", R=") + two_decimals(r) + matrix_text +
-                        QStringLiteral("; ") + classification;
+        QString tooltip;
+        tooltip.reserve(sample.name.size() + classification.size() + 64);
+        tooltip += sample.name;
+        tooltip += u": Q=";
+        append_two_decimals(tooltip, q);
+        tooltip += u", Fsp=";
+        append_two_decimals(tooltip, f);
+        tooltip += u", R=";
+        append_two_decimals(tooltip, r);
+        if (c.matrix) {
+            tooltip += u", Matrix=";
+            append_two_decimals(tooltip, *c.matrix);
+            tooltip += u'%';
+        }
+        tooltip += u"; ";
+        tooltip += classification;
+        point.tooltip = std::move(tooltip);
         points.push_back(std::move(point));
     }
 

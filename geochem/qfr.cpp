@@ -67,7 +67,12 @@ std::optional<QString> qfr_classification(const QfrComponents& components, const
 
 std::optional<QString> qfr_warning(const Sample& sample, const QfrConfig& config)
 {
-    const auto components = qfr_components(sample, config);
+    return qfr_warning(sample, qfr_components(sample, config), config);
+}
+
+std::optional<QString> qfr_warning(const Sample& sample, const std::optional<QfrComponents>& components,
+                                   const QfrConfig& config)
+{
     const QString head = QStringLiteral("Sample ") + sample.name;
     if (!components) return head + QStringLiteral(" omitted from QFR: missing or invalid Q/Fsp/R.");
     if (config.scheme != FOLK_1970 && config.pettijohn_mode == PETTIJOHN_AUTO) {

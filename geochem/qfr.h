@@ -44,5 +44,8 @@ std::optional<QfrComponents> qfr_components(const Sample& sample, const QfrConfi
 std::optional<QString> effective_pettijohn_mode(const QfrComponents& components, const QfrConfig& config);
 std::optional<QString> qfr_classification(const QfrComponents& components, const QfrConfig& config);
 std::optional<QString> qfr_warning(const Sample& sample, const QfrConfig& config);
+// The same warning from components already read (the renderer reads each sample once).
+std::optional<QString> qfr_warning(const Sample& sample, const std::optional<QfrComponents>& components,
+                                   const QfrConfig& config);
 
 }  // namespace varonite
