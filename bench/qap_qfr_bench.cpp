@@ -82,31 +82,40 @@ BENCHMARK(BM_render_qfr)
     ->ArgNames({"samples", "pettijohn"})
     ->Unit(benchmark::kMillisecond);
 
-void BM_qap_svg_pdf_10000_samples(benchmark::State& state)
+void BM_qap_svg_10000_samples(benchmark::State& state)
 {
     const std::vector<SamplePtr> samples = qap_samples(10000);
     QTemporaryDir dir;
-    for (auto _ : state) {
-        if (state.range(0) == 0)
-            export_qap_svg(dir.filePath(QStringLiteral("qap.svg")), {.samples = samples});
-        else
-            export_qap_pdf(dir.filePath(QStringLiteral("qap.pdf")), {.samples = samples});
-    }
+    for (auto _ : state) export_qap_svg(dir.filePath(QStringLiteral("qap.svg")), {.samples = samples});
 }
-BENCHMARK(BM_qap_svg_pdf_10000_samples)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_qap_svg_10000_samples)->Unit(benchmark::kMillisecond);
 
-void BM_qfr_svg_pdf_10000_samples(benchmark::State& state)
+void BM_qap_pdf_10000_samples(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qap_samples(10000);
+    QTemporaryDir dir;
+    for (auto _ : state) export_qap_pdf(dir.filePath(QStringLiteral("qap.pdf")), {.samples = samples});
+}
+BENCHMARK(BM_qap_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_qfr_svg_10000_samples(benchmark::State& state)
 {
     const std::vector<SamplePtr> samples = qfr_samples(10000);
     const QfrConfig config{PETTIJOHN_1975, PETTIJOHN_AUTO};
     QTemporaryDir dir;
-    for (auto _ : state) {
-        if (state.range(0) == 0)
-            export_qfr_svg(dir.filePath(QStringLiteral("qfr.svg")), {.config = &config, .samples = samples});
-        else
-            export_qfr_pdf(dir.filePath(QStringLiteral("qfr.pdf")), {.config = &config, .samples = samples});
-    }
+    for (auto _ : state)
+        export_qfr_svg(dir.filePath(QStringLiteral("qfr.svg")), {.config = &config, .samples = samples});
 }
-BENCHMARK(BM_qfr_svg_pdf_10000_samples)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_qfr_svg_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_qfr_pdf_10000_samples(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qfr_samples(10000);
+    const QfrConfig config{PETTIJOHN_1975, PETTIJOHN_AUTO};
+    QTemporaryDir dir;
+    for (auto _ : state)
+        export_qfr_pdf(dir.filePath(QStringLiteral("qfr.pdf")), {.config = &config, .samples = samples});
+}
+BENCHMARK(BM_qfr_pdf_10000_samples)->Unit(benchmark::kMillisecond);
 
 }  // namespace
