@@ -1,0 +1,121 @@
+#include <benchmark/benchmark.h>
+
+#include "core/diagram/diagram.h"
+#include "diagrams/qap_vector_export.h"
+#include "diagrams/qfr_vector_export.h"
+
+#include <QTemporaryDir>
+
+using namespace varonite;
+
+namespace {
+
+const QString GROUPS[] = {QStringLiteral("Granites"), QStringLiteral("Syenites"), QStringLiteral("Sandstones"),
+                          QStringLiteral("Gabbros")};
+
+// Spread over both triangles; every twentieth sample lacks P and is left out.
+std::vector<SamplePtr> qap_samples(int count)
+{
+    std::vector<SamplePtr> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("Q%1").arg(i);
+        s.name = s.sample_id;
+        s.group = GROUPS[i % 4];
+        const long long k = i;
+        const bool foid = i % 3 == 0;
+        s.chemistry.insert_or_assign(QStringLiteral("Q"), foid ? 0.0 : static_cast<double>(k * 7919 % 101));
+        s.chemistry.insert_or_assign(QStringLiteral("A"), static_cast<double>(k * 104729 % 97) + 1.0);
+        if (i % 20 != 0) s.chemistry.insert_or_assign(QStringLiteral("P"), static_cast<double>(k * 15485863 % 89));
+        if (foid) s.chemistry.insert_or_assign(QStringLiteral("F"), static_cast<double>(k * 31 % 71));
+        samples.push_back(make_sample(std::move(s)));
+    }
+    return samples;
+}
+
+// Matrix spread over 0..90, so automatic Pettijohn places both kinds and warns
+// about some mudstones.
+std::vector<SamplePtr> qfr_samples(int count)
+{
+    std::vector<SamplePtr> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("R%1").arg(i);
+        s.name = s.sample_id;
+        s.group = GROUPS[i % 4];
+        const long long k = i;
+        s.chemistry.insert_or_assign(QStringLiteral("Q"), static_cast<double>(k * 7919 % 101) + 1.0);
+        s.chemistry.insert_or_assign(QStringLiteral("Fsp"), static_cast<double>(k * 104729 % 97));
+        s.chemistry.insert_or_assign(QStringLiteral("R"), static_cast<double>(k * 15485863 % 89));
+        s.chemistry.insert_or_assign(QStringLiteral("Matrix"), static_cast<double>(k * 131 % 91));
+        samples.push_back(make_sample(std::move(s)));
+    }
+    return samples;
+}
+
+Diagram diagram_of(const QString& type)
+{
+    return Diagram(DiagramFields{.id = QStringLiteral("bench"), .diagram_type = type});
+}
+
+void BM_render_qap(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qap_samples(static_cast<int>(state.range(0)));
+    const Diagram diagram = diagram_of(QAP_DIAGRAM_TYPE);
+    for (auto _ : state) benchmark::DoNotOptimize(render_qap_diagram(diagram, {.samples = samples}));
+}
+BENCHMARK(BM_render_qap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Argument 1: 0 Folk, 1 automatic Pettijohn.
+void BM_render_qfr(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qfr_samples(static_cast<int>(state.range(0)));
+    const Diagram diagram = diagram_of(QFR_DIAGRAM_TYPE);
+    const QfrConfig config =
+        state.range(1) == 0 ? QfrConfig{} : QfrConfig{PETTIJOHN_1975, PETTIJOHN_AUTO};
+    for (auto _ : state) benchmark::DoNotOptimize(render_qfr_diagram(diagram, {.config = &config, .samples = samples}));
+}
+BENCHMARK(BM_render_qfr)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"samples", "pettijohn"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_qap_svg_10000_samples(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qap_samples(10000);
+    QTemporaryDir dir;
+    for (auto _ : state) export_qap_svg(dir.filePath(QStringLiteral("qap.svg")), {.samples = samples});
+}
+BENCHMARK(BM_qap_svg_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_qap_pdf_10000_samples(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qap_samples(10000);
+    QTemporaryDir dir;
+    for (auto _ : state) export_qap_pdf(dir.filePath(QStringLiteral("qap.pdf")), {.samples = samples});
+}
+BENCHMARK(BM_qap_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_qfr_svg_10000_samples(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qfr_samples(10000);
+    const QfrConfig config{PETTIJOHN_1975, PETTIJOHN_AUTO};
+    QTemporaryDir dir;
+    for (auto _ : state)
+        export_qfr_svg(dir.filePath(QStringLiteral("qfr.svg")), {.config = &config, .samples = samples});
+}
+BENCHMARK(BM_qfr_svg_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_qfr_pdf_10000_samples(benchmark::State& state)
+{
+    const std::vector<SamplePtr> samples = qfr_samples(10000);
+    const QfrConfig config{PETTIJOHN_1975, PETTIJOHN_AUTO};
+    QTemporaryDir dir;
+    for (auto _ : state)
+        export_qfr_pdf(dir.filePath(QStringLiteral("qfr.pdf")), {.config = &config, .samples = samples});
+}
+BENCHMARK(BM_qfr_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "core/diagram/diagram.h"
+#include "core/style_fields.h"
+#include "diagrams/qap_rendering.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace varonite;
+
+namespace {
+
+// A 10 x 10 cm figure: a 720 x 720 canvas.
+Diagram qap_diagram(bool legend = false)
+{
+    Diagram d(DiagramFields{.id = "qap", .diagram_type = QAP_DIAGRAM_TYPE});
+    d.figure_width = 10.0;
+    d.figure_height = 10.0;
+    d.diagram_style().axis_title_font_size = 16.0;
+    d.diagram_style().show_legend = legend;
+    return d;
+}
+
+SamplePtr qap_sample(const QString& id, std::initializer_list<std::pair<const char*, double>> values)
+{
+    Sample s;
+    s.sample_id = id;
+    s.name = id;
+    for (const auto& kv : values) s.chemistry.insert_or_assign(QString::fromLatin1(kv.first), kv.second);
+    return make_sample(std::move(s));
+}
+
+void expect_near(Point actual, Point expected, double tolerance = 1e-6)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+const RenderText* text_by_id(const RenderedQapDiagram& r, const QString& id)
+{
+    for (const RenderText& t : r.texts)
+        if (t.text_id == id) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(QapGeometry, TablesHoldTogether)
+{
+    ASSERT_EQ(qap_boundaries().size(), 17u);
+    for (std::size_t i = 0; i < qap_boundaries().size(); ++i) EXPECT_EQ(qap_boundaries()[i].dashed, i == 7) << i;
+    const auto& outline = qap_outer_boundaries();
+    for (std::size_t i = 0; i < outline.size(); ++i) EXPECT_EQ(outline[i].end, outline[(i + 1) % 4].start);
+    const auto& labels = qap_field_labels();
+    ASSERT_EQ(labels.size(), 33u);
+    QSet<QString> ids;
+    int rotated = 0;
+    for (const auto& l : labels) {
+        EXPECT_TRUE(l.id.startsWith("qap-"));
+        ids.insert(l.id);
+        rotated += l.rotation != 0.0;
+    }
+    EXPECT_EQ(ids.size(), 33);
+    EXPECT_EQ(rotated, 4);
+}
+
+TEST(QapStyleRecord, DefaultsAndRegisteredTable)
+{
+    const QapStyle s;
+    EXPECT_EQ(s.field_boundary_line_width, 1.5);
+    EXPECT_EQ(s.field_label_font_size, 10.0);
+    EXPECT_FALSE(s.show_irvine_baragar_line);
+    EXPECT_EQ(s.sample_shape, "circle");
+    EXPECT_EQ(s.axis_color, AfmStyle{}.axis_color);
+    EXPECT_EQ(s.vertex_label_font_size, AfmStyle{}.vertex_label_font_size);
+    const StyleFamily& family = style_family(static_cast<const QapStyle*>(nullptr));
+    EXPECT_EQ(&family, find_style_family(u"QapStyle"));
+}
+
+TEST(QapRendering, GeometryAndMappingOnASquareCanvas)
+{
+    const auto [v, plot] = qapf_geometry(720.0, 720.0);
+    expect_near(v[0], {122.4, 360.0});
+    expect_near(v[1], {360.0, 64.8});
+    expect_near(v[2], {597.6, 360.0});
+    expect_near(v[3], {360.0, 655.2});
+    EXPECT_NEAR(plot.left, 122.4, 1e-9);
+    EXPECT_NEAR(plot.bottom, 655.2, 1e-9);
+    expect_near(qap_to_triangle({50.0, QAP_FRAME_HEIGHT}, v), v[1], 1e-9);
+    expect_near(qap_to_triangle({50.0, -QAP_FRAME_HEIGHT}, v), v[3], 1e-9);
+    expect_near(qap_to_triangle({50.0, 80.0}, v), {360.0, 87.306}, 1e-3);
+    // A 12 x 9.2 cm figure stretches the triangles.
+    const auto [w, plot2] = qapf_geometry(864.0, 662.4);
+    EXPECT_NEAR(w[2].x - w[0].x, 570.24, 1e-9);
+    EXPECT_NEAR(w[0].y - w[1].y, 271.584, 1e-9);
+    EXPECT_NEAR(plot2.top, w[1].y, 1e-12);
+}
+
+TEST(QapRendering, ItemsTitlesAndKeyLabels)
+{
+    const RenderedQapDiagram r = render_qap_diagram(qap_diagram());
+    EXPECT_EQ(r.lines.size(), 4u);
+    ASSERT_EQ(r.polylines.size(), 17u);
+    EXPECT_EQ(r.polylines[7].line_style, "dashed");
+    EXPECT_EQ(r.polylines[6].line_style, "solid");
+    ASSERT_EQ(r.texts.size(), 37u);
+    EXPECT_TRUE(r.points.empty());
+    EXPECT_TRUE(r.warnings.isEmpty());
+    EXPECT_EQ(r.omission_summary, QapOmissionSummary{});
+    EXPECT_FALSE(r.legend_bounds);
+    EXPECT_EQ(r.width, 720.0);
+
+    const struct {
+        const char* text;
+        Point at;
+        const char* anchor;
+    } titles[] = {{"Alkali feldspar", {107.2, 372.92}, "right"},
+                  {"Quartz", {360.0, 49.6}, "center"},
+                  {"Plagioclase", {612.8, 372.92}, "left"},
+                  {"Feldspathoid", {360.0, 670.4}, "center"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.texts[i].text, titles[i].text);
+        // The default position; the title box itself is then kept on the canvas.
+        expect_near(*r.texts[i].default_position, titles[i].at);
+        EXPECT_EQ(r.texts[i].anchor, titles[i].anchor);
+        EXPECT_EQ(r.texts[i].font_size, 16.0);
+    }
+    const struct {
+        const char* id;
+        double x, y;
+        const char* anchor;
+    } keys[] = {{"qap-key-1", 8.0, 298.644, "left"},    {"qap-key-4", 8.0, 421.356, "left"},
+                {"qap-key-2", 712.0, 281.600, "right"}, {"qap-key-3", 712.0, 332.731, "right"},
+                {"qap-key-5", 712.0, 421.356, "right"}, {"qap-key-6", 712.0, 489.530, "right"}};
+    for (const auto& k : keys) {
+        const RenderText* t = text_by_id(r, k.id);
+        ASSERT_TRUE(t) << k.id;
+        expect_near(t->position, {k.x, k.y}, 1e-3);
+        EXPECT_EQ(t->anchor, k.anchor);
+        EXPECT_EQ(t->role, QAP_FIELD_LABEL_ROLE);
+    }
+    EXPECT_EQ(text_by_id(r, "qap-syenite")->anchor, "center");
+
+    // Text follows the view scale only when asked; positions never do.
+    const RenderedQapDiagram zoomed =
+        render_qap_diagram(qap_diagram(), {.view_scale = 2.0, .scale_text_for_view = true});
+    EXPECT_EQ(zoomed.texts[0].font_size, 8.0);
+    expect_near(*zoomed.texts[0].default_position, {107.2, 372.92});
+    EXPECT_EQ(text_by_id(zoomed, "qap-syenite")->font_size, 5.0);
+}
+
+TEST(QapRendering, SamplesTrianglesTooltipsAndWarnings)
+{
+    const std::vector<SamplePtr> samples{
+        qap_sample("base", {{"Q", 0.0}, {"A", 40.0}, {"P", 60.0}}),
+        qap_sample("foid", {{"Q", 0.0}, {"A", 30.0}, {"P", 40.0}, {"F", 30.0}}),
+        qap_sample("GR-1", {{"Q", 1.0}, {"A", 1.0}, {"P", 2.0}}),
+        qap_sample("top", {{"Q", 100.0}, {"A", 0.0}, {"P", 0.0}}),
+        qap_sample("GR-12", {{"A", 3.0}}),
+        qap_sample("bad", {{"Q", 2.0}, {"A", 3.0}, {"P", 1.0}, {"F", 1.0}}),
+    };
+    const QSet<QString> selected{"foid"};
+    const RenderedQapDiagram r = render_qap_diagram(qap_diagram(), {.samples = samples, .selected_sample_ids = &selected});
+    ASSERT_EQ(r.points.size(), 4u);
+    expect_near(r.points[0].position, {407.52, 360.0});
+    expect_near(r.points[1].position, {383.76, 448.56});
+    expect_near(r.points[3].position, {360.0, 64.8});
+    EXPECT_EQ(r.points[2].tooltip, "GR-1: Q=25.00, A=25.00, P=50.00, F=0.00");
+    EXPECT_TRUE(r.points[1].selected);
+    EXPECT_FALSE(r.points[0].selected);
+    EXPECT_EQ(r.warnings, (QStringList{"Sample GR-12 omitted from QAPF: Q (quartz), P (plagioclase).",
+                                       "Sample bad omitted from QAPF: Q and F are both positive (mineralogically "
+                                       "incompatible)."}));
+    EXPECT_EQ(r.omission_summary, summarize_qap_omissions(samples));
+}
+
+TEST(QapRendering, DraggedLabelsAreClampedToTheCanvasWithoutTheLegend)
+{
+    Diagram d = qap_diagram(true);
+    const RenderedQapDiagram before = render_qap_diagram(d);
+    const RenderText* label = text_by_id(before, "qap-syenite");
+    ASSERT_TRUE(label);
+    DiagramStyle& ds = d.diagram_style();
+    const Rect canvas = before.original_diagram_canvas_bounds;
+
+    // A drop beyond the right edge stores only what keeps the label on the canvas.
+    set_qap_field_label_position(ds, "qap-syenite", *label->default_position, {canvas.right + 50.0, 100.0}, canvas);
+    EXPECT_EQ(ds.qap_field_label_offsets.at("qap-syenite").x, canvas.right - label->default_position->x);
+    // A drop on the default position keeps a zero entry.
+    set_qap_field_label_position(ds, "qap-monzonite", {10.0, 10.0}, {10.0, 10.0}, canvas);
+    EXPECT_TRUE(ds.qap_field_label_offsets.contains("qap-monzonite"));
+
+    // A stored offset past the edge is clamped at render time.
+    ds.qap_field_label_offsets.insert_or_assign("qap-syenite", PointOffset{900.0, 0.0});
+    const RenderedQapDiagram after = render_qap_diagram(d);
+    const RenderText* moved = text_by_id(after, "qap-syenite");
+    EXPECT_EQ(moved->position.x, 720.0);
+    EXPECT_EQ(moved->manual_offset.x, 720.0 - moved->default_position->x);
+
+    ds.afm_field_label_offsets.insert_or_assign("x", PointOffset{1.0, 1.0});
+    reset_qap_field_label_offsets(ds);
+    EXPECT_TRUE(ds.qap_field_label_offsets.empty());
+    EXPECT_EQ(ds.afm_field_label_offsets.size(), 1u);
+}
