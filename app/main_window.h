@@ -161,7 +161,14 @@ public:
 
     // ---- diagram workspace -------------------------------------------------------------
     void _rebuild_diagram_tabs_from_instances();
-    void add_diagram_instance(const QString& diagram_type);
+    // The new instance, or none when the type is unknown or its page cannot be made.
+    std::shared_ptr<DiagramInstance> add_diagram_instance(const QString& diagram_type);
+    QString _next_diagram_instance_name(const QString& diagram_type) const;
+    QWidget* _fixed_diagram_widget_for_instance(const QString& instance_id) const;
+    void _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page);
+    void _push_samples_to_diagram_page(QWidget* page, const std::shared_ptr<DiagramInstance>& instance);
+    void _remove_diagram_instance(const QString& instance_id);
+    void refresh_diagram_tab_view_markers();
     void duplicate_active_diagram();
     std::shared_ptr<DiagramInstance> _diagram_instance_for_widget(QWidget* widget) const;
     void register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis, QWidget* source);

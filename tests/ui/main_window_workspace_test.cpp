@@ -1,0 +1,291 @@
+// The diagram workspace of the main window: adding pages from the registry, naming,
+// renaming and closing them, and rebuilding the tabs from the project's instances.
+
+#include "main_window_test_support.h"
+#include "kit_dialog_recorder.h"
+
+#include "core/project.h"
+#include "ui/afm_graphics_view.h"
+#include "ui/diagram_registry.h"
+#include "ui/generic_xy_graphics_view.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/piper_page.h"
+#include "ui/stiff_page.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+using varonite::testing_support::KitDialogRecorder;
+using varonite::testing_support::MainWindowFixture;
+
+namespace {
+
+std::unique_ptr<VaroniteMainWindow> quiet_window(MainWindowFixture& fixture)
+{
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    testing::internal::GetCapturedStdout();
+    return window;
+}
+
+// Records the warnings and information boxes of the kit besides its questions.
+struct BoxRecorder : KitDialogRecorder {
+    BoxRecorder()
+    {
+        kit_dialogs().warning = [this](QWidget*, const QString& text) { plain_warnings << text; };
+        kit_dialogs().information = [this](QWidget*, const QString& text) { informations << text; };
+    }
+    QStringList plain_warnings;
+    QStringList informations;
+};
+
+QStringList tab_texts(const GroupedDiagramTabs* tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    return texts;
+}
+
+DiagramInstancePtr add_named(Project& project, const QString& id, const QString& type, const QString& name)
+{
+    DiagramInstance made;
+    made.id = id;
+    made.name = name;
+    made.diagram_type = type;
+    DiagramInstancePtr instance = make_diagram_instance(std::move(made));
+    project.diagram_instances[id] = instance;
+    return instance;
+}
+
+SamplePtr sample_with_oxides(const QString& id)
+{
+    auto sample = std::make_shared<Sample>();
+    sample->sample_id = id;
+    sample->chemistry = {{QStringLiteral("SiO2"), 50.0}, {QStringLiteral("Na2O"), 3.0}, {QStringLiteral("K2O"), 1.0}};
+    return sample;
+}
+
+}  // namespace
+
+TEST(DiagramWorkspace, NextNameTakesTheSmallestFreeNumber)
+{
+    struct Case {
+        QStringList tas_names;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {{"TAS"}, "TAS 2"},
+        {{"TAS", "TAS 2", "TAS 4"}, "TAS 3"},
+        {{"TAS 3"}, "TAS 1"},
+        {{"TAS", "My TAS", "TAS 2b"}, "TAS 2"},
+        {{"TAS", "TAS 007"}, "TAS 2"},
+        {{"TAS", " TAS 2 ", "TAS 3"}, "TAS 4"},
+        {{"TAS", "TAS 99999999999999999999999"}, "TAS 2"},
+    };
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    for (const Case& c : cases) {
+        window->project->diagram_instances.clear();
+        int n = 0;
+        for (const QString& name : c.tas_names) add_named(*window->project, QString("t%1").arg(n++), "TAS", name);
+        // Pages of other types never count.
+        add_named(*window->project, "other", "AFM", "TAS 2");
+        EXPECT_EQ(window->_next_diagram_instance_name("TAS"), c.expected) << c.tas_names.join('|').toStdString();
+    }
+    window->project->diagram_instances.clear();
+    EXPECT_EQ(window->_next_diagram_instance_name("QAP_STRECKEISEN_1967"), "QAPF (Streckeisen, 1974) 1");
+}
+
+TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSamples)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    window->project->datasets.clear();
+    auto dataset = std::make_shared<Dataset>();
+    dataset->id = "d1";
+    dataset->name = "d1";
+    dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
+    window->project->add_datasets({dataset});
+    window->project_modified = false;
+
+    const int before = window->diagram_tabs->count();
+    const QStringList types = {"TAS", "AFM", "PEARCE_NB_YB_TH_YB", "GENERIC_XY", "PIPER_HYDROCHEMISTRY",
+                               "STIFF_HYDROCHEMISTRY"};
+    for (const QString& type : types) {
+        const DiagramInstancePtr instance = window->add_diagram_instance(type);
+        ASSERT_TRUE(instance) << type.toStdString();
+        EXPECT_TRUE(instance->id.startsWith("diagram-"));
+        EXPECT_EQ(instance->diagram_type, type);
+        EXPECT_EQ(instance->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
+        // Stored last, bound both ways, current, and not one of the fixed pages.
+        EXPECT_EQ(window->project->diagram_instances.back().first, instance->id);
+        QWidget* page = window->diagram_instance_widgets.value(instance->id);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(window->widget_diagram_instance_ids.value(page), instance->id);
+        EXPECT_EQ(window->diagram_tabs->currentWidget(), page);
+        EXPECT_EQ(page->property("varoniteDiagramTabKey").toString(), instance->id);
+        EXPECT_NE(page, window->tas_widget);
+        EXPECT_NE(page, window->afm_widget);
+        EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)), instance->name);
+    }
+    EXPECT_EQ(window->diagram_tabs->count(), before + types.size());
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+
+    // The second TAS page is "TAS 2" and shows the project's samples.
+    const DiagramInstancePtr tas2 = window->project->diagram_instances.at(
+        window->widget_diagram_instance_ids.value(window->diagram_tabs->widget(before)));
+    EXPECT_EQ(tas2->name, "TAS 2");
+    auto* tas_page = qobject_cast<TasDiagramWidget*>(window->diagram_tabs->widget(before));
+    ASSERT_TRUE(tas_page);
+    EXPECT_EQ(tas_page->view->samples.size(), 2u);
+}
+
+TEST(DiagramWorkspace, TableContextOfAnAddedPageReachesTheTableRefresh)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    const DiagramInstancePtr instance = window->add_diagram_instance("PIPER_HYDROCHEMISTRY");
+    ASSERT_TRUE(instance);
+    auto* piper = qobject_cast<PiperDiagramWidget*>(window->diagram_instance_widgets.value(instance->id));
+    ASSERT_TRUE(piper);
+    Q_EMIT piper->table_context_changed();  // reaches the window without fault
+    // Disconnecting succeeds only when the window listens to the page.
+    EXPECT_TRUE(QObject::disconnect(piper, &PiperDiagramWidget::table_context_changed, window.get(), nullptr));
+}
+
+TEST(DiagramWorkspace, UnknownOrUnbuiltTypeAddsNothing)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const auto instances = window->project->diagram_instances.size();
+    const int tabs = window->diagram_tabs->count();
+    QWidget* current = window->diagram_tabs->currentWidget();
+
+    EXPECT_FALSE(window->add_diagram_instance("NOT_A_TYPE"));
+    ASSERT_EQ(boxes.plain_warnings.size(), 1);
+    EXPECT_EQ(boxes.plain_warnings.at(0), "Tipo de diagrama no soportado: NOT_A_TYPE");
+
+    // A registered type whose page cannot be made: the error is shown, nothing is added.
+    EXPECT_FALSE(window->add_diagram_instance("HARKER_MATRIX"));
+    ASSERT_EQ(boxes.plain_warnings.size(), 2);
+    EXPECT_TRUE(boxes.plain_warnings.at(1).startsWith("No se pudo crear el diagrama:\n"));
+
+    EXPECT_EQ(window->project->diagram_instances.size(), instances);
+    EXPECT_EQ(window->diagram_tabs->count(), tabs);
+    EXPECT_EQ(window->diagram_tabs->currentWidget(), current);
+}
+
+TEST(DiagramWorkspace, RenameTrimsAndIgnoresBlankOrCancelled)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const DiagramInstancePtr instance = window->add_diagram_instance("TAS");
+    ASSERT_TRUE(instance);
+    const int index = window->diagram_tabs->indexOf(window->diagram_instance_widgets.value(instance->id));
+
+    boxes.text_answer = "  Basaltos  ";
+    window->project_modified = false;
+    window->rename_diagram_tab(index);
+    ASSERT_EQ(boxes.text_requests.size(), 1u);
+    EXPECT_EQ(boxes.text_requests[0].title, "Renombrar diagrama");
+    EXPECT_EQ(boxes.text_requests[0].label, "Nombre:");
+    EXPECT_EQ(boxes.text_requests[0].text, "TAS 2");
+    EXPECT_EQ(instance->name, "Basaltos");
+    EXPECT_EQ(window->diagram_tabs->tabText(index), "Basaltos");
+    EXPECT_TRUE(window->project_modified);
+
+    for (const std::optional<QString>& answer : {std::optional<QString>("   "), std::optional<QString>()}) {
+        boxes.text_answer = answer;
+        window->rename_diagram_tab(index);
+        EXPECT_EQ(instance->name, "Basaltos");
+    }
+    const auto asked = boxes.text_requests.size();
+    window->rename_diagram_tab(-1);
+    window->rename_diagram_tab(999);
+    EXPECT_EQ(boxes.text_requests.size(), asked);
+
+    // The freed number is taken again.
+    EXPECT_EQ(window->_next_diagram_instance_name("TAS"), "TAS 2");
+}
+
+TEST(DiagramWorkspace, ClosingAsksWithNoAsDefaultAndNeverClosesTheLastPage)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const DiagramInstancePtr added = window->add_diagram_instance("TAS");
+    ASSERT_TRUE(added);
+    QPointer<QWidget> page = window->diagram_instance_widgets.value(added->id);
+
+    boxes.answer_yes = false;
+    window->_close_tab_requested(window->diagram_tabs->indexOf(page));
+    ASSERT_EQ(boxes.questions.size(), 1u);
+    EXPECT_EQ(boxes.questions[0].title, "Eliminar diagrama");
+    EXPECT_EQ(boxes.questions[0].text, "¿Eliminar 'TAS 2' del proyecto?");
+    EXPECT_TRUE(boxes.questions[0].default_no);
+    EXPECT_TRUE(window->project->diagram_instances.contains(added->id));
+
+    boxes.answer_yes = true;
+    window->project_modified = false;
+    window->_close_tab_requested(window->diagram_tabs->indexOf(page));
+    EXPECT_FALSE(window->project->diagram_instances.contains(added->id));
+    EXPECT_EQ(window->diagram_tabs->indexOf(page), -1);
+    EXPECT_TRUE(window->project_modified);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+
+    // Close down to the fixed TAS page: it survives without a tab.
+    while (window->diagram_instance_widgets.size() > 1) {
+        QWidget* other = window->diagram_tabs->widget(0);
+        if (other == window->tas_widget) other = window->diagram_tabs->widget(1);
+        window->_close_tab_requested(window->diagram_tabs->indexOf(other));
+    }
+    const auto questions = boxes.questions.size();
+    window->_close_tab_requested(window->diagram_tabs->indexOf(window->tas_widget));
+    EXPECT_EQ(boxes.questions.size(), questions);
+    ASSERT_EQ(boxes.informations.size(), 1);
+    EXPECT_EQ(boxes.informations.at(0), "Debe quedar al menos un diagrama en el proyecto.");
+    EXPECT_EQ(window->project->diagram_instances.size(), 1u);
+
+    window->_close_tab_requested(-1);
+    window->_remove_diagram_instance("no-such-page");
+    EXPECT_EQ(window->project->diagram_instances.size(), 1u);
+}
+
+TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const DiagramInstancePtr added = window->add_diagram_instance("AFM");
+    ASSERT_TRUE(added);
+    QPointer<QWidget> old_page = window->diagram_instance_widgets.value(added->id);
+    // A page that cannot be made and an unknown type: the rest is still built.
+    add_named(*window->project, "harker-2", "HARKER_MATRIX", "Harker 2");
+    add_named(*window->project, "unknown", "NOT_A_TYPE", "Unknown");
+    add_named(*window->project, "unnamed", "TAS", "");
+
+    window->_rebuild_diagram_tabs_from_instances();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old_page.isNull());
+    QWidget* new_page = window->diagram_instance_widgets.value(added->id);
+    ASSERT_TRUE(new_page);
+    EXPECT_TRUE(qobject_cast<AfmDiagramWidget*>(new_page));
+    EXPECT_EQ(window->diagram_instance_widgets.value("tas-main"), window->tas_widget);
+    EXPECT_FALSE(window->diagram_instance_widgets.contains("harker-2"));
+    EXPECT_FALSE(window->diagram_instance_widgets.contains("unknown"));
+    EXPECT_TRUE(window->project->diagram_instances.contains("harker-2"));
+    ASSERT_EQ(boxes.plain_warnings.size(), 1);
+    EXPECT_TRUE(boxes.plain_warnings.at(0).contains("Harker 2"));
+    const QStringList texts = tab_texts(window->diagram_tabs);
+    EXPECT_EQ(texts.back(), "TAS");  // an empty name shows the type's display name
+    EXPECT_EQ(texts.size(), window->diagram_instance_widgets.size());
+}
+
