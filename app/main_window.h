@@ -169,6 +169,12 @@ public:
     void _push_samples_to_diagram_page(QWidget* page, const std::shared_ptr<DiagramInstance>& instance);
     void _remove_diagram_instance(const QString& instance_id);
     void refresh_diagram_tab_view_markers();
+    std::shared_ptr<DiagramInstance> duplicate_diagram_widget(QWidget* widget);
+    std::shared_ptr<DiagramInstance> create_empty_view_diagram_widget(QWidget* widget);
+    std::shared_ptr<DiagramInstance> _copy_diagram_widget_as_view(QWidget* widget, bool empty_samples);
+    bool transform_diagram_widget_to_view(QWidget* widget);
+    // The page's tab menu, parented to the window; none for a page without instance.
+    QMenu* _build_diagram_widget_context_menu(QWidget* widget);
     void duplicate_active_diagram();
     std::shared_ptr<DiagramInstance> _diagram_instance_for_widget(QWidget* widget) const;
     void register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis, QWidget* source);

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/project.h"
+#include "core/project_instances.h"
 #include "core/sample_filters.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_registry.h"
@@ -19,7 +20,9 @@
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
+#include <QMenu>
 #include <QPointer>
+#include <QStatusBar>
 #include <QVariantMap>
 
 #include <type_traits>
@@ -82,6 +85,23 @@ void wire_selection(VaroniteMainWindow* window, Page* page)
     if constexpr (requires { &Page::annotation_creation_started; })
         QObject::connect(page, &Page::annotation_creation_started, window,
                          &VaroniteMainWindow::start_generic_annotation);
+}
+
+QStringList sorted_ids(const QSet<QString>& ids)
+{
+    QStringList sorted(ids.cbegin(), ids.cend());
+    sorted.sort();
+    return sorted;
+}
+
+// The zoomable view of a page, when it has one.
+ResizableDiagramGraphicsViewMixin* page_view(QWidget* page)
+{
+    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) return tas->view;
+    if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) return afm->view;
+    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) return pearce->view;
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) return generic->view;
+    return nullptr;
 }
 
 template <class Page>
@@ -252,7 +272,88 @@ QString VaroniteMainWindow::_next_diagram_instance_name(const QString& diagram_t
 
 void VaroniteMainWindow::duplicate_active_diagram()
 {
-    // Filled by the diagram workspace work.
+    duplicate_diagram_widget(diagram_tabs->currentWidget());
+}
+
+DiagramInstancePtr VaroniteMainWindow::duplicate_diagram_widget(QWidget* widget)
+{
+    return _copy_diagram_widget_as_view(widget, false);
+}
+
+DiagramInstancePtr VaroniteMainWindow::create_empty_view_diagram_widget(QWidget* widget)
+{
+    return _copy_diagram_widget_as_view(widget, true);
+}
+
+DiagramInstancePtr VaroniteMainWindow::_copy_diagram_widget_as_view(QWidget* widget, bool empty_samples)
+{
+    const int source_position = widget ? diagram_tabs->indexOf(widget) : -1;
+    const DiagramInstancePtr source = source_position >= 0 ? _diagram_instance_for_widget(widget) : nullptr;
+    // Custom-template pages are copied by their own page operations.
+    if (!source || custom_template_instances.contains(widget)) return nullptr;
+    std::optional<DiagramViewCameraState> camera;
+    if (ResizableDiagramGraphicsViewMixin* view = page_view(widget)) camera = view->capture_camera_state();
+
+    const bool source_is_view = is_view_diagram_instance(source.get());
+    // The page is made before the copy enters the project, so a page that cannot be
+    // made leaves no instance without a page behind.
+    QWidget* page = create_diagram_widget(source->diagram_type);
+    DiagramInstancePtr copy;
+    try {
+        copy = empty_samples ? create_empty_view_diagram_instance(*project, source->id)
+                             : duplicate_diagram_instance(*project, source->id);
+    } catch (...) {
+        delete page;
+        throw;
+    }
+    if (!empty_samples && !source_is_view) {
+        copy->selected_sample_ids = sorted_ids(selected_sample_ids);
+        copy->hidden_sample_ids = sorted_ids(project->existing_hidden_sample_ids());
+    }
+    _wire_diagram_widget(page);
+    _attach_diagram_instance_widget(copy, page);
+    const int position = diagram_tabs->indexOf(page);
+    if (position >= 0) diagram_tabs->removeTab(position);
+    diagram_tabs->insertTab(source_position + 1, page, tab_label(*copy));
+    refresh_diagram_tab_view_markers();
+    diagram_tabs->setCurrentWidget(page);
+    if (camera)
+        if (ResizableDiagramGraphicsViewMixin* view = page_view(page)) view->restore_camera_state(*camera);
+    refresh_table_columns();
+    project_modified = true;
+    update_window_title();
+    return copy;
+}
+
+bool VaroniteMainWindow::transform_diagram_widget_to_view(QWidget* widget)
+{
+    const DiagramInstancePtr instance = widget ? _diagram_instance_for_widget(widget) : nullptr;
+    if (!instance || is_view_diagram_instance(instance.get())) return false;
+    static const char* const kSamplesPanelKeys[] = {
+        "samples_panel_overlay_enabled", "samples_panel_overlay_height",   "samples_panel_visible",
+        "sample_table_view_mode",        "sample_table_active_dataset_id", "sample_table_sheet_tab_offset",
+        "sample_table_show_only_plotted", "sample_table_filters",          "sample_table_apply_filters_to_plotted",
+    };
+    Record table_state = Record::object();
+    if (project->ui_state.is_object())
+        for (const char* key : kSamplesPanelKeys) {
+            const auto found = project->ui_state.find(key);
+            if (found != project->ui_state.end()) table_state[key] = *found;
+        }
+    ConvertToViewOptions options;
+    options.selected_sample_ids = sorted_ids(selected_sample_ids);
+    options.hidden_sample_ids = sorted_ids(project->existing_hidden_sample_ids());
+    options.sample_table_ui_state = table_state;
+    if (!convert_diagram_instance_to_view(*project, *instance, options)) return false;
+    _local_legend_scheme_cache.remove(instance->id);
+    _push_samples_to_diagram_page(widget, instance);
+    refresh_diagram_tab_view_markers();
+    if (diagram_tabs->currentWidget() == widget) _sync_active_diagram_context_after_ui_ready();
+    project_modified = true;
+    update_window_title();
+    statusBar()->showMessage(QStringLiteral("'") + instance->name + QStringLiteral("' ahora es un diagrama tipo View."),
+                             3000);
+    return true;
 }
 
 std::shared_ptr<DiagramInstance> VaroniteMainWindow::_diagram_instance_for_widget(QWidget* widget) const
@@ -317,9 +418,37 @@ void VaroniteMainWindow::_show_diagram_group_context_menu(const QString& group_i
 
 void VaroniteMainWindow::_show_diagram_widget_context_menu(QWidget* widget, const QPoint& global_position)
 {
-    // Filled by the diagram workspace work.
-    (void)widget;
-    (void)global_position;
+    QMenu* menu = _build_diagram_widget_context_menu(widget);
+    if (!menu) return;
+    menu->exec(global_position);
+    menu->deleteLater();
+}
+
+QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
+{
+    const DiagramInstancePtr instance = widget ? _diagram_instance_for_widget(widget) : nullptr;
+    if (!instance) return nullptr;
+    auto* menu = new QMenu(this);
+    // The page is looked up again when an entry is chosen: the menu may outlive it.
+    QPointer<QWidget> page(widget);
+    menu->addAction(QStringLiteral("Renombrar"), this, [this, page] {
+        if (page) rename_diagram_tab(diagram_tabs->indexOf(page));
+    });
+    menu->addAction(QStringLiteral("Duplicar diagrama"), this, [this, page] {
+        if (page) duplicate_diagram_widget(page);
+    });
+    menu->addAction(QStringLiteral("Crear View vacía desde este diagrama"), this, [this, page] {
+        if (page) create_empty_view_diagram_widget(page);
+    });
+    if (!is_view_diagram_instance(instance.get()))
+        menu->addAction(QStringLiteral("Transformar en diagrama tipo View"), this, [this, page] {
+            if (page) transform_diagram_widget_to_view(page);
+        });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Cerrar"), this, [this, page] {
+        if (page) _close_tab_requested(diagram_tabs->indexOf(page));
+    });
+    return menu;
 }
 
 void VaroniteMainWindow::save_current_view()

@@ -5,6 +5,7 @@
 #include "kit_dialog_recorder.h"
 
 #include "core/project.h"
+#include "core/sample_filters.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
@@ -14,6 +15,7 @@
 #include "ui/tas_graphics_view.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -289,3 +291,87 @@ TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
     EXPECT_EQ(texts.size(), window->diagram_instance_widgets.size());
 }
 
+namespace {
+
+QStringList menu_texts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    const DiagramInstancePtr source = window->add_diagram_instance("TAS");
+    ASSERT_TRUE(source);
+    source->name = "Mapa";
+    QWidget* source_page = window->diagram_instance_widgets.value(source->id);
+    // Move the source to the front so "right after" differs from "at the end".
+    window->diagram_tabs->removeTab(window->diagram_tabs->indexOf(source_page));
+    window->diagram_tabs->insertTab(0, source_page, "Mapa");
+    window->selected_sample_ids = {"b", "a"};
+    window->project_modified = false;
+
+    const DiagramInstancePtr first = window->duplicate_diagram_widget(source_page);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "Mapa (copia)");
+    EXPECT_EQ(first->selected_sample_ids, QStringList({"a", "b"}));
+    EXPECT_EQ(first->dataset_scope_mode, DATASET_SCOPE_PINNED);
+    EXPECT_TRUE(is_view_diagram_instance(first.get()));
+    QWidget* first_page = window->diagram_instance_widgets.value(first->id);
+    EXPECT_EQ(window->diagram_tabs->indexOf(first_page), 1);
+    EXPECT_EQ(window->diagram_tabs->tabText(1), "Mapa (copia)");
+    EXPECT_EQ(window->diagram_tabs->currentWidget(), first_page);
+    EXPECT_TRUE(window->project_modified);
+
+    const DiagramInstancePtr second = window->duplicate_diagram_widget(source_page);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, "Mapa (copia 2)");
+    EXPECT_EQ(window->diagram_tabs->indexOf(window->diagram_instance_widgets.value(second->id)), 1);
+
+    const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(first_page);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->name, "Mapa (View vacía)");
+    EXPECT_TRUE(empty->selected_sample_ids.isEmpty());
+
+    // A page that has no tab or no instance is not copied.
+    const auto count = window->project->diagram_instances.size();
+    EXPECT_FALSE(window->duplicate_diagram_widget(nullptr));
+    QWidget stray;
+    EXPECT_FALSE(window->create_empty_view_diagram_widget(&stray));
+    EXPECT_EQ(window->project->diagram_instances.size(), count);
+}
+
+TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    QWidget* tas = window->tas_widget;
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tas);
+    ASSERT_TRUE(instance);
+
+    std::unique_ptr<QMenu> menu(window->_build_diagram_widget_context_menu(tas));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu_texts(menu.get()),
+              QStringList({"Renombrar", "Duplicar diagrama", "Crear View vacía desde este diagrama",
+                           "Transformar en diagrama tipo View", "-", "Cerrar"}));
+
+    const int index = window->diagram_tabs->indexOf(tas);
+    window->project_modified = false;
+    EXPECT_TRUE(window->transform_diagram_widget_to_view(tas));
+    EXPECT_TRUE(is_view_diagram_instance(instance.get()));
+    EXPECT_EQ(window->diagram_tabs->indexOf(tas), index);
+    EXPECT_EQ(window->_diagram_instance_for_widget(tas), instance);
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_FALSE(window->transform_diagram_widget_to_view(tas));
+
+    menu.reset(window->_build_diagram_widget_context_menu(tas));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu_texts(menu.get()).contains("Transformar en diagrama tipo View"));
+    QWidget stray;
+    EXPECT_EQ(window->_build_diagram_widget_context_menu(&stray), nullptr);
+}
