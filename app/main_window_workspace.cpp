@@ -20,6 +20,7 @@
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
+#include <QComboBox>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
@@ -367,10 +368,29 @@ std::shared_ptr<DiagramInstance> VaroniteMainWindow::_diagram_instance_for_widge
 void VaroniteMainWindow::register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis,
                                                      QWidget* source)
 {
-    // Filled by the diagram workspace work.
-    (void)ratio_definition;
-    (void)axis;
-    (void)source;
+    const QVariantMap fields = ratio_definition.toMap();
+    CustomTraceElementRatio ratio;
+    ratio.numerator = fields.value(QStringLiteral("numerator")).toString().trimmed();
+    ratio.denominator = fields.value(QStringLiteral("denominator")).toString().trimmed();
+    const QString table = fields.value(QStringLiteral("normalization_table_id")).toString().trimmed();
+    if (!table.isEmpty() && table != QStringLiteral("none")) ratio.normalization_table_id = table;
+    if (ratio.numerator.isEmpty() || ratio.denominator.isEmpty()) return;
+    const QString id = ratio.id();
+    const bool is_new = !project->custom_derived_variables.contains(id);
+    if (is_new) project->custom_derived_variables[id] = ratio;
+    for (const auto& entry : project->diagram_instances) {
+        auto* generic = qobject_cast<GenericXYDiagramWidget*>(diagram_instance_widgets.value(entry.first));
+        if (generic) generic->set_custom_ratio_specs(project->custom_derived_variables);
+    }
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(source)) {
+        QComboBox* combo = axis == QStringLiteral("x") ? generic->x_variable_combo : generic->y_variable_combo;
+        if (combo) combo->setCurrentText(project->custom_derived_variables.at(id).display_label());
+    }
+    // The ratio is saved with the project: the close question must not lose it.
+    if (is_new) {
+        project_modified = true;
+        update_window_title();
+    }
 }
 
 void VaroniteMainWindow::rename_diagram_tab(int index)

@@ -15,6 +15,7 @@
 #include "ui/tas_graphics_view.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QPointer>
 
@@ -374,4 +375,30 @@ TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
     EXPECT_FALSE(menu_texts(menu.get()).contains("Transformar en diagrama tipo View"));
     QWidget stray;
     EXPECT_EQ(window->_build_diagram_widget_context_menu(&stray), nullptr);
+}
+
+TEST(DiagramWorkspace, CustomRatioIsRegisteredOnceAndOfferedOnEveryGenericPage)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    const DiagramInstancePtr added = window->add_diagram_instance("GENERIC_XY");
+    ASSERT_TRUE(added);
+    auto* second = qobject_cast<GenericXYDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    ASSERT_TRUE(second && fixed);
+    window->project_modified = false;
+
+    const QVariantMap ratio{{"numerator", "La"}, {"denominator", "Yb"}, {"normalization_table_id", "chondrite_c1"}};
+    window->register_custom_trace_ratio(ratio, "x", second);
+    window->register_custom_trace_ratio(ratio, "y", second);
+    ASSERT_EQ(window->project->custom_derived_variables.size(), 1u);
+    EXPECT_TRUE(window->project_modified);
+    const QString label = window->project->custom_derived_variables.begin()->second.display_label();
+    EXPECT_EQ(second->x_variable_combo->currentText(), label);
+    EXPECT_EQ(second->y_variable_combo->currentText(), label);
+    EXPECT_GE(fixed->x_variable_combo->findText(label), 0);
+
+    // An incomplete definition is ignored.
+    window->register_custom_trace_ratio(QVariantMap{{"numerator", "La"}}, "x", second);
+    EXPECT_EQ(window->project->custom_derived_variables.size(), 1u);
 }
