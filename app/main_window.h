@@ -82,6 +82,13 @@ QString to_text(IdentifierFallbackChoice choice);
 // Takes (percent, status text).
 using StartupProgress = std::function<void(double, const QString&)>;
 
+// The answers of the "Guardar vista" dialog.
+struct SaveViewAnswer {
+    QString name;
+    QString view_type;
+    bool respect_hidden_samples = true;
+};
+
 // The answer to "save the unsaved changes?".
 enum class UnsavedChangesAnswer { Save, Discard, Cancel };
 
@@ -107,6 +114,9 @@ public:
     bool _confirm_unsaved_changes();
     // The question box; a test replaces it.
     std::function<UnsavedChangesAnswer(QWidget* parent)> ask_unsaved_changes;
+    // The "Guardar vista" dialog given the page's name; no value when cancelled. A test
+    // replaces it.
+    std::function<std::optional<SaveViewAnswer>(QWidget* parent, const QString& name)> ask_save_view;
 
     // ---- samples panel layout and sheet tabs ---------------------------------------
     void _rebuild_sample_table_tabs(const QString& reason = QStringLiteral("full"), bool refresh_columns = true,

@@ -8,6 +8,7 @@
 #include "core/project.h"
 #include "core/project_instances.h"
 #include "core/sample_filters.h"
+#include "core/views.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
@@ -19,11 +20,19 @@
 #include "ui/stiff_page.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
+#include "ui/views_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <QVariantMap>
 
 #include <type_traits>
@@ -112,6 +121,41 @@ void push_samples(Page* page, const std::vector<SamplePtr>& samples, const Group
     page->set_samples(samples);
     page->set_group_styles(styles);
     page->set_selected_sample_ids(selection);
+}
+
+std::optional<SaveViewAnswer> ask_save_view_with_dialog(QWidget* parent, const QString& name)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Guardar vista"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* explanation = new QLabel(
+        QStringLiteral("Dynamic recalcula las muestras desde la receta guardada. Static conserva la lista exacta de "
+                       "sampleIds visibles, usando siempre los datos actuales."),
+        &dialog);
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+    auto* form = new QFormLayout();
+    auto* name_edit = new QLineEdit(name, &dialog);
+    mark_user_text(name_edit);
+    form->addRow(QStringLiteral("Nombre"), name_edit);
+    auto* type_combo = new QComboBox(&dialog);
+    type_combo->addItem(QStringLiteral("Dynamic"), VIEW_TYPE_DYNAMIC);
+    type_combo->addItem(QStringLiteral("Static"), VIEW_TYPE_STATIC);
+    form->addRow(QStringLiteral("Tipo"), type_combo);
+    auto* respect_hidden = new QCheckBox(QStringLiteral("Respetar muestras ocultas"), &dialog);
+    respect_hidden->setChecked(true);
+    respect_hidden->setToolTip(QStringLiteral(
+        "If enabled, hidden samples are excluded from saved static sample ids and dynamic view recipes."));
+    form->addRow(respect_hidden);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SaveViewAnswer{.name = name_edit->text(),
+                          .view_type = type_combo->currentData().toString(),
+                          .respect_hidden_samples = respect_hidden->isChecked()};
 }
 
 }  // namespace
@@ -473,19 +517,82 @@ QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
 
 void VaroniteMainWindow::save_current_view()
 {
-    // Filled by the diagram workspace work.
+    QWidget* page = diagram_tabs->currentWidget();
+    const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
+    if (!instance) {
+        show_kit_information(this, QStringLiteral("Selecciona una instancia de diagrama para guardar una vista."));
+        return;
+    }
+    const std::optional<SaveViewAnswer> answer =
+        ask_save_view ? ask_save_view(this, instance->name) : ask_save_view_with_dialog(this, instance->name);
+    if (!answer) return;
+    CreateViewOptions options;
+    options.name = answer->name;
+    options.view_type = answer->view_type.isEmpty() ? VIEW_TYPE_DYNAMIC : answer->view_type;
+    options.respect_hidden_samples = answer->respect_hidden_samples;
+    const CreatedView created = create_view_from_diagram_instance(*project, *instance, options);
+    project->views[created.view->id] = created.view;
+    if (views_panel) views_panel->refresh();
+    project_modified = true;
+    update_window_title();
+    QString text = QStringLiteral("Vista '") + created.view->name + QStringLiteral("' guardada con ") +
+                   QString::number(created.view->visible_sample_ids_at_save.size()) + QStringLiteral(" muestra(s).");
+    // A View refers to project samples only: local copies shown on the page are not kept.
+    if (!created.local_sample_ids.isEmpty())
+        text += QStringLiteral("\n") + QString::number(created.local_sample_ids.size()) +
+                QStringLiteral(" muestra(s) locales de esta View no se guardan en la vista.");
+    show_kit_information(this, text);
 }
 
 void VaroniteMainWindow::open_view(const QString& view_id)
 {
-    // Filled by the diagram workspace work.
-    (void)view_id;
+    const auto found = project->views.find(view_id);
+    if (found == project->views.end() || !found->second) {
+        show_kit_warning(this, QStringLiteral("La vista guardada ya no existe."));
+        return;
+    }
+    const ViewPtr view = found->second;
+    const QString diagram_type = view->diagram_type.value_or(QString());
+    // Custom-template Views open through the template pages, not through the registry.
+    if (diagram_type == CUSTOM_TEMPLATE_VIEW_TYPE || !supported_diagram_type(diagram_type)) {
+        show_kit_warning(this, QStringLiteral("Tipo de diagrama no soportado para la vista: ") + diagram_type);
+        return;
+    }
+    QWidget* page = nullptr;
+    try {
+        page = create_diagram_widget(diagram_type);
+    } catch (const VaroniteError& error) {
+        show_kit_warning(this, QStringLiteral("No se pudo crear el diagrama:\n") + error.message());
+        return;
+    }
+    const ViewResolution resolution = resolve_view_sample_ids(*project, *view);
+    const DiagramInstancePtr instance = diagram_instance_for_opened_view(*view);
+    instance->name = view->name;
+    project->diagram_instances[instance->id] = instance;
+    _wire_diagram_widget(page);
+    _attach_diagram_instance_widget(instance, page);
+    diagram_tabs->setCurrentWidget(page);
+    refresh_table_columns();
+    project_modified = true;
+    update_window_title();
+    if (!resolution.warnings.isEmpty())
+        show_kit_warning(this, resolution.warnings.join(QLatin1Char('\n')));
+    else if (resolution.sample_ids.isEmpty())
+        show_kit_information(this, QStringLiteral("La vista se abrio sin muestras resueltas."));
 }
 
 void VaroniteMainWindow::delete_view(const QString& view_id)
 {
-    // Filled by the diagram workspace work.
-    (void)view_id;
+    const auto found = project->views.find(view_id);
+    if (found == project->views.end()) return;
+    const QString name = found->second ? found->second->name : view_id;
+    if (!ask_kit_question_default_no(this, QStringLiteral("Eliminar vista"),
+                                     QStringLiteral("Eliminar la vista '") + name + QStringLiteral("'?")))
+        return;
+    project->views.erase(view_id);
+    if (views_panel) views_panel->refresh();
+    project_modified = true;
+    update_window_title();
 }
 
 void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id)

@@ -6,6 +6,7 @@
 
 #include "core/project.h"
 #include "core/sample_filters.h"
+#include "core/views.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
@@ -401,4 +402,72 @@ TEST(DiagramWorkspace, CustomRatioIsRegisteredOnceAndOfferedOnEveryGenericPage)
     // An incomplete definition is ignored.
     window->register_custom_trace_ratio(QVariantMap{{"numerator", "La"}}, "x", second);
     EXPECT_EQ(window->project->custom_derived_variables.size(), 1u);
+}
+
+TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    auto dataset = std::make_shared<Dataset>();
+    dataset->id = "d1";
+    dataset->name = "d1";
+    dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
+    window->project->add_datasets({dataset});
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->project_modified = false;
+
+    // Cancelled: nothing saved.
+    window->ask_save_view = [](QWidget*, const QString&) { return std::optional<SaveViewAnswer>(); };
+    window->save_current_view();
+    EXPECT_TRUE(window->project->views.empty());
+
+    QString offered;
+    window->ask_save_view = [&offered](QWidget*, const QString& name) {
+        offered = name;
+        return std::optional<SaveViewAnswer>(SaveViewAnswer{.name = "  ", .view_type = "static"});
+    };
+    window->save_current_view();
+    EXPECT_EQ(offered, "TAS");
+    ASSERT_EQ(window->project->views.size(), 1u);
+    const ViewPtr view = window->project->views.begin()->second;
+    EXPECT_EQ(view->name, "TAS");  // a blank name falls back to the page's name
+    EXPECT_TRUE(window->project_modified);
+    ASSERT_FALSE(boxes.informations.isEmpty());
+    EXPECT_EQ(boxes.informations.back(), "Vista 'TAS' guardada con 2 muestra(s).");
+
+    const int tabs = window->diagram_tabs->count();
+    window->open_view(view->id);
+    ASSERT_EQ(window->diagram_tabs->count(), tabs + 1);
+    const DiagramInstancePtr opened = window->_diagram_instance_for_widget(window->diagram_tabs->currentWidget());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name, "TAS");
+    EXPECT_TRUE(is_view_diagram_instance(opened.get()));
+
+    boxes.answer_yes = false;
+    window->delete_view(view->id);
+    EXPECT_EQ(window->project->views.size(), 1u);
+    ASSERT_FALSE(boxes.questions.empty());
+    EXPECT_EQ(boxes.questions.back().title, "Eliminar vista");
+    EXPECT_TRUE(boxes.questions.back().default_no);
+    boxes.answer_yes = true;
+    window->delete_view(view->id);
+    EXPECT_TRUE(window->project->views.empty());
+    // The page opened from it stays.
+    EXPECT_TRUE(window->project->diagram_instances.contains(opened->id));
+
+    window->open_view(view->id);
+    EXPECT_EQ(boxes.plain_warnings.back(), "La vista guardada ya no existe.");
+    EXPECT_EQ(window->diagram_tabs->count(), tabs + 1);
+
+    // Without a diagram instance behind the current tab nothing is asked.
+    window->diagram_tabs->clear();
+    bool asked = false;
+    window->ask_save_view = [&asked](QWidget*, const QString&) {
+        asked = true;
+        return std::optional<SaveViewAnswer>();
+    };
+    window->save_current_view();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(boxes.informations.back(), "Selecciona una instancia de diagrama para guardar una vista.");
 }
