@@ -597,8 +597,20 @@ void VaroniteMainWindow::delete_view(const QString& view_id)
 
 void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id)
 {
-    // Filled by the diagram workspace work.
-    (void)sample_id;
+    bool known = false;
+    for (const SamplePtr& sample : project->all_samples())
+        if (sample && sample->sample_id == sample_id) {
+            known = true;
+            break;
+        }
+    if (!known) return;
+    selected_sample_ids = {sample_id};
+    QWidget* page = diagram_tabs->currentWidget();
+    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) tas->set_selected_sample_ids(selected_sample_ids);
+    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) afm->set_selected_sample_ids(selected_sample_ids);
+    else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->set_selected_sample_ids(selected_sample_ids);
+    else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
+        generic->set_selected_sample_ids(selected_sample_ids);
 }
 
 void VaroniteMainWindow::open_custom_template_builder()

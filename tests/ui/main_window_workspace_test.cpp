@@ -460,6 +460,13 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     EXPECT_EQ(boxes.plain_warnings.back(), "La vista guardada ya no existe.");
     EXPECT_EQ(window->diagram_tabs->count(), tabs + 1);
 
+    // A sample picked in the Views panel becomes the only selection; unknown ids change nothing.
+    window->selected_sample_ids = {"s1", "s2"};
+    window->select_single_sample_from_view(dataset->samples[1]->sample_id);
+    EXPECT_EQ(window->selected_sample_ids, QSet<QString>({dataset->samples[1]->sample_id}));
+    window->select_single_sample_from_view("no-such-sample");
+    EXPECT_EQ(window->selected_sample_ids, QSet<QString>({dataset->samples[1]->sample_id}));
+
     // Without a diagram instance behind the current tab nothing is asked.
     window->diagram_tabs->clear();
     bool asked = false;
