@@ -82,6 +82,13 @@ QString to_text(IdentifierFallbackChoice choice);
 // Takes (percent, status text).
 using StartupProgress = std::function<void(double, const QString&)>;
 
+// The answers of the "Guardar vista" dialog.
+struct SaveViewAnswer {
+    QString name;
+    QString view_type;
+    bool respect_hidden_samples = true;
+};
+
 // The answer to "save the unsaved changes?".
 enum class UnsavedChangesAnswer { Save, Discard, Cancel };
 
@@ -107,6 +114,9 @@ public:
     bool _confirm_unsaved_changes();
     // The question box; a test replaces it.
     std::function<UnsavedChangesAnswer(QWidget* parent)> ask_unsaved_changes;
+    // The "Guardar vista" dialog given the page's name; no value when cancelled. A test
+    // replaces it.
+    std::function<std::optional<SaveViewAnswer>(QWidget* parent, const QString& name)> ask_save_view;
 
     // ---- samples panel layout and sheet tabs ---------------------------------------
     void _rebuild_sample_table_tabs(const QString& reason = QStringLiteral("full"), bool refresh_columns = true,
@@ -161,7 +171,20 @@ public:
 
     // ---- diagram workspace -------------------------------------------------------------
     void _rebuild_diagram_tabs_from_instances();
-    void add_diagram_instance(const QString& diagram_type);
+    // The new instance, or none when the type is unknown or its page cannot be made.
+    std::shared_ptr<DiagramInstance> add_diagram_instance(const QString& diagram_type);
+    QString _next_diagram_instance_name(const QString& diagram_type) const;
+    QWidget* _fixed_diagram_widget_for_instance(const QString& instance_id) const;
+    void _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page);
+    void _push_samples_to_diagram_page(QWidget* page, const std::shared_ptr<DiagramInstance>& instance);
+    void _remove_diagram_instance(const QString& instance_id);
+    void refresh_diagram_tab_view_markers();
+    std::shared_ptr<DiagramInstance> duplicate_diagram_widget(QWidget* widget);
+    std::shared_ptr<DiagramInstance> create_empty_view_diagram_widget(QWidget* widget);
+    std::shared_ptr<DiagramInstance> _copy_diagram_widget_as_view(QWidget* widget, bool empty_samples);
+    bool transform_diagram_widget_to_view(QWidget* widget);
+    // The page's tab menu, parented to the window; none for a page without instance.
+    QMenu* _build_diagram_widget_context_menu(QWidget* widget);
     void duplicate_active_diagram();
     std::shared_ptr<DiagramInstance> _diagram_instance_for_widget(QWidget* widget) const;
     void register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis, QWidget* source);

@@ -3,51 +3,402 @@
 
 #include "app/main_window.h"
 
+#include "core/errors.h"
+#include "core/ids.h"
 #include "core/project.h"
+#include "core/project_instances.h"
+#include "core/sample_filters.h"
+#include "core/views.h"
+#include "ui/afm_graphics_view.h"
 #include "ui/diagram_registry.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/i18n.h"
+#include "ui/kit_dialogs.h"
+#include "ui/pearce_graphics_view.h"
+#include "ui/piper_page.h"
+#include "ui/stiff_page.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
+#include "ui/views_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+#include <type_traits>
 
 namespace varonite {
 
+namespace {
+
+const char* const kTabKeyProperty = "varoniteDiagramTabKey";
+
+// The pages the window builds once and keeps for the whole session, by instance id.
+const QStringList& fixed_instance_ids()
+{
+    static const QStringList ids = {
+        QStringLiteral("tas-main"),           QStringLiteral("afm-main"),
+        QStringLiteral("pearce-nb-yb-th-yb-main"), QStringLiteral("generic-xy-main"),
+        QStringLiteral("harker-matrix-main"), QStringLiteral("fenner-matrix-main"),
+        QStringLiteral("ree-chondrite-main"), QStringLiteral("spider-primitive-mantle-main"),
+    };
+    return ids;
+}
+
+QString tab_label(const DiagramInstance& instance)
+{
+    return instance.name.isEmpty() ? diagram_display_name(instance.diagram_type) : instance.name;
+}
+
+// Connects the selection and polygon signals of one run-time page to the window. The
+// polygon source is the page's instance id, looked up when the signal arrives: the
+// page is wired before it is bound.
+template <class Page>
+void wire_selection(VaroniteMainWindow* window, Page* page)
+{
+    auto* view = page->view;
+    if (!view) return;
+    using View = std::remove_pointer_t<decltype(view)>;
+    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::sample_clicked, window,
+                     [window](const QString& id, bool toggle) { window->select_sample_from_tas(id, toggle); });
+    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, window,
+                     &VaroniteMainWindow::clear_selected_samples);
+    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, window,
+                     [window](const QSet<QString>& ids, int modifiers) {
+                         window->select_samples_from_rubber_band(ids, modifiers);
+                     });
+    QObject::connect(view, &View::delete_selected_requested, window, &VaroniteMainWindow::delete_selected_samples);
+    if constexpr (requires { &View::polygon_selected; }) {
+        QPointer<QWidget> weak(page);
+        QObject::connect(view, &View::polygon_selected, window, [window, weak](const std::optional<QString>& id) {
+            window->select_polygon_annotation(id, window->widget_diagram_instance_ids.value(weak.data()));
+        });
+    }
+    if constexpr (requires { &Page::add_polygon_started; }) {
+        QPointer<QWidget> weak(page);
+        QObject::connect(page, &Page::add_polygon_started, window, [window, weak] {
+            window->start_add_polygon(window->widget_diagram_instance_ids.value(weak.data()));
+        });
+    }
+    if constexpr (requires { &Page::annotation_selected; })
+        QObject::connect(page, &Page::annotation_selected, window, &VaroniteMainWindow::select_generic_annotation);
+    if constexpr (requires { &Page::annotation_creation_started; })
+        QObject::connect(page, &Page::annotation_creation_started, window,
+                         &VaroniteMainWindow::start_generic_annotation);
+}
+
+QStringList sorted_ids(const QSet<QString>& ids)
+{
+    QStringList sorted(ids.cbegin(), ids.cend());
+    sorted.sort();
+    return sorted;
+}
+
+// The zoomable view of a page, when it has one.
+ResizableDiagramGraphicsViewMixin* page_view(QWidget* page)
+{
+    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) return tas->view;
+    if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) return afm->view;
+    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) return pearce->view;
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) return generic->view;
+    return nullptr;
+}
+
+template <class Page>
+void push_samples(Page* page, const std::vector<SamplePtr>& samples, const GroupStyleMap& styles,
+                  const QSet<QString>& selection)
+{
+    page->set_samples(samples);
+    page->set_group_styles(styles);
+    page->set_selected_sample_ids(selection);
+}
+
+std::optional<SaveViewAnswer> ask_save_view_with_dialog(QWidget* parent, const QString& name)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Guardar vista"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* explanation = new QLabel(
+        QStringLiteral("Dynamic recalcula las muestras desde la receta guardada. Static conserva la lista exacta de "
+                       "sampleIds visibles, usando siempre los datos actuales."),
+        &dialog);
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+    auto* form = new QFormLayout();
+    auto* name_edit = new QLineEdit(name, &dialog);
+    mark_user_text(name_edit);
+    form->addRow(QStringLiteral("Nombre"), name_edit);
+    auto* type_combo = new QComboBox(&dialog);
+    type_combo->addItem(QStringLiteral("Dynamic"), VIEW_TYPE_DYNAMIC);
+    type_combo->addItem(QStringLiteral("Static"), VIEW_TYPE_STATIC);
+    form->addRow(QStringLiteral("Tipo"), type_combo);
+    auto* respect_hidden = new QCheckBox(QStringLiteral("Respetar muestras ocultas"), &dialog);
+    respect_hidden->setChecked(true);
+    respect_hidden->setToolTip(QStringLiteral(
+        "If enabled, hidden samples are excluded from saved static sample ids and dynamic view recipes."));
+    form->addRow(respect_hidden);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SaveViewAnswer{.name = name_edit->text(),
+                          .view_type = type_combo->currentData().toString(),
+                          .respect_hidden_samples = respect_hidden->isChecked()};
+}
+
+}  // namespace
+
 void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
 {
-    // The fixed pages serve their project's default instances. Further instances,
-    // Views, stored tab groups and the map tab are filled by the diagram workspace work.
-    const QHash<QString, QWidget*> fixed_pages = {
-        {QStringLiteral("tas-main"), tas_widget},
-        {QStringLiteral("afm-main"), afm_widget},
-        {QStringLiteral("pearce-nb-yb-th-yb-main"), pearce_widget},
-        {QStringLiteral("generic-xy-main"), generic_xy_widget},
-        {QStringLiteral("harker-matrix-main"), harker_widget},
-        {QStringLiteral("fenner-matrix-main"), fenner_widget},
-        {QStringLiteral("ree-chondrite-main"), ree_widget},
-        {QStringLiteral("spider-primitive-mantle-main"), spider_widget},
-    };
+    // Registry pages are made again from their instances' stored records; the fixed
+    // pages are kept and only bound again.
+    for (auto it = diagram_instance_widgets.cbegin(); it != diagram_instance_widgets.cend(); ++it)
+        if (!fixed_instance_ids().contains(it.key()) && it.value()) it.value()->deleteLater();
     while (diagram_tabs->count() > 0) diagram_tabs->removeTab(0);
     diagram_instance_widgets.clear();
     widget_diagram_instance_ids.clear();
-    for (const auto& [id, instance] : project->diagram_instances) {
-        QWidget* page = fixed_pages.value(id);
-        if (!page) continue;
-        const QString label = instance->name.isEmpty() ? diagram_display_name(instance->diagram_type) : instance->name;
-        diagram_tabs->add_diagram_widget(page, label);
-        diagram_instance_widgets.insert(id, page);
-        widget_diagram_instance_ids.insert(page, id);
+    project->ensure_project_model_defaults();
+
+    // A page that cannot be made (a missing template file, a family not built yet)
+    // must not take the other tabs with it: its instance stays in the project and
+    // the reasons are shown together once the rest is built.
+    QStringList failures;
+    std::vector<DiagramInstancePtr> instances;
+    instances.reserve(project->diagram_instances.size());
+    for (const auto& entry : project->diagram_instances) instances.push_back(entry.second);
+    for (const DiagramInstancePtr& instance : instances) {
+        if (!instance || !supported_diagram_type(instance->diagram_type)) continue;
+        QWidget* page = _fixed_diagram_widget_for_instance(instance->id);
+        if (!page) {
+            try {
+                page = create_diagram_widget(instance->diagram_type);
+            } catch (const VaroniteError& error) {
+                failures << tab_label(*instance) + QStringLiteral(": ") + error.message();
+                continue;
+            }
+            _wire_diagram_widget(page);
+        }
+        _attach_diagram_instance_widget(instance, page);
     }
+    if (map_widget) {
+        map_widget->setProperty(kTabKeyProperty, QStringLiteral("map"));
+        diagram_tabs->add_diagram_widget(map_widget, QStringLiteral("Map"));
+    }
+    refresh_diagram_tab_view_markers();
     if (diagram_tabs->count() > 0) diagram_tabs->setCurrentIndex(0);
+    if (!failures.isEmpty())
+        show_kit_warning(this, QStringLiteral("No se pudieron crear algunos diagramas:\n") + failures.join(QLatin1Char('\n')));
 }
 
-void VaroniteMainWindow::add_diagram_instance(const QString& diagram_type)
+QWidget* VaroniteMainWindow::_fixed_diagram_widget_for_instance(const QString& instance_id) const
 {
-    // Filled by the diagram workspace work.
-    (void)diagram_type;
+    const QList<QWidget*> pages = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
+                                   harker_widget, fenner_widget, ree_widget,    spider_widget};
+    const auto position = fixed_instance_ids().indexOf(instance_id);
+    return position < 0 ? nullptr : pages.at(position);
+}
+
+void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const DiagramInstancePtr& instance)
+{
+    std::vector<SamplePtr> samples;
+    if (instance && is_view_diagram_instance(instance.get())) {
+        for (const DatasetPtr& dataset : project->datasets_for_diagram(instance->id))
+            if (dataset) samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
+    } else {
+        samples = project->all_samples();
+    }
+    project->ensure_group_styles_for_samples();
+    const GroupStyleMap& styles = project->group_styles;
+    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) push_samples(tas, samples, styles, selected_sample_ids);
+    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) push_samples(afm, samples, styles, selected_sample_ids);
+    else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page))
+        push_samples(pearce, samples, styles, selected_sample_ids);
+    else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) {
+        generic->custom_ratio_specs = project->custom_derived_variables;
+        push_samples(generic, samples, styles, selected_sample_ids);
+    }
+}
+
+void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page)
+{
+    if (!instance || !page) return;
+    diagram_instance_widgets.insert(instance->id, page);
+    widget_diagram_instance_ids.insert(page, instance->id);
+    _set_widget_group_styles(page);
+    _push_samples_to_diagram_page(page, instance);
+    // The grouped tabs read the key when the tab is inserted.
+    page->setProperty(kTabKeyProperty, instance->id);
+    diagram_tabs->add_diagram_widget(page, tab_label(*instance));
+}
+
+void VaroniteMainWindow::refresh_diagram_tab_view_markers()
+{
+    for (int index = 0; index < diagram_tabs->count(); ++index) {
+        QWidget* page = diagram_tabs->widget(index);
+        const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
+        if (!instance) continue;
+        diagram_tabs->setTabText(index, tab_label(*instance));
+    }
+}
+
+DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagram_type)
+{
+    if (!supported_diagram_type(diagram_type)) {
+        show_kit_warning(this, QStringLiteral("Tipo de diagrama no soportado: ") + diagram_type);
+        return nullptr;
+    }
+    // The page is made first: when it cannot be made the project gains no instance
+    // without a page.
+    QWidget* page = nullptr;
+    try {
+        page = create_diagram_widget(diagram_type);
+    } catch (const VaroniteError& error) {
+        show_kit_warning(this, QStringLiteral("No se pudo crear el diagrama:\n") + error.message());
+        return nullptr;
+    }
+    DiagramInstance made;
+    made.id = QStringLiteral("diagram-") + random_uuid_hex();
+    made.name = _next_diagram_instance_name(diagram_type);
+    made.diagram_type = diagram_type;
+    made.config = get_default_diagram_config(diagram_type);
+    made.dataset_scope_mode = DATASET_SCOPE_ALL_ACTIVE;
+    DiagramInstancePtr instance = make_diagram_instance(std::move(made));
+    project->diagram_instances[instance->id] = instance;
+    project->ensure_hydro_diagram_filter_isolation();
+    _wire_diagram_widget(page);
+    _attach_diagram_instance_widget(instance, page);
+    diagram_tabs->setCurrentWidget(page);
+    refresh_table_columns();
+    // A new page is part of the project: the close question must not lose it.
+    project_modified = true;
+    update_window_title();
+    return instance;
+}
+
+QString VaroniteMainWindow::_next_diagram_instance_name(const QString& diagram_type) const
+{
+    const QString base = diagram_display_name(diagram_type);
+    const QString prefix = base + QLatin1Char(' ');
+    QSet<QString> existing;
+    QSet<qulonglong> used;
+    for (const auto& entry : project->diagram_instances) {
+        const DiagramInstancePtr& instance = entry.second;
+        if (!instance || instance->diagram_type != diagram_type) continue;
+        const QString name = instance->name.trimmed();
+        existing.insert(name);
+        if (name == base) {
+            used.insert(1);
+        } else if (name.startsWith(prefix)) {
+            const QString rest = name.mid(prefix.size()).trimmed();
+            bool digits = !rest.isEmpty();
+            for (const QChar c : rest)
+                if (c < QLatin1Char('0') || c > QLatin1Char('9')) digits = false;
+            bool ok = false;
+            const qulonglong value = digits ? rest.toULongLong(&ok) : 0;
+            if (ok) used.insert(value);
+        }
+    }
+    qulonglong n = 1;
+    while (used.contains(n) || existing.contains(prefix + QString::number(n))) ++n;
+    return prefix + QString::number(n);
 }
 
 void VaroniteMainWindow::duplicate_active_diagram()
 {
-    // Filled by the diagram workspace work.
+    duplicate_diagram_widget(diagram_tabs->currentWidget());
+}
+
+DiagramInstancePtr VaroniteMainWindow::duplicate_diagram_widget(QWidget* widget)
+{
+    return _copy_diagram_widget_as_view(widget, false);
+}
+
+DiagramInstancePtr VaroniteMainWindow::create_empty_view_diagram_widget(QWidget* widget)
+{
+    return _copy_diagram_widget_as_view(widget, true);
+}
+
+DiagramInstancePtr VaroniteMainWindow::_copy_diagram_widget_as_view(QWidget* widget, bool empty_samples)
+{
+    const int source_position = widget ? diagram_tabs->indexOf(widget) : -1;
+    const DiagramInstancePtr source = source_position >= 0 ? _diagram_instance_for_widget(widget) : nullptr;
+    // Custom-template pages are copied by their own page operations.
+    if (!source || custom_template_instances.contains(widget)) return nullptr;
+    std::optional<DiagramViewCameraState> camera;
+    if (ResizableDiagramGraphicsViewMixin* view = page_view(widget)) camera = view->capture_camera_state();
+
+    const bool source_is_view = is_view_diagram_instance(source.get());
+    // The page is made before the copy enters the project, so a page that cannot be
+    // made leaves no instance without a page behind.
+    QWidget* page = create_diagram_widget(source->diagram_type);
+    DiagramInstancePtr copy;
+    try {
+        copy = empty_samples ? create_empty_view_diagram_instance(*project, source->id)
+                             : duplicate_diagram_instance(*project, source->id);
+    } catch (...) {
+        delete page;
+        throw;
+    }
+    if (!empty_samples && !source_is_view) {
+        copy->selected_sample_ids = sorted_ids(selected_sample_ids);
+        copy->hidden_sample_ids = sorted_ids(project->existing_hidden_sample_ids());
+    }
+    _wire_diagram_widget(page);
+    _attach_diagram_instance_widget(copy, page);
+    const int position = diagram_tabs->indexOf(page);
+    if (position >= 0) diagram_tabs->removeTab(position);
+    diagram_tabs->insertTab(source_position + 1, page, tab_label(*copy));
+    refresh_diagram_tab_view_markers();
+    diagram_tabs->setCurrentWidget(page);
+    if (camera)
+        if (ResizableDiagramGraphicsViewMixin* view = page_view(page)) view->restore_camera_state(*camera);
+    refresh_table_columns();
+    project_modified = true;
+    update_window_title();
+    return copy;
+}
+
+bool VaroniteMainWindow::transform_diagram_widget_to_view(QWidget* widget)
+{
+    const DiagramInstancePtr instance = widget ? _diagram_instance_for_widget(widget) : nullptr;
+    if (!instance || is_view_diagram_instance(instance.get())) return false;
+    static const char* const kSamplesPanelKeys[] = {
+        "samples_panel_overlay_enabled", "samples_panel_overlay_height",   "samples_panel_visible",
+        "sample_table_view_mode",        "sample_table_active_dataset_id", "sample_table_sheet_tab_offset",
+        "sample_table_show_only_plotted", "sample_table_filters",          "sample_table_apply_filters_to_plotted",
+    };
+    Record table_state = Record::object();
+    if (project->ui_state.is_object())
+        for (const char* key : kSamplesPanelKeys) {
+            const auto found = project->ui_state.find(key);
+            if (found != project->ui_state.end()) table_state[key] = *found;
+        }
+    ConvertToViewOptions options;
+    options.selected_sample_ids = sorted_ids(selected_sample_ids);
+    options.hidden_sample_ids = sorted_ids(project->existing_hidden_sample_ids());
+    options.sample_table_ui_state = table_state;
+    if (!convert_diagram_instance_to_view(*project, *instance, options)) return false;
+    _local_legend_scheme_cache.remove(instance->id);
+    _push_samples_to_diagram_page(widget, instance);
+    refresh_diagram_tab_view_markers();
+    if (diagram_tabs->currentWidget() == widget) _sync_active_diagram_context_after_ui_ready();
+    project_modified = true;
+    update_window_title();
+    statusBar()->showMessage(QStringLiteral("'") + instance->name + QStringLiteral("' ahora es un diagrama tipo View."),
+                             3000);
+    return true;
 }
 
 std::shared_ptr<DiagramInstance> VaroniteMainWindow::_diagram_instance_for_widget(QWidget* widget) const
@@ -61,16 +412,48 @@ std::shared_ptr<DiagramInstance> VaroniteMainWindow::_diagram_instance_for_widge
 void VaroniteMainWindow::register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis,
                                                      QWidget* source)
 {
-    // Filled by the diagram workspace work.
-    (void)ratio_definition;
-    (void)axis;
-    (void)source;
+    const QVariantMap fields = ratio_definition.toMap();
+    CustomTraceElementRatio ratio;
+    ratio.numerator = fields.value(QStringLiteral("numerator")).toString().trimmed();
+    ratio.denominator = fields.value(QStringLiteral("denominator")).toString().trimmed();
+    const QString table = fields.value(QStringLiteral("normalization_table_id")).toString().trimmed();
+    if (!table.isEmpty() && table != QStringLiteral("none")) ratio.normalization_table_id = table;
+    if (ratio.numerator.isEmpty() || ratio.denominator.isEmpty()) return;
+    const QString id = ratio.id();
+    const bool is_new = !project->custom_derived_variables.contains(id);
+    if (is_new) project->custom_derived_variables[id] = ratio;
+    for (const auto& entry : project->diagram_instances) {
+        auto* generic = qobject_cast<GenericXYDiagramWidget*>(diagram_instance_widgets.value(entry.first));
+        if (generic) generic->set_custom_ratio_specs(project->custom_derived_variables);
+    }
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(source)) {
+        QComboBox* combo = axis == QStringLiteral("x") ? generic->x_variable_combo : generic->y_variable_combo;
+        if (combo) combo->setCurrentText(project->custom_derived_variables.at(id).display_label());
+    }
+    // The ratio is saved with the project: the close question must not lose it.
+    if (is_new) {
+        project_modified = true;
+        update_window_title();
+    }
 }
 
 void VaroniteMainWindow::rename_diagram_tab(int index)
 {
-    // Filled by the diagram workspace work.
-    (void)index;
+    if (index < 0) return;
+    QWidget* page = diagram_tabs->widget(index);
+    const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
+    if (!instance) return;
+    const std::optional<QString> entered = ask_kit_text({.parent = this,
+                                                         .title = QStringLiteral("Renombrar diagrama"),
+                                                         .label = QStringLiteral("Nombre:"),
+                                                         .text = instance->name});
+    if (!entered) return;
+    const QString name = entered->trimmed();
+    if (name.isEmpty()) return;
+    instance->name = name;
+    refresh_diagram_tab_view_markers();
+    project_modified = true;
+    update_window_title();
 }
 
 void VaroniteMainWindow::_diagram_tab_organization_changed()
@@ -99,32 +482,135 @@ void VaroniteMainWindow::_show_diagram_group_context_menu(const QString& group_i
 
 void VaroniteMainWindow::_show_diagram_widget_context_menu(QWidget* widget, const QPoint& global_position)
 {
-    // Filled by the diagram workspace work.
-    (void)widget;
-    (void)global_position;
+    QMenu* menu = _build_diagram_widget_context_menu(widget);
+    if (!menu) return;
+    menu->exec(global_position);
+    menu->deleteLater();
+}
+
+QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
+{
+    const DiagramInstancePtr instance = widget ? _diagram_instance_for_widget(widget) : nullptr;
+    if (!instance) return nullptr;
+    auto* menu = new QMenu(this);
+    // The page is looked up again when an entry is chosen: the menu may outlive it.
+    QPointer<QWidget> page(widget);
+    menu->addAction(QStringLiteral("Renombrar"), this, [this, page] {
+        if (page) rename_diagram_tab(diagram_tabs->indexOf(page));
+    });
+    menu->addAction(QStringLiteral("Duplicar diagrama"), this, [this, page] {
+        if (page) duplicate_diagram_widget(page);
+    });
+    menu->addAction(QStringLiteral("Crear View vacía desde este diagrama"), this, [this, page] {
+        if (page) create_empty_view_diagram_widget(page);
+    });
+    if (!is_view_diagram_instance(instance.get()))
+        menu->addAction(QStringLiteral("Transformar en diagrama tipo View"), this, [this, page] {
+            if (page) transform_diagram_widget_to_view(page);
+        });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Cerrar"), this, [this, page] {
+        if (page) _close_tab_requested(diagram_tabs->indexOf(page));
+    });
+    return menu;
 }
 
 void VaroniteMainWindow::save_current_view()
 {
-    // Filled by the diagram workspace work.
+    QWidget* page = diagram_tabs->currentWidget();
+    const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
+    if (!instance) {
+        show_kit_information(this, QStringLiteral("Selecciona una instancia de diagrama para guardar una vista."));
+        return;
+    }
+    const std::optional<SaveViewAnswer> answer =
+        ask_save_view ? ask_save_view(this, instance->name) : ask_save_view_with_dialog(this, instance->name);
+    if (!answer) return;
+    CreateViewOptions options;
+    options.name = answer->name;
+    options.view_type = answer->view_type.isEmpty() ? VIEW_TYPE_DYNAMIC : answer->view_type;
+    options.respect_hidden_samples = answer->respect_hidden_samples;
+    const CreatedView created = create_view_from_diagram_instance(*project, *instance, options);
+    project->views[created.view->id] = created.view;
+    if (views_panel) views_panel->refresh();
+    project_modified = true;
+    update_window_title();
+    QString text = QStringLiteral("Vista '") + created.view->name + QStringLiteral("' guardada con ") +
+                   QString::number(created.view->visible_sample_ids_at_save.size()) + QStringLiteral(" muestra(s).");
+    // A View refers to project samples only: local copies shown on the page are not kept.
+    if (!created.local_sample_ids.isEmpty())
+        text += QStringLiteral("\n") + QString::number(created.local_sample_ids.size()) +
+                QStringLiteral(" muestra(s) locales de esta View no se guardan en la vista.");
+    show_kit_information(this, text);
 }
 
 void VaroniteMainWindow::open_view(const QString& view_id)
 {
-    // Filled by the diagram workspace work.
-    (void)view_id;
+    const auto found = project->views.find(view_id);
+    if (found == project->views.end() || !found->second) {
+        show_kit_warning(this, QStringLiteral("La vista guardada ya no existe."));
+        return;
+    }
+    const ViewPtr view = found->second;
+    const QString diagram_type = view->diagram_type.value_or(QString());
+    // Custom-template Views open through the template pages, not through the registry.
+    if (diagram_type == CUSTOM_TEMPLATE_VIEW_TYPE || !supported_diagram_type(diagram_type)) {
+        show_kit_warning(this, QStringLiteral("Tipo de diagrama no soportado para la vista: ") + diagram_type);
+        return;
+    }
+    QWidget* page = nullptr;
+    try {
+        page = create_diagram_widget(diagram_type);
+    } catch (const VaroniteError& error) {
+        show_kit_warning(this, QStringLiteral("No se pudo crear el diagrama:\n") + error.message());
+        return;
+    }
+    const ViewResolution resolution = resolve_view_sample_ids(*project, *view);
+    const DiagramInstancePtr instance = diagram_instance_for_opened_view(*view);
+    instance->name = view->name;
+    project->diagram_instances[instance->id] = instance;
+    _wire_diagram_widget(page);
+    _attach_diagram_instance_widget(instance, page);
+    diagram_tabs->setCurrentWidget(page);
+    refresh_table_columns();
+    project_modified = true;
+    update_window_title();
+    if (!resolution.warnings.isEmpty())
+        show_kit_warning(this, resolution.warnings.join(QLatin1Char('\n')));
+    else if (resolution.sample_ids.isEmpty())
+        show_kit_information(this, QStringLiteral("La vista se abrio sin muestras resueltas."));
 }
 
 void VaroniteMainWindow::delete_view(const QString& view_id)
 {
-    // Filled by the diagram workspace work.
-    (void)view_id;
+    const auto found = project->views.find(view_id);
+    if (found == project->views.end()) return;
+    const QString name = found->second ? found->second->name : view_id;
+    if (!ask_kit_question_default_no(this, QStringLiteral("Eliminar vista"),
+                                     QStringLiteral("Eliminar la vista '") + name + QStringLiteral("'?")))
+        return;
+    project->views.erase(view_id);
+    if (views_panel) views_panel->refresh();
+    project_modified = true;
+    update_window_title();
 }
 
 void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id)
 {
-    // Filled by the diagram workspace work.
-    (void)sample_id;
+    bool known = false;
+    for (const SamplePtr& sample : project->all_samples())
+        if (sample && sample->sample_id == sample_id) {
+            known = true;
+            break;
+        }
+    if (!known) return;
+    selected_sample_ids = {sample_id};
+    QWidget* page = diagram_tabs->currentWidget();
+    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) tas->set_selected_sample_ids(selected_sample_ids);
+    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) afm->set_selected_sample_ids(selected_sample_ids);
+    else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->set_selected_sample_ids(selected_sample_ids);
+    else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
+        generic->set_selected_sample_ids(selected_sample_ids);
 }
 
 void VaroniteMainWindow::open_custom_template_builder()
@@ -139,8 +625,34 @@ void VaroniteMainWindow::open_custom_template_diagram()
 
 void VaroniteMainWindow::_close_tab_requested(int index)
 {
-    // Filled by the diagram workspace work.
-    (void)index;
+    QWidget* page = index >= 0 ? diagram_tabs->widget(index) : nullptr;
+    if (!page) return;
+    // User custom-template pages are closed by their own operation.
+    if (custom_template_widgets.contains(page)) return;
+    const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
+    if (!instance || custom_template_instances.contains(page)) return;
+    if (diagram_instance_widgets.size() <= 1) {
+        show_kit_information(this, QStringLiteral("Debe quedar al menos un diagrama en el proyecto."));
+        return;
+    }
+    const QString text = QStringLiteral("¿Eliminar '") + instance->name + QStringLiteral("' del proyecto?");
+    if (!ask_kit_question_default_no(this, QStringLiteral("Eliminar diagrama"), text)) return;
+    _remove_diagram_instance(instance->id);
+}
+
+void VaroniteMainWindow::_remove_diagram_instance(const QString& instance_id)
+{
+    QWidget* page = diagram_instance_widgets.take(instance_id);
+    if (!page) return;
+    widget_diagram_instance_ids.remove(page);
+    project->diagram_instances.erase(instance_id);
+    const int position = diagram_tabs->indexOf(page);
+    if (position >= 0) diagram_tabs->removeTab(position);
+    if (!fixed_instance_ids().contains(instance_id)) page->deleteLater();
+    refresh_diagram_tab_view_markers();
+    refresh_table_columns();
+    project_modified = true;
+    update_window_title();
 }
 
 void VaroniteMainWindow::_refresh_local_diagram_samples(const QString& destination_instance_id)
@@ -156,8 +668,40 @@ void VaroniteMainWindow::delete_selected_samples()
 
 void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
 {
-    // Filled by the diagram workspace work.
-    (void)widget;
+    if (!widget) return;
+    // A page is wired once, however often it is bound again.
+    if (widget->property("varoniteWorkspaceWired").toBool()) return;
+    widget->setProperty("varoniteWorkspaceWired", true);
+    _install_diagram_style_clipboard_callbacks(widget);
+    _install_diagram_design_preset_selector(widget);
+    _install_shared_tick_controls(widget);
+    if (auto* tas = qobject_cast<TasDiagramWidget*>(widget)) wire_selection(this, tas);
+    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(widget)) wire_selection(this, afm);
+    else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(widget)) wire_selection(this, pearce);
+    else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
+        wire_selection(this, generic);
+        QPointer<QWidget> weak(widget);
+        connect(generic, &GenericXYDiagramWidget::custom_ratio_created, this,
+                [this, weak](const CustomTraceElementRatio& ratio, const QString& axis) {
+                    register_custom_trace_ratio(
+                        QVariantMap{{QStringLiteral("numerator"), ratio.numerator},
+                                    {QStringLiteral("denominator"), ratio.denominator},
+                                    {QStringLiteral("normalization_table_id"),
+                                     ratio.normalization_table_id.value_or(QString())}},
+                        axis, weak.data());
+                });
+    }
+    // Pages whose sample table columns depend on their own options report it.
+    const auto refresh_columns = [this] { refresh_table_columns(); };
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget))
+        connect(generic, &GenericXYDiagramWidget::table_context_changed, this, refresh_columns);
+    if (auto* piper = qobject_cast<PiperDiagramWidget*>(widget))
+        connect(piper, &PiperDiagramWidget::table_context_changed, this, refresh_columns);
+    if (auto* stiff = qobject_cast<StiffDiagramWidget*>(widget))
+        connect(stiff, &StiffDiagramWidget::table_context_changed, this, refresh_columns);
+    // Run-time pages come and go: they get the filter but stay out of the list of
+    // fixed targets, which would otherwise keep pointers to deleted pages.
+    widget->installEventFilter(this);
 }
 
 }  // namespace varonite

@@ -27,7 +27,10 @@ KitDialogs standard_dialogs()
         QMessageBox::warning(message.parent, message.title, message.text);
     };
     dialogs.question = [](const TitledMessage& message) {
-        return QMessageBox::question(message.parent, message.title, message.text) == QMessageBox::Yes;
+        const QMessageBox::StandardButton default_button =
+            message.default_no ? QMessageBox::No : QMessageBox::NoButton;
+        return QMessageBox::question(message.parent, message.title, message.text,
+                                     QMessageBox::Yes | QMessageBox::No, default_button) == QMessageBox::Yes;
     };
     dialogs.text_input = [](const TextInputRequest& request) -> std::optional<QString> {
         bool ok = false;
@@ -74,7 +77,13 @@ void show_titled_warning(QWidget* parent, const QString& title, const QString& t
 
 bool ask_kit_question(QWidget* parent, const QString& title, const QString& text)
 {
-    return kit_dialogs().question && kit_dialogs().question({parent, title, text});
+    return kit_dialogs().question && kit_dialogs().question({.parent = parent, .title = title, .text = text});
+}
+
+bool ask_kit_question_default_no(QWidget* parent, const QString& title, const QString& text)
+{
+    return kit_dialogs().question &&
+           kit_dialogs().question({.parent = parent, .title = title, .text = text, .default_no = true});
 }
 
 std::optional<QString> ask_kit_text(const TextInputRequest& request)

@@ -31,6 +31,8 @@ struct TitledMessage {
     QWidget* parent = nullptr;
     QString title{};
     QString text{};
+    // For questions: No is the default button, so Enter cannot confirm a destructive step.
+    bool default_no = false;
 };
 
 // The toolkit's one-line text input.
@@ -65,6 +67,8 @@ void show_kit_warning(QWidget* parent, const QString& text);
 void show_kit_information(QWidget* parent, const QString& text);
 void show_titled_warning(QWidget* parent, const QString& title, const QString& text);
 bool ask_kit_question(QWidget* parent, const QString& title, const QString& text);
+// The same question with No as the default button.
+bool ask_kit_question_default_no(QWidget* parent, const QString& title, const QString& text);
 std::optional<QString> ask_kit_text(const TextInputRequest& request);
 
 }  // namespace varonite

@@ -1,0 +1,480 @@
+// The diagram workspace of the main window: adding pages from the registry, naming,
+// renaming and closing them, and rebuilding the tabs from the project's instances.
+
+#include "main_window_test_support.h"
+#include "kit_dialog_recorder.h"
+
+#include "core/project.h"
+#include "core/sample_filters.h"
+#include "core/views.h"
+#include "ui/afm_graphics_view.h"
+#include "ui/diagram_registry.h"
+#include "ui/generic_xy_graphics_view.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/piper_page.h"
+#include "ui/stiff_page.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+using varonite::testing_support::KitDialogRecorder;
+using varonite::testing_support::MainWindowFixture;
+
+namespace {
+
+std::unique_ptr<VaroniteMainWindow> quiet_window(MainWindowFixture& fixture)
+{
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    testing::internal::GetCapturedStdout();
+    return window;
+}
+
+// Records the warnings and information boxes of the kit besides its questions.
+struct BoxRecorder : KitDialogRecorder {
+    BoxRecorder()
+    {
+        kit_dialogs().warning = [this](QWidget*, const QString& text) { plain_warnings << text; };
+        kit_dialogs().information = [this](QWidget*, const QString& text) { informations << text; };
+    }
+    QStringList plain_warnings;
+    QStringList informations;
+};
+
+QStringList tab_texts(const GroupedDiagramTabs* tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    return texts;
+}
+
+DiagramInstancePtr add_named(Project& project, const QString& id, const QString& type, const QString& name)
+{
+    DiagramInstance made;
+    made.id = id;
+    made.name = name;
+    made.diagram_type = type;
+    DiagramInstancePtr instance = make_diagram_instance(std::move(made));
+    project.diagram_instances[id] = instance;
+    return instance;
+}
+
+SamplePtr sample_with_oxides(const QString& id)
+{
+    auto sample = std::make_shared<Sample>();
+    sample->sample_id = id;
+    sample->chemistry = {{QStringLiteral("SiO2"), 50.0}, {QStringLiteral("Na2O"), 3.0}, {QStringLiteral("K2O"), 1.0}};
+    return sample;
+}
+
+}  // namespace
+
+TEST(DiagramWorkspace, NextNameTakesTheSmallestFreeNumber)
+{
+    struct Case {
+        QStringList tas_names;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {{"TAS"}, "TAS 2"},
+        {{"TAS", "TAS 2", "TAS 4"}, "TAS 3"},
+        {{"TAS 3"}, "TAS 1"},
+        {{"TAS", "My TAS", "TAS 2b"}, "TAS 2"},
+        {{"TAS", "TAS 007"}, "TAS 2"},
+        {{"TAS", " TAS 2 ", "TAS 3"}, "TAS 4"},
+        {{"TAS", "TAS 99999999999999999999999"}, "TAS 2"},
+    };
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    for (const Case& c : cases) {
+        window->project->diagram_instances.clear();
+        int n = 0;
+        for (const QString& name : c.tas_names) add_named(*window->project, QString("t%1").arg(n++), "TAS", name);
+        // Pages of other types never count.
+        add_named(*window->project, "other", "AFM", "TAS 2");
+        EXPECT_EQ(window->_next_diagram_instance_name("TAS"), c.expected) << c.tas_names.join('|').toStdString();
+    }
+    window->project->diagram_instances.clear();
+    EXPECT_EQ(window->_next_diagram_instance_name("QAP_STRECKEISEN_1967"), "QAPF (Streckeisen, 1974) 1");
+}
+
+TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSamples)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    window->project->datasets.clear();
+    auto dataset = std::make_shared<Dataset>();
+    dataset->id = "d1";
+    dataset->name = "d1";
+    dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
+    window->project->add_datasets({dataset});
+    window->project_modified = false;
+
+    const int before = window->diagram_tabs->count();
+    const QStringList types = {"TAS", "AFM", "PEARCE_NB_YB_TH_YB", "GENERIC_XY", "PIPER_HYDROCHEMISTRY",
+                               "STIFF_HYDROCHEMISTRY"};
+    for (const QString& type : types) {
+        const DiagramInstancePtr instance = window->add_diagram_instance(type);
+        ASSERT_TRUE(instance) << type.toStdString();
+        EXPECT_TRUE(instance->id.startsWith("diagram-"));
+        EXPECT_EQ(instance->diagram_type, type);
+        EXPECT_EQ(instance->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
+        // Stored last, bound both ways, current, and not one of the fixed pages.
+        EXPECT_EQ(window->project->diagram_instances.back().first, instance->id);
+        QWidget* page = window->diagram_instance_widgets.value(instance->id);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(window->widget_diagram_instance_ids.value(page), instance->id);
+        EXPECT_EQ(window->diagram_tabs->currentWidget(), page);
+        EXPECT_EQ(page->property("varoniteDiagramTabKey").toString(), instance->id);
+        EXPECT_NE(page, window->tas_widget);
+        EXPECT_NE(page, window->afm_widget);
+        EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)), instance->name);
+    }
+    EXPECT_EQ(window->diagram_tabs->count(), before + types.size());
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+
+    // The second TAS page is "TAS 2" and shows the project's samples.
+    const DiagramInstancePtr tas2 = window->project->diagram_instances.at(
+        window->widget_diagram_instance_ids.value(window->diagram_tabs->widget(before)));
+    EXPECT_EQ(tas2->name, "TAS 2");
+    auto* tas_page = qobject_cast<TasDiagramWidget*>(window->diagram_tabs->widget(before));
+    ASSERT_TRUE(tas_page);
+    EXPECT_EQ(tas_page->view->samples.size(), 2u);
+}
+
+TEST(DiagramWorkspace, TableContextOfAnAddedPageReachesTheTableRefresh)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    const DiagramInstancePtr instance = window->add_diagram_instance("PIPER_HYDROCHEMISTRY");
+    ASSERT_TRUE(instance);
+    auto* piper = qobject_cast<PiperDiagramWidget*>(window->diagram_instance_widgets.value(instance->id));
+    ASSERT_TRUE(piper);
+    Q_EMIT piper->table_context_changed();  // reaches the window without fault
+    // Disconnecting succeeds only when the window listens to the page.
+    EXPECT_TRUE(QObject::disconnect(piper, &PiperDiagramWidget::table_context_changed, window.get(), nullptr));
+}
+
+TEST(DiagramWorkspace, UnknownOrUnbuiltTypeAddsNothing)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const auto instances = window->project->diagram_instances.size();
+    const int tabs = window->diagram_tabs->count();
+    QWidget* current = window->diagram_tabs->currentWidget();
+
+    EXPECT_FALSE(window->add_diagram_instance("NOT_A_TYPE"));
+    ASSERT_EQ(boxes.plain_warnings.size(), 1);
+    EXPECT_EQ(boxes.plain_warnings.at(0), "Tipo de diagrama no soportado: NOT_A_TYPE");
+
+    // A registered type whose page cannot be made: the error is shown, nothing is added.
+    EXPECT_FALSE(window->add_diagram_instance("HARKER_MATRIX"));
+    ASSERT_EQ(boxes.plain_warnings.size(), 2);
+    EXPECT_TRUE(boxes.plain_warnings.at(1).startsWith("No se pudo crear el diagrama:\n"));
+
+    EXPECT_EQ(window->project->diagram_instances.size(), instances);
+    EXPECT_EQ(window->diagram_tabs->count(), tabs);
+    EXPECT_EQ(window->diagram_tabs->currentWidget(), current);
+}
+
+TEST(DiagramWorkspace, RenameTrimsAndIgnoresBlankOrCancelled)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const DiagramInstancePtr instance = window->add_diagram_instance("TAS");
+    ASSERT_TRUE(instance);
+    const int index = window->diagram_tabs->indexOf(window->diagram_instance_widgets.value(instance->id));
+
+    boxes.text_answer = "  Basaltos  ";
+    window->project_modified = false;
+    window->rename_diagram_tab(index);
+    ASSERT_EQ(boxes.text_requests.size(), 1u);
+    EXPECT_EQ(boxes.text_requests[0].title, "Renombrar diagrama");
+    EXPECT_EQ(boxes.text_requests[0].label, "Nombre:");
+    EXPECT_EQ(boxes.text_requests[0].text, "TAS 2");
+    EXPECT_EQ(instance->name, "Basaltos");
+    EXPECT_EQ(window->diagram_tabs->tabText(index), "Basaltos");
+    EXPECT_TRUE(window->project_modified);
+
+    for (const std::optional<QString>& answer : {std::optional<QString>("   "), std::optional<QString>()}) {
+        boxes.text_answer = answer;
+        window->rename_diagram_tab(index);
+        EXPECT_EQ(instance->name, "Basaltos");
+    }
+    const auto asked = boxes.text_requests.size();
+    window->rename_diagram_tab(-1);
+    window->rename_diagram_tab(999);
+    EXPECT_EQ(boxes.text_requests.size(), asked);
+
+    // The freed number is taken again.
+    EXPECT_EQ(window->_next_diagram_instance_name("TAS"), "TAS 2");
+}
+
+TEST(DiagramWorkspace, ClosingAsksWithNoAsDefaultAndNeverClosesTheLastPage)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const DiagramInstancePtr added = window->add_diagram_instance("TAS");
+    ASSERT_TRUE(added);
+    QPointer<QWidget> page = window->diagram_instance_widgets.value(added->id);
+
+    boxes.answer_yes = false;
+    window->_close_tab_requested(window->diagram_tabs->indexOf(page));
+    ASSERT_EQ(boxes.questions.size(), 1u);
+    EXPECT_EQ(boxes.questions[0].title, "Eliminar diagrama");
+    EXPECT_EQ(boxes.questions[0].text, "¿Eliminar 'TAS 2' del proyecto?");
+    EXPECT_TRUE(boxes.questions[0].default_no);
+    EXPECT_TRUE(window->project->diagram_instances.contains(added->id));
+
+    boxes.answer_yes = true;
+    window->project_modified = false;
+    window->_close_tab_requested(window->diagram_tabs->indexOf(page));
+    EXPECT_FALSE(window->project->diagram_instances.contains(added->id));
+    EXPECT_EQ(window->diagram_tabs->indexOf(page), -1);
+    EXPECT_TRUE(window->project_modified);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+
+    // Close down to the fixed TAS page: it survives without a tab.
+    while (window->diagram_instance_widgets.size() > 1) {
+        QWidget* other = window->diagram_tabs->widget(0);
+        if (other == window->tas_widget) other = window->diagram_tabs->widget(1);
+        window->_close_tab_requested(window->diagram_tabs->indexOf(other));
+    }
+    const auto questions = boxes.questions.size();
+    window->_close_tab_requested(window->diagram_tabs->indexOf(window->tas_widget));
+    EXPECT_EQ(boxes.questions.size(), questions);
+    ASSERT_EQ(boxes.informations.size(), 1);
+    EXPECT_EQ(boxes.informations.at(0), "Debe quedar al menos un diagrama en el proyecto.");
+    EXPECT_EQ(window->project->diagram_instances.size(), 1u);
+
+    window->_close_tab_requested(-1);
+    window->_remove_diagram_instance("no-such-page");
+    EXPECT_EQ(window->project->diagram_instances.size(), 1u);
+}
+
+TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    const DiagramInstancePtr added = window->add_diagram_instance("AFM");
+    ASSERT_TRUE(added);
+    QPointer<QWidget> old_page = window->diagram_instance_widgets.value(added->id);
+    // A page that cannot be made and an unknown type: the rest is still built.
+    add_named(*window->project, "harker-2", "HARKER_MATRIX", "Harker 2");
+    add_named(*window->project, "unknown", "NOT_A_TYPE", "Unknown");
+    add_named(*window->project, "unnamed", "TAS", "");
+
+    window->_rebuild_diagram_tabs_from_instances();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old_page.isNull());
+    QWidget* new_page = window->diagram_instance_widgets.value(added->id);
+    ASSERT_TRUE(new_page);
+    EXPECT_TRUE(qobject_cast<AfmDiagramWidget*>(new_page));
+    EXPECT_EQ(window->diagram_instance_widgets.value("tas-main"), window->tas_widget);
+    EXPECT_FALSE(window->diagram_instance_widgets.contains("harker-2"));
+    EXPECT_FALSE(window->diagram_instance_widgets.contains("unknown"));
+    EXPECT_TRUE(window->project->diagram_instances.contains("harker-2"));
+    ASSERT_EQ(boxes.plain_warnings.size(), 1);
+    EXPECT_TRUE(boxes.plain_warnings.at(0).contains("Harker 2"));
+    const QStringList texts = tab_texts(window->diagram_tabs);
+    EXPECT_EQ(texts.back(), "TAS");  // an empty name shows the type's display name
+    EXPECT_EQ(texts.size(), window->diagram_instance_widgets.size());
+}
+
+namespace {
+
+QStringList menu_texts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    const DiagramInstancePtr source = window->add_diagram_instance("TAS");
+    ASSERT_TRUE(source);
+    source->name = "Mapa";
+    QWidget* source_page = window->diagram_instance_widgets.value(source->id);
+    // Move the source to the front so "right after" differs from "at the end".
+    window->diagram_tabs->removeTab(window->diagram_tabs->indexOf(source_page));
+    window->diagram_tabs->insertTab(0, source_page, "Mapa");
+    window->selected_sample_ids = {"b", "a"};
+    window->project_modified = false;
+
+    const DiagramInstancePtr first = window->duplicate_diagram_widget(source_page);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "Mapa (copia)");
+    EXPECT_EQ(first->selected_sample_ids, QStringList({"a", "b"}));
+    EXPECT_EQ(first->dataset_scope_mode, DATASET_SCOPE_PINNED);
+    EXPECT_TRUE(is_view_diagram_instance(first.get()));
+    QWidget* first_page = window->diagram_instance_widgets.value(first->id);
+    EXPECT_EQ(window->diagram_tabs->indexOf(first_page), 1);
+    EXPECT_EQ(window->diagram_tabs->tabText(1), "Mapa (copia)");
+    EXPECT_EQ(window->diagram_tabs->currentWidget(), first_page);
+    EXPECT_TRUE(window->project_modified);
+
+    const DiagramInstancePtr second = window->duplicate_diagram_widget(source_page);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, "Mapa (copia 2)");
+    EXPECT_EQ(window->diagram_tabs->indexOf(window->diagram_instance_widgets.value(second->id)), 1);
+
+    const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(first_page);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->name, "Mapa (View vacía)");
+    EXPECT_TRUE(empty->selected_sample_ids.isEmpty());
+
+    // A page that has no tab or no instance is not copied.
+    const auto count = window->project->diagram_instances.size();
+    EXPECT_FALSE(window->duplicate_diagram_widget(nullptr));
+    QWidget stray;
+    EXPECT_FALSE(window->create_empty_view_diagram_widget(&stray));
+    EXPECT_EQ(window->project->diagram_instances.size(), count);
+}
+
+TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    QWidget* tas = window->tas_widget;
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tas);
+    ASSERT_TRUE(instance);
+
+    std::unique_ptr<QMenu> menu(window->_build_diagram_widget_context_menu(tas));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu_texts(menu.get()),
+              QStringList({"Renombrar", "Duplicar diagrama", "Crear View vacía desde este diagrama",
+                           "Transformar en diagrama tipo View", "-", "Cerrar"}));
+
+    const int index = window->diagram_tabs->indexOf(tas);
+    window->project_modified = false;
+    EXPECT_TRUE(window->transform_diagram_widget_to_view(tas));
+    EXPECT_TRUE(is_view_diagram_instance(instance.get()));
+    EXPECT_EQ(window->diagram_tabs->indexOf(tas), index);
+    EXPECT_EQ(window->_diagram_instance_for_widget(tas), instance);
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_FALSE(window->transform_diagram_widget_to_view(tas));
+
+    menu.reset(window->_build_diagram_widget_context_menu(tas));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu_texts(menu.get()).contains("Transformar en diagrama tipo View"));
+    QWidget stray;
+    EXPECT_EQ(window->_build_diagram_widget_context_menu(&stray), nullptr);
+}
+
+TEST(DiagramWorkspace, CustomRatioIsRegisteredOnceAndOfferedOnEveryGenericPage)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    const DiagramInstancePtr added = window->add_diagram_instance("GENERIC_XY");
+    ASSERT_TRUE(added);
+    auto* second = qobject_cast<GenericXYDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    ASSERT_TRUE(second && fixed);
+    window->project_modified = false;
+
+    const QVariantMap ratio{{"numerator", "La"}, {"denominator", "Yb"}, {"normalization_table_id", "chondrite_c1"}};
+    window->register_custom_trace_ratio(ratio, "x", second);
+    window->register_custom_trace_ratio(ratio, "y", second);
+    ASSERT_EQ(window->project->custom_derived_variables.size(), 1u);
+    EXPECT_TRUE(window->project_modified);
+    const QString label = window->project->custom_derived_variables.begin()->second.display_label();
+    EXPECT_EQ(second->x_variable_combo->currentText(), label);
+    EXPECT_EQ(second->y_variable_combo->currentText(), label);
+    EXPECT_GE(fixed->x_variable_combo->findText(label), 0);
+
+    // An incomplete definition is ignored.
+    window->register_custom_trace_ratio(QVariantMap{{"numerator", "La"}}, "x", second);
+    EXPECT_EQ(window->project->custom_derived_variables.size(), 1u);
+}
+
+TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    auto dataset = std::make_shared<Dataset>();
+    dataset->id = "d1";
+    dataset->name = "d1";
+    dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
+    window->project->add_datasets({dataset});
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->project_modified = false;
+
+    // Cancelled: nothing saved.
+    window->ask_save_view = [](QWidget*, const QString&) { return std::optional<SaveViewAnswer>(); };
+    window->save_current_view();
+    EXPECT_TRUE(window->project->views.empty());
+
+    QString offered;
+    window->ask_save_view = [&offered](QWidget*, const QString& name) {
+        offered = name;
+        return std::optional<SaveViewAnswer>(SaveViewAnswer{.name = "  ", .view_type = "static"});
+    };
+    window->save_current_view();
+    EXPECT_EQ(offered, "TAS");
+    ASSERT_EQ(window->project->views.size(), 1u);
+    const ViewPtr view = window->project->views.begin()->second;
+    EXPECT_EQ(view->name, "TAS");  // a blank name falls back to the page's name
+    EXPECT_TRUE(window->project_modified);
+    ASSERT_FALSE(boxes.informations.isEmpty());
+    EXPECT_EQ(boxes.informations.back(), "Vista 'TAS' guardada con 2 muestra(s).");
+
+    const int tabs = window->diagram_tabs->count();
+    window->open_view(view->id);
+    ASSERT_EQ(window->diagram_tabs->count(), tabs + 1);
+    const DiagramInstancePtr opened = window->_diagram_instance_for_widget(window->diagram_tabs->currentWidget());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name, "TAS");
+    EXPECT_TRUE(is_view_diagram_instance(opened.get()));
+
+    boxes.answer_yes = false;
+    window->delete_view(view->id);
+    EXPECT_EQ(window->project->views.size(), 1u);
+    ASSERT_FALSE(boxes.questions.empty());
+    EXPECT_EQ(boxes.questions.back().title, "Eliminar vista");
+    EXPECT_TRUE(boxes.questions.back().default_no);
+    boxes.answer_yes = true;
+    window->delete_view(view->id);
+    EXPECT_TRUE(window->project->views.empty());
+    // The page opened from it stays.
+    EXPECT_TRUE(window->project->diagram_instances.contains(opened->id));
+
+    window->open_view(view->id);
+    EXPECT_EQ(boxes.plain_warnings.back(), "La vista guardada ya no existe.");
+    EXPECT_EQ(window->diagram_tabs->count(), tabs + 1);
+
+    // A sample picked in the Views panel becomes the only selection; unknown ids change nothing.
+    window->selected_sample_ids = {"s1", "s2"};
+    window->select_single_sample_from_view(dataset->samples[1]->sample_id);
+    EXPECT_EQ(window->selected_sample_ids, QSet<QString>({dataset->samples[1]->sample_id}));
+    window->select_single_sample_from_view("no-such-sample");
+    EXPECT_EQ(window->selected_sample_ids, QSet<QString>({dataset->samples[1]->sample_id}));
+
+    // Without a diagram instance behind the current tab nothing is asked.
+    window->diagram_tabs->clear();
+    bool asked = false;
+    window->ask_save_view = [&asked](QWidget*, const QString&) {
+        asked = true;
+        return std::optional<SaveViewAnswer>();
+    };
+    window->save_current_view();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(boxes.informations.back(), "Selecciona una instancia de diagrama para guardar una vista.");
+}
