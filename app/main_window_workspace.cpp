@@ -15,6 +15,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/piper_page.h"
 #include "ui/stiff_page.h"
@@ -229,6 +230,8 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
         generic->custom_ratio_specs = project->custom_derived_variables;
         push_samples(generic, samples, styles, selected_sample_ids);
     }
+    else if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page))
+        push_samples(multielement, samples, styles, selected_sample_ids);
 }
 
 void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page)
@@ -611,6 +614,8 @@ void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id
     else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->set_selected_sample_ids(selected_sample_ids);
     else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
         generic->set_selected_sample_ids(selected_sample_ids);
+    else if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page))
+        multielement->set_selected_sample_ids(selected_sample_ids);
 }
 
 void VaroniteMainWindow::open_custom_template_builder()
@@ -678,6 +683,7 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
     if (auto* tas = qobject_cast<TasDiagramWidget*>(widget)) wire_selection(this, tas);
     else if (auto* afm = qobject_cast<AfmDiagramWidget*>(widget)) wire_selection(this, afm);
     else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(widget)) wire_selection(this, pearce);
+    else if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(widget)) wire_selection(this, multielement);
     else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
         wire_selection(this, generic);
         QPointer<QWidget> weak(widget);
@@ -699,6 +705,8 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
         connect(piper, &PiperDiagramWidget::table_context_changed, this, refresh_columns);
     if (auto* stiff = qobject_cast<StiffDiagramWidget*>(widget))
         connect(stiff, &StiffDiagramWidget::table_context_changed, this, refresh_columns);
+    if (auto* spider = qobject_cast<SpiderDiagramWidget*>(widget))
+        connect(spider, &SpiderDiagramWidget::table_context_changed, this, refresh_columns);
     // Run-time pages come and go: they get the filter but stay out of the list of
     // fixed targets, which would otherwise keep pointers to deleted pages.
     widget->installEventFilter(this);
