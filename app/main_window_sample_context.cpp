@@ -4,8 +4,12 @@
 
 #include "app/main_window.h"
 
+#include "app/sample_context_controller.h"
+#include "app/sample_table_view.h"
+
 #include "core/errors.h"
 #include "core/project.h"
+#include "core/sample_filters.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
@@ -17,8 +21,138 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
 
 namespace varonite {
+
+namespace {
+
+// The window's side of the active sample context: the controller asks it for the
+// current page, its instance and the table, and it hands highlights and samples to the
+// pages. It lives as a child of the window and reads the window's fields live.
+class WindowSampleContext : public QObject, public SampleContextHost {
+public:
+    explicit WindowSampleContext(VaroniteMainWindow* window)
+        : QObject(window), window_(window), controller_(window->project, *this)
+    {
+        setObjectName(QStringLiteral("varonite-sample-context"));
+    }
+
+    // The controller on the window's current project and shared selection; `sync_back`
+    // writes what it changed into the window's fields.
+    SampleContextController& begin()
+    {
+        if (controller_.project() != window_->project) controller_.set_project(window_->project);
+        controller_.set_shared_selection(window_->selected_sample_ids);
+        controller_.set_style_target(window_->active_style_target == ActiveStyleTarget::SAMPLE_SELECTION
+                                         ? ContextStyleTarget::SAMPLE_SELECTION
+                                     : window_->active_style_target == ActiveStyleTarget::NONE
+                                         ? ContextStyleTarget::NONE
+                                         : ContextStyleTarget::OTHER);
+        return controller_;
+    }
+    void sync_back()
+    {
+        window_->selected_sample_ids = controller_.shared_selection();
+        if (controller_.style_target() == ContextStyleTarget::SAMPLE_SELECTION)
+            window_->active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
+        else if (controller_.style_target() == ContextStyleTarget::NONE)
+            window_->active_style_target = ActiveStyleTarget::NONE;
+        window_->_hidden_visibility_generation = controller_.hidden_generation();
+    }
+
+    QObject* active_page() const override
+    {
+        QWidget* page = window_->diagram_tabs ? window_->diagram_tabs->currentWidget() : nullptr;
+        if (!page) return nullptr;
+        for (QWidget* known : window_->_diagram_widgets())
+            if (known == page) return page;
+        return nullptr;
+    }
+    std::shared_ptr<DiagramInstance> instance_for_page(QObject* page) const override
+    {
+        return window_->_diagram_instance_for_widget(qobject_cast<QWidget*>(page));
+    }
+    void set_page_selection(QObject* page, const QSet<QString>& sample_ids) override
+    {
+        if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) tas->set_selected_sample_ids(sample_ids);
+        if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) afm->set_selected_sample_ids(sample_ids);
+        if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->set_selected_sample_ids(sample_ids);
+        if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) generic->set_selected_sample_ids(sample_ids);
+    }
+    bool set_page_samples(QObject* page, const std::vector<SamplePtr>& samples,
+                          const QSet<QString>& selection) override
+    {
+        const auto& styles = window_->project->group_styles;
+        if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) {
+            tas->set_samples(samples);
+            tas->set_group_styles(styles);
+        } else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) {
+            afm->set_samples(samples);
+            afm->set_group_styles(styles);
+        } else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) {
+            pearce->set_samples(samples);
+            pearce->set_group_styles(styles);
+        } else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) {
+            generic->custom_ratio_specs = window_->project->custom_derived_variables;
+            generic->set_samples(samples);
+            generic->set_group_styles(styles);
+        } else {
+            return false;
+        }
+        set_page_selection(page, selection);
+        return true;
+    }
+
+    bool table_split_mode() const override
+    {
+        return window_->table_view_mode == QLatin1String(TABLE_VIEW_SPLIT);
+    }
+    // The table models do not map rows to samples yet; until they do, the table side
+    // contributes no ids and takes none.
+    QSet<QString> visible_table_sample_ids() const override { return {}; }
+    QSet<QString> selected_table_sample_ids() const override { return {}; }
+    bool table_has_selection() const override
+    {
+        const QItemSelectionModel* model = window_->table_view ? window_->table_view->selectionModel() : nullptr;
+        return model && model->hasSelection();
+    }
+    QList<int> select_table_rows(const QSet<QString>& sample_ids, bool scroll_to_selection) override
+    {
+        (void)sample_ids;
+        (void)scroll_to_selection;
+        QTableView* view = window_->table_view;
+        QItemSelectionModel* model = view ? view->selectionModel() : nullptr;
+        if (!model) return {};
+        // The flag ends false on every path, also when it was already set.
+        window_->_syncing_selection = true;
+        {
+            const QSignalBlocker model_blocker(model);
+            const QSignalBlocker view_blocker(view);
+            model->clearSelection();
+            model->clearCurrentIndex();
+        }
+        window_->_syncing_selection = false;
+        view->viewport()->update();
+        return {};
+    }
+    void hidden_count_changed(int) override { window_->_update_hidden_samples_controls(); }
+    void clear_group_legend_selection() override { window_->clear_group_legend_selection(); }
+
+private:
+    VaroniteMainWindow* window_;
+    SampleContextController controller_;
+};
+
+WindowSampleContext& sample_context_of(VaroniteMainWindow* window)
+{
+    auto* existing = window->findChild<QObject*>(QStringLiteral("varonite-sample-context"), Qt::FindDirectChildrenOnly);
+    if (auto* context = dynamic_cast<WindowSampleContext*>(existing)) return *context;
+    return *new WindowSampleContext(window);
+}
+
+}  // namespace
 
 std::vector<QWidget*> VaroniteMainWindow::_diagram_widgets() const
 {
@@ -45,8 +179,13 @@ void VaroniteMainWindow::_on_diagram_tab_changed()
         _pending_sample_context_sync = true;
         return;
     }
-    // Switching the sample context to the new page is filled by the active sample
-    // context work.
+    // The new page takes the hidden change it missed and its own context's selection.
+    WindowSampleContext& context = sample_context_of(this);
+    SampleContextController& controller = context.begin();
+    controller.refresh_active_page_if_stale();
+    controller.apply_selection_to_active_page();
+    context.sync_back();
+    _update_hidden_samples_controls();
 }
 
 void VaroniteMainWindow::_sync_active_diagram_zoom_control()
@@ -162,22 +301,24 @@ void VaroniteMainWindow::_specific_sample_filter_changed(int index)
 
 void VaroniteMainWindow::_table_hidden_samples_changed(const QSet<QString>& sample_ids, bool hidden)
 {
-    // Filled by the active sample context work.
-    (void)sample_ids;
-    (void)hidden;
+    WindowSampleContext& context = sample_context_of(this);
+    context.begin().set_samples_hidden(sample_ids, hidden, QStringLiteral("table_cell"));
+    context.sync_back();
 }
 
 void VaroniteMainWindow::_update_hidden_samples_controls()
 {
     if (!hidden_samples_count_label || !clear_hidden_samples_button) return;
-    const auto hidden = static_cast<int>(project->existing_hidden_sample_ids().size());
+    const auto hidden = static_cast<int>(sample_context_of(this).begin().current_hidden_ids().size());
     hidden_samples_count_label->setText(QStringLiteral("Hidden: ") + QString::number(hidden));
     clear_hidden_samples_button->setEnabled(hidden > 0);
 }
 
 void VaroniteMainWindow::clear_hidden_samples()
 {
-    // Filled by the active sample context work.
+    WindowSampleContext& context = sample_context_of(this);
+    context.begin().clear_hidden_samples();
+    context.sync_back();
 }
 
 void VaroniteMainWindow::refresh_tas_samples()
@@ -219,26 +360,31 @@ void VaroniteMainWindow::refresh_tas_samples()
         throw;
     }
     _refreshing_samples = false;
+    // Every page now holds fresh samples: none is stale any more.
+    SampleContextController& controller = sample_context_of(this).begin();
+    for (QWidget* page : _diagram_widgets()) controller.stamp_page(page);
     _update_hidden_samples_controls();
 }
 
 void VaroniteMainWindow::select_sample_from_tas(const QString& sample_id, bool toggle)
 {
-    // Filled by the active sample context work.
-    (void)sample_id;
-    (void)toggle;
+    WindowSampleContext& context = sample_context_of(this);
+    context.begin().sample_clicked(sample_id, toggle);
+    context.sync_back();
 }
 
 void VaroniteMainWindow::select_samples_from_rubber_band(const QSet<QString>& sample_ids, int modifiers)
 {
-    // Filled by the active sample context work.
-    (void)sample_ids;
-    (void)modifiers;
+    WindowSampleContext& context = sample_context_of(this);
+    context.begin().rubber_band_selected(sample_ids, modifiers);
+    context.sync_back();
 }
 
 void VaroniteMainWindow::clear_selected_samples()
 {
-    // Filled by the active sample context work.
+    WindowSampleContext& context = sample_context_of(this);
+    context.begin().clear_selection();
+    context.sync_back();
 }
 
 void VaroniteMainWindow::sync_selection_from_groups()

@@ -1,0 +1,91 @@
+// The main window's active sample context: a click or rubber band on a page selects
+// samples, the active page shows the halo, another page takes the selection when it is
+// shown, and a hidden change redraws a stale page once.
+
+#include "main_window_test_support.h"
+
+#include "core/project.h"
+#include "ui/afm_graphics_view.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/resizable_diagram_view.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+
+constexpr int SHIFT = 0x02000000;
+
+SamplePtr sample(const QString& id, double sio2)
+{
+    Sample made{.name = id.toUpper(), .sample_id = id, .dataset_id = "ds"};
+    made.chemistry.insert_or_assign("SiO2", sio2);
+    made.chemistry.insert_or_assign("Na2O", 3.0);
+    made.chemistry.insert_or_assign("K2O", 1.0);
+    return std::make_shared<Sample>(std::move(made));
+}
+
+}  // namespace
+
+TEST(MainWindowSampleContext, PageGesturesSelectAndEveryPageShowsTheHalo)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
+    window->refresh_tas_samples();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(afm, nullptr);
+    ASSERT_EQ(window->diagram_tabs->currentWidget(), window->tas_widget);
+
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+    EXPECT_EQ(window->tas_widget->view->selected_sample_ids, (QSet<QString>{"a"}));
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
+
+    // The other page takes the selection when it is shown.
+    window->diagram_tabs->setCurrentWidget(afm);
+    EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a"}));
+
+    Q_EMIT afm->view->rubber_band_selected({"b", "ghost"}, SHIFT);
+    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b"}));
+    EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a", "b"}));
+
+    Q_EMIT afm->view->empty_left_clicked();
+    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_TRUE(afm->view->selected_sample_ids.isEmpty());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
+}
+
+TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenShown)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
+    window->refresh_tas_samples();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(afm, nullptr);
+    ASSERT_EQ(afm->view->samples.size(), 3u);
+
+    window->_table_hidden_samples_changed({"b"}, true);
+    EXPECT_EQ(window->project->hidden_sample_ids, (QSet<QString>{"b"}));
+    EXPECT_EQ(window->tas_widget->view->samples.size(), 2u);
+    EXPECT_EQ(afm->view->samples.size(), 3u);  // stale until shown
+    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 1"));
+    EXPECT_TRUE(window->clear_hidden_samples_button->isEnabled());
+
+    window->diagram_tabs->setCurrentWidget(afm);
+    EXPECT_EQ(afm->view->samples.size(), 2u);
+
+    window->clear_hidden_samples();
+    EXPECT_TRUE(window->project->hidden_sample_ids.isEmpty());
+    EXPECT_EQ(afm->view->samples.size(), 3u);
+    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 0"));
+    EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
+}
