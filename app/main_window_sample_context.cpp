@@ -330,6 +330,11 @@ void VaroniteMainWindow::refresh_tas_samples()
     // projection are filled by the active sample context work.
     try {
         project->ensure_group_styles_for_samples();
+        {
+            WindowSampleContext& context = sample_context_of(this);
+            context.begin().prune_selections_to_existing();
+            context.sync_back();
+        }
         const std::vector<SamplePtr> samples = project->all_samples();
         for (QWidget* page : _diagram_widgets()) {
             if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) {

@@ -1,5 +1,6 @@
 #include "app/sample_context_controller.h"
 
+#include "core/interface_text.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
@@ -31,6 +32,38 @@ QStringList sorted_list(const QSet<QString>& ids)
 }
 
 }  // namespace
+
+std::vector<SampleFilterComboEntry> sample_filter_combo_entries(const Project& project, QStringView language)
+{
+    std::vector<SampleFilterComboEntry> entries;
+    entries.push_back({false, translate_text(QStringLiteral("Sin filtro"), language), std::nullopt});
+    entries.push_back({true, QString(), std::nullopt});
+    for (const auto& [id, preset] : builtin_sample_filters())
+        entries.push_back({false, translate_text(preset.name, language), id});
+    std::vector<std::pair<QString, const SampleFilterPreset*>> user;
+    for (const auto& [id, preset] : project.sample_filter_presets)
+        if (!preset.built_in) user.emplace_back(preset.name.toCaseFolded(), &preset);
+    if (user.empty()) return entries;
+    // Stable, so equal folded names keep the catalogue's order.
+    std::stable_sort(user.begin(), user.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries.push_back({true, QString(), std::nullopt});
+    for (const auto& entry : user) entries.push_back({false, entry.second->name, entry.second->id});
+    return entries;
+}
+
+std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    return runs;
+}
 
 SampleContextController::SampleContextController(std::shared_ptr<Project> project, SampleContextHost& host,
                                                  QObject* parent)
@@ -100,6 +133,21 @@ QSet<QString> SampleContextController::selection_for_page(QObject* page) const
 {
     if (!page) return shared_selection_;
     return selection_for_instance(host_.instance_for_page(page).get());
+}
+
+void SampleContextController::prune_selections_to_existing()
+{
+    shared_selection_.intersect(ids_of(project_->all_samples()));
+    for (const auto& [id, instance] : project_->diagram_instances) {
+        if (!instance || !is_view_diagram_instance(instance.get()) || instance->selected_sample_ids.isEmpty()) continue;
+        // A View owns local copies that are not among the project's samples: pruning to
+        // the project would drop them from its selection at every refresh.
+        const QSet<QString> own = resolve_all_sample_ids_for_diagram(*project_, *instance);
+        QStringList kept;
+        for (const QString& sample_id : instance->selected_sample_ids)
+            if (own.contains(sample_id)) kept.append(sample_id);
+        instance->selected_sample_ids = kept;
+    }
 }
 
 QSet<QString> SampleContextController::merged_table_selection(const QSet<QString>& selected_ids,

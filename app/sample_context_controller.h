@@ -62,6 +62,21 @@ public:
     virtual void sync_style_controls_from_selection() {}
 };
 
+// One entry of a sample filter combo box: a separator, or a text with its filter id
+// (none for "Sin filtro").
+struct SampleFilterComboEntry {
+    bool separator = false;
+    QString text;
+    std::optional<QString> filter_id;
+};
+// "Sin filtro", a separator, the built-in filters (translated), then, when there are
+// any, a separator and the user filters sorted by case-folded name.
+std::vector<SampleFilterComboEntry> sample_filter_combo_entries(const Project& project, QStringView language);
+
+// Sorted, distinct rows grouped into runs of consecutive rows (first, last), so a table
+// takes a whole selection in one call.
+std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows);
+
 enum class ContextStyleTarget { NONE, SAMPLE_SELECTION, OTHER };
 
 class SampleContextController : public QObject {
@@ -88,6 +103,9 @@ public:
     QSet<QString> selection_for_page(QObject* page) const;
     // A change of the table's row selection turned into the context's new selection.
     // `modifiers` is the keyboard state held when the change arrived.
+    // After samples changed: the shared selection keeps only the project's samples, each
+    // View context's selection only the samples it owns or references (local copies too).
+    void prune_selections_to_existing();
     QSet<QString> merged_table_selection(const QSet<QString>& selected_ids, const QSet<QString>& deselected_ids,
                                          int modifiers) const;
 

@@ -309,3 +309,46 @@ TEST_F(SampleContext, FilterSummaryCountsTheContextsSamples)
     EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("Sin filtro (3 muestras)"));
     EXPECT_EQ(controller->filter_summary_text(view.get()), QStringLiteral("Sin filtro (2 muestras)"));
 }
+
+TEST_F(SampleContext, RefreshPruningKeepsAViewsLocalCopiesSelected)
+{
+    view->local_datasets = {
+        make_dataset(Dataset{.name = "local", .id = "local", .samples = {sample("L1", "local")}})};
+    view->selected_sample_ids = {"L1", "a", "gone"};
+    other_view->selected_sample_ids = {"c", "gone"};
+    controller->set_shared_selection({"a", "gone", "L1"});
+    controller->prune_selections_to_existing();
+    EXPECT_EQ(view->selected_sample_ids, (QStringList{"L1", "a"}));
+    EXPECT_EQ(other_view->selected_sample_ids, (QStringList{"c"}));
+    // The shared selection belongs to the project's samples only.
+    EXPECT_EQ(controller->shared_selection(), (QSet<QString>{"a"}));
+}
+
+TEST_F(SampleContext, FilterComboOrder)
+{
+    std::vector<SampleFilterComboEntry> entries = sample_filter_combo_entries(*project, u"es");
+    ASSERT_EQ(entries.size(), 8u);
+    EXPECT_EQ(entries[0].text, QStringLiteral("Sin filtro"));
+    EXPECT_FALSE(entries[0].filter_id.has_value());
+    EXPECT_TRUE(entries[1].separator);
+    EXPECT_EQ(entries[2].filter_id, BUILTIN_TAS_BASALT);
+    EXPECT_EQ(entries[7].filter_id, BUILTIN_IUGS_PICRITE);
+
+    for (const auto& [id, name] : {std::pair{"u1", "zeta"}, {"u2", "Alpha"}, {"u3", "beta"}, {"u4", "alpha"}})
+        project->sample_filter_presets.insert_or_assign(id, SampleFilterPreset{.id = id, .name = name});
+    entries = sample_filter_combo_entries(*project, u"es");
+    ASSERT_EQ(entries.size(), 13u);
+    EXPECT_TRUE(entries[8].separator);
+    QStringList user;
+    for (std::size_t i = 9; i < entries.size(); ++i) user.append(entries[i].text);
+    // Case-folded order; equal keys keep the catalogue's order.
+    EXPECT_EQ(user, (QStringList{"Alpha", "alpha", "beta", "zeta"}));
+}
+
+TEST(SampleContextRows, ConsecutiveRowRuns)
+{
+    using Runs = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(consecutive_row_runs({3, 4, 5, 9, 10}), (Runs{{3, 5}, {9, 10}}));
+    EXPECT_EQ(consecutive_row_runs({10, 9, 3, 3}), (Runs{{3, 3}, {9, 10}}));
+    EXPECT_TRUE(consecutive_row_runs({}).empty());
+}
