@@ -325,49 +325,21 @@ void VaroniteMainWindow::refresh_tas_samples()
 {
     if (_refreshing_samples) return;
     _refreshing_samples = true;
-    // The least the pages need: every sample of the project with the project's group
-    // styles. Per-instance samples, legend styles, filters, timing and the table
-    // projection are filled by the active sample context work.
+    // Each page gets its own instance's samples (hidden and filtered ones left out),
+    // the project's group styles and its own context's selection, and is stamped fresh.
+    // Per-page legend styles, timing lines and the table projection are not part of it.
     try {
         project->ensure_group_styles_for_samples();
-        {
-            WindowSampleContext& context = sample_context_of(this);
-            context.begin().prune_selections_to_existing();
-            context.sync_back();
-        }
-        const std::vector<SamplePtr> samples = project->all_samples();
-        for (QWidget* page : _diagram_widgets()) {
-            if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) {
-                tas->set_samples(samples);
-                tas->set_group_styles(project->group_styles);
-                tas->set_selected_sample_ids(selected_sample_ids);
-            }
-            if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) {
-                pearce->set_samples(samples);
-                pearce->set_group_styles(project->group_styles);
-                pearce->set_selected_sample_ids(selected_sample_ids);
-            }
-            if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) {
-                afm->set_samples(samples);
-                afm->set_group_styles(project->group_styles);
-                afm->set_selected_sample_ids(selected_sample_ids);
-            }
-            if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) {
-                // The project's custom ratios first, so one render shows them listed.
-                generic->custom_ratio_specs = project->custom_derived_variables;
-                generic->set_samples(samples);
-                generic->set_group_styles(project->group_styles);
-                generic->set_selected_sample_ids(selected_sample_ids);
-            }
-        }
+        WindowSampleContext& context = sample_context_of(this);
+        SampleContextController& controller = context.begin();
+        controller.prune_selections_to_existing();
+        context.sync_back();
+        for (QWidget* page : _diagram_widgets()) controller.refresh_page(page);
     } catch (...) {
         _refreshing_samples = false;
         throw;
     }
     _refreshing_samples = false;
-    // Every page now holds fresh samples: none is stale any more.
-    SampleContextController& controller = sample_context_of(this).begin();
-    for (QWidget* page : _diagram_widgets()) controller.stamp_page(page);
     _update_hidden_samples_controls();
 }
 
