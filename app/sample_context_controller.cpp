@@ -88,9 +88,32 @@ std::shared_ptr<DiagramInstance> SampleContextController::active_view_instance()
     return is_view_diagram_instance(instance.get()) ? instance : nullptr;
 }
 
+class SampleContextController::ValidIdsScope {
+public:
+    explicit ValidIdsScope(const SampleContextController& controller) : controller_(controller)
+    {
+        ++controller_.valid_ids_scope_depth_;
+    }
+    ~ValidIdsScope()
+    {
+        if (--controller_.valid_ids_scope_depth_ == 0) controller_.valid_ids_cache_.clear();
+    }
+    ValidIdsScope(const ValidIdsScope&) = delete;
+    ValidIdsScope& operator=(const ValidIdsScope&) = delete;
+
+private:
+    const SampleContextController& controller_;
+};
+
 QSet<QString> SampleContextController::valid_ids_for_instance(const DiagramInstance& instance) const
 {
-    return ids_of(resolve_table_samples_for_diagram(*project_, instance).samples);
+    if (valid_ids_scope_depth_ > 0) {
+        const auto it = valid_ids_cache_.constFind(&instance);
+        if (it != valid_ids_cache_.constEnd()) return it.value();
+    }
+    QSet<QString> ids = ids_of(resolve_table_samples_for_diagram(*project_, instance).samples);
+    if (valid_ids_scope_depth_ > 0) valid_ids_cache_.insert(&instance, ids);
+    return ids;
 }
 
 QSet<QString> SampleContextController::current_context_sample_ids() const
@@ -175,6 +198,7 @@ QSet<QString> SampleContextController::merged_table_selection(const QSet<QString
 void SampleContextController::selection_from_table(const QSet<QString>& selected_ids,
                                                    const QSet<QString>& deselected_ids, int modifiers)
 {
+    const ValidIdsScope scope(*this);
     set_current_selection(merged_table_selection(selected_ids, deselected_ids, modifiers));
     const QSet<QString> selection = current_selection();
     if (!selection.isEmpty()) {
@@ -190,6 +214,7 @@ void SampleContextController::selection_from_table(const QSet<QString>& selected
 
 void SampleContextController::sample_clicked(const QString& sample_id, bool toggle)
 {
+    const ValidIdsScope scope(*this);
     host_.clear_active_annotation_selection();
     host_.clear_group_legend_selection();
     QSet<QString> selection = current_selection();
@@ -209,6 +234,7 @@ void SampleContextController::sample_clicked(const QString& sample_id, bool togg
 
 void SampleContextController::rubber_band_selected(const QSet<QString>& sample_ids, int modifiers)
 {
+    const ValidIdsScope scope(*this);
     QSet<QString> rectangle = sample_ids;
     rectangle.intersect(current_context_sample_ids());
     const QSet<QString> combined = combine_rubber_band_selection(current_selection(), rectangle, modifiers);
@@ -225,6 +251,7 @@ void SampleContextController::rubber_band_selected(const QSet<QString>& sample_i
 
 void SampleContextController::clear_selection()
 {
+    const ValidIdsScope scope(*this);
     if (current_selection().isEmpty() && !host_.table_has_selection()) return;
     set_current_selection({});
     apply_selection_to_active_page();
@@ -234,11 +261,13 @@ void SampleContextController::clear_selection()
 
 QList<int> SampleContextController::sync_table_selection(bool scroll_to_selection)
 {
+    const ValidIdsScope scope(*this);
     return host_.select_table_rows(current_selection(), scroll_to_selection);
 }
 
 void SampleContextController::apply_selection_to_active_page()
 {
+    const ValidIdsScope scope(*this);
     QObject* page = host_.active_page();
     if (!page) return;
     host_.set_page_selection(page, selection_for_page(page));
@@ -263,6 +292,7 @@ QSet<QString> SampleContextController::set_samples_hidden(const QSet<QString>& i
 
 void SampleContextController::set_selected_samples_hidden(bool hidden)
 {
+    const ValidIdsScope scope(*this);
     QSet<QString> ids = current_selection();
     if (ids.isEmpty()) ids = host_.selected_table_sample_ids();
     if (ids.isEmpty()) return;
@@ -279,6 +309,7 @@ void SampleContextController::clear_hidden_samples()
 
 void SampleContextController::plot_only_selected_samples()
 {
+    const ValidIdsScope scope(*this);
     QSet<QString> ids = current_selection();
     if (ids.isEmpty()) ids = host_.selected_table_sample_ids();
     const DiagramInstancePtr instance = active_view_instance();

@@ -145,6 +145,12 @@ private:
     void refresh_after_hidden_change(const QSet<QString>& changed, const QString& origin);
     quint64 page_serial(QObject* page) const;
 
+    // While one operation runs, the samples a View lists cannot change: their ids are
+    // resolved once per operation instead of at every read and write.
+    class ValidIdsScope;
+    mutable int valid_ids_scope_depth_ = 0;
+    mutable QHash<const DiagramInstance*, QSet<QString>> valid_ids_cache_;
+
     std::shared_ptr<Project> project_;
     SampleContextHost& host_;
     QSet<QString> shared_selection_;
