@@ -20,6 +20,7 @@
 #include "ui/tas_graphics_view.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -210,8 +211,37 @@ void VaroniteMainWindow::_install_passive_selection_clear_filters(const QList<QW
 
 bool VaroniteMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Which clicks on empty parts clear the transient selections is filled by the
-    // active sample context work.
+    // A left press that reaches a container itself landed on its empty background (no
+    // child under the cursor took it): nothing is to stay selected. The press goes on.
+    if (event && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched) {
+        const QObject* fixed_pages[] = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
+                                        harker_widget, fenner_widget, ree_widget,    spider_widget};
+        bool passive = watched == centralWidget() || watched == diagram_tabs ||
+                       (watched->isWidgetType() && watched->objectName() == QLatin1String("sampleTablePanel"));
+        for (const QObject* page : fixed_pages) passive = passive || (page && watched == page);
+        if (passive) {
+            WindowSampleContext& context = sample_context_of(this);
+            const QItemSelectionModel* rows = table_view ? table_view->selectionModel() : nullptr;
+            if (!context.begin().current_selection().isEmpty() || (rows && rows->hasSelection()))
+                clear_selected_samples();
+            if (active_style_target == ActiveStyleTarget::GROUP_STYLE) clear_group_legend_selection();
+            if (active_style_target == ActiveStyleTarget::POLYGON_ANNOTATION ||
+                active_style_target == ActiveStyleTarget::LINE_ANNOTATION ||
+                active_style_target == ActiveStyleTarget::TEXT_ANNOTATION) {
+                for (QWidget* page : _diagram_widgets()) {
+                    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) tas->view->clear_annotation_selection();
+                    if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) afm->clear_annotation_selection();
+                    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->clear_annotation_selection();
+                    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
+                        generic->clear_annotation_selection();
+                }
+            }
+            if (context.begin().current_selection().isEmpty() &&
+                active_style_target != ActiveStyleTarget::GROUP_STYLE)
+                active_style_target = ActiveStyleTarget::NONE;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

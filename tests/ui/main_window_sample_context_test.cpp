@@ -10,7 +10,9 @@
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -88,4 +90,26 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
     EXPECT_EQ(afm->view->samples.size(), 3u);
     EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 0"));
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
+}
+
+TEST(MainWindowSampleContext, LeftPressOnTheTabAreaClearsARightPressDoesNot)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50)}})});
+    window->refresh_tas_samples();
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    ASSERT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window->diagram_tabs, &right);
+    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window->diagram_tabs, &left);
+    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_TRUE(window->tas_widget->view->selected_sample_ids.isEmpty());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
 }
