@@ -8,6 +8,7 @@
 #include "app/sample_table_view.h"
 
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "ui/grouped_diagram_tabs.h"
@@ -19,6 +20,8 @@
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -187,6 +190,7 @@ void VaroniteMainWindow::_on_diagram_tab_changed()
     controller.apply_selection_to_active_page();
     context.sync_back();
     _update_hidden_samples_controls();
+    _sync_sample_filter_panel_to_active_diagram();
 }
 
 void VaroniteMainWindow::_sync_active_diagram_zoom_control()
@@ -311,22 +315,135 @@ void VaroniteMainWindow::_open_sample_filter_dialog()
     }
 }
 
+
+// Filter panel helpers: the active page's instance, a definition id that still names a
+// definition, the stored rule copy of an id, and one combo box refilled in order.
+namespace {
+
+std::optional<QString> valid_filter_id(const Project& project, const QVariant& data)
+{
+    if (!data.isValid() || data.isNull()) return std::nullopt;
+    const QString id = data.toString().trimmed();
+    if (id.isEmpty() || !sample_filter_definition(project, id)) return std::nullopt;
+    return id;
+}
+
+std::optional<QString> config_text(const Record& config, const QString& key)
+{
+    if (!config.is_object()) return std::nullopt;
+    const auto it = config.find(key.toStdString());
+    if (it == config.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool config_flag(const Record& config, const QString& key)
+{
+    if (!config.is_object()) return false;
+    const auto it = config.find(key.toStdString());
+    return it != config.end() && it->is_boolean() && it->get<bool>();
+}
+
+void populate_filter_combo(QComboBox* box, const Project& project, const std::optional<QString>& selected)
+{
+    if (!box) return;
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (const SampleFilterComboEntry& entry : sample_filter_combo_entries(project, active_ui_language())) {
+        if (entry.separator)
+            box->insertSeparator(box->count());
+        else
+            box->addItem(entry.text, entry.filter_id ? QVariant(*entry.filter_id) : QVariant());
+    }
+    const int index = selected ? box->findData(*selected) : -1;
+    box->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+// Writes the rule copy and the definition id of `filter_id` into a diagram's state.
+void set_local_filter(const Project& project, Record& state, const std::optional<QString>& filter_id)
+{
+    state[LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString()] =
+        sample_filter_config_to_dict(sample_filter_config_for_id(project, filter_id));
+    if (filter_id)
+        state[LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = filter_id->toStdString();
+    else
+        state.erase(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString());
+}
+
+}  // namespace
+
 void VaroniteMainWindow::_global_sample_filter_changed(int index)
 {
-    // Filled by the active sample context work.
     (void)index;
+    if (!global_sample_filter_combo) return;
+    const DiagramInstancePtr instance =
+        diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
+    const std::optional<QString> filter_id = valid_filter_id(*project, global_sample_filter_combo->currentData());
+    if (instance && is_view_diagram_instance(instance.get())) {
+        // A View keeps its own filter; the project's global filter stays.
+        Record state = instance->config.is_object() ? instance->config : Record::object();
+        set_local_filter(*project, state, filter_id);
+        state[USE_LOCAL_SAMPLE_FILTER_KEY.toStdString()] = true;
+        instance->config = state;
+    } else {
+        project->active_sample_filter_preset_id = filter_id;
+        project->sample_filter_config = sample_filter_config_for_id(*project, filter_id);
+    }
+    refresh_tas_samples();
+    project_modified = true;
+    update_window_title();
+    _sync_sample_filter_panel_to_active_diagram();
 }
 
 void VaroniteMainWindow::_specific_sample_filter_toggled(bool enabled)
 {
-    // Filled by the active sample context work.
-    (void)enabled;
+    const DiagramInstancePtr instance =
+        diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
+    if (!instance || is_view_diagram_instance(instance.get())) return;
+    Record state = instance->config.is_object() ? instance->config : Record::object();
+    if (enabled) {
+        // Starts from the choice remembered at the last switch-off, else from the
+        // global filter.
+        std::optional<QString> selected;
+        if (state.contains(LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString())) {
+            const std::optional<QString> remembered = config_text(state, LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY);
+            selected = remembered ? valid_filter_id(*project, *remembered) : std::nullopt;
+        } else {
+            selected = project->active_sample_filter_preset_id;
+        }
+        state[USE_LOCAL_SAMPLE_FILTER_KEY.toStdString()] = true;
+        set_local_filter(*project, state, selected ? valid_filter_id(*project, *selected) : std::nullopt);
+    } else {
+        const std::optional<QString> current = config_text(state, LOCAL_SAMPLE_FILTER_PRESET_ID_KEY);
+        const std::optional<QString> remembered = current ? valid_filter_id(*project, *current) : std::nullopt;
+        state[LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = remembered.value_or(QString()).toStdString();
+        for (const QString& key : {USE_LOCAL_SAMPLE_FILTER_KEY, LOCAL_SAMPLE_FILTER_CONFIG_KEY,
+                                   LOCAL_SAMPLE_FILTER_PRESET_ID_KEY})
+            state.erase(key.toStdString());
+    }
+    instance->config = state;
+    refresh_tas_samples();
+    project_modified = true;
+    update_window_title();
+    _sync_sample_filter_panel_to_active_diagram();
 }
 
 void VaroniteMainWindow::_specific_sample_filter_changed(int index)
 {
-    // Filled by the active sample context work.
     (void)index;
+    const DiagramInstancePtr instance =
+        diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
+    if (!instance || is_view_diagram_instance(instance.get()) || !specific_sample_filter_check ||
+        !specific_sample_filter_check->isChecked() || !specific_sample_filter_combo)
+        return;
+    const std::optional<QString> filter_id = valid_filter_id(*project, specific_sample_filter_combo->currentData());
+    Record state = instance->config.is_object() ? instance->config : Record::object();
+    set_local_filter(*project, state, filter_id);
+    state[LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = filter_id.value_or(QString()).toStdString();
+    instance->config = state;
+    refresh_tas_samples();
+    project_modified = true;
+    update_window_title();
+    _sync_sample_filter_panel_to_active_diagram();
 }
 
 void VaroniteMainWindow::_table_hidden_samples_changed(const QSet<QString>& sample_ids, bool hidden)
@@ -413,7 +530,34 @@ void VaroniteMainWindow::clear_group_legend_selection()
 
 void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
 {
-    // Filled by the active sample context work.
+    if (!global_sample_filter_combo) return;
+    const DiagramInstancePtr instance =
+        diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
+    const bool is_view = instance && is_view_diagram_instance(instance.get());
+    const Record state = instance && instance->config.is_object() ? instance->config : Record::object();
+    const bool uses_specific = instance && !is_view && config_flag(state, USE_LOCAL_SAMPLE_FILTER_KEY);
+    const QString language = active_ui_language();
+    if (global_sample_filter_caption)
+        global_sample_filter_caption->setText(
+            translate_text(is_view ? QStringLiteral("Filtro de esta View") : QStringLiteral("Filtro global"), language));
+    if (specific_sample_filter_check) specific_sample_filter_check->setVisible(!is_view);
+    if (specific_sample_filter_combo) specific_sample_filter_combo->setVisible(!is_view);
+    if (view_filter_snapshot_label) view_filter_snapshot_label->setVisible(is_view);
+    const std::optional<QString> local_id = config_text(state, LOCAL_SAMPLE_FILTER_PRESET_ID_KEY);
+    populate_filter_combo(global_sample_filter_combo, *project,
+                          is_view ? local_id : project->active_sample_filter_preset_id);
+    if (specific_sample_filter_check) {
+        const QSignalBlocker blocker(specific_sample_filter_check);
+        specific_sample_filter_check->setChecked(uses_specific);
+    }
+    populate_filter_combo(specific_sample_filter_combo, *project,
+                          uses_specific ? local_id : project->active_sample_filter_preset_id);
+    if (specific_sample_filter_combo) specific_sample_filter_combo->setEnabled(uses_specific);
+    if (sample_filter_summary_label) {
+        const QString summary = sample_context_of(this).begin().filter_summary_text(instance.get());
+        sample_filter_summary_label->setText(summary);
+        _last_sample_filter_summary = summary;
+    }
 }
 
 }  // namespace varonite

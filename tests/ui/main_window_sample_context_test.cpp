@@ -5,11 +5,13 @@
 #include "main_window_test_support.h"
 
 #include "core/project.h"
+#include "core/sample_filters.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -112,4 +114,30 @@ TEST(MainWindowSampleContext, LeftPressOnTheTabAreaClearsARightPressDoesNot)
     EXPECT_TRUE(window->selected_sample_ids.isEmpty());
     EXPECT_TRUE(window->tas_widget->view->selected_sample_ids.isEmpty());
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
+}
+
+TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKeeps)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets({make_dataset(
+        Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 48), sample("b", 49), sample("c", 70)}})});
+    window->refresh_tas_samples();
+    window->_sync_sample_filter_panel_to_active_diagram();
+    QComboBox* combo = window->global_sample_filter_combo;
+    ASSERT_GE(combo->count(), 8);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Sin filtro"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    combo->setCurrentIndex(combo->findData(BUILTIN_TAS_BASALT));
+    EXPECT_EQ(window->project->active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_LT(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_EQ(combo->currentData().toString(), BUILTIN_TAS_BASALT);
+    EXPECT_NE(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
+
+    combo->setCurrentIndex(0);
+    EXPECT_FALSE(window->project->active_sample_filter_preset_id.has_value());
+    EXPECT_EQ(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 }
