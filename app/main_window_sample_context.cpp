@@ -171,13 +171,16 @@ std::vector<QWidget*> VaroniteMainWindow::_diagram_widgets() const
 void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()
 {
     _pending_sample_context_sync = false;
-    // Applying the active page's datasets, selection, hidden samples, legend and
-    // table state is filled by the active sample context work.
+    // The active page's datasets, legend and table state are switched by the table and
+    // legend work; the pages and the filter panel follow the active context here.
     refresh_tas_samples();
+    _sync_sample_filter_panel_to_active_diagram();
 }
 
 void VaroniteMainWindow::_on_diagram_tab_changed()
 {
+    // A search over the previous page's samples would jump into the wrong context.
+    if (sample_search_dialog && sample_search_dialog->isVisible()) sample_search_dialog->close();
     if (diagram_zoom_control) _sync_active_diagram_zoom_control();
     if (!_sample_context_sync_ready) {
         _pending_sample_context_sync = true;

@@ -141,3 +141,15 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
     EXPECT_EQ(window->tas_widget->view->samples.size(), 3u);
     EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 }
+
+TEST(MainWindowSampleContext, ATabChangeClosesTheSearchDialog)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    auto* search = new QWidget(window.get(), Qt::Dialog);
+    window->sample_search_dialog = search;
+    search->show();
+    ASSERT_TRUE(search->isVisible());
+    window->diagram_tabs->setCurrentWidget(window->afm_widget);
+    EXPECT_FALSE(search->isVisible());
+}
