@@ -141,7 +141,17 @@ public:
         view->viewport()->update();
         return {};
     }
-    void hidden_count_changed(int) override { window_->_update_hidden_samples_controls(); }
+    void hidden_count_changed(int) override
+    {
+        window_->_update_hidden_samples_controls();
+        // The filter line counts the samples that are not hidden.
+        if (window_->sample_filter_summary_label) {
+            QObject* page = active_page();
+            const QString summary = controller_.filter_summary_text(page ? instance_for_page(page).get() : nullptr);
+            window_->sample_filter_summary_label->setText(summary);
+            window_->_last_sample_filter_summary = summary;
+        }
+    }
     void clear_group_legend_selection() override { window_->clear_group_legend_selection(); }
 
 private:

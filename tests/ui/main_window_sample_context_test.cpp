@@ -83,6 +83,7 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
     EXPECT_EQ(afm->view->samples.size(), 3u);  // stale until shown
     EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 1"));
     EXPECT_TRUE(window->clear_hidden_samples_button->isEnabled());
+    EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (2 muestras)"));
 
     window->diagram_tabs->setCurrentWidget(afm);
     EXPECT_EQ(afm->view->samples.size(), 2u);
