@@ -12,6 +12,7 @@
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/groups_legend.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/kit_dialogs.h"
@@ -538,7 +539,20 @@ void VaroniteMainWindow::show_group_legend_context_menu(int row, const QPoint& g
 
 void VaroniteMainWindow::clear_group_legend_selection()
 {
-    // Filled by the active sample context work.
+    QItemSelectionModel* rows = groups_view ? groups_view->selectionModel() : nullptr;
+    if (!rows) return;
+    // Clearing emits selectionChanged; the legend's own handler ignores it while the
+    // flag is up, and the flag comes down on every path.
+    _syncing_style_target = true;
+    try {
+        rows->clearSelection();
+    } catch (...) {
+        _syncing_style_target = false;
+        throw;
+    }
+    _syncing_style_target = false;
+    selected_group_name.reset();
+    if (active_style_target == ActiveStyleTarget::GROUP_STYLE) active_style_target = ActiveStyleTarget::NONE;
 }
 
 void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()

@@ -154,3 +154,19 @@ TEST(MainWindowSampleContext, ATabChangeClosesTheSearchDialog)
     window->diagram_tabs->setCurrentWidget(window->afm_widget);
     EXPECT_FALSE(search->isVisible());
 }
+
+TEST(MainWindowSampleContext, ClearingTheLegendSelectionDropsOnlyAGroupTarget)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->selected_group_name = QStringLiteral("Basalts");
+    window->active_style_target = ActiveStyleTarget::GROUP_STYLE;
+    window->clear_group_legend_selection();
+    EXPECT_FALSE(window->selected_group_name.has_value());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
+    EXPECT_FALSE(window->_syncing_style_target);
+
+    window->active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
+    window->clear_group_legend_selection();
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
+}
