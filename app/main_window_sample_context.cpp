@@ -527,7 +527,16 @@ void VaroniteMainWindow::clear_selected_samples()
 
 void VaroniteMainWindow::sync_selection_from_groups()
 {
-    // Filled by the active sample context work.
+    if (_syncing_style_target) return;
+    const QItemSelectionModel* rows = groups_view ? groups_view->selectionModel() : nullptr;
+    if (!rows || rows->selectedRows().isEmpty()) {
+        // The legend lost its row: a group target ends, any other target stays.
+        selected_group_name.reset();
+        if (restore_legend_category_button) restore_legend_category_button->setEnabled(false);
+        if (active_style_target == ActiveStyleTarget::GROUP_STYLE) active_style_target = ActiveStyleTarget::NONE;
+        return;
+    }
+    // Making a picked category the style target needs the legend model's row styles.
 }
 
 void VaroniteMainWindow::show_group_legend_context_menu(int row, const QPoint& global_position)

@@ -169,4 +169,13 @@ TEST(MainWindowSampleContext, ClearingTheLegendSelectionDropsOnlyAGroupTarget)
     window->active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
     window->clear_group_legend_selection();
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
+
+    // The legend's own handler: an emptied legend ends a group target only.
+    window->selected_group_name = QStringLiteral("Basalts");
+    window->sync_selection_from_groups();
+    EXPECT_FALSE(window->selected_group_name.has_value());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
+    window->active_style_target = ActiveStyleTarget::GROUP_STYLE;
+    window->sync_selection_from_groups();
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
 }
