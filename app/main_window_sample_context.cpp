@@ -44,12 +44,19 @@ public:
         setObjectName(QStringLiteral("varonite-sample-context"));
     }
 
-    // The controller on the window's current project and shared selection; `sync_back`
-    // writes what it changed into the window's fields.
+    QSet<QString>& shared_selection_store() override { return window_->selected_sample_ids; }
+
+    // The controller on the window's current project and style target; `sync_back`
+    // writes the target and the generation it changed into the window's fields.
     SampleContextController& begin()
     {
-        if (controller_.project() != window_->project) controller_.set_project(window_->project);
-        controller_.set_shared_selection(window_->selected_sample_ids);
+        if (controller_.project() != window_->project) {
+            // A loaded project starts with its own context; the window already emptied
+            // its selection, so only the project pointer moves.
+            const QSet<QString> kept = window_->selected_sample_ids;
+            controller_.set_project(window_->project);
+            window_->selected_sample_ids = kept;
+        }
         controller_.set_style_target(window_->active_style_target == ActiveStyleTarget::SAMPLE_SELECTION
                                          ? ContextStyleTarget::SAMPLE_SELECTION
                                      : window_->active_style_target == ActiveStyleTarget::NONE
@@ -59,7 +66,6 @@ public:
     }
     void sync_back()
     {
-        window_->selected_sample_ids = controller_.shared_selection();
         if (controller_.style_target() == ContextStyleTarget::SAMPLE_SELECTION)
             window_->active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
         else if (controller_.style_target() == ContextStyleTarget::NONE)

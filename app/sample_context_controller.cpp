@@ -74,7 +74,7 @@ SampleContextController::SampleContextController(std::shared_ptr<Project> projec
 void SampleContextController::set_project(std::shared_ptr<Project> project)
 {
     project_ = std::move(project);
-    shared_selection_.clear();
+    host_.shared_selection_store().clear();
     style_target_ = ContextStyleTarget::NONE;
 }
 
@@ -126,7 +126,7 @@ QSet<QString> SampleContextController::current_context_sample_ids() const
 
 QSet<QString> SampleContextController::selection_for_instance(const DiagramInstance* instance) const
 {
-    if (!instance || !is_view_diagram_instance(instance)) return shared_selection_;
+    if (!instance || !is_view_diagram_instance(instance)) return host_.shared_selection_store();
     const QSet<QString> valid = valid_ids_for_instance(*instance);
     QSet<QString> ids;
     for (const QString& id : instance->selected_sample_ids)
@@ -149,18 +149,18 @@ void SampleContextController::set_current_selection(const QSet<QString>& ids)
         instance->selected_sample_ids = sorted_list(kept);
         return;
     }
-    shared_selection_ = ids;
+    host_.shared_selection_store() = ids;
 }
 
 QSet<QString> SampleContextController::selection_for_page(QObject* page) const
 {
-    if (!page) return shared_selection_;
+    if (!page) return host_.shared_selection_store();
     return selection_for_instance(host_.instance_for_page(page).get());
 }
 
 void SampleContextController::prune_selections_to_existing()
 {
-    shared_selection_.intersect(ids_of(project_->all_samples()));
+    host_.shared_selection_store().intersect(ids_of(project_->all_samples()));
     for (const auto& [id, instance] : project_->diagram_instances) {
         if (!instance || !is_view_diagram_instance(instance.get()) || instance->selected_sample_ids.isEmpty()) continue;
         // A View owns local copies that are not among the project's samples: pruning to

@@ -27,6 +27,8 @@ struct SampleFilterSummary;
 class SampleContextHost {
 public:
     virtual ~SampleContextHost() = default;
+    // Where the selection shared by every page outside a View lives.
+    virtual QSet<QString>& shared_selection_store() { return shared_selection_storage_; }
     // The current tab's diagram page, or null when the tab holds none.
     virtual QObject* active_page() const = 0;
     virtual std::shared_ptr<DiagramInstance> instance_for_page(QObject* page) const = 0;
@@ -60,6 +62,9 @@ public:
     virtual void clear_group_legend_selection() {}
     // The style bar shows the selected samples' style.
     virtual void sync_style_controls_from_selection() {}
+
+private:
+    QSet<QString> shared_selection_storage_;
 };
 
 // One entry of a sample filter combo box: a separator, or a text with its filter id
@@ -95,8 +100,8 @@ public:
     QSet<QString> valid_ids_for_instance(const DiagramInstance& instance) const;
 
     // ---- selection ----------------------------------------------------------------------
-    QSet<QString> shared_selection() const { return shared_selection_; }
-    void set_shared_selection(QSet<QString> ids) { shared_selection_ = std::move(ids); }
+    QSet<QString> shared_selection() const { return host_.shared_selection_store(); }
+    void set_shared_selection(QSet<QString> ids) { host_.shared_selection_store() = std::move(ids); }
     QSet<QString> selection_for_instance(const DiagramInstance* instance) const;
     QSet<QString> current_selection() const;
     void set_current_selection(const QSet<QString>& ids);
@@ -153,7 +158,6 @@ private:
 
     std::shared_ptr<Project> project_;
     SampleContextHost& host_;
-    QSet<QString> shared_selection_;
     ContextStyleTarget style_target_ = ContextStyleTarget::NONE;
     int hidden_generation_ = 0;
     // Stamps are keyed by a serial number given to each page on first sight and dropped
