@@ -1,0 +1,420 @@
+#include "app/sample_context_controller.h"
+
+#include "core/interface_text.h"
+#include "core/project.h"
+#include "core/sample_filters.h"
+#include "core/views.h"
+#include "ui/resizable_diagram_view.h"
+
+#include <algorithm>
+
+namespace varonite {
+
+namespace {
+
+constexpr int CONTROL_MODIFIER = 0x04000000;  // Qt::ControlModifier
+constexpr int SHIFT_MODIFIER = 0x02000000;    // Qt::ShiftModifier
+
+QSet<QString> ids_of(const std::vector<SamplePtr>& samples)
+{
+    QSet<QString> ids;
+    ids.reserve(static_cast<qsizetype>(samples.size()));
+    for (const SamplePtr& sample : samples)
+        if (sample) ids.insert(sample->sample_id);
+    return ids;
+}
+
+QStringList sorted_list(const QSet<QString>& ids)
+{
+    QStringList list(ids.begin(), ids.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+}  // namespace
+
+std::vector<SampleFilterComboEntry> sample_filter_combo_entries(const Project& project, QStringView language)
+{
+    std::vector<SampleFilterComboEntry> entries;
+    entries.push_back({false, translate_text(QStringLiteral("Sin filtro"), language), std::nullopt});
+    entries.push_back({true, QString(), std::nullopt});
+    for (const auto& [id, preset] : builtin_sample_filters())
+        entries.push_back({false, translate_text(preset.name, language), id});
+    std::vector<std::pair<QString, const SampleFilterPreset*>> user;
+    for (const auto& [id, preset] : project.sample_filter_presets)
+        if (!preset.built_in) user.emplace_back(preset.name.toCaseFolded(), &preset);
+    if (user.empty()) return entries;
+    // Stable, so equal folded names keep the catalogue's order.
+    std::stable_sort(user.begin(), user.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries.push_back({true, QString(), std::nullopt});
+    for (const auto& entry : user) entries.push_back({false, entry.second->name, entry.second->id});
+    return entries;
+}
+
+std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    return runs;
+}
+
+SampleContextController::SampleContextController(std::shared_ptr<Project> project, SampleContextHost& host,
+                                                 QObject* parent)
+    : QObject(parent), project_(std::move(project)), host_(host)
+{
+}
+
+void SampleContextController::set_project(std::shared_ptr<Project> project)
+{
+    project_ = std::move(project);
+    host_.shared_selection_store().clear();
+    style_target_ = ContextStyleTarget::NONE;
+}
+
+// ---- which context ---------------------------------------------------------------------
+
+std::shared_ptr<DiagramInstance> SampleContextController::active_view_instance() const
+{
+    QObject* page = host_.active_page();
+    if (!page) return nullptr;
+    DiagramInstancePtr instance = host_.instance_for_page(page);
+    return is_view_diagram_instance(instance.get()) ? instance : nullptr;
+}
+
+class SampleContextController::ValidIdsScope {
+public:
+    explicit ValidIdsScope(const SampleContextController& controller) : controller_(controller)
+    {
+        ++controller_.valid_ids_scope_depth_;
+    }
+    ~ValidIdsScope()
+    {
+        if (--controller_.valid_ids_scope_depth_ == 0) controller_.valid_ids_cache_.clear();
+    }
+    ValidIdsScope(const ValidIdsScope&) = delete;
+    ValidIdsScope& operator=(const ValidIdsScope&) = delete;
+
+private:
+    const SampleContextController& controller_;
+};
+
+QSet<QString> SampleContextController::valid_ids_for_instance(const DiagramInstance& instance) const
+{
+    if (valid_ids_scope_depth_ > 0) {
+        const auto it = valid_ids_cache_.constFind(&instance);
+        if (it != valid_ids_cache_.constEnd()) return it.value();
+    }
+    QSet<QString> ids = ids_of(resolve_table_samples_for_diagram(*project_, instance).samples);
+    if (valid_ids_scope_depth_ > 0) valid_ids_cache_.insert(&instance, ids);
+    return ids;
+}
+
+QSet<QString> SampleContextController::current_context_sample_ids() const
+{
+    if (const DiagramInstancePtr instance = active_view_instance()) return valid_ids_for_instance(*instance);
+    return ids_of(project_->all_samples());
+}
+
+// ---- selection ---------------------------------------------------------------------------
+
+QSet<QString> SampleContextController::selection_for_instance(const DiagramInstance* instance) const
+{
+    if (!instance || !is_view_diagram_instance(instance)) return host_.shared_selection_store();
+    const QSet<QString> valid = valid_ids_for_instance(*instance);
+    QSet<QString> ids;
+    for (const QString& id : instance->selected_sample_ids)
+        if (valid.contains(id)) ids.insert(id);
+    return ids;
+}
+
+QSet<QString> SampleContextController::current_selection() const
+{
+    return selection_for_instance(active_view_instance().get());
+}
+
+void SampleContextController::set_current_selection(const QSet<QString>& ids)
+{
+    if (const DiagramInstancePtr instance = active_view_instance()) {
+        const QSet<QString> valid = valid_ids_for_instance(*instance);
+        QSet<QString> kept;
+        for (const QString& id : ids)
+            if (valid.contains(id)) kept.insert(id);
+        instance->selected_sample_ids = sorted_list(kept);
+        return;
+    }
+    host_.shared_selection_store() = ids;
+}
+
+QSet<QString> SampleContextController::selection_for_page(QObject* page) const
+{
+    if (!page) return host_.shared_selection_store();
+    return selection_for_instance(host_.instance_for_page(page).get());
+}
+
+void SampleContextController::prune_selections_to_existing()
+{
+    host_.shared_selection_store().intersect(ids_of(project_->all_samples()));
+    for (const auto& [id, instance] : project_->diagram_instances) {
+        if (!instance || !is_view_diagram_instance(instance.get()) || instance->selected_sample_ids.isEmpty()) continue;
+        // A View owns local copies that are not among the project's samples: pruning to
+        // the project would drop them from its selection at every refresh.
+        const QSet<QString> own = resolve_all_sample_ids_for_diagram(*project_, *instance);
+        QStringList kept;
+        for (const QString& sample_id : instance->selected_sample_ids)
+            if (own.contains(sample_id)) kept.append(sample_id);
+        instance->selected_sample_ids = kept;
+    }
+}
+
+QSet<QString> SampleContextController::merged_table_selection(const QSet<QString>& selected_ids,
+                                                              const QSet<QString>& deselected_ids,
+                                                              int modifiers) const
+{
+    const QSet<QString> visible_selection = host_.selected_table_sample_ids();
+    // In the unified table the selected rows are the whole selection.
+    if (!host_.table_split_mode()) return visible_selection;
+    const bool ctrl = (modifiers & CONTROL_MODIFIER) != 0;
+    const bool shift = (modifiers & SHIFT_MODIFIER) != 0;
+    QSet<QString> result = current_selection();
+    if (ctrl) {
+        result.unite(visible_selection).unite(selected_ids);
+        if (!shift) result.subtract(deselected_ids);
+        return result;
+    }
+    // One sheet on screen: its rows become exactly what is selected now, the selection
+    // on the other sheets stays.
+    result.subtract(host_.visible_table_sample_ids());
+    result.unite(visible_selection);
+    return result;
+}
+
+void SampleContextController::selection_from_table(const QSet<QString>& selected_ids,
+                                                   const QSet<QString>& deselected_ids, int modifiers)
+{
+    const ValidIdsScope scope(*this);
+    set_current_selection(merged_table_selection(selected_ids, deselected_ids, modifiers));
+    const QSet<QString> selection = current_selection();
+    if (!selection.isEmpty()) {
+        host_.clear_active_annotation_selection();
+        host_.clear_group_legend_selection();
+        style_target_ = ContextStyleTarget::SAMPLE_SELECTION;
+    } else if (style_target_ == ContextStyleTarget::SAMPLE_SELECTION) {
+        style_target_ = ContextStyleTarget::NONE;
+    }
+    apply_selection_to_active_page();
+    if (!selection.isEmpty()) host_.sync_style_controls_from_selection();
+}
+
+void SampleContextController::sample_clicked(const QString& sample_id, bool toggle)
+{
+    const ValidIdsScope scope(*this);
+    host_.clear_active_annotation_selection();
+    host_.clear_group_legend_selection();
+    QSet<QString> selection = current_selection();
+    if (toggle) {
+        if (!selection.remove(sample_id)) selection.insert(sample_id);
+    } else {
+        selection = {sample_id};
+    }
+    set_current_selection(selection);
+    selection = current_selection();
+    host_.activate_table_for_sample_ids(selection);
+    sync_table_selection(true);
+    apply_selection_to_active_page();
+    style_target_ = selection.isEmpty() ? ContextStyleTarget::NONE : ContextStyleTarget::SAMPLE_SELECTION;
+    host_.sync_style_controls_from_selection();
+}
+
+void SampleContextController::rubber_band_selected(const QSet<QString>& sample_ids, int modifiers)
+{
+    const ValidIdsScope scope(*this);
+    QSet<QString> rectangle = sample_ids;
+    rectangle.intersect(current_context_sample_ids());
+    const QSet<QString> combined = combine_rubber_band_selection(current_selection(), rectangle, modifiers);
+    host_.clear_active_annotation_selection();
+    host_.clear_group_legend_selection();
+    set_current_selection(combined);
+    const QSet<QString> selection = current_selection();
+    host_.activate_table_for_sample_ids(selection);
+    sync_table_selection(false);
+    apply_selection_to_active_page();
+    style_target_ = selection.isEmpty() ? ContextStyleTarget::NONE : ContextStyleTarget::SAMPLE_SELECTION;
+    if (!selection.isEmpty()) host_.sync_style_controls_from_selection();
+}
+
+void SampleContextController::clear_selection()
+{
+    const ValidIdsScope scope(*this);
+    if (current_selection().isEmpty() && !host_.table_has_selection()) return;
+    set_current_selection({});
+    apply_selection_to_active_page();
+    sync_table_selection(false);
+    if (style_target_ == ContextStyleTarget::SAMPLE_SELECTION) style_target_ = ContextStyleTarget::NONE;
+}
+
+QList<int> SampleContextController::sync_table_selection(bool scroll_to_selection)
+{
+    const ValidIdsScope scope(*this);
+    return host_.select_table_rows(current_selection(), scroll_to_selection);
+}
+
+void SampleContextController::apply_selection_to_active_page()
+{
+    const ValidIdsScope scope(*this);
+    QObject* page = host_.active_page();
+    if (!page) return;
+    host_.set_page_selection(page, selection_for_page(page));
+}
+
+// ---- hidden samples --------------------------------------------------------------------------
+
+QSet<QString> SampleContextController::current_hidden_ids() const
+{
+    if (const DiagramInstancePtr instance = active_view_instance())
+        return QSet<QString>(instance->hidden_sample_ids.begin(), instance->hidden_sample_ids.end());
+    return project_->existing_hidden_sample_ids();
+}
+
+QSet<QString> SampleContextController::set_samples_hidden(const QSet<QString>& ids, bool hidden, const QString& origin)
+{
+    const DiagramInstancePtr instance = active_view_instance();
+    const QSet<QString> changed = set_samples_hidden_for_context(*project_, instance.get(), ids, hidden);
+    if (!changed.isEmpty()) refresh_after_hidden_change(changed, origin);
+    return changed;
+}
+
+void SampleContextController::set_selected_samples_hidden(bool hidden)
+{
+    const ValidIdsScope scope(*this);
+    QSet<QString> ids = current_selection();
+    if (ids.isEmpty()) ids = host_.selected_table_sample_ids();
+    if (ids.isEmpty()) return;
+    set_samples_hidden(ids, hidden, QStringLiteral("selected_samples_hidden"));
+}
+
+void SampleContextController::clear_hidden_samples()
+{
+    const QSet<QString> previous = current_hidden_ids();
+    if (previous.isEmpty()) return;
+    replace_hidden_sample_ids_for_context(*project_, active_view_instance().get(), {});
+    refresh_after_hidden_change(previous, QStringLiteral("clear_hidden_samples"));
+}
+
+void SampleContextController::plot_only_selected_samples()
+{
+    const ValidIdsScope scope(*this);
+    QSet<QString> ids = current_selection();
+    if (ids.isEmpty()) ids = host_.selected_table_sample_ids();
+    const DiagramInstancePtr instance = active_view_instance();
+    // In a local context the samples its table lists, so a sample hidden before that
+    // is not plotted any more can still be shown again.
+    const QSet<QString> existing =
+        instance ? valid_ids_for_instance(*instance) : ids_of(project_->all_samples());
+    ids.intersect(existing);
+    if (ids.isEmpty()) return;
+    const QSet<QString> previous = current_hidden_ids();
+    const QSet<QString> next = QSet<QString>(existing).subtract(ids);
+    set_current_selection(ids);
+    if (next != previous) {
+        replace_hidden_sample_ids_for_context(*project_, instance.get(), next);
+        const QSet<QString> changed = (QSet<QString>(previous).subtract(next)).unite(QSet<QString>(next).subtract(previous));
+        refresh_after_hidden_change(changed, QStringLiteral("plot_only_selected_samples"));
+    }
+    sync_table_selection(false);
+}
+
+void SampleContextController::refresh_after_hidden_change(const QSet<QString>& changed, const QString& origin)
+{
+    ++hidden_generation_;
+    host_.table_hidden_state_changed(changed, active_view_instance() != nullptr, origin);
+    host_.hidden_count_changed(static_cast<int>(current_hidden_ids().size()));
+    refresh_active_page_if_stale();
+}
+
+quint64 SampleContextController::page_serial(QObject* page) const
+{
+    const auto it = page_serials_.constFind(page);
+    if (it != page_serials_.constEnd()) return it.value();
+    const quint64 serial = next_page_serial_++;
+    page_serials_.insert(page, serial);
+    auto* self = const_cast<SampleContextController*>(this);
+    connect(page, &QObject::destroyed, self, [self, page, serial] {
+        self->page_serials_.remove(page);
+        self->page_generations_.remove(serial);
+    });
+    return serial;
+}
+
+int SampleContextController::page_generation(QObject* page) const
+{
+    const auto serial = page_serials_.constFind(page);
+    if (serial == page_serials_.constEnd()) return -1;
+    return page_generations_.value(serial.value(), -1);
+}
+
+void SampleContextController::stamp_page(QObject* page)
+{
+    if (page) page_generations_.insert(page_serial(page), hidden_generation_);
+}
+
+bool SampleContextController::page_is_stale(QObject* page) const
+{
+    return page_generation(page) < hidden_generation_;
+}
+
+bool SampleContextController::refresh_active_page_if_stale()
+{
+    if (hidden_generation_ <= 0) return false;
+    QObject* page = host_.active_page();
+    if (!page || !page_is_stale(page)) return false;
+    return refresh_page(page);
+}
+
+bool SampleContextController::refresh_page(QObject* page)
+{
+    if (!page) return false;
+    const DiagramInstancePtr instance = host_.instance_for_page(page);
+    std::vector<SamplePtr> samples;
+    if (instance) {
+        samples = samples_for_instance(*instance);
+    } else {
+        const QSet<QString> hidden = project_->existing_hidden_sample_ids();
+        for (const SamplePtr& sample : project_->all_samples())
+            if (!hidden.contains(sample->sample_id)) samples.push_back(sample);
+    }
+    if (!host_.set_page_samples(page, samples, selection_for_page(page))) return false;
+    stamp_page(page);
+    return true;
+}
+
+// ---- samples of a page and the filter summary ---------------------------------------------------
+
+std::vector<SamplePtr> SampleContextController::samples_for_instance(const DiagramInstance& instance) const
+{
+    return resolve_visible_samples_for_diagram(*project_, instance).samples;
+}
+
+QString SampleContextController::filter_summary_text(const DiagramInstance* instance) const
+{
+    std::vector<SamplePtr> samples;
+    QSet<QString> hidden;
+    if (instance && is_view_diagram_instance(instance)) {
+        samples = resolve_table_samples_for_diagram(*project_, *instance).samples;
+        hidden = QSet<QString>(instance->hidden_sample_ids.begin(), instance->hidden_sample_ids.end());
+    } else {
+        samples = project_->all_samples();
+        hidden = project_->existing_hidden_sample_ids();
+    }
+    std::erase_if(samples, [&hidden](const SamplePtr& sample) { return !sample || hidden.contains(sample->sample_id); });
+    const SampleFilterConfig config = get_effective_sample_filter_config(*project_, instance);
+    return sample_filter_summary_line(filter_samples(samples, config).second, config);
+}
+
+}  // namespace varonite

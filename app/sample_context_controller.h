@@ -1,0 +1,170 @@
+// The active sample context without any widget: which samples, selection and hidden
+// samples the active diagram page works with, and how a gesture on a page or in the
+// table changes them. The window implements the small host interface below; tests use
+// a fake host with a real Project.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace varonite {
+
+class Project;
+struct DiagramInstance;
+struct Sample;
+struct SampleFilterConfig;
+struct SampleFilterSummary;
+
+// What the controller needs of the window. Pages are named by their QObject so that the
+// controller can follow their lifetime; it never touches their widget side.
+class SampleContextHost {
+public:
+    virtual ~SampleContextHost() = default;
+    // Where the selection shared by every page outside a View lives.
+    virtual QSet<QString>& shared_selection_store() { return shared_selection_storage_; }
+    // The current tab's diagram page, or null when the tab holds none.
+    virtual QObject* active_page() const = 0;
+    virtual std::shared_ptr<DiagramInstance> instance_for_page(QObject* page) const = 0;
+    // Highlights the ids on the page without any signal coming back.
+    virtual void set_page_selection(QObject* page, const QSet<QString>& sample_ids) = 0;
+    // Gives the page fresh samples with its selection; false when the page takes none.
+    virtual bool set_page_samples(QObject* page, const std::vector<std::shared_ptr<Sample>>& samples,
+                                  const QSet<QString>& selection) = 0;
+
+    // The visible sample table.
+    virtual bool table_split_mode() const = 0;
+    virtual QSet<QString> visible_table_sample_ids() const = 0;
+    virtual QSet<QString> selected_table_sample_ids() const = 0;
+    virtual bool table_has_selection() const = 0;
+    // Selects the rows of the ids in one call, signals blocked; the rows selected.
+    virtual QList<int> select_table_rows(const QSet<QString>& sample_ids, bool scroll_to_selection) = 0;
+    // Shows in split mode the sheet that holds the first selected sample.
+    virtual void activate_table_for_sample_ids(const QSet<QString>& sample_ids) { (void)sample_ids; }
+    // The hidden state of the context changed: repaint the rows (project context) or
+    // rebuild the table (local context).
+    virtual void table_hidden_state_changed(const QSet<QString>& changed_ids, bool local_context, const QString& origin)
+    {
+        (void)changed_ids;
+        (void)local_context;
+        (void)origin;
+    }
+    virtual void hidden_count_changed(int hidden_count) { (void)hidden_count; }
+
+    // The other kinds of selection that a sample gesture drops.
+    virtual void clear_active_annotation_selection() {}
+    virtual void clear_group_legend_selection() {}
+    // The style bar shows the selected samples' style.
+    virtual void sync_style_controls_from_selection() {}
+
+private:
+    QSet<QString> shared_selection_storage_;
+};
+
+// One entry of a sample filter combo box: a separator, or a text with its filter id
+// (none for "Sin filtro").
+struct SampleFilterComboEntry {
+    bool separator = false;
+    QString text;
+    std::optional<QString> filter_id;
+};
+// "Sin filtro", a separator, the built-in filters (translated), then, when there are
+// any, a separator and the user filters sorted by case-folded name.
+std::vector<SampleFilterComboEntry> sample_filter_combo_entries(const Project& project, QStringView language);
+
+// Sorted, distinct rows grouped into runs of consecutive rows (first, last), so a table
+// takes a whole selection in one call.
+std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows);
+
+enum class ContextStyleTarget { NONE, SAMPLE_SELECTION, OTHER };
+
+class SampleContextController : public QObject {
+public:
+    SampleContextController(std::shared_ptr<Project> project, SampleContextHost& host, QObject* parent = nullptr);
+
+    void set_project(std::shared_ptr<Project> project);
+    const std::shared_ptr<Project>& project() const { return project_; }
+
+    // ---- which context ----------------------------------------------------------------
+    // The current page's instance when it keeps a local context (a View or an independent copy).
+    std::shared_ptr<DiagramInstance> active_view_instance() const;
+    // Ids of the samples of the current context's datasets.
+    QSet<QString> current_context_sample_ids() const;
+    // The samples that the instance's own table lists; their ids are its valid selection ids.
+    QSet<QString> valid_ids_for_instance(const DiagramInstance& instance) const;
+
+    // ---- selection ----------------------------------------------------------------------
+    QSet<QString> shared_selection() const { return host_.shared_selection_store(); }
+    void set_shared_selection(QSet<QString> ids) { host_.shared_selection_store() = std::move(ids); }
+    QSet<QString> selection_for_instance(const DiagramInstance* instance) const;
+    QSet<QString> current_selection() const;
+    void set_current_selection(const QSet<QString>& ids);
+    QSet<QString> selection_for_page(QObject* page) const;
+    // A change of the table's row selection turned into the context's new selection.
+    // `modifiers` is the keyboard state held when the change arrived.
+    // After samples changed: the shared selection keeps only the project's samples, each
+    // View context's selection only the samples it owns or references (local copies too).
+    void prune_selections_to_existing();
+    QSet<QString> merged_table_selection(const QSet<QString>& selected_ids, const QSet<QString>& deselected_ids,
+                                         int modifiers) const;
+
+    ContextStyleTarget style_target() const { return style_target_; }
+    void set_style_target(ContextStyleTarget target) { style_target_ = target; }
+
+    // Gestures.
+    void selection_from_table(const QSet<QString>& selected_ids, const QSet<QString>& deselected_ids, int modifiers);
+    void sample_clicked(const QString& sample_id, bool toggle);
+    void rubber_band_selected(const QSet<QString>& sample_ids, int modifiers);
+    void clear_selection();
+    QList<int> sync_table_selection(bool scroll_to_selection);
+    void apply_selection_to_active_page();
+
+    // ---- hidden samples -------------------------------------------------------------------
+    QSet<QString> current_hidden_ids() const;
+    QSet<QString> set_samples_hidden(const QSet<QString>& ids, bool hidden, const QString& origin);
+    void set_selected_samples_hidden(bool hidden);
+    void clear_hidden_samples();
+    void plot_only_selected_samples();
+
+    int hidden_generation() const { return hidden_generation_; }
+    // The generation with which the page last received its samples; -1 for none.
+    int page_generation(QObject* page) const;
+    void stamp_page(QObject* page);
+    bool page_is_stale(QObject* page) const;
+    // Redraws the active page when it missed a hidden change; true when it did.
+    bool refresh_active_page_if_stale();
+    bool refresh_page(QObject* page);
+
+    // ---- samples of a page and the filter summary ---------------------------------------
+    std::vector<std::shared_ptr<Sample>> samples_for_instance(const DiagramInstance& instance) const;
+    // The one line the filter panel shows for the instance's samples (or the project's).
+    QString filter_summary_text(const DiagramInstance* instance) const;
+
+private:
+    void refresh_after_hidden_change(const QSet<QString>& changed, const QString& origin);
+    quint64 page_serial(QObject* page) const;
+
+    // While one operation runs, the samples a View lists cannot change: their ids are
+    // resolved once per operation instead of at every read and write.
+    class ValidIdsScope;
+    mutable int valid_ids_scope_depth_ = 0;
+    mutable QHash<const DiagramInstance*, QSet<QString>> valid_ids_cache_;
+
+    std::shared_ptr<Project> project_;
+    SampleContextHost& host_;
+    ContextStyleTarget style_target_ = ContextStyleTarget::NONE;
+    int hidden_generation_ = 0;
+    // Stamps are keyed by a serial number given to each page on first sight and dropped
+    // when the page is destroyed, so a new page at a reused address starts stale.
+    mutable QHash<QObject*, quint64> page_serials_;
+    mutable quint64 next_page_serial_ = 1;
+    QHash<quint64, int> page_generations_;
+};
+
+}  // namespace varonite

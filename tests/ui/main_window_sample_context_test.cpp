@@ -1,0 +1,181 @@
+// The main window's active sample context: a click or rubber band on a page selects
+// samples, the active page shows the halo, another page takes the selection when it is
+// shown, and a hidden change redraws a stale page once.
+
+#include "main_window_test_support.h"
+
+#include "core/project.h"
+#include "core/sample_filters.h"
+#include "ui/afm_graphics_view.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/resizable_diagram_view.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+
+constexpr int SHIFT = 0x02000000;
+
+SamplePtr sample(const QString& id, double sio2)
+{
+    Sample made{.name = id.toUpper(), .sample_id = id, .dataset_id = "ds"};
+    made.chemistry.insert_or_assign("SiO2", sio2);
+    made.chemistry.insert_or_assign("Na2O", 3.0);
+    made.chemistry.insert_or_assign("K2O", 1.0);
+    return std::make_shared<Sample>(std::move(made));
+}
+
+}  // namespace
+
+TEST(MainWindowSampleContext, PageGesturesSelectAndEveryPageShowsTheHalo)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
+    window->refresh_tas_samples();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(afm, nullptr);
+    ASSERT_EQ(window->diagram_tabs->currentWidget(), window->tas_widget);
+
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+    EXPECT_EQ(window->tas_widget->view->selected_sample_ids, (QSet<QString>{"a"}));
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
+
+    // The other page takes the selection when it is shown.
+    window->diagram_tabs->setCurrentWidget(afm);
+    EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a"}));
+
+    Q_EMIT afm->view->rubber_band_selected({"b", "ghost"}, SHIFT);
+    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b"}));
+    EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a", "b"}));
+
+    Q_EMIT afm->view->empty_left_clicked();
+    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_TRUE(afm->view->selected_sample_ids.isEmpty());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
+}
+
+TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenShown)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
+    window->refresh_tas_samples();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(afm, nullptr);
+    ASSERT_EQ(afm->view->samples.size(), 3u);
+
+    window->_table_hidden_samples_changed({"b"}, true);
+    EXPECT_EQ(window->project->hidden_sample_ids, (QSet<QString>{"b"}));
+    EXPECT_EQ(window->tas_widget->view->samples.size(), 2u);
+    EXPECT_EQ(afm->view->samples.size(), 3u);  // stale until shown
+    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 1"));
+    EXPECT_TRUE(window->clear_hidden_samples_button->isEnabled());
+    EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (2 muestras)"));
+
+    window->diagram_tabs->setCurrentWidget(afm);
+    EXPECT_EQ(afm->view->samples.size(), 2u);
+
+    window->clear_hidden_samples();
+    EXPECT_TRUE(window->project->hidden_sample_ids.isEmpty());
+    EXPECT_EQ(afm->view->samples.size(), 3u);
+    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 0"));
+    EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
+}
+
+TEST(MainWindowSampleContext, LeftPressOnTheTabAreaClearsARightPressDoesNot)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50)}})});
+    window->refresh_tas_samples();
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    ASSERT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window->diagram_tabs, &right);
+    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window->diagram_tabs, &left);
+    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_TRUE(window->tas_widget->view->selected_sample_ids.isEmpty());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
+}
+
+TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKeeps)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets({make_dataset(
+        Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 48), sample("b", 49), sample("c", 70)}})});
+    window->refresh_tas_samples();
+    window->_sync_sample_filter_panel_to_active_diagram();
+    QComboBox* combo = window->global_sample_filter_combo;
+    ASSERT_GE(combo->count(), 8);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Sin filtro"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    combo->setCurrentIndex(combo->findData(BUILTIN_TAS_BASALT));
+    EXPECT_EQ(window->project->active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_LT(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_EQ(combo->currentData().toString(), BUILTIN_TAS_BASALT);
+    EXPECT_NE(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
+
+    combo->setCurrentIndex(0);
+    EXPECT_FALSE(window->project->active_sample_filter_preset_id.has_value());
+    EXPECT_EQ(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
+}
+
+TEST(MainWindowSampleContext, ATabChangeClosesTheSearchDialog)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    auto* search = new QWidget(window.get(), Qt::Dialog);
+    window->sample_search_dialog = search;
+    search->show();
+    ASSERT_TRUE(search->isVisible());
+    window->diagram_tabs->setCurrentWidget(window->afm_widget);
+    EXPECT_FALSE(search->isVisible());
+}
+
+TEST(MainWindowSampleContext, ClearingTheLegendSelectionDropsOnlyAGroupTarget)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->selected_group_name = QStringLiteral("Basalts");
+    window->active_style_target = ActiveStyleTarget::GROUP_STYLE;
+    window->clear_group_legend_selection();
+    EXPECT_FALSE(window->selected_group_name.has_value());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
+    EXPECT_FALSE(window->_syncing_style_target);
+
+    window->active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
+    window->clear_group_legend_selection();
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
+
+    // The legend's own handler: an emptied legend ends a group target only.
+    window->selected_group_name = QStringLiteral("Basalts");
+    window->sync_selection_from_groups();
+    EXPECT_FALSE(window->selected_group_name.has_value());
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
+    window->active_style_target = ActiveStyleTarget::GROUP_STYLE;
+    window->sync_selection_from_groups();
+    EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
+}
