@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "custom_templates/geometry_editing.h"
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "diagrams/custom_template_vector_export.h"
@@ -534,41 +535,54 @@ bool CustomTemplateGraphicsView::_add_user_text_at(const QPoint& position)
 
 bool CustomTemplateGraphicsView::_select_geometry_at(const QPoint& position)
 {
-    const QPointF scene_point = mapToScene(position);
     const RenderedCustomTemplateDiagram* rendered = rendered_template();
-    if (!rendered) return false;
-    const double tolerance = 6.0 / std::max(1e-9, current_view_scale());
-    for (const RenderPolyline& line : rendered->polylines) {
-        if (line.kind != KIND_TEMPLATE_POLYLINE || line.annotation_id.isEmpty()) continue;
-        for (std::size_t i = 1; i < line.points.size(); ++i) {
-            const QLineF segment(line.points[i - 1].x, line.points[i - 1].y, line.points[i].x, line.points[i].y);
-            const QPointF d = segment.p2() - segment.p1();
-            const double length2 = d.x() * d.x() + d.y() * d.y();
-            double t = length2 > 0 ? QPointF::dotProduct(scene_point - segment.p1(), d) / length2 : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
-            const QPointF nearest = segment.p1() + t * d;
-            if (QLineF(nearest, scene_point).length() <= tolerance) {
-                selected_geometry_kind = QStringLiteral("line");
-                selected_geometry_id = line.annotation_id;
-                redraw();
-                Q_EMIT template_geometry_selected(*selected_geometry_kind, *selected_geometry_id);
-                return true;
-            }
-        }
-    }
-    for (auto it = rendered->polygons.rbegin(); it != rendered->polygons.rend(); ++it) {
-        if (it->kind != KIND_TEMPLATE_POLYGON || it->annotation_id.isEmpty()) continue;
-        QPolygonF polygon;
-        for (const Point& p : it->points) polygon.append(QPointF(p.x, p.y));
-        if (polygon.containsPoint(scene_point, Qt::OddEvenFill)) {
-            selected_geometry_kind = QStringLiteral("polygon");
-            selected_geometry_id = it->annotation_id;
+    if (!rendered || !rendered->transform || !diagram_template.template_geometry) return false;
+    const QPointF scene_point = mapToScene(position);
+    const std::optional<GeometrySelection> hit =
+        hit_test_template_geometry({scene_point.x(), scene_point.y()}, current_view_scale(),
+                                   *diagram_template.template_geometry, *rendered->transform);
+    if (!hit) return false;
+    selected_geometry_kind = to_text(hit->kind);
+    selected_geometry_id = hit->annotation_id;
+    _geometry_drag_snapshot = capture_geometry_drag_snapshot(*diagram_template.template_geometry, hit);
+    _geometry_drag_press = scene_point;
+    redraw();
+    Q_EMIT template_geometry_selected(*selected_geometry_kind, *selected_geometry_id);
+    return true;
+}
+
+bool CustomTemplateGraphicsView::_drag_geometry(const QPointF& scene_point)
+{
+    const RenderedCustomTemplateDiagram* rendered = rendered_template();
+    if (!_geometry_drag_snapshot || !_geometry_drag_press || !rendered || !rendered->transform) return false;
+    const QPointF delta = scene_point - *_geometry_drag_press;
+    try {
+        // Always from the snapshot taken at the press, so refused steps do not add up.
+        if (apply_scene_delta_from_snapshot(*diagram_template.template_geometry, *_geometry_drag_snapshot,
+                                            *rendered->transform, {delta.x(), delta.y()})) {
+            _geometry_moved = true;
             redraw();
-            Q_EMIT template_geometry_selected(*selected_geometry_kind, *selected_geometry_id);
-            return true;
         }
+    } catch (const CustomTemplateError&) {
+        // A step that would leave the domain is refused; the object stays where it was.
     }
-    return false;
+    return true;
+}
+
+bool CustomTemplateGraphicsView::delete_selected_geometry()
+{
+    if (!template_geometry_editing_enabled || !selected_geometry_id || !selected_geometry_kind ||
+        !diagram_template.template_geometry)
+        return false;
+    const std::optional<GeometryKind> kind = parse_geometry_kind(*selected_geometry_kind);
+    if (!kind) return false;
+    const bool removed =
+        delete_geometry_selection(*diagram_template.template_geometry, GeometrySelection{*kind, *selected_geometry_id});
+    selected_geometry_id.reset();
+    selected_geometry_kind.reset();
+    redraw();
+    if (removed) Q_EMIT template_geometry_changed();
+    return removed;
 }
 
 bool CustomTemplateGraphicsView::handle_tool_press(QMouseEvent* event)
@@ -579,7 +593,7 @@ bool CustomTemplateGraphicsView::handle_tool_press(QMouseEvent* event)
     if (template_geometry_editing_enabled && template_edit_tool == QLatin1String("select")) {
         if (_select_geometry_at(position)) return true;
         clear_template_geometry_selection();
-        return false;
+        return true;
     }
     return false;
 }
@@ -619,6 +633,7 @@ bool CustomTemplateGraphicsView::handle_host_press(QMouseEvent* event)
 bool CustomTemplateGraphicsView::handle_host_drag(QMouseEvent* event)
 {
     const QPointF scene_point = mapToScene(event->position().toPoint());
+    if (_drag_geometry(scene_point)) return true;
     const RenderedCustomTemplateDiagram* rendered = rendered_template();
     if (_label_drag_press && _label_drag_anchor && selected_template_label_id && rendered && rendered->transform) {
         const QPointF anchor = *_label_drag_anchor + (scene_point - *_label_drag_press);
@@ -654,6 +669,13 @@ bool CustomTemplateGraphicsView::handle_host_drag(QMouseEvent* event)
 
 bool CustomTemplateGraphicsView::handle_host_release(QMouseEvent*)
 {
+    if (_geometry_drag_press) {
+        _geometry_drag_press.reset();
+        _geometry_drag_snapshot.reset();
+        if (_geometry_moved) Q_EMIT template_geometry_changed();
+        _geometry_moved = false;
+        return true;
+    }
     if (_label_drag_press) {
         const bool moved = _label_drag_anchor.has_value();
         _label_drag_press.reset();
@@ -671,6 +693,15 @@ bool CustomTemplateGraphicsView::handle_host_release(QMouseEvent*)
         return true;
     }
     return false;
+}
+
+bool CustomTemplateGraphicsView::update_host_hover(const QPoint&)
+{
+    // The cross stays while a placing mode is on, wherever the pointer rests.
+    if (!user_text_annotation_mode && !(template_edit_tool && *template_edit_tool != QLatin1String("select")))
+        return false;
+    setCursor(Qt::CrossCursor);
+    return true;
 }
 
 void CustomTemplateGraphicsView::report_view_error(const QString& message)
@@ -714,6 +745,11 @@ void CustomTemplateGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 void CustomTemplateGraphicsView::keyPressEvent(QKeyEvent* event)
 {
     try {
+        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && selected_geometry_id) {
+            delete_selected_geometry();
+            event->accept();
+            return;
+        }
         if (event->key() == Qt::Key_Escape) {
             if (user_text_annotation_mode) {
                 Q_EMIT user_text_annotation_finished();

@@ -11,6 +11,7 @@
 #include "core/diagram/diagram.h"
 #include "core/sample.h"
 #include "core/symbols.h"
+#include "custom_templates/geometry_editing.h"
 #include "diagrams/custom_template_rendering.h"
 #include "ui/linear_regression_controls.h"
 #include "ui/resizable_diagram_view.h"
@@ -105,6 +106,8 @@ public:
     void clear_template_geometry_selection();
     void clear_template_label_selection(bool redraw_now = true);
     void clear_schematic_overlay_selection();
+    // Removes the selected template object while editing is on.
+    bool delete_selected_geometry();
 
     // ---- hit tests ----
     std::optional<QString> _template_label_key_at(const QPoint& position) const;
@@ -140,6 +143,8 @@ Q_SIGNALS:
     void diagram_annotation_changed();
     void user_text_annotation_finished();
     void template_geometry_selected(const QString& kind, const QString& object_id);
+    // Template objects were moved or removed in place.
+    void template_geometry_changed();
 
 protected:
     std::optional<QString> sample_id_at(const QPoint& position) const override;
@@ -147,6 +152,7 @@ protected:
     bool handle_host_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
+    bool update_host_hover(const QPoint& position) override;
     void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -162,6 +168,7 @@ private:
     void _add_polyline(const RenderPolyline& polyline);
     bool _add_user_text_at(const QPoint& position);
     bool _select_geometry_at(const QPoint& position);
+    bool _drag_geometry(const QPointF& scene_point);
 
     std::vector<RenderPoint> _sample_points;
     QHash<const QGraphicsItem*, QString> _template_label_items;
@@ -172,6 +179,9 @@ private:
     // A block drag: the block's plot-fraction offset when pressed and the press point.
     std::optional<std::pair<double, double>> _block_drag_offset;
     std::optional<QPointF> _block_drag_press;
+    std::optional<GeometryDragSnapshot> _geometry_drag_snapshot;
+    std::optional<QPointF> _geometry_drag_press;
+    bool _geometry_moved = false;
     SampleBatchItem* _sample_batch_item = nullptr;
     SampleBatchItem* _halo_batch_item = nullptr;
     PlainGroupStyles _plain_group_styles{group_styles};
@@ -272,6 +282,8 @@ public:
     void _sync_template_coordinate_controls();
 
     void set_template_editing_enabled(bool enabled);
+    // Hands the selected template object to its style panel (none to the others).
+    void _template_geometry_selected(const QString& kind, const QString& object_id);
     // Replaces the page's template by a validated one (a reload or a saved edit).
     void replace_template(CustomDiagramTemplate diagram_template);
     void reload_template();

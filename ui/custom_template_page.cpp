@@ -150,6 +150,8 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
             &CustomTemplateDiagramWidget::set_schematic_overlay_offsets);
     connect(view, &template_page::CustomTemplateGraphicsView::diagram_annotation_changed, this,
             &CustomTemplateDiagramWidget::persistent_state_changed);
+    connect(view, &template_page::CustomTemplateGraphicsView::template_geometry_selected, this,
+            &CustomTemplateDiagramWidget::_template_geometry_selected);
     toolbar->addAction(add_user_text_action);
     const std::vector<std::pair<QString, std::function<void()>>> plain_actions = {
         {QStringLiteral("Restablecer vista"), [this] { view->reset_view(); }},
@@ -817,6 +819,34 @@ void CustomTemplateDiagramWidget::set_template_editing_enabled(bool enabled)
         action->setEnabled(on);
     }
     view->set_template_geometry_editing_enabled(on);
+}
+
+void CustomTemplateDiagramWidget::_template_geometry_selected(const QString& kind, const QString& object_id)
+{
+    PolygonAnnotation* polygon = nullptr;
+    LineAnnotation* line = nullptr;
+    LineAnnotation* arrow = nullptr;
+    TextAnnotation* text = nullptr;
+    if (diagram_template.template_geometry && !object_id.isEmpty()) {
+        try {
+            if (const auto found = find_geometry_by_id(*diagram_template.template_geometry, object_id)) {
+                if (kind == to_text(GeometryKind::POLYGON) && std::holds_alternative<PolygonAnnotation*>(found->object))
+                    polygon = std::get<PolygonAnnotation*>(found->object);
+                else if (kind == to_text(GeometryKind::TEXT) && std::holds_alternative<TextAnnotation*>(found->object))
+                    text = std::get<TextAnnotation*>(found->object);
+                else if (std::holds_alternative<LineAnnotation*>(found->object)) {
+                    LineAnnotation* chosen = std::get<LineAnnotation*>(found->object);
+                    (chosen->arrow_head_size > 0.0 ? arrow : line) = chosen;
+                }
+            }
+        } catch (const std::exception& error) {
+            show_kit_warning(this, error_text(error));
+        }
+    }
+    polygon_style_panel->set_annotation(polygon);
+    line_style_panel->set_annotation(line);
+    arrow_style_panel->set_annotation(arrow);
+    text_style_panel->set_annotation(text);
 }
 
 void CustomTemplateDiagramWidget::replace_template(CustomDiagramTemplate next)

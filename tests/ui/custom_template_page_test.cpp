@@ -6,6 +6,7 @@
 #include "custom_templates/template_geometry_support.h"
 #include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
+#include "ui/polygon_style_panel.h"
 #include "ui/ui_text.h"
 
 #include <QAction>
@@ -452,6 +453,57 @@ TEST(CustomTemplatePenStyle, LineStyleKeysCompareExactly)
         EXPECT_EQ(pen.style(), expected) << key;
         EXPECT_EQ(pen.widthF(), 2.5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomTemplatePage, GeometryEditingMovesInsideTheDomainAndDeletes)
+{
+    CustomTemplateDiagramWidget page(user_template());
+    page.resize(1200, 800);
+    page.show();
+    QApplication::processEvents();
+    template_page::CustomTemplateGraphicsView* view = page.view;
+    page.enable_template_editing_check->setChecked(true);
+    page.select_template_action->setChecked(true);
+
+    const auto scene_of = [view](double x, double y) {
+        const TemplatePoint p = std::visit([&](const auto& t) { return t.data_to_scene(x, y); },
+                                           *view->rendered_template()->transform);
+        return view->mapFromScene(QPointF(p.x, p.y));
+    };
+    QSignalSpy selected(view, &template_page::CustomTemplateGraphicsView::template_geometry_selected);
+    QSignalSpy changed(view, &template_page::CustomTemplateGraphicsView::template_geometry_changed);
+    // Inside the field polygon (1,1)-(5,1)-(5,10), away from the label.
+    const QPoint press = scene_of(4.5, 2.0);
+    send(view->viewport(), QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0][0].toString(), "polygon");
+    EXPECT_EQ(selected[0][1].toString(), "field");
+    EXPECT_TRUE(page.polygon_style_panel->isEnabled());
+    const QPoint step = scene_of(5.5, 2.0) - scene_of(4.5, 2.0);
+    send(view->viewport(), QEvent::MouseMove, press + step, Qt::NoButton, Qt::LeftButton);
+    const PolygonAnnotation& field = page.diagram_template.template_geometry->polygons.front();
+    EXPECT_NEAR(std::get<double>(field.vertices[0][0]), 2.0, 0.05);
+    // A step that would take a vertex past X = 10 is refused: the last good place stays.
+    send(view->viewport(), QEvent::MouseMove, press + step * 8, Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(std::get<double>(field.vertices[0][0]), 2.0, 0.05);
+    send(view->viewport(), QEvent::MouseButtonRelease, press + step * 8, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(changed.size(), 1);
+    // The view and the page share the geometry.
+    EXPECT_EQ(view->diagram_template.template_geometry, page.diagram_template.template_geometry);
+
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view, &del);
+    EXPECT_TRUE(page.diagram_template.template_geometry->polygons.empty());
+    EXPECT_EQ(changed.size(), 2);
+
+    // The cross cursor stays while hovering with a drawing tool.
+    page.add_line_action->setChecked(true);
+    send(view->viewport(), QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
 }
 
 }  // namespace
