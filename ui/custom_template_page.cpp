@@ -158,7 +158,7 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
         {QStringLiteral("Exportar SVG"), [this] { export_svg(); }},
         {QStringLiteral("Exportar vista SVG"), [this] { export_current_view_svg(); }},
         {QStringLiteral("Exportar PDF"), [this] { export_pdf(); }},
-        {QStringLiteral("Edit template..."), [] {}},
+        {QStringLiteral("Edit template..."), [] {}},  // the builder dialog binds it
         {QStringLiteral("Reload template"), [this] { reload_template(); }},
         {QStringLiteral("Save template changes"), [this] { save_template_changes(); }},
     };
@@ -170,6 +170,8 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
             label == QLatin1String("Save template changes"))
             template_file_actions << action;
     }
+    // Editing in the builder is not available yet; reload and save work on the file.
+    template_file_actions.front()->setEnabled(false);
 
     auto* options_group = new QGroupBox(ui_text(QStringLiteral("Custom Template Options")));
     options_form = new QFormLayout(options_group);
@@ -367,6 +369,8 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     set_template_editing_enabled(false);
     _apply_official_read_only_mode();
     view->refresh_diagram_size_controls();
+    connect(view, &template_page::CustomTemplateGraphicsView::template_geometry_changed, this,
+            &CustomTemplateDiagramWidget::persistent_state_changed);
 }
 
 // ---- samples and labels ------------------------------------------------------------------
