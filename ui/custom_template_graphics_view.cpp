@@ -272,6 +272,7 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
                 scene()->addRect(block.second.adjusted(-3, -3, 3, 3), pen)->setZValue(1000.0);
             }
     }
+    _add_pending_items();
     _add_diagram_resize_handle(*record);
 }
 
@@ -418,6 +419,7 @@ void CustomTemplateGraphicsView::_update_cursor()
 void CustomTemplateGraphicsView::set_template_edit_tool(const std::optional<QString>& tool)
 {
     template_edit_tool = template_geometry_immutable ? std::nullopt : tool;
+    cancel_pending_geometry();
     _update_cursor();
 }
 
@@ -426,6 +428,7 @@ void CustomTemplateGraphicsView::set_template_geometry_editing_enabled(bool enab
     template_geometry_editing_enabled = enabled && !template_geometry_immutable;
     if (!template_geometry_editing_enabled) {
         template_edit_tool.reset();
+        cancel_pending_geometry();
         clear_template_geometry_selection();
     }
     _update_cursor();
@@ -585,6 +588,92 @@ bool CustomTemplateGraphicsView::delete_selected_geometry()
     return removed;
 }
 
+bool CustomTemplateGraphicsView::_add_pending_point(const QPoint& position)
+{
+    if (!diagram_template.template_geometry || !template_edit_tool) return false;
+    const QString tool = *template_edit_tool;
+    const std::optional<TemplatePoint> data = _data_point_at(position);
+    // A press outside the template's domain (or on a frame that cannot be mapped) adds nothing.
+    if (!data || !point_in_template_domain(*data, diagram_template)) return true;
+    CustomTemplateGeometry& geometry = *diagram_template.template_geometry;
+    if (tool == QLatin1String("text")) {
+        auto [text, accepted] = text_prompt ? text_prompt(this) : std::pair{QString(), false};
+        if (!text_prompt) {
+            bool ok = false;
+            text = QInputDialog::getMultiLineText(this, ui_text(QStringLiteral("Add text")),
+                                                  ui_text(QStringLiteral("Text:")), QString(), &ok);
+            accepted = ok;
+        }
+        if (!accepted || text.trimmed().isEmpty()) return true;
+        geometry.texts.push_back(TextAnnotation({.text = text,
+                                                 .x = data->x,
+                                                 .y = data->y,
+                                                 .id = generate_geometry_id(GeometryKind::TEXT, &geometry)}));
+        redraw();
+        Q_EMIT template_geometry_changed();
+        return true;
+    }
+    _pending_points.push_back(*data);
+    const bool two_point = tool == QLatin1String("line") || tool == QLatin1String("arrow");
+    if (two_point && _pending_points.size() >= 2) finish_pending_geometry();
+    else redraw();
+    return true;
+}
+
+bool CustomTemplateGraphicsView::finish_pending_geometry()
+{
+    if (!diagram_template.template_geometry || !template_edit_tool) return false;
+    const QString tool = *template_edit_tool;
+    CustomTemplateGeometry& geometry = *diagram_template.template_geometry;
+    std::vector<AnnotationPoint> points;
+    for (const TemplatePoint& p : _pending_points) points.push_back(AnnotationPoint{p.x, p.y});
+    if (tool == QLatin1String("polygon")) {
+        if (points.size() < 3) return false;
+        geometry.polygons.push_back(PolygonAnnotation(
+            {.vertices = std::move(points), .id = generate_geometry_id(GeometryKind::POLYGON, &geometry)}));
+    } else if (tool == QLatin1String("line") || tool == QLatin1String("arrow") || tool == QLatin1String("polyline")) {
+        if (points.size() < 2) return false;
+        geometry.lines.push_back(LineAnnotation({.points = std::move(points),
+                                                 .id = generate_geometry_id(GeometryKind::LINE, &geometry),
+                                                 .arrow_head_size = tool == QLatin1String("arrow") ? 10.0 : 0.0}));
+    } else {
+        return false;
+    }
+    _pending_points.clear();
+    redraw();
+    Q_EMIT template_geometry_changed();
+    return true;
+}
+
+void CustomTemplateGraphicsView::cancel_pending_geometry()
+{
+    if (_pending_points.empty()) return;
+    _pending_points.clear();
+    redraw();
+}
+
+void CustomTemplateGraphicsView::_add_pending_items()
+{
+    const RenderedCustomTemplateDiagram* rendered = rendered_template();
+    if (_pending_points.empty() || !rendered || !rendered->transform) return;
+    QPolygonF scene_points;
+    for (const TemplatePoint& p : _pending_points) {
+        try {
+            const TemplatePoint at =
+                std::visit([&](const auto& transform) { return transform.data_to_scene(p.x, p.y); }, *rendered->transform);
+            scene_points.append(QPointF(at.x, at.y));
+        } catch (const CustomTemplateError&) {
+            // A point the current frame cannot map is left out of the draft.
+        }
+    }
+    QPen pen{QColor(TEMPLATE_DRAFT_COLOR)};
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    for (qsizetype i = 1; i < scene_points.size(); ++i) scene()->addLine(QLineF(scene_points[i - 1], scene_points[i]), pen);
+    for (const QPointF& point : scene_points)
+        scene()->addEllipse(point.x() - 2.5, point.y() - 2.5, 5.0, 5.0, pen, QBrush(QColor(TEMPLATE_DRAFT_COLOR)));
+}
+
 bool CustomTemplateGraphicsView::handle_tool_press(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return false;
@@ -595,6 +684,7 @@ bool CustomTemplateGraphicsView::handle_tool_press(QMouseEvent* event)
         clear_template_geometry_selection();
         return true;
     }
+    if (template_geometry_editing_enabled && template_edit_tool) return _add_pending_point(position);
     return false;
 }
 
@@ -750,6 +840,16 @@ void CustomTemplateGraphicsView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !_pending_points.empty()) {
+            finish_pending_geometry();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && !_pending_points.empty()) {
+            cancel_pending_geometry();
+            event->accept();
+            return;
+        }
         if (event->key() == Qt::Key_Escape) {
             if (user_text_annotation_mode) {
                 Q_EMIT user_text_annotation_finished();
@@ -761,6 +861,22 @@ void CustomTemplateGraphicsView::keyPressEvent(QKeyEvent* event)
             clear_template_geometry_selection();
         }
         ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
+    } catch (const std::exception& error) {
+        report_view_error(error_text(error));
+    }
+}
+
+void CustomTemplateGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    try {
+        // The first press of a double click added its point; the double click finishes.
+        if (event->button() == Qt::LeftButton && !_pending_points.empty() &&
+            (template_edit_tool == QLatin1String("polygon") || template_edit_tool == QLatin1String("polyline"))) {
+            finish_pending_geometry();
+            event->accept();
+            return;
+        }
+        ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
     } catch (const std::exception& error) {
         report_view_error(error_text(error));
     }

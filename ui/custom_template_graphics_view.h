@@ -108,6 +108,10 @@ public:
     void clear_schematic_overlay_selection();
     // Removes the selected template object while editing is on.
     bool delete_selected_geometry();
+    // Ends the object being drawn (polygon from three points, polyline from two);
+    // false, with the points kept, while it is too short.
+    bool finish_pending_geometry();
+    void cancel_pending_geometry();
 
     // ---- hit tests ----
     std::optional<QString> _template_label_key_at(const QPoint& position) const;
@@ -158,6 +162,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void _show_record(const std::shared_ptr<RenderedCustomTemplateDiagram>& record);
@@ -169,6 +174,8 @@ private:
     bool _add_user_text_at(const QPoint& position);
     bool _select_geometry_at(const QPoint& position);
     bool _drag_geometry(const QPointF& scene_point);
+    bool _add_pending_point(const QPoint& position);
+    void _add_pending_items();
 
     std::vector<RenderPoint> _sample_points;
     QHash<const QGraphicsItem*, QString> _template_label_items;
@@ -179,6 +186,7 @@ private:
     // A block drag: the block's plot-fraction offset when pressed and the press point.
     std::optional<std::pair<double, double>> _block_drag_offset;
     std::optional<QPointF> _block_drag_press;
+    std::vector<TemplatePoint> _pending_points;  // data units
     std::optional<GeometryDragSnapshot> _geometry_drag_snapshot;
     std::optional<QPointF> _geometry_drag_press;
     bool _geometry_moved = false;

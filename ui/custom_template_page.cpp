@@ -881,7 +881,7 @@ void CustomTemplateDiagramWidget::save_template_changes()
 {
     if (!template_file_path || is_official_template) return;
     try {
-        save_template(*template_file_path, diagram_template);
+        template_file_path = save_template(*template_file_path, diagram_template);
     } catch (const std::exception& error) {
         show_kit_warning(this, error_text(error));
     }

@@ -508,3 +508,55 @@ TEST_F(CustomTemplatePage, GeometryEditingMovesInsideTheDomainAndDeletes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
+{
+    CustomTemplateDiagramWidget page(user_template());
+    page.resize(1200, 800);
+    page.show();
+    QApplication::processEvents();
+    template_page::CustomTemplateGraphicsView* view = page.view;
+    view->text_prompt = [](QWidget*) { return std::pair{QStringLiteral("New field"), true}; };
+    const auto scene_of = [view](double x, double y) {
+        const TemplatePoint p = std::visit([&](const auto& t) { return t.data_to_scene(x, y); },
+                                           *view->rendered_template()->transform);
+        return view->mapFromScene(QPointF(p.x, p.y));
+    };
+    CustomTemplateGeometry& geometry = *page.diagram_template.template_geometry;
+    page.enable_template_editing_check->setChecked(true);
+
+    page.add_line_action->setChecked(true);
+    click(view->viewport(), scene_of(6, 20));
+    click(view->viewport(), scene_of(9, 25));
+    ASSERT_EQ(geometry.lines.size(), 2u);
+    EXPECT_TRUE(geometry.lines.back().id.startsWith("line_"));
+
+    page.add_polygon_action->setChecked(true);
+    click(view->viewport(), scene_of(6, 2));
+    click(view->viewport(), scene_of(9, 2));
+    click(view->viewport(), view->mapFromScene(QPointF(2, 2)));  // off the frame: ignored
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    EXPECT_EQ(geometry.polygons.size(), 1u);  // two points are not a polygon yet
+    click(view->viewport(), scene_of(9, 8));
+    QApplication::sendEvent(view, &enter);
+    ASSERT_EQ(geometry.polygons.size(), 2u);
+    EXPECT_EQ(geometry.polygons.back().vertices.size(), 3u);
+
+    page.add_text_action->setChecked(true);
+    click(view->viewport(), scene_of(7, 12));
+    ASSERT_EQ(geometry.texts.size(), 2u);
+    EXPECT_EQ(geometry.texts.back().text, "New field");
+    EXPECT_NEAR(geometry.texts.back().x, 7.0, 0.05);
+
+    // Saved to its file and read back equal.
+    QTemporaryDir dir;
+    page.template_file_path = dir.filePath("drawn.varonite_template");
+    page.save_template_changes();
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(load_template(*page.template_file_path), page.diagram_template);
+}
+
+}  // namespace
