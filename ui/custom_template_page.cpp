@@ -890,11 +890,14 @@ void CustomTemplateDiagramWidget::save_template_changes()
 void CustomTemplateDiagramWidget::set_official_template_snapshot(const CustomDiagramTemplate& snapshot,
                                                                  const Record& definition_state)
 {
-    if (!is_official_template) return;
-    // The snapshot must be this page's definition and match its own digest.
-    if (record_text(definition_state, "diagram_type") != record_text(official_definition, "diagram_type") ||
-        record_text(definition_state, "definition_id") != record_text(official_definition, "definition_id"))
-        throw InvalidValueError(QStringLiteral("Official template snapshot does not belong to this diagram"));
+    if (!is_official_template)
+        throw InvalidValueError(QStringLiteral("Only official template widgets accept official snapshots."));
+    // The snapshot must carry this page's definition id and match its own digest;
+    // everything is checked before the page changes.
+    const QString expected = record_text(official_definition, "definition_id");
+    const QString given = record_text(snapshot.metadata, "official_definition_id");
+    if (expected.isEmpty() || expected != given)
+        throw InvalidValueError(QStringLiteral("Official template snapshot identity does not match this diagram."));
     validate_official_template_snapshot(snapshot, definition_state);
     official_definition = definition_state;
     replace_template(snapshot);

@@ -361,9 +361,19 @@ TEST_F(CustomTemplatePage, SnapshotOfAnotherDefinitionIsRefused)
     std::unique_ptr<CustomTemplateDiagramWidget> page(create_official_template_diagram_widget(first));
     const CustomDiagramTemplate kept = page->diagram_template;
     const CustomDiagramTemplate other = load_official_template(second);
-    EXPECT_THROW(page->set_official_template_snapshot(other, official_template_definition_state(second, &other)),
-                 InvalidValueError);
+    EXPECT_EQ(error_of<InvalidValueError>([&] {
+                  page->set_official_template_snapshot(other, official_template_definition_state(second, &other));
+              }),
+              "Official template snapshot identity does not match this diagram.");
     EXPECT_EQ(page->diagram_template, kept);
+    // A changed template under the right id fails its digest check.
+    CustomDiagramTemplate altered = kept;
+    altered.name = "altered";
+    EXPECT_THROW(page->set_official_template_snapshot(altered, page->official_definition), InvalidValueError);
+    EXPECT_EQ(page->diagram_template, kept);
+    CustomTemplateDiagramWidget user_page(user_template());
+    EXPECT_EQ(error_of<InvalidValueError>([&] { user_page.set_official_template_snapshot(kept, Record::object()); }),
+              "Only official template widgets accept official snapshots.");
     // Its own template with its own digest installs.
     page->set_official_template_snapshot(kept, official_template_definition_state(first, &kept));
     EXPECT_EQ(page->diagram_template, kept);
