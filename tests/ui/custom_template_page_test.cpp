@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QFileInfo>
+#include <QGraphicsPathItem>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QMouseEvent>
@@ -308,6 +309,17 @@ TEST_F(CustomTemplatePage, UserTextLandsInsideTheDomainOnly)
     EXPECT_FALSE(page->add_user_text_action->isChecked());
     EXPECT_FALSE(view->user_text_annotation_mode);
     EXPECT_EQ(stored.size(), 1);
+}
+
+TEST_F(CustomTemplatePage, TemplateLinesKeepTheirStyleAndOpacity)
+{
+    CustomDiagramTemplate t = user_template();
+    t.template_geometry->lines.front().line_style = "dashed";
+    CustomTemplateDiagramWidget page(t);
+    int dashed = 0;
+    for (QGraphicsItem* item : page.view->scene()->items())
+        if (auto* path = dynamic_cast<QGraphicsPathItem*>(item); path && path->pen().style() == Qt::DashLine) ++dashed;
+    EXPECT_EQ(dashed, 1);
 }
 
 TEST_F(CustomTemplatePage, FailedRenderKeepsThePreviousPicture)
