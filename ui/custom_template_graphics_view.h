@@ -46,6 +46,7 @@ class QVBoxLayout;
 namespace varonite {
 
 class ArrowStylePanel;
+class CustomTemplateBuilderDialog;
 class LineStylePanel;
 class MarkerColorComboBox;
 class PolygonStylePanel;
@@ -294,6 +295,9 @@ public:
     void _template_geometry_selected(const QString& kind, const QString& object_id);
     // Replaces the page's template by a validated one (a reload or a saved edit).
     void replace_template(CustomDiagramTemplate diagram_template);
+    // Opens the builder on a copy of the template; when the builder saved a file, the
+    // page takes the template from that file.
+    void edit_template();
     void reload_template();
     void save_template_changes();
     // Installs an official template stored in a project after checking it against the
@@ -391,6 +395,8 @@ public:
     TextStylePanel* text_style_panel = nullptr;
     ArrowStylePanel* arrow_style_panel = nullptr;
     CustomTemplateLabelsPanel* template_labels_panel = nullptr;
+    // Runs the builder modally (tests replace it).
+    std::function<void(CustomTemplateBuilderDialog&)> builder_runner;
 
 Q_SIGNALS:
     void close_requested(QWidget* page);

@@ -10,6 +10,7 @@
 #include "diagrams/custom_template_vector_export.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
+#include "ui/custom_template_builder.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/kit_dialogs.h"
 #include "ui/options_panel_layout.h"
@@ -158,7 +159,7 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
         {QStringLiteral("Exportar SVG"), [this] { export_svg(); }},
         {QStringLiteral("Exportar vista SVG"), [this] { export_current_view_svg(); }},
         {QStringLiteral("Exportar PDF"), [this] { export_pdf(); }},
-        {QStringLiteral("Edit template..."), [] {}},  // the builder dialog binds it
+        {QStringLiteral("Edit template..."), [this] { edit_template(); }},
         {QStringLiteral("Reload template"), [this] { reload_template(); }},
         {QStringLiteral("Save template changes"), [this] { save_template_changes(); }},
     };
@@ -170,8 +171,6 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
             label == QLatin1String("Save template changes"))
             template_file_actions << action;
     }
-    // Editing in the builder is not available yet; reload and save work on the file.
-    template_file_actions.front()->setEnabled(false);
 
     auto* options_group = new QGroupBox(ui_text(QStringLiteral("Custom Template Options")));
     options_form = new QFormLayout(options_group);
@@ -864,6 +863,24 @@ void CustomTemplateDiagramWidget::replace_template(CustomDiagramTemplate next)
     _sync_template_coordinate_controls();
     _sync_render_state();
     _update_historical_canvas_warning();
+}
+
+void CustomTemplateDiagramWidget::edit_template()
+{
+    if (is_official_template) return;
+    // The builder works on its own deep copy: closing it without saving changes nothing here.
+    CustomTemplateBuilderDialog dialog(this, &diagram_template, template_file_path);
+    if (builder_runner) builder_runner(dialog);
+    else dialog.exec();
+    if (!dialog._template_path) return;
+    try {
+        CustomDiagramTemplate saved = load_template(*dialog._template_path);
+        template_file_path = dialog._template_path;
+        replace_template(std::move(saved));
+        Q_EMIT persistent_state_changed();
+    } catch (const std::exception& error) {
+        show_kit_warning(this, error_text(error));
+    }
 }
 
 void CustomTemplateDiagramWidget::reload_template()

@@ -4,6 +4,7 @@
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "custom_templates/template_geometry_support.h"
+#include "ui/custom_template_builder.h"
 #include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
 #include "ui/polygon_style_panel.h"
@@ -110,8 +111,7 @@ TEST_F(CustomTemplatePage, UserPageIsEditableAndShowsItsSummary)
     EXPECT_TRUE(page.diagram->diagram_style().show_minor_ticks);
     EXPECT_FALSE(page.add_user_text_action->isVisible());
     ASSERT_EQ(page.template_file_actions.size(), 3);
-    EXPECT_TRUE(page.template_file_actions[1]->isEnabled());
-    EXPECT_TRUE(page.template_file_actions[2]->isEnabled());
+    for (QAction* action : page.template_file_actions) EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(page.show_image_check->isChecked());
     EXPECT_FALSE(page.template_labels_panel->isVisibleTo(&page));
     EXPECT_TRUE(page.style.show_template_image);
@@ -579,6 +579,43 @@ TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
     page.save_template_changes();
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_EQ(load_template(*page.template_file_path), page.diagram_template);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomTemplatePage, EditTemplateTakesTheSavedBuilderTemplateOnly)
+{
+    QTemporaryDir dir;
+    CustomTemplatePageOptions options;
+    options.template_file_path = save_template(dir.filePath("t.varonite_template"), user_template());
+    CustomTemplateDiagramWidget page(load_template(*options.template_file_path), options);
+    const CustomDiagramTemplate before = page.diagram_template;
+
+    // Drawing in the builder and closing it without saving leaves the page alone.
+    page.builder_runner = [](CustomTemplateBuilderDialog& builder) {
+        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Draft"), true}; };
+        builder._set_geometry_tool("text");
+        builder._handle_geometry_click(300, 200);
+        builder._template_path.reset();
+    };
+    page.edit_template();
+    EXPECT_EQ(page.diagram_template, before);
+    EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 1u);
+
+    page.builder_runner = [](CustomTemplateBuilderDialog& builder) {
+        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Saved"), true}; };
+        builder._set_geometry_tool("text");
+        builder._handle_geometry_click(300, 200);
+        ASSERT_TRUE(builder.save_template_to(*builder._template_path));
+    };
+    QSignalSpy stored(&page, &CustomTemplateDiagramWidget::persistent_state_changed);
+    page.edit_template();
+    EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 2u);
+    EXPECT_EQ(page.diagram_template.id, before.id);
+    EXPECT_EQ(page.view->diagram_template, page.diagram_template);
+    EXPECT_EQ(stored.size(), 1);
 }
 
 }  // namespace
