@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "core/project.h"
+#include "ui/custom_template_builder.h"
 #include "ui/diagram_registry.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/i18n.h"
@@ -129,7 +130,9 @@ void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id
 
 void VaroniteMainWindow::open_custom_template_builder()
 {
-    // Filled by the template page work.
+    // A new template starts empty; the builder saves it as a file the user can open.
+    CustomTemplateBuilderDialog dialog(this);
+    dialog.exec();
 }
 
 void VaroniteMainWindow::open_custom_template_diagram()
