@@ -10,6 +10,7 @@
 #include "core/sample_filters.h"
 #include "core/views.h"
 #include "ui/afm_graphics_view.h"
+#include "ui/custom_template_builder.h"
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
@@ -620,7 +621,9 @@ void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id
 
 void VaroniteMainWindow::open_custom_template_builder()
 {
-    // Filled by the template page work.
+    // A new template starts empty; the builder saves it as a file the user can open.
+    CustomTemplateBuilderDialog dialog(this);
+    dialog.exec();
 }
 
 void VaroniteMainWindow::open_custom_template_diagram()

@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/multielement_graphics_view.h"
+#include "custom_templates/official_catalog.h"
+#include "ui/custom_template_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/piper_page.h"
@@ -75,6 +77,13 @@ std::vector<DiagramRegistryEntry> build_registry()
         row("PEARCE_CANN_1973_TI_ZR_SR", "Pearce & Cann (1973) Ti/100-Zr-Sr/2", kTectonicRatios),
         row("PEARCE_1996_NB_Y_ZR_TI", "Pearce (1996) Nb/Y vs Zr/Ti", kClassification),
     };
+    // The official templates open as read-only template pages.
+    for (DiagramRegistryEntry& entry : rows) {
+        if (entry.factory || !is_official_template_diagram_type(entry.diagram_type)) continue;
+        const QString type = entry.diagram_type;
+        entry.factory = [type] { return static_cast<QWidget*>(create_official_template_diagram_widget(type)); };
+        entry.default_config = [type] { return official_template_default_config(type); };
+    }
     return rows;
 }
 
