@@ -2,6 +2,8 @@
 
 #include "app/main_window.h"
 
+#include "app/diagram_pages.h"
+
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
 #include "core/env_switch.h"
@@ -46,27 +48,6 @@
 namespace varonite {
 
 namespace {
-
-// Sample clicks, empty clicks, deletes, rubber bands and polygon events of one page's
-// view reach the window's shared selection handlers.
-template <class Page>
-void connect_page_selection(VaroniteMainWindow* window, Page* page, const QString& key)
-{
-    auto* view = page->view;
-    using View = std::remove_pointer_t<decltype(view)>;
-    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::sample_clicked, window,
-                     [window](const QString& id, bool toggle) { window->select_sample_from_tas(id, toggle); });
-    QObject::connect(view, &View::polygon_selected, window,
-                     [window, key](const std::optional<QString>& id) { window->select_polygon_annotation(id, key); });
-    QObject::connect(page, &Page::add_polygon_started, window, [window, key] { window->start_add_polygon(key); });
-    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, window,
-                     &VaroniteMainWindow::clear_selected_samples);
-    QObject::connect(view, &View::delete_selected_requested, window, &VaroniteMainWindow::delete_selected_samples);
-    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, window,
-                     [window](const QSet<QString>& ids, int modifiers) {
-                         window->select_samples_from_rubber_band(ids, modifiers);
-                     });
-}
 
 // Stands in for a diagram page whose family is not built yet: it keeps the page's
 // field and tab in place, so the family's work only swaps in its page class.
@@ -228,39 +209,11 @@ void VaroniteMainWindow::_build_fixed_pages()
     widget_diagram_instance_ids.clear();
     _local_legend_scheme_cache.clear();
 
-    // Every fixed page's view reports to the same selection handlers; polygon events
-    // carry the page's key so the handlers know where they came from. Harker and
-    // Fenner are wired here by their family's work.
-    connect_page_selection(this, tas_widget, QStringLiteral("tas"));
-    if (auto* afm = qobject_cast<AfmDiagramWidget*>(afm_widget)) connect_page_selection(this, afm, QStringLiteral("afm"));
-    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(pearce_widget))
-        connect_page_selection(this, pearce, QStringLiteral("pearce"));
-    // Generic XY: the same selection handlers, its annotations through the generic handlers.
-    {
-        auto* generic = static_cast<GenericXYDiagramWidget*>(generic_xy_widget);
-        GenericXYGraphicsView* generic_view = generic->view;
-        connect(generic_view, &ResizableDiagramGraphicsViewMixin::sample_clicked, this,
-                [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
-        connect(generic_view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, this,
-                &VaroniteMainWindow::clear_selected_samples);
-        connect(generic_view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, this,
-                [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
-        connect(generic_view, &GenericXYGraphicsView::delete_selected_requested, this,
-                &VaroniteMainWindow::delete_selected_samples);
-        connect(generic, &GenericXYDiagramWidget::annotation_creation_started, this,
-                &VaroniteMainWindow::start_generic_annotation);
-        connect(generic, &GenericXYDiagramWidget::annotation_selected, this,
-                &VaroniteMainWindow::select_generic_annotation);
-    }
-
-    if (auto* ree = qobject_cast<MultielementDiagramWidget*>(ree_widget))
-        connect_page_selection(this, ree, QStringLiteral("ree"));
-    if (auto* spider = qobject_cast<MultielementDiagramWidget*>(spider_widget))
-        connect_page_selection(this, spider, QStringLiteral("spider"));
-
     const QList<QWidget*> pages = {tas_widget,    afm_widget,    pearce_widget, generic_xy_widget,
                                    harker_widget, fenner_widget, ree_widget,    spider_widget};
     for (QWidget* page : pages) {
+        // Every page's view reports to the same selection handlers.
+        with_diagram_page(page, [this](auto* p) { wire_page_selection(this, p); });
         _install_diagram_style_clipboard_callbacks(page);
         _install_diagram_design_preset_selector(page);
         _install_shared_tick_controls(page);

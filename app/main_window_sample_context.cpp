@@ -4,6 +4,8 @@
 
 #include "app/main_window.h"
 
+#include "app/diagram_pages.h"
+
 #include "app/sample_context_controller.h"
 #include "app/sample_table_view.h"
 
@@ -88,33 +90,13 @@ public:
     }
     void set_page_selection(QObject* page, const QSet<QString>& sample_ids) override
     {
-        if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) tas->set_selected_sample_ids(sample_ids);
-        if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) afm->set_selected_sample_ids(sample_ids);
-        if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->set_selected_sample_ids(sample_ids);
-        if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) generic->set_selected_sample_ids(sample_ids);
+        with_diagram_page(page, [&sample_ids](auto* p) { p->set_selected_sample_ids(sample_ids); });
     }
     bool set_page_samples(QObject* page, const std::vector<SamplePtr>& samples,
                           const QSet<QString>& selection) override
     {
-        const auto& styles = window_->project->group_styles;
-        if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) {
-            tas->set_samples(samples);
-            tas->set_group_styles(styles);
-        } else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) {
-            afm->set_samples(samples);
-            afm->set_group_styles(styles);
-        } else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) {
-            pearce->set_samples(samples);
-            pearce->set_group_styles(styles);
-        } else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) {
-            generic->custom_ratio_specs = window_->project->custom_derived_variables;
-            generic->set_samples(samples);
-            generic->set_group_styles(styles);
-        } else {
-            return false;
-        }
-        set_page_selection(page, selection);
-        return true;
+        return with_diagram_page(
+            page, [&](auto* p) { push_page_samples(p, *window_->project, samples, selection); });
     }
 
     bool table_split_mode() const override
@@ -219,12 +201,7 @@ void VaroniteMainWindow::_sync_active_diagram_zoom_control()
     if (!diagram_zoom_control) return;
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     QObject* view = nullptr;
-    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) view = tas->view;
-    if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) view = afm->view;
-    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) view = pearce->view;
-    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) view = generic->view;
-    if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page)) view = multielement->view;
-    // Other pages hand their view here once their families are built.
+    with_diagram_page(page, [&view](auto* p) { view = p->view; });
     diagram_zoom_control->set_active_view(view);
 }
 

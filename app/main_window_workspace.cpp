@@ -3,6 +3,8 @@
 
 #include "app/main_window.h"
 
+#include "app/diagram_pages.h"
+
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/project.h"
@@ -62,43 +64,6 @@ QString tab_label(const DiagramInstance& instance)
     return instance.name.isEmpty() ? diagram_display_name(instance.diagram_type) : instance.name;
 }
 
-// Connects the selection and polygon signals of one run-time page to the window. The
-// polygon source is the page's instance id, looked up when the signal arrives: the
-// page is wired before it is bound.
-template <class Page>
-void wire_selection(VaroniteMainWindow* window, Page* page)
-{
-    auto* view = page->view;
-    if (!view) return;
-    using View = std::remove_pointer_t<decltype(view)>;
-    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::sample_clicked, window,
-                     [window](const QString& id, bool toggle) { window->select_sample_from_tas(id, toggle); });
-    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::empty_left_clicked, window,
-                     &VaroniteMainWindow::clear_selected_samples);
-    QObject::connect(view, &ResizableDiagramGraphicsViewMixin::rubber_band_selected, window,
-                     [window](const QSet<QString>& ids, int modifiers) {
-                         window->select_samples_from_rubber_band(ids, modifiers);
-                     });
-    QObject::connect(view, &View::delete_selected_requested, window, &VaroniteMainWindow::delete_selected_samples);
-    if constexpr (requires { &View::polygon_selected; }) {
-        QPointer<QWidget> weak(page);
-        QObject::connect(view, &View::polygon_selected, window, [window, weak](const std::optional<QString>& id) {
-            window->select_polygon_annotation(id, window->widget_diagram_instance_ids.value(weak.data()));
-        });
-    }
-    if constexpr (requires { &Page::add_polygon_started; }) {
-        QPointer<QWidget> weak(page);
-        QObject::connect(page, &Page::add_polygon_started, window, [window, weak] {
-            window->start_add_polygon(window->widget_diagram_instance_ids.value(weak.data()));
-        });
-    }
-    if constexpr (requires { &Page::annotation_selected; })
-        QObject::connect(page, &Page::annotation_selected, window, &VaroniteMainWindow::select_generic_annotation);
-    if constexpr (requires { &Page::annotation_creation_started; })
-        QObject::connect(page, &Page::annotation_creation_started, window,
-                         &VaroniteMainWindow::start_generic_annotation);
-}
-
 QStringList sorted_ids(const QSet<QString>& ids)
 {
     QStringList sorted(ids.cbegin(), ids.cend());
@@ -109,20 +74,9 @@ QStringList sorted_ids(const QSet<QString>& ids)
 // The zoomable view of a page, when it has one.
 ResizableDiagramGraphicsViewMixin* page_view(QWidget* page)
 {
-    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) return tas->view;
-    if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) return afm->view;
-    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) return pearce->view;
-    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) return generic->view;
-    return nullptr;
-}
-
-template <class Page>
-void push_samples(Page* page, const std::vector<SamplePtr>& samples, const GroupStyleMap& styles,
-                  const QSet<QString>& selection)
-{
-    page->set_samples(samples);
-    page->set_group_styles(styles);
-    page->set_selected_sample_ids(selection);
+    ResizableDiagramGraphicsViewMixin* view = nullptr;
+    with_diagram_page(page, [&view](auto* p) { view = p->view; });
+    return view;
 }
 
 std::optional<SaveViewAnswer> ask_save_view_with_dialog(QWidget* parent, const QString& name)
@@ -222,17 +176,7 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
         samples = project->all_samples();
     }
     project->ensure_group_styles_for_samples();
-    const GroupStyleMap& styles = project->group_styles;
-    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) push_samples(tas, samples, styles, selected_sample_ids);
-    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) push_samples(afm, samples, styles, selected_sample_ids);
-    else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page))
-        push_samples(pearce, samples, styles, selected_sample_ids);
-    else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page)) {
-        generic->custom_ratio_specs = project->custom_derived_variables;
-        push_samples(generic, samples, styles, selected_sample_ids);
-    }
-    else if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page))
-        push_samples(multielement, samples, styles, selected_sample_ids);
+    with_diagram_page(page, [&](auto* p) { push_page_samples(p, *project, samples, selected_sample_ids); });
 }
 
 void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page)
@@ -610,13 +554,7 @@ void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id
     if (!known) return;
     selected_sample_ids = {sample_id};
     QWidget* page = diagram_tabs->currentWidget();
-    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) tas->set_selected_sample_ids(selected_sample_ids);
-    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) afm->set_selected_sample_ids(selected_sample_ids);
-    else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->set_selected_sample_ids(selected_sample_ids);
-    else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
-        generic->set_selected_sample_ids(selected_sample_ids);
-    else if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(page))
-        multielement->set_selected_sample_ids(selected_sample_ids);
+    with_diagram_page(page, [this](auto* p) { p->set_selected_sample_ids(selected_sample_ids); });
 }
 
 void VaroniteMainWindow::open_custom_template_builder()
@@ -683,12 +621,8 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
     _install_diagram_style_clipboard_callbacks(widget);
     _install_diagram_design_preset_selector(widget);
     _install_shared_tick_controls(widget);
-    if (auto* tas = qobject_cast<TasDiagramWidget*>(widget)) wire_selection(this, tas);
-    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(widget)) wire_selection(this, afm);
-    else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(widget)) wire_selection(this, pearce);
-    else if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(widget)) wire_selection(this, multielement);
-    else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
-        wire_selection(this, generic);
+    with_diagram_page(widget, [this](auto* p) { wire_page_selection(this, p); });
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
         QPointer<QWidget> weak(widget);
         connect(generic, &GenericXYDiagramWidget::custom_ratio_created, this,
                 [this, weak](const CustomTraceElementRatio& ratio, const QString& axis) {

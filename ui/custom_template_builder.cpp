@@ -5,6 +5,7 @@
 #include "custom_templates/template_file.h"
 #include "custom_templates/transform.h"
 #include "diagrams/custom_template_rendering.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/custom_template_canvas.h"
 #include "ui/kit_dialogs.h"
 #include "ui/ui_text.h"
@@ -37,12 +38,6 @@ namespace {
 
 // Guide images larger than this are refused before decoding.
 constexpr qint64 MAX_GUIDE_IMAGE_BYTES = 256LL * 1024 * 1024;
-
-QString error_text(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
 
 double form_number(const QLineEdit* edit, const QString& what)
 {
@@ -559,7 +554,7 @@ bool CustomTemplateBuilderDialog::save_template_to(const QString& path)
         angle_label->setText(ui_text(QStringLiteral("Template saved: ")) + *_template_path);
         return true;
     } catch (const std::exception& error) {
-        _report(ui_text(QStringLiteral("Could not save template: ")) + error_text(error));
+        _report(ui_text(QStringLiteral("Could not save template: ")) + exception_text(error));
         return false;
     }
 }
@@ -572,7 +567,7 @@ bool CustomTemplateBuilderDialog::open_template_from(const QString& path)
         _template_path = path;
         return true;
     } catch (const std::exception& error) {
-        _report(error_text(error));
+        _report(exception_text(error));
         return false;
     }
 }

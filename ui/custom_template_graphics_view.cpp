@@ -6,6 +6,7 @@
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "diagrams/custom_template_vector_export.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/calibrated_template_image.h"
@@ -62,27 +63,6 @@ const QString KIND_TEMPLATE_POLYGON = QStringLiteral("custom_template_polygon");
 const QString KIND_TEMPLATE_POLYLINE = QStringLiteral("custom_template_polyline");
 constexpr double LABEL_FONT_MIN = 5.0;
 constexpr double LABEL_FONT_MAX = 40.0;
-
-QString error_text(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
-QString plain_tooltip(const QString& text)
-{
-    if (text.isEmpty()) return {};
-    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>");
-}
-
-QPointF anchored_corner(Point position, double width, double height, const QString& anchor)
-{
-    if (anchor == QLatin1String("center")) return {position.x - width / 2.0, position.y - height / 2.0};
-    if (anchor == QLatin1String("left")) return {position.x, position.y - height / 2.0};
-    if (anchor == QLatin1String("right")) return {position.x - width, position.y - height / 2.0};
-    if (anchor == QLatin1String("top")) return {position.x - width / 2.0, position.y};
-    return {position.x, position.y};
-}
 
 bool close_to(double a, double b, double relative, double absolute)
 {
@@ -198,7 +178,7 @@ RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
                                                               .config = config}));
     } catch (const std::exception& error) {
         // The previous scene and record stay: they still match each other.
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
         return _rendered;
     }
     _show_record(record);
@@ -810,7 +790,7 @@ void CustomTemplateGraphicsView::mousePressEvent(QMouseEvent* event)
         }
         ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
     }
 }
 
@@ -819,7 +799,7 @@ void CustomTemplateGraphicsView::mouseMoveEvent(QMouseEvent* event)
     try {
         ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
     }
 }
 
@@ -828,7 +808,7 @@ void CustomTemplateGraphicsView::mouseReleaseEvent(QMouseEvent* event)
     try {
         ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
     }
 }
 
@@ -862,7 +842,7 @@ void CustomTemplateGraphicsView::keyPressEvent(QKeyEvent* event)
         }
         ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
     }
 }
 
@@ -878,7 +858,7 @@ void CustomTemplateGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
         }
         ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
     } catch (const std::exception& error) {
-        report_view_error(error_text(error));
+        report_view_error(exception_text(error));
     }
 }
 

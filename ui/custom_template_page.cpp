@@ -1,6 +1,7 @@
 // The page around the template view: construction, configuration and style controls,
 // overlays, template reloads and snapshots, canvas size and exports.
 
+#include "ui/diagram_export_dialog.h"
 #include "ui/custom_template_graphics_view.h"
 
 #include "core/errors.h"
@@ -41,12 +42,6 @@ namespace varonite {
 
 namespace {
 
-QString error_text(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const VaroniteError*>(&error)) return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 QString general_number(double value)
 {
     char buffer[64];
@@ -68,12 +63,6 @@ QString record_text(const Record& record, const char* key)
 bool is_ternary(const CustomDiagramTemplate& diagram_template)
 {
     return diagram_template.diagram_type == CUSTOM_TERNARY_DIAGRAM_TYPE;
-}
-
-QString with_extension(const QString& path, const QString& extension)
-{
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + extension;
 }
 
 }  // namespace
@@ -843,7 +832,7 @@ void CustomTemplateDiagramWidget::_template_geometry_selected(const QString& kin
                 }
             }
         } catch (const std::exception& error) {
-            show_kit_warning(this, error_text(error));
+            show_kit_warning(this, exception_text(error));
         }
     }
     polygon_style_panel->set_annotation(polygon);
@@ -879,7 +868,7 @@ void CustomTemplateDiagramWidget::edit_template()
         replace_template(std::move(saved));
         Q_EMIT persistent_state_changed();
     } catch (const std::exception& error) {
-        show_kit_warning(this, error_text(error));
+        show_kit_warning(this, exception_text(error));
     }
 }
 
@@ -890,7 +879,7 @@ void CustomTemplateDiagramWidget::reload_template()
         // Read and check first: a damaged file leaves the page as it was.
         replace_template(load_template(*template_file_path));
     } catch (const std::exception& error) {
-        show_kit_warning(this, error_text(error));
+        show_kit_warning(this, exception_text(error));
     }
 }
 
@@ -900,7 +889,7 @@ void CustomTemplateDiagramWidget::save_template_changes()
     try {
         template_file_path = save_template(*template_file_path, diagram_template);
     } catch (const std::exception& error) {
-        show_kit_warning(this, error_text(error));
+        show_kit_warning(this, exception_text(error));
     }
 }
 
@@ -1050,7 +1039,7 @@ void CustomTemplateDiagramWidget::_export(const QString& caption, const QString&
     QString path = kit_dialogs().save_file(
         {.parent = this, .caption = ui_text(caption), .path = document_file_path(file_name), .filter = filter});
     if (path.isEmpty()) return;
-    path = with_extension(path, extension);
+    path = with_default_extension(path, extension);
     try {
         write(path);
         const QFileInfo written(path);
@@ -1058,7 +1047,7 @@ void CustomTemplateDiagramWidget::_export(const QString& caption, const QString&
             throw InvalidValueError(QStringLiteral("La exportacion no produjo un archivo con contenido."));
     } catch (const std::exception& error) {
         // The writers replace the target atomically: an earlier file stays as it was.
-        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportacion:\n")) + error_text(error));
+        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportacion:\n")) + exception_text(error));
         return;
     }
     show_kit_information(this, ui_text(success));
