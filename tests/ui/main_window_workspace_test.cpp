@@ -7,6 +7,7 @@
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
+#include "custom_templates/official_catalog.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
@@ -106,6 +107,11 @@ TEST(DiagramWorkspace, NextNameTakesTheSmallestFreeNumber)
 
 TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSamples)
 {
+    // The official templates are read from the source tree, not from beside the test program.
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    struct ResetTemplates {
+        ~ResetTemplates() { set_official_template_directory(QString()); }
+    } reset_templates;
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
     window->project->datasets.clear();
@@ -117,8 +123,11 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
     window->project_modified = false;
 
     const int before = window->diagram_tabs->count();
-    const QStringList types = {"TAS", "AFM", "PEARCE_NB_YB_TH_YB", "GENERIC_XY", "PIPER_HYDROCHEMISTRY",
-                               "STIFF_HYDROCHEMISTRY"};
+    const QStringList types = {"TAS", "AFM",
+                               "PEARCE_NB_YB_TH_YB", "GENERIC_XY",
+                               "PIPER_HYDROCHEMISTRY", "STIFF_HYDROCHEMISTRY",
+                               "REE_CHONDRITE", "SPIDER_PRIMITIVE_MANTLE",
+                               "PECCERILLO_TAYLOR_1976_SIO2_K2O", "WOOD_1980_HF_3_TH_TA"};
     for (const QString& type : types) {
         const DiagramInstancePtr instance = window->add_diagram_instance(type);
         ASSERT_TRUE(instance) << type.toStdString();
