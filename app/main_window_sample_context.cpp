@@ -36,6 +36,17 @@ namespace varonite {
 
 namespace {
 
+// The line under the filter panel: what the active page's filter keeps of its samples,
+// hidden ones left out.
+void show_sample_filter_summary(VaroniteMainWindow& window, const SampleContextController& controller,
+                                const DiagramInstance* instance)
+{
+    if (!window.sample_filter_summary_label) return;
+    const QString summary = controller.filter_summary_text(instance);
+    window.sample_filter_summary_label->setText(summary);
+    window._last_sample_filter_summary = summary;
+}
+
 // The window's side of the active sample context: the controller asks it for the
 // current page, its instance and the table, and it hands highlights and samples to the
 // pages. It lives as a child of the window and reads the window's fields live.
@@ -135,12 +146,8 @@ public:
     {
         window_->_update_hidden_samples_controls();
         // The filter line counts the samples that are not hidden.
-        if (window_->sample_filter_summary_label) {
-            QObject* page = active_page();
-            const QString summary = controller_.filter_summary_text(page ? instance_for_page(page).get() : nullptr);
-            window_->sample_filter_summary_label->setText(summary);
-            window_->_last_sample_filter_summary = summary;
-        }
+        QObject* page = active_page();
+        show_sample_filter_summary(*window_, controller_, page ? instance_for_page(page).get() : nullptr);
     }
     void clear_group_legend_selection() override { window_->clear_group_legend_selection(); }
 
@@ -481,6 +488,9 @@ void VaroniteMainWindow::refresh_tas_samples()
         controller.prune_selections_to_existing();
         context.sync_back();
         for (QWidget* page : _diagram_widgets()) controller.refresh_page(page);
+        // Added or removed samples change what the filter line counts.
+        show_sample_filter_summary(*this, controller,
+                                   _diagram_instance_for_widget(diagram_tabs ? diagram_tabs->currentWidget() : nullptr).get());
     } catch (...) {
         _refreshing_samples = false;
         throw;
@@ -574,11 +584,7 @@ void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
     populate_filter_combo(specific_sample_filter_combo, *project,
                           uses_specific ? local_id : project->active_sample_filter_preset_id);
     if (specific_sample_filter_combo) specific_sample_filter_combo->setEnabled(uses_specific);
-    if (sample_filter_summary_label) {
-        const QString summary = sample_context_of(this).begin().filter_summary_text(instance.get());
-        sample_filter_summary_label->setText(summary);
-        _last_sample_filter_summary = summary;
-    }
+    show_sample_filter_summary(*this, sample_context_of(this).begin(), instance.get());
 }
 
 }  // namespace varonite

@@ -124,6 +124,8 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
     window->project->add_datasets({make_dataset(
         Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 48), sample("b", 49), sample("c", 70)}})});
     window->refresh_tas_samples();
+    // A refresh alone already counts the samples it added.
+    EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
     window->_sync_sample_filter_panel_to_active_diagram();
     QComboBox* combo = window->global_sample_filter_combo;
     ASSERT_GE(combo->count(), 8);
