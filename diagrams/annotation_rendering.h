@@ -37,4 +37,14 @@ struct PointAnnotationItems {
 // the caller and nothing is returned.
 PointAnnotationItems render_diagram_point_annotations(const Diagram& diagram, const PointAnnotationOptions& options);
 
+// Where a ternary diagram draws three components (in stored order); nothing when the
+// point cannot be placed.
+using TernaryToScene = std::function<std::optional<Point>(double, double, double)>;
+
+// The user's annotations in ternary coordinates: lines, arrows and texts (only where
+// every component is a number of at least 0), then the visible polygons by (z-order, id).
+void add_ternary_user_annotations(const Diagram& diagram, const TernaryToScene& to_scene, const QString& font_family,
+                                  double text_scale, std::vector<RenderPolyline>& polylines,
+                                  std::vector<RenderText>& texts, std::vector<RenderPolygon>& polygons);
+
 }  // namespace varonite

@@ -261,60 +261,8 @@ RenderedQapDiagram render_qap_diagram(const Diagram& diagram, const QapRenderOpt
         texts.push_back(std::move(text));
     }
 
-    // Line, arrow and text annotations live in the upper triangle.
-    {
-        PointAnnotationItems annotations = render_diagram_point_annotations(
-            diagram,
-            {.coordinate_system = ANNOTATION_TERNARY,
-             .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
-                 if (p.size() < 3) return std::nullopt;
-                 return upper_scene(annotation_number(p, 0), annotation_number(p, 1), annotation_number(p, 2));
-             },
-             .point_visible =
-                 [](const AnnotationDataPoint& p) {
-                     if (p.size() != 3) return false;
-                     for (std::size_t i = 0; i < 3; ++i)
-                         if (!(annotation_number(p, i) >= 0.0)) return false;
-                     return true;
-                 },
-             .font_family = style.font_family,
-             .text_scale = text_scale});
-        polylines.insert(polylines.end(), std::make_move_iterator(annotations.polylines.begin()),
-                         std::make_move_iterator(annotations.polylines.end()));
-        texts.insert(texts.end(), std::make_move_iterator(annotations.texts.begin()),
-                     std::make_move_iterator(annotations.texts.end()));
-    }
-
-    // User polygons in ternary coordinates, by (z-order, id).
-    {
-        std::vector<const PolygonAnnotation*> sorted;
-        for (const PolygonAnnotation& a : diagram.polygon_annotations) sorted.push_back(&a);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
-            return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-        });
-        for (const PolygonAnnotation* a : sorted) {
-            if (a->coordinate_system != ANNOTATION_TERNARY || !a->visible || a->vertices.size() < 3) continue;
-            RenderPolygon item;
-            item.annotation_id = a->id;
-            item.points.reserve(a->vertices.size());
-            for (const AnnotationPoint& v : a->vertices) {
-                if (v.size() < 3) continue;
-                if (const auto placed =
-                        upper_scene(annotation_number(v, 0), annotation_number(v, 1), annotation_number(v, 2)))
-                    item.points.push_back(*placed);
-            }
-            if (a->fill_enabled) item.fill_color = a->fill_color;
-            item.fill_opacity = a->fill_opacity;
-            item.border_color = a->border_color;
-            item.border_width = a->border_width;
-            item.border_style = a->border_style;
-            item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
-            item.tooltip = a->name.value_or(QString());
-            item.fill_pattern = a->fill_pattern;
-            item.fill_pattern_scale = a->fill_pattern_scale;
-            polygons.push_back(std::move(item));
-        }
-    }
+    // The user's lines, arrows, texts and polygons live in the upper triangle.
+    add_ternary_user_annotations(diagram, upper_scene, style.font_family, text_scale, polylines, texts, polygons);
 
     // Markers: the upper triangle holds every sample without feldspathoid, so one
     // with neither quartz nor feldspathoid lies on the shared A-P base.
