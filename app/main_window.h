@@ -190,6 +190,10 @@ public:
     void register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis, QWidget* source);
     void rename_diagram_tab(int index);
     void _diagram_tab_organization_changed();
+    void _store_diagram_tab_organization(bool mark_modified);
+    void _restore_diagram_tab_organization();
+    void _create_diagram_tab_group(QWidget* widget);
+    void _add_tab_group_menu_entries(QMenu* menu, QWidget* page);
     void _rename_diagram_tab_group(const QString& group_id);
     void _dissolve_diagram_tab_group(const QString& group_id);
     void _show_diagram_group_context_menu(const QString& group_id, const QPoint& global_position);
