@@ -206,6 +206,15 @@ public:
     void open_custom_template_diagram();
     void _close_tab_requested(int index);
     void _refresh_local_diagram_samples(const QString& destination_instance_id);
+    void _sync_opened_view_instances_from_view(const QString& view_id);
+    void add_selected_samples_to_view_diagram();
+    void remove_samples_from_active_view(const QString& instance_id, const QSet<QString>& sample_ids);
+    void delete_samples_by_ids(const QSet<QString>& sample_ids);
+    // The active context's selection, its View instance (none on a global page) and a
+    // redraw of one page with its own context's samples.
+    QSet<QString> _current_selection_ids();
+    std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
+    void _refresh_diagram_page_samples(QWidget* page);
     void delete_selected_samples();
     void _wire_diagram_widget(QWidget* widget);
 

@@ -588,17 +588,6 @@ void VaroniteMainWindow::_remove_diagram_instance(const QString& instance_id)
     update_window_title();
 }
 
-void VaroniteMainWindow::_refresh_local_diagram_samples(const QString& destination_instance_id)
-{
-    // Filled by the diagram workspace work.
-    (void)destination_instance_id;
-}
-
-void VaroniteMainWindow::delete_selected_samples()
-{
-    // Filled by the diagram workspace work.
-}
-
 void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
 {
     if (!widget) return;
