@@ -215,6 +215,7 @@ public:
     QSet<QString> _current_selection_ids();
     std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
     void _refresh_diagram_page_samples(QWidget* page);
+    void _refresh_active_page_after_samples_changed();
     void delete_selected_samples();
     void _wire_diagram_widget(QWidget* widget);
 

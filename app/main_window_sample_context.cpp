@@ -604,4 +604,16 @@ void VaroniteMainWindow::_refresh_diagram_page_samples(QWidget* page)
     context.sync_back();
 }
 
+void VaroniteMainWindow::_refresh_active_page_after_samples_changed()
+{
+    project->ensure_group_styles_for_samples();
+    WindowSampleContext& context = sample_context_of(this);
+    SampleContextController& controller = context.begin();
+    controller.samples_changed();
+    context.sync_back();
+    show_sample_filter_summary(*this, controller,
+                               _diagram_instance_for_widget(diagram_tabs ? diagram_tabs->currentWidget() : nullptr).get());
+    _update_hidden_samples_controls();
+}
+
 }  // namespace varonite

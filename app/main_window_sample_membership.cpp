@@ -341,7 +341,8 @@ void VaroniteMainWindow::delete_samples_by_ids(const QSet<QString>& sample_ids)
         view->added_sample_ids = ids_without(view->added_sample_ids, removed);
         view->visible_sample_ids_at_save = ids_without(view->visible_sample_ids_at_save, removed);
     }
-    refresh_tas_samples();
+    // Only the page on screen is redrawn now; each other page takes the change when shown.
+    _refresh_active_page_after_samples_changed();
     if (table_view) table_view->clearSelection();
     _rebuild_sample_table_tabs();
     project_modified = true;
