@@ -10,6 +10,7 @@
 #include "core/diagram/diagram_style.h"
 #include "core/project.h"
 #include "ui/diagram_registry.h"
+#include "ui/diagram_view_items.h"
 #include "ui/kit_dialogs.h"
 #include "ui_language_guard.h"
 
@@ -26,6 +27,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
 #include <QGroupBox>
 
 #include <gtest/gtest.h>
@@ -302,6 +306,48 @@ TEST_F(QapQfrPageTest, QapExportsShowSuccessOnlyAfterAWrite)
     page->export_svg();
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_TRUE(informations.isEmpty());
+}
+
+// Field boundaries and render lines are drawn as the writers draw them: dashed, dotted
+// and translucent where the record says so, legend lines above the legend background.
+TEST_F(QapQfrPageTest, ViewsDrawLineStyleAndOpacity)
+{
+    std::unique_ptr<QapDiagramWidget> page(make_afm_page<QapDiagramWidget>());
+    int dashed_records = 0;
+    for (const RenderPolyline& line : page->view->rendered()->polylines)
+        if (line.line_style == "dashed") ++dashed_records;
+    EXPECT_EQ(dashed_records, 1);  // one QAPF boundary is dashed
+    int dashed_items = 0;
+    for (QGraphicsItem* item : page->view->scene()->items())
+        if (auto* path = qgraphicsitem_cast<QGraphicsPathItem*>(item); path && path->pen().style() == Qt::DashLine)
+            ++dashed_items;
+    EXPECT_EQ(dashed_items, 1);
+
+    struct Case {
+        const char* kind;
+        const char* style;
+        double opacity;
+        Qt::PenStyle pen;
+        double z;
+    };
+    const Case cases[] = {{"legend_line_sample", "dashed", 0.5, Qt::DashLine, 1000001.0},
+                          {"legend_frame", "solid", 1.0, Qt::SolidLine, 1000001.0},
+                          {"qfr_triangle", "dotted", 0.25, Qt::DotLine, 0.0}};
+    QGraphicsScene scene;
+    for (const Case& c : cases) {
+        RenderLine line;
+        line.kind = c.kind;
+        line.start = {0, 0};
+        line.end = {10, 10};
+        line.color = "#ff0000";
+        line.width = 2.0;
+        line.line_style = c.style;
+        line.opacity = c.opacity;
+        QGraphicsLineItem* item = add_render_line(&scene, line);
+        EXPECT_EQ(item->pen().style(), c.pen) << c.kind;
+        EXPECT_DOUBLE_EQ(item->opacity(), c.opacity) << c.kind;
+        EXPECT_EQ(item->zValue(), c.z) << c.kind;
+    }
 }
 
 // ---- QFR ----------------------------------------------------------------------------
