@@ -12,6 +12,7 @@
 #include "ui/diagram_registry.h"
 #include "ui/diagram_view_items.h"
 #include "ui/kit_dialogs.h"
+#include "ui/table_column_context.h"
 #include "ui_language_guard.h"
 
 #include <QAction>
@@ -27,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
+
+#include <any>
 #include <QGraphicsLineItem>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
@@ -613,4 +616,52 @@ TEST(QapQfrRegistry, FactoriesBuildInitializedPagesAndTheWindowListensToQfr)
     const DiagramInstancePtr qap = window->add_diagram_instance("QAP_STRECKEISEN_1967");
     ASSERT_TRUE(qap);
     EXPECT_TRUE(qobject_cast<QapDiagramWidget*>(window->diagram_instance_widgets.value(qap->id)));
+}
+
+// ---- Sample table columns ---------------------------------------------------------------
+
+TEST(QapQfrTableColumns, ComponentColumnsFollowTheQfrMapping)
+{
+    const Project project;
+    const TableColumnList qap = get_active_diagram_table_columns("QAP_STRECKEISEN_1967", {}, project, {});
+    QStringList keys, labels;
+    for (const TableColumnSpec& column : qap) {
+        keys << column.key;
+        labels << column.label;
+    }
+    EXPECT_EQ(keys, (QStringList{"Q", "A", "P", "F", "QAPF:Q", "QAPF:A", "QAPF:P", "QAPF:F"}));
+    EXPECT_EQ(labels.mid(4), (QStringList{"Q (norm. %)", "A (norm. %)", "P (norm. %)", "F (norm. %)"}));
+    const SamplePtr granite = sample("g", {{"Q", 20}, {"A", 30}, {"P", 50}});
+    const SamplePtr impossible = sample("x", {{"Q", 20}, {"A", 30}, {"P", 40}, {"F", 10}});
+    const double expected[] = {20.0, 30.0, 50.0, 0.0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(qap[4 + i].value_resolver(*granite).value_or(-1), expected[i]);
+        EXPECT_FALSE(qap[4 + i].value_resolver(*impossible));  // Q and F exclude each other
+    }
+
+    // The page's configuration names the columns; the matrix is shown but is no source.
+    QfrConfig config;
+    config.quartz_column = "Qtz";
+    config.matrix_column = "Qtz";
+    const TableColumnList qfr = get_active_diagram_table_columns("QFR_SANDSTONE_CLASSIFICATION", config, project, {});
+    ASSERT_EQ(qfr.size(), 7u);
+    QStringList raw;
+    for (int i = 0; i < 4; ++i) raw << qfr[i].key;
+    EXPECT_EQ(raw, (QStringList{"Qtz", "Fsp", "R", "Qtz"}));
+    EXPECT_EQ(qfr[4].key, "QFR:Q:Qtz:Fsp:R");
+    EXPECT_EQ(qfr[6].label, "R (norm. %)");
+    EXPECT_EQ(qfr[5].source_elements, (QStringList{"Qtz", "Fsp", "R"}));
+    EXPECT_DOUBLE_EQ(qfr[4].value_resolver(*sample("s", {{"Qtz", 60}, {"Fsp", 30}, {"R", 10}})).value_or(-1), 60.0);
+    EXPECT_FALSE(qfr[4].value_resolver(*sample("s", {{"Q", 60}, {"Fsp", 30}, {"R", 10}})));
+    const TableColumnList defaults =
+        get_active_diagram_table_columns("QFR_SANDSTONE_CLASSIFICATION", {}, project, {});
+    EXPECT_EQ(defaults[4].key, "QFR:Q:Q:Fsp:R");
+
+    // A remapped page makes a context key of its own, so the table does not reuse stale columns.
+    const auto key_of = [&project](const QfrConfig& c) {
+        return make_table_column_context_key("QFR_SANDSTONE_CLASSIFICATION", std::any(c), project,
+                                             {.show_normalized = false, .sync_table_columns = true});
+    };
+    EXPECT_FALSE(key_of(QfrConfig{}) == key_of(config));
+    EXPECT_TRUE(key_of(QfrConfig{}) == key_of(QfrConfig{}));
 }
