@@ -226,6 +226,9 @@ void QfrDiagramWidget::set_config(QfrConfig config_)
     config = std::move(config_);
     _sync_config_controls();
     qfr_view()->set_config(config);
+    // The count follows the drawing just made, so a restored mapping never shows the
+    // previous mapping's omissions.
+    _sync_warning_label();
 }
 
 void QfrDiagramWidget::_sync_config_controls()

@@ -50,7 +50,7 @@ public:
     // Offers the samples' columns in the four column choices, then draws the samples.
     void set_samples(std::vector<SamplePtr> samples) override;
     // A restored configuration: shown (a column no choice names is added and
-    // selected), handed to the view; no table signal.
+    // selected), handed to the view and counted in the warning label; no table signal.
     void set_config(QfrConfig config);
     // The slot of the six QFR controls: a new configuration from them, drawn, counted
     // and reported through table_context_changed.

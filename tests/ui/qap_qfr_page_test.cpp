@@ -468,6 +468,7 @@ TEST_F(QapQfrPageTest, QfrRestoredColumnSurvivesTheNextSchemeChange)
     EXPECT_TRUE(page->pettijohn_mode_combo->isEnabled());
     EXPECT_EQ(page->pettijohn_mode_combo->currentText(), "Arenite");
     EXPECT_EQ(page->column_combo("Q")->currentText(), "Qt_modal");
+    EXPECT_EQ(page->warning_label->text(), "4 sample(s) omitted from QFR");  // no sample has Qt_modal
 
     // The user changes only the scheme: the restored mapping is stored again.
     page->scheme_combo->setCurrentIndex(0);
