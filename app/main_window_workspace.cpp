@@ -21,6 +21,7 @@
 #include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/piper_page.h"
+#include "ui/qfr_page.h"
 #include "ui/stiff_page.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
@@ -618,6 +619,8 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
         connect(piper, &PiperDiagramWidget::table_context_changed, this, refresh_columns);
     if (auto* stiff = qobject_cast<StiffDiagramWidget*>(widget))
         connect(stiff, &StiffDiagramWidget::table_context_changed, this, refresh_columns);
+    if (auto* qfr = qobject_cast<QfrDiagramWidget*>(widget))
+        connect(qfr, &QfrDiagramWidget::table_context_changed, this, refresh_columns);
     if (auto* spider = qobject_cast<SpiderDiagramWidget*>(widget))
         connect(spider, &SpiderDiagramWidget::table_context_changed, this, refresh_columns);
     // Run-time pages come and go: they get the filter but stay out of the list of
