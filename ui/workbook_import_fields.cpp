@@ -365,14 +365,4 @@ bool FieldMappingDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
-bool FieldMappingDelegate::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool handled = QStyledItemDelegate::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress && qobject_cast<QComboBox*>(watched)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Enter || key == Qt::Key_Return) return true;
-    }
-    return handled;
-}
-
 }  // namespace varonite

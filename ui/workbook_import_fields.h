@@ -121,11 +121,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
-
-protected:
-    // Enter in an editor confirms the edit and ends there: it must not reach the
-    // dialog, where it would press the default (import) button.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace varonite
