@@ -337,9 +337,10 @@ void FieldMappingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
     QStyleOptionViewItem check = option;
-    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &check, widget);
-    check.rect = QRect(option.rect.center() - QPoint(box.width() / 2, box.height() / 2), box.size());
-    check.state = option.state & ~QStyle::State_HasFocus;
+    const QSize box(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget),
+                    style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget));
+    check.rect = QRect(option.rect.center() - QPoint(box.width() / 2, box.height() / 2), box);
+    check.state = option.state & ~(QStyle::State_HasFocus | QStyle::State_On | QStyle::State_Off);
     check.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
 }
