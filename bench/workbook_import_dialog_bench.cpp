@@ -3,6 +3,7 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_layout.h"
 #include "ui/workbook_import_dialog.h"
 #include "ui/workbook_import_fields.h"
 #include "ui/workbook_import_page.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 using namespace varonite;
 
@@ -68,12 +71,30 @@ void BM_ReviewDialogOneLargeSheet(benchmark::State& state)
     WorkbookGrid workbook;
     workbook.sheets.push_back(table_sheet(QStringLiteral("Data"), int(state.range(0)), 10));
     for (auto _ : state) {
-        WorkbookImportPreviewDialog dialog(workbook);
-        benchmark::DoNotOptimize(dialog.summary()->text());
+        auto dialog = std::make_unique<WorkbookImportPreviewDialog>(workbook);
+        benchmark::DoNotOptimize(dialog->summary()->text());
+        state.PauseTiming();  // built, not torn down
+        dialog.reset();
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(state.range(0));
 }
 BENCHMARK(BM_ReviewDialogOneLargeSheet)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The layout detection the dialog runs for that worksheet, alone: the dialog's own
+// share is the difference between the two.
+void BM_ReviewDialogLayoutDetectionOnly(benchmark::State& state)
+{
+    const SheetGrid sheet = table_sheet(QStringLiteral("Data"), int(state.range(0)), 10);
+    for (auto _ : state) {
+        auto analysis = std::make_unique<LayoutAnalysis>(detect_layout_candidates(sheet));
+        benchmark::DoNotOptimize(analysis->candidates.size());
+        state.PauseTiming();
+        analysis.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReviewDialogLayoutDetectionOnly)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReviewDialogUpdateAfterOneEdit(benchmark::State& state)
 {

@@ -296,10 +296,13 @@ void FieldMappingDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
     const QVariant value = index.data(Qt::EditRole);
     if (combo->isEditable()) {
         const QString text = value.toString();
+        // Each keystroke is written back at once and comes back here: an editor that
+        // already shows the value keeps its cursor, selection and completion.
+        if (combo->currentText() == text) return;
         const int found = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         combo->setCurrentIndex(found);
         combo->setEditText(text);
-    } else {
+    } else if (combo->currentIndex() != value.toInt()) {
         combo->setCurrentIndex(value.toInt());
     }
 }

@@ -386,6 +386,11 @@ TEST(SheetRecipePage, TargetConfirmedWithEnterIsOfferedEverywhereAndDoesNotImpor
     QTest::keyClicks(editor->lineEdit(), QStringLiteral("Rock name"));
     // Every keystroke reaches the recipe, before any confirmation.
     EXPECT_EQ(field_at(*page.recipe(), 8).target_name, QStringLiteral("Rock name"));
+    // Typing inside the text edits it there (the write-back does not move the cursor).
+    editor->lineEdit()->setCursorPosition(4);
+    QTest::keyClicks(editor->lineEdit(), QStringLiteral("y"));
+    EXPECT_EQ(editor->currentText(), QStringLiteral("Rocky name"));
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Backspace);
     QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog.isVisible());
