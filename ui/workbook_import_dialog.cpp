@@ -1,5 +1,6 @@
 #include "ui/workbook_import_dialog.h"
 
+#include "core/errors.h"
 #include "ui/workbook_import_page.h"
 
 #include <QCheckBox>
@@ -94,7 +95,15 @@ std::vector<ImportRecipe> WorkbookImportPreviewDialog::recipes() const
 void WorkbookImportPreviewDialog::_activate_page(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= _pages.size()) return;
-    _pages[static_cast<std::size_t>(index)]->materialize();
+    SheetRecipePage* page = _pages[static_cast<std::size_t>(index)];
+    try {
+        page->materialize();
+    } catch (const VaroniteError& error) {
+        // A worksheet whose fields cannot be built imports nothing: its recipe has no
+        // fields, so it stays blocked while included. The dialog itself stays usable.
+        _update_accept_enabled();
+        page->diagnostics()->setText(QStringLiteral("Could not read this worksheet: ") + error.message());
+    }
 }
 
 void WorkbookImportPreviewDialog::_update_accept_enabled()

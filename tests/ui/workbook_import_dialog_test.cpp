@@ -466,3 +466,32 @@ TEST(SheetRecipePage, CondensedSchemaMessages)
     }
     EXPECT_TRUE(condensed_schema_messages(nullptr).isEmpty());
 }
+
+TEST(SheetRecipePage, TallSheetReadInColumnsGetsAFieldPerRowWithoutWidgets)
+{
+    // Field names down column A, two samples in B and C: one field per worksheet row.
+    constexpr int kFields = 20000;
+    const QString general = QStringLiteral("General");
+    SheetGridFields f{.name = QStringLiteral("Tall"), .state = QStringLiteral("visible"), .max_row = kFields,
+                      .max_column = 3};
+    const QStringList known{QStringLiteral("Sample"), QStringLiteral("SiO2"), QStringLiteral("TiO2"),
+                            QStringLiteral("Al2O3"), QStringLiteral("MgO")};
+    for (int r = 1; r <= kFields; ++r) {
+        const QString name = r <= known.size() ? known[r - 1] : QStringLiteral("Trace %1").arg(r);
+        f.cells.push_back(WorkbookCell::plain(r, 1, name, QStringLiteral("s"), general, 0, false));
+        for (int c = 2; c <= 3; ++c) {
+            const WorkbookScalar value = r == 1 ? WorkbookScalar(QStringLiteral("T-%1").arg(c - 1))
+                                                : WorkbookScalar(double(r % 50) + 0.5 * c);
+            f.cells.push_back(WorkbookCell::plain(r, c, value, QStringLiteral("n"), general, 0, false));
+        }
+    }
+    SheetRecipePage page(SheetGrid(std::move(f)));
+    ASSERT_NE(page.selected_candidate(), nullptr);
+    EXPECT_EQ(page.selected_candidate()->orientation, QStringLiteral("samples_by_columns"));
+    EXPECT_EQ(page.field_model()->rowCount(), kFields);
+    EXPECT_EQ(page.identifier_combo()->count(), kFields + 1);
+    EXPECT_TRUE(page.fields_table()->findChildren<QComboBox*>().isEmpty());
+    // A field's preview reads along its own row.
+    EXPECT_EQ(cell(page, 2, FieldMappingModel::PreviewColumn).data().toString(), QStringLiteral("3.0, 3.5"));
+    EXPECT_EQ(page.recipe()->fields.size(), static_cast<std::size_t>(kFields));
+}
