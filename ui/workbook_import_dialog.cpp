@@ -1,6 +1,7 @@
 #include "ui/workbook_import_dialog.h"
 
 #include "core/errors.h"
+#include "ui/i18n.h"
 #include "ui/workbook_import_page.h"
 
 #include <QCheckBox>
@@ -14,8 +15,9 @@ namespace varonite {
 
 namespace {
 
-// Tab texts are read for mnemonics: a worksheet named "R&D" must show its "&".
-QString escape_mnemonics(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// Texts set after the dialog is shown follow the interface language too; the language
+// service translates a window only when widgets are added or shown.
+QString shown_text(const QString& text) { return translate_text(text, active_ui_language()); }
 
 }  // namespace
 
@@ -41,7 +43,10 @@ WorkbookImportPreviewDialog::WorkbookImportPreviewDialog(const WorkbookGrid& wor
         auto* page = new SheetRecipePage(sheet, {.materialize = false});
         connect(page, &SheetRecipePage::changed, this, &WorkbookImportPreviewDialog::_update_accept_enabled);
         _pages.push_back(page);
-        _tabs->addTab(page, escape_mnemonics(sheet.name()));
+        // Tab texts are read for mnemonics ("R&D" must show its "&") and hold a
+        // worksheet name, which is never translated.
+        const int tab = _tabs->addTab(page, escape_mnemonics(sheet.name()));
+        mark_user_tab(_tabs, tab);
     }
     connect(_tabs, &QTabWidget::currentChanged, this, &WorkbookImportPreviewDialog::_activate_page);
 
@@ -135,7 +140,7 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
     }
     _import_button->setEnabled(included > 0 && error_count == 0);
     if (included == 0) {
-        _summary->setText(QStringLiteral("Select at least one worksheet to import."));
+        _summary->setText(shown_text(QStringLiteral("Select at least one worksheet to import.")));
     } else if (error_count != 0) {
         _summary->setText(QString::number(error_count)
                           + QStringLiteral(" blocking issue(s) remain. Open the marked worksheet tabs and resolve "

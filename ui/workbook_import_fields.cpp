@@ -1,6 +1,7 @@
 #include "ui/workbook_import_fields.h"
 
 #include "data_io/geochem_import.h"
+#include "ui/i18n.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -150,11 +151,12 @@ QVariant FieldMappingModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole || role == Qt::EditRole) return row.unit;
         return {};
     case PercentageColumn:
-        if (role == Qt::DisplayRole) return percentage_texts().value(row.percentage_index);
+        if (role == Qt::DisplayRole) return translate_text(percentage_texts().value(row.percentage_index), active_ui_language());
         if (role == Qt::EditRole) return row.percentage_index;
         return {};
     case UncachedFormulaColumn:
-        if (role == Qt::DisplayRole) return uncached_formula_texts().value(row.uncached_formula_index);
+        if (role == Qt::DisplayRole)
+            return translate_text(uncached_formula_texts().value(row.uncached_formula_index), active_ui_language());
         if (role == Qt::EditRole) return row.uncached_formula_index;
         return {};
     case PreviewColumn:
@@ -177,7 +179,8 @@ QVariant FieldMappingModel::headerData(int section, Qt::Orientation orientation,
                                      QStringLiteral("Target field"),     QStringLiteral("Unit"),
                                      QStringLiteral("Percentage values"), QStringLiteral("Formulas without result"),
                                      QStringLiteral("Source preview")};
-    return headers.value(section);
+    // The language service refreshes model headers by asking again.
+    return translate_text(headers.value(section), active_ui_language());
 }
 
 Qt::ItemFlags FieldMappingModel::flags(const QModelIndex& index) const
@@ -271,9 +274,10 @@ QWidget* FieldMappingDelegate::createEditor(QWidget* parent, const QStyleOptionV
         return combo;
     case FieldMappingModel::PercentageColumn:
     case FieldMappingModel::UncachedFormulaColumn:
-        combo->addItems(index.column() == FieldMappingModel::PercentageColumn
-                            ? FieldMappingModel::percentage_texts()
-                            : FieldMappingModel::uncached_formula_texts());
+        for (const QString& text : index.column() == FieldMappingModel::PercentageColumn
+                                       ? FieldMappingModel::percentage_texts()
+                                       : FieldMappingModel::uncached_formula_texts())
+            combo->addItem(translate_text(text, active_ui_language()));
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
             Q_EMIT const_cast<FieldMappingDelegate*>(this)->commitData(combo);
         });

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "data_io/recipe_validation.h"
+#include "ui/i18n.h"
 #include "ui/workbook_import_fields.h"
 
 #include <QAbstractListModel>
@@ -188,6 +189,7 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     // A worksheet may offer a very long list: size the box without measuring every entry.
     _identifier_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _identifier_combo->setMinimumContentsLength(30);
+    mark_user_text(_identifier_combo);  // worksheet headers, never translated
     _identifier_model = new IdentifierChoiceModel(_identifier_combo);
     _identifier_combo->setModel(_identifier_model);
     auto* censored_row = new QWidget(structure);
@@ -486,7 +488,7 @@ SheetRecipePage::Review SheetRecipePage::review() const
 void SheetRecipePage::_refresh_diagnostics()
 {
     if (!_include_checkbox->isChecked()) {
-        _diagnostics->setText(QStringLiteral("Worksheet excluded from this import."));
+        _diagnostics->setText(translate_text(QStringLiteral("Worksheet excluded from this import."), active_ui_language()));
         return;
     }
     const std::optional<ImportRecipe> current = recipe();
@@ -502,7 +504,8 @@ void SheetRecipePage::_refresh_diagnostics()
     } else if (!messages.isEmpty()) {
         text = QStringLiteral("Ready after confirmation.\n\nDiagnostics:") + bullet + messages.join(bullet);
     } else {
-        text = QStringLiteral("Ready for confirmed import.");
+        // Set after the page is shown as well: it follows the interface language.
+        text = translate_text(QStringLiteral("Ready for confirmed import."), active_ui_language());
     }
     _diagnostics->setText(text);
 }

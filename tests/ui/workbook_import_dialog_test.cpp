@@ -7,6 +7,7 @@
 #include "ui/workbook_import_dialog.h"
 #include "ui/workbook_import_fields.h"
 #include "ui/workbook_import_page.h"
+#include "ui_language_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,6 +82,7 @@ void set_include(SheetRecipePage& page, std::int64_t position, bool include)
 
 TEST(WorkbookImportDialog, MarksSummaryAndButtonFollowEveryWorksheet)
 {
+    const testing_support::EnglishInterface english;
     struct Case {
         const char* file;
         QStringList tabs;
@@ -113,6 +115,7 @@ TEST(WorkbookImportDialog, MarksSummaryAndButtonFollowEveryWorksheet)
 
 TEST(WorkbookImportDialog, JumpsToTheFirstBlockedWorksheetOnceOnOpening)
 {
+    const testing_support::EnglishInterface english;
     WorkbookImportPreviewDialog dialog(fixture("review_sheets.xlsx"));
     const std::vector<SheetRecipePage*>& pages = dialog.pages();
     // The active sheet (Ready) is valid, so the dialog opens on Blocked2 and builds it.
@@ -148,6 +151,7 @@ TEST(WorkbookImportDialog, JumpsToTheFirstBlockedWorksheetOnceOnOpening)
 
 TEST(WorkbookImportDialog, IncludedWorksheetsGiveRecipesInWorkbookOrder)
 {
+    const testing_support::EnglishInterface english;
     WorkbookImportPreviewDialog dialog(fixture("review_sheets.xlsx"));
     const std::vector<SheetRecipePage*>& pages = dialog.pages();
     SheetRecipePage& archive = *pages[3];
@@ -198,6 +202,7 @@ TEST(WorkbookImportDialog, IncludedWorksheetsGiveRecipesInWorkbookOrder)
 
 TEST(WorkbookImportDialog, WorkbookWithoutSheetsAndActiveIndexOutOfRange)
 {
+    const testing_support::EnglishInterface english;
     WorkbookImportPreviewDialog empty(WorkbookGrid{}, nullptr, {.title = QStringLiteral("Review")});
     EXPECT_EQ(empty.windowTitle(), QStringLiteral("Review"));
     EXPECT_EQ(empty.tabs()->count(), 0);
@@ -219,6 +224,7 @@ TEST(WorkbookImportDialog, WorkbookWithoutSheetsAndActiveIndexOutOfRange)
 
 TEST(WorkbookImportDialog, WorkbookTextsShowAsTheyAre)
 {
+    const testing_support::EnglishInterface english;
     // A worksheet name with markup and an ampersand, as any workbook may hold.
     const WorkbookGrid source = fixture("layouts_openpyxl.xlsx");
     const SheetGrid& rows = source.sheets[0];
@@ -240,6 +246,7 @@ TEST(WorkbookImportDialog, WorkbookTextsShowAsTheyAre)
 
 TEST(SheetRecipePage, FieldTableStartsFromTheProposal)
 {
+    const testing_support::EnglishInterface english;
     const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
     SheetRecipePage page(grid.sheets[0]);
     ASSERT_TRUE(page.is_materialized());
@@ -284,6 +291,7 @@ TEST(SheetRecipePage, FieldTableStartsFromTheProposal)
 
 TEST(SheetRecipePage, EditsReachTheRecipeOneChangeEach)
 {
+    const testing_support::EnglishInterface english;
     const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
     SheetRecipePage page(grid.sheets[0]);
     QSignalSpy changed(&page, &SheetRecipePage::changed);
@@ -334,6 +342,7 @@ TEST(SheetRecipePage, EditsReachTheRecipeOneChangeEach)
 
 TEST(SheetRecipePage, ChoosingAnotherLayoutRebuildsRowsButKeepsPageRules)
 {
+    const testing_support::EnglishInterface english;
     const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
     SheetRecipePage never_shown(grid.sheets[0], {.materialize = false});
     never_shown.censored_value_combo()->setCurrentIndex(3);
@@ -371,6 +380,7 @@ TEST(SheetRecipePage, ChoosingAnotherLayoutRebuildsRowsButKeepsPageRules)
 
 TEST(SheetRecipePage, TargetConfirmedWithEnterIsOfferedEverywhereAndDoesNotImport)
 {
+    const testing_support::EnglishInterface english;
     WorkbookImportPreviewDialog dialog(fixture("layouts_openpyxl.xlsx"));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -403,6 +413,7 @@ TEST(SheetRecipePage, TargetConfirmedWithEnterIsOfferedEverywhereAndDoesNotImpor
 
 TEST(SheetRecipePage, DiagnosticsFollowTheImportedFields)
 {
+    const testing_support::EnglishInterface english;
     const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
     SheetRecipePage page(grid.sheets[0]);
     // A percentage warning (MgO) and a formula warning (TiO2).
@@ -421,6 +432,7 @@ TEST(SheetRecipePage, DiagnosticsFollowTheImportedFields)
 
 TEST(SheetRecipePage, CondensedSchemaMessages)
 {
+    const testing_support::EnglishInterface english;
     const auto field = [](std::int64_t position, std::int64_t formulas, std::int64_t uncached, std::int64_t percent) {
         NormalizedField f;
         f.field_position = position;
@@ -469,6 +481,7 @@ TEST(SheetRecipePage, CondensedSchemaMessages)
 
 TEST(SheetRecipePage, TallSheetReadInColumnsGetsAFieldPerRowWithoutWidgets)
 {
+    const testing_support::EnglishInterface english;
     // Field names down column A, two samples in B and C: one field per worksheet row.
     constexpr int kFields = 20000;
     const QString general = QStringLiteral("General");
@@ -494,4 +507,26 @@ TEST(SheetRecipePage, TallSheetReadInColumnsGetsAFieldPerRowWithoutWidgets)
     // A field's preview reads along its own row.
     EXPECT_EQ(cell(page, 2, FieldMappingModel::PreviewColumn).data().toString(), QStringLiteral("3.0, 3.5"));
     EXPECT_EQ(page.recipe()->fields.size(), static_cast<std::size_t>(kFields));
+}
+
+TEST(WorkbookImportDialog, TextsSetAfterShowingFollowTheInterfaceLanguage)
+{
+    // The default interface language is Spanish; texts rewritten by later updates
+    // must not fall back to English.
+    const QString previous = active_ui_language();
+    set_active_ui_language(u"es");
+    {
+        WorkbookImportPreviewDialog dialog(fixture("layouts_openpyxl.xlsx"));
+        SheetRecipePage& columns = *dialog.pages()[1];
+        columns.materialize();
+        EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Lista para la importaci\u00f3n confirmada."));
+        EXPECT_EQ(columns.field_model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Importar"));
+        for (SheetRecipePage* page : dialog.pages()) page->include_checkbox()->setChecked(false);
+        EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Selecciona al menos una hoja para importar."));
+        EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Hoja excluida de esta importaci\u00f3n."));
+        // Worksheet names and headers stay as the workbook writes them.
+        EXPECT_EQ(dialog.tabs()->tabText(0), u"\u25CB Rows"_qs);
+        EXPECT_EQ(columns.identifier_combo()->itemText(1), QStringLiteral("Sample"));
+    }
+    set_active_ui_language(previous);
 }
