@@ -408,6 +408,13 @@ TEST(SheetRecipePage, TargetConfirmedWithEnterIsOfferedEverywhereAndDoesNotImpor
     EXPECT_TRUE(shared_target_model()->stringList().contains(QStringLiteral("Rock name")));
     EXPECT_EQ(field_at(*page.recipe(), 8).target_name, QStringLiteral("Rock name"));
     EXPECT_EQ(field_at(*page.recipe(), 8).role, QStringLiteral("auxiliary"));
+
+    // A click anywhere in an import cell toggles the field once.
+    const QRect box = view->visualRect(cell(page, 6, FieldMappingModel::ImportColumn));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(field_at(*page.recipe(), 6).ignored);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.topLeft() + QPoint(2, 2));
+    EXPECT_FALSE(field_at(*page.recipe(), 6).ignored);
     dialog.reject();
 }
 
