@@ -4,7 +4,6 @@
 #include "ui/i18n.h"
 #include "ui/workbook_import_page.h"
 
-#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>

@@ -15,11 +15,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <unordered_set>
 
 namespace varonite {
 
@@ -480,7 +480,6 @@ SheetRecipePage::Review SheetRecipePage::review() const
     Review out;
     out.errors = _errors_of(current);
     out.warnings = _warnings_of(current);
-    out.has_recipe = current.has_value();
     out.record_count = current ? static_cast<std::int64_t>(current->record_positions.size()) : 0;
     return out;
 }

@@ -89,7 +89,6 @@ public:
         QStringList errors;
         int warnings = 0;
         std::int64_t record_count = 0;
-        bool has_recipe = false;
     };
     Review review() const;
 
