@@ -318,6 +318,8 @@ DiagramInstancePtr VaroniteMainWindow::_copy_diagram_widget_as_view(QWidget* wid
     const int position = diagram_tabs->indexOf(page);
     if (position >= 0) diagram_tabs->removeTab(position);
     diagram_tabs->insertTab(source_position + 1, page, tab_label(*copy));
+    // On screen the copy stands right after its source, inside the source's group when it has one.
+    diagram_tabs->place_widget_after(page, widget);
     refresh_diagram_tab_view_markers();
     diagram_tabs->setCurrentWidget(page);
     if (camera)

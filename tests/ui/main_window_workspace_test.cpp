@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPointer>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -537,6 +538,13 @@ TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
     window->_rebuild_diagram_tabs_from_instances();
     EXPECT_EQ(tabs->organization_state()["groups"], before["groups"]);
     EXPECT_FALSE(window->project_modified);
+
+    // A duplicate of a grouped page joins the group right after its source.
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(tas);
+    ASSERT_TRUE(copy);
+    QWidget* copy_page = window->diagram_tabs->currentWidget();
+    EXPECT_EQ(tabs->group_id_for_widget(copy_page), group_id);
+    EXPECT_EQ(tabs->group_page(group_id)->stack->indexOf(copy_page), tabs->group_page(group_id)->stack->indexOf(tas) + 1);
 
     // Closing the group tab dissolves it and keeps its pages.
     window->_dissolve_diagram_tab_group(group_id);
