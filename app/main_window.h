@@ -46,6 +46,7 @@ class DiagramStyleActions;
 class DiagramZoomControl;
 class GeochemTableModel;
 class GroupedDiagramTabs;
+class MapDiagramWidget;
 class GroupsLegendTableModel;
 class GroupsLegendTableView;
 class LanguageSettings;
@@ -216,6 +217,10 @@ public:
     std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
     void _refresh_diagram_page_samples(QWidget* page);
     void _refresh_active_page_after_samples_changed();
+    // A map page, when one is hosted: picking a sample's location on it.
+    void host_map_widget(MapDiagramWidget* map);
+    void begin_assign_selected_sample_location();
+    void assign_sample_location_from_map(const QString& sample_id, double latitude, double longitude);
     void delete_selected_samples();
     void _wire_diagram_widget(QWidget* widget);
 

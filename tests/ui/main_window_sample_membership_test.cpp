@@ -7,9 +7,12 @@
 #include "core/views.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/kit_dialogs.h"
+#include "ui/map_page.h"
 #include "ui/tas_graphics_view.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace varonite;
 
@@ -175,4 +178,64 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     window->add_selected_samples_to_view_diagram();
     EXPECT_EQ(prompts.information.size(), shown);
     EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *empty).sample_ids.size(), 2);
+}
+
+namespace {
+
+// A map page as the window sees one: it records what it is told.
+class StandInMap : public MapDiagramWidget {
+public:
+    QStringList activations;
+    std::vector<SamplePtr> shown;
+    QSet<QString> selected;
+    void activate_location_assignment(const QString& sample_id) override { activations << sample_id; }
+    void set_samples(const std::vector<SamplePtr>& samples) override { shown = samples; }
+    void set_selected_sample_ids(const QSet<QString>& ids) override { selected = ids; }
+};
+
+}  // namespace
+
+TEST(MainWindowSampleMembership, APickedMapLocationIsStoredForOneSampleWithinBounds)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = window_with_samples(fixture);
+    Prompts prompts;
+    // Without a map page nothing happens at all.
+    window->assign_sample_location_from_map("a", 10.0, 20.0);
+    EXPECT_FALSE(window->project->find_samples_by_ids({"a"}).front()->latitude);
+
+    auto* map = new StandInMap;
+    window->host_map_widget(map);
+    ASSERT_GE(window->diagram_tabs->indexOf(map), 0);
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    Q_EMIT map->assign_selected_location_requested();
+    EXPECT_EQ(prompts.information.back(),
+              QStringLiteral("Select exactly one sample before assigning a location on the map."));
+    EXPECT_TRUE(map->activations.isEmpty());
+
+    Q_EMIT window->tas_widget->view->sample_clicked("b", false);
+    Q_EMIT map->assign_selected_location_requested();
+    EXPECT_EQ(map->activations, QStringList{"b"});
+    EXPECT_EQ(window->diagram_tabs->currentWidget(), map);
+
+    const SamplePtr b = window->project->find_samples_by_ids({"b"}).front();
+    b->elevation = 2457.0;
+    // Out of range or not finite: refused, nothing written.
+    for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{{91.0, 0.0}, {0.0, -180.5}, {NAN, 0.0}}) {
+        Q_EMIT map->location_assigned("b", lat, lon);
+        EXPECT_FALSE(b->latitude) << lat << " " << lon;
+    }
+    window->project_modified = false;
+    Q_EMIT map->location_assigned("b", -33.45691, -70.6483);
+    EXPECT_EQ(b->latitude, -33.45691);
+    EXPECT_EQ(b->longitude, -70.6483);
+    EXPECT_EQ(b->elevation, 2457.0);
+    EXPECT_EQ(b->coordinate_source, QStringLiteral("manual_map_pick"));
+    EXPECT_EQ(window->selected_sample_ids, QSet<QString>{"b"});
+    EXPECT_EQ(map->shown.size(), 3u);
+    EXPECT_TRUE(window->project_modified);
+    // An unknown sample changes nothing.
+    Q_EMIT map->location_assigned("ghost", 1.0, 1.0);
+    EXPECT_EQ(window->selected_sample_ids, QSet<QString>{"b"});
 }
