@@ -674,6 +674,11 @@ TEST(GeochemTableSort, TextKeys)
         {{QString::fromUtf8("Álamo"), "alamo", "ALAMO", "Beta"},
          {QString::fromUtf8("Álamo"), "alamo", "ALAMO", "Beta"}},
         {{"b", " ", "a"}, {" ", "a", "b"}},  // spaces are present
+        // Long shared beginnings, and code point order beyond the 16-bit range.
+        {{"abcdefghijklmnopqrstuvwxyz2", "abcdefghijklmnopqrstuvwxyz10", "abcdefghijklmnopqrstuvwxyz1"},
+         {"abcdefghijklmnopqrstuvwxyz1", "abcdefghijklmnopqrstuvwxyz10", "abcdefghijklmnopqrstuvwxyz2"}},
+        {{QString::fromUtf16(u"x\U00010000"), QString::fromUtf16(u"x\uFF61")},
+         {QString::fromUtf16(u"x\uFF61"), QString::fromUtf16(u"x\U00010000")}},
     };
     for (const Case& c : cases) {
         std::vector<SamplePtr> samples;
