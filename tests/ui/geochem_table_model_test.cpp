@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -871,6 +872,24 @@ TEST(GeochemTableContext, MarkerWritesAndRefreshSpans)
     EXPECT_EQ(data_changed[0][1].toModelIndex().column(), column_of(m, "Style source"));
 }
 
+TEST(GeochemTableContext, TimingLines)
+{
+    PerformanceLogCapture capture;
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 12; ++i) samples.push_back(chem_sample(QString("s%1").arg(i), {}));
+    GeochemTableModel m(nullptr, {dataset_of("d", samples)});
+    m.refresh_hidden_rows(QList<int>{5, 3, 4, 9, 9});
+    EXPECT_FALSE(m.set_hide_dataset_column(false));
+    EXPECT_TRUE(m.set_hide_dataset_column(true));
+    ASSERT_EQ(capture.lines().size(), 2u);
+    EXPECT_TRUE(capture.lines()[0].contains(QRegularExpression(
+        R"(hidden rows dataChanged: \d+\.\d{3} ms rows=4 ranges=2 columns=12$)")))
+        << capture.lines()[0].toStdString();
+    EXPECT_TRUE(capture.lines()[1].contains(QRegularExpression(
+        R"(sample table dataset-column visibility: \d+\.\d{3} ms rows=12 columns=11 hidden=True$)")))
+        << capture.lines()[1].toStdString();
+}
+
 // --- removal ----------------------------------------------------------------------------------------------------
 
 TEST(GeochemTableRemoval, RowsIdsAndSharedIds)
@@ -882,6 +901,10 @@ TEST(GeochemTableRemoval, RowsIdsAndSharedIds)
     GeochemTableModel& m = *f.model;
     f.project->hidden_sample_ids = {"a", "b"};
     m.set_dataset(f.project->datasets[0]);
+    const TableColumnSpec doubled = derived_column("twice", "Twice", {"SiO2"}, [](const Sample& s) {
+        return std::optional<double>(2 * *s.value("SiO2"));
+    });
+    m.value_cache().resolve(*twin, doubled);
     ASSERT_TRUE(m.sort_by_column(column_of(m, "SiO2"), true));
     QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&m, &GeochemTableModel::samples_changed);
@@ -892,6 +915,7 @@ TEST(GeochemTableRemoval, RowsIdsAndSharedIds)
     EXPECT_EQ(m.remove_samples_by_rows({0, 0}), 1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(f.project->hidden_sample_ids.contains("a"));
+    EXPECT_EQ(m.value_cache().entry_count("a"), 1);
     EXPECT_EQ(f.project->datasets[1]->samples.front(), twin);
     // Afterwards the model shows every dataset of the project, still sorted.
     EXPECT_EQ(names_in_rows(m), (QStringList{"a", "b"}));
@@ -899,6 +923,7 @@ TEST(GeochemTableRemoval, RowsIdsAndSharedIds)
 
     EXPECT_EQ(m.remove_samples_by_ids({"a", "b"}), 2);
     EXPECT_TRUE(f.project->hidden_sample_ids.isEmpty());
+    EXPECT_EQ(m.value_cache().entry_count("a"), 0);
     EXPECT_EQ(m.rowCount(), 0);
 }
 
