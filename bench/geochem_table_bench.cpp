@@ -66,6 +66,16 @@ void BM_GeochemTableBuild(benchmark::State& state)
 }
 BENCHMARK(BM_GeochemTableBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// What the window does when the sample context changes: hand the model its datasets.
+void BM_GeochemTableSetDatasets(benchmark::State& state)
+{
+    const auto project = make_project(int(state.range(0)));
+    GeochemTableModel model(project.get());
+    for (auto _ : state) model.set_datasets(project->datasets, {.emit_samples_changed = false});
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GeochemTableSetDatasets)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
 void BM_GeochemTableScreenData(benchmark::State& state)
 {
     const auto project = make_project(int(state.range(0)));

@@ -249,7 +249,13 @@ int GeochemTableModel::columnCount(const QModelIndex& parent) const
 
 QStringList GeochemTableModel::available_columns(const TableColumnList& context_columns) const
 {
-    QStringList available = _project ? _project->available_table_columns() : DEFAULT_COLUMNS();
+    return _available_columns_from(_project ? _project->available_table_columns() : DEFAULT_COLUMNS(),
+                                   context_columns);
+}
+
+QStringList GeochemTableModel::_available_columns_from(QStringList available,
+                                                       const TableColumnList& context_columns) const
+{
     if (_hide_dataset_column) available.removeAll(kDataset);
     if (!context_columns.empty()) {
         QSet<QString> seen(available.begin(), available.end());
@@ -343,9 +349,10 @@ void GeochemTableModel::set_datasets(std::vector<DatasetPtr> datasets, const Set
     _datasets = std::move(datasets);
     if (_project && options.rebuild_columns) {
         if (options.emit_samples_changed) _project->invalidate_legend_caches();
-        _project->normal_table_layout =
-            _project->normal_table_layout.merged_with_available(_project->available_table_columns());
-        _columns = _columns_for_layout(_project->normal_table_layout);
+        // One walk over the project's samples serves the stored layout and the columns.
+        const QStringList project_columns = _project->available_table_columns();
+        _project->normal_table_layout = _project->normal_table_layout.merged_with_available(project_columns);
+        _columns = _filter_columns(_project->normal_table_layout.visible_order(_available_columns_from(project_columns)));
         _refresh_column_infos();
     }
     _clear_sort_if_column_left();

@@ -276,6 +276,7 @@ private:
         const TableColumnSpec* spec = nullptr;
     };
     ColumnRole _column_role(const QString& column) const;
+    QStringList _available_columns_from(QStringList project_columns, const TableColumnList& context_columns = {}) const;
     ColumnInfo _column_info(const QString& column) const;
     void _refresh_column_infos();
     void _rebuild_sample_rows();
