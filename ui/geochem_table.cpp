@@ -229,6 +229,7 @@ GeochemTableModel::GeochemTableModel(Project* project, std::vector<DatasetPtr> d
       _default_total_alkalis_spec{kTotalAlkalis, kTotalAlkalis, ColumnKind::Derived, {kNa2O, kK2O},
                                   [](const Sample& s) { return total_alkalis(s); }}
 {
+    std::erase(_datasets, nullptr);
     _rebuild_sample_rows();
     _table_filter_reference_samples = _samples;
     _columns = _columns_for_layout(_project ? _project->normal_table_layout : TableLayout::default_layout());
@@ -347,6 +348,7 @@ void GeochemTableModel::set_datasets(std::vector<DatasetPtr> datasets, const Set
     const int old_rows = rowCount();
     beginResetModel();
     _datasets = std::move(datasets);
+    std::erase(_datasets, nullptr);
     if (_project && options.rebuild_columns) {
         if (options.emit_samples_changed) _project->invalidate_legend_caches();
         // One walk over the project's samples serves the stored layout and the columns.
@@ -1369,6 +1371,7 @@ void GeochemTableModel::set_table_filter_context(const TableFilterConfig& config
     _table_filters_enabled = enabled;
     _table_filter_reference_samples =
         reference_samples ? std::move(*reference_samples) : _unfiltered_samples_in_import_order();
+    std::erase(_table_filter_reference_samples, nullptr);
     _rebuild_sample_rows();
     endResetModel();
 }
