@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/legend_scheme.h"
 #include "core/project.h"
 #include "ui/geochem_table.h"
 
@@ -122,6 +123,23 @@ void BM_GeochemTableSortText(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_GeochemTableSortText)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A sort by the marker column under a legend scheme classified by lithology.
+void BM_GeochemTableSortSymbol(benchmark::State& state)
+{
+    const auto project = make_project(int(state.range(0)));
+    GeochemTableModel model(project.get(), project->datasets);
+    auto scheme = make_legend_scheme(LegendScheme{.id = "lith", .name = "Lith", .classification_column = "Lithology"});
+    model.set_legend_context(scheme);
+    const int column = int(model.columns().indexOf(SYMBOL_COLUMN));
+    bool descending = false;
+    for (auto _ : state) {
+        model.sort_by_column(column, descending);
+        descending = !descending;
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GeochemTableSortSymbol)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_GeochemTableFilterChange(benchmark::State& state)
 {

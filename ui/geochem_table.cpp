@@ -675,6 +675,26 @@ ResolvedMarkerStyle GeochemTableModel::resolved_style(const Sample& sample) cons
     return resolve_sample_style(sample);
 }
 
+std::function<ResolvedMarkerStyle(const Sample&)> GeochemTableModel::_style_resolver() const
+{
+    // resolved_style builds the style map anew for every sample; a pass over many
+    // samples (a sort by the Symbol column) builds it once.
+    if (_legend_scheme_context) {
+        auto map = std::make_shared<const LegendStyleMap>(_legend_scheme_context);
+        const SampleStyleOverrideMap* overrides =
+            _uses_local_sample_style_overrides ? _sample_style_overrides_context.get() : nullptr;
+        return [map, overrides, keep = _sample_style_overrides_context](const Sample& s) {
+            const ContextStyleSource source(*map, overrides);
+            return resolve_sample_style(s, &source);
+        };
+    }
+    if (_project && _project->active_legend_scheme_id != DEFAULT_LEGEND_SCHEME_ID) {
+        auto map = std::make_shared<const LegendStyleMap>(_project->active_legend_style_map());
+        return [map](const Sample& s) { return resolve_sample_style(s, map.get()); };
+    }
+    return [this](const Sample& s) { return resolved_style(s); };
+}
+
 // --- editing -----------------------------------------------------------------------------------
 
 QVariant GeochemTableModel::_stored_value_state(const Sample& sample, const QString& column) const
@@ -1258,7 +1278,15 @@ void GeochemTableModel::_rebuild_sample_rows()
         const ColumnInfo info = _column_info(column);
         std::vector<QVariant> values;
         values.reserve(rows.size());
-        for (const SamplePtr& s : rows) values.push_back(_sort_value(*s, column, info));
+        if (info.role == ColumnRole::Symbol) {
+            const auto style_of = _style_resolver();
+            for (const SamplePtr& s : rows) {
+                const ResolvedMarkerStyle style = style_of(*s);
+                values.push_back(style.marker_shape + QLatin1Char(' ') + style.marker_color);
+            }
+        } else {
+            for (const SamplePtr& s : rows) values.push_back(_sort_value(*s, column, info));
+        }
         const bool numeric = _sort_kind_of_values(values, column) == SORT_KIND_NUMERIC;
 
         std::vector<qsizetype> missing;

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -276,6 +277,7 @@ private:
         const TableColumnSpec* spec = nullptr;
     };
     ColumnRole _column_role(const QString& column) const;
+    std::function<ResolvedMarkerStyle(const Sample&)> _style_resolver() const;
     QStringList _available_columns_from(QStringList project_columns, const TableColumnList& context_columns = {}) const;
     ColumnInfo _column_info(const QString& column) const;
     void _refresh_column_infos();

@@ -735,6 +735,31 @@ TEST(GeochemTableSort, KindsOfColumns)
     EXPECT_EQ(reset.count(), 0);
 }
 
+TEST(GeochemTableSort, SymbolColumnFollowsTheLegendInForce)
+{
+    auto a = chem_sample("a", {});
+    a->lithology = "Basalt";
+    auto b = chem_sample("b", {});
+    b->lithology = "Andesite";
+    Fixture f({a, b});
+    auto scheme = make_legend_scheme(LegendScheme{.id = "lith", .name = "Lith", .classification_column = "Lithology"});
+    scheme->category_styles.insert_or_assign(
+        "Basalt", GroupStyle{.group_name = "Basalt", .marker_shape = "circle", .marker_color = "#000000"});
+    scheme->category_styles.insert_or_assign(
+        "Andesite", GroupStyle{.group_name = "Andesite", .marker_shape = "square", .marker_color = "#000000"});
+    f.model->set_legend_context(scheme);
+    ASSERT_TRUE(f.model->sort_by_column(column_of(*f.model, "Symbol")));
+    EXPECT_EQ(names_in_rows(*f.model), (QStringList{"a", "b"}));
+    EXPECT_EQ(f.model->table_filter_value_for_sample(*b, "Symbol").toString(), "square #000000");
+    // A local override of b turns it into a circle in a lighter colour: still after a.
+    auto overrides = std::make_shared<SampleStyleOverrideMap>();
+    (*overrides)["b"] = SampleStyleOverride{.marker_shape = QString("circle"), .marker_color = QString("#ffffff")};
+    f.model->set_sample_style_overrides_context(overrides);
+    (*overrides)["a"] = SampleStyleOverride{.marker_shape = QString("x")};
+    ASSERT_TRUE(f.model->sort_by_column(column_of(*f.model, "Symbol")));
+    EXPECT_EQ(names_in_rows(*f.model), (QStringList{"b", "a"}));
+}
+
 // --- filters ------------------------------------------------------------------------------------------------------
 
 TEST(GeochemTableFilters, RulesNarrowTheRowsWhenSwitchedOn)
