@@ -867,8 +867,7 @@ bool GeochemTableModel::setData(const QModelIndex& index, const QVariant& value,
     }
     case ColumnRole::Other: {
         const bool numeric = sample.chemistry.contains(column) ||
-                             (_bulk_numeric_columns ? _bulk_numeric_columns->contains(column)
-                                                    : _project_numeric_columns().contains(column));
+                             (_bulk_column_is_chemistry ? *_bulk_column_is_chemistry : _datasets_have_chemistry(column));
         if (numeric) {
             if (!store_chemistry(column)) return false;
             sample.extra_values.erase(column);
@@ -957,32 +956,30 @@ BulkEditResult GeochemTableModel::bulk_edit_sample_ids(const QSet<QString>& samp
     std::vector<bool> accepted(targets.size(), false);
     {
         FlagGuard guard(_bulk_edit_in_progress);
-        _bulk_numeric_columns = _project_numeric_columns();
+        _bulk_column_is_chemistry = _datasets_have_chemistry(name);
         struct Reset {
-            std::optional<QSet<QString>>& cache;
+            std::optional<bool>& cache;
             ~Reset() { cache.reset(); }
-        } reset{_bulk_numeric_columns};
+        } reset{_bulk_column_is_chemistry};
         for (size_t i = 0; i < targets.size(); ++i) {
             accepted[i] = setData(index(target_rows[qsizetype(i)], column), value, Qt::EditRole);
             if (!accepted[i]) ++result.refused;
         }
     }
 
-    std::vector<SamplePtr> changed;
+    // Rows do not move inside the batch: the loop asks for no re-sort.
+    std::vector<int> changed;
     for (size_t i = 0; i < targets.size(); ++i)
-        if (accepted[i] && _stored_value_state(*targets[i], name) != before[i]) changed.push_back(targets[i]);
+        if (accepted[i] && _stored_value_state(*targets[i], name) != before[i])
+            changed.push_back(target_rows[qsizetype(i)]);
     result.changed = static_cast<int>(changed.size());
     if (changed.empty()) return result;
 
     if (_project) _project->invalidate_legend_caches();
     QSet<QString> affected{name, SYMBOL_COLUMN, STYLE_SOURCE_COLUMN};
     if (name == kNa2O || name == kK2O) affected.insert(kTotalAlkalis);
-    if (!refresh_sort_order_if_affected(affected)) {
-        for (const SamplePtr& s : changed) {
-            const auto it = std::find(_samples.begin(), _samples.end(), s);
-            if (it != _samples.end()) _emit_row_changed(int(it - _samples.begin()), kCellRoles);
-        }
-    }
+    if (!refresh_sort_order_if_affected(affected))
+        for (int row : changed) _emit_row_changed(row, kCellRoles);
     Q_EMIT samples_changed();
     if (name == kGroup) Q_EMIT legend_assignments_changed();
     return result;
@@ -1184,6 +1181,12 @@ bool GeochemTableModel::_column_has_numeric_semantics(const QString& column) con
 {
     if (_context_column_specs.find(column) != _context_column_specs.end()) return true;
     if (numeric_base_columns().contains(column)) return true;
+    return _datasets_have_chemistry(column);
+}
+
+// Whether the name is among _project_numeric_columns, without gathering them all.
+bool GeochemTableModel::_datasets_have_chemistry(const QString& column) const
+{
     for (const DatasetPtr& d : _datasets)
         for (const SamplePtr& s : d->samples)
             if (s->chemistry.contains(column)) return true;
