@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QRect>
+#include <QIcon>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -180,6 +181,7 @@ public:
     void _push_samples_to_diagram_page(QWidget* page, const std::shared_ptr<DiagramInstance>& instance);
     void _remove_diagram_instance(const QString& instance_id);
     void refresh_diagram_tab_view_markers();
+    QIcon _view_diagram_tab_icon();
     std::shared_ptr<DiagramInstance> duplicate_diagram_widget(QWidget* widget);
     std::shared_ptr<DiagramInstance> create_empty_view_diagram_widget(QWidget* widget);
     std::shared_ptr<DiagramInstance> _copy_diagram_widget_as_view(QWidget* widget, bool empty_samples);
@@ -258,6 +260,7 @@ public:
     std::optional<QString> _last_sample_filter_summary;
     std::optional<QString> current_project_path;
     bool project_modified = false;
+    QIcon _view_diagram_tab_icon_cache;
     QSet<QString> selected_sample_ids;
     ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
     std::optional<QString> selected_group_name;

@@ -32,7 +32,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -203,12 +206,46 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
 
 void VaroniteMainWindow::refresh_diagram_tab_view_markers()
 {
+    if (!diagram_tabs) return;
+    const QColor view_color(QStringLiteral("#2563eb"));
+    const QIcon view_icon = _view_diagram_tab_icon();
     for (int index = 0; index < diagram_tabs->count(); ++index) {
         QWidget* page = diagram_tabs->widget(index);
         const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
-        if (!instance) continue;
-        diagram_tabs->setTabText(index, tab_label(*instance));
+        const bool is_view = instance && is_view_diagram_instance(instance.get());
+        const Record* use_own = instance ? record_find(instance->config, USE_LOCAL_SAMPLE_FILTER_KEY) : nullptr;
+        const bool own_filter = !is_view && use_own && use_own->is_boolean() && use_own->get<bool>();
+        if (instance)
+            diagram_tabs->setTabText(index, tab_label(*instance) + (own_filter ? QStringLiteral(" [F]") : QString()));
+        diagram_tabs->setTabTextColor(index, is_view ? view_color : QColor());
+        diagram_tabs->setTabIcon(index, is_view ? view_icon : QIcon());
+        QString tooltip;
+        if (is_view) {
+            tooltip = QStringLiteral("View diagram: local samples, legend, styles, and selection.");
+        } else if (own_filter) {
+            const Record* stored = record_find(instance->config, LOCAL_SAMPLE_FILTER_PRESET_ID_KEY);
+            const QString preset_id = stored && stored->is_string() ? record_string(*stored) : QString();
+            const std::optional<SampleFilterPreset> definition =
+                preset_id.isEmpty() ? std::nullopt : sample_filter_definition(*project, preset_id);
+            tooltip = QStringLiteral("Filtro específico: ") + (definition ? definition->name : QStringLiteral("Sin filtro"));
+        }
+        diagram_tabs->setTabToolTip(index, tooltip);
     }
+}
+
+QIcon VaroniteMainWindow::_view_diagram_tab_icon()
+{
+    if (!_view_diagram_tab_icon_cache.isNull()) return _view_diagram_tab_icon_cache;
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(QStringLiteral("#2563eb")));
+    painter.drawEllipse(QRectF(2, 2, 8, 8));
+    painter.end();
+    _view_diagram_tab_icon_cache = QIcon(pixmap);
+    return _view_diagram_tab_icon_cache;
 }
 
 DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagram_type)
@@ -295,7 +332,11 @@ DiagramInstancePtr VaroniteMainWindow::_copy_diagram_widget_as_view(QWidget* wid
     // Custom-template pages are copied by their own page operations.
     if (!source || custom_template_instances.contains(widget)) return nullptr;
     std::optional<DiagramViewCameraState> camera;
-    if (ResizableDiagramGraphicsViewMixin* view = page_view(widget)) camera = view->capture_camera_state();
+    // A source that still fits its canvas (never zoomed, or never shown at all) gives
+    // no camera: the copy fits itself, instead of taking a camera measured on a view
+    // that may not have been laid out yet.
+    if (ResizableDiagramGraphicsViewMixin* view = page_view(widget); view && !view->follows_canvas_fit())
+        camera = view->capture_camera_state();
 
     const bool source_is_view = is_view_diagram_instance(source.get());
     // The page is made before the copy enters the project, so a page that cannot be

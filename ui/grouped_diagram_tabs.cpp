@@ -309,6 +309,19 @@ void GroupedDiagramTabs::setTabToolTip(int index, const QString& text)
     if (top_index >= 0) QTabWidget::setTabToolTip(top_index, text);
 }
 
+void GroupedDiagramTabs::setTabTextColor(int index, const QColor& color)
+{
+    QWidget* page = widget(index);
+    if (!page) return;
+    _metadata[page].text_color = color;
+    if (GroupRecord* group = _group_for_widget(page)) {
+        group->page->tab_bar->setTabTextColor(group->page->stack->indexOf(page), color);
+        return;
+    }
+    const int top_index = QTabWidget::indexOf(page);
+    if (top_index >= 0) master_bar->setTabTextColor(top_index, color);
+}
+
 int GroupedDiagramTabs::addTab(QWidget* widget, const QString& label) { return insertTab(count(), widget, label); }
 
 int GroupedDiagramTabs::insertTab(int index, QWidget* widget, const QString& label)
@@ -319,7 +332,7 @@ int GroupedDiagramTabs::insertTab(int index, QWidget* widget, const QString& lab
     // Registered before the tab exists, so a current-tab handler run by the insertion
     // already finds the page through count, widget and indexOf.
     _pages.insert(index, widget);
-    _metadata.insert(widget, TabMetadata{label, {}, false, {}});
+    _metadata.insert(widget, TabMetadata{label, {}, false, {}, {}});
     const int top_index = std::min(index, QTabWidget::count());
     QTabWidget::insertTab(top_index, widget, label);
     master_bar->setTabData(top_index, _token_for(widget));
@@ -361,6 +374,7 @@ void GroupedDiagramTabs::_insert_direct_widget(int top_index, QWidget* widget)
     master_bar->setTabData(top_index, _token_for(widget));
     if (metadata.has_icon) QTabWidget::setTabIcon(top_index, metadata.icon);
     QTabWidget::setTabToolTip(top_index, metadata.tooltip);
+    master_bar->setTabTextColor(top_index, metadata.text_color);
 }
 
 void GroupedDiagramTabs::_add_widget_to_group(QWidget* widget, GroupRecord& group, int index)
@@ -375,6 +389,7 @@ void GroupedDiagramTabs::_add_widget_to_group(QWidget* widget, GroupRecord& grou
     bar->setTabData(index, _token_for(widget));
     if (metadata.has_icon) bar->setTabIcon(index, metadata.icon);
     bar->setTabToolTip(index, metadata.tooltip);
+    bar->setTabTextColor(index, metadata.text_color);
     bar->setCurrentIndex(index);
     stack->setCurrentIndex(index);
 }

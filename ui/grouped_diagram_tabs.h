@@ -6,6 +6,7 @@
 
 #include "core/record.h"
 
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QPoint>
@@ -94,6 +95,8 @@ public:
     void setTabText(int index, const QString& text);
     void setTabIcon(int index, const QIcon& icon);
     void setTabToolTip(int index, const QString& text);
+    // Text colour of a page's tab wherever it stands; an invalid colour gives the bar's own.
+    void setTabTextColor(int index, const QColor& color);
     int addTab(QWidget* widget, const QString& label);
     int insertTab(int index, QWidget* widget, const QString& label);
     void removeTab(int index);
@@ -143,6 +146,7 @@ private:
         QIcon icon;
         bool has_icon = false;
         QString tooltip;
+        QColor text_color;
     };
     struct GroupRecord {
         QString group_id;

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPointer>
+#include <QTabBar>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -551,4 +552,50 @@ TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
     EXPECT_TRUE(tabs->group_names().isEmpty());
     EXPECT_GE(tabs->indexOf(tas), 0);
     EXPECT_GE(tabs->indexOf(afm), 0);
+}
+
+TEST(DiagramWorkspace, ViewPagesAndOwnFiltersAreMarkedOnTheirTabsWherever)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    GroupedDiagramTabs* tabs = window->diagram_tabs;
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_widget);
+    ASSERT_TRUE(copy);
+    QWidget* copy_page = tabs->currentWidget();
+    ASSERT_EQ(window->_diagram_instance_for_widget(copy_page), copy);
+    // The copy's own tab, on whichever bar shows it.
+    const auto tab_of = [&](QWidget* page) -> std::pair<QTabBar*, int> {
+        if (const auto group = tabs->group_id_for_widget(page)) {
+            DiagramTabGroupPage* group_page = tabs->group_page(*group);
+            return {group_page->tab_bar, group_page->stack->indexOf(page)};
+        }
+        for (int i = 0; i < tabs->tabBar()->count(); ++i)
+            if (tabs->tabBar()->tabData(i).toString() ==
+                QStringLiteral("tab:") + page->property(DIAGRAM_TAB_KEY_PROPERTY).toString())
+                return {tabs->tabBar(), i};
+        return {nullptr, -1};
+    };
+    auto [bar, index] = tab_of(copy_page);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->tabTextColor(index), QColor(QStringLiteral("#2563eb")));
+    EXPECT_FALSE(bar->tabIcon(index).isNull());
+    EXPECT_EQ(bar->tabToolTip(index), QStringLiteral("View diagram: local samples, legend, styles, and selection."));
+
+    // Moving the page into a group keeps its marker.
+    tabs->create_group_with_widget(copy_page, QStringLiteral("G"));
+    std::tie(bar, index) = tab_of(copy_page);
+    EXPECT_EQ(bar->tabTextColor(index), QColor(QStringLiteral("#2563eb")));
+
+    // A page with its own filter shows " [F]" and names the filter, or "Sin filtro".
+    const DiagramInstancePtr afm = window->_diagram_instance_for_widget(window->afm_widget);
+    afm->config["useLocalSampleFilter"] = true;
+    window->refresh_diagram_tab_view_markers();
+    const int afm_index = tabs->indexOf(window->afm_widget);
+    EXPECT_TRUE(tabs->tabText(afm_index).endsWith(QStringLiteral(" [F]")));
+    std::tie(bar, index) = tab_of(window->afm_widget);
+    EXPECT_EQ(bar->tabToolTip(index), QStringLiteral("Filtro específico: Sin filtro"));
+    EXPECT_FALSE(bar->tabTextColor(index).isValid());
+    afm->config["useLocalSampleFilter"] = false;
+    window->refresh_diagram_tab_view_markers();
+    EXPECT_FALSE(tabs->tabText(afm_index).endsWith(QStringLiteral(" [F]")));
 }
