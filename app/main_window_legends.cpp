@@ -158,6 +158,11 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
         copy = clone_legend_scheme(*source, local_id, base + QStringLiteral(" legend"));
         copy.source_scheme_id = source->id;
     }
+    // The copy is always its own legend: a stored copy that carries the id of the legend
+    // it came from would otherwise be taken for that legend (or the default one).
+    copy.id = local_id;
+    copy.is_default = false;
+    copy.is_legacy_groups_scheme = false;
     if (copy.classification_mode == LEGEND_CLASSIFICATION_NONE) {
         copy.classification_mode = LEGEND_CLASSIFICATION_MANUAL;
         copy.classification_column = LEGACY_GROUP_CLASSIFICATION_COLUMN;
