@@ -234,6 +234,13 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     EXPECT_EQ(w._active_sample_style_override_ids(), (QSet<QString>{"a"}));
     for (const SamplePtr& s : w.project->all_samples()) EXPECT_FALSE(s->has_style_override());
     EXPECT_TRUE(w.project_modified);
+    // The View's page draws "a" with the View's override, the project's page does not.
+    const SamplePtr a = w.project->all_samples()[0];
+    auto* view_tas = qobject_cast<TasDiagramWidget*>(copy_page);
+    ASSERT_TRUE(view_tas && view_tas->view->group_style_source);
+    EXPECT_EQ(resolve_sample_style(*a, view_tas->view->group_style_source.get()).marker_color, "#654321");
+    ASSERT_TRUE(w.tas_widget->view->group_style_source);
+    EXPECT_NE(resolve_sample_style(*a, w.tas_widget->view->group_style_source.get()).marker_color, "#654321");
 
     // A category edit on the View's copy leaves the project's legend alone.
     const QString project_color = w.project->group_styles["G1"].marker_color;
@@ -287,6 +294,10 @@ TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
     const int global_pages = w._refresh_diagrams_for_legend_scheme(DEFAULT_LEGEND_SCHEME_ID, "style");
     EXPECT_EQ(global_pages, static_cast<int>(w._diagram_widgets().size()) - 1);
     EXPECT_EQ(w._refresh_diagrams_for_legend_scheme(rocks->id, "classification"), 1);
+    // That page classifies its samples by the legend's own column.
+    auto* own_tas = qobject_cast<TasDiagramWidget*>(own_page);
+    ASSERT_TRUE(own_tas && own_tas->view->group_style_source);
+    EXPECT_EQ(own_tas->view->group_style_source->category_for_sample(*w.project->all_samples()[0]), "lava");
     EXPECT_FALSE(w._diagram_uses_legend_scheme(own_page, DEFAULT_LEGEND_SCHEME_ID, "global_scheme"));
 
     // An unknown scheme id puts the page back on the global legend.
