@@ -126,7 +126,17 @@ void VaroniteMainWindow::_install_shared_tick_controls(QWidget* widget)
     // Every page kind but AFM carries the shared tick rows.
     DiagramPageStyleHost* host = style_host(widget);
     if (!host || widget == afm_widget || qobject_cast<AfmDiagramWidget*>(widget)) return;
+    const bool page_owns_rows = host->minor_ticks_check && host->tick_direction_combo && host->full_frame_check;
     install_shared_tick_controls(host, [this, host] { style_actions->_shared_tick_style_changed(host); });
+    if (!page_owns_rows || widget->property("varoniteTickRowsWatched").toBool()) return;
+    widget->setProperty("varoniteTickRowsWatched", true);
+    // A page with tick rows of its own applies them itself; the project still changed.
+    const auto changed = [this, host] {
+        if (style_actions->page_style_changed) style_actions->page_style_changed(host);
+    };
+    connect(host->minor_ticks_check, &QCheckBox::toggled, this, changed);
+    connect(host->tick_direction_combo, &QComboBox::currentIndexChanged, this, changed);
+    connect(host->full_frame_check, &QCheckBox::toggled, this, changed);
 }
 
 // ---- View-local legend copies ------------------------------------------------------------

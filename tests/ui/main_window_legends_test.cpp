@@ -6,7 +6,9 @@
 #include "core/sample_filters.h"
 #include "kit_dialog_recorder.h"
 #include "main_window_test_support.h"
+#include "core/diagram_style_presets.h"
 #include "ui/color_combo.h"
+#include "ui/ui_text.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/style_clipboard_actions.h"
 #include "ui/grouped_diagram_tabs.h"
@@ -319,4 +321,32 @@ TEST(MainWindowLegends, PastingADiagramStyleMarksTheProjectModified)
     EXPECT_EQ(w.statusBar()->currentMessage(), "Compatible diagram style applied");
     EXPECT_TRUE(w.project_modified);
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
+}
+
+TEST(MainWindowLegends, EveryPageHasThePresetSelectorAndTheTasPageTheTickRows)
+{
+    LegendWindow f;
+    VaroniteMainWindow& w = *f.window;
+    auto* tas = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_widget));
+    ASSERT_NE(tas, nullptr);
+    ASSERT_NE(tas->design_preset_combo, nullptr);
+    ASSERT_NE(tas->minor_ticks_check, nullptr);
+    ASSERT_NE(tas->full_frame_check, nullptr);
+    if (auto* afm = dynamic_cast<DiagramPageStyleHost*>(w.afm_widget)) {
+        EXPECT_NE(afm->design_preset_combo, nullptr);
+        EXPECT_EQ(afm->minor_ticks_check, nullptr);
+    }
+    const bool minor = w.tas_widget->diagram->diagram_style().show_minor_ticks;
+    tas->minor_ticks_check->setChecked(!minor);
+    EXPECT_EQ(w.tas_widget->diagram->diagram_style().show_minor_ticks, !minor);
+    EXPECT_TRUE(w.project_modified);
+
+    w.project_modified = false;
+    const int preset = tas->design_preset_combo->findData(BOLD_PUBLICATION_PRESET_ID);
+    ASSERT_GE(preset, 0);
+    tas->design_preset_combo->setCurrentIndex(preset);
+    Q_EMIT tas->design_preset_combo->activated(preset);
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("Design preset applied: ") ||
+                w.statusBar()->currentMessage().startsWith(ui_text("Design preset applied: ")));
+    EXPECT_TRUE(w.project_modified);
 }
