@@ -237,7 +237,7 @@ void VaroniteMainWindow::_set_widget_group_styles(QWidget* widget)
     const std::shared_ptr<LegendStyleMap> styles = _effective_legend_styles(widget);
     // A page that can classify by the legend itself gets the whole legend (its column
     // and a View's per-sample overrides); the others get its category styles.
-    if (auto* tas = qobject_cast<TasDiagramWidget*>(widget); tas && tas->view) tas->view->group_style_source = styles;
+    set_page_legend_source(widget, styles);
     with_diagram_page(widget, [&styles](auto* p) {
         if constexpr (requires { p->set_group_styles(GroupStyleMap{}); }) p->set_group_styles(styles->styles());
     });

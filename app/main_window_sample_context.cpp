@@ -10,6 +10,7 @@
 #include "app/sample_table_view.h"
 
 #include "core/errors.h"
+#include "core/legend_classification.h"
 #include "core/interface_text.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
@@ -109,11 +110,15 @@ public:
     bool set_page_samples(QObject* page, const std::vector<SamplePtr>& samples,
                           const QSet<QString>& selection) override
     {
-        const bool taken = with_diagram_page(
-            page, [&](auto* p) { push_page_samples(p, *window_->project, samples, selection); });
         // The page draws with the legend it uses, not only the project's group styles.
-        if (taken) window_->_set_widget_group_styles(qobject_cast<QWidget*>(page));
-        return taken;
+        bool known = false;
+        with_diagram_page(page, [&known](auto*) { known = true; });
+        if (!known) return false;
+        const std::shared_ptr<LegendStyleMap> styles = window_->_effective_legend_styles(qobject_cast<QWidget*>(page));
+        set_page_legend_source(page, styles);
+        return with_diagram_page(page, [&](auto* p) {
+            push_page_samples(p, *window_->project, samples, selection, &styles->styles());
+        });
     }
 
     bool table_split_mode() const override

@@ -74,11 +74,8 @@ public:
     std::function<PendingChangesAnswer(QWidget* parent, const QString& text)> ask_pending_changes;
 
     bool is_dirty() const { return _dirty; }
-    bool is_isolated() const { return _isolated; }
-    bool is_view_context() const { return _is_view_context; }
     const std::optional<LegendScheme>& baseline() const { return _baseline; }
     const std::optional<QString>& local_source_scheme_id() const { return _local_source_scheme_id; }
-    const std::optional<QString>& stored_selected_scheme_id() const { return _selected_scheme_id; }
 
     void set_project(Project* project);
     void set_legend_context(LegendSchemePtr scheme, const LegendContextOptions& options = {});
