@@ -32,16 +32,24 @@ bool with_diagram_page(QObject* page, Operation&& operation)
     return false;
 }
 
-// Gives a page its samples, the group styles and the selection; the generic XY page
-// first takes the project's custom ratios, so one render lists them.
+// Gives a page its samples, the group styles (the project's unless the page's legend
+// gives others) and the selection; the generic XY page first takes the project's custom
+// ratios, so one render lists them.
 template <class Page>
 void push_page_samples(Page* page, const Project& project, const std::vector<SamplePtr>& samples,
-                       const QSet<QString>& selection)
+                       const QSet<QString>& selection, const GroupStyleMap* group_styles = nullptr)
 {
     if constexpr (std::is_same_v<Page, GenericXYDiagramWidget>) page->custom_ratio_specs = project.custom_derived_variables;
     page->set_samples(samples);
-    page->set_group_styles(project.group_styles);
+    page->set_group_styles(group_styles ? *group_styles : project.group_styles);
     page->set_selected_sample_ids(selection);
+}
+
+// A page that classifies its samples by the whole legend it uses (the legend's own
+// column, a View's per-sample overrides) takes that legend here, before its styles.
+inline void set_page_legend_source(QObject* page, std::shared_ptr<const GroupStyleSource> source)
+{
+    if (auto* tas = qobject_cast<TasDiagramWidget*>(page); tas && tas->view) tas->view->group_style_source = std::move(source);
 }
 
 // Connects the selection and polygon signals of a page to the window. The polygon

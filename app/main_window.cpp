@@ -131,9 +131,10 @@ VaroniteMainWindow::VaroniteMainWindow(StartupProgress startup_progress, std::op
     project = std::make_shared<Project>(std::move(fields));
     style_actions = std::make_unique<DiagramStyleActions>();
     style_actions->show_status_message = [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); };
-    // Duplicating a page is the workspace's; until it fills duplicate_active_diagram
-    // the page's "Duplicate" entry does nothing.
-    style_actions->duplicate_page = [this](DiagramPageStyleHost*) { duplicate_active_diagram(); };
+    // The page whose menu asked is copied, whichever tab is current.
+    style_actions->duplicate_page = [this](DiagramPageStyleHost* page) {
+        duplicate_diagram_widget(dynamic_cast<QWidget*>(page));
+    };
     style_actions->page_style_changed = [this](DiagramPageStyleHost*) {
         project_modified = true;
         update_window_title();

@@ -63,6 +63,8 @@ class UpdateNotifier;
 class ViewsPanel;
 struct Dataset;
 struct DiagramInstance;
+struct LegendScheme;
+class LegendStyleMap;
 
 inline constexpr char TABLE_VIEW_UNIFIED[] = "unified";
 inline constexpr char TABLE_VIEW_SPLIT[] = "split";
@@ -246,6 +248,26 @@ public:
     void restore_selected_sample_styles();
     void restore_selected_legend_category_sample_styles();
     void restore_all_sample_styles();
+    // View-local legend copies, the legend each page draws with and its fan-out.
+    std::shared_ptr<LegendScheme> _ensure_local_legend_scheme(const std::shared_ptr<DiagramInstance>& instance);
+    std::shared_ptr<LegendScheme> _local_legend_scheme_for_widget(QWidget* widget);
+    void _store_local_legend_scheme_for_widget(QWidget* widget, const std::shared_ptr<LegendScheme>& scheme);
+    std::shared_ptr<LegendStyleMap> _effective_legend_styles(QWidget* widget);
+    bool _diagram_uses_legend_scheme(QWidget* widget, const QString& scheme_id, const QString& change_type);
+    int _refresh_diagrams_for_legend_scheme(const QString& scheme_id, const QString& change_type);
+    void _sync_legend_panel_to_active_diagram();
+    void _refresh_diagram_legend_policy_panels();
+    // The style bar and its targets.
+    void _set_style_controls_neutral();
+    void _set_line_symbol_controls(bool draw_line, bool hide_point_symbol);
+    void _sync_controls_from_selected_samples();
+    void apply_style_to_selected_samples();
+    QSet<QString> _active_sample_style_override_ids();
+    QSet<QString> _sample_style_override_ids_for_legend_category(const QString& category);
+    QSet<QString> _restore_sample_styles_for_ids(const QSet<QString>& sample_ids);
+    // The selection of the active sample context.
+    QSet<QString> _current_selection_ids();
+    void _clear_sample_selection_only();
 
     // ---- start-up and language --------------------------------------------------------
     UpdateNotifier* update_notifier = nullptr;

@@ -10,6 +10,7 @@
 #include "app/sample_table_view.h"
 
 #include "core/errors.h"
+#include "core/legend_classification.h"
 #include "core/interface_text.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
@@ -21,6 +22,7 @@
 #include "ui/kit_dialogs.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_filter_dialog.h"
+#include "ui/color_combo.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
@@ -78,6 +80,8 @@ public:
                                          : ContextStyleTarget::OTHER);
         return controller_;
     }
+    // The controller as it stands, its style target untouched (for reads inside a gesture).
+    SampleContextController& current() { return controller_; }
     void sync_back()
     {
         if (controller_.style_target() == ContextStyleTarget::SAMPLE_SELECTION)
@@ -106,8 +110,15 @@ public:
     bool set_page_samples(QObject* page, const std::vector<SamplePtr>& samples,
                           const QSet<QString>& selection) override
     {
-        return with_diagram_page(
-            page, [&](auto* p) { push_page_samples(p, *window_->project, samples, selection); });
+        // The page draws with the legend it uses, not only the project's group styles.
+        bool known = false;
+        with_diagram_page(page, [&known](auto*) { known = true; });
+        if (!known) return false;
+        const std::shared_ptr<LegendStyleMap> styles = window_->_effective_legend_styles(qobject_cast<QWidget*>(page));
+        set_page_legend_source(page, styles);
+        return with_diagram_page(page, [&](auto* p) {
+            push_page_samples(p, *window_->project, samples, selection, &styles->styles());
+        });
     }
 
     bool table_split_mode() const override
@@ -150,6 +161,7 @@ public:
         show_sample_filter_summary(*window_, controller_, page ? instance_for_page(page).get() : nullptr);
     }
     void clear_group_legend_selection() override { window_->clear_group_legend_selection(); }
+    void sync_style_controls_from_selection() override { window_->_sync_controls_from_selected_samples(); }
 
 private:
     VaroniteMainWindow* window_;
@@ -201,6 +213,21 @@ void VaroniteMainWindow::_on_diagram_tab_changed()
     context.sync_back();
     _update_hidden_samples_controls();
     _sync_sample_filter_panel_to_active_diagram();
+    _sync_legend_panel_to_active_diagram();
+}
+
+QSet<QString> VaroniteMainWindow::_current_selection_ids()
+{
+    return sample_context_of(this).current().current_selection();
+}
+
+void VaroniteMainWindow::_clear_sample_selection_only()
+{
+    WindowSampleContext& context = sample_context_of(this);
+    SampleContextController& controller = context.begin();
+    controller.set_current_selection({});
+    controller.apply_selection_to_active_page();
+    controller.sync_table_selection(false);
 }
 
 void VaroniteMainWindow::_sync_active_diagram_zoom_control()
@@ -531,7 +558,26 @@ void VaroniteMainWindow::sync_selection_from_groups()
         if (active_style_target == ActiveStyleTarget::GROUP_STYLE) active_style_target = ActiveStyleTarget::NONE;
         return;
     }
-    // Making a picked category the style target needs the legend model's row styles.
+    // A picked category becomes the style target and the bar shows its style.
+    const GroupStyle* style = groups_model ? groups_model->style_at_row(rows->selectedRows().first().row()) : nullptr;
+    if (!style) return;
+    const GroupStyle picked = *style;
+    selected_group_name = picked.group_name;
+    if (restore_legend_category_button)
+        restore_legend_category_button->setEnabled(!_sample_style_override_ids_for_legend_category(picked.group_name).isEmpty());
+    for (QWidget* page : {static_cast<QWidget*>(tas_widget), afm_widget, pearce_widget, harker_widget, fenner_widget,
+                          ree_widget, spider_widget}) {
+        with_diagram_page(page, [](auto* p) {
+            if constexpr (requires { p->clear_polygon_selection(); }) p->clear_polygon_selection();
+        });
+    }
+    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(generic_xy_widget)) generic->clear_annotation_selection();
+    _clear_sample_selection_only();
+    selected_group_name = picked.group_name;
+    active_style_target = ActiveStyleTarget::GROUP_STYLE;
+    if (marker_color_combo) marker_color_combo->set_current_color(picked.marker_color);
+    if (marker_shape_combo) marker_shape_combo->setCurrentText(picked.marker_shape);
+    _set_line_symbol_controls(picked.draw_line, picked.hide_point_symbol);
 }
 
 void VaroniteMainWindow::show_group_legend_context_menu(int row, const QPoint& global_position)

@@ -434,6 +434,9 @@ std::shared_ptr<const LegendColumnSummary> Project::legend_column_summary(const 
     summary->column = column;
     const SampleColumnReader reader(column);
     const bool groups_column = key == LEGACY_GROUP_CLASSIFICATION_COLUMN;
+    size_t sample_count = 0;
+    for (const DatasetPtr& d : datasets) sample_count += d->samples.size();
+    summary->sample_values.reserve(sample_count);
     for (const DatasetPtr& d : datasets) {
         for (const SamplePtr& s : d->samples) {
             const QString value = reader.value(*s);

@@ -1,23 +1,60 @@
 #pragma once
 // The table of the categories of the active legend scheme, and its view.
 
+#include "core/legend_scheme.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+
 #include <QAbstractTableModel>
 #include <QSet>
 #include <QStringList>
 #include <QTableView>
 
+#include <optional>
+#include <vector>
+
 namespace varonite {
 
 class Project;
+
+// What `apply_marker_style` sets; an absent line or point-symbol flag is left alone.
+struct MarkerStyleChange {
+    QString marker_color;
+    QString marker_shape;
+    std::optional<bool> draw_line{};
+    std::optional<bool> hide_point_symbol{};
+};
 
 class GroupsLegendTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit GroupsLegendTableModel(Project* project, QObject* parent = nullptr);
 
+    // Replaced by the window when another project is opened; `refresh` follows.
+    Project* project;
+    // The legend of the context; null stands for the project's active legend.
+    LegendSchemePtr context_scheme;
+    // Samples the context legend's categories come from; none for the project's samples.
+    std::optional<std::vector<SamplePtr>> context_samples;
+
+    void set_legend_context(LegendSchemePtr scheme = nullptr,
+                            std::optional<std::vector<SamplePtr>> samples = std::nullopt);
+    void refresh();
+
+    // The live records of the scheme (or of the project's group styles), in row order.
+    // Rows are held by category name and looked up at each use, so that a scheme whose
+    // maps are replaced between refreshes never leaves the table with stale records.
+    std::vector<GroupStyle*> styles() const;
+    GroupStyle* style_at_row(int row) const;
+    // Row of the category with this name, or -1.
+    int row_of_group(const QString& group_name) const;
+    bool apply_marker_style(int row, const MarkerStyleChange& change);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // "Group", "Symbol", "Color", "Legend label", "Supergroup", "Draw line",
@@ -28,8 +65,14 @@ Q_SIGNALS:
     void group_styles_changed(const QString& category, const QSet<QString>& changed_attributes);
 
 private:
-    // Rows and editing are filled by the legends and styling work.
-    Project* _project;
+    void _build_rows();
+    void _write_back();
+    GroupStyleMap* _row_map() const;
+
+    std::vector<QString> _row_names;
+    // The scheme the rows were built from; the legacy rows live in the project's group styles.
+    LegendSchemePtr _rows_scheme;
+    bool _rows_legacy = false;
 };
 
 class GroupsLegendTableView : public QTableView {
@@ -41,7 +84,9 @@ Q_SIGNALS:
     void selection_clear_requested();
     void category_context_menu_requested(int row, const QPoint& global_position);
 
-    // Mouse and key handling are filled by the legends and styling work.
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace varonite

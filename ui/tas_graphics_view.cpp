@@ -137,6 +137,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
                    .include_grid = grid_visible,
                    .samples = samples,
                    .group_styles = &group_styles,
+                   .group_style_source = group_style_source.get(),
                    .selected_sample_ids = &selected_sample_ids,
                    .view_scale = view_scale,
                    .scale_text_for_view = false}));
@@ -1391,7 +1392,8 @@ void TasDiagramWidget::export_svg()
                                       .diagram = diagram.get(),
                                       .style = style,
                                       .samples = view->samples,
-                                      .group_styles = &view->group_styles});
+                                      .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get()});
             });
 }
 
@@ -1406,6 +1408,7 @@ void TasDiagramWidget::export_current_view_svg()
                                       .style = style,
                                       .samples = view->samples,
                                       .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get(),
                                       .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
                                       .svg_width = double(view->viewport()->width()),
                                       .svg_height = double(view->viewport()->height()),
@@ -1423,7 +1426,8 @@ void TasDiagramWidget::export_pdf()
                                       .diagram = diagram.get(),
                                       .style = style,
                                       .samples = view->samples,
-                                      .group_styles = &view->group_styles});
+                                      .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get()});
             });
 }
 

@@ -43,8 +43,12 @@ TEST(DiagramStyleActions, CopyAndPasteThroughTheViewCallbacks)
     testing_support::EnglishInterface english;
     DiagramStyleActions actions;
     QStringList messages;
+    QList<int> durations;
     int changes = 0;
-    actions.show_status_message = [&](const QString& text, int) { messages << text; };
+    actions.show_status_message = [&](const QString& text, int ms) {
+        messages << text;
+        durations << ms;
+    };
     actions.page_style_changed = [&](DiagramPageStyleHost*) { ++changes; };
     StylePage source("TAS"), target("Pearce", false);
     actions.install_diagram_style_clipboard_callbacks(&source);
@@ -63,6 +67,7 @@ TEST(DiagramStyleActions, CopyAndPasteThroughTheViewCallbacks)
     EXPECT_EQ(target.refreshes, 1);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(messages, (QStringList{"Diagram style copied", "Compatible diagram style applied"}));
+    EXPECT_EQ(durations, (QList<int>{2500, 2500}));
 }
 
 TEST(DiagramStyleActions, PresetAndTickRowsWriteTheStyleAndResync)
@@ -80,9 +85,18 @@ TEST(DiagramStyleActions, PresetAndTickRowsWriteTheStyleAndResync)
     EXPECT_EQ(page.diagram->diagram_style().tick_direction, TickDirection::INSIDE);
     EXPECT_EQ(page.redraws, 2);
 
+    QStringList messages;
+    QList<int> durations;
+    actions.show_status_message = [&](const QString& text, int ms) {
+        messages << text;
+        durations << ms;
+    };
     const int presentation = page.design_preset_combo->findData("presentation");
     page.design_preset_combo->setCurrentIndex(presentation);
     EXPECT_EQ(page.refreshes, 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Design preset applied: "));
+    EXPECT_EQ(durations, (QList<int>{3000}));
     EXPECT_EQ(page.design_preset_combo->currentIndex(), presentation);
 
     // Restoring the default preset brings the stored defaults back and the selector follows.
