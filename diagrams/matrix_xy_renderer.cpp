@@ -226,6 +226,38 @@ bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec)
            y <= spec.y_axis.maximum;
 }
 
+Point panel_data_to_scene(const RenderedMatrixPanel& panel, double x, double y)
+{
+    return data_to_scene_xy({x, y}, panel.spec, panel.plot_area);
+}
+
+std::optional<MatrixPanelPoint> scene_to_panel_data(const RenderedMatrixXYDiagram& rendered, const Point& scene_point)
+{
+    for (const RenderedMatrixPanel& panel : rendered.panels) {
+        const Rect& r = panel.plot_area;
+        if (!(r.left <= scene_point.x && scene_point.x <= r.right && r.top <= scene_point.y &&
+              scene_point.y <= r.bottom))
+            continue;
+        const Point data = scene_to_data_xy(scene_point, panel.spec, panel.plot_area);
+        return MatrixPanelPoint{panel.panel.id, data.x, data.y};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> hit_test_matrix_panel(const RenderedMatrixXYDiagram& rendered, const Point& scene_point)
+{
+    const std::optional<MatrixPanelPoint> hit = scene_to_panel_data(rendered, scene_point);
+    if (!hit) return std::nullopt;
+    return hit->panel_id;
+}
+
+const RenderedMatrixPanel* find_rendered_panel(const RenderedMatrixXYDiagram& rendered, const QString& panel_id)
+{
+    for (const RenderedMatrixPanel& panel : rendered.panels)
+        if (panel.panel.id == panel_id) return &panel;
+    return nullptr;
+}
+
 namespace {
 
 template <typename Annotation>

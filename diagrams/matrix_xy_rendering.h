@@ -302,6 +302,24 @@ struct MatrixXYRenderOptions {
 // Whether a data point lies inside the panel's current ranges, bounds included.
 bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec);
 
+// A point of one panel: the panel id and raw X and Y in that panel's data units.
+struct MatrixPanelPoint {
+    QString panel_id{};
+    double x = 0.0;
+    double y = 0.0;
+
+    bool operator==(const MatrixPanelPoint&) const = default;
+};
+
+// The scene point of panel data; raises InvalidValueError for a value <= 0 on a log axis.
+Point panel_data_to_scene(const RenderedMatrixPanel& panel, double x, double y);
+// The panel point under a scene point: the first drawn panel whose plot rectangle
+// (edges included) holds it, or none.
+std::optional<MatrixPanelPoint> scene_to_panel_data(const RenderedMatrixXYDiagram& rendered, const Point& scene_point);
+std::optional<QString> hit_test_matrix_panel(const RenderedMatrixXYDiagram& rendered, const Point& scene_point);
+// The drawn panel with this id, or none.
+const RenderedMatrixPanel* find_rendered_panel(const RenderedMatrixXYDiagram& rendered, const QString& panel_id);
+
 RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const MatrixXYRenderOptions& options = {});
 
 }  // namespace varonite
