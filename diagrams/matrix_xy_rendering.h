@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -144,6 +145,8 @@ struct MatrixPanelValue {
     SamplePtr sample{};
     double x = 0.0;
     double y = 0.0;
+    // Position of the sample in the cache's `samples`; -1 when unknown.
+    std::int64_t sample_index = -1;
 };
 
 struct MatrixPanelData {
@@ -297,6 +300,10 @@ struct MatrixXYRenderOptions {
     bool scale_text_for_view = false;
     const MatrixXYDataCache* data_cache = nullptr;
     const std::vector<RenderLegendEntry>* legend_entries_cache = nullptr;
+    // Sample markers carry "<name> (<Y> vs <X>)" as tooltip. A view that names the
+    // sample under the pointer itself leaves them out: at a hundred thousand samples
+    // in nine panels they are most of the render's memory.
+    bool marker_tooltips = true;
 };
 
 // Whether a data point lies inside the panel's current ranges, bounds included.

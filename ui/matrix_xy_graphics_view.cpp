@@ -239,7 +239,9 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
                    .scale_text_for_view = false,
                    .data_cache = preview && _resize_data_cache ? &*_resize_data_cache : nullptr,
                    .legend_entries_cache =
-                       preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr}));
+                       preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
+                   // Marker tooltips are made when asked for (see viewportEvent).
+                   .marker_tooltips = false}));
     const double render_end = performance_clock_seconds();
     if (preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
 
@@ -253,13 +255,19 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     _rendered = record;
     _rendered_matrix = record;
     update_linear_regression_summary(this, record->regression_results);
+    // The sample markers move into the batched layer (they are most of the record and
+    // copying them costs as much as rendering them); the record keeps the legend markers.
     std::vector<RenderPoint> sample_points;
+    std::vector<RenderPoint> other_points;
     sample_points.reserve(record->points.size());
+    for (RenderPoint& point : record->points) {
+        if (point.kind == QLatin1String("sample")) sample_points.push_back(std::move(point));
+        else other_points.push_back(std::move(point));
+    }
+    record->points = std::move(other_points);
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
-    for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == QLatin1String("polygon_annotation")) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
@@ -301,7 +309,6 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
                          selected_sample_ids);
     int legend_points = 0;
     for (const RenderPoint& point : record->points) {
-        if (point.kind == QLatin1String("sample")) continue;
         add_render_point(scene(), point);
         if (is_legend_kind(point.kind)) ++legend_points;
     }
@@ -348,7 +355,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
              {"qgraphics_items", static_cast<long long>(scene()->items().size())},
              {"line_items", static_cast<long long>(line_items)},
              {"polygon_items", static_cast<long long>(record->polygons.size())},
-             {"point_items", static_cast<long long>(record->points.size())},
+             {"point_items", static_cast<long long>(record->points.size() + _rendered_points.size())},
              {"text_items", static_cast<long long>(record->texts.size())},
              {"legend_line_items", count_lines(legend)},
              {"legend_point_items", static_cast<long long>(legend_points)},
@@ -799,6 +806,38 @@ void MatrixXYGraphicsView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QGraphicsView::keyPressEvent(event);
+}
+
+bool MatrixXYGraphicsView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && _rendered_matrix) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = sample_tooltip_at(help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, viewport());
+            return true;
+        }
+    }
+    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
+}
+
+QString MatrixXYGraphicsView::sample_tooltip_at(const QPoint& position) const
+{
+    const std::optional<RenderPoint> point =
+        _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
+    if (!point || !_rendered_matrix) return {};
+    QString name = point->sample_id;
+    for (const SamplePtr& sample : samples) {
+        if (sample && sample->sample_id == point->sample_id) {
+            name = sample->name;
+            break;
+        }
+    }
+    const std::optional<MatrixPanelPoint> at = panel_point_at(point->position);
+    const RenderedMatrixPanel* panel = at ? find_rendered_panel(*_rendered_matrix, at->panel_id) : nullptr;
+    if (!panel) return plain_tooltip(name);
+    return plain_tooltip(name + QStringLiteral(" (") + panel->panel.y_variable + QStringLiteral(" vs ") +
+                         panel->panel.x_variable + QStringLiteral(")"));
 }
 
 void MatrixXYGraphicsView::contextMenuEvent(QContextMenuEvent* event)

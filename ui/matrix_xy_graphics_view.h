@@ -108,6 +108,8 @@ public:
     std::vector<RenderPoint> sample_points(const QString& sample_id) const;
     // Number of selection rings in the scene.
     std::size_t halo_item_count() const;
+    // "<name> (<Y> vs <X>)" of the sample marker under a viewport position, or "".
+    QString sample_tooltip_at(const QPoint& position) const;
     SampleMarkerLayers& sample_layers() { return _sample_layers; }
 
     // LinearRegressionHost
@@ -169,6 +171,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void _press(QMouseEvent* event);
