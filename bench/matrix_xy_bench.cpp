@@ -97,16 +97,17 @@ void BM_MatrixRenderHarkerCached(benchmark::State& state)
     }
 }
 
-// The page's render: the same, without per-marker tooltips (the view names the sample
-// under the pointer when asked).
+// The page's render: the same, with the sample markers as flat records and without
+// per-marker tooltips (the view names the sample under the pointer when asked).
 void BM_MatrixRenderHarkerView(benchmark::State& state)
 {
     ensure_gui();
     const auto samples = matrix_samples(static_cast<int>(state.range(0)));
     const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
     for (auto _ : state) {
-        auto rendered = render_matrix_xy_diagram(diagram, {.samples = samples, .marker_tooltips = false});
-        benchmark::DoNotOptimize(rendered.points.data());
+        auto rendered = render_matrix_xy_diagram(
+            diagram, {.samples = samples, .marker_tooltips = false, .compact_sample_markers = true});
+        benchmark::DoNotOptimize(rendered.sample_markers.data());
     }
     state.SetComplexityN(state.range(0));
 }

@@ -226,6 +226,23 @@ bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec)
            y <= spec.y_axis.maximum;
 }
 
+RenderPoint RenderedMatrixXYDiagram::sample_marker_point(const MatrixSampleMarker& marker, bool with_tooltip) const
+{
+    RenderPoint point = marker.look < sample_marker_looks.size() ? sample_marker_looks[marker.look] : RenderPoint{};
+    point.kind = QStringLiteral("sample");
+    point.position = marker.position;
+    point.selected = marker.selected;
+    const Sample* sample = marker.sample < marker_samples.size() ? marker_samples[marker.sample].get() : nullptr;
+    point.sample_id = sample ? sample->sample_id : QString();
+    point.tooltip = QString();
+    if (with_tooltip && sample && marker.panel < panels.size()) {
+        const MatrixPanel& panel = panels[marker.panel].panel;
+        point.tooltip =
+            sample->name + QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
+    }
+    return point;
+}
+
 Point panel_data_to_scene(const RenderedMatrixPanel& panel, double x, double y)
 {
     return data_to_scene_xy({x, y}, panel.spec, panel.plot_area);
@@ -427,13 +444,24 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         prototypes.push_back(std::move(prototype));
         category_visible.push_back(0);
         looks.push_back({static_cast<int>(prototypes.size() - 1), true});
+        if (options.compact_sample_markers) out.marker_samples.push_back(v.sample);
         return looks.size() - 1;
     };
     const bool regression_enabled = diagram.linear_regression_enabled;
+    if (options.compact_sample_markers) {
+        // Category looks first: a marker's look index is its category's.
+        out.sample_marker_looks = prototypes;
+        out.marker_samples = samples;
+    }
     {
         std::size_t total = 0;
         for (const MatrixPanel* panel : drawn) total += cache->panel_data.at(panel->id).values.size();
-        points.reserve(total + 64);
+        if (options.compact_sample_markers) {
+            out.sample_markers.reserve(total);
+            points.reserve(64);
+        } else {
+            points.reserve(total + 64);
+        }
     }
 
     for (std::size_t index = 0; index < drawn.size() && index < rects.size(); ++index) {
@@ -527,6 +555,22 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             rendered.plotted_sample_ids.push_back(sample.sample_id);
             const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
             const Point position = to_scene({v.x, v.y});
+            if (options.compact_sample_markers) {
+                std::uint32_t look_slot = static_cast<std::uint32_t>(look.category);
+                if (look.own_marker) {
+                    out.sample_marker_looks.push_back(sample_render_point(sample, {}, markers.resolve(sample),
+                                                                          diagram_style, style.sample_edge_color,
+                                                                          false));
+                    look_slot = static_cast<std::uint32_t>(out.sample_marker_looks.size() - 1);
+                }
+                out.sample_markers.push_back(MatrixSampleMarker{.position = position,
+                                                                .sample = static_cast<std::uint32_t>(look_index),
+                                                                .look = look_slot,
+                                                                .panel = static_cast<std::uint16_t>(index),
+                                                                .selected = is_selected});
+                if (regression_enabled) observations.push_back({v.sample.get(), v.x, v.y});
+                continue;
+            }
             if (look.own_marker) {
                 points.push_back(sample_render_point(sample, position, markers.resolve(sample), diagram_style,
                                                      style.sample_edge_color, is_selected));

@@ -281,11 +281,31 @@ struct RenderedMatrixPanel {
     int missing_y = 0;
 };
 
+// One sample marker of a compact render: its scene position, the sample (an index into
+// `marker_samples`), its look (an index into `sample_marker_looks`) and its panel (an
+// index into `panels`).
+struct MatrixSampleMarker {
+    Point position{};
+    std::uint32_t sample = 0;
+    std::uint32_t look = 0;
+    std::uint16_t panel = 0;
+    bool selected = false;
+};
+
 struct RenderedMatrixXYDiagram : RenderedDiagram {
     std::vector<QString> warnings{};
     MatrixXYOmissionSummary omission_summary{};
     std::vector<RenderedMatrixPanel> panels{};
     std::vector<RegressionResult> regression_results{};
+    // Filled instead of the "sample" points when rendered with compact_sample_markers:
+    // flat records that name their look and sample, a few dozen bytes each instead of
+    // a RenderPoint with its texts.
+    std::vector<MatrixSampleMarker> sample_markers{};
+    std::vector<RenderPoint> sample_marker_looks{};
+    std::vector<SamplePtr> marker_samples{};
+
+    // The marker as a "sample" RenderPoint, with or without its "<name> (<Y> vs <X>)" tooltip.
+    RenderPoint sample_marker_point(const MatrixSampleMarker& marker, bool with_tooltip = false) const;
 };
 
 struct MatrixXYRenderOptions {
@@ -304,6 +324,9 @@ struct MatrixXYRenderOptions {
     // sample under the pointer itself leaves them out: at a hundred thousand samples
     // in nine panels they are most of the render's memory.
     bool marker_tooltips = true;
+    // Sample markers as flat MatrixSampleMarker records (see RenderedMatrixXYDiagram)
+    // instead of "sample" points: for callers that draw them in a batch.
+    bool compact_sample_markers = false;
 };
 
 // Whether a data point lies inside the panel's current ranges, bounds included.

@@ -241,7 +241,8 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
                    .legend_entries_cache =
                        preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
                    // Marker tooltips are made when asked for (see viewportEvent).
-                   .marker_tooltips = false}));
+                   .marker_tooltips = false,
+                   .compact_sample_markers = true}));
     const double render_end = performance_clock_seconds();
     if (preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
 
@@ -255,11 +256,13 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     _rendered = record;
     _rendered_matrix = record;
     update_linear_regression_summary(this, record->regression_results);
-    // The sample markers move into the batched layer (they are most of the record and
-    // copying them costs as much as rendering them); the record keeps the legend markers.
+    // The sample markers come as flat records and go into the batched layer; the
+    // record's points keep the legend markers.
     std::vector<RenderPoint> sample_points;
     std::vector<RenderPoint> other_points;
-    sample_points.reserve(record->points.size());
+    sample_points.reserve(record->sample_markers.size());
+    for (const MatrixSampleMarker& marker : record->sample_markers)
+        sample_points.push_back(record->sample_marker_point(marker));
     for (RenderPoint& point : record->points) {
         if (point.kind == QLatin1String("sample")) sample_points.push_back(std::move(point));
         else other_points.push_back(std::move(point));

@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "diagrams/matrix_xy_rendering.h"
 
+#include <cstring>
+
 using namespace varonite;
 
 namespace {
@@ -56,4 +58,34 @@ TEST(MatrixPanelCoordinates, EdgesGapsAndLogDomain)
 
     const RenderedMatrixXYDiagram w = rendered(WHALEN_1987_MATRIX_TYPE);
     EXPECT_THROW(panel_data_to_scene(w.panels.front(), 0.0, 10.0), InvalidValueError);
+}
+
+TEST(MatrixCompactMarkers, DescribeTheSameMarkersAsFullPoints)
+{
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 12; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("s%1").arg(i);
+        s.name = QStringLiteral("<Name %1>").arg(i);
+        s.group = i % 3 ? QStringLiteral("A") : QStringLiteral("B");
+        for (const char* oxide : {"SiO2", "TiO2", "Al2O3", "FeO", "MnO", "MgO", "CaO", "Na2O", "K2O", "P2O5"})
+            s.chemistry.insert_or_assign(QString::fromLatin1(oxide), 1.0 + i * 0.7 + std::strlen(oxide));
+        if (i == 5) s.style_override = SampleStyleOverride{.marker_color = QStringLiteral("#00ff00")};
+        samples.push_back(make_sample(std::move(s)));
+    }
+    const QSet<QString> selected{"s4"};
+    Diagram d(DiagramFields{.id = "m", .diagram_type = HARKER_MATRIX_TYPE});
+    const RenderedMatrixXYDiagram full = render_matrix_xy_diagram(d, {.samples = samples, .selected_sample_ids = &selected});
+    const RenderedMatrixXYDiagram compact = render_matrix_xy_diagram(
+        d, {.samples = samples, .selected_sample_ids = &selected, .compact_sample_markers = true});
+    std::vector<RenderPoint> full_samples;
+    for (const RenderPoint& p : full.points)
+        if (p.kind == QLatin1String("sample")) full_samples.push_back(p);
+    for (const RenderPoint& p : compact.points) EXPECT_NE(p.kind, QLatin1String("sample"));
+    ASSERT_EQ(compact.sample_markers.size(), full_samples.size());
+    ASSERT_FALSE(full_samples.empty());
+    for (std::size_t i = 0; i < full_samples.size(); ++i)
+        EXPECT_EQ(compact.sample_marker_point(compact.sample_markers[i], true), full_samples[i]) << i;
+    EXPECT_EQ(compact.omission_summary, full.omission_summary);
+    EXPECT_EQ(compact.legend_entries, full.legend_entries);
 }

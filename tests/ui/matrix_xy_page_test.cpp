@@ -7,6 +7,7 @@
 #include "ui/kit_dialogs.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/sample_batch_item.h"
+#include "ui/text_annotation_drawing.h"
 #include "ui_language_guard.h"
 
 #include <QAction>
@@ -236,6 +237,9 @@ TEST_F(MatrixPageTest, ClickAndRubberBandReportSamples)
             target = p;
     }
     ASSERT_FALSE(target.sample_id.isEmpty());
+    // Marker tooltips are made when asked for: the sample and its panel's variables.
+    EXPECT_EQ(view->sample_tooltip_at(view->mapFromScene(QPointF(target.position.x, target.position.y))),
+              plain_tooltip(target.sample_id + " (" + panel.panel.y_variable + " vs " + panel.panel.x_variable + ")"));
     click(view->viewport(), view->mapFromScene(QPointF(target.position.x, target.position.y)), Qt::ControlModifier);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.at(0).at(1).toBool(), true);
