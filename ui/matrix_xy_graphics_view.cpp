@@ -9,6 +9,7 @@
 #include "ui/annotation_drawing.h"
 #include "ui/diagram_view_context_menu.h"
 #include "ui/diagram_view_items.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/diagram_view_pan.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
@@ -587,12 +588,18 @@ void MatrixXYGraphicsView::mousePressEvent(QMouseEvent* event)
         QGraphicsView::mousePressEvent(event);
         return;
     }
+    _guard([&] { _press(event); });
+    event->accept();
+}
+
+template <typename F>
+void MatrixXYGraphicsView::_guard(F&& action)
+{
+    // An error must not leave an event handler: it is shown and the picture stays.
     try {
-        _press(event);
-    } catch (const VaroniteError& error) {
-        // The press changes nothing it could not finish; the picture stays.
-        report_view_error(error.message());
-        event->accept();
+        action();
+    } catch (const std::exception& error) {
+        report_view_error(exception_text(error));
     }
 }
 
@@ -777,7 +784,7 @@ void MatrixXYGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 void MatrixXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && active_tool == MatrixXYTool::ADD_POLYGON) {
-        finish_polygon();
+        _guard([&] { finish_polygon(); });
         event->accept();
         return;
     }
@@ -793,18 +800,20 @@ void MatrixXYGraphicsView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && active_tool == MatrixXYTool::ADD_POLYGON) {
-        finish_polygon();
+        _guard([&] { finish_polygon(); });
         event->accept();
         return;
     }
     if (key == Qt::Key_Escape) {
-        set_active_tool(MatrixXYTool::SELECT);
+        _guard([&] { set_active_tool(MatrixXYTool::SELECT); });
         Q_EMIT creation_finished();
         event->accept();
         return;
     }
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
+        bool removed = false;
+        _guard([&] { removed = delete_selected_annotation(); });
+        if (!removed) Q_EMIT delete_selected_requested();
         event->accept();
         return;
     }

@@ -174,6 +174,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    template <typename F>
+    void _guard(F&& action);
     void _press(QMouseEvent* event);
     void _add_polygon(const RenderPolygon& polygon);
     void _add_pending();

@@ -45,6 +45,20 @@ bool catalogue_has_reference_lines(const QString& diagram_type)
 
 bool is_frost_type(const QString& type) { return type == FROST_2001_MATRIX_TYPE || type == FROST_FROST_2008_MATRIX_TYPE; }
 
+// A slot must not let an error escape into the event loop: it is shown, and the
+// previous picture stays (a redraw renders before it touches the scene).
+template <typename F>
+auto guarded(QWidget* parent, F action)
+{
+    return [parent, action] {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            show_kit_warning(parent, exception_text(error));
+        }
+    };
+}
+
 }  // namespace
 
 QDoubleSpinBox* MatrixXYDiagramWidget::_spin(double minimum, double maximum, double step, double value, int decimals)
@@ -122,9 +136,9 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     field_label_size_spin->setToolTip(
         ui_text(QStringLiteral("Tamaño conjunto de las etiquetas científicas de los campos internos")));
     configure_panels_button = new QPushButton(ui_text(QStringLiteral("Configure panel ranges...")));
-    connect(configure_panels_button, &QPushButton::clicked, this, [this] { configure_panel_ranges(); });
+    connect(configure_panels_button, &QPushButton::clicked, this, guarded(this, [this] { configure_panel_ranges(); }));
     select_panels_button = new QPushButton(ui_text(QStringLiteral("Seleccionar y ordenar paneles...")));
-    connect(select_panels_button, &QPushButton::clicked, this, [this] { configure_visible_panels(); });
+    connect(select_panels_button, &QPushButton::clicked, this, guarded(this, [this] { configure_visible_panels(); }));
     panel_selection_label = new QLabel();
     panel_selection_label->setWordWrap(true);
     show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
@@ -149,18 +163,18 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     missing_p2o5_zero_check = new QCheckBox(ui_text(QString::fromUtf8("Tratar P\u2082O\u2085 ausente como 0")));
     missing_p2o5_zero_check->setChecked(config.missing_p2o5_as_zero);
 
-    connect(iron_mode_combo, &QComboBox::currentIndexChanged, this, [this] { update_scientific_options(); });
-    connect(missing_p2o5_zero_check, &QCheckBox::toggled, this, [this] { update_scientific_options(); });
+    connect(iron_mode_combo, &QComboBox::currentIndexChanged, this, guarded(this, [this] { update_scientific_options(); }));
+    connect(missing_p2o5_zero_check, &QCheckBox::toggled, this, guarded(this, [this] { update_scientific_options(); }));
     for (QDoubleSpinBox* spin :
          {axis_label_size_spin, axis_number_size_spin, marker_size_spin, marker_edge_width_spin, marker_opacity_spin,
           axis_line_width_spin, tick_line_width_spin, grid_width_spin, field_line_width_spin, field_label_size_spin,
           legend_scale_spin, legend_spacing_spin, legend_font_size_spin, legend_marker_size_spin})
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this] { update_style(); });
-    connect(legend_columns_spin, &QSpinBox::valueChanged, this, [this] { update_style(); });
+        connect(spin, &QDoubleSpinBox::valueChanged, this, guarded(this, [this] { update_style(); }));
+    connect(legend_columns_spin, &QSpinBox::valueChanged, this, guarded(this, [this] { update_style(); }));
     for (QDoubleSpinBox* spin : {legend_header_font_size_spin, legend_box_width_scale_spin})
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this] { update_style(); });
+        connect(spin, &QDoubleSpinBox::valueChanged, this, guarded(this, [this] { update_style(); }));
     for (QCheckBox* check : {grid_visible_check, show_legend_check, legend_white_background_check})
-        connect(check, &QCheckBox::toggled, this, [this] { update_style(); });
+        connect(check, &QCheckBox::toggled, this, guarded(this, [this] { update_style(); }));
 
     auto* options_group = new QGroupBox(escape_mnemonics(title + ui_text(QStringLiteral(" Options"))));
     _options_form = new QFormLayout(options_group);
