@@ -429,22 +429,27 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     // A value names its sample's position in the cache, which holds these samples
     // in this order; anything else is found by identity.
     std::unordered_map<const Sample*, std::size_t> position_of_sample;
+    std::vector<SamplePtr> extra_samples;  // owners of the looks past `samples`
     const auto look_of = [&](const MatrixPanelValue& v) -> std::size_t {
         const auto at = static_cast<std::size_t>(v.sample_index);
-        if (v.sample_index >= 0 && at < samples.size() && samples[at].get() == v.sample.get()) return at;
+        if (v.sample_index >= 0 && at < samples.size() && samples[at].get() == v.sample) return at;
         if (position_of_sample.empty())
             for (std::size_t i = 0; i < samples.size(); ++i) position_of_sample.emplace(samples[i].get(), i);
-        const auto it = position_of_sample.find(v.sample.get());
+        const auto it = position_of_sample.find(v.sample);
         if (it != position_of_sample.end()) return it->second;
         // A sample the call does not hold: give it a look of its own.
-        position_of_sample.emplace(v.sample.get(), looks.size());
+        position_of_sample.emplace(v.sample, looks.size());
         QString category = sample_legend_category(*v.sample, &style_source);
         RenderPoint prototype = sample_render_point(*v.sample, {}, markers.resolve(*v.sample, category),
                                                     diagram_style, style.sample_edge_color, false);
         prototypes.push_back(std::move(prototype));
         category_visible.push_back(0);
         looks.push_back({static_cast<int>(prototypes.size() - 1), true});
-        if (options.compact_sample_markers) out.marker_samples.push_back(v.sample);
+        SamplePtr owner;
+        for (const SamplePtr& held : cache->samples)
+            if (held.get() == v.sample) owner = held;
+        extra_samples.push_back(owner);
+        if (options.compact_sample_markers) out.marker_samples.push_back(owner);
         return looks.size() - 1;
     };
     const bool regression_enabled = diagram.linear_regression_enabled;
@@ -550,7 +555,8 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             const SampleLook& look = looks[look_index];
             if (!category_visible[static_cast<std::size_t>(look.category)]) {
                 category_visible[static_cast<std::size_t>(look.category)] = 1;
-                visible_samples.push_back(v.sample);
+                visible_samples.push_back(look_index < samples.size() ? samples[look_index]
+                                                                      : extra_samples[look_index - samples.size()]);
             }
             rendered.plotted_sample_ids.push_back(sample.sample_id);
             const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
@@ -568,7 +574,7 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
                                                                 .look = look_slot,
                                                                 .panel = static_cast<std::uint16_t>(index),
                                                                 .selected = is_selected});
-                if (regression_enabled) observations.push_back({v.sample.get(), v.x, v.y});
+                if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
                 continue;
             }
             if (look.own_marker) {
@@ -583,7 +589,7 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             }
             if (options.marker_tooltips) points.back().tooltip = sample.name + tooltip_tail;
             else points.back().tooltip = QString();
-            if (regression_enabled) observations.push_back({v.sample.get(), v.x, v.y});
+            if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
         }
         summary.plotted_points += static_cast<int>(rendered.plotted_sample_ids.size());
 

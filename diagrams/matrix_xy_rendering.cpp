@@ -534,7 +534,7 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
             const bool x_ok = !std::isnan(x);
             const bool y_ok = !std::isnan(y);
             if (x_ok && y_ok) {
-                data.values.push_back({sample, x, y, static_cast<std::int64_t>(i)});
+                data.values.push_back({sample.get(), x, y, static_cast<std::int64_t>(i)});
                 continue;
             }
             QStringList reasons;

@@ -142,7 +142,8 @@ struct MatrixXYOmissionSummary {
 };
 
 struct MatrixPanelValue {
-    SamplePtr sample{};
+    // Owned by the cache's `samples`.
+    const Sample* sample = nullptr;
     double x = 0.0;
     double y = 0.0;
     // Position of the sample in the cache's `samples`; -1 when unknown.
