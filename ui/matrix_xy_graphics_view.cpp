@@ -257,18 +257,12 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     _rendered = record;
     _rendered_matrix = record;
     update_linear_regression_summary(this, record->regression_results);
-    // The sample markers come as flat records and go into the batched layer; the
-    // record's points keep the legend markers.
+    // The sample markers come as flat records (the record's points are the legend
+    // markers) and go into the batched layer.
     std::vector<RenderPoint> sample_points;
-    std::vector<RenderPoint> other_points;
     sample_points.reserve(record->sample_markers.size());
     for (const MatrixSampleMarker& marker : record->sample_markers)
         sample_points.push_back(record->sample_marker_point(marker));
-    for (RenderPoint& point : record->points) {
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(std::move(point));
-        else other_points.push_back(std::move(point));
-    }
-    record->points = std::move(other_points);
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
