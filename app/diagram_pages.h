@@ -8,6 +8,7 @@
 #include "ui/afm_graphics_view.h"  // also the Piper and Stiff pages, built on it
 #include "ui/custom_template_graphics_view.h"
 #include "ui/generic_xy_graphics_view.h"
+#include "ui/matrix_xy_graphics_view.h"
 #include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/tas_graphics_view.h"
@@ -29,6 +30,7 @@ bool with_diagram_page(QObject* page, Operation&& operation)
     if (auto* p = qobject_cast<GenericXYDiagramWidget*>(page)) return operation(p), true;
     if (auto* p = qobject_cast<MultielementDiagramWidget*>(page)) return operation(p), true;
     if (auto* p = qobject_cast<CustomTemplateDiagramWidget*>(page)) return operation(p), true;
+    if (auto* p = qobject_cast<MatrixXYDiagramWidget*>(page)) return operation(p), true;
     return false;
 }
 

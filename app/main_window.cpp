@@ -47,26 +47,6 @@
 
 namespace varonite {
 
-namespace {
-
-// Stands in for a diagram page whose family is not built yet: it keeps the page's
-// field and tab in place, so the family's work only swaps in its page class.
-QWidget* make_page_placeholder(const QString& diagram_type)
-{
-    auto* page = new QWidget();
-    page->setObjectName(QStringLiteral("diagramPagePlaceholder"));
-    page->setProperty("diagramType", diagram_type);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(diagram_display_name(diagram_type), page);
-    mark_user_text(label);
-    label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
-    layout->addWidget(label);
-    return page;
-}
-
-}  // namespace
-
 QString to_text(ActiveStyleTarget target)
 {
     switch (target) {
@@ -198,8 +178,8 @@ void VaroniteMainWindow::_build_fixed_pages()
                                                          ratio.normalization_table_id.value_or(QString())}},
                                             axis, generic_xy_widget);
             });
-    harker_widget = make_page_placeholder(QStringLiteral("HARKER_MATRIX"));
-    fenner_widget = make_page_placeholder(QStringLiteral("FENNER_MATRIX"));
+    harker_widget = new HarkerMatrixDiagramWidget();
+    fenner_widget = new FennerMatrixDiagramWidget();
     ree_widget = new ReeDiagramWidget();
     spider_widget = new SpiderDiagramWidget();
     map_widget = nullptr;
@@ -536,6 +516,10 @@ void VaroniteMainWindow::_build_central_area()
             this, &VaroniteMainWindow::refresh_table_columns);
     if (auto* spider = qobject_cast<SpiderDiagramWidget*>(spider_widget))
         connect(spider, &SpiderDiagramWidget::table_context_changed, this, &VaroniteMainWindow::refresh_table_columns);
+    for (QWidget* page : {harker_widget, fenner_widget})
+        if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(page))
+            connect(matrix, &MatrixXYDiagramWidget::table_context_changed, this,
+                    &VaroniteMainWindow::refresh_table_columns);
 
     diagram_zoom_control = new DiagramZoomControl();
     central_diagram_area = new CentralDiagramArea(diagram_tabs, diagram_zoom_control);

@@ -272,6 +272,8 @@ bool VaroniteMainWindow::eventFilter(QObject* watched, QEvent* event)
                     if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->clear_annotation_selection();
                     if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
                         generic->clear_annotation_selection();
+                    if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(page))
+                        matrix->clear_annotation_selection();
                 }
             }
             if (context.begin().current_selection().isEmpty() &&

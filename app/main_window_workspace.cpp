@@ -666,6 +666,8 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
         connect(qfr, &QfrDiagramWidget::table_context_changed, this, refresh_columns);
     if (auto* spider = qobject_cast<SpiderDiagramWidget*>(widget))
         connect(spider, &SpiderDiagramWidget::table_context_changed, this, refresh_columns);
+    if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(widget))
+        connect(matrix, &MatrixXYDiagramWidget::table_context_changed, this, refresh_columns);
     // Run-time pages come and go: they get the filter but stay out of the list of
     // fixed targets, which would otherwise keep pointers to deleted pages.
     widget->installEventFilter(this);

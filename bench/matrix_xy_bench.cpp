@@ -3,7 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/matrix_xy_vector_export.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -57,12 +57,13 @@ Diagram bench_diagram(const QString& type)
 
 void ensure_gui()
 {
-    if (!QGuiApplication::instance()) {
+    if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "varonite_bench";
         static char* argv[] = {name, nullptr};
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        new QGuiApplication(argc, argv);
+        // A widget application, so the page benchmarks of the same run can show pages.
+        new QApplication(argc, argv);
     }
 }
 
@@ -96,6 +97,21 @@ void BM_MatrixRenderHarkerCached(benchmark::State& state)
     }
 }
 
+// The page's render: the same, with the sample markers as flat records and without
+// per-marker tooltips (the view names the sample under the pointer when asked).
+void BM_MatrixRenderHarkerView(benchmark::State& state)
+{
+    ensure_gui();
+    const auto samples = matrix_samples(static_cast<int>(state.range(0)));
+    const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
+    for (auto _ : state) {
+        auto rendered = render_matrix_xy_diagram(
+            diagram, {.samples = samples, .marker_tooltips = false, .compact_sample_markers = true});
+        benchmark::DoNotOptimize(rendered.sample_markers.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_MatrixDataCache(benchmark::State& state)
 {
     const auto samples = matrix_samples(static_cast<int>(state.range(0)));
@@ -127,5 +143,6 @@ void BM_MatrixExport(benchmark::State& state)
 BENCHMARK(BM_MatrixRenderHarker)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MatrixRenderWhalen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixRenderHarkerCached)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixRenderHarkerView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MatrixDataCache)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

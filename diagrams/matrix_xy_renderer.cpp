@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace varonite {
 
@@ -226,6 +226,55 @@ bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec)
            y <= spec.y_axis.maximum;
 }
 
+RenderPoint RenderedMatrixXYDiagram::sample_marker_point(const MatrixSampleMarker& marker, bool with_tooltip) const
+{
+    RenderPoint point = marker.look < sample_marker_looks.size() ? sample_marker_looks[marker.look] : RenderPoint{};
+    point.kind = QStringLiteral("sample");
+    point.position = marker.position;
+    point.selected = marker.selected;
+    const Sample* sample = marker.sample < marker_samples.size() ? marker_samples[marker.sample].get() : nullptr;
+    point.sample_id = sample ? sample->sample_id : QString();
+    point.tooltip = QString();
+    if (with_tooltip && sample && marker.panel < panels.size()) {
+        const MatrixPanel& panel = panels[marker.panel].panel;
+        point.tooltip =
+            sample->name + QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
+    }
+    return point;
+}
+
+Point panel_data_to_scene(const RenderedMatrixPanel& panel, double x, double y)
+{
+    return data_to_scene_xy({x, y}, panel.spec, panel.plot_area);
+}
+
+std::optional<MatrixPanelPoint> scene_to_panel_data(const RenderedMatrixXYDiagram& rendered, const Point& scene_point)
+{
+    for (const RenderedMatrixPanel& panel : rendered.panels) {
+        const Rect& r = panel.plot_area;
+        if (!(r.left <= scene_point.x && scene_point.x <= r.right && r.top <= scene_point.y &&
+              scene_point.y <= r.bottom))
+            continue;
+        const Point data = scene_to_data_xy(scene_point, panel.spec, panel.plot_area);
+        return MatrixPanelPoint{panel.panel.id, data.x, data.y};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> hit_test_matrix_panel(const RenderedMatrixXYDiagram& rendered, const Point& scene_point)
+{
+    const std::optional<MatrixPanelPoint> hit = scene_to_panel_data(rendered, scene_point);
+    if (!hit) return std::nullopt;
+    return hit->panel_id;
+}
+
+const RenderedMatrixPanel* find_rendered_panel(const RenderedMatrixXYDiagram& rendered, const QString& panel_id)
+{
+    for (const RenderedMatrixPanel& panel : rendered.panels)
+        if (panel.panel.id == panel_id) return &panel;
+    return nullptr;
+}
+
 namespace {
 
 template <typename Annotation>
@@ -347,12 +396,77 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     MatrixXYOmissionSummary summary;
     // The legend needs the first drawn sample of each category, in drawing order.
     std::vector<SamplePtr> visible_samples;
-    std::unordered_set<QString> visible_categories;
     SampleMarkerResolver markers(style_source);
+    // Each sample's category and marker are found once, not once per panel: a marker
+    // is a copy of its category's prototype with the sample's id and position. A
+    // sample with a style of its own is resolved where it is drawn.
+    struct SampleLook {
+        int category = -1;
+        bool own_marker = false;
+    };
+    std::vector<SampleLook> looks(samples.size());
+    std::vector<RenderPoint> prototypes;
+    std::vector<char> category_visible;
+    {
+        std::unordered_map<QString, int> category_ids;
+        const bool per_sample = style_source.offers_style_override_for_sample();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const Sample& sample = *samples[i];
+            QString category = sample_legend_category(sample, &style_source);
+            auto found = category_ids.find(category);
+            if (found == category_ids.end()) {
+                RenderPoint prototype = sample_render_point(sample, {}, markers.resolve(sample, category),
+                                                            diagram_style, style.sample_edge_color, false);
+                prototype.sample_id = QString();
+                prototype.tooltip = QString();
+                prototypes.push_back(std::move(prototype));
+                found = category_ids.emplace(std::move(category), static_cast<int>(prototypes.size() - 1)).first;
+            }
+            looks[i] = {found->second, per_sample || sample.style_override.has_value()};
+        }
+        category_visible.assign(prototypes.size(), 0);
+    }
+    // A value names its sample's position in the cache, which holds these samples
+    // in this order; anything else is found by identity.
+    std::unordered_map<const Sample*, std::size_t> position_of_sample;
+    std::vector<SamplePtr> extra_samples;  // owners of the looks past `samples`
+    const auto look_of = [&](const MatrixPanelValue& v) -> std::size_t {
+        const auto at = static_cast<std::size_t>(v.sample_index);
+        if (v.sample_index >= 0 && at < samples.size() && samples[at].get() == v.sample) return at;
+        if (position_of_sample.empty())
+            for (std::size_t i = 0; i < samples.size(); ++i) position_of_sample.emplace(samples[i].get(), i);
+        const auto it = position_of_sample.find(v.sample);
+        if (it != position_of_sample.end()) return it->second;
+        // A sample the call does not hold: give it a look of its own.
+        position_of_sample.emplace(v.sample, looks.size());
+        QString category = sample_legend_category(*v.sample, &style_source);
+        RenderPoint prototype = sample_render_point(*v.sample, {}, markers.resolve(*v.sample, category),
+                                                    diagram_style, style.sample_edge_color, false);
+        prototypes.push_back(std::move(prototype));
+        category_visible.push_back(0);
+        looks.push_back({static_cast<int>(prototypes.size() - 1), true});
+        SamplePtr owner;
+        for (const SamplePtr& held : cache->samples)
+            if (held.get() == v.sample) owner = held;
+        extra_samples.push_back(owner);
+        if (options.compact_sample_markers) out.marker_samples.push_back(owner);
+        return looks.size() - 1;
+    };
+    const bool regression_enabled = diagram.linear_regression_enabled;
+    if (options.compact_sample_markers) {
+        // Category looks first: a marker's look index is its category's.
+        out.sample_marker_looks = prototypes;
+        out.marker_samples = samples;
+    }
     {
         std::size_t total = 0;
         for (const MatrixPanel* panel : drawn) total += cache->panel_data.at(panel->id).values.size();
-        points.reserve(total + 64);
+        if (options.compact_sample_markers) {
+            out.sample_markers.reserve(total);
+            points.reserve(64);
+        } else {
+            points.reserve(total + 64);
+        }
     }
 
     for (std::size_t index = 0; index < drawn.size() && index < rects.size(); ++index) {
@@ -429,40 +543,75 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         RenderedMatrixPanel rendered{.panel = panel, .index = static_cast<int>(index), .row = row, .column = column,
                                      .plot_area = plot, .spec = spec, .missing_x = data.missing_x,
                                      .missing_y = data.missing_y};
+        rendered.plotted_sample_ids.reserve(data.values.size());
         std::vector<RegressionObservation> observations;
+        if (regression_enabled) observations.reserve(data.values.size());
         const QString tooltip_tail =
             QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
         for (const MatrixPanelValue& v : data.values) {
             if (!point_in_panel_spec(v.x, v.y, spec)) continue;
             const Sample& sample = *v.sample;
-            if (visible_categories.insert(sample_legend_category(sample, &style_source)).second)
-                visible_samples.push_back(v.sample);
+            const std::size_t look_index = look_of(v);
+            const SampleLook& look = looks[look_index];
+            if (!category_visible[static_cast<std::size_t>(look.category)]) {
+                category_visible[static_cast<std::size_t>(look.category)] = 1;
+                visible_samples.push_back(look_index < samples.size() ? samples[look_index]
+                                                                      : extra_samples[look_index - samples.size()]);
+            }
             rendered.plotted_sample_ids.push_back(sample.sample_id);
-            RenderPoint marker = sample_render_point(sample, to_scene({v.x, v.y}), markers.resolve(sample),
-                                                     diagram_style, style.sample_edge_color,
-                                                     !selected.isEmpty() && selected.contains(sample.sample_id));
-            marker.tooltip = sample.name + tooltip_tail;
-            points.push_back(std::move(marker));
-            observations.push_back({v.sample.get(), v.x, v.y});
+            const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+            const Point position = to_scene({v.x, v.y});
+            if (options.compact_sample_markers) {
+                std::uint32_t look_slot = static_cast<std::uint32_t>(look.category);
+                if (look.own_marker) {
+                    out.sample_marker_looks.push_back(sample_render_point(sample, {}, markers.resolve(sample),
+                                                                          diagram_style, style.sample_edge_color,
+                                                                          false));
+                    look_slot = static_cast<std::uint32_t>(out.sample_marker_looks.size() - 1);
+                }
+                out.sample_markers.push_back(MatrixSampleMarker{.position = position,
+                                                                .sample = static_cast<std::uint32_t>(look_index),
+                                                                .look = look_slot,
+                                                                .panel = static_cast<std::uint16_t>(index),
+                                                                .selected = is_selected});
+                if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
+                continue;
+            }
+            if (look.own_marker) {
+                points.push_back(sample_render_point(sample, position, markers.resolve(sample), diagram_style,
+                                                     style.sample_edge_color, is_selected));
+            } else {
+                points.push_back(prototypes[static_cast<std::size_t>(look.category)]);
+                RenderPoint& marker = points.back();
+                marker.sample_id = sample.sample_id;
+                marker.position = position;
+                marker.selected = is_selected;
+            }
+            if (options.marker_tooltips) points.back().tooltip = sample.name + tooltip_tail;
+            else points.back().tooltip = QString();
+            if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
         }
         summary.plotted_points += static_cast<int>(rendered.plotted_sample_ids.size());
 
-        RegressionLineOptions regression;
-        regression.settings = {.enabled = diagram.linear_regression_enabled,
-                               .styles = &diagram.linear_regression_styles};
-        regression.samples = samples;
-        regression.observations = observations;
-        regression.group_styles = &style_source;
-        regression.x_label = panel.x_variable;
-        regression.y_label = panel.y_variable;
-        regression.data_to_scene = to_scene;
-        regression.x_log = panel.x_scale == AxisScale::LOG10;
-        regression.y_log = panel.y_scale == AxisScale::LOG10;
-        regression.panel_name = panel.y_variable + QStringLiteral(" vs ") + panel.x_variable;
-        regression.scene_bounds = plot;
-        RegressionLines fitted = build_regression_lines(regression);
-        lines.insert(lines.end(), fitted.lines.begin(), fitted.lines.end());
-        out.regression_results.insert(out.regression_results.end(), fitted.results.begin(), fitted.results.end());
+        if (regression_enabled) {
+            RegressionLineOptions regression;
+            regression.settings = {.enabled = diagram.linear_regression_enabled,
+                                   .styles = &diagram.linear_regression_styles};
+            regression.samples = samples;
+            regression.observations = observations;
+            regression.group_styles = &style_source;
+            regression.x_label = panel.x_variable;
+            regression.y_label = panel.y_variable;
+            regression.data_to_scene = to_scene;
+            regression.x_log = panel.x_scale == AxisScale::LOG10;
+            regression.y_log = panel.y_scale == AxisScale::LOG10;
+            regression.panel_name = panel.y_variable + QStringLiteral(" vs ") + panel.x_variable;
+            regression.scene_bounds = plot;
+            RegressionLines fitted = build_regression_lines(regression);
+            lines.insert(lines.end(), fitted.lines.begin(), fitted.lines.end());
+            out.regression_results.insert(out.regression_results.end(), fitted.results.begin(),
+                                          fitted.results.end());
+        }
 
         summary.total_panel_omissions += data.omitted;
         summary.missing_x += data.missing_x;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace varonite {
 
@@ -506,16 +507,34 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
         if (usable(value)) cache.legacy_x_values.push_back(*value);
     }
 
+    // Panels share variables (every Harker panel plots against SiO2): each variable is
+    // computed once per sample, NaN standing for a missing or unusable value.
+    QHash<QString, std::vector<double>> columns;
+    const auto column = [&](const QString& variable) -> const std::vector<double>& {
+        auto found = columns.constFind(variable);
+        if (found != columns.cend()) return *found;
+        std::vector<double> values;
+        values.reserve(samples.size());
+        for (const SamplePtr& sample : samples) {
+            const auto v = matrix_variable_value(diagram_type, *sample, variable, used);
+            values.push_back(usable(v) ? *v : std::numeric_limits<double>::quiet_NaN());
+        }
+        return *columns.insert(variable, std::move(values));
+    };
+
     for (const MatrixPanel& panel : panels) {
         MatrixPanelData data;
         data.values.reserve(samples.size());
-        for (const SamplePtr& sample : samples) {
-            const auto x = matrix_variable_value(diagram_type, *sample, panel.x_variable, used);
-            const auto y = matrix_variable_value(diagram_type, *sample, panel.y_variable, used);
-            const bool x_ok = usable(x);
-            const bool y_ok = usable(y);
+        const std::vector<double>& xs = column(panel.x_variable);
+        const std::vector<double>& ys = column(panel.y_variable);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const SamplePtr& sample = samples[i];
+            const double x = xs[i];
+            const double y = ys[i];
+            const bool x_ok = !std::isnan(x);
+            const bool y_ok = !std::isnan(y);
             if (x_ok && y_ok) {
-                data.values.push_back({sample, *x, *y});
+                data.values.push_back({sample.get(), x, y, static_cast<std::int64_t>(i)});
                 continue;
             }
             QStringList reasons;

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -141,9 +142,12 @@ struct MatrixXYOmissionSummary {
 };
 
 struct MatrixPanelValue {
-    SamplePtr sample{};
+    // Owned by the cache's `samples`.
+    const Sample* sample = nullptr;
     double x = 0.0;
     double y = 0.0;
+    // Position of the sample in the cache's `samples`; -1 when unknown.
+    std::int64_t sample_index = -1;
 };
 
 struct MatrixPanelData {
@@ -278,11 +282,31 @@ struct RenderedMatrixPanel {
     int missing_y = 0;
 };
 
+// One sample marker of a compact render: its scene position, the sample (an index into
+// `marker_samples`), its look (an index into `sample_marker_looks`) and its panel (an
+// index into `panels`).
+struct MatrixSampleMarker {
+    Point position{};
+    std::uint32_t sample = 0;
+    std::uint32_t look = 0;
+    std::uint16_t panel = 0;
+    bool selected = false;
+};
+
 struct RenderedMatrixXYDiagram : RenderedDiagram {
     std::vector<QString> warnings{};
     MatrixXYOmissionSummary omission_summary{};
     std::vector<RenderedMatrixPanel> panels{};
     std::vector<RegressionResult> regression_results{};
+    // Filled instead of the "sample" points when rendered with compact_sample_markers:
+    // flat records that name their look and sample, a few dozen bytes each instead of
+    // a RenderPoint with its texts.
+    std::vector<MatrixSampleMarker> sample_markers{};
+    std::vector<RenderPoint> sample_marker_looks{};
+    std::vector<SamplePtr> marker_samples{};
+
+    // The marker as a "sample" RenderPoint, with or without its "<name> (<Y> vs <X>)" tooltip.
+    RenderPoint sample_marker_point(const MatrixSampleMarker& marker, bool with_tooltip = false) const;
 };
 
 struct MatrixXYRenderOptions {
@@ -297,10 +321,35 @@ struct MatrixXYRenderOptions {
     bool scale_text_for_view = false;
     const MatrixXYDataCache* data_cache = nullptr;
     const std::vector<RenderLegendEntry>* legend_entries_cache = nullptr;
+    // Sample markers carry "<name> (<Y> vs <X>)" as tooltip. A view that names the
+    // sample under the pointer itself leaves them out: at a hundred thousand samples
+    // in nine panels they are most of the render's memory.
+    bool marker_tooltips = true;
+    // Sample markers as flat MatrixSampleMarker records (see RenderedMatrixXYDiagram)
+    // instead of "sample" points: for callers that draw them in a batch.
+    bool compact_sample_markers = false;
 };
 
 // Whether a data point lies inside the panel's current ranges, bounds included.
 bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec);
+
+// A point of one panel: the panel id and raw X and Y in that panel's data units.
+struct MatrixPanelPoint {
+    QString panel_id{};
+    double x = 0.0;
+    double y = 0.0;
+
+    bool operator==(const MatrixPanelPoint&) const = default;
+};
+
+// The scene point of panel data; raises InvalidValueError for a value <= 0 on a log axis.
+Point panel_data_to_scene(const RenderedMatrixPanel& panel, double x, double y);
+// The panel point under a scene point: the first drawn panel whose plot rectangle
+// (edges included) holds it, or none.
+std::optional<MatrixPanelPoint> scene_to_panel_data(const RenderedMatrixXYDiagram& rendered, const Point& scene_point);
+std::optional<QString> hit_test_matrix_panel(const RenderedMatrixXYDiagram& rendered, const Point& scene_point);
+// The drawn panel with this id, or none.
+const RenderedMatrixPanel* find_rendered_panel(const RenderedMatrixXYDiagram& rendered, const QString& panel_id);
 
 RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const MatrixXYRenderOptions& options = {});
 

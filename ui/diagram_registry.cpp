@@ -7,6 +7,7 @@
 #include "ui/custom_template_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/generic_xy_graphics_view.h"
+#include "ui/matrix_xy_graphics_view.h"
 #include "ui/piper_page.h"
 #include "ui/qap_page.h"
 #include "ui/qfr_page.h"
@@ -50,12 +51,18 @@ std::vector<DiagramRegistryEntry> build_registry()
             [] { return static_cast<QWidget*>(make_afm_page<StiffDiagramWidget>()); }),
         row("PIPER_HYDROCHEMISTRY", "Piper (1944) — major-ion hydrochemistry", kHydro,
             [] { return static_cast<QWidget*>(make_afm_page<PiperDiagramWidget>()); }),
-        row("HARKER_MATRIX", "Harker Matrix", kVariation),
-        row("FENNER_MATRIX", "Fenner Matrix", kVariation),
-        row("WHALEN_1987_MATRIX", "Whalen et al. (1987) — granitos tipo A", kGranitoids),
-        row("FROST_2001_MATRIX", "Frost et al. (2001) — granitoides", kGranitoids),
-        row("FROST_FROST_2008_MATRIX", "Frost & Frost (2008) — rocas feldespáticas", kGranitoids),
-        row("PEARCE_1984_GRANITE_MATRIX", "Pearce et al. (1984) — discriminación tectónica", kGranitoids),
+        row("HARKER_MATRIX", "Harker Matrix", kVariation,
+            [] { return static_cast<QWidget*>(new HarkerMatrixDiagramWidget()); }),
+        row("FENNER_MATRIX", "Fenner Matrix", kVariation,
+            [] { return static_cast<QWidget*>(new FennerMatrixDiagramWidget()); }),
+        row("WHALEN_1987_MATRIX", "Whalen et al. (1987) — granitos tipo A", kGranitoids,
+            [] { return static_cast<QWidget*>(new WhalenMatrixDiagramWidget()); }),
+        row("FROST_2001_MATRIX", "Frost et al. (2001) — granitoides", kGranitoids,
+            [] { return static_cast<QWidget*>(new Frost2001MatrixDiagramWidget()); }),
+        row("FROST_FROST_2008_MATRIX", "Frost & Frost (2008) — rocas feldespáticas", kGranitoids,
+            [] { return static_cast<QWidget*>(new FrostFrost2008MatrixDiagramWidget()); }),
+        row("PEARCE_1984_GRANITE_MATRIX", "Pearce et al. (1984) — discriminación tectónica", kGranitoids,
+            [] { return static_cast<QWidget*>(new Pearce1984GraniteMatrixDiagramWidget()); }),
         row("REE_CHONDRITE", "REE Chondrite", kReeSpider,
             [] { return static_cast<QWidget*>(new ReeDiagramWidget()); }),
         row("SPIDER_PRIMITIVE_MANTLE", "Spider Primitive Mantle", kReeSpider,

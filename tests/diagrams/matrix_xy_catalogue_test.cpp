@@ -356,7 +356,7 @@ TEST(MatrixData, OmissionsWarningsAndSharedXValues)
     EXPECT_EQ(k2o.missing_y, 3);
     const MatrixPanelData& feot = cache.panel_data.at("harker_feot");
     ASSERT_EQ(feot.values.size(), 2u);
-    EXPECT_EQ(feot.values[1].sample, samples[2]);
+    EXPECT_EQ(feot.values[1].sample, samples[2].get());
     EXPECT_DOUBLE_EQ(feot.values[1].y, 10.0 * 0.8998);
     EXPECT_EQ(cache.panel_data.at("harker_mgo").values.size(), 1u);
     EXPECT_TRUE(cache.fits(HARKER_MATRIX_TYPE, samples, FROST_IRON_TOTAL, false));

@@ -187,7 +187,7 @@ TEST(DiagramWorkspace, UnknownOrUnbuiltTypeAddsNothing)
     EXPECT_EQ(boxes.plain_warnings.at(0), "Tipo de diagrama no soportado: NOT_A_TYPE");
 
     // A registered type whose page cannot be made: the error is shown, nothing is added.
-    EXPECT_FALSE(window->add_diagram_instance("HARKER_MATRIX"));
+    EXPECT_FALSE(window->add_diagram_instance("QFR_SANDSTONE_CLASSIFICATION"));
     ASSERT_EQ(boxes.plain_warnings.size(), 2);
     EXPECT_TRUE(boxes.plain_warnings.at(1).startsWith("No se pudo crear el diagrama:\n"));
 
@@ -283,7 +283,7 @@ TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
     ASSERT_TRUE(added);
     QPointer<QWidget> old_page = window->diagram_instance_widgets.value(added->id);
     // A page that cannot be made and an unknown type: the rest is still built.
-    add_named(*window->project, "harker-2", "HARKER_MATRIX", "Harker 2");
+    add_named(*window->project, "qfr-2", "QFR_SANDSTONE_CLASSIFICATION", "QFR 2");
     add_named(*window->project, "unknown", "NOT_A_TYPE", "Unknown");
     add_named(*window->project, "unnamed", "TAS", "");
 
@@ -294,11 +294,11 @@ TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
     ASSERT_TRUE(new_page);
     EXPECT_TRUE(qobject_cast<AfmDiagramWidget*>(new_page));
     EXPECT_EQ(window->diagram_instance_widgets.value("tas-main"), window->tas_widget);
-    EXPECT_FALSE(window->diagram_instance_widgets.contains("harker-2"));
+    EXPECT_FALSE(window->diagram_instance_widgets.contains("qfr-2"));
     EXPECT_FALSE(window->diagram_instance_widgets.contains("unknown"));
-    EXPECT_TRUE(window->project->diagram_instances.contains("harker-2"));
+    EXPECT_TRUE(window->project->diagram_instances.contains("qfr-2"));
     ASSERT_EQ(boxes.plain_warnings.size(), 1);
-    EXPECT_TRUE(boxes.plain_warnings.at(0).contains("Harker 2"));
+    EXPECT_TRUE(boxes.plain_warnings.at(0).contains("QFR 2"));
     const QStringList texts = tab_texts(window->diagram_tabs);
     EXPECT_EQ(texts.back(), "TAS");  // an empty name shows the type's display name
     EXPECT_EQ(texts.size(), window->diagram_instance_widgets.size());

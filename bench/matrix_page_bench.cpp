@@ -1,0 +1,122 @@
+#include <benchmark/benchmark.h>
+
+#include "ui/matrix_xy_graphics_view.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+
+using namespace varonite;
+
+namespace {
+
+QApplication* page_bench_application()
+{
+    static int argc = 1;
+    static char name[] = "varonite_bench";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance());
+    // Never destroyed: shown windows leave input devices whose teardown after a static
+    // application's destructor crashes at exit.
+    return new QApplication(argc, argv);
+}
+
+std::vector<SamplePtr> page_samples(int count)
+{
+    static const char* const groups[] = {"Lavas", "Dykes", "Tuffs", "Plutons"};
+    struct Spread {
+        const char* name;
+        double base;
+        double step;
+        int prime;
+    };
+    static const Spread spreads[] = {
+        {"SiO2", 45.0, 0.003, 10007}, {"TiO2", 0.1, 0.0002, 9973}, {"Al2O3", 12.0, 0.0007, 9967},
+        {"FeO", 0.5, 0.0009, 9949},   {"Fe2O3", 0.2, 0.0004, 9941}, {"MnO", 0.01, 0.00002, 9931},
+        {"MgO", 0.1, 0.0008, 10009},  {"CaO", 0.3, 0.0009, 9929},   {"Na2O", 2.0, 0.0003, 9923},
+        {"K2O", 1.0, 0.0005, 9907},   {"P2O5", 0.01, 0.00005, 9901},
+    };
+    std::vector<SamplePtr> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("S%1").arg(i);
+        s.name = s.sample_id;
+        s.group = QString::fromLatin1(groups[i % 4]);
+        for (const Spread& spread : spreads)
+            s.chemistry.insert_or_assign(QString::fromLatin1(spread.name),
+                                         spread.base + (static_cast<long long>(i) * 7919 % spread.prime) * spread.step);
+        samples.push_back(make_sample(std::move(s)));
+    }
+    return samples;
+}
+
+void paint_frame(MatrixXYDiagramWidget& page)
+{
+    static QImage* image = new QImage;
+    const QSize size = page.view->viewport()->size();
+    if (image->size() != size) *image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(image);
+    page.view->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), page.view->viewport()->rect());
+}
+
+// A Harker page with its samples, shown and painted once.
+struct HarkerBenchPage {
+    explicit HarkerBenchPage(int count)
+    {
+        page.resize(1400, 900);
+        page.show();
+        QCoreApplication::processEvents();
+        page.set_samples(page_samples(count));
+        QCoreApplication::processEvents();
+        paint_frame(page);
+    }
+    QApplication* application = page_bench_application();  // before the page
+    HarkerMatrixDiagramWidget page;
+};
+
+}  // namespace
+
+// A full redraw (render and scene rebuild) until the frame is painted.
+static void BM_matrix_page_redraw(benchmark::State& state)
+{
+    HarkerBenchPage bench(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        bench.page.view->redraw();
+        paint_frame(bench.page);
+    }
+    state.SetLabel(std::to_string(bench.page.view->rendered_sample_points().size()) + " markers");
+}
+BENCHMARK(BM_matrix_page_redraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Selecting 1,000 of the samples and clearing again: rings only, painted.
+static void BM_matrix_page_select_1000(benchmark::State& state)
+{
+    HarkerBenchPage bench(10000);
+    QSet<QString> chosen;
+    for (int i = 0; i < 1000; ++i) chosen.insert(QStringLiteral("S%1").arg(i * 7));
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        bench.page.set_selected_sample_ids(on ? chosen : QSet<QString>{});
+        paint_frame(bench.page);
+    }
+}
+BENCHMARK(BM_matrix_page_select_1000)->Unit(benchmark::kMillisecond);
+
+// One live-resize preview step of the canvas grip (cached panel data and legend).
+static void BM_matrix_page_resize_step(benchmark::State& state)
+{
+    HarkerBenchPage bench(10000);
+    MatrixXYGraphicsView* view = bench.page.view;
+    int step = 0;
+    for (auto _ : state) {
+        view->diagram->figure_width = 24.0 + (++step % 2) * 0.5;
+        view->_render_resize_state(true);
+        paint_frame(bench.page);
+    }
+}
+BENCHMARK(BM_matrix_page_resize_step)->Unit(benchmark::kMillisecond);
