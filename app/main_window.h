@@ -215,9 +215,8 @@ public:
     void add_selected_samples_to_view_diagram();
     void remove_samples_from_active_view(const QString& instance_id, const QSet<QString>& sample_ids);
     void delete_samples_by_ids(const QSet<QString>& sample_ids);
-    // The active context's selection, its View instance (none on a global page) and a
-    // redraw of one page with its own context's samples.
-    QSet<QString> _current_selection_ids();
+    // The active context's View instance (none on a global page) and a redraw of one
+    // page with its own context's samples.
     std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
     void _refresh_diagram_page_samples(QWidget* page);
     void _refresh_active_page_after_samples_changed();

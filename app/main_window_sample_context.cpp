@@ -635,8 +635,6 @@ void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
     show_sample_filter_summary(*this, sample_context_of(this).begin(), instance.get());
 }
 
-QSet<QString> VaroniteMainWindow::_current_selection_ids() { return sample_context_of(this).begin().current_selection(); }
-
 DiagramInstancePtr VaroniteMainWindow::_active_view_sample_context_instance()
 {
     return sample_context_of(this).begin().active_view_instance();

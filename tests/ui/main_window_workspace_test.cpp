@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QStackedWidget>
 
@@ -186,8 +187,11 @@ TEST(DiagramWorkspace, UnknownOrUnbuiltTypeAddsNothing)
     ASSERT_EQ(boxes.plain_warnings.size(), 1);
     EXPECT_EQ(boxes.plain_warnings.at(0), "Tipo de diagrama no soportado: NOT_A_TYPE");
 
-    // A registered type whose page cannot be made: the error is shown, nothing is added.
-    EXPECT_FALSE(window->add_diagram_instance("QFR_SANDSTONE_CLASSIFICATION"));
+    // A registered type whose page cannot be made (its official template file is
+    // missing): the error is shown, nothing is added.
+    set_official_template_directory(QStringLiteral("/nonexistent-varonite-templates"));
+    const auto restore = qScopeGuard([] { set_official_template_directory(QString()); });
+    EXPECT_FALSE(window->add_diagram_instance(HOLLOCHER_LA_YB_TH_NB_PRIME_TYPE));
     ASSERT_EQ(boxes.plain_warnings.size(), 2);
     EXPECT_TRUE(boxes.plain_warnings.at(1).startsWith("No se pudo crear el diagrama:\n"));
 
@@ -283,7 +287,9 @@ TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
     ASSERT_TRUE(added);
     QPointer<QWidget> old_page = window->diagram_instance_widgets.value(added->id);
     // A page that cannot be made and an unknown type: the rest is still built.
-    add_named(*window->project, "qfr-2", "QFR_SANDSTONE_CLASSIFICATION", "QFR 2");
+    set_official_template_directory(QStringLiteral("/nonexistent-varonite-templates"));
+    const auto restore = qScopeGuard([] { set_official_template_directory(QString()); });
+    add_named(*window->project, "qfr-2", HOLLOCHER_LA_YB_TH_NB_PRIME_TYPE, "QFR 2");
     add_named(*window->project, "unknown", "NOT_A_TYPE", "Unknown");
     add_named(*window->project, "unnamed", "TAS", "");
 
