@@ -45,6 +45,11 @@ std::string svg_polyline(const RenderPolyline& item);
 std::string svg_polygon_pattern_id(const RenderPolygon& item);
 std::string svg_polygon(const RenderPolygon& item, SvgIdRegistry* ids = nullptr);
 std::string svg_point(const RenderPoint& item);
+// The same elements appended to `out`, for writers that build a whole document.
+void append_svg_line(std::string& out, const RenderLine& item);
+void append_svg_polyline(std::string& out, const RenderPolyline& item);
+void append_svg_polygon(std::string& out, const RenderPolygon& item, SvgIdRegistry* ids = nullptr);
+void append_svg_point(std::string& out, const RenderPoint& item);
 
 Point anchored_svg_position(const RenderText& item, double font_size_px, int line_count = 1);
 const char* svg_anchor(QStringView anchor);
@@ -79,8 +84,9 @@ Rect rendered_canvas_bounds(const RenderedDiagram& rendered);
 // The whole document text (UTF-8, lines joined by line feeds, no final line feed).
 QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigure& figure,
                                  const SvgExportOptions& options = {});
-// Writes the document to `path` atomically. The folder must exist; a failure leaves
-// an earlier file intact. Throws OsError for file-system failures.
+// Writes the document to `path` atomically, streamed in chunks rather than built
+// whole. The folder must exist; a failure leaves an earlier file intact. Throws
+// OsError for file-system failures.
 void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const SvgFigure& figure,
                          const SvgExportOptions& options = {});
 // The document records the diagram's figure width, height and aspect ratio.

@@ -317,6 +317,22 @@ TEST(SvgElements, ProjectTextsCannotInjectMarkup)
     EXPECT_NE(all.find("href=\"file:///tmp/a%22b%3Cc%3E.png\""), std::string::npos) << all;
 }
 
+TEST(SvgElements, EscapesTextBeforeAndAfterNonAsciiCharacters)
+{
+    // Markup characters on both sides of non-ASCII text, a character outside the
+    // basic plane and a lone surrogate (written as UTF-8 conversion writes it).
+    const QString text = QStringLiteral("a&<\u00fc>\"'") + QString::fromUcs4(U"\U0001D4B3") + QStringLiteral("&b");
+    EXPECT_EQ(svg_escape(text), "a&amp;&lt;\xc3\xbc&gt;&quot;&#x27;\xf0\x9d\x92\xb3&amp;b");
+    const QString lone = QStringLiteral("x<") + QChar(0xDC00) + QStringLiteral(">");
+    std::string expected = "x&lt;";
+    expected += QString(QChar(0xDC00)).toUtf8().toStdString();
+    expected += "&gt;";
+    EXPECT_EQ(svg_escape(lone), expected);
+    RenderPoint point = make_point(QStringLiteral("sample"), QStringLiteral("circle"), {1, 2});
+    point.tooltip = QStringLiteral("Probe \u00e9 <1>");
+    EXPECT_NE(svg_point(point).find("<title>Probe \xc3\xa9 &lt;1&gt;</title>"), std::string::npos);
+}
+
 TEST(SvgElements, Images)
 {
     RenderImage image;
@@ -444,6 +460,41 @@ TEST(SvgDocument, AtomicExport)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.svg")});
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), first);
+}
+
+TEST(SvgDocument, StreamedExportWritesTheSameBytesAsTheDocument)
+{
+    // Enough markers, lines and texts for the export to go to the file in several
+    // pieces; the file must still hold exactly the in-memory document.
+    RenderedDiagram rendered = make_record(800, 600);
+    const QStringList shapes = {QStringLiteral("circle"), QStringLiteral("square"), QStringLiteral("x"),
+                                QStringLiteral("star_hollow"), QStringLiteral("plus")};
+    for (int i = 0; i < 6000; ++i) {
+        RenderPoint point = make_point(QStringLiteral("sample"), shapes[i % shapes.size()],
+                                       {10.0 + (i % 700) * 1.1, 20.0 + (i % 500) * 1.05}, 4.0);
+        point.tooltip = QStringLiteral("Probe \u00e9 %1 <&>").arg(i);
+        point.opacity = (i % 3 == 0) ? 0.5 : 1.0;
+        rendered.points.push_back(point);
+    }
+    RenderPolyline trend;
+    trend.kind = QStringLiteral("trend");
+    trend.color = QStringLiteral("#16a34a");
+    trend.width = 1.0;
+    for (int i = 0; i < 3000; ++i) trend.points.push_back({i * 0.25, 300.0 + std::sin(i * 0.01) * 100.0});
+    rendered.polylines.push_back(trend);
+    for (int i = 0; i < 500; ++i) rendered.lines.push_back(make_line(QStringLiteral("grid"), {0, i * 1.0}, {800, i * 1.0}));
+    rendered.texts.push_back(make_text(QStringLiteral("title"), QStringLiteral("Fe\u2082O\u2083"), {400, 10}));
+    rendered.points.push_back(make_point(QStringLiteral("legend_marker"), QStringLiteral("circle"), {700, 20}));
+
+    const QByteArray document = rendered_svg_document(rendered, {16, 12});
+    ASSERT_GT(document.size(), 3 * 256 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("streamed.svg"));
+    export_rendered_svg(path, rendered, {16, 12});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == document);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("streamed.svg")});
 }
 
 TEST(PdfExport, PlacesItemsOnThePage)
