@@ -729,6 +729,14 @@ void stream_svg_document(std::string& out, const RenderedDiagram& rendered, cons
         append_svg_polygon(out, *item, &ids);
         spill();
     }
+    if (options.compact_markers) {
+        options.compact_markers->for_each(true, [&](const RenderPoint& item) {
+            if (is_legend_kind(item.kind)) return;
+            out += '\n';
+            append_svg_point(out, item);
+            spill();
+        });
+    }
     for (const RenderPoint& item : rendered.points) {
         if (is_legend_kind(item.kind)) continue;
         out += '\n';
@@ -756,7 +764,8 @@ QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigur
     std::size_t point_text = 0;
     for (const RenderPoint& p : rendered.points)
         point_text += static_cast<std::size_t>(p.tooltip.size() + p.sample_id.size());
-    out.reserve(4096 + rendered.points.size() * 170 + point_text + rendered.lines.size() * 170 +
+    const std::size_t compact = options.compact_markers ? options.compact_markers->size() : 0;
+    out.reserve(4096 + (rendered.points.size() + compact) * 170 + point_text + rendered.lines.size() * 170 +
                 rendered.texts.size() * 250);
     stream_svg_document(out, rendered, figure, options, nullptr);
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
@@ -921,7 +930,7 @@ void write_export_file(const QString& path, const QByteArray& bytes)
     write_file_atomically(path, bytes);
 }
 
-QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
+QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
     const double h = rendered.height;
     SimplePdf pdf(rendered.width, h);
@@ -939,6 +948,11 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
     for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPolygon* item : foreground) draw_pdf_polygon(pdf, *item, h);
+    if (compact_markers) {
+        compact_markers->for_each(false, [&](const RenderPoint& item) {
+            if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
+        });
+    }
     for (const RenderPoint& item : rendered.points)
         if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
     for (const RenderText& item : rendered.texts)
@@ -947,9 +961,9 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
     return pdf.to_bytes();
 }
 
-void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered)
+void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
-    const QByteArray document = rendered_pdf_document(rendered);
+    const QByteArray document = rendered_pdf_document(rendered, compact_markers);
     write_export_file(path, document);
 }
 

@@ -8,6 +8,7 @@
 // and no two elements of one document share an id. Both exports build the whole
 // document in memory and replace the target file atomically.
 
+#include "diagrams/compact_markers.h"
 #include "diagrams/pdf_text.h"
 #include "diagrams/render_primitives.h"
 #include "diagrams/simple_pdf.h"
@@ -77,6 +78,8 @@ struct SvgExportOptions {
     std::optional<std::array<double, 4>> view_box{};  // x, y, width, height in scene units
     std::optional<double> svg_width{};
     std::optional<double> svg_height{};
+    // Sample markers the record keeps outside its points, drawn before them.
+    const CompactMarkers* compact_markers = nullptr;
 };
 
 // (left, top, right, bottom) of the whole canvas.
@@ -111,9 +114,10 @@ void draw_pdf_legend_layer(SimplePdf& pdf, const RenderedDiagram& rendered, doub
 // Writes an export: the target folder must exist; the file is replaced atomically.
 void write_export_file(const QString& path, const QByteArray& bytes);
 
-// The complete one-page document.
-QByteArray rendered_pdf_document(const RenderedDiagram& rendered);
+// The complete one-page document; `compact_markers` are drawn before the record's points.
+QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactMarkers* compact_markers = nullptr);
 // Writes the document to `path` atomically, like export_rendered_svg.
-void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered);
+void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered,
+                         const CompactMarkers* compact_markers = nullptr);
 
 }  // namespace varonite
