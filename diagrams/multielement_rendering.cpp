@@ -108,8 +108,9 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.samples.assign(samples.begin(), samples.end());
     cache.series.reserve(samples.size());
     static const Sample empty_sample;
+    const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
     for (const SamplePtr& sample : cache.samples)
-        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, normalization));
+        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, references));
     return cache;
 }
 
@@ -668,12 +669,18 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
         const ResolvedMarkerStyle resolved = markers.resolve(sample);
         auto position = [&](const NormalizedPoint& p) { return Point{scene_x(p.index), scene_y(p.value)}; };
         if (style.show_lines && resolved.draw_line) {
-            for (const auto& run : multielement_line_runs(series->points, style.connect_across_missing_elements)) {
-                if (run.size() < 2) continue;
+            // The runs of multielement_line_runs, walked in place rather than copied.
+            const std::vector<NormalizedPoint>& all = series->points;
+            for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+                end = start + 1;
+                while (end < all.size() &&
+                       (style.connect_across_missing_elements || all[end].index == all[end - 1].index + 1))
+                    ++end;
+                if (end - start < 2) continue;
                 RenderPolyline item;
                 item.kind = sample_line_kind;
-                item.points.reserve(run.size());
-                for (const NormalizedPoint& p : run) item.points.push_back(position(p));
+                item.points.reserve(end - start);
+                for (std::size_t i = start; i < end; ++i) item.points.push_back(position(all[i]));
                 item.color = resolved.marker_color;
                 item.width = sample_line_width;
                 item.line_style = solid;
