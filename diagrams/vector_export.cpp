@@ -353,7 +353,9 @@ std::string svg_polygon_pattern_id(const RenderPolygon& item)
 
 std::string svg_polygon(const RenderPolygon& item, SvgIdRegistry* ids)
 {
-    const QString pattern = normalize_polygon_fill_pattern(item.fill_pattern);
+    // Most polygons have no pattern: skip the name's normalising for them.
+    const QString pattern = item.fill_pattern == POLYGON_PATTERN_NONE ? POLYGON_PATTERN_NONE
+                                                                      : normalize_polygon_fill_pattern(item.fill_pattern);
     std::string definition;
     std::string fill;
     std::string fill_opacity;
@@ -649,7 +651,7 @@ namespace {
 
 // Bytes collected before they are handed to the file: large enough that the writes
 // are few, small enough that the buffer stays in cache and is never grown again.
-constexpr std::size_t SVG_CHUNK_BYTES = 256 * 1024;
+constexpr std::size_t EXPORT_CHUNK_BYTES = 256 * 1024;
 
 // Writes the whole document into `out`. With a file, every full chunk is written to it
 // and the buffer reused, so a large document never sits in memory whole; the last
@@ -692,7 +694,7 @@ void stream_svg_document(std::string& out, const RenderedDiagram& rendered, cons
     out += "/>";
 
     auto spill = [&out, file] {
-        if (file && out.size() >= SVG_CHUNK_BYTES) {
+        if (file && out.size() >= EXPORT_CHUNK_BYTES) {
             file->write(out);
             out.clear();
         }
@@ -777,7 +779,7 @@ void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, c
     check_target_folder(path);
     AtomicFileWriter file(path);
     std::string out;
-    out.reserve(SVG_CHUNK_BYTES + 64 * 1024);
+    out.reserve(EXPORT_CHUNK_BYTES + 64 * 1024);
     stream_svg_document(out, rendered, figure, options, &file);
     file.write(out);
     file.commit();
@@ -930,10 +932,11 @@ void write_export_file(const QString& path, const QByteArray& bytes)
     write_file_atomically(path, bytes);
 }
 
-QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
+namespace {
+
+void draw_pdf_document(SimplePdf& pdf, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
     const double h = rendered.height;
-    SimplePdf pdf(rendered.width, h);
     draw_pdf_page_background(pdf, rendered.background_color);
     for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
@@ -958,13 +961,28 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactM
     for (const RenderText& item : rendered.texts)
         if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
     draw_pdf_legend_layer(pdf, rendered, h);
+}
+
+}  // namespace
+
+QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
+{
+    SimplePdf pdf(rendered.width, rendered.height);
+    draw_pdf_document(pdf, rendered, compact_markers);
     return pdf.to_bytes();
 }
 
 void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
-    const QByteArray document = rendered_pdf_document(rendered, compact_markers);
-    write_export_file(path, document);
+    SimplePdf pdf(rendered.width, rendered.height);
+    draw_pdf_document(pdf, rendered, compact_markers);
+    check_target_folder(path);
+    AtomicFileWriter file(path);
+    std::string out;
+    out.reserve(EXPORT_CHUNK_BYTES + 64 * 1024);
+    pdf.write_document(out, [&file](std::string& chunk) { file.write(chunk); }, EXPORT_CHUNK_BYTES);
+    file.write(out);
+    file.commit();
 }
 
 }  // namespace varonite
