@@ -462,10 +462,9 @@ TEST(SvgDocument, AtomicExport)
     EXPECT_EQ(file.readAll(), first);
 }
 
-TEST(SvgDocument, StreamedExportWritesTheSameBytesAsTheDocument)
+// Enough markers, lines and texts for an export to go to the file in several pieces.
+RenderedDiagram many_items_record()
 {
-    // Enough markers, lines and texts for the export to go to the file in several
-    // pieces; the file must still hold exactly the in-memory document.
     RenderedDiagram rendered = make_record(800, 600);
     const QStringList shapes = {QStringLiteral("circle"), QStringLiteral("square"), QStringLiteral("x"),
                                 QStringLiteral("star_hollow"), QStringLiteral("plus")};
@@ -485,16 +484,40 @@ TEST(SvgDocument, StreamedExportWritesTheSameBytesAsTheDocument)
     for (int i = 0; i < 500; ++i) rendered.lines.push_back(make_line(QStringLiteral("grid"), {0, i * 1.0}, {800, i * 1.0}));
     rendered.texts.push_back(make_text(QStringLiteral("title"), QStringLiteral("Fe\u2082O\u2083"), {400, 10}));
     rendered.points.push_back(make_point(QStringLiteral("legend_marker"), QStringLiteral("circle"), {700, 20}));
+    return rendered;
+}
 
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(SvgDocument, StreamedExportWritesTheSameBytesAsTheDocument)
+{
+    // The file must hold exactly the in-memory document, however it was cut up.
+    const RenderedDiagram rendered = many_items_record();
     const QByteArray document = rendered_svg_document(rendered, {16, 12});
     ASSERT_GT(document.size(), 3 * 256 * 1024);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("streamed.svg"));
     export_rendered_svg(path, rendered, {16, 12});
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == document);
+    EXPECT_TRUE(read_file(path) == document);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("streamed.svg")});
+}
+
+TEST(PdfExport, StreamedExportWritesTheSameBytesAsTheDocument)
+{
+    testing_support::ensure_gui_application();
+    const RenderedDiagram rendered = many_items_record();
+    const QByteArray document = rendered_pdf_document(rendered);
+    ASSERT_GT(document.size(), 3 * 256 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("streamed.pdf"));
+    export_rendered_pdf(path, rendered);
+    EXPECT_TRUE(read_file(path) == document);
+    writer_checks::expect_valid_pdf_file(path);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("streamed.pdf")});
 }
 
 TEST(PdfExport, PlacesItemsOnThePage)
