@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace varonite {
 
@@ -25,6 +26,50 @@ namespace {
 // The writers below append straight into one output buffer: numbers are formatted
 // in place and no per-element text is built and copied, because a document can hold
 // hundreds of thousands of elements.
+
+// "%g" with six significant digits for the values coordinates nearly always have
+// (1e-4 <= |v| < 1e6, written without exponent) from one multiplication and integer
+// digits. The product carries at most 1.2e-10 of rounding error, so whenever it lies
+// clearly away from a rounding tie and from the decade limits the six digits are those
+// of the exact value; anything else is left to std::to_chars. False when left.
+bool put_plain_general6(std::string& out, double value)
+{
+    static constexpr double POWERS[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6,
+                                        1e7,  1e8,  1e9};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 999999.0)) return false;
+    int exponent = -4;  // decimal exponent of the leading digit
+    while (exponent < 5 && magnitude >= POWERS[exponent + 5]) ++exponent;
+    const double scaled = magnitude * POWERS[9 - exponent];  // 10^(5 - exponent), exact
+    if (!(scaled < 999999.25)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6) return false;
+    const auto digits_value = static_cast<std::uint32_t>(fraction > 0.5 ? whole + 1.0 : whole);
+    if (digits_value < 100000 || digits_value > 999999) return false;
+    char digits[6];
+    std::uint32_t rest = digits_value;
+    for (int i = 5; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    int last = 5;  // the last digit kept: trailing zeros after the point go
+    const int integer_digits = exponent >= 0 ? exponent + 1 : 0;
+    while (last >= integer_digits && digits[last] == '0') --last;
+    if (value < 0) out += '-';
+    if (exponent >= 0) {
+        out.append(digits, static_cast<std::size_t>(integer_digits));
+        if (last >= integer_digits) {
+            out += '.';
+            out.append(digits + integer_digits, static_cast<std::size_t>(last - integer_digits + 1));
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(digits, static_cast<std::size_t>(last + 1));
+    }
+    return true;
+}
 
 void put_number(std::string& out, double value)
 {
@@ -36,6 +81,7 @@ void put_number(std::string& out, double value)
         out += value > 0 ? "inf" : "-inf";
         return;
     }
+    if (put_plain_general6(out, value)) return;
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
     out.append(buf, res.ptr);

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 
 using namespace varonite;
 
@@ -110,6 +112,41 @@ TEST(SvgElements, NumbersAndOpacity)
     const std::vector<std::pair<double, std::string>> opacities = {
         {1.0, ""}, {1.7, ""}, {NAN, ""}, {0.35, " opacity=\"0.35\""}, {-2, " opacity=\"0\""}, {0.123456789, " opacity=\"0.123457\""}};
     for (const auto& [value, text] : opacities) EXPECT_EQ(svg_opacity_attr(value), text) << value;
+}
+
+TEST(SvgElements, NumbersMatchSixSignificantDigitsAcrossTheRanges)
+{
+    // The writer's quick digits must agree with "%g" everywhere: around every decade,
+    // on rounding ties, for coordinates, and for random values of every size.
+    auto general6 = [](double value) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+        return std::string(buf, res.ptr);
+    };
+    std::vector<double> values = {0.5, 2.5, 0.0001, 0.000125, 1.0000005, 2.0000005, 123456.5, 999999.4, 999999.5,
+                                  999999.6, 0.1234565, 12.34565, 1.5, 100000.5, 654321.5, 0.00099999995};
+    for (int e = -6; e <= 7; ++e) {
+        const double p = std::pow(10.0, e);
+        for (double f : {1.0, 0.9999995, 0.99999949, 0.9999994, 1.0000005, 9.999995, 9.9999949, 5.0, 1.23456789})
+            values.push_back(p * f);
+        values.push_back(std::nextafter(p, 0.0));
+        values.push_back(std::nextafter(p, 1e300));
+    }
+    std::uint64_t state = 88172645463325252ULL;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+        values.push_back(std::pow(10.0, unit * 14.0 - 6.0) * ((state & 1) ? -1.0 : 1.0));
+        values.push_back(std::round(unit * 1e7) / 1000.0);  // three-decimal coordinates
+    }
+    int mismatches = 0;
+    for (double v : values) {
+        if (svg_number(v) == general6(v)) continue;
+        if (++mismatches <= 5) ADD_FAILURE() << v << ": " << svg_number(v) << " vs " << general6(v);
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(SvgElements, LinesAndPolylines)
