@@ -1,5 +1,5 @@
 #include "core/json_io.h"
-
+#include "core/atomic_file.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -597,46 +597,9 @@ Record parse_json(const QByteArray& utf8, const JsonReadOptions& options)
 
 void write_file_atomically(const QString& path, const QByteArray& data)
 {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) throw OsError(QStringLiteral("Could not create folder: ") + folder);
-
-    QByteArray templ = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-XXXXXX"));
-    const int fd = ::mkstemp(templ.data());
-    if (fd < 0) throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
-                              QString::fromLocal8Bit(std::strerror(errno)));
-    auto fail = [&](const QString& what) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(templ.constData());
-        throw OsError(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
-    };
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(QStringLiteral("Could not write ") + path);
-        }
-        p += n;
-        left -= n;
-    }
-    if (::fsync(fd) != 0) fail(QStringLiteral("Could not sync ") + path);
-    // Keep the permissions an ordinary new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(templ.constData());
-        throw OsError(QStringLiteral("Could not close ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
-    }
-    if (::rename(templ.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        const int err = errno;
-        ::unlink(templ.constData());
-        throw OsError(QStringLiteral("Could not replace ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
-    }
+    AtomicFileWriter file(path);
+    file.write(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    file.commit();
 }
 
 }  // namespace varonite

@@ -36,7 +36,10 @@ void export_multielement_svg(const QString& path, const QString& diagram_type, M
     // Rendered in full before anything is written.
     const RenderedMultielementDiagram rendered = renderer(*document, render_options(options, true));
     export_rendered_svg(path, rendered, *document,
-                        {.view_box = options.view_box, .svg_width = options.svg_width, .svg_height = options.svg_height});
+                        {.view_box = options.view_box,
+                         .svg_width = options.svg_width,
+                         .svg_height = options.svg_height,
+                         .compact_markers = &rendered.sample_markers});
 }
 
 void export_multielement_pdf(const QString& path, const QString& diagram_type, MultielementRenderer renderer,
@@ -44,7 +47,7 @@ void export_multielement_pdf(const QString& path, const QString& diagram_type, M
 {
     const auto document = export_document(options.diagram, diagram_type);
     const RenderedMultielementDiagram rendered = renderer(*document, render_options(options, false));
-    export_rendered_pdf(path, rendered);
+    export_rendered_pdf(path, rendered, &rendered.sample_markers);
 }
 
 void export_ree_svg(const QString& path, const MultielementExportOptions& options)

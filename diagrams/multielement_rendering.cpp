@@ -108,8 +108,9 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.samples.assign(samples.begin(), samples.end());
     cache.series.reserve(samples.size());
     static const Sample empty_sample;
+    const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
     for (const SamplePtr& sample : cache.samples)
-        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, normalization));
+        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, references));
     return cache;
 }
 
@@ -396,6 +397,59 @@ bool move_multielement_polygon(PolygonAnnotation& annotation, const Multielement
     return true;
 }
 
+// ---- Sample markers ----------------------------------------------------------------
+
+std::size_t MultielementMarkers::run_of(std::size_t index) const
+{
+    const auto after = std::upper_bound(runs.begin(), runs.end(), index,
+                                        [](std::size_t i, const Run& run) { return i < run.first; });
+    return static_cast<std::size_t>(after - runs.begin()) - 1;
+}
+
+namespace {
+
+void write_marker_tooltip(QString& out, const QString& name, const QString& element, double value)
+{
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    out.clear();
+    out.reserve(name.size() + element.size() + 5 + (written.ptr - digits));
+    out.append(name).append(QLatin1StringView(": ")).append(element).append(QLatin1StringView(" = "));
+    out.append(QLatin1StringView(digits, written.ptr - digits));
+}
+
+}  // namespace
+
+QString MultielementMarkers::tooltip(std::size_t index) const
+{
+    QString text;
+    write_marker_tooltip(text, runs[run_of(index)].look.tooltip, elements[element_indices[index]], values[index]);
+    return text;
+}
+
+RenderPoint MultielementMarkers::at(std::size_t index) const
+{
+    RenderPoint point = runs[run_of(index)].look;
+    point.position = positions[index];
+    point.tooltip = tooltip(index);
+    return point;
+}
+
+void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(const RenderPoint&)>& visit) const
+{
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : positions.size();
+        RenderPoint point = runs[r].look;
+        const QString name = point.tooltip;
+        if (!with_tooltips) point.tooltip.clear();
+        for (std::size_t i = runs[r].first; i < end; ++i) {
+            point.position = positions[i];
+            if (with_tooltips) write_marker_tooltip(point.tooltip, name, elements[element_indices[i]], values[i]);
+            visit(point);
+        }
+    }
+}
+
 // ---- Renderer ----------------------------------------------------------------------
 
 RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, const QStringList& elements,
@@ -417,16 +471,26 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
         cache = &*built;
     }
     std::vector<const MultielementSeries*> plotted;
-    std::vector<double> normalized_values;
+    // Only the extremes decide the automatic range.
+    std::vector<double> value_extremes;
+    std::size_t marker_count = 0;
     for (const MultielementSeries& series : cache->series) {
         if (!series.is_plottable()) continue;
         plotted.push_back(&series);
-        for (const NormalizedPoint& p : series.points) normalized_values.push_back(p.value);
+        marker_count += series.points.size();
+        for (const NormalizedPoint& p : series.points) {
+            if (value_extremes.empty()) {
+                value_extremes = {p.value, p.value};
+            } else {
+                value_extremes[0] = std::min(value_extremes[0], p.value);
+                value_extremes[1] = std::max(value_extremes[1], p.value);
+            }
+        }
     }
 
     // 6-9: range, ticks, canvas and plot.
     const std::pair<double, double> y_range =
-        style.auto_y_range ? automatic_log_range(normalized_values) : validated_log_range(style.y_min, style.y_max);
+        style.auto_y_range ? automatic_log_range(value_extremes) : validated_log_range(style.y_min, style.y_max);
     const std::vector<double> y_ticks = logarithmic_ticks(y_range.first, y_range.second);
     QStringList tick_labels;
     for (double tick : y_ticks) tick_labels << format_log_value(tick);
@@ -590,22 +654,33 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
     const double sample_line_width = std::max(0.1, style.sample_line_width);
     const QString sample_line_kind = QStringLiteral("sample_line");
     const QString solid = QStringLiteral("solid");
-    const QString equals = QStringLiteral(" = ");
-    const QString colon = QStringLiteral(": ");
-    // Sized once: growing a list of a million markers by doubling moves every item again.
-    points.reserve(normalized_values.size() + legend_entries.size());
+    MultielementMarkers& sample_markers = out.sample_markers;
+    sample_markers.elements = elements;
+    if (style.show_markers) {
+        sample_markers.positions.reserve(marker_count);
+        sample_markers.values.reserve(marker_count);
+        sample_markers.element_indices.reserve(marker_count);
+        sample_markers.runs.reserve(plotted.size());
+    }
+    points.reserve(legend_entries.size());
     polylines.reserve(plotted.size() + diagram.line_annotations.size());
     for (const MultielementSeries* series : plotted) {
         const Sample& sample = *series->sample;
         const ResolvedMarkerStyle resolved = markers.resolve(sample);
         auto position = [&](const NormalizedPoint& p) { return Point{scene_x(p.index), scene_y(p.value)}; };
         if (style.show_lines && resolved.draw_line) {
-            for (const auto& run : multielement_line_runs(series->points, style.connect_across_missing_elements)) {
-                if (run.size() < 2) continue;
+            // The runs of multielement_line_runs, walked in place rather than copied.
+            const std::vector<NormalizedPoint>& all = series->points;
+            for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+                end = start + 1;
+                while (end < all.size() &&
+                       (style.connect_across_missing_elements || all[end].index == all[end - 1].index + 1))
+                    ++end;
+                if (end - start < 2) continue;
                 RenderPolyline item;
                 item.kind = sample_line_kind;
-                item.points.reserve(run.size());
-                for (const NormalizedPoint& p : run) item.points.push_back(position(p));
+                item.points.reserve(end - start);
+                for (std::size_t i = start; i < end; ++i) item.points.push_back(position(all[i]));
                 item.color = resolved.marker_color;
                 item.width = sample_line_width;
                 item.line_style = solid;
@@ -617,22 +692,15 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
         }
         if (style.show_markers && !resolved.hide_point_symbol) {
             const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-            // One marker per sample shares its colours and shape texts; only the position
-            // and the tooltip differ from point to point.
-            RenderPoint marker = sample_render_point(sample, {}, resolved, diagram_style, style.sample_edge_color,
-                                                     is_selected);
-            const QString prefix = sample.name + colon;
+            // The markers of one sample share their look; each adds only its position,
+            // value and element.
+            sample_markers.runs.push_back({sample_render_point(sample, {}, resolved, diagram_style,
+                                                               style.sample_edge_color, is_selected),
+                                           sample_markers.positions.size()});
             for (const NormalizedPoint& p : series->points) {
-                char digits[64];
-                const auto written = std::to_chars(digits, digits + sizeof digits, p.value,
-                                                   std::chars_format::general, 6);
-                QString tooltip;
-                tooltip.reserve(prefix.size() + p.element.size() + equals.size() + (written.ptr - digits));
-                tooltip.append(prefix).append(p.element).append(equals).append(
-                    QLatin1StringView(digits, written.ptr - digits));
-                points.push_back(marker);
-                points.back().position = position(p);
-                points.back().tooltip = std::move(tooltip);
+                sample_markers.positions.push_back(position(p));
+                sample_markers.values.push_back(p.value);
+                sample_markers.element_indices.push_back(p.index);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "core/diagram/diagram_style.h"
 #include "core/sample.h"
 #include "core/symbols.h"
+#include "diagrams/compact_markers.h"
 #include "diagrams/render_primitives.h"
 #include "diagrams/spider_config.h"
 #include "geochem/multielement.h"
@@ -88,7 +89,33 @@ struct MultielementSeriesCache {
                  const QString& normalization_name) const;
 };
 
+// The sample markers of a render, kept flat: one look per drawn sample (kind, id,
+// colours, shape, size, selection) and a position, value and element per marker. A
+// marker's tooltip, "<name>: <element> = <value>", is written when asked for.
+class MultielementMarkers final : public CompactMarkers {
+public:
+    struct Run {
+        RenderPoint look;  // no position; the tooltip is the sample's name
+        std::size_t first = 0;  // index of the run's first marker
+    };
+    QStringList elements;
+    std::vector<Run> runs;
+    std::vector<Point> positions;
+    std::vector<double> values;
+    std::vector<int> element_indices;
+
+    std::size_t size() const override { return positions.size(); }
+    void for_each(bool with_tooltips, const std::function<void(const RenderPoint&)>& visit) const override;
+    // The run that marker `index` belongs to.
+    std::size_t run_of(std::size_t index) const;
+    QString tooltip(std::size_t index) const;
+    // Marker `index` as a full item, tooltip included.
+    RenderPoint at(std::size_t index) const;
+};
+
 struct RenderedMultielementDiagram : RenderedDiagram {
+    // Sample markers, drawn before `points` (which holds the legend's markers).
+    MultielementMarkers sample_markers;
     std::vector<QString> warnings;
     MultielementDiagnostics diagnostics;
     QStringList elements;

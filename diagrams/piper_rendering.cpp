@@ -345,21 +345,19 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
         const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
         const std::pair<const QString*, Point> placed[] = {
             {&KIND_CATION_SAMPLE, cation_point}, {&KIND_ANION_SAMPLE, anion_point}, {&KIND_DIAMOND_SAMPLE, diamond_point}};
-        for (const auto& [kind, position] : placed) {
-            RenderPoint point;
-            point.kind = *kind;
-            point.sample_id = sample.sample_id;
-            point.position = position;
-            point.radius = ds.marker_size;
-            point.fill_color = marker.marker_color;
-            point.edge_color = style.sample_edge_color;
-            point.edge_width = ds.marker_edge_width;
-            point.shape = marker.marker_shape;
-            point.selected = is_selected;
-            point.tooltip = tooltip;
-            point.opacity = ds.marker_opacity;
-            points.push_back(std::move(point));
-        }
+        // Built in place: three markers per sample add up to hundreds of thousands.
+        for (const auto& [kind, position] : placed)
+            points.push_back(RenderPoint{.kind = *kind,
+                                         .sample_id = sample.sample_id,
+                                         .position = position,
+                                         .radius = ds.marker_size,
+                                         .fill_color = marker.marker_color,
+                                         .edge_color = style.sample_edge_color,
+                                         .edge_width = ds.marker_edge_width,
+                                         .shape = marker.marker_shape,
+                                         .selected = is_selected,
+                                         .tooltip = tooltip,
+                                         .opacity = ds.marker_opacity});
     }
 
     if (valid.empty()) {

@@ -581,6 +581,8 @@ void SimplePdf::polygon(const PdfPointList& points, const PdfPolygonOptions& opt
 
 bool SimplePdf::_append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options)
 {
+    // Nearly every polygon (each marker outline) has no pattern: skip the name's normalising.
+    if (options.fill_pattern == POLYGON_PATTERN_NONE) return false;
     const QString pattern = normalize_polygon_fill_pattern(options.fill_pattern);
     if (pattern == POLYGON_PATTERN_NONE) return false;
     double left = points.front().x, right = left, bottom = points.front().y, top = bottom;
@@ -705,7 +707,8 @@ void SimplePdf::_single_line_text(const QString& value, double x, double y, QStr
 
 // ---- Assembly --------------------------------------------------------------------
 
-QByteArray SimplePdf::to_bytes() const
+void SimplePdf::write_document(std::string& out, const std::function<void(std::string&)>& spill,
+                               std::size_t chunk_bytes) const
 {
     // Stream text: the entries and a closing "Q", joined by line feeds.
     qint64 stream_length = 1;
@@ -734,56 +737,75 @@ QByteArray SimplePdf::to_bytes() const
         x_object += " >>";
     }
 
-    QByteArray out;
+    // Bytes already handed to `spill`; offsets count from the start of the file.
+    qint64 handed_on = 0;
+    auto position = [&] { return handed_on + static_cast<qint64>(out.size()); };
+    auto maybe_spill = [&] {
+        if (!spill || out.size() < chunk_bytes) return;
+        handed_on += static_cast<qint64>(out.size());
+        spill(out);
+        out.clear();
+    };
     std::vector<qint64> offsets;
     auto begin_object = [&] {
-        offsets.push_back(out.size());
-        out += QByteArray::number(static_cast<qulonglong>(offsets.size()));
+        offsets.push_back(position());
+        out += std::to_string(offsets.size());
         out += " 0 obj\n";
     };
     auto end_object = [&] { out += "\nendobj\n"; };
-    auto add_object = [&](const QByteArray& body) {
+    auto add_object = [&](std::string_view body) {
         begin_object();
         out += body;
         end_object();
+        maybe_spill();
     };
-    auto text_object = [](const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); };
 
-    qint64 image_bytes = 0;
-    for (const auto& image : images) image_bytes += image.data.size() + 300;
-    out.reserve(stream_length + image_bytes + 1024 + static_cast<qsizetype>(state_count) * 80);
     out += "%PDF-1.4\n";
     add_object("<< /Type /Catalog /Pages 2 0 R >>");
     add_object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    add_object(text_object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fmt(width) + " " + fmt(height) +
-                           "] /Resources << /Font << /F1 4 0 R /F2 5 0 R >>" + ext_g_state + x_object +
-                           " >> /Contents " + std::to_string(content_object_id) + " 0 R >>"));
+    add_object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fmt(width) + " " + fmt(height) +
+               "] /Resources << /Font << /F1 4 0 R /F2 5 0 R >>" + ext_g_state + x_object + " >> /Contents " +
+               std::to_string(content_object_id) + " 0 R >>");
     add_object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     add_object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     for (const auto& [fill, stroke] : alpha_states)
-        add_object(text_object("<< /Type /ExtGState /ca " + pdf_general(fill) + " /CA " + pdf_general(stroke) + " >>"));
-    for (const auto& image : images) add_object(image.to_object());
+        add_object("<< /Type /ExtGState /ca " + pdf_general(fill) + " /CA " + pdf_general(stroke) + " >>");
+    for (const auto& image : images) {
+        const QByteArray object = image.to_object();
+        add_object(std::string_view(object.constData(), static_cast<std::size_t>(object.size())));
+    }
     begin_object();
-    out += "<< /Length " + QByteArray::number(stream_length) + " >>\nstream\n";
+    out += "<< /Length " + std::to_string(stream_length) + " >>\nstream\n";
     for (const auto& c : commands) {
-        out.append(c.data(), static_cast<qsizetype>(c.size()));
+        out += c;
         out += '\n';
+        maybe_spill();
     }
     out += "Q\nendstream";
     end_object();
 
-    const qint64 xref_offset = out.size();
+    const qint64 xref_offset = position();
     const size_t n = offsets.size() + 1;
-    out += "xref\n0 " + QByteArray::number(static_cast<qulonglong>(n)) + "\n";
+    out += "xref\n0 " + std::to_string(n) + "\n";
     out += "0000000000 65535 f \n";
     char entry[32];
     for (qint64 offset : offsets) {
         std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offset));
         out += entry;
     }
-    out += "trailer\n<< /Size " + QByteArray::number(static_cast<qulonglong>(n)) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref_offset) + "\n%%EOF";
-    return out;
+    out += "trailer\n<< /Size " + std::to_string(n) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref_offset) +
+           "\n%%EOF";
+}
+
+QByteArray SimplePdf::to_bytes() const
+{
+    std::size_t size = 1024 + alpha_states.size() * 80;
+    for (const auto& c : commands) size += c.size() + 1;
+    for (const auto& image : images) size += static_cast<std::size_t>(image.data.size()) + 300;
+    std::string out;
+    out.reserve(size);
+    write_document(out);
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 }  // namespace varonite

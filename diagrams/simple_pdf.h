@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -160,6 +161,10 @@ public:
 
     // The complete file. Changes nothing, so drawing may go on afterwards.
     QByteArray to_bytes() const;
+    // The same bytes appended to `out`; with `spill`, each time `out` holds at least
+    // `chunk_bytes` it is handed on and emptied, so the file is never held whole.
+    void write_document(std::string& out, const std::function<void(std::string&)>& spill = {},
+                        std::size_t chunk_bytes = 256 * 1024) const;
 
 private:
     // Hatch lines and dots of a fill pattern, cut to the polygon and to the page;

@@ -13,8 +13,15 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
 {
     StiffSelection out;
     QHash<QString, std::size_t> resolved;  // sample id -> index into `analysed`
+    resolved.reserve(static_cast<qsizetype>(samples.size()));
     std::vector<StiffPair> analysed;
-    for (const SamplePtr& sample : samples) {
+    analysed.reserve(samples.size());
+    // Where each analysed sample's pair sits (a later sample with the same id replaces
+    // the pair in place, so the index stays right); others are looked up at the end.
+    constexpr std::size_t UNRESOLVED = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> pair_of_sample(samples.size(), UNRESOLVED);
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        const SamplePtr& sample = samples[s];
         if (!sample) continue;
         auto [analysis, warning] = stiff_analysis(*sample, config);
         if (warning) {
@@ -22,13 +29,16 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
             continue;
         }
         if (!analysis) continue;
-        const auto it = resolved.constFind(sample->sample_id);
-        if (it != resolved.cend())
-            analysed[*it] = {sample, std::move(*analysis)};
-        else {
-            resolved.insert(sample->sample_id, analysed.size());
+        // One hash look-up: a new id grows the table by one.
+        const qsizetype known = resolved.size();
+        std::size_t& slot = resolved[sample->sample_id];
+        if (resolved.size() != known) {
+            slot = analysed.size();
             analysed.push_back({sample, std::move(*analysis)});
+        } else {
+            analysed[slot] = {sample, std::move(*analysis)};
         }
+        pair_of_sample[s] = slot;
     }
 
     std::vector<const StiffPair*> ordered;
@@ -38,9 +48,14 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
             if (it != resolved.cend()) ordered.push_back(&analysed[*it]);
         }
     } else {
-        for (const SamplePtr& sample : samples) {
-            if (!sample) continue;
-            const auto it = resolved.constFind(sample->sample_id);
+        ordered.reserve(analysed.size());
+        for (std::size_t s = 0; s < samples.size(); ++s) {
+            if (!samples[s]) continue;
+            if (pair_of_sample[s] != UNRESOLVED) {
+                ordered.push_back(&analysed[pair_of_sample[s]]);
+                continue;
+            }
+            const auto it = resolved.constFind(samples[s]->sample_id);
             if (it != resolved.cend()) ordered.push_back(&analysed[*it]);
         }
     }

@@ -1,5 +1,6 @@
 #include "diagrams/vector_export.h"
 
+#include "core/atomic_file.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/json_io.h"
@@ -16,52 +17,224 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace varonite {
 
 namespace {
 
-void append_attr(std::string& out, const char* name, const std::string& value)
+// The writers below append straight into one output buffer: numbers are formatted
+// in place and no per-element text is built and copied, because a document can hold
+// hundreds of thousands of elements.
+
+// "%g" with six significant digits for the values coordinates nearly always have
+// (1e-4 <= |v| < 1e6, written without exponent) from one multiplication and integer
+// digits. The product carries at most 1.2e-10 of rounding error, so whenever it lies
+// clearly away from a rounding tie and from the decade limits the six digits are those
+// of the exact value; anything else is left to std::to_chars. False when left.
+bool put_plain_general6(std::string& out, double value)
+{
+    static constexpr double POWERS[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6,
+                                        1e7,  1e8,  1e9};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 999999.0)) return false;
+    int exponent = -4;  // decimal exponent of the leading digit
+    while (exponent < 5 && magnitude >= POWERS[exponent + 5]) ++exponent;
+    const double scaled = magnitude * POWERS[9 - exponent];  // 10^(5 - exponent), exact
+    if (!(scaled < 999999.25)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6) return false;
+    const auto digits_value = static_cast<std::uint32_t>(fraction > 0.5 ? whole + 1.0 : whole);
+    if (digits_value < 100000 || digits_value > 999999) return false;
+    char digits[6];
+    std::uint32_t rest = digits_value;
+    for (int i = 5; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    int last = 5;  // the last digit kept: trailing zeros after the point go
+    const int integer_digits = exponent >= 0 ? exponent + 1 : 0;
+    while (last >= integer_digits && digits[last] == '0') --last;
+    if (value < 0) out += '-';
+    if (exponent >= 0) {
+        out.append(digits, static_cast<std::size_t>(integer_digits));
+        if (last >= integer_digits) {
+            out += '.';
+            out.append(digits + integer_digits, static_cast<std::size_t>(last - integer_digits + 1));
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(digits, static_cast<std::size_t>(last + 1));
+    }
+    return true;
+}
+
+void put_number(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "inf" : "-inf";
+        return;
+    }
+    if (put_plain_general6(out, value)) return;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    out.append(buf, res.ptr);
+}
+
+void put_escaped_byte(std::string& out, char c)
+{
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#x27;"; break;
+    default: out += c;
+    }
+}
+
+void put_escaped(std::string& out, QStringView value)
+{
+    // ASCII text, by far the most common, is escaped as it stands; from the first
+    // other character on, the rest goes through UTF-8.
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = value[i].unicode();
+        if (c >= 0x80) {
+            const QByteArray utf8 = value.sliced(i).toUtf8();
+            for (char b : utf8) put_escaped_byte(out, b);
+            return;
+        }
+        put_escaped_byte(out, static_cast<char>(c));
+    }
+}
+
+bool is_plain_svg_color(QStringView value)
+{
+    bool ok = value.size() <= 40;
+    const bool hex = ok && value[0] == u'#';
+    if (hex && value.size() == 1) ok = false;
+    for (qsizetype i = hex ? 1 : 0; ok && i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        ok = hex ? (letter && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) || (c >= u'0' && c <= u'9')
+                 : letter;
+    }
+    return ok;
+}
+
+// svg_color written into the output.
+void put_color(std::string& out, QStringView value)
+{
+    if (value.isEmpty()) {
+        out += "none";
+        return;
+    }
+    if (!is_plain_svg_color(value)) {
+        out += "#000000";
+        return;
+    }
+    // Only ASCII letters, digits and '#' pass the check above.
+    for (QChar c : value) out += static_cast<char>(c.unicode());
+}
+
+void put_attr_start(std::string& out, const char* name)
 {
     out += ' ';
     out += name;
     out += "=\"";
+}
+
+void append_attr(std::string& out, const char* name, std::string_view value)
+{
+    put_attr_start(out, name);
     out += value;
     out += '"';
 }
 
 void append_num(std::string& out, const char* name, double value)
 {
-    append_attr(out, name, svg_number(value));
+    put_attr_start(out, name);
+    put_number(out, value);
+    out += '"';
+}
+
+void append_escaped_attr(std::string& out, const char* name, QStringView value)
+{
+    put_attr_start(out, name);
+    put_escaped(out, value);
+    out += '"';
+}
+
+void append_color_attr(std::string& out, const char* name, QStringView value)
+{
+    put_attr_start(out, name);
+    put_color(out, value);
+    out += '"';
+}
+
+void put_points(std::string& out, const PointList& points)
+{
+    bool first = true;
+    for (const Point& p : points) {
+        if (!first) out += ' ';
+        put_number(out, p.x);
+        out += ',';
+        put_number(out, p.y);
+        first = false;
+    }
+}
+
+void append_points_attr(std::string& out, const PointList& points)
+{
+    put_attr_start(out, "points");
+    put_points(out, points);
+    out += '"';
 }
 
 std::string points_text(const PointList& points)
 {
     std::string out;
     out.reserve(points.size() * 16);
-    bool first = true;
-    for (const Point& p : points) {
-        if (!first) out += ' ';
-        out += svg_number(p.x);
-        out += ',';
-        out += svg_number(p.y);
-        first = false;
-    }
+    put_points(out, points);
     return out;
+}
+
+void put_title(std::string& out, const QString& tooltip)
+{
+    if (tooltip.isEmpty()) return;
+    out += "<title>";
+    put_escaped(out, tooltip);
+    out += "</title>";
 }
 
 std::string title_element(const QString& tooltip)
 {
-    if (tooltip.isEmpty()) return {};
-    return "<title>" + svg_escape(tooltip) + "</title>";
+    std::string out;
+    put_title(out, tooltip);
+    return out;
 }
 
 // Dash attribute of a line style; solid and unknown styles have none.
-std::string dash_attr(const QString& line_style)
+const char* dash_attr(const QString& line_style)
 {
     if (line_style == u"dashed") return " stroke-dasharray=\"8 5\"";
     if (line_style == u"dotted") return " stroke-dasharray=\"2 4\"";
-    return {};
+    return "";
+}
+
+void put_opacity(std::string& out, double value)
+{
+    const double upper = (value < 1.0) ? value : 1.0;
+    const double clamped = (upper > 0.0) ? upper : 0.0;
+    if (clamped >= 1.0) return;
+    append_num(out, "opacity", clamped);
 }
 
 // A font family inside a style attribute: letters, digits, blanks and a few
@@ -124,98 +297,88 @@ PdfPointList flipped(const PointList& points, double page_height)
 
 std::string svg_number(double value)
 {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
-    return std::string(buf, res.ptr);
+    std::string out;
+    put_number(out, value);
+    return out;
 }
 
 std::string svg_escape(QStringView value)
 {
-    const QByteArray utf8 = value.toUtf8();
     std::string out;
-    out.reserve(static_cast<size_t>(utf8.size()) + 8);
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#x27;"; break;
-        default: out += c;
-        }
-    }
+    out.reserve(static_cast<size_t>(value.size()) + 8);
+    put_escaped(out, value);
     return out;
 }
 
 std::string svg_color(QStringView value)
 {
-    if (value.isEmpty()) return "none";
-    bool ok = value.size() <= 40;
-    const bool hex = ok && value[0] == u'#';
-    if (hex && value.size() == 1) ok = false;
-    for (qsizetype i = hex ? 1 : 0; ok && i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        ok = hex ? (letter && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) || (c >= u'0' && c <= u'9')
-                 : letter;
-    }
-    return ok ? value.toString().toStdString() : std::string("#000000");
+    std::string out;
+    put_color(out, value);
+    return out;
 }
 
 // ---- SVG shapes and markers --------------------------------------------------------
 
 std::string svg_opacity_attr(double value)
 {
-    const double upper = (value < 1.0) ? value : 1.0;
-    const double clamped = (upper > 0.0) ? upper : 0.0;
-    if (clamped >= 1.0) return {};
-    return " opacity=\"" + svg_number(clamped) + "\"";
+    std::string out;
+    put_opacity(out, value);
+    return out;
 }
 
-std::string svg_line(const RenderLine& item)
+void append_svg_line(std::string& out, const RenderLine& item)
 {
-    std::string out = "<line";
-    out.reserve(200);
-    append_attr(out, "class", svg_escape(item.kind));
+    out += "<line";
+    append_escaped_attr(out, "class", item.kind);
     append_num(out, "x1", item.start.x);
     append_num(out, "y1", item.start.y);
     append_num(out, "x2", item.end.x);
     append_num(out, "y2", item.end.y);
-    append_attr(out, "stroke", svg_color(item.color));
+    append_color_attr(out, "stroke", item.color);
     append_num(out, "stroke-width", item.width);
     out += " fill=\"none\" stroke-linecap=\"square\"";
     out += dash_attr(item.line_style);
-    out += svg_opacity_attr(item.opacity);
+    put_opacity(out, item.opacity);
     out += "/>";
+}
+
+std::string svg_line(const RenderLine& item)
+{
+    std::string out;
+    out.reserve(200);
+    append_svg_line(out, item);
     return out;
+}
+
+void append_svg_polyline(std::string& out, const RenderPolyline& item)
+{
+    out += "<polyline";
+    append_escaped_attr(out, "class", item.kind);
+    if (!item.annotation_id.isEmpty()) append_escaped_attr(out, "data-annotation-id", item.annotation_id);
+    append_points_attr(out, item.points);
+    out += " fill=\"none\"";
+    append_color_attr(out, "stroke", item.color);
+    append_num(out, "stroke-width", item.width);
+    out += " stroke-linejoin=\"round\" stroke-linecap=\"round\"";
+    out += dash_attr(item.line_style);
+    put_opacity(out, item.opacity);
+    out += '>';
+    put_title(out, item.tooltip);
+    out += "</polyline>";
+    if (!(item.arrow_head_size > 0.0)) return;
+    const PointList head = arrow_head_polygon(item.points, item.arrow_head_size);
+    if (head.empty()) return;
+    out += "<polygon class=\"arrow_head\"";
+    append_points_attr(out, head);
+    append_color_attr(out, "fill", item.color);
+    put_opacity(out, item.opacity);
+    out += "/>";
 }
 
 std::string svg_polyline(const RenderPolyline& item)
 {
-    const std::string opacity = svg_opacity_attr(item.opacity);
-    const std::string color = svg_color(item.color);
-    std::string out = "<polyline";
-    append_attr(out, "class", svg_escape(item.kind));
-    if (!item.annotation_id.isEmpty()) append_attr(out, "data-annotation-id", svg_escape(item.annotation_id));
-    append_attr(out, "points", points_text(item.points));
-    out += " fill=\"none\"";
-    append_attr(out, "stroke", color);
-    append_num(out, "stroke-width", item.width);
-    out += " stroke-linejoin=\"round\" stroke-linecap=\"round\"";
-    out += dash_attr(item.line_style);
-    out += opacity;
-    out += '>';
-    out += title_element(item.tooltip);
-    out += "</polyline>";
-    const PointList head = arrow_head_polygon(item.points, item.arrow_head_size);
-    if (head.empty()) return out;
-    out += "<polygon class=\"arrow_head\"";
-    append_attr(out, "points", points_text(head));
-    append_attr(out, "fill", color);
-    out += opacity;
-    out += "/>";
+    std::string out;
+    append_svg_polyline(out, item);
     return out;
 }
 
@@ -236,7 +399,9 @@ std::string svg_polygon_pattern_id(const RenderPolygon& item)
 
 std::string svg_polygon(const RenderPolygon& item, SvgIdRegistry* ids)
 {
-    const QString pattern = normalize_polygon_fill_pattern(item.fill_pattern);
+    // Most polygons have no pattern: skip the name's normalising for them.
+    const QString pattern = item.fill_pattern == POLYGON_PATTERN_NONE ? POLYGON_PATTERN_NONE
+                                                                      : normalize_polygon_fill_pattern(item.fill_pattern);
     std::string definition;
     std::string fill;
     std::string fill_opacity;
@@ -297,63 +462,77 @@ std::string svg_polygon(const RenderPolygon& item, SvgIdRegistry* ids)
     return out;
 }
 
-std::string svg_point(const RenderPoint& item)
+void append_svg_polygon(std::string& out, const RenderPolygon& item, SvgIdRegistry* ids)
 {
-    const std::string title = title_element(item.tooltip);
+    out += svg_polygon(item, ids);
+}
+
+void append_svg_point(std::string& out, const RenderPoint& item)
+{
     const auto fill_color = marker_fill_color(item.shape, item.fill_color);
-    const std::string fill = fill_color ? svg_color(*fill_color) : std::string("none");
-    const std::string stroke = svg_color(marker_stroke_color(item.shape, item.fill_color, item.edge_color));
-    const std::string opacity = svg_opacity_attr(item.opacity);
-    const std::string kind = svg_escape(item.kind);
+    const QString stroke = marker_stroke_color(item.shape, item.fill_color, item.edge_color);
+    auto put_paint = [&] {
+        if (fill_color) append_color_attr(out, "fill", *fill_color);
+        else out += " fill=\"none\"";
+        append_color_attr(out, "stroke", stroke);
+        append_num(out, "stroke-width", item.edge_width);
+        put_opacity(out, item.opacity);
+    };
 
     const PointList outline = marker_polygon(item.shape, item.position, item.radius);
     if (!outline.empty()) {
-        std::string out = "<polygon";
-        append_attr(out, "class", kind);
-        append_attr(out, "points", points_text(outline));
-        append_attr(out, "fill", fill);
-        append_attr(out, "stroke", stroke);
-        append_num(out, "stroke-width", item.edge_width);
-        out += opacity;
+        out += "<polygon";
+        append_escaped_attr(out, "class", item.kind);
+        append_points_attr(out, outline);
+        put_paint();
         out += '>';
-        out += title;
+        put_title(out, item.tooltip);
         out += "</polygon>";
-        return out;
+        return;
     }
     const auto segments = marker_segments(item.shape, item.position, item.radius);
     if (segments.empty()) {
         // Circles, hollow circles and names outside the marker shapes.
-        std::string out = "<circle";
-        out.reserve(200);
-        append_attr(out, "class", kind);
+        out += "<circle";
+        append_escaped_attr(out, "class", item.kind);
         append_num(out, "cx", item.position.x);
         append_num(out, "cy", item.position.y);
         append_num(out, "r", item.radius);
-        append_attr(out, "fill", fill);
-        append_attr(out, "stroke", stroke);
-        append_num(out, "stroke-width", item.edge_width);
-        out += opacity;
+        put_paint();
         out += '>';
-        out += title;
+        put_title(out, item.tooltip);
         out += "</circle>";
-        return out;
+        return;
     }
-    std::string lines;
+    const bool grouped = !item.tooltip.isEmpty();
+    if (grouped) {
+        out += "<g";
+        append_escaped_attr(out, "class", item.kind);
+        out += '>';
+        put_title(out, item.tooltip);
+    }
     for (const auto& [start, end] : segments) {
-        lines += "<line";
-        append_attr(lines, "class", kind);
-        append_num(lines, "x1", start.x);
-        append_num(lines, "y1", start.y);
-        append_num(lines, "x2", end.x);
-        append_num(lines, "y2", end.y);
-        append_attr(lines, "stroke", stroke);
-        append_num(lines, "stroke-width", item.edge_width);
-        lines += " stroke-linecap=\"square\"";
-        lines += opacity;
-        lines += "/>";
+        out += "<line";
+        append_escaped_attr(out, "class", item.kind);
+        append_num(out, "x1", start.x);
+        append_num(out, "y1", start.y);
+        append_num(out, "x2", end.x);
+        append_num(out, "y2", end.y);
+        append_color_attr(out, "stroke", stroke);
+        append_num(out, "stroke-width", item.edge_width);
+        out += " stroke-linecap=\"square\"";
+        put_opacity(out, item.opacity);
+        out += "/>";
     }
-    if (title.empty()) return lines;
-    return "<g class=\"" + kind + "\">" + title + lines + "</g>";
+    if (grouped) out += "</g>";
+}
+
+std::string svg_point(const RenderPoint& item)
+{
+    std::string out;
+    out.reserve(200);
+    append_svg_point(out, item);
+    return out;
 }
 
 // ---- SVG text and images -------------------------------------------------------------
@@ -514,8 +693,17 @@ Rect rendered_canvas_bounds(const RenderedDiagram& rendered)
     return bounds;
 }
 
-QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigure& figure,
-                                 const SvgExportOptions& options)
+namespace {
+
+// Bytes collected before they are handed to the file: large enough that the writes
+// are few, small enough that the buffer stays in cache and is never grown again.
+constexpr std::size_t EXPORT_CHUNK_BYTES = 256 * 1024;
+
+// Writes the whole document into `out`. With a file, every full chunk is written to it
+// and the buffer reused, so a large document never sits in memory whole; the last
+// piece stays in `out` for the caller.
+void stream_svg_document(std::string& out, const RenderedDiagram& rendered, const SvgFigure& figure,
+                         const SvgExportOptions& options, AtomicFileWriter* file)
 {
     std::array<double, 4> view{};
     if (options.view_box) {
@@ -527,19 +715,19 @@ QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigur
     const double display_width = options.svg_width.value_or(rendered.width);
     const double display_height = options.svg_height.value_or(rendered.height);
 
-    std::string out;
-    // Markers carry their tooltips and ids as text: count them, so a long tooltip per
-    // marker does not make the document grow (and be copied) again and again.
-    std::size_t point_text = 0;
-    for (const RenderPoint& p : rendered.points)
-        point_text += static_cast<std::size_t>(p.tooltip.size() + p.sample_id.size());
-    out.reserve(4096 + rendered.points.size() * 170 + point_text + rendered.lines.size() * 170 +
-                rendered.texts.size() * 250);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
-    append_attr(out, "width", svg_number(display_width) + "px");
-    append_attr(out, "height", svg_number(display_height) + "px");
-    append_attr(out, "viewBox", svg_number(view[0]) + " " + svg_number(view[1]) + " " + svg_number(view[2]) + " " +
-                                    svg_number(view[3]));
+    put_attr_start(out, "width");
+    put_number(out, display_width);
+    out += "px\"";
+    put_attr_start(out, "height");
+    put_number(out, display_height);
+    out += "px\"";
+    put_attr_start(out, "viewBox");
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        if (i) out += ' ';
+        put_number(out, view[i]);
+    }
+    out += '"';
     append_num(out, "data-figure-width-cm", figure.figure_width);
     append_num(out, "data-figure-height-cm", figure.figure_height);
     append_num(out, "data-aspect-ratio", figure.aspect_ratio());
@@ -548,39 +736,99 @@ QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigur
     append_num(out, "y", view[1]);
     append_num(out, "width", view[2]);
     append_num(out, "height", view[3]);
-    append_attr(out, "fill", svg_color(rendered.background_color));
+    append_color_attr(out, "fill", rendered.background_color);
     out += "/>";
 
-    SvgIdRegistry ids;
-    auto add = [&out](const std::string& fragment) {
-        out += '\n';
-        out += fragment;
+    auto spill = [&out, file] {
+        if (file && out.size() >= EXPORT_CHUNK_BYTES) {
+            file->write(out);
+            out.clear();
+        }
     };
+    SvgIdRegistry ids;
     std::vector<const RenderPolygon*> background, foreground;
     for (const RenderPolygon& p : rendered.polygons) {
         if (p.kind == LEGEND_BACKGROUND) continue;
         (p.z_order < 0 ? background : foreground).push_back(&p);
     }
-    for (const RenderImage& item : rendered.images) add(svg_image(item, &ids));
-    for (const RenderLine& item : rendered.lines)
-        if (!is_legend_kind(item.kind)) add(svg_line(item));
-    for (const RenderPolygon* item : background) add(svg_polygon(*item, &ids));
-    for (const RenderPolyline& item : rendered.polylines) add(svg_polyline(item));
-    for (const RenderPolygon* item : foreground) add(svg_polygon(*item, &ids));
-    for (const RenderPoint& item : rendered.points)
-        if (!is_legend_kind(item.kind)) add(svg_point(item));
-    for (const RenderText& item : rendered.texts)
-        if (!is_legend_kind(item.kind)) add(svg_text(item));
+    for (const RenderImage& item : rendered.images) {
+        out += '\n';
+        out += svg_image(item, &ids);
+        spill();
+    }
+    for (const RenderLine& item : rendered.lines) {
+        if (is_legend_kind(item.kind)) continue;
+        out += '\n';
+        append_svg_line(out, item);
+        spill();
+    }
+    for (const RenderPolygon* item : background) {
+        out += '\n';
+        append_svg_polygon(out, *item, &ids);
+        spill();
+    }
+    for (const RenderPolyline& item : rendered.polylines) {
+        out += '\n';
+        append_svg_polyline(out, item);
+        spill();
+    }
+    for (const RenderPolygon* item : foreground) {
+        out += '\n';
+        append_svg_polygon(out, *item, &ids);
+        spill();
+    }
+    if (options.compact_markers) {
+        options.compact_markers->for_each(true, [&](const RenderPoint& item) {
+            if (is_legend_kind(item.kind)) return;
+            out += '\n';
+            append_svg_point(out, item);
+            spill();
+        });
+    }
+    for (const RenderPoint& item : rendered.points) {
+        if (is_legend_kind(item.kind)) continue;
+        out += '\n';
+        append_svg_point(out, item);
+        spill();
+    }
+    for (const RenderText& item : rendered.texts) {
+        if (is_legend_kind(item.kind)) continue;
+        out += '\n';
+        out += svg_text(item);
+        spill();
+    }
     append_svg_legend_layer(out, rendered, ids);
     out += "\n</svg>";
+}
+
+}  // namespace
+
+QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigure& figure,
+                                 const SvgExportOptions& options)
+{
+    std::string out;
+    // Markers carry their tooltips and ids as text: count them, so a long tooltip per
+    // marker does not make the document grow (and be copied) again and again.
+    std::size_t point_text = 0;
+    for (const RenderPoint& p : rendered.points)
+        point_text += static_cast<std::size_t>(p.tooltip.size() + p.sample_id.size());
+    const std::size_t compact = options.compact_markers ? options.compact_markers->size() : 0;
+    out.reserve(4096 + (rendered.points.size() + compact) * 170 + point_text + rendered.lines.size() * 170 +
+                rendered.texts.size() * 250);
+    stream_svg_document(out, rendered, figure, options, nullptr);
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const SvgFigure& figure,
                          const SvgExportOptions& options)
 {
-    const QByteArray document = rendered_svg_document(rendered, figure, options);
-    write_export_file(path, document);
+    check_target_folder(path);
+    AtomicFileWriter file(path);
+    std::string out;
+    out.reserve(EXPORT_CHUNK_BYTES + 64 * 1024);
+    stream_svg_document(out, rendered, figure, options, &file);
+    file.write(out);
+    file.commit();
 }
 
 SvgFigure svg_figure(const Diagram& diagram)
@@ -702,18 +950,26 @@ void draw_pdf_legend_layer(SimplePdf& pdf, const RenderedDiagram& rendered, doub
 
 void append_svg_legend_layer(std::string& out, const RenderedDiagram& rendered, SvgIdRegistry& ids)
 {
-    auto add = [&out](const std::string& fragment) {
+    for (const RenderPolygon& item : rendered.polygons) {
+        if (item.kind != LEGEND_BACKGROUND) continue;
         out += '\n';
-        out += fragment;
-    };
-    for (const RenderPolygon& item : rendered.polygons)
-        if (item.kind == LEGEND_BACKGROUND) add(svg_polygon(item, &ids));
-    for (const RenderLine& item : rendered.lines)
-        if (is_legend_kind(item.kind)) add(svg_line(item));
-    for (const RenderPoint& item : rendered.points)
-        if (is_legend_kind(item.kind)) add(svg_point(item));
-    for (const RenderText& item : rendered.texts)
-        if (is_legend_kind(item.kind)) add(svg_text(item));
+        append_svg_polygon(out, item, &ids);
+    }
+    for (const RenderLine& item : rendered.lines) {
+        if (!is_legend_kind(item.kind)) continue;
+        out += '\n';
+        append_svg_line(out, item);
+    }
+    for (const RenderPoint& item : rendered.points) {
+        if (!is_legend_kind(item.kind)) continue;
+        out += '\n';
+        append_svg_point(out, item);
+    }
+    for (const RenderText& item : rendered.texts) {
+        if (!is_legend_kind(item.kind)) continue;
+        out += '\n';
+        out += svg_text(item);
+    }
 }
 
 void write_export_file(const QString& path, const QByteArray& bytes)
@@ -722,10 +978,11 @@ void write_export_file(const QString& path, const QByteArray& bytes)
     write_file_atomically(path, bytes);
 }
 
-QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
+namespace {
+
+void draw_pdf_document(SimplePdf& pdf, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
     const double h = rendered.height;
-    SimplePdf pdf(rendered.width, h);
     draw_pdf_page_background(pdf, rendered.background_color);
     for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
@@ -740,18 +997,38 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered)
     for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPolygon* item : foreground) draw_pdf_polygon(pdf, *item, h);
+    if (compact_markers) {
+        compact_markers->for_each(false, [&](const RenderPoint& item) {
+            if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
+        });
+    }
     for (const RenderPoint& item : rendered.points)
         if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
     for (const RenderText& item : rendered.texts)
         if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
     draw_pdf_legend_layer(pdf, rendered, h);
+}
+
+}  // namespace
+
+QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
+{
+    SimplePdf pdf(rendered.width, rendered.height);
+    draw_pdf_document(pdf, rendered, compact_markers);
     return pdf.to_bytes();
 }
 
-void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered)
+void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
-    const QByteArray document = rendered_pdf_document(rendered);
-    write_export_file(path, document);
+    SimplePdf pdf(rendered.width, rendered.height);
+    draw_pdf_document(pdf, rendered, compact_markers);
+    check_target_folder(path);
+    AtomicFileWriter file(path);
+    std::string out;
+    out.reserve(EXPORT_CHUNK_BYTES + 64 * 1024);
+    pdf.write_document(out, [&file](std::string& chunk) { file.write(chunk); }, EXPORT_CHUNK_BYTES);
+    file.write(out);
+    file.commit();
 }
 
 }  // namespace varonite

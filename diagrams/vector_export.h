@@ -8,6 +8,7 @@
 // and no two elements of one document share an id. Both exports build the whole
 // document in memory and replace the target file atomically.
 
+#include "diagrams/compact_markers.h"
 #include "diagrams/pdf_text.h"
 #include "diagrams/render_primitives.h"
 #include "diagrams/simple_pdf.h"
@@ -45,6 +46,11 @@ std::string svg_polyline(const RenderPolyline& item);
 std::string svg_polygon_pattern_id(const RenderPolygon& item);
 std::string svg_polygon(const RenderPolygon& item, SvgIdRegistry* ids = nullptr);
 std::string svg_point(const RenderPoint& item);
+// The same elements appended to `out`, for writers that build a whole document.
+void append_svg_line(std::string& out, const RenderLine& item);
+void append_svg_polyline(std::string& out, const RenderPolyline& item);
+void append_svg_polygon(std::string& out, const RenderPolygon& item, SvgIdRegistry* ids = nullptr);
+void append_svg_point(std::string& out, const RenderPoint& item);
 
 Point anchored_svg_position(const RenderText& item, double font_size_px, int line_count = 1);
 const char* svg_anchor(QStringView anchor);
@@ -72,6 +78,8 @@ struct SvgExportOptions {
     std::optional<std::array<double, 4>> view_box{};  // x, y, width, height in scene units
     std::optional<double> svg_width{};
     std::optional<double> svg_height{};
+    // Sample markers the record keeps outside its points, drawn before them.
+    const CompactMarkers* compact_markers = nullptr;
 };
 
 // (left, top, right, bottom) of the whole canvas.
@@ -79,8 +87,9 @@ Rect rendered_canvas_bounds(const RenderedDiagram& rendered);
 // The whole document text (UTF-8, lines joined by line feeds, no final line feed).
 QByteArray rendered_svg_document(const RenderedDiagram& rendered, const SvgFigure& figure,
                                  const SvgExportOptions& options = {});
-// Writes the document to `path` atomically. The folder must exist; a failure leaves
-// an earlier file intact. Throws OsError for file-system failures.
+// Writes the document to `path` atomically, streamed in chunks rather than built
+// whole. The folder must exist; a failure leaves an earlier file intact. Throws
+// OsError for file-system failures.
 void export_rendered_svg(const QString& path, const RenderedDiagram& rendered, const SvgFigure& figure,
                          const SvgExportOptions& options = {});
 // The document records the diagram's figure width, height and aspect ratio.
@@ -105,9 +114,10 @@ void draw_pdf_legend_layer(SimplePdf& pdf, const RenderedDiagram& rendered, doub
 // Writes an export: the target folder must exist; the file is replaced atomically.
 void write_export_file(const QString& path, const QByteArray& bytes);
 
-// The complete one-page document.
-QByteArray rendered_pdf_document(const RenderedDiagram& rendered);
+// The complete one-page document; `compact_markers` are drawn before the record's points.
+QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactMarkers* compact_markers = nullptr);
 // Writes the document to `path` atomically, like export_rendered_svg.
-void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered);
+void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered,
+                         const CompactMarkers* compact_markers = nullptr);
 
 }  // namespace varonite

@@ -22,11 +22,21 @@ const QStringList& spider_default_element_order()
     return elements;
 }
 
+std::vector<std::optional<double>> normalization_values(const QStringList& elements,
+                                                        const NormalizationTable& normalization)
+{
+    std::vector<std::optional<double>> values;
+    values.reserve(static_cast<std::size_t>(elements.size()));
+    for (const QString& element : elements) values.push_back(normalization.value(element));
+    return values;
+}
+
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
-                                     const NormalizationTable& normalization)
+                                     std::span<const std::optional<double>> references)
 {
     MultielementSeries series;
     series.sample = &sample;
+    series.points.reserve(static_cast<std::size_t>(elements.size()));
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
         const auto value = sample.value(element);
@@ -38,7 +48,8 @@ MultielementSeries normalized_series(const Sample& sample, const QStringList& el
             series.nonpositive_elements << element;
             continue;
         }
-        const auto reference = normalization.value(element);
+        const auto reference =
+            static_cast<std::size_t>(index) < references.size() ? references[static_cast<std::size_t>(index)] : std::nullopt;
         if (!reference) {
             series.missing_normalization << element;
             continue;
@@ -55,6 +66,12 @@ MultielementSeries normalized_series(const Sample& sample, const QStringList& el
         series.points.push_back({index, element, quotient});
     }
     return series;
+}
+
+MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
+                                     const NormalizationTable& normalization)
+{
+    return normalized_series(sample, elements, normalization_values(elements, normalization));
 }
 
 std::vector<std::vector<NormalizedPoint>> contiguous_point_runs(const std::vector<NormalizedPoint>& points)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace varonite {
@@ -40,6 +42,13 @@ struct MultielementSeries {
 
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      const NormalizationTable& normalization);
+// The table's value of each element in order (none where it has none): looked up once
+// when many samples are normalised against one table.
+std::vector<std::optional<double>> normalization_values(const QStringList& elements,
+                                                        const NormalizationTable& normalization);
+// The same series from the table's values in element order.
+MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
+                                     std::span<const std::optional<double>> references);
 std::vector<std::vector<NormalizedPoint>> contiguous_point_runs(const std::vector<NormalizedPoint>& points);
 
 }  // namespace varonite

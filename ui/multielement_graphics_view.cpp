@@ -169,7 +169,6 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     _rendered = record;
 
     std::vector<RenderPoint> sample_points;
-    sample_points.reserve(record->points.size());
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
@@ -180,6 +179,12 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     }
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
+    // The record keeps its sample markers flat; the batch item gets them without
+    // tooltips, which are written only when one is shown.
+    sample_points.reserve(record->sample_markers.size() + record->points.size());
+    record->sample_markers.for_each(false, [&](const RenderPoint& point) {
+        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+    });
     for (const RenderPoint& point : record->points)
         if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
@@ -481,12 +486,22 @@ void MultielementGraphicsView::cancel_pending_polygon()
 std::optional<RenderPoint> MultielementGraphicsView::_sample_point_at(const QPoint& position) const
 {
     const QPointF scene_point = mapToScene(position);
+    std::optional<std::size_t> index;
     if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
-        const std::optional<std::size_t> index = _sample_batch_item->marker_at(scene_point, current_view_scale());
-        if (!index) return std::nullopt;
-        return _rendered_points[*index];
+        index = _sample_batch_item->marker_at(scene_point, current_view_scale());
+    } else if (const auto nearest = nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()},
+                                                         current_view_scale())) {
+        const auto it = std::find_if(_rendered_points.begin(), _rendered_points.end(), [&](const RenderPoint& p) {
+            return p.position == nearest->position && p.sample_id == nearest->sample_id;
+        });
+        if (it != _rendered_points.end()) index = static_cast<std::size_t>(it - _rendered_points.begin());
     }
-    return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+    if (!index || *index >= _rendered_points.size()) return std::nullopt;
+    RenderPoint point = _rendered_points[*index];
+    // The flat markers come first, in the same order; their tooltips are made here.
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    if (rendered && *index < rendered->sample_markers.size()) point.tooltip = rendered->sample_markers.tooltip(*index);
+    return point;
 }
 
 std::optional<QString> MultielementGraphicsView::sample_id_at(const QPoint& position) const

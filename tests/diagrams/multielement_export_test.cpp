@@ -131,9 +131,8 @@ TEST(MultielementExport, SvgAndPdfDrawTheSamePicture)
     EXPECT_LT(differing, from_svg.width() * from_svg.height() / 50);
     // Every sample's first marker is painted in both.
     int painted = 0;
-    for (const RenderPoint& point : rendered.points) {
-        if (point.kind != "sample") continue;
-        const QPoint at(qRound(point.position.x), qRound(point.position.y));
+    for (const Point& position : rendered.sample_markers.positions) {
+        const QPoint at(qRound(position.x), qRound(position.y));
         if (qGray(from_svg.pixel(at)) < 230 && qGray(from_pdf.pixel(at)) < 230) ++painted;
     }
     EXPECT_EQ(painted, 6 * 14);

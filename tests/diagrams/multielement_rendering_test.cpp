@@ -47,6 +47,14 @@ int count_kind(const Items& items, const QString& kind)
     return static_cast<int>(std::count_if(items.begin(), items.end(), [&](const auto& i) { return i.kind == kind; }));
 }
 
+// The record's flat sample markers as full items, tooltips included.
+std::vector<RenderPoint> sample_points(const RenderedMultielementDiagram& rendered)
+{
+    std::vector<RenderPoint> out;
+    for (std::size_t i = 0; i < rendered.sample_markers.size(); ++i) out.push_back(rendered.sample_markers.at(i));
+    return out;
+}
+
 // ---- Frame --------------------------------------------------------------------
 
 TEST(MultielementFrame, SlotsAndValuesMapOntoThePlot)
@@ -277,12 +285,12 @@ TEST(MultielementSeries, CacheIsUsedOnlyForTheSameKey)
     const auto with_cache = render_multielement_diagram(diagram, elements, C1_CHONDRITE,
                                                         {.samples = samples, .series_cache = &cache});
     const auto fresh = render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples});
-    ASSERT_EQ(with_cache.points.size(), fresh.points.size());
-    EXPECT_NE(with_cache.points[0].position, fresh.points[0].position);
+    ASSERT_EQ(with_cache.sample_markers.size(), fresh.sample_markers.size());
+    EXPECT_NE(with_cache.sample_markers.positions[0], fresh.sample_markers.positions[0]);
     const auto other_table = render_multielement_diagram(
         diagram, elements, NormalizationTable("Other", TableValues{{"La", 1.0}, {"Ce", 1.0}}, ""), {.samples = samples,
                                                                                         .series_cache = &cache});
-    EXPECT_EQ(other_table.points[0].tooltip, "a: La = 99");
+    EXPECT_EQ(other_table.sample_markers.tooltip(0), "a: La = 99");
 }
 
 // ---- Renderer -----------------------------------------------------------------------
@@ -383,16 +391,21 @@ TEST(MultielementRenderer, SamplesLinesMarkersAndSelection)
     EXPECT_EQ(rendered.polylines[0].width, 0.1);
     EXPECT_EQ(rendered.polylines[0].tooltip, "g");
     EXPECT_EQ(rendered.polylines[0].annotation_id, "g");
-    ASSERT_EQ(count_kind(rendered.points, "sample"), 8);
-    EXPECT_TRUE(rendered.points[0].selected);
-    EXPECT_FALSE(rendered.points[4].selected);
+    const std::vector<RenderPoint> markers = sample_points(rendered);
+    EXPECT_EQ(count_kind(rendered.points, "sample"), 0);
+    ASSERT_EQ(count_kind(markers, "sample"), 8);
+    EXPECT_TRUE(markers[0].selected);
+    EXPECT_FALSE(markers[4].selected);
     // The twin differs only in the selection flag.
-    RenderPoint unselected = rendered.points[0];
+    RenderPoint unselected = markers[0];
     unselected.selected = false;
     unselected.sample_id = "t";
-    unselected.tooltip = rendered.points[4].tooltip;
-    EXPECT_EQ(unselected, rendered.points[4]);
-    EXPECT_TRUE(rendered.points[0].tooltip.startsWith("g: La = "));
+    unselected.tooltip = markers[4].tooltip;
+    EXPECT_EQ(unselected, markers[4]);
+    EXPECT_TRUE(markers[0].tooltip.startsWith("g: La = "));
+    // Each marker names its own element and value; the run of the twin starts at 4.
+    EXPECT_EQ(markers[3].tooltip, "g: Sm = 19.6078");  // 3 / 0.153
+    EXPECT_EQ(markers[4].tooltip, "t: La = 42.1941");  // 10 / 0.237
     // Warnings: the omitted sample; the legend holds only the plotted category.
     ASSERT_EQ(rendered.warnings.size(), 3u);
     EXPECT_EQ(rendered.warnings[2], "Sample o: missing Ce, Pr, Nd, Sm; fewer than two valid normalized elements; "
@@ -407,7 +420,7 @@ TEST(MultielementRenderer, SamplesLinesMarkersAndSelection)
     style.show_markers = false;
     const auto bare = render(style);
     EXPECT_EQ(count_kind(bare.polylines, "sample_line"), 0);
-    EXPECT_EQ(count_kind(bare.points, "sample"), 0);
+    EXPECT_EQ(bare.sample_markers.size(), 0u);
     EXPECT_EQ(bare.legend_entries, rendered.legend_entries);
 
     // An empty legend cache draws no legend rows; text follows the view scale only when asked.

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 
 using namespace varonite;
 
@@ -110,6 +112,41 @@ TEST(SvgElements, NumbersAndOpacity)
     const std::vector<std::pair<double, std::string>> opacities = {
         {1.0, ""}, {1.7, ""}, {NAN, ""}, {0.35, " opacity=\"0.35\""}, {-2, " opacity=\"0\""}, {0.123456789, " opacity=\"0.123457\""}};
     for (const auto& [value, text] : opacities) EXPECT_EQ(svg_opacity_attr(value), text) << value;
+}
+
+TEST(SvgElements, NumbersMatchSixSignificantDigitsAcrossTheRanges)
+{
+    // The writer's quick digits must agree with "%g" everywhere: around every decade,
+    // on rounding ties, for coordinates, and for random values of every size.
+    auto general6 = [](double value) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+        return std::string(buf, res.ptr);
+    };
+    std::vector<double> values = {0.5, 2.5, 0.0001, 0.000125, 1.0000005, 2.0000005, 123456.5, 999999.4, 999999.5,
+                                  999999.6, 0.1234565, 12.34565, 1.5, 100000.5, 654321.5, 0.00099999995};
+    for (int e = -6; e <= 7; ++e) {
+        const double p = std::pow(10.0, e);
+        for (double f : {1.0, 0.9999995, 0.99999949, 0.9999994, 1.0000005, 9.999995, 9.9999949, 5.0, 1.23456789})
+            values.push_back(p * f);
+        values.push_back(std::nextafter(p, 0.0));
+        values.push_back(std::nextafter(p, 1e300));
+    }
+    std::uint64_t state = 88172645463325252ULL;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+        values.push_back(std::pow(10.0, unit * 14.0 - 6.0) * ((state & 1) ? -1.0 : 1.0));
+        values.push_back(std::round(unit * 1e7) / 1000.0);  // three-decimal coordinates
+    }
+    int mismatches = 0;
+    for (double v : values) {
+        if (svg_number(v) == general6(v)) continue;
+        if (++mismatches <= 5) ADD_FAILURE() << v << ": " << svg_number(v) << " vs " << general6(v);
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(SvgElements, LinesAndPolylines)
@@ -317,6 +354,22 @@ TEST(SvgElements, ProjectTextsCannotInjectMarkup)
     EXPECT_NE(all.find("href=\"file:///tmp/a%22b%3Cc%3E.png\""), std::string::npos) << all;
 }
 
+TEST(SvgElements, EscapesTextBeforeAndAfterNonAsciiCharacters)
+{
+    // Markup characters on both sides of non-ASCII text, a character outside the
+    // basic plane and a lone surrogate (written as UTF-8 conversion writes it).
+    const QString text = QStringLiteral("a&<\u00fc>\"'") + QString::fromUcs4(U"\U0001D4B3") + QStringLiteral("&b");
+    EXPECT_EQ(svg_escape(text), "a&amp;&lt;\xc3\xbc&gt;&quot;&#x27;\xf0\x9d\x92\xb3&amp;b");
+    const QString lone = QStringLiteral("x<") + QChar(0xDC00) + QStringLiteral(">");
+    std::string expected = "x&lt;";
+    expected += QString(QChar(0xDC00)).toUtf8().toStdString();
+    expected += "&gt;";
+    EXPECT_EQ(svg_escape(lone), expected);
+    RenderPoint point = make_point(QStringLiteral("sample"), QStringLiteral("circle"), {1, 2});
+    point.tooltip = QStringLiteral("Probe \u00e9 <1>");
+    EXPECT_NE(svg_point(point).find("<title>Probe \xc3\xa9 &lt;1&gt;</title>"), std::string::npos);
+}
+
 TEST(SvgElements, Images)
 {
     RenderImage image;
@@ -444,6 +497,64 @@ TEST(SvgDocument, AtomicExport)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.svg")});
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), first);
+}
+
+// Enough markers, lines and texts for an export to go to the file in several pieces.
+RenderedDiagram many_items_record()
+{
+    RenderedDiagram rendered = make_record(800, 600);
+    const QStringList shapes = {QStringLiteral("circle"), QStringLiteral("square"), QStringLiteral("x"),
+                                QStringLiteral("star_hollow"), QStringLiteral("plus")};
+    for (int i = 0; i < 6000; ++i) {
+        RenderPoint point = make_point(QStringLiteral("sample"), shapes[i % shapes.size()],
+                                       {10.0 + (i % 700) * 1.1, 20.0 + (i % 500) * 1.05}, 4.0);
+        point.tooltip = QStringLiteral("Probe \u00e9 %1 <&>").arg(i);
+        point.opacity = (i % 3 == 0) ? 0.5 : 1.0;
+        rendered.points.push_back(point);
+    }
+    RenderPolyline trend;
+    trend.kind = QStringLiteral("trend");
+    trend.color = QStringLiteral("#16a34a");
+    trend.width = 1.0;
+    for (int i = 0; i < 3000; ++i) trend.points.push_back({i * 0.25, 300.0 + std::sin(i * 0.01) * 100.0});
+    rendered.polylines.push_back(trend);
+    for (int i = 0; i < 500; ++i) rendered.lines.push_back(make_line(QStringLiteral("grid"), {0, i * 1.0}, {800, i * 1.0}));
+    rendered.texts.push_back(make_text(QStringLiteral("title"), QStringLiteral("Fe\u2082O\u2083"), {400, 10}));
+    rendered.points.push_back(make_point(QStringLiteral("legend_marker"), QStringLiteral("circle"), {700, 20}));
+    return rendered;
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(SvgDocument, StreamedExportWritesTheSameBytesAsTheDocument)
+{
+    // The file must hold exactly the in-memory document, however it was cut up.
+    const RenderedDiagram rendered = many_items_record();
+    const QByteArray document = rendered_svg_document(rendered, {16, 12});
+    ASSERT_GT(document.size(), 3 * 256 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("streamed.svg"));
+    export_rendered_svg(path, rendered, {16, 12});
+    EXPECT_TRUE(read_file(path) == document);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("streamed.svg")});
+}
+
+TEST(PdfExport, StreamedExportWritesTheSameBytesAsTheDocument)
+{
+    testing_support::ensure_gui_application();
+    const RenderedDiagram rendered = many_items_record();
+    const QByteArray document = rendered_pdf_document(rendered);
+    ASSERT_GT(document.size(), 3 * 256 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("streamed.pdf"));
+    export_rendered_pdf(path, rendered);
+    EXPECT_TRUE(read_file(path) == document);
+    writer_checks::expect_valid_pdf_file(path);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("streamed.pdf")});
 }
 
 TEST(PdfExport, PlacesItemsOnThePage)

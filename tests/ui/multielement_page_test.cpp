@@ -242,9 +242,15 @@ TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
     EXPECT_LE(line_items, 4);
     QSignalSpy clicked(view(), &MultielementGraphicsView::sample_clicked);
     QPoint at_b;
-    for (const RenderPoint& point : view()->rendered()->points)
+    view()->rendered_multielement()->sample_markers.for_each(false, [&](const RenderPoint& point) {
         if (point.sample_id == "b" && point.kind == "sample")
             at_b = view()->mapFromScene(QPointF(point.position.x, point.position.y));
+    });
+    // The tooltip under the pointer is written on demand: the last marker of b is Lu.
+    const std::optional<RenderPoint> hovered = view()->_sample_point_at(at_b);
+    ASSERT_TRUE(hovered);
+    EXPECT_EQ(hovered->sample_id, "b");
+    EXPECT_TRUE(hovered->tooltip.startsWith("<b>b</b>: Lu = ")) << hovered->tooltip.toStdString();
     click(viewport(), at_b);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.at(0).at(0).toString(), "b");

@@ -1,0 +1,91 @@
+#include "core/atomic_file.h"
+
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varonite {
+
+namespace {
+
+QString error_text(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString& path) : _path(path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) throw OsError(QStringLiteral("Could not create folder: ") + folder);
+    _temporary = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-XXXXXX"));
+    _fd = ::mkstemp(_temporary.data());
+    if (_fd < 0)
+        throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
+                      error_text(errno));
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (_fd < 0) return;
+    ::close(_fd);
+    ::unlink(_temporary.constData());
+}
+
+void AtomicFileWriter::fail(const QString& what, int error)
+{
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
+    ::unlink(_temporary.constData());
+    throw OsError(what + QStringLiteral(": ") + error_text(error));
+}
+
+void AtomicFileWriter::write(std::string_view bytes)
+{
+    if (_fd < 0) throw OsError(QStringLiteral("Could not write ") + _path + QStringLiteral(": file is closed"));
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(_fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(QStringLiteral("Could not write ") + _path, errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void AtomicFileWriter::commit()
+{
+    if (_fd < 0) throw OsError(QStringLiteral("Could not sync ") + _path + QStringLiteral(": file is closed"));
+    if (::fsync(_fd) != 0) fail(QStringLiteral("Could not sync ") + _path, errno);
+    // Keep the permissions an ordinary new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(_fd, 0666 & ~mask);
+    const int fd = _fd;
+    _fd = -1;
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(_temporary.constData());
+        throw OsError(QStringLiteral("Could not close ") + _path + QStringLiteral(": ") + error_text(err));
+    }
+    if (::rename(_temporary.constData(), QFile::encodeName(QFileInfo(_path).absoluteFilePath()).constData()) != 0) {
+        const int err = errno;
+        ::unlink(_temporary.constData());
+        throw OsError(QStringLiteral("Could not replace ") + _path + QStringLiteral(": ") + error_text(err));
+    }
+}
+
+}  // namespace varonite

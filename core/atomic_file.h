@@ -1,0 +1,36 @@
+#pragma once
+// A file written piece by piece that replaces its target only when complete: the
+// pieces go to a temporary file in the target folder, which is synced and renamed
+// over the target by commit(). A writer destroyed before commit() removes its
+// temporary file, so a failure part-way leaves the earlier file untouched.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <string_view>
+
+namespace varonite {
+
+class AtomicFileWriter {
+public:
+    // Creates missing folders and the temporary file. Throws OsError.
+    explicit AtomicFileWriter(const QString& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Appends bytes to the temporary file. Throws OsError.
+    void write(std::string_view bytes);
+    // Syncs, closes and renames the temporary file over the target. Throws OsError.
+    void commit();
+
+private:
+    [[noreturn]] void fail(const QString& what, int error);
+
+    QString _path;
+    QByteArray _temporary;
+    int _fd = -1;
+};
+
+}  // namespace varonite
