@@ -22,6 +22,7 @@
 #include "ui/kit_dialogs.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_filter_dialog.h"
+#include "ui/sample_search_dialog.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
@@ -122,7 +123,7 @@ public:
         QSet<QString> ids;
         if (const GeochemTableModel* model = window_->table_model)
             for (int row = 0; row < model->rowCount(); ++row)
-                if (const Sample* sample = model->sample_at_row(row)) ids.insert(sample->sample_id);
+                if (const SamplePtr sample = model->sample_at_row(row)) ids.insert(sample->sample_id);
         return ids;
     }
     QSet<QString> selected_table_sample_ids() const override { return window_->_selected_ids_from_visible_table(); }

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -153,7 +154,7 @@ QSet<QString> VaroniteMainWindow::_current_table_visible_sample_ids() const
     QSet<QString> ids;
     if (GeochemTableModel* model = _all_samples_table_model())
         for (int row = 0; row < model->rowCount(); ++row)
-            if (const Sample* sample = model->sample_at_row(row)) ids.insert(sample->sample_id);
+            if (const SamplePtr sample = model->sample_at_row(row)) ids.insert(sample->sample_id);
     return ids;
 }
 
@@ -366,6 +367,12 @@ bool VaroniteMainWindow::_refresh_sample_context_dataset_projection()
         projected = base;
     }
     const bool changed = content_signature(_current_sample_context_datasets()) != content_signature(projected);
+    if (!project_rows) {
+        // Without the projection the tables read the base list itself, so datasets
+        // added to the project later show up without a refresh.
+        _sample_context_datasets = _sample_context_base_datasets ? _sample_context_base_datasets : &project->datasets;
+        return changed;
+    }
     SampleTableState& state = state_of(*this);
     state.current_datasets = std::move(projected);
     _sample_context_datasets = &state.current_datasets;
@@ -594,7 +601,7 @@ void VaroniteMainWindow::_iter_sample_search_hits(const QString& query, bool mat
         columns.emplace_back(name, static_cast<int>(target.model->columns().indexOf(name)));
     const long long n = static_cast<long long>(columns.size());
     for (int row = 0; row < target.model->rowCount(); ++row) {
-        const Sample* sample = target.model->sample_at_row(row);
+        const SamplePtr sample = target.model->sample_at_row(row);
         if (!sample) continue;
         QString label;
         for (size_t p = 0; p < columns.size(); ++p) {
@@ -624,7 +631,7 @@ long long VaroniteMainWindow::_sample_search_current_ordinal(const QString& kind
     if (!target.model || !view_model || target.columns.isEmpty()) return -1;
     const QModelIndex current = table_view->currentIndex();
     if (!current.isValid()) return -1;
-    const Sample* sample = view_model->sample_at_row(current.row());
+    const SamplePtr sample = view_model->sample_at_row(current.row());
     if (!sample) return -1;
     const QList<int> rows = target.model->rows_for_sample_ids(QSet<QString>{sample->sample_id});
     if (rows.isEmpty()) return -1;

@@ -441,12 +441,9 @@ void VaroniteMainWindow::_rebuild_sample_table_tabs(const QString& reason, bool 
         while (table_tabs->count() > 0) table_tabs->removeTab(0);
         sample_table_views = {{kSamplesKey, unified_table_view}};
         sample_table_models = {{kSamplesKey, unified_table_model}};
-
-        unified_table_model->set_project(project.get());
-        split_table_model->set_project(project.get());
         if (table_view_mode != QLatin1String(TABLE_VIEW_SPLIT) || refresh_columns) {
             unified_table_model->set_hide_dataset_column(false);
-            unified_table_model->set_datasets(datasets, false, refresh_columns);
+            unified_table_model->set_datasets(datasets, {.emit_samples_changed = false, .rebuild_columns = refresh_columns});
         }
         table_view = unified_table_view;
         table_model = unified_table_model;
@@ -476,7 +473,7 @@ void VaroniteMainWindow::_rebuild_sample_table_tabs(const QString& reason, bool 
             if (update_split_dataset && active) {
                 const double load_started = performance_clock_seconds();
                 split_table_model->set_hide_dataset_column(true);
-                split_table_model->set_dataset(active, false, false);
+                split_table_model->set_dataset(active, {.emit_samples_changed = false, .rebuild_columns = false});
                 _log_sample_tab_perf(QStringLiteral("sample sheet active dataset filter"), load_started, reason,
                                      {{QStringLiteral("rows"), static_cast<long long>(active->samples.size())}});
             }
@@ -545,9 +542,8 @@ bool VaroniteMainWindow::_set_split_table_dataset(const QString& dataset_id, con
     {
         // A model reset must not narrow the context's selection to this sheet.
         FlagGuard syncing(_syncing_selection);
-        split_table_model->set_project(project.get());
         split_table_model->set_hide_dataset_column(true);
-        split_table_model->set_dataset(dataset, false, false);
+        split_table_model->set_dataset(dataset, {.emit_samples_changed = false, .rebuild_columns = false});
     }
     sample_table_views.insert(dataset_id, split_table_view);
     sample_table_models.insert(dataset_id, split_table_model);
