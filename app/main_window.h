@@ -272,6 +272,7 @@ public:
     void sync_selection_from_table(const QItemSelection& selected, const QItemSelection& deselected);
     void sync_table_selection_to_ids(bool scroll_to_selection);
     void select_samples_in_table(const QSet<QString>& sample_ids, bool scroll_to_selection, const QString& source);
+    void _apply_selection_to_active_widget(const QString& source);
 
     // ---- active sample context ---------------------------------------------------------
     std::vector<QWidget*> _diagram_widgets() const;

@@ -682,4 +682,10 @@ void VaroniteMainWindow::select_samples_in_table(const QSet<QString>& sample_ids
     sample_context_of(this).select_table_rows(sample_ids, scroll_to_selection);
 }
 
+void VaroniteMainWindow::_apply_selection_to_active_widget(const QString& source)
+{
+    (void)source;
+    sample_context_of(this).begin().apply_selection_to_active_page();
+}
+
 }  // namespace varonite

@@ -468,7 +468,7 @@ void VaroniteMainWindow::_size_table_columns_from_headers()
         const QFontMetrics metrics(view->font());
         const QStringList& columns = model->columns();
         for (int i = 0; i < columns.size(); ++i)
-            view->setColumnWidth(i, std::max(72, std::min(180, metrics.horizontalAdvance(columns[i]) + 28)));
+            view->setColumnWidth(i, table_column_width_for_advance(metrics.horizontalAdvance(columns[i])));
     }
 }
 
@@ -717,7 +717,7 @@ void VaroniteMainWindow::_navigate_to_sample_search_hit(const TableSearchHit& hi
         selection->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     }
     table_view->scrollTo(cell, QAbstractItemView::PositionAtCenter);
-    sync_table_selection_to_ids(false);
+    _apply_selection_to_active_widget(QStringLiteral("sample-search"));
     active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
 }
 
@@ -759,6 +759,7 @@ void VaroniteMainWindow::edit_selected_sample_cells(QObject* source_model, const
     _set_current_selection_ids(ids);
     ids = _current_selection_ids();
     active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
+    _apply_selection_to_active_widget(QStringLiteral("bulk-edit"));
     sync_table_selection_to_ids(false);
     const QStringList values = model->values_for_sample_ids(ids, static_cast<int>(index));
     const bool match =

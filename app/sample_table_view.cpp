@@ -51,6 +51,8 @@ QAction* add_role_action(QMenu* menu, const QString& text, const QString& role)
 
 }  // namespace
 
+int table_column_width_for_advance(int advance) { return std::max(72, std::min(180, advance + 28)); }
+
 SampleTableView::SampleTableView(QWidget* parent) : QTableView(parent)
 {
     horizontalHeader()->setSectionsClickable(true);

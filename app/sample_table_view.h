@@ -14,6 +14,10 @@ class QMenu;
 
 namespace varonite {
 
+// A column's width from its header text alone: the text's advance plus 28 pixels,
+// within 72 .. 180.
+int table_column_width_for_advance(int advance);
+
 class SampleTableView : public QTableView {
     Q_OBJECT
 public:
