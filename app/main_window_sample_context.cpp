@@ -144,13 +144,16 @@ public:
         try {
             const QSignalBlocker model_blocker(model);
             const QSignalBlocker view_blocker(view);
-            model->clearSelection();
             model->clearCurrentIndex();
+            // Each run already spans every column: asking the model to widen the ranges
+            // to rows again would copy every range once more.
             QItemSelection selection;
+            const auto runs = consecutive_row_runs(rows);
+            selection.reserve(static_cast<qsizetype>(runs.size()));
             const int last_column = std::max(0, table->columnCount() - 1);
-            for (const auto& [first, last] : consecutive_row_runs(rows))
-                selection.select(table->index(first, 0), table->index(last, last_column));
-            model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            for (const auto& [first, last] : runs)
+                selection.append(QItemSelectionRange(table->index(first, 0), table->index(last, last_column)));
+            model->select(selection, QItemSelectionModel::ClearAndSelect);
             if (!rows.isEmpty()) {
                 const QModelIndex first = table->index(rows.first(), 0);
                 model->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
