@@ -236,6 +236,9 @@ public:
     static std::shared_ptr<Dataset> _dataset_projection(const Dataset& dataset, const QSet<QString>& sample_ids);
     QSet<QString> _active_rendered_sample_ids() const;
     bool _refresh_sample_context_dataset_projection();
+    // Re-projects the plotted-only table when the active page draws again.
+    void _install_render_membership_tracking(QWidget* page);
+    void _schedule_render_membership_projection(QWidget* page);
     // Columns following the active diagram.
     void _refresh_table_columns_once();
     bool _replace_table_columns_preserving_selection(const TableLayout& layout,

@@ -221,6 +221,7 @@ void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()
     refresh_tas_samples();
     _sync_sample_filter_panel_to_active_diagram();
     _apply_samples_panel_state_for_active_page(true);
+    if (diagram_tabs) _install_render_membership_tracking(diagram_tabs->currentWidget());
 }
 
 void VaroniteMainWindow::_on_diagram_tab_changed()
@@ -241,6 +242,8 @@ void VaroniteMainWindow::_on_diagram_tab_changed()
     _update_hidden_samples_controls();
     _sync_sample_filter_panel_to_active_diagram();
     _apply_samples_panel_state_for_active_page(false);
+    if (diagram_tabs) _install_render_membership_tracking(diagram_tabs->currentWidget());
+    if (sync_table_columns_check && sync_table_columns_check->isChecked()) refresh_table_columns();
     _schedule_layout_debug(QStringLiteral("after diagram tab changed"));
 }
 
@@ -538,6 +541,8 @@ void VaroniteMainWindow::refresh_tas_samples()
     }
     _refreshing_samples = false;
     _update_hidden_samples_controls();
+    _refresh_plotted_only_sample_table(QStringLiteral("sample_refresh:rendered_samples"));
+    if (sync_table_columns_check && sync_table_columns_check->isChecked()) refresh_table_columns();
 }
 
 void VaroniteMainWindow::select_sample_from_tas(const QString& sample_id, bool toggle)

@@ -21,6 +21,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QPointer>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -377,6 +380,37 @@ bool VaroniteMainWindow::_refresh_sample_context_dataset_projection()
     state.current_datasets = std::move(projected);
     _sample_context_datasets = &state.current_datasets;
     return changed;
+}
+
+void VaroniteMainWindow::_install_render_membership_tracking(QWidget* page)
+{
+    // Marked on the page itself, so a new page at a reused address is tracked again.
+    if (!page || page->property("varoniteRenderTracked").toBool()) return;
+    QGraphicsScene* scene = nullptr;
+    with_diagram_page(page, [&scene](auto* p) {
+        if (p->view) scene = p->view->scene();
+    });
+    if (!scene) return;
+    page->setProperty("varoniteRenderTracked", true);
+    _render_membership_tracked_widget_ids.insert(page);
+    QPointer<QWidget> weak(page);
+    connect(scene, &QGraphicsScene::changed, this, [this, weak] {
+        if (weak) _schedule_render_membership_projection(weak);
+    });
+}
+
+void VaroniteMainWindow::_schedule_render_membership_projection(QWidget* page)
+{
+    if (!diagram_tabs || diagram_tabs->currentWidget() != page || !show_only_plotted_samples_check ||
+        !show_only_plotted_samples_check->isChecked() || _render_membership_update_scheduled)
+        return;
+    _render_membership_update_scheduled = true;
+    QPointer<QWidget> weak(page);
+    QTimer::singleShot(0, this, [this, weak] {
+        _render_membership_update_scheduled = false;
+        if (weak && diagram_tabs && diagram_tabs->currentWidget() == weak)
+            _refresh_plotted_only_sample_table(QStringLiteral("active_render_changed"));
+    });
 }
 
 void VaroniteMainWindow::_show_only_plotted_samples_toggled(bool checked)

@@ -14,6 +14,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/sample_search_dialog.h"
 #include "ui/table_filter_dialog.h"
+#include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
 
 #include <QAction>
@@ -433,6 +434,41 @@ TEST_F(SamplesPanelWindow, HeaderFiltersNarrowTheTableAndTheSelection)
     window->_clear_all_table_filters();
     EXPECT_TRUE(window->project_modified);
     EXPECT_EQ(window->unified_table_model->rowCount(), 12);
+}
+
+TEST_F(SamplesPanelWindow, PlottedOnlyProjectsTheTableOnWhatTheDiagramDrew)
+{
+    Dataset rocks{.name = "rocks", .id = "rocks"};
+    for (const char* id : {"a", "b", "c"}) {
+        SamplePtr made = sample(id, "rocks", 50.0);
+        made->chemistry.insert_or_assign("Na2O", 3.0);
+        made->chemistry.insert_or_assign("K2O", 1.0);
+        rocks.samples.push_back(made);
+    }
+    rocks.samples[2]->chemistry.erase("SiO2");  // the TAS page cannot place it
+    window->project->add_datasets({make_dataset(std::move(rocks))});
+    window->refresh_tas_samples();
+    window->_rebuild_sample_table_tabs();
+    ASSERT_EQ(window->diagram_tabs->currentWidget(), static_cast<QWidget*>(window->tas_widget));
+    ASSERT_EQ(window->unified_table_model->rowCount(), 3);
+
+    window->show_only_plotted_samples_check->setChecked(true);
+    EXPECT_EQ(window->unified_table_model->rowCount(), 2);
+    EXPECT_TRUE(window->apply_table_filters_to_plotted_check->isVisibleTo(window->table_controls_bar_widget));
+    EXPECT_EQ(window->project->ui_state.value("sample_table_show_only_plotted", false), true);
+    EXPECT_EQ(window->_dataset_for_id(QStringLiteral("rocks"))->samples.size(), 2u);
+    EXPECT_NE(window->_dataset_for_id(QStringLiteral("rocks")), window->project->datasets.front());
+
+    // Filters stay stored but out of force until "Aplicar filtros de tabla" is ticked.
+    window->table_filter_config().set_valid_numeric_only("Na2O", true);
+    window->table_filter_config().set_number_conditions({TableNumberFilter{.column = "SiO2", .operator_ = FILTER_LESS_THAN, .value = 10.0}});
+    window->_commit_table_filter_change("test");
+    EXPECT_EQ(window->unified_table_model->rowCount(), 2);
+    window->apply_table_filters_to_plotted_check->setChecked(true);
+    EXPECT_EQ(window->unified_table_model->rowCount(), 0);
+
+    window->show_only_plotted_samples_check->setChecked(false);
+    EXPECT_EQ(window->_current_sample_context_datasets().front(), window->project->datasets.front());
 }
 
 TEST_F(SamplesPanelWindow, TextChoicesComeFromEveryContextSampleOnce)
