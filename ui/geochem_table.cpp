@@ -229,8 +229,8 @@ GeochemTableModel::GeochemTableModel(Project* project, std::vector<DatasetPtr> d
       _default_total_alkalis_spec{kTotalAlkalis, kTotalAlkalis, ColumnKind::Derived, {kNa2O, kK2O},
                                   [](const Sample& s) { return total_alkalis(s); }}
 {
-    _samples = _unfiltered_samples_in_import_order();
-    _rebuild_row_index();
+    std::erase(_datasets, nullptr);
+    _rebuild_sample_rows();
     _table_filter_reference_samples = _samples;
     _columns = _columns_for_layout(_project ? _project->normal_table_layout : TableLayout::default_layout());
     _refresh_column_infos();
@@ -250,7 +250,13 @@ int GeochemTableModel::columnCount(const QModelIndex& parent) const
 
 QStringList GeochemTableModel::available_columns(const TableColumnList& context_columns) const
 {
-    QStringList available = _project ? _project->available_table_columns() : DEFAULT_COLUMNS();
+    return _available_columns_from(_project ? _project->available_table_columns() : DEFAULT_COLUMNS(),
+                                   context_columns);
+}
+
+QStringList GeochemTableModel::_available_columns_from(QStringList available,
+                                                       const TableColumnList& context_columns) const
+{
     if (_hide_dataset_column) available.removeAll(kDataset);
     if (!context_columns.empty()) {
         QSet<QString> seen(available.begin(), available.end());
@@ -342,11 +348,13 @@ void GeochemTableModel::set_datasets(std::vector<DatasetPtr> datasets, const Set
     const int old_rows = rowCount();
     beginResetModel();
     _datasets = std::move(datasets);
+    std::erase(_datasets, nullptr);
     if (_project && options.rebuild_columns) {
         if (options.emit_samples_changed) _project->invalidate_legend_caches();
-        _project->normal_table_layout =
-            _project->normal_table_layout.merged_with_available(_project->available_table_columns());
-        _columns = _columns_for_layout(_project->normal_table_layout);
+        // One walk over the project's samples serves the stored layout and the columns.
+        const QStringList project_columns = _project->available_table_columns();
+        _project->normal_table_layout = _project->normal_table_layout.merged_with_available(project_columns);
+        _columns = _filter_columns(_project->normal_table_layout.visible_order(_available_columns_from(project_columns)));
         _refresh_column_infos();
     }
     _clear_sort_if_column_left();
@@ -372,11 +380,27 @@ void GeochemTableModel::set_dataset(const DatasetPtr& dataset, const SetDatasets
 
 // --- row lookups -----------------------------------------------------------------------------
 
-void GeochemTableModel::_rebuild_row_index()
+void GeochemTableModel::_refresh_id_index(const std::vector<SamplePtr>& import_order)
 {
-    _row_by_sample_id.clear();
-    _row_by_sample_id.reserve(static_cast<qsizetype>(_samples.size()));
-    for (size_t r = 0; r < _samples.size(); ++r) _row_by_sample_id.insert(_samples[r]->sample_id, static_cast<int>(r));
+    // The id index follows the import order, which sorting and filtering leave alone:
+    // it is rebuilt only when the datasets' sample lists are other lists than before.
+    std::vector<ImportListStamp> stamp;
+    stamp.reserve(_datasets.size());
+    for (const DatasetPtr& d : _datasets) stamp.push_back({d.get(), d->samples.data(), d->samples.size()});
+    if (stamp == _import_stamp && _position_by_id_valid) return;
+    _import_stamp = std::move(stamp);
+    _position_by_id.clear();
+    _duplicate_ids.clear();
+    _position_by_id.reserve(qsizetype(import_order.size()));
+    for (size_t i = 0; i < import_order.size(); ++i) {
+        const qsizetype before = _position_by_id.size();
+        int& position = _position_by_id[import_order[i]->sample_id];
+        if (_position_by_id.size() == before)
+            _duplicate_ids.insert(import_order[i]->sample_id);
+        else
+            position = int(i);
+    }
+    _position_by_id_valid = true;
 }
 
 SamplePtr GeochemTableModel::sample_at_row(int row) const
@@ -402,8 +426,8 @@ QList<int> GeochemTableModel::rows_for_sample_ids(const QSet<QString>& sample_id
 {
     QList<int> rows;
     for (const QString& id : sample_ids) {
-        const auto it = _row_by_sample_id.constFind(id);
-        if (it != _row_by_sample_id.constEnd()) rows.append(it.value());
+        const int row = row_for_sample_id(id);
+        if (row >= 0) rows.append(row);
     }
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -413,15 +437,29 @@ std::vector<SamplePtr> GeochemTableModel::samples_for_ids(const QSet<QString>& s
 {
     std::vector<SamplePtr> result;
     for (const QString& id : sample_ids) {
-        const auto it = _row_by_sample_id.constFind(id);
-        if (it != _row_by_sample_id.constEnd()) result.push_back(_samples[size_t(it.value())]);
+        const int row = row_for_sample_id(id);
+        if (row >= 0) result.push_back(_samples[size_t(row)]);
     }
     return result;
 }
 
 int GeochemTableModel::row_for_sample_id(const QString& sample_id) const
 {
-    return _row_by_sample_id.value(sample_id, -1);
+    if (_duplicate_ids.contains(sample_id)) {
+        // Several records carry the id: the last row wins.
+        for (size_t r = _samples.size(); r-- > 0;)
+            if (_samples[r]->sample_id == sample_id) return int(r);
+        return -1;
+    }
+    const int position = _position_by_id.value(sample_id, -1);
+    if (position < 0 || size_t(position) >= _row_by_position.size()) return -1;
+    const int row = _row_by_position[size_t(position)];
+    if (row < 0) return -1;  // filtered out
+    if (_samples[size_t(row)]->sample_id == sample_id) return row;
+    // A record changed its id in place since the index was built.
+    for (size_t r = 0; r < _samples.size(); ++r)
+        if (_samples[r]->sample_id == sample_id) return int(r);
+    return -1;
 }
 
 QSet<QString> GeochemTableModel::_project_numeric_columns() const
@@ -635,6 +673,26 @@ ResolvedMarkerStyle GeochemTableModel::resolved_style(const Sample& sample) cons
     }
     if (_project) return _project->get_sample_style(sample);
     return resolve_sample_style(sample);
+}
+
+std::function<ResolvedMarkerStyle(const Sample&)> GeochemTableModel::_style_resolver() const
+{
+    // resolved_style builds the style map anew for every sample; a pass over many
+    // samples (a sort by the Symbol column) builds it once.
+    if (_legend_scheme_context) {
+        auto map = std::make_shared<const LegendStyleMap>(_legend_scheme_context);
+        const SampleStyleOverrideMap* overrides =
+            _uses_local_sample_style_overrides ? _sample_style_overrides_context.get() : nullptr;
+        return [map, overrides, keep = _sample_style_overrides_context](const Sample& s) {
+            const ContextStyleSource source(*map, overrides);
+            return resolve_sample_style(s, &source);
+        };
+    }
+    if (_project && _project->active_legend_scheme_id != DEFAULT_LEGEND_SCHEME_ID) {
+        auto map = std::make_shared<const LegendStyleMap>(_project->active_legend_style_map());
+        return [map](const Sample& s) { return resolve_sample_style(s, map.get()); };
+    }
+    return [this](const Sample& s) { return resolved_style(s); };
 }
 
 // --- editing -----------------------------------------------------------------------------------
@@ -945,7 +1003,18 @@ std::vector<SamplePtr> GeochemTableModel::_unfiltered_samples_in_import_order() 
 std::vector<SamplePtr> GeochemTableModel::_samples_in_import_order() const
 {
     std::vector<SamplePtr> samples = _unfiltered_samples_in_import_order();
-    if (!_table_filters_enabled || !_table_filter_config.has_filters()) return samples;
+    const std::optional<std::vector<qsizetype>> kept = _filtered_positions(samples);
+    if (!kept) return samples;
+    std::vector<SamplePtr> result;
+    result.reserve(kept->size());
+    for (qsizetype i : *kept) result.push_back(samples[size_t(i)]);
+    return result;
+}
+
+std::optional<std::vector<qsizetype>> GeochemTableModel::_filtered_positions(
+    const std::vector<SamplePtr>& samples) const
+{
+    if (!_table_filters_enabled || !_table_filter_config.has_filters()) return std::nullopt;
 
     // Only the columns that carry a rule matter; test those for availability instead
     // of gathering every name of every sample.
@@ -981,10 +1050,7 @@ std::vector<SamplePtr> GeochemTableModel::_samples_in_import_order() const
     FilterRowIndexOptions options;
     options.reference_rows = &reference;
     options.available_columns = &available;
-    std::vector<SamplePtr> kept;
-    for (qsizetype i : filter_table_row_indices(source, _table_filter_config, options))
-        kept.push_back(samples[size_t(i)]);
-    return kept;
+    return filter_table_row_indices(source, _table_filter_config, options);
 }
 
 bool GeochemTableModel::_filter_column_available(const QString& column, const std::vector<SamplePtr>& base) const
@@ -1082,7 +1148,18 @@ bool GeochemTableModel::_sort_value_is_missing(const QVariant& value)
 
 QString GeochemTableModel::_text_sort_key(const QVariant& value)
 {
-    QString folded = casefold(table_value_text(value));
+    const QString text = table_value_text(value);
+    // Plain ASCII folds to lower case and has nothing to decompose: the common case of
+    // sample names and codes skips the Unicode machinery.
+    bool ascii = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return text.toLower();
+
+    QString folded = casefold(text);
     folded.replace(QChar(0x00F1), QStringLiteral("n\uFFFF"));
     const QString decomposed = nfkd(folded);
     QString key;
@@ -1114,6 +1191,22 @@ bool GeochemTableModel::_column_has_numeric_semantics(const QString& column) con
 }
 
 namespace {
+
+// Code point order on UTF-16 text: at the first differing unit, units from U+E000 up
+// sort below surrogates, which stand for code points above U+FFFF.
+bool utf16_code_point_less(const QString& a, const QString& b)
+{
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    const auto [ma, mb] = std::mismatch(pa, pa + n, pb);
+    if (ma == pa + n) return a.size() < b.size();
+    auto fix = [](char16_t u) -> unsigned {
+        if (u < 0xD800) return u;
+        return u >= 0xE000 ? unsigned(u) - 0x800u : unsigned(u) + 0x2000u;
+    };
+    return fix(*ma) < fix(*mb);
+}
 
 bool is_plain_number(const QVariant& value)
 {
@@ -1168,24 +1261,43 @@ std::pair<QString, QString> GeochemTableModel::sort_action_labels(int column) co
 
 void GeochemTableModel::_rebuild_sample_rows()
 {
-    std::vector<SamplePtr> rows = _samples_in_import_order();
+    const std::vector<SamplePtr> import_order = _unfiltered_samples_in_import_order();
+    _refresh_id_index(import_order);
+    std::vector<qsizetype> positions;
+    if (std::optional<std::vector<qsizetype>> kept = _filtered_positions(import_order)) {
+        positions = std::move(*kept);
+    } else {
+        positions.resize(import_order.size());
+        for (size_t i = 0; i < positions.size(); ++i) positions[i] = qsizetype(i);
+    }
+    std::vector<SamplePtr> rows;
+    rows.reserve(positions.size());
+    for (qsizetype p : positions) rows.push_back(import_order[size_t(p)]);
     if (_sort_column_name) {
         const QString& column = *_sort_column_name;
         const ColumnInfo info = _column_info(column);
         std::vector<QVariant> values;
         values.reserve(rows.size());
-        for (const SamplePtr& s : rows) values.push_back(_sort_value(*s, column, info));
+        if (info.role == ColumnRole::Symbol) {
+            const auto style_of = _style_resolver();
+            for (const SamplePtr& s : rows) {
+                const ResolvedMarkerStyle style = style_of(*s);
+                values.push_back(style.marker_shape + QLatin1Char(' ') + style.marker_color);
+            }
+        } else {
+            for (const SamplePtr& s : rows) values.push_back(_sort_value(*s, column, info));
+        }
         const bool numeric = _sort_kind_of_values(values, column) == SORT_KIND_NUMERIC;
 
-        std::vector<SamplePtr> missing;
-        std::vector<SamplePtr> sorted;
+        std::vector<qsizetype> missing;
+        std::vector<qsizetype> sorted;
         sorted.reserve(rows.size());
         if (numeric) {
             std::vector<std::pair<double, size_t>> present;
             present.reserve(rows.size());
             for (size_t i = 0; i < rows.size(); ++i) {
                 if (_sort_value_is_missing(values[i]))
-                    missing.push_back(rows[i]);
+                    missing.push_back(positions[i]);
                 else
                     present.emplace_back(values[i].toDouble(), i);
             }
@@ -1195,29 +1307,54 @@ void GeochemTableModel::_rebuild_sample_rows()
             else
                 std::stable_sort(present.begin(), present.end(),
                                  [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& p : present) sorted.push_back(rows[p.second]);
+            for (const auto& p : present) sorted.push_back(positions[p.second]);
         } else {
-            std::vector<std::pair<QString, size_t>> present;
+            // Each key carries its first sixteen units, in code point order, as four
+            // integers, so most comparisons never reach the text itself. A text that ends
+            // pads with zero; equal heads fall back to the whole keys.
+            struct TextKey {
+                quint64 head[4];
+                size_t index;
+            };
+            auto order_unit = [](char16_t u) -> quint64 {
+                if (u < 0xD800) return u;
+                return u >= 0xE000 ? quint64(u) - 0x800u : quint64(u) + 0x2000u;
+            };
+            std::vector<QString> keys(rows.size());
+            std::vector<TextKey> present;
             present.reserve(rows.size());
             for (size_t i = 0; i < rows.size(); ++i) {
-                if (_sort_value_is_missing(values[i]))
-                    missing.push_back(rows[i]);
-                else
-                    present.emplace_back(_text_sort_key(values[i]), i);
+                if (_sort_value_is_missing(values[i])) {
+                    missing.push_back(positions[i]);
+                    continue;
+                }
+                keys[i] = _text_sort_key(values[i]);
+                TextKey k{{0, 0, 0, 0}, i};
+                const qsizetype n = std::min<qsizetype>(keys[i].size(), 16);
+                for (qsizetype u = 0; u < n; ++u)
+                    k.head[u / 4] |= order_unit(keys[i].at(u).unicode()) << (48 - 16 * (u % 4));
+                present.push_back(k);
             }
+            auto less = [&keys](const TextKey& a, const TextKey& b) {
+                for (int h = 0; h < 4; ++h)
+                    if (a.head[h] != b.head[h]) return a.head[h] < b.head[h];
+                return utf16_code_point_less(keys[a.index], keys[b.index]);
+            };
             if (_sort_descending)
                 std::stable_sort(present.begin(), present.end(),
-                                 [](const auto& a, const auto& b) { return code_point_less(b.first, a.first); });
+                                 [&less](const TextKey& a, const TextKey& b) { return less(b, a); });
             else
-                std::stable_sort(present.begin(), present.end(),
-                                 [](const auto& a, const auto& b) { return code_point_less(a.first, b.first); });
-            for (const auto& p : present) sorted.push_back(rows[p.second]);
+                std::stable_sort(present.begin(), present.end(), less);
+            for (const TextKey& k : present) sorted.push_back(positions[k.index]);
         }
         sorted.insert(sorted.end(), missing.begin(), missing.end());
-        rows = std::move(sorted);
+        positions = std::move(sorted);
+        rows.clear();
+        for (qsizetype p : positions) rows.push_back(import_order[size_t(p)]);
     }
     _samples = std::move(rows);
-    _rebuild_row_index();
+    _row_by_position.assign(import_order.size(), -1);
+    for (size_t r = 0; r < positions.size(); ++r) _row_by_position[size_t(positions[r])] = int(r);
 }
 
 bool GeochemTableModel::sort_by_column(int column, bool descending)
@@ -1262,6 +1399,7 @@ void GeochemTableModel::set_table_filter_context(const TableFilterConfig& config
     _table_filters_enabled = enabled;
     _table_filter_reference_samples =
         reference_samples ? std::move(*reference_samples) : _unfiltered_samples_in_import_order();
+    std::erase(_table_filter_reference_samples, nullptr);
     _rebuild_sample_rows();
     endResetModel();
 }

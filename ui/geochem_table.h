@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -276,10 +277,13 @@ private:
         const TableColumnSpec* spec = nullptr;
     };
     ColumnRole _column_role(const QString& column) const;
+    std::function<ResolvedMarkerStyle(const Sample&)> _style_resolver() const;
+    QStringList _available_columns_from(QStringList project_columns, const TableColumnList& context_columns = {}) const;
     ColumnInfo _column_info(const QString& column) const;
     void _refresh_column_infos();
     void _rebuild_sample_rows();
-    void _rebuild_row_index();
+    std::optional<std::vector<qsizetype>> _filtered_positions(const std::vector<SamplePtr>& import_order) const;
+    void _refresh_id_index(const std::vector<SamplePtr>& import_order);
     void _clear_sort_if_column_left();
     std::optional<double> _column_number(const Sample& sample, const QString& column, const ColumnInfo& info) const;
     QVariant _sort_value(const Sample& sample, const QString& column, const ColumnInfo& info) const;
@@ -294,7 +298,19 @@ private:
     std::vector<DatasetPtr> _datasets;
     bool _hide_dataset_column;
     std::vector<SamplePtr> _samples;
-    QHash<QString, int> _row_by_sample_id;
+    // Row lookup by id in two steps: id -> import position (kept while the datasets'
+    // sample lists stay the same lists), import position -> row (rebuilt with the rows).
+    struct ImportListStamp {
+        const Dataset* dataset;
+        const SamplePtr* data;
+        size_t size;
+        bool operator==(const ImportListStamp&) const = default;
+    };
+    std::vector<ImportListStamp> _import_stamp;
+    QHash<QString, int> _position_by_id;
+    QSet<QString> _duplicate_ids;
+    bool _position_by_id_valid = false;
+    std::vector<int> _row_by_position;
     std::optional<QString> _sort_column_name;
     bool _sort_descending = false;
     TableFilterConfig _table_filter_config;
