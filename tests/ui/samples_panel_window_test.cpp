@@ -574,3 +574,44 @@ TEST_F(SamplesPanelWindow, TheRowMenuSelectsTheRowUnderThePointer)
                                   "Eliminar muestras del proyecto"}));
     EXPECT_FALSE(menu->actions()[1]->isEnabled());
 }
+
+// ---- layout diagnostics ------------------------------------------------------------------------------------
+
+TEST_F(SamplesPanelWindow, LayoutDumpsPrintOnlyWithTheSwitchAndCompareHiddenWithFloating)
+{
+    window->show();
+    testing::internal::CaptureStdout();
+    window->_set_samples_panel_visible(false);  // switch off: nothing printed
+    window->_set_samples_panel_visible(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    testing::internal::CaptureStdout();
+    window->print_layout_geometry_action->setChecked(true);
+    const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n');
+    ASSERT_GE(lines.size(), 19);
+    EXPECT_EQ(lines[0], "Layout debug enabled: True");
+    EXPECT_TRUE(lines[1].startsWith("[Varonite layout] manual Help > Debug > Print layout geometry | page="));
+    const char* names[] = {"main_window",       "central_widget",       "central_stack",
+                           "normal_page",       "full_diagram_page",    "central_diagram_area",
+                           "main_splitter",     "diagram_tabs",         "current_diagram_widget",
+                           "current_diagram_view", "right_options_panel", "overlay_host",
+                           "table_panel",       "table_controls_bar",   "sample_style_bar",
+                           "sample_tabs",       "samples_table"};
+    for (int i = 0; i < 17; ++i)
+        EXPECT_TRUE(lines[2 + i].startsWith(QStringLiteral("[Varonite layout]   ") + names[i] + ": ")) << lines[2 + i].toStdString();
+    EXPECT_TRUE(lines[2].contains(" parent=NoneType "));
+
+    // Hidden captures the baseline, floating compares against it.
+    testing::internal::CaptureStdout();
+    window->_set_samples_panel_visible(false);
+    window->_set_samples_panel_overlay_enabled(true);
+    window->_set_samples_panel_visible(true);
+    const QString dumps = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(dumps.contains("compare hide_vs_overlay: captured hide baseline=("));
+    EXPECT_TRUE(dumps.contains("compare hide_vs_overlay: hide=("));
+    EXPECT_TRUE(dumps.contains("] right_options_panel: hide="));
+
+    testing::internal::CaptureStdout();
+    window->print_layout_geometry_action->setChecked(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Layout debug enabled: False\n");
+}
