@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -695,14 +696,12 @@ void VaroniteMainWindow::_sample_search_next(const QString& query, bool match_ca
     }
     const bool wrapped = !next && current >= 0;
     const TableSearchHit chosen = next ? *next : *first;
-    const QString before = sample_search_dialog->status_label ? sample_search_dialog->status_label->text() : QString();
     sample_search_dialog->set_status(QString());
     _navigate_to_sample_search_hit(chosen);
     // A failed navigation has written why; that message stays instead of a match line
     // that would claim the hit is shown.
     const QString after = sample_search_dialog->status_label ? sample_search_dialog->status_label->text() : QString();
     if (!after.isEmpty()) return;
-    (void)before;
     QString status = QStringLiteral("Coincidencia: ") + chosen.dataset_label + QStringLiteral(" · ") +
                      chosen.sample_name + QStringLiteral(" · ") + chosen.column + QLatin1Char('.');
     if (wrapped) status += QStringLiteral(" Se continuó desde el inicio.");
@@ -802,8 +801,16 @@ void VaroniteMainWindow::edit_selected_sample_cells(QObject* source_model, const
                                                          match ? values.first() : QString(),
                                                          match ? QString() : QStringLiteral("mixed values"));
     if (!accepted) return;
-    const int changed = model->set_value_for_sample_ids(ids, static_cast<int>(index), text);
-    if (changed <= 0) return;
+    const BulkEditResult result = model->bulk_edit_sample_ids(ids, static_cast<int>(index), text);
+    if (result.refused > 0)
+        // A typo must not pass silently: the refused cells kept their values.
+        statusBar()->showMessage(QStringLiteral("%1 of %2 cells were left unchanged: \"%3\" is not a number or lies "
+                                                "outside the column's bounds.")
+                                     .arg(result.refused)
+                                     .arg(ids.size())
+                                     .arg(text.trimmed()),
+                                 8000);
+    if (result.changed <= 0) return;
     _refresh_sample_table_rows(ids);
     project_modified = true;
     update_window_title();

@@ -923,6 +923,14 @@ void VaroniteMainWindow::_apply_samples_panel_state_for_active_page(bool force)
         _sample_context_base_datasets = &project->datasets;
     }
     _sample_context_datasets = _sample_context_base_datasets;
+    // A View shows its own hidden samples; every other page the project's.
+    std::optional<QSet<QString>> hidden;
+    if (view) {
+        const QStringList& ids = instance->hidden_sample_ids;
+        hidden = QSet<QString>(ids.begin(), ids.end());
+    }
+    unified_table_model->set_hidden_sample_ids_context(hidden);
+    split_table_model->set_hidden_sample_ids_context(hidden);
     const Record incoming = _sample_context_state_target();
     _sync_samples_panel_ui_state(incoming);
 }

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -515,6 +516,15 @@ TEST_F(SamplesPanelWindow, DoubleClickInsideAMultiSelectionBulkEditsTheColumn)
     window->edit_selected_sample_cells(window->unified_table_model, "Lithology", {"s0-0", "s0-1", "s0-2"});
     EXPECT_TRUE(placeholder.isEmpty());
     EXPECT_FALSE(window->project_modified);
+
+    // A typo is refused cell by cell, keeps the measured values and is reported.
+    window->ask_bulk_edit_value = [](const QString&, int, const QString&, const QString&) {
+        return std::pair<bool, QString>{true, QStringLiteral("4x")};
+    };
+    window->edit_selected_sample_cells(window->unified_table_model, "SiO2", {"s0-0", "s0-1"});
+    EXPECT_EQ(window->project->datasets.front()->samples[0]->value("SiO2"), std::optional<double>(40.0));
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("2 of 2 cells were left unchanged"));
 }
 
 // ---- search --------------------------------------------------------------------------------------------
