@@ -4,6 +4,8 @@
 
 #include "app/main_window.h"
 
+#include "app/flag_guard.h"
+
 #include "app/diagram_pages.h"
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
@@ -41,17 +43,6 @@ namespace varonite {
 namespace {
 
 const QString kSamplesKey = QStringLiteral("__samples__");
-
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag) { _flag = true; }
-    ~FlagGuard() { _flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-};
 
 SampleTableState& state_of(VaroniteMainWindow& window)
 {

@@ -3,6 +3,8 @@
 
 #include "app/main_window.h"
 
+#include "app/flag_guard.h"
+
 #include "app/diagram_pages.h"
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
@@ -10,6 +12,7 @@
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/table_filters.h"
+#include "core/value_conversions.h"
 #include "ui/geochem_table.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/legend_schemes.h"
@@ -37,34 +40,11 @@ namespace varonite {
 
 namespace {
 
-// Clears the flag on every way out, failures included.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag) { _flag = true; }
-    ~FlagGuard() { _flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-};
-
 const QString kSamplesKey = QStringLiteral("__samples__");
 
 QString flag_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// Python-like truth of a stored value: null, false, 0, "" and empty containers are false.
-bool record_truth(const Record* value, bool missing)
-{
-    if (!value) return missing;
-    if (value->is_null()) return false;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number_integer()) return value->get<long long>() != 0;
-    if (value->is_number_float()) return value->get<double>() != 0.0;
-    if (value->is_string()) return !value->get_ref<const std::string&>().empty();
-    if (value->is_array() || value->is_object()) return !value->empty();
-    return true;
-}
+bool record_truth(const Record* value, bool missing) { return value ? truth_value(*value) : missing; }
 
 // An integer that is not a flag (a float such as 2.0 is not an integer here).
 std::optional<long long> record_integer(const Record* value)
@@ -77,17 +57,6 @@ std::optional<long long> record_integer(const Record* value)
                    : static_cast<long long>(u);
     }
     return value->get<long long>();
-}
-
-// A stored value turned into text the way the record's readers print it.
-QString record_text(const Record& value)
-{
-    if (value.is_string()) return record_string(value);
-    if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
-    if (value.is_number_integer()) return QString::number(value.get<long long>());
-    if (value.is_number_float()) return QString::number(value.get<double>());
-    if (value.is_null()) return QStringLiteral("None");
-    return QString::fromStdString(value.dump());
 }
 
 const char* kActiveRibbonStyle =
@@ -968,12 +937,12 @@ void VaroniteMainWindow::_sync_samples_panel_ui_state(const Record& ui_state)
     _set_samples_panel_visible(samples_panel_visible, true);
 
     const Record* mode = entry("sample_table_view_mode");
-    const QString mode_text = mode ? record_text(*mode) : QString::fromLatin1(TABLE_VIEW_UNIFIED);
+    const QString mode_text = mode ? to_text(*mode) : QString::fromLatin1(TABLE_VIEW_UNIFIED);
     table_view_mode = mode_text == QLatin1String(TABLE_VIEW_SPLIT) && _current_sample_context_datasets().size() > 1
                           ? QString::fromLatin1(TABLE_VIEW_SPLIT)
                           : QString::fromLatin1(TABLE_VIEW_UNIFIED);
     const Record* active = entry("sample_table_active_dataset_id");
-    const QString active_text = active && record_truth(active, false) ? record_text(*active) : QString();
+    const QString active_text = active && record_truth(active, false) ? to_text(*active) : QString();
     active_sheet_dataset_id = active_text.isEmpty() ? std::nullopt : std::optional<QString>(active_text);
     sheet_tab_offset = static_cast<int>(record_integer(entry("sample_table_sheet_tab_offset")).value_or(0));
     const bool plotted_only = record_truth(entry("sample_table_show_only_plotted"), false);
