@@ -3,11 +3,13 @@
 
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
+#include "ui/table_columns_dialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +122,53 @@ TEST(SampleTableColumns, WidthComesFromTheHeaderAdvance)
     EXPECT_EQ(table_column_width_for_advance(10), 72);
     EXPECT_EQ(table_column_width_for_advance(100), 128);
     EXPECT_EQ(table_column_width_for_advance(300), 180);
+}
+
+namespace {
+
+QStringList tree_rows(const TableColumnsDialog& dialog)
+{
+    QStringList rows;
+    for (int g = 0; g < dialog.tree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = dialog.tree->topLevelItem(g);
+        rows << group->text(0);
+        for (int c = 0; c < group->childCount(); ++c) rows << QStringLiteral("  ") + group->child(c)->text(0);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(TableColumnsDialog, GroupsByCategoryLocksRequiredColumnsAndMovesInTheFlatOrder)
+{
+    TableLayout layout;
+    layout.column_order = {"SiO2", "Sample", "K2O"};
+    layout.visible_columns = {"SiO2", "Sample"};
+    layout.locked_columns = {"K2O"};
+    const QStringList available = {"SiO2", "Sample", "K2O", "Lithology"};
+    TableColumnsDialog dialog(layout, available, TableLayout::default_layout(), QStringLiteral("title"));
+    EXPECT_EQ(tree_rows(dialog), QStringList({"Major elements", "  SiO2", "  K2O", "Project metadata", "  Sample",
+                                              "  Lithology"}));
+    const QStringList tree_before = tree_rows(dialog);
+    QTreeWidgetItem* k2o = dialog.tree->topLevelItem(0)->child(1);
+    EXPECT_FALSE(k2o->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(k2o->toolTip(0), "Required by active diagram");
+    k2o->setCheckState(0, Qt::Unchecked);  // a locked column stays shown
+    EXPECT_TRUE(dialog.layout_state.visible_columns.contains("K2O"));
+
+    // Lithology moves in front of K2O: the table order changes though the tree looks alike.
+    dialog.tree->setCurrentItem(dialog.tree->topLevelItem(1)->child(1));
+    dialog._move_selected(-1);
+    EXPECT_EQ(dialog.layout_state.column_order, QStringList({"SiO2", "Sample", "Lithology", "K2O"}));
+    EXPECT_EQ(tree_rows(dialog), tree_before);
+    EXPECT_EQ(dialog.tree->currentItem(), nullptr);
+    dialog._move_selected(-1);  // nothing selected: nothing moves
+    dialog.tree->setCurrentItem(dialog.tree->topLevelItem(0));
+    dialog._move_selected(1);  // a group moves nothing
+    EXPECT_EQ(dialog.layout_state.column_order, QStringList({"SiO2", "Sample", "Lithology", "K2O"}));
+
+    dialog._restore_defaults();
+    EXPECT_EQ(dialog.layout_state.column_order.mid(0, 2), QStringList({"Sample", "SiO2"}));
+    EXPECT_TRUE(dialog.layout_state.visible_columns.contains("Lithology"));
+    EXPECT_EQ(layout.column_order, QStringList({"SiO2", "Sample", "K2O"}));  // the given layout is untouched
 }

@@ -472,6 +472,29 @@ TEST_F(SamplesPanelWindow, PlottedOnlyProjectsTheTableOnWhatTheDiagramDrew)
     EXPECT_EQ(window->_current_sample_context_datasets().front(), window->project->datasets.front());
 }
 
+TEST_F(SamplesPanelWindow, SyncedColumnsFollowTheDiagramAndKeepItsRequiredColumns)
+{
+    add_sheets(1, 3);
+    window->sync_table_columns_check->setChecked(true);
+    const SampleTableState& state = *window->_sample_table_state;
+    ASSERT_TRUE(state.diagram_table_layout.has_value());
+    EXPECT_FALSE(state.diagram_table_layout->locked_columns.isEmpty());
+    for (const QString& locked : state.diagram_table_layout->locked_columns)
+        EXPECT_TRUE(window->unified_table_model->columns().contains(locked)) << locked.toStdString();
+    EXPECT_FALSE(window->show_normalized_table_values_check->isVisibleTo(window->table_controls_bar_widget));
+
+    // An edit of the diagram layout survives a refresh with the same context.
+    TableLayout edited = *state.diagram_table_layout;
+    edited.set_visible("Lithology", false);
+    window->_sample_table_state->diagram_table_layout = edited;
+    window->refresh_table_columns();
+    EXPECT_FALSE(window->unified_table_model->columns().contains("Lithology"));
+
+    window->sync_table_columns_check->setChecked(false);
+    EXPECT_FALSE(state.diagram_table_layout.has_value());
+    EXPECT_TRUE(window->unified_table_model->columns().contains("Lithology"));
+}
+
 TEST_F(SamplesPanelWindow, TextChoicesComeFromEveryContextSampleOnce)
 {
     add_sheets(2, 4);
