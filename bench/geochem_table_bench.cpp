@@ -163,6 +163,25 @@ void BM_GeochemTableFilterChange(benchmark::State& state)
 }
 BENCHMARK(BM_GeochemTableFilterChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// One bulk edit over a tenth of the rows, alternating between two values.
+void BM_GeochemTableBulkEdit(benchmark::State& state)
+{
+    const auto project = make_project(int(state.range(0)));
+    GeochemTableModel model(project.get(), project->datasets);
+    QSet<QString> ids;
+    for (int i = 0; i < model.rowCount(); i += 10) ids.insert(model.samples()[size_t(i)]->sample_id);
+    const int unit = int(model.columns().indexOf(QStringLiteral("Unit")));
+    const int sio2 = int(model.columns().indexOf(QStringLiteral("SiO2")));
+    bool flip = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model.set_value_for_sample_ids(ids, unit, flip ? "Flow A" : "Flow B"));
+        benchmark::DoNotOptimize(model.set_value_for_sample_ids(ids, sio2, flip ? "48,5" : "51.25"));
+        flip = !flip;
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GeochemTableBulkEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
 // The model's own allocations (rows, id index, reference list, columns), not the samples.
 void BM_GeochemTableMemory(benchmark::State& state)
 {

@@ -867,8 +867,7 @@ bool GeochemTableModel::setData(const QModelIndex& index, const QVariant& value,
     }
     case ColumnRole::Other: {
         const bool numeric = sample.chemistry.contains(column) ||
-                             (_bulk_numeric_columns ? _bulk_numeric_columns->contains(column)
-                                                    : _project_numeric_columns().contains(column));
+                             (_bulk_column_is_chemistry ? *_bulk_column_is_chemistry : _datasets_have_chemistry(column));
         if (numeric) {
             if (!store_chemistry(column)) return false;
             sample.extra_values.erase(column);
@@ -957,32 +956,30 @@ BulkEditResult GeochemTableModel::bulk_edit_sample_ids(const QSet<QString>& samp
     std::vector<bool> accepted(targets.size(), false);
     {
         FlagGuard guard(_bulk_edit_in_progress);
-        _bulk_numeric_columns = _project_numeric_columns();
+        _bulk_column_is_chemistry = _datasets_have_chemistry(name);
         struct Reset {
-            std::optional<QSet<QString>>& cache;
+            std::optional<bool>& cache;
             ~Reset() { cache.reset(); }
-        } reset{_bulk_numeric_columns};
+        } reset{_bulk_column_is_chemistry};
         for (size_t i = 0; i < targets.size(); ++i) {
             accepted[i] = setData(index(target_rows[qsizetype(i)], column), value, Qt::EditRole);
             if (!accepted[i]) ++result.refused;
         }
     }
 
-    std::vector<SamplePtr> changed;
+    // Rows do not move inside the batch: the loop asks for no re-sort.
+    std::vector<int> changed;
     for (size_t i = 0; i < targets.size(); ++i)
-        if (accepted[i] && _stored_value_state(*targets[i], name) != before[i]) changed.push_back(targets[i]);
+        if (accepted[i] && _stored_value_state(*targets[i], name) != before[i])
+            changed.push_back(target_rows[qsizetype(i)]);
     result.changed = static_cast<int>(changed.size());
     if (changed.empty()) return result;
 
     if (_project) _project->invalidate_legend_caches();
     QSet<QString> affected{name, SYMBOL_COLUMN, STYLE_SOURCE_COLUMN};
     if (name == kNa2O || name == kK2O) affected.insert(kTotalAlkalis);
-    if (!refresh_sort_order_if_affected(affected)) {
-        for (const SamplePtr& s : changed) {
-            const auto it = std::find(_samples.begin(), _samples.end(), s);
-            if (it != _samples.end()) _emit_row_changed(int(it - _samples.begin()), kCellRoles);
-        }
-    }
+    if (!refresh_sort_order_if_affected(affected))
+        for (int row : changed) _emit_row_changed(row, kCellRoles);
     Q_EMIT samples_changed();
     if (name == kGroup) Q_EMIT legend_assignments_changed();
     return result;
@@ -1184,6 +1181,12 @@ bool GeochemTableModel::_column_has_numeric_semantics(const QString& column) con
 {
     if (_context_column_specs.find(column) != _context_column_specs.end()) return true;
     if (numeric_base_columns().contains(column)) return true;
+    return _datasets_have_chemistry(column);
+}
+
+// Whether the name is among _project_numeric_columns, without gathering them all.
+bool GeochemTableModel::_datasets_have_chemistry(const QString& column) const
+{
     for (const DatasetPtr& d : _datasets)
         for (const SamplePtr& s : d->samples)
             if (s->chemistry.contains(column)) return true;
@@ -1192,20 +1195,9 @@ bool GeochemTableModel::_column_has_numeric_semantics(const QString& column) con
 
 namespace {
 
-// Code point order on UTF-16 text: at the first differing unit, units from U+E000 up
-// sort below surrogates, which stand for code points above U+FFFF.
-bool utf16_code_point_less(const QString& a, const QString& b)
+char16_t ascii_lower(char16_t unit)
 {
-    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
-    const qsizetype n = std::min(a.size(), b.size());
-    const auto [ma, mb] = std::mismatch(pa, pa + n, pb);
-    if (ma == pa + n) return a.size() < b.size();
-    auto fix = [](char16_t u) -> unsigned {
-        if (u < 0xD800) return u;
-        return u >= 0xE000 ? unsigned(u) - 0x800u : unsigned(u) + 0x2000u;
-    };
-    return fix(*ma) < fix(*mb);
+    return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
 }
 
 bool is_plain_number(const QVariant& value)
@@ -1320,7 +1312,10 @@ void GeochemTableModel::_rebuild_sample_rows()
                 if (u < 0xD800) return u;
                 return u >= 0xE000 ? quint64(u) - 0x800u : quint64(u) + 0x2000u;
             };
+            // Plain ASCII texts keep their own storage and are lowered unit by unit; only
+            // other texts get a folded, decomposed key of their own.
             std::vector<QString> keys(rows.size());
+            std::vector<char> raw_ascii(rows.size(), 0);
             std::vector<TextKey> present;
             present.reserve(rows.size());
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -1328,17 +1323,36 @@ void GeochemTableModel::_rebuild_sample_rows()
                     missing.push_back(positions[i]);
                     continue;
                 }
-                keys[i] = _text_sort_key(values[i]);
+                QString text = values[i].typeId() == QMetaType::QString ? values[i].toString()
+                                                                        : table_value_text(values[i]);
+                const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+                keys[i] = ascii ? std::move(text) : _text_sort_key(values[i]);
+                raw_ascii[i] = ascii;
                 TextKey k{{0, 0, 0, 0}, i};
                 const qsizetype n = std::min<qsizetype>(keys[i].size(), 16);
-                for (qsizetype u = 0; u < n; ++u)
-                    k.head[u / 4] |= order_unit(keys[i].at(u).unicode()) << (48 - 16 * (u % 4));
+                for (qsizetype u = 0; u < n; ++u) {
+                    const char16_t unit = keys[i].at(u).unicode();
+                    const quint64 ordered = ascii ? ascii_lower(unit) : order_unit(unit);
+                    k.head[u / 4] |= ordered << (48 - 16 * (u % 4));
+                }
                 present.push_back(k);
             }
-            auto less = [&keys](const TextKey& a, const TextKey& b) {
+            auto less = [&keys, &raw_ascii, &order_unit](const TextKey& a, const TextKey& b) {
                 for (int h = 0; h < 4; ++h)
                     if (a.head[h] != b.head[h]) return a.head[h] < b.head[h];
-                return utf16_code_point_less(keys[a.index], keys[b.index]);
+                const QString& ka = keys[a.index];
+                const QString& kb = keys[b.index];
+                const bool la = raw_ascii[a.index] != 0;
+                const bool lb = raw_ascii[b.index] != 0;
+                const qsizetype n = std::min(ka.size(), kb.size());
+                for (qsizetype u = 0; u < n; ++u) {
+                    const char16_t ua = ka.at(u).unicode();
+                    const char16_t ub = kb.at(u).unicode();
+                    const quint64 oa = la ? ascii_lower(ua) : order_unit(ua);
+                    const quint64 ob = lb ? ascii_lower(ub) : order_unit(ub);
+                    if (oa != ob) return oa < ob;
+                }
+                return ka.size() < kb.size();
             };
             if (_sort_descending)
                 std::stable_sort(present.begin(), present.end(),

@@ -278,6 +278,7 @@ private:
     };
     ColumnRole _column_role(const QString& column) const;
     std::function<ResolvedMarkerStyle(const Sample&)> _style_resolver() const;
+    bool _datasets_have_chemistry(const QString& column) const;
     QStringList _available_columns_from(QStringList project_columns, const TableColumnList& context_columns = {}) const;
     ColumnInfo _column_info(const QString& column) const;
     void _refresh_column_infos();
@@ -326,8 +327,8 @@ private:
     std::optional<TableColumnContextKey> _context_key;
     mutable TableValueCache _value_cache;
     bool _bulk_edit_in_progress = false;
-    // The chemistry names of the datasets, gathered once for the length of a bulk edit.
-    std::optional<QSet<QString>> _bulk_numeric_columns;
+    // Whether the bulk-edited column is a chemistry name of the datasets, asked once per batch.
+    std::optional<bool> _bulk_column_is_chemistry;
     TableColumnSpec _default_total_alkalis_spec;
 };
 

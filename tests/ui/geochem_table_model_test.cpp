@@ -678,6 +678,8 @@ TEST(GeochemTableSort, TextKeys)
         // Long shared beginnings, and code point order beyond the 16-bit range.
         {{"abcdefghijklmnopqrstuvwxyz2", "abcdefghijklmnopqrstuvwxyz10", "abcdefghijklmnopqrstuvwxyz1"},
          {"abcdefghijklmnopqrstuvwxyz1", "abcdefghijklmnopqrstuvwxyz10", "abcdefghijklmnopqrstuvwxyz2"}},
+        {{"abcdefghijklmnopQ2", "ABCDEFGHIJKLMNOPq1", QString::fromUtf8("abcdefghijklmnopé0")},
+         {QString::fromUtf8("abcdefghijklmnopé0"), "ABCDEFGHIJKLMNOPq1", "abcdefghijklmnopQ2"}},
         {{QString::fromUtf16(u"x\U00010000"), QString::fromUtf16(u"x\uFF61")},
          {QString::fromUtf16(u"x\uFF61"), QString::fromUtf16(u"x\U00010000")}},
     };
