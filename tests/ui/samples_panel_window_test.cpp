@@ -10,6 +10,7 @@
 #include "app/samples_panel_widgets.h"
 #include "core/project.h"
 #include "core/table_filters.h"
+#include "projects/project_file.h"
 #include "ui/geochem_table.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/sample_search_dialog.h"
@@ -30,6 +31,7 @@
 #include <QStatusBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -37,11 +39,6 @@
 
 using namespace varonite;
 
-namespace varonite {
-// The project file's normaliser of the interface state (its header clashes with the
-// window's constants).
-Record ui_state_to_dict(const Record& ui_state);
-}  // namespace varonite
 
 namespace {
 
@@ -202,7 +199,7 @@ TEST_F(SamplesPanelWindow, StoredRecordValuesAreReadLeniently)
     EXPECT_EQ(window->sheet_tab_offset, 0);
 }
 
-TEST_F(SamplesPanelWindow, TheRecordSurvivesTheProjectFileNormaliserAndAViewKeepsItsOwn)
+TEST_F(SamplesPanelWindow, TheRecordSurvivesSaveAndReopenAndAViewKeepsItsOwn)
 {
     add_sheets(3, 4);
     window->split_samples_by_imported_sheets();
@@ -211,14 +208,17 @@ TEST_F(SamplesPanelWindow, TheRecordSurvivesTheProjectFileNormaliserAndAViewKeep
     window->table_filter_config().set_valid_numeric_only("SiO2", true);
     window->_store_samples_panel_ui_state();
 
-    // What a save writes and an open reads back.
-    const Record saved = ui_state_to_dict(window->project->ui_state);
-    EXPECT_EQ(saved.value("sample_table_view_mode", ""), "split");
-    EXPECT_EQ(saved.value("samples_panel_overlay_height", 0), 260);
+    // Saved to a project file and opened again.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = varonite::save_project(folder.filePath("panel.varonite"), *window->project);
+    const Project loaded = load_project(path);
+    EXPECT_EQ(loaded.ui_state.value("sample_table_view_mode", ""), "split");
+    EXPECT_EQ(loaded.ui_state.value("samples_panel_overlay_height", 0), 260);
 
     auto reopened = fixture.make();
-    reopened->project->add_datasets(window->project->datasets);
-    reopened->_sync_samples_panel_ui_state(saved);
+    reopened->project->add_datasets(loaded.datasets);
+    reopened->_sync_samples_panel_ui_state(loaded.ui_state);
     EXPECT_EQ(reopened->table_view_mode, "split");
     EXPECT_EQ(reopened->active_sheet_dataset_id, std::optional<QString>("s0"));
     EXPECT_TRUE(reopened->samples_panel_overlay_enabled);
