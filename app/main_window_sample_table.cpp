@@ -622,6 +622,7 @@ void VaroniteMainWindow::_iter_sample_search_hits(const QString& query, bool mat
     if (!target.model || target.columns.isEmpty()) return;
     QHash<QString, DatasetPtr> datasets;
     for (const DatasetPtr& dataset : _current_sample_context_datasets()) datasets.insert(dataset->id, dataset);
+    QHash<QString, QString> labels;
     std::vector<std::pair<QString, int>> columns;
     for (const QString& name : target.columns)
         columns.emplace_back(name, static_cast<int>(target.model->columns().indexOf(name)));
@@ -634,8 +635,15 @@ void VaroniteMainWindow::_iter_sample_search_hits(const QString& query, bool mat
             const QVariant value = target.model->data(target.model->index(row, columns[p].second), Qt::DisplayRole);
             if (!table_search_text_matches(value, query, match_case, whole_cell)) continue;
             if (label.isNull()) {
-                const DatasetPtr dataset = datasets.value(sample->dataset_id);
-                label = dataset ? _dataset_tab_label(*dataset) : sample->dataset_id;
+                // A label compares its sheet with every other one: made once per sheet.
+                const auto known = labels.constFind(sample->dataset_id);
+                if (known != labels.constEnd()) {
+                    label = *known;
+                } else {
+                    const DatasetPtr dataset = datasets.value(sample->dataset_id);
+                    label = dataset ? _dataset_tab_label(*dataset) : sample->dataset_id;
+                    labels.insert(sample->dataset_id, label);
+                }
             }
             const TableSearchHit hit{.sample_id = sample->sample_id,
                                      .dataset_id = sample->dataset_id,

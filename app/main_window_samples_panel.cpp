@@ -927,11 +927,9 @@ void VaroniteMainWindow::_sync_samples_panel_ui_state(const Record& ui_state)
     const auto entry = [&ui_state](const char* key) -> const Record* {
         return ui_state.is_object() ? record_find(ui_state, key) : nullptr;
     };
-    const Record* height = entry("samples_panel_overlay_height");
-    if (const std::optional<long long> value = height ? record_integer(height) : std::optional<long long>(samples_panel_overlay_height))
-        samples_panel_overlay_height = static_cast<int>(std::clamp<long long>(*value, 120, 640));
-    else
-        samples_panel_overlay_height = std::clamp(samples_panel_overlay_height, 120, 640);
+    // Only an integer that is not a flag is a height; anything else keeps the current one.
+    samples_panel_overlay_height = static_cast<int>(std::clamp<long long>(
+        record_integer(entry("samples_panel_overlay_height")).value_or(samples_panel_overlay_height), 120, 640));
     samples_panel_visible = record_truth(entry("samples_panel_visible"), true);
     _set_samples_panel_overlay_enabled(record_truth(entry("samples_panel_overlay_enabled"), false), true);
     _set_samples_panel_visible(samples_panel_visible, true);
