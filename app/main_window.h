@@ -10,6 +10,8 @@
 
 #include "core/user_settings.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -26,11 +28,13 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
+class QItemSelection;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -55,6 +59,9 @@ class LegendSchemesPanel;
 class MarkerColorComboBox;
 class Project;
 class SampleTableView;
+class SampleSearchDialog;
+struct SampleTableState;
+struct TableSearchHit;
 class SamplesOverlayHost;
 class SamplesOverlayResizeHandle;
 class ActivePageStackedWidget;
@@ -65,6 +72,12 @@ struct Dataset;
 struct DiagramInstance;
 struct LegendScheme;
 class LegendStyleMap;
+struct TableColumnContextKey;
+struct TableColumnSpec;
+struct TableFilterConfig;
+struct TableLayout;
+
+using Record = nlohmann::ordered_json;
 
 inline constexpr char TABLE_VIEW_UNIFIED[] = "unified";
 inline constexpr char TABLE_VIEW_SPLIT[] = "split";
@@ -72,7 +85,6 @@ inline constexpr int MAX_VISIBLE_SHEET_TABS = 10;
 inline constexpr char SAMPLE_TAB_ROLE_SAMPLES[] = "samples";
 inline constexpr char SAMPLE_TAB_ROLE_LEGEND_SCHEMES[] = "legend_schemes";
 inline constexpr char SAMPLE_TAB_ROLE_VIEWS[] = "views";
-inline constexpr char DIAGRAM_TAB_ORGANIZATION_UI_KEY[] = "diagram_tab_organization";
 
 // What the style bar applies marker settings to.
 enum class ActiveStyleTarget { NONE, SAMPLE_SELECTION, GROUP_STYLE, POLYGON_ANNOTATION, LINE_ANNOTATION, TEXT_ANNOTATION };
@@ -134,6 +146,63 @@ public:
     void _set_samples_panel_visible(bool visible, bool sync_control = true);
     void _set_samples_panel_overlay_height(int height);
     void _layout_debug_toggled(bool checked);
+    void _set_samples_panel_overlay_enabled(bool enabled, bool sync_control = true);
+    void _remember_normal_splitter_sizes();
+    void _restore_normal_splitter_sizes();
+    void _show_full_diagram_page();
+    void _show_normal_splitter_page();
+    void _store_samples_panel_ui_state();
+    void _sync_samples_panel_ui_state(const Record& ui_state);
+    // The record that holds the samples-panel state of the active sample context: the
+    // project's interface state, or the "sampleTableUiState" record of a View's config.
+    Record& _sample_context_state_target();
+    // Stores the panel state into the context it was applied from and applies the
+    // active page's context (a View keeps its own); `force` applies it even when the
+    // context did not change.
+    void _apply_samples_panel_state_for_active_page(bool force);
+    static QWidget* _active_diagram_right_options_widget(QObject* active_diagram);
+    void _set_control_checked(QAbstractButton* control, bool checked);
+    // Tabs, roles, the sheet window and its buttons.
+    void _set_sample_tabs_current_index(int index, const QString& function, const QString& reason);
+    void _set_sample_tabs_current_role(const QString& role, const QString& function, const QString& reason);
+    void _activate_fixed_tab(const QString& role, const QString& origin = QStringLiteral("unknown"));
+    QPair<QString, std::optional<QString>> _tab_role_for_index(int index) const;
+    int _tab_index_for_role(const QString& role) const;
+    std::vector<std::shared_ptr<Dataset>> _visible_sheet_datasets();
+    QStringList _visible_sheet_dataset_ids();
+    QString _dataset_tab_label(const Dataset& dataset) const;
+    void _update_sheet_nav_controls();
+    void _apply_sheet_tab_styles();
+    void _rebuild_sheet_ribbon(const QString& reason);
+    void _clear_sheet_ribbon_buttons();
+    void _style_sheet_ribbon_button(QPushButton* button, bool active);
+    void _refresh_sheet_ribbon_button_styles();
+    void _sheet_ribbon_dataset_clicked(const QString& dataset_id);
+    QString _sheet_ribbon_mapping_summary() const;
+    QString _sample_tab_mapping_summary() const;
+    void _log_sample_tab_perf(const QString& label, double started, const QString& reason,
+                              const std::vector<std::pair<QString, QVariant>>& details = {});
+    void _set_active_sample_table(const QString& key);
+    bool _set_split_table_dataset(const QString& dataset_id, const QString& reason);
+    bool _activate_dataset_table_tab(const std::optional<QString>& dataset_id, bool scroll_to_selection);
+    bool _activate_sheet_tab(const QString& dataset_id, bool scroll_to_selection,
+                             const QString& origin = QStringLiteral("unknown"));
+    void _activate_table_for_sample_ids(const QSet<QString>& sample_ids, bool scroll_to_selection);
+    void split_samples_by_imported_sheets();
+    void merge_sample_sheets();
+    void show_sheet_search_context_menu(const QString& dataset_id, QWidget* button, const QPoint& position);
+    // Layout diagnostics.
+    void dump_layout_geometry(const QString& label, bool force = false);
+    void _log_samples_panel_layout(const QString& label);
+    void _schedule_layout_debug(const QString& label);
+    static void _layout_debug_print(const QString& message);
+    QString _debug_widget_line(const QString& name, QObject* widget) const;
+    static QString _debug_layout_line(QWidget* widget);
+    static QString _debug_parent_chain(QObject* widget);
+    QString _debug_diagram_key(QObject* diagram = nullptr) const;
+    QHash<QString, std::optional<QRect>> _debug_current_layout_snapshot(QObject* active_diagram = nullptr) const;
+    void _debug_dump_active_diagram_layout(QObject* active_diagram);
+    void _debug_compare_full_layout_geometry();
 
     // ---- sample table ------------------------------------------------------------------
     void _configure_sample_table_view(SampleTableView* view, GeochemTableModel* model);
@@ -142,6 +211,74 @@ public:
     void _sync_table_columns_toggled(bool checked);
     void refresh_table_columns();
     void show_table_columns_dialog();
+    // Header filters and their context.
+    TableFilterConfig& table_filter_config();
+    void _set_table_number_filter(const QString& column, const QString& filter_operator);
+    void _set_table_text_filter(const QString& column, const QString& filter_operator);
+    void _clear_table_column_filter(const QString& column);
+    void _set_table_valid_numeric_only(const QString& column, bool enabled);
+    void _clear_all_table_filters();
+    bool _table_filters_are_enabled() const;
+    void _apply_table_filter_context_to_models();
+    QSet<QString> _current_table_visible_sample_ids() const;
+    QStringList _text_filter_choices_for_column(const QString& column) const;
+    void _commit_table_filter_change(const QString& reason);
+    void _mark_table_filter_state_modified();
+    void _refresh_plotted_only_sample_table(const QString& reason);
+    // Rows, datasets and the plotted-only projection.
+    QList<SampleTableView*> _sample_table_widgets() const;
+    QList<GeochemTableModel*> _sample_table_models() const;
+    GeochemTableModel* _all_samples_table_model() const;
+    void _refresh_sample_table_style_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    void _refresh_sample_table_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    void _refresh_sample_table_hidden_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    void _set_sample_table_hidden_context(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    std::shared_ptr<Dataset> _dataset_for_id(const std::optional<QString>& dataset_id) const;
+    std::vector<std::shared_ptr<Dataset>> _current_sample_context_datasets() const;
+    std::vector<std::shared_ptr<Dataset>> _base_sample_context_datasets() const;
+    static std::shared_ptr<Dataset> _dataset_projection(const Dataset& dataset, const QSet<QString>& sample_ids);
+    QSet<QString> _active_rendered_sample_ids() const;
+    bool _refresh_sample_context_dataset_projection();
+    // Re-projects the plotted-only table when the active page draws again.
+    void _install_render_membership_tracking(QWidget* page);
+    void _schedule_render_membership_projection(QWidget* page);
+    // Columns following the active diagram.
+    void _refresh_table_columns_once();
+    bool _replace_table_columns_preserving_selection(const TableLayout& layout,
+                                                     const std::vector<TableColumnSpec>& specs,
+                                                     const std::optional<TableColumnContextKey>& key);
+    void _size_table_columns_from_headers();
+    // Search.
+    void show_sample_search_dialog(const QString& kind, const std::optional<QString>& dataset_id = std::nullopt);
+    void _sample_search_next(const QString& query, bool match_case, bool whole_cell);
+    void _sample_search_all(const QString& query, bool match_case, bool whole_cell);
+    void _navigate_to_sample_search_hit(const TableSearchHit& hit);
+    QStringList _sample_search_visible_columns() const;
+    // Walks the hits in table order; the visitor returns false to stop.
+    void _iter_sample_search_hits(const QString& query, bool match_case, bool whole_cell, const QString& kind,
+                                  const std::optional<QString>& dataset_id,
+                                  const std::function<bool(const TableSearchHit&)>& visit) const;
+    long long _sample_search_current_ordinal(const QString& kind, const std::optional<QString>& dataset_id) const;
+    // Bulk edit and the row menu.
+    void edit_selected_sample_cells(QObject* source_model, const QString& column, const QSet<QString>& sample_ids);
+    // (accepted, text); a test replaces it.
+    std::function<std::pair<bool, QString>(const QString& column, int count, const QString& initial,
+                                           const QString& placeholder)>
+        ask_bulk_edit_value;
+    std::pair<bool, QString> _show_bulk_edit_dialog(const QString& column, int count, const QString& initial,
+                                                    const QString& placeholder);
+    void show_table_context_menu(const QPoint& position);
+    // Builds the row or empty-area menu without running it (tests read its entries).
+    QMenu* _build_table_context_menu(const QPoint& position);
+    // Selection of the active sample context, as the table sees it.
+    QSet<QString> _current_selection_ids();
+    void _set_current_selection_ids(const QSet<QString>& sample_ids);
+    QSet<QString> _current_sample_context_sample_ids();
+    QSet<QString> _selected_ids_from_visible_table() const;
+    void sync_selection_from_table(const QItemSelection& selected, const QItemSelection& deselected);
+    void sync_table_selection_to_ids(bool scroll_to_selection);
+    void select_samples_in_table(const QSet<QString>& sample_ids, bool scroll_to_selection, const QString& source);
+    void _apply_selection_to_active_widget(const QString& source);
 
     // ---- active sample context ---------------------------------------------------------
     std::vector<QWidget*> _diagram_widgets() const;
@@ -264,8 +401,6 @@ public:
     QSet<QString> _active_sample_style_override_ids();
     QSet<QString> _sample_style_override_ids_for_legend_category(const QString& category);
     QSet<QString> _restore_sample_styles_for_ids(const QSet<QString>& sample_ids);
-    // The selection of the active sample context.
-    QSet<QString> _current_selection_ids();
     void _clear_sample_selection_only();
 
     // ---- start-up and language --------------------------------------------------------
@@ -296,9 +431,9 @@ public:
     bool _refreshing_samples = false;
     int _hidden_visibility_generation = 0;
     QHash<const QWidget*, int> _widget_hidden_visibility_generation;
-    // Filled by the table filter work: the column cache per diagram table context
-    // (ActiveTableColumnCache), the diagram table layout and its context key.
-    std::optional<QString> _diagram_table_layout_context_key;
+    // The header filters, the column cache, the diagram layout with its key and the
+    // projected dataset list of the sample table.
+    std::shared_ptr<SampleTableState> _sample_table_state;
     // The shared page styling actions; they hold the window's diagram style clipboard.
     std::unique_ptr<DiagramStyleActions> style_actions;
 
@@ -309,10 +444,9 @@ public:
     QString table_view_mode = QString::fromLatin1(TABLE_VIEW_UNIFIED);
     std::optional<QString> active_sheet_dataset_id;
     int sheet_tab_offset = 0;
-    // Filled by the table filter work: table_filter_config (TableFilterConfig).
     bool apply_table_filters_to_plotted = false;
     QList<int> _normal_splitter_sizes{560, 180};
-    QWidget* sample_search_dialog = nullptr;
+    SampleSearchDialog* sample_search_dialog = nullptr;
     bool layout_debug_enabled = false;
 
     // ---- diagram pages -------------------------------------------------------------------
@@ -341,7 +475,8 @@ public:
     SampleTableView* unified_table_view = nullptr;
     GeochemTableModel* split_table_model = nullptr;
     SampleTableView* split_table_view = nullptr;
-    QHash<QString, QPushButton*> sheet_ribbon_buttons;
+    // In window order, left to right.
+    QList<QPair<QString, QPushButton*>> sheet_ribbon_buttons;
     QHash<int, QPair<QString, std::optional<QString>>> _sample_panel_tab_roles;
     bool _rebuilding_sample_table_tabs = false;
     bool _setting_sample_table_current_tab = false;
@@ -413,7 +548,8 @@ public:
 
     // ---- layout diagnostics ------------------------------------------------------------
     std::optional<QRect> _debug_hide_diagram_tabs_geometry;
-    QHash<QString, QRect> _debug_hide_layout_snapshots;
+    // Per diagram key: the four rectangles taken while the panel was hidden.
+    QHash<QString, QHash<QString, std::optional<QRect>>> _debug_hide_layout_snapshots;
 
     // ---- menu actions ------------------------------------------------------------------
     QAction* hide_samples_panel_action = nullptr;

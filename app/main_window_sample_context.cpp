@@ -8,6 +8,7 @@
 
 #include "app/sample_context_controller.h"
 #include "app/sample_table_view.h"
+#include "ui/geochem_table.h"
 
 #include "core/errors.h"
 #include "core/legend_classification.h"
@@ -23,11 +24,14 @@
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_filter_dialog.h"
 #include "ui/color_combo.h"
+#include "ui/sample_search_dialog.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QItemSelection>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -125,10 +129,15 @@ public:
     {
         return window_->table_view_mode == QLatin1String(TABLE_VIEW_SPLIT);
     }
-    // The table models do not map rows to samples yet; until they do, the table side
-    // contributes no ids and takes none.
-    QSet<QString> visible_table_sample_ids() const override { return {}; }
-    QSet<QString> selected_table_sample_ids() const override { return {}; }
+    QSet<QString> visible_table_sample_ids() const override
+    {
+        QSet<QString> ids;
+        if (const GeochemTableModel* model = window_->table_model)
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (const SamplePtr sample = model->sample_at_row(row)) ids.insert(sample->sample_id);
+        return ids;
+    }
+    QSet<QString> selected_table_sample_ids() const override { return window_->_selected_ids_from_visible_table(); }
     bool table_has_selection() const override
     {
         const QItemSelectionModel* model = window_->table_view ? window_->table_view->selectionModel() : nullptr;
@@ -136,22 +145,51 @@ public:
     }
     QList<int> select_table_rows(const QSet<QString>& sample_ids, bool scroll_to_selection) override
     {
-        (void)sample_ids;
-        (void)scroll_to_selection;
         QTableView* view = window_->table_view;
+        GeochemTableModel* table = window_->table_model;
         QItemSelectionModel* model = view ? view->selectionModel() : nullptr;
-        if (!model) return {};
+        if (!model || !table) return {};
+        const QList<int> rows = table->rows_for_sample_ids(sample_ids);
         // The flag ends false on every path, also when it was already set.
         window_->_syncing_selection = true;
-        {
+        try {
             const QSignalBlocker model_blocker(model);
             const QSignalBlocker view_blocker(view);
-            model->clearSelection();
             model->clearCurrentIndex();
+            // Each run already spans every column: asking the model to widen the ranges
+            // to rows again would copy every range once more.
+            QItemSelection selection;
+            const auto runs = consecutive_row_runs(rows);
+            selection.reserve(static_cast<qsizetype>(runs.size()));
+            const int last_column = std::max(0, table->columnCount() - 1);
+            for (const auto& [first, last] : runs)
+                selection.append(QItemSelectionRange(table->index(first, 0), table->index(last, last_column)));
+            model->select(selection, QItemSelectionModel::ClearAndSelect);
+            if (!rows.isEmpty()) {
+                const QModelIndex first = table->index(rows.first(), 0);
+                model->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+                if (scroll_to_selection) view->scrollTo(first);
+            }
+        } catch (...) {
+            window_->_syncing_selection = false;
+            throw;
         }
         window_->_syncing_selection = false;
         view->viewport()->update();
-        return {};
+        return rows;
+    }
+    void activate_table_for_sample_ids(const QSet<QString>& sample_ids) override
+    {
+        window_->_activate_table_for_sample_ids(sample_ids, false);
+    }
+    void table_hidden_state_changed(const QSet<QString>& changed_ids, bool local_context, const QString& origin) override
+    {
+        if (local_context) {
+            window_->_rebuild_sample_table_tabs(origin + QStringLiteral(":hidden_scope"), false, true, true);
+        } else {
+            window_->_refresh_sample_table_hidden_rows(changed_ids);
+            window_->_refresh_plotted_only_sample_table(origin + QStringLiteral(":rendered_samples"));
+        }
     }
     void hidden_count_changed(int) override
     {
@@ -194,6 +232,8 @@ void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()
     // legend work; the pages and the filter panel follow the active context here.
     refresh_tas_samples();
     _sync_sample_filter_panel_to_active_diagram();
+    _apply_samples_panel_state_for_active_page(true);
+    if (diagram_tabs) _install_render_membership_tracking(diagram_tabs->currentWidget());
 }
 
 void VaroniteMainWindow::_on_diagram_tab_changed()
@@ -214,6 +254,10 @@ void VaroniteMainWindow::_on_diagram_tab_changed()
     _update_hidden_samples_controls();
     _sync_sample_filter_panel_to_active_diagram();
     _sync_legend_panel_to_active_diagram();
+    _apply_samples_panel_state_for_active_page(false);
+    if (diagram_tabs) _install_render_membership_tracking(diagram_tabs->currentWidget());
+    if (sync_table_columns_check && sync_table_columns_check->isChecked()) refresh_table_columns();
+    _schedule_layout_debug(QStringLiteral("after diagram tab changed"));
 }
 
 QSet<QString> VaroniteMainWindow::_current_selection_ids()
@@ -526,6 +570,8 @@ void VaroniteMainWindow::refresh_tas_samples()
     }
     _refreshing_samples = false;
     _update_hidden_samples_controls();
+    _refresh_plotted_only_sample_table(QStringLiteral("sample_refresh:rendered_samples"));
+    if (sync_table_columns_check && sync_table_columns_check->isChecked()) refresh_table_columns();
 }
 
 void VaroniteMainWindow::select_sample_from_tas(const QString& sample_id, bool toggle)
@@ -660,6 +706,64 @@ void VaroniteMainWindow::_refresh_active_page_after_samples_changed()
     show_sample_filter_summary(*this, controller,
                                _diagram_instance_for_widget(diagram_tabs ? diagram_tabs->currentWidget() : nullptr).get());
     _update_hidden_samples_controls();
+}
+
+// ---- the table's side of the selection -----------------------------------------------------------
+
+void VaroniteMainWindow::_set_current_selection_ids(const QSet<QString>& sample_ids)
+{
+    sample_context_of(this).begin().set_current_selection(sample_ids);
+}
+
+QSet<QString> VaroniteMainWindow::_current_sample_context_sample_ids()
+{
+    QSet<QString> ids;
+    for (const DatasetPtr& dataset : _current_sample_context_datasets())
+        for (const SamplePtr& sample : dataset->samples)
+            if (sample) ids.insert(sample->sample_id);
+    return ids;
+}
+
+QSet<QString> VaroniteMainWindow::_selected_ids_from_visible_table() const
+{
+    const QItemSelectionModel* selection = table_view ? table_view->selectionModel() : nullptr;
+    if (!selection || !table_model) return {};
+    QList<int> rows;
+    for (const QModelIndex& index : selection->selectedRows()) rows.append(index.row());
+    return table_model->sample_ids_for_rows(rows);
+}
+
+void VaroniteMainWindow::sync_selection_from_table(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (_syncing_selection || _rebuilding_sample_table_tabs || _setting_sample_table_current_tab || !table_model) return;
+    const auto ids_of = [this](const QItemSelection& rows) {
+        QList<int> numbers;
+        for (const QItemSelectionRange& range : rows)
+            for (int row = range.top(); row <= range.bottom(); ++row) numbers.append(row);
+        return table_model->sample_ids_for_rows(numbers);
+    };
+    WindowSampleContext& context = sample_context_of(this);
+    context.begin().selection_from_table(ids_of(selected), ids_of(deselected),
+                                         static_cast<int>(QGuiApplication::keyboardModifiers()));
+    context.sync_back();
+}
+
+void VaroniteMainWindow::sync_table_selection_to_ids(bool scroll_to_selection)
+{
+    sample_context_of(this).begin().sync_table_selection(scroll_to_selection);
+}
+
+void VaroniteMainWindow::select_samples_in_table(const QSet<QString>& sample_ids, bool scroll_to_selection,
+                                                 const QString& source)
+{
+    (void)source;
+    sample_context_of(this).select_table_rows(sample_ids, scroll_to_selection);
+}
+
+void VaroniteMainWindow::_apply_selection_to_active_widget(const QString& source)
+{
+    (void)source;
+    sample_context_of(this).begin().apply_selection_to_active_page();
 }
 
 }  // namespace varonite

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "core/project.h"
+#include "projects/project_sections.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/kit_dialogs.h"
 
@@ -26,7 +27,7 @@ QString stored_group_name(const Record& organization, const std::string& group_i
 
 void VaroniteMainWindow::_store_diagram_tab_organization(bool mark_modified)
 {
-    project->ui_state[DIAGRAM_TAB_ORGANIZATION_UI_KEY] = diagram_tabs->organization_state();
+    project->ui_state[DIAGRAM_TAB_ORGANIZATION_UI_KEY.toStdString()] = diagram_tabs->organization_state();
     if (mark_modified) {
         project_modified = true;
         update_window_title();

@@ -40,7 +40,7 @@ void SamplesOverlayResizeHandle::mousePressEvent(QMouseEvent* event)
         QFrame::mousePressEvent(event);
         return;
     }
-    _drag_start_y = static_cast<int>(event->globalPosition().y());
+    _drag_start_y = event->globalPosition().y();
     _drag_start_height = _height_provider ? _height_provider() : 0;
     event->accept();
 }
@@ -51,7 +51,8 @@ void SamplesOverlayResizeHandle::mouseMoveEvent(QMouseEvent* event)
         QFrame::mouseMoveEvent(event);
         return;
     }
-    const int moved = static_cast<int>(event->globalPosition().y()) - _drag_start_y;
+    // Truncated toward zero, so a drag of -49.5 pixels asks for 49 more.
+    const int moved = static_cast<int>(event->globalPosition().y() - _drag_start_y);
     Q_EMIT height_dragged(_drag_start_height - moved);
     event->accept();
 }
@@ -71,17 +72,21 @@ void SamplesOverlayHost::set_overlay_panel(QWidget* panel)
         panel->setParent(this);
         panel->show();
     }
+    show();
+    raise();
     _position_overlay();
 }
 
 void SamplesOverlayHost::clear_overlay_panel()
 {
+    if (_overlay_panel) _overlay_panel->hide();
     _overlay_panel = nullptr;
+    hide();
 }
 
 int SamplesOverlayHost::_available_overlay_height(QWidget* anchor) const
 {
-    return anchor ? anchor->height() : height();
+    return anchor ? std::max(minimum_overlay_height, anchor->height()) : maximum_overlay_height;
 }
 
 int SamplesOverlayHost::set_overlay_height(int height)
@@ -89,33 +94,36 @@ int SamplesOverlayHost::set_overlay_height(int height)
     const int available = _available_overlay_height(parentWidget());
     const int upper =
         std::min(maximum_overlay_height, std::max(minimum_overlay_height, static_cast<int>(available * 0.8)));
-    _overlay_height = std::clamp(height, minimum_overlay_height, upper);
+    _overlay_height = std::max(minimum_overlay_height, std::min(upper, height));
     _position_overlay();
     return _overlay_height;
 }
 
 bool SamplesOverlayHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        _position_overlay();
+    if (watched == parent() && event->type() == QEvent::Resize) _position_overlay();
     return QWidget::eventFilter(watched, event);
 }
 
 void SamplesOverlayHost::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (_overlay_panel) _overlay_panel->setGeometry(rect());
+    if (_overlay_panel) _overlay_panel->setGeometry(0, 0, width(), height());
 }
 
 void SamplesOverlayHost::_position_overlay()
 {
-    // Bottom-anchored over the parent's full width; the samples panel layout work
-    // refines the placement.
-    if (QWidget* anchor = parentWidget()) {
-        const int h = std::min(_overlay_height, anchor->height());
-        setGeometry(0, anchor->height() - h, anchor->width(), h);
-    }
-    if (_overlay_panel) _overlay_panel->setGeometry(rect());
+    QWidget* anchor = parentWidget();
+    if (!_overlay_panel || !anchor) return;
+    // Only the 80 % share of set_overlay_height bounds a requested height; a later
+    // resize of the area bounds the panel by the area itself and keeps the request.
+    const int area_width = anchor->width();
+    const int area_height = anchor->height();
+    const int shown_height = std::min(_overlay_height, std::max(minimum_overlay_height, area_height));
+    setGeometry(0, std::max(0, area_height - shown_height), area_width, shown_height);
+    _overlay_panel->setGeometry(0, 0, area_width, shown_height);
+    _overlay_panel->raise();
+    raise();
 }
 
 CentralDiagramArea::CentralDiagramArea(QWidget* tabs, DiagramZoomControl* zoom_control, QWidget* parent)

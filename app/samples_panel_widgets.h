@@ -38,7 +38,7 @@ protected:
 
 private:
     std::function<int()> _height_provider;
-    int _drag_start_y = 0;
+    double _drag_start_y = 0.0;
     int _drag_start_height = 0;
 };
 

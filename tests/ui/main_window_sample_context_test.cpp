@@ -9,6 +9,7 @@
 #include "ui/afm_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/resizable_diagram_view.h"
+#include "ui/sample_search_dialog.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QComboBox>
@@ -149,7 +150,7 @@ TEST(MainWindowSampleContext, ATabChangeClosesTheSearchDialog)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    auto* search = new QWidget(window.get(), Qt::Dialog);
+    auto* search = new SampleSearchDialog(window.get());
     window->sample_search_dialog = search;
     search->show();
     ASSERT_TRUE(search->isVisible());

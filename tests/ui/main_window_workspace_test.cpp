@@ -332,6 +332,16 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     // Move the source to the front so "right after" differs from "at the end".
     window->diagram_tabs->removeTab(window->diagram_tabs->indexOf(source_page));
     window->diagram_tabs->insertTab(0, source_page, "Mapa");
+    // The table keeps only the selected samples it lists, so the selection names real ones.
+    auto rocks = std::make_shared<Dataset>();
+    rocks->name = rocks->id = "rocks";
+    for (const char* id : {"a", "b"}) {
+        auto sample = std::make_shared<Sample>();
+        sample->name = sample->sample_id = QString::fromLatin1(id);
+        sample->dataset_id = "rocks";
+        rocks->samples.push_back(sample);
+    }
+    window->project->add_dataset(rocks);
     window->selected_sample_ids = {"b", "a"};
     window->project_modified = false;
 
