@@ -295,8 +295,8 @@ public:
     void _template_geometry_selected(const QString& kind, const QString& object_id);
     // Replaces the page's template by a validated one (a reload or a saved edit).
     void replace_template(CustomDiagramTemplate diagram_template);
-    // Opens the builder on a copy of the template; when the builder saved a file, the
-    // page takes the template from that file.
+    // Opens the builder on a copy of the template; the page changes only when the user
+    // reloads the file the builder saved.
     void edit_template();
     void reload_template();
     void save_template_changes();

@@ -585,37 +585,32 @@ TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
 
 namespace {
 
-TEST_F(CustomTemplatePage, EditTemplateTakesTheSavedBuilderTemplateOnly)
+TEST_F(CustomTemplatePage, EditTemplateLeavesThePageToReloadTemplate)
 {
     QTemporaryDir dir;
     CustomTemplatePageOptions options;
     options.template_file_path = save_template(dir.filePath("t.varonite_template"), user_template());
     CustomTemplateDiagramWidget page(load_template(*options.template_file_path), options);
     const CustomDiagramTemplate before = page.diagram_template;
+    QStringList informations;
+    kit_dialogs().information = [&informations](QWidget*, const QString& text) { informations << text; };
 
-    // Drawing in the builder and closing it without saving leaves the page alone.
+    // The builder edits a copy and saves it; the page keeps its own template (and any
+    // unsaved edits of its own) until the user reloads.
     page.builder_runner = [](CustomTemplateBuilderDialog& builder) {
-        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Draft"), true}; };
-        builder._set_geometry_tool("text");
-        builder._handle_geometry_click(300, 200);
-        builder._template_path.reset();
+        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Saved"), true}; };
+        builder.add_text_annotation("Saved", 3, 5);
+        ASSERT_TRUE(builder._save_template_to_path(*builder._template_path));
     };
     page.edit_template();
     EXPECT_EQ(page.diagram_template, before);
     EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 1u);
-
-    page.builder_runner = [](CustomTemplateBuilderDialog& builder) {
-        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Saved"), true}; };
-        builder._set_geometry_tool("text");
-        builder._handle_geometry_click(300, 200);
-        ASSERT_TRUE(builder.save_template_to(*builder._template_path));
-    };
-    QSignalSpy stored(&page, &CustomTemplateDiagramWidget::persistent_state_changed);
-    page.edit_template();
+    EXPECT_EQ(informations.value(1),
+              "Template editing finished. Use Reload template to update this open custom diagram after saving.");
+    page.reload_template();
     EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 2u);
     EXPECT_EQ(page.diagram_template.id, before.id);
-    EXPECT_EQ(page.view->diagram_template, page.diagram_template);
-    EXPECT_EQ(stored.size(), 1);
+    reset_kit_dialogs();
 }
 
 }  // namespace
