@@ -7,6 +7,7 @@
 #include "ui/custom_template_builder.h"
 #include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
+#include "ui/performance.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/ui_text.h"
 
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -584,6 +586,43 @@ TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
 }  // namespace
 
 namespace {
+
+TEST_F(CustomTemplatePage, ScreenMetricLogWritesOneLinePerPassOfTheEventLoop)
+{
+    {
+        PerformanceLogCapture off(false);
+        CustomTemplateDiagramWidget page(user_template());
+        page.view->set_instance_debug_context("diagram-x", "X", "created");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(off.lines().empty());
+        EXPECT_FALSE(page.view->_debug_metrics_scheduled);
+    }
+    PerformanceLogCapture capture(true);
+    CustomTemplatePageOptions options;
+    options.diagram = custom_template_diagram(user_template());
+    options.diagram->figure_width = 12.0;
+    options.diagram->figure_height = 9.2;
+    CustomTemplateDiagramWidget page(user_template(), options);
+    // Set right after construction: the one line already carries the new context.
+    page.view->set_instance_debug_context("diagram-1", "Bob's field", "restored");
+    page.view->redraw();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(capture.lines().size(), 1u);
+    const QString line = capture.lines().front();
+    EXPECT_TRUE(line.contains("custom_xy_screen_metrics: 0.000 ms instance_id=diagram-1 "
+                              "instance_name=\"Bob's field\" origin=restored historical_canvas=0 "
+                              "figure_cm=12x9.2 canvas_aspect=1.30435 "))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains("marker_model=missing marker_px=missing")) << line.toStdString();
+    EXPECT_TRUE(line.contains("bottom_axis=model=")) << line.toStdString();
+    EXPECT_TRUE(line.contains(QRegularExpression("extended_canvas=\\([0-9.]+, [0-9.]+, [0-9.]+, [0-9.]+\\) ")))
+        << line.toStdString();
+
+    page.set_samples({xy_sample("s1", 5.0, 10.0)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(capture.lines().size(), 2u);
+    EXPECT_TRUE(capture.lines().back().contains(QRegularExpression("marker_px=[0-9]+x[0-9]+ "))) << capture.lines().back().toStdString();
+}
 
 TEST_F(CustomTemplatePage, EditTemplateLeavesThePageToReloadTemplate)
 {
