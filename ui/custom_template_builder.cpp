@@ -633,6 +633,8 @@ void CustomTemplateBuilderDialog::_validate_data_point(const TemplatePoint& poin
             throw CustomTemplateError(QStringLiteral("Geometry point is outside the calibrated ternary triangle."));
         return;
     }
+    if (!_axis_lines.count(QStringLiteral("x")) || !_axis_lines.count(QStringLiteral("y")))
+        throw CustomTemplateError(QStringLiteral("Set both X and Y axes before editing geometry."));
     const CustomAxisCalibration x_axis = x_fields->axis_from_line(_axis_lines.at(QStringLiteral("x")));
     const CustomAxisCalibration y_axis = y_fields->axis_from_line(_axis_lines.at(QStringLiteral("y")));
     if (!(x_axis.min_value <= point.x && point.x <= x_axis.max_value && y_axis.min_value <= point.y &&

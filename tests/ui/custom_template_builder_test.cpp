@@ -541,4 +541,30 @@ TEST_F(TemplateBuilder, BadImagesAndFailedSavesLoseNothing)
     EXPECT_EQ(warnings.value(0), "Could not save template:\nSet both X and Y axes before saving.");
 }
 
+TEST_F(TemplateBuilder, SelectionTraceNeedsTheSwitchExactlyOn)
+{
+    CustomTemplateBuilderDialog& b = *builder;
+    trace_identity(b);
+    const QByteArray saved = qgetenv("VARONITE_TEMPLATE_DEBUG");
+    for (const auto& [value, expected] : {std::pair{"true", false}, std::pair{" 1", false}, std::pair{"01", false},
+                                          std::pair{"1", true}}) {
+        qputenv("VARONITE_TEMPLATE_DEBUG", value);
+        ::testing::internal::CaptureStdout();
+        PolygonAnnotation& polygon = b.add_polygon_annotation({{100, 100}, {200, 100}, {200, 200}});
+        const QString id = polygon.id;
+        b.delete_selected_geometry();
+        const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
+        if (!expected) {
+            EXPECT_TRUE(printed.isEmpty()) << value;
+            continue;
+        }
+        EXPECT_EQ(printed, "custom_template_builder selected: kind=polygon id=" + id +
+                               "\ncustom_template_builder object created: kind=polygon id=" + id +
+                               "\ncustom_template_builder deleted: kind=polygon id=" + id +
+                               "\ncustom_template_builder cleared selection: kind=polygon id=" + id + "\n");
+    }
+    if (saved.isNull()) qunsetenv("VARONITE_TEMPLATE_DEBUG");
+    else qputenv("VARONITE_TEMPLATE_DEBUG", saved);
+}
+
 }  // namespace
