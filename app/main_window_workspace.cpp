@@ -11,9 +11,12 @@
 #include "core/project_instances.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
+#include "custom_templates/template_file.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/custom_template_builder.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/diagram_registry.h"
+#include "ui/file_dialog_paths.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/i18n.h"
@@ -597,7 +600,48 @@ void VaroniteMainWindow::open_custom_template_builder()
 
 void VaroniteMainWindow::open_custom_template_diagram()
 {
-    // Filled by the template page work.
+    const QString path = kit_dialogs().open_file(
+        {.parent = this,
+         .caption = QStringLiteral("Open custom template"),
+         .directory = documents_directory(),
+         .filter = QStringLiteral("Varonite custom templates (*.varonite_template)")});
+    if (path.isEmpty()) return;
+    CustomDiagramTemplate opened;
+    try {
+        // The capped reader: regular files only, sizes, nesting and counts bounded.
+        opened = load_template(path);
+    } catch (const std::exception& error) {
+        show_kit_warning(this, QStringLiteral("No se pudo abrir la plantilla:\n") + exception_text(error));
+        return;
+    }
+    auto instance = std::make_shared<DiagramInstance>();
+    instance->id = prefixed_random_id(QStringLiteral("diagram-"));
+    instance->name = QStringLiteral("Custom: ") + opened.name;
+    instance->diagram_type = QStringLiteral("CUSTOM_TEMPLATE");
+    CustomTemplatePageOptions options;
+    options.template_file_path = path;
+    auto* page = new CustomTemplateDiagramWidget(std::move(opened), options);
+    _wire_diagram_widget(page);
+    QPointer<QWidget> weak(page);
+    connect(page, &CustomTemplateDiagramWidget::close_requested, this, [this, weak] {
+        QWidget* closing = weak.data();
+        if (!closing || !custom_template_widgets.contains(closing)) return;
+        if (const int index = diagram_tabs->indexOf(closing); index >= 0) diagram_tabs->removeTab(index);
+        custom_template_widgets.removeAll(closing);
+        custom_template_instances.remove(closing);
+        closing->deleteLater();
+        refresh_diagram_tab_view_markers();
+        refresh_table_columns();
+    });
+    custom_template_instances.insert(page, instance);
+    page->setProperty(kTabKeyProperty, instance->id);
+    page->view->set_instance_debug_context(instance->id, instance->name, QStringLiteral("created"));
+    _set_widget_group_styles(page);
+    _push_samples_to_diagram_page(page, instance);
+    custom_template_widgets.append(page);
+    diagram_tabs->add_diagram_widget(page, instance->name);
+    diagram_tabs->setCurrentWidget(page);
+    refresh_table_columns();
 }
 
 void VaroniteMainWindow::_close_tab_requested(int index)

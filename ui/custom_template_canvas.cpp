@@ -192,7 +192,9 @@ void CustomTemplateGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void CustomTemplateGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if ((tool_is("polyline") || tool_is("polygon")) && event->button() == Qt::LeftButton) {
+    // A double click finishes a polyline, a polygon or a Bézier curve (its first click
+    // has already added a point).
+    if ((tool_is("polyline") || tool_is("polygon") || tool_is("bezier")) && event->button() == Qt::LeftButton) {
         Q_EMIT geometry_double_clicked();
         event->accept();
         return;

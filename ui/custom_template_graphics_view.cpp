@@ -16,6 +16,7 @@
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
 #include "ui/options_panel_layout.h"
+#include "ui/performance.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/sample_batch_item.h"
 #include "ui/style_controls.h"
@@ -44,12 +45,14 @@
 #include <QSpinBox>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <variant>
 
 namespace varonite {
@@ -139,6 +142,8 @@ CustomTemplateGraphicsView::CustomTemplateGraphicsView(std::shared_ptr<Diagram> 
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    _instance_debug_id = diagram->id;
+    _instance_debug_name = diagram_template.name;
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -182,6 +187,7 @@ RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
         return _rendered;
     }
     _show_record(record);
+    _schedule_screen_metric_debug();
     return record;
 }
 
@@ -190,6 +196,8 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item})
         if (layer && layer->scene() == scene()) scene()->removeItem(layer);
     scene()->clear();
+    _debug_line_items.clear();
+    _debug_marker_rect = QRectF();
     _clear_axis_title_items();
     _template_label_items.clear();
     _schematic_block_bounds.clear();
@@ -199,13 +207,28 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     _sample_points.clear();
     for (const RenderPoint& point : record->points)
         if (point.kind == QLatin1String("sample")) _sample_points.push_back(point);
+    if (!_sample_points.empty()) {
+        const RenderPoint& first = _sample_points.front();
+        _debug_marker_rect = QRectF(first.position.x - first.radius, first.position.y - first.radius,
+                                    2 * first.radius, 2 * first.radius);
+    }
 
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     add_render_images_to_scene(scene(), record->images);
+    bool top_frame_seen = false;
     for (const RenderLine& line : record->lines) {
         QGraphicsLineItem* item = add_render_line(scene(), line);
         if (item && is_legend_kind(line.kind)) item->setZValue(1000001.0);
+        if (!item) continue;
+        QString role = line.kind;
+        if (line.kind == QLatin1String("custom_x_axis")) role = QStringLiteral("bottom_axis");
+        else if (line.kind == QLatin1String("custom_y_axis")) role = QStringLiteral("left_axis");
+        else if (line.kind == QLatin1String("custom_opposite_axis")) {
+            role = top_frame_seen ? QStringLiteral("right_frame") : QStringLiteral("top_frame");
+            top_frame_seen = true;
+        }
+        _debug_line_items.emplace(role, item);
     }
     for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
     for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
@@ -254,6 +277,120 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     }
     _add_pending_items();
     _add_diagram_resize_handle(*record);
+}
+
+void CustomTemplateGraphicsView::set_instance_debug_context(const QString& instance_id, const QString& instance_name,
+                                                            const QString& origin)
+{
+    _instance_debug_id = instance_id;
+    _instance_debug_name = instance_name;
+    _instance_debug_origin = origin;
+    _schedule_screen_metric_debug();
+}
+
+void CustomTemplateGraphicsView::_schedule_screen_metric_debug()
+{
+    if (!performance_debug() || _debug_metrics_scheduled) return;
+    _debug_metrics_scheduled = true;
+    // Tied to the view: a view gone before the timer fires writes nothing.
+    QTimer::singleShot(0, this, [this] { _log_screen_metrics(); });
+}
+
+namespace {
+
+QString general_number(double value) { return format_general(value, 6); }
+
+// A name as a quoted literal: single quotes unless it holds one and no double quote.
+QString quoted_name(const QString& name)
+{
+    const QChar quote = name.contains(u'\'') && !name.contains(u'"') ? QChar(u'"') : QChar(u'\'');
+    QString out(quote);
+    for (const QChar c : name) {
+        if (c == u'\\' || c == quote) {
+            out += u'\\';
+            out += c;
+        }
+        else if (c == u'\t') out += QStringLiteral("\\t");
+        else if (c == u'\n') out += QStringLiteral("\\n");
+        else if (c == u'\r') out += QStringLiteral("\\r");
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+        else out += c;
+    }
+    return out + quote;
+}
+
+QString rect_numbers(const Rect& r)
+{
+    return general_number(r.left) + u',' + general_number(r.top) + u',' + general_number(r.right) + u',' +
+           general_number(r.bottom);
+}
+
+}  // namespace
+
+void CustomTemplateGraphicsView::_log_screen_metrics()
+{
+    _debug_metrics_scheduled = false;
+    const RenderedCustomTemplateDiagram* record = rendered_template();
+    if (!record) return;
+    const auto viewport_rect = [this](const QRectF& scene_rect) { return mapFromScene(scene_rect).boundingRect(); };
+    const auto line_details = [&](const QString& role) -> QString {
+        const auto found = _debug_line_items.find(role);
+        if (found == _debug_line_items.end() || !found->second) return QStringLiteral("missing");
+        const QGraphicsLineItem* item = found->second;
+        const QLineF line = item->line();
+        const QRect on_screen = viewport_rect(item->mapRectToScene(item->boundingRect()));
+        const int thickness = std::abs(line.dx()) >= std::abs(line.dy()) ? on_screen.height() : on_screen.width();
+        const QPen pen = item->pen();
+        const QColor color = pen.color();
+        return QStringLiteral("model=") + general_number(pen.widthF()) + QStringLiteral(",px=") +
+               QString::number(thickness) + QStringLiteral(",cosmetic=") + QString::number(pen.isCosmetic() ? 1 : 0) +
+               QStringLiteral(",color=") + color.name() + QStringLiteral(",alpha=") + format_fixed(color.alphaF(), 3) +
+               QStringLiteral(",style=") + QString::number(int(pen.style())) + QStringLiteral(",cap=") +
+               QString::number(int(pen.capStyle())) + QStringLiteral(",join=") + QString::number(int(pen.joinStyle()));
+    };
+    const RenderPoint* sample = _sample_points.empty() ? nullptr : &_sample_points.front();
+    QString marker_px = QStringLiteral("missing");
+    if (!_debug_marker_rect.isNull()) {
+        const QRect on_screen = viewport_rect(_debug_marker_rect);
+        marker_px = QString::number(on_screen.width()) + u'x' + QString::number(on_screen.height());
+    }
+    const Rect& extended = record->extended_canvas_bounds;
+    const QRectF scene_rect = sceneRect();
+    double aspect = 0.0;
+    try {
+        aspect = diagram->aspect_ratio();
+    } catch (const std::exception&) {
+        aspect = std::numeric_limits<double>::quiet_NaN();
+    }
+    log_performance(
+        QStringLiteral("custom_xy_screen_metrics"), 0.0,
+        {{"instance_id", _instance_debug_id},
+         {"instance_name", quoted_name(_instance_debug_name)},
+         {"origin", _instance_debug_origin},
+         {"historical_canvas",
+          QString::number(uses_historical_raster_canvas_size(*diagram, diagram_template, &config) ? 1 : 0)},
+         {"figure_cm", general_number(diagram->figure_width) + u'x' + general_number(diagram->figure_height)},
+         {"canvas_aspect", format_fixed(aspect, 5)},
+         {"plot_area", rect_numbers(record->plot_area)},
+         {"original_canvas", rect_numbers(record->original_diagram_canvas_bounds)},
+         {"extended_canvas", QStringLiteral("(") + repr_double(extended.left) + QStringLiteral(", ") +
+                                 repr_double(extended.top) + QStringLiteral(", ") + repr_double(extended.right) +
+                                 QStringLiteral(", ") + repr_double(extended.bottom) + QStringLiteral(")")},
+         {"scene_rect", general_number(scene_rect.x()) + u',' + general_number(scene_rect.y()) + u',' +
+                            general_number(scene_rect.width()) + u',' + general_number(scene_rect.height())},
+         {"viewport", QString::number(viewport()->width()) + u'x' + QString::number(viewport()->height())},
+         {"device_pixel_ratio", general_number(viewport()->devicePixelRatioF())},
+         {"view_scale", general_number(transform().m11()) + u',' + general_number(transform().m22())},
+         {"marker_style", general_number(diagram->diagram_style().marker_size)},
+         {"marker_model", sample ? general_number(sample->radius) : QStringLiteral("missing")},
+         {"marker_px", marker_px},
+         {"bottom_axis", line_details(QStringLiteral("bottom_axis"))},
+         {"left_axis", line_details(QStringLiteral("left_axis"))},
+         {"top_frame", line_details(QStringLiteral("top_frame"))},
+         {"right_frame", line_details(QStringLiteral("right_frame"))},
+         {"tick", line_details(QStringLiteral("custom_tick"))},
+         {"grid", line_details(QStringLiteral("custom_grid"))}});
 }
 
 void CustomTemplateGraphicsView::_update_selection_halos()

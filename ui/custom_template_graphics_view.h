@@ -18,6 +18,7 @@
 
 #include <QGroupBox>
 #include <QHash>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -35,6 +36,7 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QFormLayout;
 class QGraphicsItem;
+class QGraphicsLineItem;
 class QGraphicsTextItem;
 class QLabel;
 class QPen;
@@ -113,6 +115,25 @@ public:
     // false, with the points kept, while it is too short.
     bool finish_pending_geometry();
     void cancel_pending_geometry();
+
+    // ---- screen-metric debug log (only with the performance switch on) ----
+    // Which diagram instance the page shows and how it came to be ("created",
+    // "duplicated", "restored", "restored-view"); requests one measurement.
+    void set_instance_debug_context(const QString& instance_id, const QString& instance_name, const QString& origin);
+    // At most one measurement per pass of the event loop, after the rebuild.
+    void _schedule_screen_metric_debug();
+    void _log_screen_metrics();
+
+    QString _instance_debug_id;
+    QString _instance_debug_name;
+    QString _instance_debug_origin = QStringLiteral("created");
+    // The scene rectangle of the first drawn sample marker (markers are batched, so
+    // there is no item per sample to measure); null when no sample is drawn.
+    QRectF _debug_marker_rect;
+    // The first line item of each role: "bottom_axis", "left_axis", "top_frame",
+    // "right_frame", or the line's own kind.
+    std::map<QString, QGraphicsLineItem*> _debug_line_items;
+    bool _debug_metrics_scheduled = false;
 
     // ---- hit tests ----
     std::optional<QString> _template_label_key_at(const QPoint& position) const;
@@ -295,8 +316,8 @@ public:
     void _template_geometry_selected(const QString& kind, const QString& object_id);
     // Replaces the page's template by a validated one (a reload or a saved edit).
     void replace_template(CustomDiagramTemplate diagram_template);
-    // Opens the builder on a copy of the template; when the builder saved a file, the
-    // page takes the template from that file.
+    // Opens the builder on a copy of the template; the page changes only when the user
+    // reloads the file the builder saved.
     void edit_template();
     void reload_template();
     void save_template_changes();

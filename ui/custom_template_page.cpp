@@ -857,19 +857,14 @@ void CustomTemplateDiagramWidget::replace_template(CustomDiagramTemplate next)
 void CustomTemplateDiagramWidget::edit_template()
 {
     if (is_official_template) return;
-    // The builder works on its own deep copy: closing it without saving changes nothing here.
+    // The builder works on its own deep copy and writes only files: the page keeps its
+    // template, including in-place edits not yet saved, until the user reloads it.
     CustomTemplateBuilderDialog dialog(this, &diagram_template, template_file_path);
     if (builder_runner) builder_runner(dialog);
     else dialog.exec();
-    if (!dialog._template_path) return;
-    try {
-        CustomDiagramTemplate saved = load_template(*dialog._template_path);
-        template_file_path = dialog._template_path;
-        replace_template(std::move(saved));
-        Q_EMIT persistent_state_changed();
-    } catch (const std::exception& error) {
-        show_kit_warning(this, exception_text(error));
-    }
+    if (template_file_path)
+        show_kit_information(this, QStringLiteral("Template editing finished. Use Reload template to update this open "
+                                                  "custom diagram after saving."));
 }
 
 void CustomTemplateDiagramWidget::reload_template()

@@ -7,6 +7,7 @@
 #include "ui/custom_template_builder.h"
 #include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
+#include "ui/performance.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/ui_text.h"
 
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -585,37 +587,69 @@ TEST_F(CustomTemplatePage, DrawingToolsAddObjectsInsideTheDomain)
 
 namespace {
 
-TEST_F(CustomTemplatePage, EditTemplateTakesTheSavedBuilderTemplateOnly)
+TEST_F(CustomTemplatePage, ScreenMetricLogWritesOneLinePerPassOfTheEventLoop)
+{
+    {
+        PerformanceLogCapture off(false);
+        CustomTemplateDiagramWidget page(user_template());
+        page.view->set_instance_debug_context("diagram-x", "X", "created");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(off.lines().empty());
+        EXPECT_FALSE(page.view->_debug_metrics_scheduled);
+    }
+    PerformanceLogCapture capture(true);
+    CustomTemplatePageOptions options;
+    options.diagram = custom_template_diagram(user_template());
+    options.diagram->figure_width = 12.0;
+    options.diagram->figure_height = 9.2;
+    CustomTemplateDiagramWidget page(user_template(), options);
+    // Set right after construction: the one line already carries the new context.
+    page.view->set_instance_debug_context("diagram-1", "Bob's field", "restored");
+    page.view->redraw();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(capture.lines().size(), 1u);
+    const QString line = capture.lines().front();
+    EXPECT_TRUE(line.contains("custom_xy_screen_metrics: 0.000 ms instance_id=diagram-1 "
+                              "instance_name=\"Bob's field\" origin=restored historical_canvas=0 "
+                              "figure_cm=12x9.2 canvas_aspect=1.30435 "))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains("marker_model=missing marker_px=missing")) << line.toStdString();
+    EXPECT_TRUE(line.contains("bottom_axis=model=")) << line.toStdString();
+    EXPECT_TRUE(line.contains(QRegularExpression("extended_canvas=\\([0-9.]+, [0-9.]+, [0-9.]+, [0-9.]+\\) ")))
+        << line.toStdString();
+
+    page.set_samples({xy_sample("s1", 5.0, 10.0)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(capture.lines().size(), 2u);
+    EXPECT_TRUE(capture.lines().back().contains(QRegularExpression("marker_px=[0-9]+x[0-9]+ "))) << capture.lines().back().toStdString();
+}
+
+TEST_F(CustomTemplatePage, EditTemplateLeavesThePageToReloadTemplate)
 {
     QTemporaryDir dir;
     CustomTemplatePageOptions options;
     options.template_file_path = save_template(dir.filePath("t.varonite_template"), user_template());
     CustomTemplateDiagramWidget page(load_template(*options.template_file_path), options);
     const CustomDiagramTemplate before = page.diagram_template;
+    QStringList informations;
+    kit_dialogs().information = [&informations](QWidget*, const QString& text) { informations << text; };
 
-    // Drawing in the builder and closing it without saving leaves the page alone.
+    // The builder edits a copy and saves it; the page keeps its own template (and any
+    // unsaved edits of its own) until the user reloads.
     page.builder_runner = [](CustomTemplateBuilderDialog& builder) {
-        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Draft"), true}; };
-        builder._set_geometry_tool("text");
-        builder._handle_geometry_click(300, 200);
-        builder._template_path.reset();
+        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Saved"), true}; };
+        builder.add_text_annotation("Saved", 3, 5);
+        ASSERT_TRUE(builder._save_template_to_path(*builder._template_path));
     };
     page.edit_template();
     EXPECT_EQ(page.diagram_template, before);
     EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 1u);
-
-    page.builder_runner = [](CustomTemplateBuilderDialog& builder) {
-        builder.text_prompt = [](QWidget*) { return std::pair{QStringLiteral("Saved"), true}; };
-        builder._set_geometry_tool("text");
-        builder._handle_geometry_click(300, 200);
-        ASSERT_TRUE(builder.save_template_to(*builder._template_path));
-    };
-    QSignalSpy stored(&page, &CustomTemplateDiagramWidget::persistent_state_changed);
-    page.edit_template();
+    EXPECT_EQ(informations.value(1),
+              "Template editing finished. Use Reload template to update this open custom diagram after saving.");
+    page.reload_template();
     EXPECT_EQ(page.diagram_template.template_geometry->texts.size(), 2u);
     EXPECT_EQ(page.diagram_template.id, before.id);
-    EXPECT_EQ(page.view->diagram_template, page.diagram_template);
-    EXPECT_EQ(stored.size(), 1);
+    reset_kit_dialogs();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "core/sample_filters.h"
 #include "core/views.h"
 #include "custom_templates/official_catalog.h"
+#include "custom_templates/template_file.h"
+#include "ui/custom_template_graphics_view.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
@@ -23,6 +25,8 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QStackedWidget>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -614,4 +618,56 @@ TEST(DiagramWorkspace, ViewPagesAndOwnFiltersAreMarkedOnTheirTabsWherever)
     afm->config["useLocalSampleFilter"] = false;
     window->refresh_diagram_tab_view_markers();
     EXPECT_FALSE(tabs->tabText(afm_index).endsWith(QStringLiteral(" [F]")));
+}
+
+TEST(DiagramWorkspace, OpenCustomTemplateAddsAnEditablePageOrReportsTheFile)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CustomDiagramTemplate made = CustomDiagramTemplate::create({.name = QStringLiteral("Mine")});
+    made.x_axis = CustomAxisCalibration::from_points(
+        {.label = "X", .variable = "SiO2", .min_value = 0, .max_value = 10, .origin_scene_point = {100, 400},
+         .end_scene_point = {500, 400}});
+    made.y_axis = CustomAxisCalibration::from_points(
+        {.label = "Y", .variable = "K2O", .min_value = 0, .max_value = 5, .origin_scene_point = {100, 400},
+         .end_scene_point = {100, 100}});
+    const QString path = save_template(dir.filePath("mine.varonite_template"), made);
+    QFile broken(dir.filePath("broken.varonite_template"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"format\": 1");
+    broken.close();
+
+    QStringList answers = {QString(), broken.fileName(), dir.path(), path, path};
+    kit_dialogs().open_file = [&answers](const OpenFileRequest& request) {
+        EXPECT_EQ(request.caption, "Open custom template");
+        return answers.takeFirst();
+    };
+    const int before = window->diagram_tabs->count();
+    window->open_custom_template_diagram();  // cancelled: nothing
+    window->open_custom_template_diagram();  // damaged file
+    window->open_custom_template_diagram();  // a folder is not read
+    EXPECT_EQ(window->diagram_tabs->count(), before);
+    ASSERT_EQ(boxes.plain_warnings.size(), 2);
+    for (const QString& warning : boxes.plain_warnings) EXPECT_TRUE(warning.startsWith("No se pudo abrir la plantilla:\n"));
+
+    window->open_custom_template_diagram();
+    window->open_custom_template_diagram();  // the same file twice: two pages
+    ASSERT_EQ(window->custom_template_widgets.size(), 2);
+    auto* page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_widgets.last());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(window->diagram_tabs->currentWidget(), page);
+    EXPECT_EQ(page->template_file_path, path);
+    EXPECT_FALSE(page->is_official_template);
+    const DiagramInstancePtr first = window->custom_template_instances.value(window->custom_template_widgets.first());
+    const DiagramInstancePtr second = window->custom_template_instances.value(page);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->id, second->id);
+    EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)), "Custom: Mine");
+
+    Q_EMIT page->close_requested(page);
+    EXPECT_EQ(window->custom_template_widgets.size(), 1);
+    EXPECT_EQ(window->diagram_tabs->count(), before + 1);
 }
