@@ -169,38 +169,52 @@ TEST(SimplePdfWriter, StrokeSettings)
 
 TEST(SimplePdfDrawing, LinesAndPolylines)
 {
+    // Plain fields rather than the options record itself: GCC 12 warns about its
+    // optional colour when a table of them is built.
     struct Case {
         const char* name;
         PdfPointList points;
-        PdfPolylineOptions options;
+        double opacity;
+        double head;
+        const char* color;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"empty", {}, {.opacity = 0.3}, {}},
-        {"one point", {{1, 2}}, {.opacity = 0.3}, {}},
-        {"plain", {{100, 700}, {150, 700}, {200, 650}}, {}, {"100 700 m 150 700 l 200 650 l S"}},
+        {"empty", {}, 0.3, 0.0, nullptr, {}},
+        {"one point", {{1, 2}}, 0.3, 0.0, nullptr, {}},
+        {"plain", {{100, 700}, {150, 700}, {200, 650}}, 1.0, 0.0, nullptr, {"100 700 m 150 700 l 200 650 l S"}},
         // The head is filled at the polyline's opacity, so the state carries it for fills too.
         {"translucent arrow",
          {{100, 400}, {200, 400}},
-         {.opacity = 0.5, .arrow_head_size = 10.0, .color = QStringLiteral("#dc2626")},
+         0.5,
+         10.0,
+         "#dc2626",
          {"q /GS1 gs", "100 400 m 200 400 l S", "0.862745 0.14902 0.14902 rg", "200 400 m 190 404.2 l 190 395.8 l h f",
           "Q"}},
         {"minimum head",
          {{100, 400}, {200, 400}},
-         {.arrow_head_size = 1.0, .color = QStringLiteral("#000000")},
+         1.0,
+         1.0,
+         "#000000",
          {"100 400 m 200 400 l S", "0 0 0 rg", "200 400 m 198 400.84 l 198 399.16 l h f"}},
         {"repeated last point",
          {{100, 400}, {200, 400}, {200, 400}},
-         {.arrow_head_size = 8.0, .color = QStringLiteral("#000000")},
+         1.0,
+         8.0,
+         "#000000",
          {"100 400 m 200 400 l 200 400 l S", "0 0 0 rg", "200 400 m 192 403.36 l 192 396.64 l h f"}},
-        {"coinciding points", {{5, 5}, {5, 5}}, {.arrow_head_size = 8.0, .color = QStringLiteral("#000000")}, {"5 5 m 5 5 l S"}},
-        {"no colour", {{0, 0}, {10, 0}}, {.arrow_head_size = 8.0}, {"0 0 m 10 0 l S"}},
-        {"no head at size 0", {{0, 0}, {10, 0}}, {.color = QStringLiteral("#000000")}, {"0 0 m 10 0 l S"}},
-        {"translucent shaft only", {{0, 0}, {10, 0}}, {.opacity = 0.5}, {"q /GS1 gs", "0 0 m 10 0 l S", "Q"}},
+        {"coinciding points", {{5, 5}, {5, 5}}, 1.0, 8.0, "#000000", {"5 5 m 5 5 l S"}},
+        {"no colour", {{0, 0}, {10, 0}}, 1.0, 8.0, nullptr, {"0 0 m 10 0 l S"}},
+        {"no head at size 0", {{0, 0}, {10, 0}}, 1.0, 0.0, "#000000", {"0 0 m 10 0 l S"}},
+        {"translucent shaft only", {{0, 0}, {10, 0}}, 0.5, 0.0, nullptr, {"q /GS1 gs", "0 0 m 10 0 l S", "Q"}},
     };
     for (const auto& c : cases) {
+        PdfPolylineOptions options;
+        options.opacity = c.opacity;
+        options.arrow_head_size = c.head;
+        if (c.color) options.color = QString::fromLatin1(c.color);
         SimplePdf pdf(300, 800);
-        pdf.polyline(c.points, c.options);
+        pdf.polyline(c.points, options);
         EXPECT_EQ(entries_after_preamble(pdf), c.expected) << c.name;
     }
 
