@@ -4,7 +4,7 @@
 
 #include "app/main_window.h"
 
-#include "app/flag_guard.h"
+#include "core/flag_guard.h"
 
 #include "app/diagram_pages.h"
 #include "app/sample_table_state.h"

@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
 
@@ -39,18 +42,6 @@ std::vector<SamplePtr> afm_samples(int count)
         samples.push_back(make_sample(std::move(s)));
     }
     return samples;
-}
-
-// One application for every benchmark of this file; widgets need a QApplication.
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 Diagram bench_diagram()

@@ -22,4 +22,11 @@ inline QApplication& bench_application()
     return *app;
 }
 
+// For benchmarks that skip themselves when no widget application can be made.
+inline bool ensure_application()
+{
+    bench_application();
+    return true;
+}
+
 }  // namespace varonite::bench

@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "ui/custom_template_builder.h"
@@ -13,19 +15,9 @@
 #include <memory>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
-
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // A traced 1200 x 900 guide (data equal to scene units) holding 1,000 objects: 250 each of
 // polygons, plain lines, Bézier curves and texts, with a Bézier curve selected so its

@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
@@ -15,20 +17,9 @@
 #include <memory>
 
 using namespace varonite;
+using varonite::bench::bench_application;
 
 namespace {
-
-QApplication& bench_application()
-{
-    static int argc = 1;
-    static char name[] = "varonite_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: shown windows leave input devices whose teardown after a
-    // static application's destructor crashes at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // A TAS-sized record: 10,000 sample markers, the field boundaries, field labels, the
 // axis titles and a legend, drawn the way the diagram views draw them.

@@ -1,6 +1,8 @@
 // The filter catalogue's live preview, the Views panel, the search dialog's hit list
 // and the column conditions dialog. Run with QT_QPA_PLATFORM=offscreen.
 
+#include "bench_application.h"
+
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
@@ -14,19 +16,9 @@
 #include <benchmark/benchmark.h>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
-
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 std::vector<SamplePtr> make_samples(int count)
 {

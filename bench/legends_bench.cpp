@@ -1,5 +1,7 @@
 // Legend category table, legend baseline and style bar on large projects.
 
+#include "bench_application.h"
+
 #include "app/main_window.h"
 #include "core/legend_operations.h"
 #include "core/project.h"
@@ -18,19 +20,9 @@
 #include <memory>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
-
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // `count` samples spread over `categories` lithologies and groups, with TAS oxides.
 DatasetPtr samples_dataset(int count, int categories)

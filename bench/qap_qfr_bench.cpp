@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
 
@@ -124,18 +127,6 @@ void BM_qfr_pdf_10000_samples(benchmark::State& state)
 BENCHMARK(BM_qfr_pdf_10000_samples)->Unit(benchmark::kMillisecond);
 
 // ---- Views ----------------------------------------------------------------------------
-
-// One application for every view benchmark of this file; widgets need a QApplication.
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // A page of either kind with its samples in a window-sized view.
 template <typename Page>

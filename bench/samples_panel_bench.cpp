@@ -2,6 +2,8 @@
 // (after a diagram pick or a reload) and switching the sheet shown in split mode.
 // Target: each under 100 ms.
 
+#include "bench_application.h"
+
 #include "app/main_window.h"
 #include "core/project.h"
 #include "core/user_settings.h"
@@ -15,20 +17,9 @@
 #include <memory>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
-
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // A window whose project holds `sheets` datasets sharing 10,000 samples.
 std::unique_ptr<VaroniteMainWindow> make_window(int sheets)

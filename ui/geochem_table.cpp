@@ -1,4 +1,5 @@
 #include "ui/geochem_table.h"
+#include "core/flag_guard.h"
 
 #include "core/interface_text.h"
 #include "core/legend_classification.h"
@@ -151,17 +152,6 @@ QList<int> all_rows(int count)
     for (int r = 0; r < count; ++r) rows.append(r);
     return rows;
 }
-
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag) { _flag = true; }
-    ~FlagGuard() { _flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-};
 
 }  // namespace
 

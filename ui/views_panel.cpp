@@ -1,4 +1,5 @@
 #include "ui/views_panel.h"
+#include "core/flag_guard.h"
 
 #include "core/errors.h"
 #include "core/interface_text.h"
@@ -23,18 +24,6 @@ namespace varonite {
 namespace {
 
 const QString kPrompt = QStringLiteral("Select a saved view to resolve its current samples.");
-
-// Resets a flag on every way out of a scope, failures included.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag) { _flag = true; }
-    ~FlagGuard() { _flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-};
 
 QString error_text(const std::exception& error)
 {

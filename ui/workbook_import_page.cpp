@@ -1,4 +1,5 @@
 #include "ui/workbook_import_page.h"
+#include "core/flag_guard.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -106,18 +107,6 @@ std::set<std::int64_t> active_positions_of(const std::optional<ImportRecipe>& re
         if (!field.ignored) active.insert(field.source_position);
     return active;
 }
-
-// Resets a flag on every exit, failure included.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag) { _flag = true; }
-    ~FlagGuard() { _flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-};
 
 }  // namespace
 
