@@ -15,6 +15,7 @@
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/geochem_table.h"
+#include "ui/flow_layout.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/i18n.h"
@@ -316,7 +317,8 @@ void VaroniteMainWindow::_build_table_controls()
     table_controls_bar_widget = new QWidget();
     table_controls_bar_widget->setObjectName(QStringLiteral("sampleTableControlsBar"));
     table_controls_bar_widget->setAutoFillBackground(true);
-    auto* table_options = new QHBoxLayout(table_controls_bar_widget);
+    // The bar wraps in a narrow window rather than cutting the texts of its check boxes.
+    auto* table_options = new FlowLayout(table_controls_bar_widget);
     table_options->setContentsMargins(0, 0, 0, 4);
     const QList<QWidget*> controls = {sync_table_columns_check,    show_normalized_table_values_check,
                                       show_only_plotted_samples_check, apply_table_filters_to_plotted_check,
@@ -325,7 +327,6 @@ void VaroniteMainWindow::_build_table_controls()
                                       hide_samples_panel_check};
     for (QWidget* control : controls)
         table_options->addWidget(control);
-    table_options->addStretch(1);
 }
 
 void VaroniteMainWindow::_build_style_bar_and_panels()
@@ -363,7 +364,7 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
     sample_style_bar_widget = new QWidget();
     sample_style_bar_widget->setObjectName(QStringLiteral("sampleStyleBar"));
     sample_style_bar_widget->setAutoFillBackground(true);
-    auto* style_bar = new QHBoxLayout(sample_style_bar_widget);
+    auto* style_bar = new FlowLayout(sample_style_bar_widget);
     style_bar->setContentsMargins(0, 0, 0, 4);
     style_bar->addWidget(new QLabel(QStringLiteral("Color")));
     style_bar->addWidget(marker_color_combo);
@@ -373,7 +374,6 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
     style_bar->addWidget(hide_point_symbol_check);
     style_bar->addWidget(apply_style_button);
     style_bar->addWidget(global_filter_group);
-    style_bar->addStretch(1);
 
     restore_selected_samples_button = new QPushButton(QStringLiteral("Restaurar seleccionadas"));
     restore_selected_samples_button->setToolTip(
