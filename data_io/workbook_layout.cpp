@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace varonite {
@@ -45,6 +46,8 @@ public:
 };
 
 namespace {
+
+bool has_alias_key(QStringView part);
 
 const QString ROWS = QStringLiteral("samples_by_rows");
 const QString COLUMNS = QStringLiteral("samples_by_columns");
@@ -166,66 +169,98 @@ struct LineList {
     std::vector<LineContent> lines;
 };
 
-LineList lines_of(const std::vector<ContentCell>& cells, bool by_rows)
+// The lines of one orientation from the content cells taken in `order` (line, then
+// field, ascending): one pass, no copy of the cells.
+template <class Order>
+LineList lines_in_order(const std::vector<ContentCell>& cells, bool by_rows, std::size_t count, Order&& order)
 {
-    struct Entry {
-        std::int64_t axis;
-        std::int64_t field;
-        bool numeric;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(cells.size());
-    for (const ContentCell& c : cells)
-        entries.push_back(by_rows ? Entry{c.row, c.column, c.numeric} : Entry{c.column, c.row, c.numeric});
-    auto less = [](const Entry& a, const Entry& b) { return a.axis != b.axis ? a.axis < b.axis : a.field < b.field; };
-    if (!std::is_sorted(entries.begin(), entries.end(), less)) {
-        std::int64_t max_axis = 0, max_field = 0, min_position = 0;
-        for (const Entry& e : entries) {
-            max_axis = std::max(max_axis, e.axis);
-            max_field = std::max(max_field, e.field);
-            min_position = std::min({min_position, e.axis, e.field});
-        }
-        // Worksheet positions are small integers: two stable counting passes (field, then
-        // line) order two million cells far faster than a comparison sort.
-        const std::int64_t bound = MAX_WORKSHEET_ROWS + 1;
-        if (min_position >= 0 && max_axis <= bound && max_field <= bound) {
-            std::vector<Entry> buffer(entries.size());
-            auto pass = [&](auto key, std::int64_t max_key) {
-                std::vector<std::size_t> start(static_cast<std::size_t>(max_key) + 2, 0);
-                for (const Entry& e : entries) ++start[static_cast<std::size_t>(key(e)) + 1];
-                for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-                for (const Entry& e : entries) buffer[start[static_cast<std::size_t>(key(e))]++] = e;
-                entries.swap(buffer);
-            };
-            pass([](const Entry& e) { return e.field; }, max_field);
-            pass([](const Entry& e) { return e.axis; }, max_axis);
-        } else {
-            std::sort(entries.begin(), entries.end(), less);
-        }
-    }
     LineList out;
     std::vector<LineContent>& lines = out.lines;
     std::vector<std::int64_t>& store = out.field_store;
-    store.reserve(entries.size());
+    store.reserve(count);
+    // Counted first, so that a sheet of a million short lines grows no list by doubling.
+    std::size_t line_count = 0;
+    std::int64_t previous_axis = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ContentCell& c = cells[order(i)];
+        const std::int64_t axis = by_rows ? c.row : c.column;
+        if (i == 0 || axis != previous_axis) ++line_count;
+        previous_axis = axis;
+    }
+    lines.reserve(line_count);
     std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (lines.empty() || lines.back().axis != e.axis) {
-            lines.push_back(LineContent{e.axis, {}, 0, 0});
+    starts.reserve(line_count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ContentCell& c = cells[order(i)];
+        const std::int64_t axis = by_rows ? c.row : c.column;
+        const std::int64_t field = by_rows ? c.column : c.row;
+        if (lines.empty() || lines.back().axis != axis) {
+            lines.push_back(LineContent{axis, {}, 0, 0});
             starts.push_back(store.size());
         }
         LineContent& line = lines.back();
         // A position stored twice counts once, as the grid's position lookup sees it.
-        if (store.size() > starts.back() && store.back() == e.field) continue;
-        store.push_back(e.field);
+        if (store.size() > starts.back() && store.back() == field) continue;
+        store.push_back(field);
         ++line.populated;
-        if (e.numeric) ++line.numeric;
+        if (c.numeric) ++line.numeric;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t end = i + 1 < lines.size() ? starts[i + 1] : store.size();
         lines[i].fields = std::span<const std::int64_t>(store.data() + starts[i], end - starts[i]);
     }
     return out;
+}
+
+LineList lines_of(const std::vector<ContentCell>& cells, bool by_rows)
+{
+    auto key = [by_rows](const ContentCell& c, bool line_first) {
+        const bool row_first = by_rows == line_first;
+        return row_first ? std::pair(c.row, c.column) : std::pair(c.column, c.row);
+    };
+    auto sorted_by = [&](bool line_first) {
+        return std::is_sorted(cells.begin(), cells.end(), [&](const ContentCell& a, const ContentCell& b) {
+            return key(a, line_first) < key(b, line_first);
+        });
+    };
+    if (sorted_by(true)) return lines_in_order(cells, by_rows, cells.size(), [](std::size_t i) { return i; });
+
+    std::int64_t max_axis = 0, max_field = 0, min_position = 0;
+    for (const ContentCell& c : cells) {
+        max_axis = std::max(max_axis, by_rows ? c.row : c.column);
+        max_field = std::max(max_field, by_rows ? c.column : c.row);
+        min_position = std::min({min_position, c.row, c.column});
+    }
+    // Worksheet positions are small integers: stable counting passes over indices order
+    // two million cells far faster than a comparison sort, and cells the readers
+    // stored row by row need only the pass by line.
+    const std::int64_t bound = MAX_WORKSHEET_ROWS + 1;
+    const bool countable = min_position >= 0 && max_axis <= bound && max_field <= bound
+                           && cells.size() < std::numeric_limits<std::uint32_t>::max();
+    if (!countable) {
+        std::vector<std::size_t> order(cells.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return key(cells[a], true) < key(cells[b], true); });
+        return lines_in_order(cells, by_rows, order.size(), [&](std::size_t i) { return order[i]; });
+    }
+    std::vector<std::uint32_t> order(cells.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t> buffer(cells.size());
+    auto pass = [&](bool by_line, std::int64_t max_key) {
+        auto key_of = [&](std::uint32_t i) {
+            const ContentCell& c = cells[i];
+            return static_cast<std::size_t>(by_line == by_rows ? c.row : c.column);
+        };
+        std::vector<std::size_t> start(static_cast<std::size_t>(max_key) + 2, 0);
+        for (std::uint32_t i : order) ++start[key_of(i) + 1];
+        for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (std::uint32_t i : order) buffer[start[key_of(i)]++] = i;
+        order.swap(buffer);
+    };
+    if (!sorted_by(false)) pass(false, max_field);
+    pass(true, max_axis);
+    return lines_in_order(cells, by_rows, order.size(), [&](std::size_t i) { return order[i]; });
 }
 
 struct OrientationArguments {
@@ -332,9 +367,16 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         for (std::size_t i = 0; i < all_fields.size(); ++i) {
             const WorkbookCell* cell = header_cells[k][i];
             if (cell == nullptr) continue;
-            if (const std::optional<bool> blank = unknown_header_value(observable_value_of(*cell))) {
+            const WorkbookScalar& value = observable_value_of(*cell);
+            if (const std::optional<bool> blank = unknown_header_value(value)) {
                 if (!*blank) flags[i] = kNonblank;
                 continue;
+            }
+            // A text shown as it stands: most such texts (sample names) have no alias
+            // key and are settled without making their trimmed copy.
+            if (const QString* shown = std::get_if<QString>(&value); shown && !is_blank(*shown)) {
+                flags[i] = kNonblank;
+                if (!has_alias_key(*shown)) continue;
             }
             const QString text = _header_text(_resolved_header_value(sheet, cell));
             if (text.isEmpty()) continue;
@@ -442,12 +484,15 @@ LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 
 }  // namespace
 
-ColumnMap _detect_header(const QString& part)
+namespace {
+
+// Whether the key of a header text is the key of some alias spelling. The detector
+// matches whole keys, so a text whose key is none recognises nothing. Sample names used
+// as header texts (a sheet of samples in columns) are millions of such texts, so the
+// key of an ASCII text is built on the stack and looked up without making a string.
+// White space is no letter or digit: a text and its trimmed form have one key.
+bool has_alias_key(QStringView part)
 {
-    // The detector matches whole keys, so a header whose key is no alias spelling of any
-    // table recognises nothing: skip the detector for it. Sample names used as header
-    // texts (a sheet of samples in columns) are millions of such texts, so the key of
-    // an ASCII text is built on the stack and looked up without making a string.
     const std::vector<QString>& keys = _alias_keys();
     QVarLengthArray<QChar, 64> key;
     bool ascii = true;
@@ -461,11 +506,18 @@ ColumnMap _detect_header(const QString& part)
         if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key.append(c);
         else if (u >= u'A' && u <= u'Z') key.append(QChar(u + 32));
     }
-    const QString normalized = ascii ? QString() : normalize_column(part);
+    const QString normalized = ascii ? QString() : normalize_column(part.toString());
     const QStringView wanted = ascii ? QStringView(key.constData(), key.size()) : QStringView(normalized);
     const auto it = std::lower_bound(keys.begin(), keys.end(), wanted,
                                      [](const QString& a, QStringView b) { return QStringView(a) < b; });
-    if (it == keys.end() || QStringView(*it) != wanted) return {};
+    return it != keys.end() && QStringView(*it) == wanted;
+}
+
+}  // namespace
+
+ColumnMap _detect_header(const QString& part)
+{
+    if (!has_alias_key(part)) return {};
     return detect_columns(QStringList{part});
 }
 
