@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 
 namespace varonite {
 
@@ -493,7 +495,14 @@ namespace {
 // White space is no letter or digit: a text and its trimmed form have one key.
 bool has_alias_key(QStringView part)
 {
-    const std::vector<QString>& keys = _alias_keys();
+    // The keys as views of the sorted list, which lives as long as the program.
+    static const std::unordered_set<std::u16string_view> keys = [] {
+        std::unordered_set<std::u16string_view> views;
+        for (const QString& key : _alias_keys())
+            views.insert(std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()),
+                                             static_cast<std::size_t>(key.size())));
+        return views;
+    }();
     QVarLengthArray<QChar, 64> key;
     bool ascii = true;
     for (QChar c : part) {
@@ -508,9 +517,7 @@ bool has_alias_key(QStringView part)
     }
     const QString normalized = ascii ? QString() : normalize_column(part.toString());
     const QStringView wanted = ascii ? QStringView(key.constData(), key.size()) : QStringView(normalized);
-    const auto it = std::lower_bound(keys.begin(), keys.end(), wanted,
-                                     [](const QString& a, QStringView b) { return QStringView(a) < b; });
-    return it != keys.end() && QStringView(*it) == wanted;
+    return keys.contains(std::u16string_view(wanted.utf16(), static_cast<std::size_t>(wanted.size())));
 }
 
 }  // namespace
