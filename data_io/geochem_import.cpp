@@ -1035,6 +1035,10 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
     std::vector<char> step_present(steps.size(), 0);
 
     UsedSampleNames used;
+    // Every row usually brings a name of its own: room for all of them at once spares
+    // rehashing both sets as they grow.
+    used.base_counts.reserve(static_cast<qsizetype>(row_count));
+    used.taken.reserve(static_cast<qsizetype>(row_count));
     const bool has_coordinates = !column_map.coordinates.empty();
     const QString coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
     std::int64_t data_index = 0;
@@ -1094,9 +1098,12 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
             }
         }
         if (identifier_number_stored) {
+            // Identifiers are mostly names: a text that starts with a letter is no finite
+            // number ("nan" and "inf" read as unusable too), so it skips the general road.
             const QString identifier_text = cell(row, identifier_column);
-            const double number = identifier_text.isEmpty() ? std::numeric_limits<double>::quiet_NaN()
-                                                            : parse_number(identifier_text);
+            const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
+                                      ? std::numeric_limits<double>::quiet_NaN()
+                                      : parse_number(identifier_text);
             step_values[identifier_step] = number;
             step_present[identifier_step] = !std::isnan(number);
         }
