@@ -41,7 +41,6 @@ public:
     }
 
     SheetGrid sheet;  // keeps the cells below alive
-    bool by_rows = true;
     std::int64_t axis_min = 0;
     std::vector<std::int32_t> field_index;  // field position -> index into each line of `cells`
     std::vector<std::vector<const WorkbookCell*>> cells;  // per header line from axis_min
@@ -387,7 +386,6 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         }
     }
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
-    source->by_rows = by_rows;
     source->axis_min = axis_min;
     source->field_index = std::move(field_index);
     source->cells = std::move(header_cells);
