@@ -170,6 +170,29 @@ QString wide_csv()
     return path;
 }
 
+// `rows` samples of 10 mixed columns: names, two text columns and seven analyses, 2 % of
+// the Rb values reported below a detection limit ("<0.01").
+QString mixed_csv(int rows)
+{
+    const QString path = bench_dir() + QStringLiteral("/mixed_%1.csv").arg(rows);
+    if (QFile::exists(path)) return path;
+    std::string text = "Sample,Unit,SiO2,TiO2,Al2O3,Na2O,K2O,Rb,Lithology,Sr\n";
+    for (int r = 1; r <= rows; ++r) {
+        text += "S-" + std::to_string(r) + ",Unit " + std::to_string(r % 40) + ",";
+        text += std::to_string(45 + r % 20) + "." + std::to_string(r % 10) + ",";
+        text += "0." + std::to_string(100 + r % 900) + ",";
+        text += std::to_string(12 + r % 7) + ".25," + std::to_string(2 + r % 3) + ".1,";
+        text += std::to_string(1 + r % 4) + ".75,";
+        text += (r % 50 == 0 ? std::string("<0.01") : std::to_string(10 + r % 200) + ".5");
+        text += r % 3 == 0 ? ",basalt," : ",\"andesite, porphyritic\",";
+        text += std::to_string(100 + r % 700) + "\n";
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
 void report_peak_memory(benchmark::State& state)
 {
     rusage usage{};
@@ -229,6 +252,24 @@ static void BM_CsvToDatasets100kx40(benchmark::State& state)
     report_peak_memory(state);
 }
 BENCHMARK(BM_CsvToDatasets100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A mixed CSV of 100,000 or 200,000 rows x 10 columns to datasets, the freeing of the
+// previous round left out of the timing.
+static void BM_CsvMixedToDatasets(benchmark::State& state)
+{
+    const QString path = mixed_csv(static_cast<int>(state.range(0)));
+    std::vector<Dataset> previous;
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = import_geochem_datasets(path);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        state.PauseTiming();
+        previous = std::move(datasets);
+        previous.clear();
+        state.ResumeTiming();
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_CsvMixedToDatasets)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The two halves of the CSV import apart: reading the text into header-keyed rows, and
 // building the dataset from rows already read (the rows are read once, outside the timing).

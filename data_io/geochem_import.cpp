@@ -12,6 +12,10 @@
 #include <QMutexLocker>
 #include <QStringDecoder>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -165,6 +169,65 @@ bool mentions_km(const QString& text)
     return false;
 }
 
+// A CSV file as one flat grid of the cells under the named columns, row after row.
+// A cell is a span of the file's UTF-8 bytes (or of `unescaped`, for a quoted cell
+// whose text is not one run of the file); no text is made until a reader asks for it,
+// so a number is read straight from the bytes.
+struct CsvGrid {
+    struct Cell {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;  // the top bit marks a span of `unescaped`
+    };
+    static constexpr std::uint32_t kUnescaped = 0x80000000u;
+    static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;  // offset of a cell past a short record
+
+    QStringList keys;
+    QByteArray bytes;  // the file without its byte order mark
+    std::string unescaped;
+    std::vector<Cell> cells;
+    std::size_t rows = 0;
+    QStringList warnings;
+
+    std::string_view view(const Cell& cell) const
+    {
+        if (cell.offset == kMissing) return {};
+        if (cell.size & kUnescaped) return std::string_view(unescaped).substr(cell.offset, cell.size & ~kUnescaped);
+        return std::string_view(bytes.constData() + cell.offset, cell.size);
+    }
+    std::string_view view(std::size_t index) const { return view(cells[index]); }
+    QString text(std::size_t index) const
+    {
+        const std::string_view v = view(index);
+        return v.empty() ? QString() : QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    }
+};
+
+// Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text. None
+// for anything else, which the general road then reads.
+std::optional<double> fast_plain_number_ascii(std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n == 0 || n > 40) return std::nullopt;
+    char buffer[48];
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')
+            buffer[i] = c;
+        else if (c == ',')
+            buffer[i] = '.';
+        else
+            return std::nullopt;
+    }
+    if (buffer[0] == '+') return std::nullopt;  // the general road handles signs and grammar
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != buffer + n) return std::nullopt;
+    // from_chars accepts "1." and ".5" as the general grammar does; "." alone fails above.
+    return value;
+}
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
 // The cells of a table by row and column position, read once: looking a cell up by
 // header text then costs one index instead of one hash per cell. Rows whose keys
 // differ from the first row's fall back to the map lookup of row_value. A table read
@@ -205,14 +268,23 @@ public:
         }
     }
 
-    // `cells` holds `row_count` rows of `keys.size()` cells; a null text stands for a
-    // missing cell.
-    // The table may hand the cells over to the samples (take) as it reads them last.
-    CellTable(const QStringList& keys, std::vector<QString>& cells, std::size_t row_count)
-        : _keys(keys), _grid(&cells), _row_count(row_count)
+    explicit CellTable(const CsvGrid& grid) : _keys(grid.keys), _csv(&grid), _row_count(grid.rows)
     {
-        for (qsizetype k = 0; k < keys.size(); ++k) _index.insert(keys[k], static_cast<int>(k));
-        _width = static_cast<int>(keys.size());
+        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
+        _width = static_cast<int>(_keys.size());
+    }
+
+    // The cell as a finite plain ASCII number when it is one (white space around it
+    // allowed), read from the file's bytes; none sends the caller to the text.
+    std::optional<double> plain_number(std::size_t row, int column) const
+    {
+        if (_csv == nullptr || column < 0) return std::nullopt;
+        std::string_view v = _csv->view(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column));
+        while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
+        while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
+        const std::optional<double> value = fast_plain_number_ascii(v);
+        if (!value || !std::isfinite(*value)) return std::nullopt;
+        return value;
     }
 
     std::size_t size() const { return _row_count; }
@@ -223,9 +295,9 @@ public:
 
     QString cell(std::size_t row, int column, const std::optional<QString>& header) const
     {
-        if (_grid != nullptr) {
+        if (_csv != nullptr) {
             if (column < 0) return {};
-            return trimmed((*_grid)[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
+            return trimmed(_csv->text(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)));
         }
         if (_aligned[row]) {
             if (column < 0) return {};
@@ -235,26 +307,23 @@ public:
         return row_value((*_rows)[row], header);
     }
 
-    // The cell as cell() reads it, for the last reading: a grid cell that needs no
-    // trimming moves out instead of being shared, and is empty afterwards.
-    QString take(std::size_t row, int column, const std::optional<QString>& header)
-    {
-        if (_grid == nullptr || column < 0) return cell(row, column, header);
-        QString& value = (*_grid)[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
-        QString text = trimmed(value);
-        if (text.constData() == value.constData() && text.size() == value.size()) {
-            text = std::move(value);
-            value = QString();
-        }
-        return text;
-    }
+    // The cell as cell() reads it, for the last reading.
+    QString take(std::size_t row, int column, const std::optional<QString>& header) { return cell(row, column, header); }
 
     // Whether "km" stands in the cell, read in place. Trimming cannot change the answer:
     // it removes only white space from the ends.
     bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
     {
-        if (column >= 0 && _grid != nullptr)
-            return mentions_km((*_grid)[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)]);
+        if (column >= 0 && _csv != nullptr) {
+            const std::string_view v =
+                _csv->view(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column));
+            // ASCII bytes are scanned in place; other text takes the full case folding.
+            if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                return mentions_km(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+            for (std::size_t i = 0; i + 1 < v.size(); ++i)
+                if ((v[i] | 0x20) == 'k' && (v[i + 1] | 0x20) == 'm') return true;
+            return false;
+        }
         if (column >= 0 && _aligned[row]) {
             const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
             return *value && mentions_km(**value);
@@ -266,7 +335,7 @@ private:
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
     const HeaderKeyedRows* _rows = nullptr;
     QStringList _keys;
-    std::vector<QString>* _grid = nullptr;  // outlives the table
+    const CsvGrid* _csv = nullptr;  // outlives the table
     std::size_t _row_count = 0;
     QHash<QString, int> _index;
     int _width = 0;
@@ -647,23 +716,12 @@ std::optional<double> fast_plain_number(const QString& text)
     const qsizetype n = text.size();
     if (n == 0 || n > 40) return std::nullopt;
     char buffer[48];
-    qsizetype k = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text[i].unicode();
-        if ((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'e' || u == u'E' || u == u'+')
-            buffer[k++] = static_cast<char>(u);
-        else if (u == u',')
-            buffer[k++] = '.';
-        else
-            return std::nullopt;
+        if (u >= 0x80) return std::nullopt;
+        buffer[i] = static_cast<char>(u);
     }
-    const char* first = buffer;
-    if (*first == '+') return std::nullopt;  // the general road handles signs and grammar
-    double value = 0.0;
-    auto [ptr, ec] = std::from_chars(first, buffer + k, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != buffer + k) return std::nullopt;
-    // from_chars accepts "1." and ".5" as the general grammar does; "." alone fails above.
-    return value;
+    return fast_plain_number_ascii(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -977,6 +1035,10 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
     std::vector<char> step_present(steps.size(), 0);
 
     UsedSampleNames used;
+    // Every row usually brings a name of its own: room for all of them at once spares
+    // rehashing both sets as they grow.
+    used.base_counts.reserve(static_cast<qsizetype>(row_count));
+    used.taken.reserve(static_cast<qsizetype>(row_count));
     const bool has_coordinates = !column_map.coordinates.empty();
     const QString coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
     std::int64_t data_index = 0;
@@ -1009,6 +1071,15 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
         auto extra_at = [&](int slot) -> QString& { return (sample->extra_values.begin() + slot)->second; };
         for (std::size_t c = 0; c < chemistry_columns.size(); ++c) {
             const ChemistryColumn& chemistry = chemistry_columns[c];
+            // A plain number under its canonical name keeps no text: read it in place.
+            if (chemistry.extra_slot < 0) {
+                if (const std::optional<double> number = table.plain_number(row, chemistry.index)) {
+                    bump(populated, chemistry.canonical);
+                    step_values[c] = *number;
+                    step_present[c] = 1;
+                    continue;
+                }
+            }
             const QString raw = table.cell(row, chemistry.index, chemistry.column);
             if (!raw.isEmpty()) bump(populated, chemistry.canonical);
             auto [value, record] = parse_number_with_checked_censoring(raw, censoring);
@@ -1027,9 +1098,12 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
             }
         }
         if (identifier_number_stored) {
+            // Identifiers are mostly names: a text that starts with a letter is no finite
+            // number ("nan" and "inf" read as unusable too), so it skips the general road.
             const QString identifier_text = cell(row, identifier_column);
-            const double number = identifier_text.isEmpty() ? std::numeric_limits<double>::quiet_NaN()
-                                                            : parse_number(identifier_text);
+            const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
+                                      ? std::numeric_limits<double>::quiet_NaN()
+                                      : parse_number(identifier_text);
             step_values[identifier_step] = number;
             step_present[identifier_step] = !std::isnan(number);
         }
@@ -1189,15 +1263,6 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
 
 namespace {
 
-// A CSV file as one flat grid: the cells under the named columns, row after row, a
-// missing cell as null text. This is what read_csv_table holds without a map per row.
-struct CsvGrid {
-    QStringList keys;
-    std::vector<QString> cells;
-    std::size_t rows = 0;
-    QStringList warnings;
-};
-
 CsvGrid read_csv_grid(const QString& path);
 
 }  // namespace
@@ -1207,8 +1272,8 @@ std::vector<Dataset> import_geochem_datasets(const QString& path, const std::opt
     const QString suffix = path_suffix(path);
     const QString lower = suffix.toLower();
     if (lower == u".csv") {
-        CsvGrid grid = read_csv_grid(path);
-        CellTable cells(grid.keys, grid.cells, grid.rows);
+        const CsvGrid grid = read_csv_grid(path);
+        CellTable cells(grid);
         Dataset dataset = dataset_from_table(
             cells,
             {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
@@ -1382,57 +1447,80 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 
 // Hands each record to `on_record` as soon as it is read, so the table is never held
 // twice. Records end at LF, CR LF or CR outside quotes; a quoted field may hold them
-// and writes its quote character twice. A blank line gives an empty record.
-void parse_csv(const QString& text, const CsvDialect& dialect, const std::function<void(QStringList&)>& on_record)
+// and writes its quote character twice. A blank line gives an empty record. The text
+// is UTF-8: delimiters, quotes and line ends are ASCII, which no byte of a multi-byte
+// character can be, so the bytes are split as they are. A field is a span of `bytes`,
+// or of `unescaped` when its text is not one run of the file.
+template <class OnRecord>
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record)
 {
-    const qsizetype n = text.size();
-    const QChar* data = text.constData();
-    const QChar delimiter = dialect.delimiter;
-    const QChar quote = dialect.quote;
-    qsizetype i = 0;
-    QStringList record;  // one list for all records: clearing keeps its room
+    using Cell = CsvGrid::Cell;
+    const std::size_t n = static_cast<std::size_t>(bytes.size());
+    const char* data = bytes.constData();
+    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
+    const char quote = static_cast<char>(dialect.quote.unicode());
+    std::size_t i = 0;
+    std::vector<Cell> record;  // one list for all records: clearing keeps its room
+    auto run_end = [&](std::size_t from) {
+        while (from < n && data[from] != delimiter && data[from] != '\n' && data[from] != '\r') ++from;
+        return from;
+    };
     while (i < n) {
         record.clear();
-        if (data[i] == u'\n' || data[i] == u'\r') {  // blank line
-            i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
-            on_record(record);
+        if (data[i] == '\n' || data[i] == '\r') {  // blank line
+            i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+            on_record(std::as_const(record));
             continue;
         }
         for (;;) {
-            QString field;
+            Cell field;
             if (i < n && data[i] == quote) {
                 ++i;
-                for (;;) {
-                    const qsizetype start = i;
-                    while (i < n && data[i] != quote) ++i;
-                    field.append(data + start, i - start);
-                    if (i >= n) break;
-                    if (i + 1 < n && data[i + 1] == quote) {
-                        field.append(quote);
-                        i += 2;
-                        continue;
+                const std::size_t first = i;
+                while (i < n && data[i] != quote) ++i;
+                const bool closed_plainly = i < n && !(i + 1 < n && data[i + 1] == quote);
+                if (i >= n || (closed_plainly && (i + 1 >= n || data[i + 1] == delimiter || data[i + 1] == '\n'
+                                                  || data[i + 1] == '\r'))) {
+                    // One run between the quotes: the field is that span of the file.
+                    field = Cell{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(i - first)};
+                    if (i < n) ++i;  // closing quote
+                } else {
+                    const std::size_t start = unescaped.size();
+                    unescaped.append(data + first, i - first);
+                    for (;;) {
+                        if (i >= n) break;
+                        if (i + 1 < n && data[i + 1] == quote) {
+                            unescaped.push_back(quote);
+                            i += 2;
+                            const std::size_t from = i;
+                            while (i < n && data[i] != quote) ++i;
+                            unescaped.append(data + from, i - from);
+                            continue;
+                        }
+                        ++i;  // closing quote
+                        break;
                     }
-                    ++i;  // closing quote
-                    break;
+                    // Text after the closing quote belongs to the same field.
+                    const std::size_t from = i;
+                    i = run_end(i);
+                    unescaped.append(data + from, i - from);
+                    field = Cell{static_cast<std::uint32_t>(start),
+                                 static_cast<std::uint32_t>(unescaped.size() - start) | CsvGrid::kUnescaped};
                 }
-                // Text after the closing quote belongs to the same field.
-                const qsizetype start = i;
-                while (i < n && data[i] != delimiter && data[i] != u'\n' && data[i] != u'\r') ++i;
-                field.append(data + start, i - start);
             } else {
-                const qsizetype start = i;
-                while (i < n && data[i] != delimiter && data[i] != u'\n' && data[i] != u'\r') ++i;
-                field = QString(data + start, i - start);
+                const std::size_t start = i;
+                i = run_end(i);
+                field = Cell{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
             }
-            record.append(std::move(field));
+            record.push_back(field);
             if (i < n && data[i] == delimiter) {
                 ++i;
                 continue;
             }
             break;
         }
-        if (i < n) i += (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ? 2 : 1;
-        on_record(record);
+        if (i < n) i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+        on_record(std::as_const(record));
     }
 }
 
@@ -1463,47 +1551,100 @@ QString encoding_hint(const QByteArray& bytes)
                           "\"CSV UTF-8\" and import that file.");
 }
 
-// The file as text, without a leading byte order mark, and its delimiter.
-std::pair<QString, CsvDialect> read_csv_text(const QString& path)
+// A CSV file may not be larger than this: cells keep 31-bit offsets into it.
+constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
+
+// The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
+// delimiter.
+std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
 {
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
                       + QStringLiteral(": it is a folder, not a file. Choose the CSV file itself."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
-    QString text;
-    {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder(bytes);
-        if (decoder.hasError())
+    if (file.size() > CSV_MAX_BYTES)
+        throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
+                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.size() > CSV_MAX_BYTES)
+        throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
+                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
+    // ASCII needs no decoding; any other text is run through the decoder piece by
+    // piece, only to learn whether it is valid UTF-8.
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype first_wide = 0;
+    while (first_wide < size && static_cast<unsigned char>(data[first_wide]) < 0x80) ++first_wide;
+    if (first_wide < size) {
+        // Pieces end where a character starts, so each is decoded on its own and only
+        // the last can end in a cut sequence.
+        std::vector<char16_t> scratch;
+        constexpr qsizetype kPiece = 1 << 16;
+        bool valid = true;
+        for (qsizetype at = 0; at < size && valid;) {
+            qsizetype end = std::min(at + kPiece, size);
+            for (int back = 0; back < 3 && end < size && end > at + 1
+                               && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80;
+                 ++back)
+                --end;
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QByteArrayView piece(data + at, end - at);
+            scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
+            decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
+            valid = !decoder.hasError();
+            at = end;
+        }
+        if (!valid)
             throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
                                     + QStringLiteral(" is not valid UTF-8 text.") + encoding_hint(bytes));
     }
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
 
     CsvDialect dialect;
-    if (std::optional<QChar> delimiter = detect_delimiter(text.left(65536))) dialect.delimiter = *delimiter;
-    return {std::move(text), dialect};
+    // The delimiter is judged on the first 65,536 characters, as read from the text.
+    const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
+    if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    return {std::move(bytes), dialect};
+}
+
+[[noreturn]] void throw_too_many_cells(const QString& path, std::int64_t cell_limit, std::int64_t columns)
+{
+    throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
+                            + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
+                                             "split it into smaller files and import those.")
+                                  .arg(grouped_count(cell_limit))
+                                  .arg(grouped_count(columns)));
+}
+
+QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
+{
+    std::string_view v = (cell.size & CsvGrid::kUnescaped)
+                             ? std::string_view(unescaped).substr(cell.offset, cell.size & ~CsvGrid::kUnescaped)
+                             : std::string_view(bytes.constData() + cell.offset, cell.size);
+    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
 
 CsvGrid read_csv_grid(const QString& path)
 {
-    auto [text, dialect] = read_csv_text(path);
     CsvGrid grid;
+    auto [bytes, dialect] = read_csv_bytes(path);
+    grid.bytes = std::move(bytes);
     // Stored cells cost at least their delimiter each, so the text bounds them; the
     // empty cells that pad short lines cost nothing in the text and have a budget.
     const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;
     std::int64_t cells_left = cell_limit;
     bool have_header = false;
     std::vector<qsizetype> positions;  // record position of each key
-    parse_csv(text, dialect, [&](QStringList& record) {
+    parse_csv(grid.bytes, dialect, grid.unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        const qsizetype record_size = static_cast<qsizetype>(record.size());
         if (!have_header) {
             have_header = true;
             QStringList trimmed_header;
-            for (const QString& h : record) trimmed_header.append(trim_text(h));
+            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(grid.bytes, grid.unescaped, h)));
             const QStringList header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
                 if (header[k].isEmpty()) continue;
@@ -1512,18 +1653,15 @@ CsvGrid read_csv_grid(const QString& path)
             }
             return;
         }
-        if (record.isEmpty()) return;  // blank line
+        if (record.empty()) return;  // blank line
         // Short records are padded to the header's width; the padding is what a
         // hostile file multiplies, so the cells held are bounded before they are made.
-        cells_left -= static_cast<std::int64_t>(
-            positions.end() - std::lower_bound(positions.begin(), positions.end(), record.size()));
-        if (cells_left < 0)
-            throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                                    + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
-                                                     "split it into smaller files and import those.")
-                                          .arg(grouped_count(cell_limit))
-                                          .arg(grouped_count(static_cast<std::int64_t>(positions.size()))));
-        for (qsizetype k : positions) grid.cells.push_back(k < record.size() ? std::move(record[k]) : QString());
+        cells_left -= static_cast<std::int64_t>(positions.end()
+                                                - std::lower_bound(positions.begin(), positions.end(), record_size));
+        if (cells_left < 0) throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
+        for (qsizetype k : positions)
+            grid.cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)]
+                                                 : CsvGrid::Cell{CsvGrid::kMissing, 0});
         ++grid.rows;
     });
     return grid;
@@ -1533,7 +1671,8 @@ CsvGrid read_csv_grid(const QString& path)
 
 ReadTable read_csv_table(const QString& path)
 {
-    auto [text, dialect] = read_csv_text(path);
+    auto [bytes, dialect] = read_csv_bytes(path);
+    std::string unescaped;
     ReadTable table;
     // Rows are maps that a growing vector would copy, not move: they are gathered in
     // a deque and moved once into a vector of the exact size (reserving by the line
@@ -1543,27 +1682,25 @@ ReadTable read_csv_table(const QString& path)
     std::int64_t cells_left = cell_limit;
     bool have_header = false;
     QStringList header;
-    parse_csv(text, dialect, [&](QStringList& record) {
+    parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        const qsizetype record_size = static_cast<qsizetype>(record.size());
         if (!have_header) {
             have_header = true;
             QStringList trimmed_header;
-            for (const QString& h : record) trimmed_header.append(trim_text(h));
+            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(bytes, unescaped, h)));
             header = unique_header_names(trimmed_header, table.warnings);
             return;
         }
-        if (record.isEmpty()) return;  // blank line
-        cells_left -= std::max<qsizetype>(header.size() - record.size(), 0);
-        if (cells_left < 0)
-            throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                                    + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
-                                                     "split it into smaller files and import those.")
-                                          .arg(grouped_count(cell_limit))
-                                          .arg(grouped_count(header.size())));
+        if (record.empty()) return;  // blank line
+        cells_left -= std::max<qsizetype>(header.size() - record_size, 0);
+        if (cells_left < 0) throw_too_many_cells(path, cell_limit, header.size());
         HeaderKeyedRow row;
         row.reserve(static_cast<std::size_t>(header.size()));
         for (qsizetype k = 0; k < header.size(); ++k) {
             if (header[k].isEmpty()) continue;
-            row.insert_or_assign(header[k], k < record.size() ? std::optional<QString>(std::move(record[k])) : std::nullopt);
+            row.insert_or_assign(header[k], k < record_size ? std::optional<QString>(cell_text(
+                                                                  bytes, unescaped, record[static_cast<std::size_t>(k)]))
+                                                            : std::nullopt);
         }
         gathered.push_back(std::move(row));
     });

@@ -7,14 +7,48 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 
 namespace varonite {
 
+class HeaderPartList::Source {
+public:
+    explicit Source(SheetGrid grid) : sheet(std::move(grid)) {}
+
+    // The header parts of the field at `position` over `depth` lines from `start`.
+    QStringList parts(std::int64_t position, std::int64_t start, std::int64_t depth) const
+    {
+        QStringList out;
+        if (position < 0 || position >= static_cast<std::int64_t>(field_index.size())) return out;
+        const std::int32_t index = field_index[static_cast<std::size_t>(position)];
+        if (index < 0) return out;
+        for (std::int64_t line = start; line < start + depth; ++line) {
+            const std::int64_t k = line - axis_min;
+            if (k < 0 || k >= static_cast<std::int64_t>(cells.size())) continue;
+            const WorkbookCell* cell = cells[static_cast<std::size_t>(k)][static_cast<std::size_t>(index)];
+            if (cell == nullptr) continue;
+            const QString text = _header_text(_resolved_header_value(sheet, cell));
+            if (!text.isEmpty() && !out.contains(text)) out.append(text);
+        }
+        return out;
+    }
+
+    SheetGrid sheet;  // keeps the cells below alive
+    std::int64_t axis_min = 0;
+    std::vector<std::int32_t> field_index;  // field position -> index into each line of `cells`
+    std::vector<std::vector<const WorkbookCell*>> cells;  // per header line from axis_min
+};
+
 namespace {
+
+bool has_alias_key(QStringView part);
 
 const QString ROWS = QStringLiteral("samples_by_rows");
 const QString COLUMNS = QStringLiteral("samples_by_columns");
@@ -35,7 +69,7 @@ Recognition recognize(const QString& part)
 // The parts are tried from the line nearest the data upwards; the first one the
 // detector recognises decides the field.
 template <class Recognise>
-std::pair<std::int64_t, bool> count_recognized(const std::vector<QStringList>& header_parts, Recognise&& recognise)
+std::pair<std::int64_t, bool> count_recognized(const HeaderPartList& header_parts, Recognise&& recognise)
 {
     std::int64_t recognized = 0;
     bool has_identifier = false;
@@ -77,6 +111,35 @@ const WorkbookScalar& observable_value_of(const WorkbookCell& cell)
     return effective;
 }
 
+// Whether the detector can know a header made of these letters: the text forms of
+// numbers, dates and times hold nothing but digits, "e" and punctuation, and the key
+// the detector looks up keeps letters and digits only.
+bool alias_key_of_number_text_exists()
+{
+    static const bool exists = [] {
+        for (const QString& key : _alias_keys())
+            if (std::all_of(key.begin(), key.end(), [](QChar c) { return c == u'e' || (c >= u'0' && c <= u'9'); }))
+                return true;
+        return false;
+    }();
+    return exists;
+}
+
+// For a header value that cannot be a header the detector knows, whether it is
+// blank; none for a value whose text must be read (texts, truth values, non-finite
+// numbers, and every value when some alias key could match a number's text).
+std::optional<bool> unknown_header_value(const WorkbookScalar& value)
+{
+    if (alias_key_of_number_text_exists()) return std::nullopt;
+    if (std::holds_alternative<std::int64_t>(value) || std::holds_alternative<QDate>(value)
+        || std::holds_alternative<WorkbookDateTime>(value) || std::holds_alternative<WorkbookTime>(value))
+        return false;
+    if (const double* d = std::get_if<double>(&value)) {
+        if (std::isfinite(*d)) return false;
+    }
+    return std::nullopt;
+}
+
 std::vector<ContentCell> content_cells(const SheetGrid& sheet)
 {
     std::vector<ContentCell> out;
@@ -107,66 +170,98 @@ struct LineList {
     std::vector<LineContent> lines;
 };
 
-LineList lines_of(const std::vector<ContentCell>& cells, bool by_rows)
+// The lines of one orientation from the content cells taken in `order` (line, then
+// field, ascending): one pass, no copy of the cells.
+template <class Order>
+LineList lines_in_order(const std::vector<ContentCell>& cells, bool by_rows, std::size_t count, Order&& order)
 {
-    struct Entry {
-        std::int64_t axis;
-        std::int64_t field;
-        bool numeric;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(cells.size());
-    for (const ContentCell& c : cells)
-        entries.push_back(by_rows ? Entry{c.row, c.column, c.numeric} : Entry{c.column, c.row, c.numeric});
-    auto less = [](const Entry& a, const Entry& b) { return a.axis != b.axis ? a.axis < b.axis : a.field < b.field; };
-    if (!std::is_sorted(entries.begin(), entries.end(), less)) {
-        std::int64_t max_axis = 0, max_field = 0, min_position = 0;
-        for (const Entry& e : entries) {
-            max_axis = std::max(max_axis, e.axis);
-            max_field = std::max(max_field, e.field);
-            min_position = std::min({min_position, e.axis, e.field});
-        }
-        // Worksheet positions are small integers: two stable counting passes (field, then
-        // line) order two million cells far faster than a comparison sort.
-        const std::int64_t bound = MAX_WORKSHEET_ROWS + 1;
-        if (min_position >= 0 && max_axis <= bound && max_field <= bound) {
-            std::vector<Entry> buffer(entries.size());
-            auto pass = [&](auto key, std::int64_t max_key) {
-                std::vector<std::size_t> start(static_cast<std::size_t>(max_key) + 2, 0);
-                for (const Entry& e : entries) ++start[static_cast<std::size_t>(key(e)) + 1];
-                for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-                for (const Entry& e : entries) buffer[start[static_cast<std::size_t>(key(e))]++] = e;
-                entries.swap(buffer);
-            };
-            pass([](const Entry& e) { return e.field; }, max_field);
-            pass([](const Entry& e) { return e.axis; }, max_axis);
-        } else {
-            std::sort(entries.begin(), entries.end(), less);
-        }
-    }
     LineList out;
     std::vector<LineContent>& lines = out.lines;
     std::vector<std::int64_t>& store = out.field_store;
-    store.reserve(entries.size());
+    store.reserve(count);
+    // Counted first, so that a sheet of a million short lines grows no list by doubling.
+    std::size_t line_count = 0;
+    std::int64_t previous_axis = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ContentCell& c = cells[order(i)];
+        const std::int64_t axis = by_rows ? c.row : c.column;
+        if (i == 0 || axis != previous_axis) ++line_count;
+        previous_axis = axis;
+    }
+    lines.reserve(line_count);
     std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (lines.empty() || lines.back().axis != e.axis) {
-            lines.push_back(LineContent{e.axis, {}, 0, 0});
+    starts.reserve(line_count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ContentCell& c = cells[order(i)];
+        const std::int64_t axis = by_rows ? c.row : c.column;
+        const std::int64_t field = by_rows ? c.column : c.row;
+        if (lines.empty() || lines.back().axis != axis) {
+            lines.push_back(LineContent{axis, {}, 0, 0});
             starts.push_back(store.size());
         }
         LineContent& line = lines.back();
         // A position stored twice counts once, as the grid's position lookup sees it.
-        if (store.size() > starts.back() && store.back() == e.field) continue;
-        store.push_back(e.field);
+        if (store.size() > starts.back() && store.back() == field) continue;
+        store.push_back(field);
         ++line.populated;
-        if (e.numeric) ++line.numeric;
+        if (c.numeric) ++line.numeric;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t end = i + 1 < lines.size() ? starts[i + 1] : store.size();
         lines[i].fields = std::span<const std::int64_t>(store.data() + starts[i], end - starts[i]);
     }
     return out;
+}
+
+LineList lines_of(const std::vector<ContentCell>& cells, bool by_rows)
+{
+    auto key = [by_rows](const ContentCell& c, bool line_first) {
+        const bool row_first = by_rows == line_first;
+        return row_first ? std::pair(c.row, c.column) : std::pair(c.column, c.row);
+    };
+    auto sorted_by = [&](bool line_first) {
+        return std::is_sorted(cells.begin(), cells.end(), [&](const ContentCell& a, const ContentCell& b) {
+            return key(a, line_first) < key(b, line_first);
+        });
+    };
+    if (sorted_by(true)) return lines_in_order(cells, by_rows, cells.size(), [](std::size_t i) { return i; });
+
+    std::int64_t max_axis = 0, max_field = 0, min_position = 0;
+    for (const ContentCell& c : cells) {
+        max_axis = std::max(max_axis, by_rows ? c.row : c.column);
+        max_field = std::max(max_field, by_rows ? c.column : c.row);
+        min_position = std::min({min_position, c.row, c.column});
+    }
+    // Worksheet positions are small integers: stable counting passes over indices order
+    // two million cells far faster than a comparison sort, and cells the readers
+    // stored row by row need only the pass by line.
+    const std::int64_t bound = MAX_WORKSHEET_ROWS + 1;
+    const bool countable = min_position >= 0 && max_axis <= bound && max_field <= bound
+                           && cells.size() < std::numeric_limits<std::uint32_t>::max();
+    if (!countable) {
+        std::vector<std::size_t> order(cells.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return key(cells[a], true) < key(cells[b], true); });
+        return lines_in_order(cells, by_rows, order.size(), [&](std::size_t i) { return order[i]; });
+    }
+    std::vector<std::uint32_t> order(cells.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t> buffer(cells.size());
+    auto pass = [&](bool by_line, std::int64_t max_key) {
+        auto key_of = [&](std::uint32_t i) {
+            const ContentCell& c = cells[i];
+            return static_cast<std::size_t>(by_line == by_rows ? c.row : c.column);
+        };
+        std::vector<std::size_t> start(static_cast<std::size_t>(max_key) + 2, 0);
+        for (std::uint32_t i : order) ++start[key_of(i) + 1];
+        for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        for (std::uint32_t i : order) buffer[start[key_of(i)]++] = i;
+        order.swap(buffer);
+    };
+    if (!sorted_by(false)) pass(false, max_field);
+    pass(true, max_axis);
+    return lines_in_order(cells, by_rows, order.size(), [&](std::size_t i) { return order[i]; });
 }
 
 struct OrientationArguments {
@@ -210,17 +305,25 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     std::size_t line_index = lines.size();
     while (line_index > 0 && lines[line_index - 1].axis > last_start) add_line(lines[--line_index]);
     const std::int64_t start_count = last_start - axis_min + 1;
-    std::vector<std::vector<std::int64_t>> fields_by_start(static_cast<std::size_t>(std::max<std::int64_t>(0, start_count)));
+    std::vector<PositionList> fields_by_start(static_cast<std::size_t>(std::max<std::int64_t>(0, start_count)));
     for (std::int64_t start = last_start; start >= axis_min; --start) {
+        const std::size_t before = union_fields.size();
         while (line_index > 0 && lines[line_index - 1].axis >= start) add_line(lines[--line_index]);
+        const std::size_t slot = static_cast<std::size_t>(start - axis_min);
+        // A start whose lines add no field shares the list of the start below it.
+        if (union_fields.size() == before && start < last_start) {
+            fields_by_start[slot] = fields_by_start[slot + 1];
+            continue;
+        }
         std::vector<std::int64_t> sorted = union_fields;
         std::sort(sorted.begin(), sorted.end());
-        fields_by_start[static_cast<std::size_t>(start - axis_min)] = std::move(sorted);
+        fields_by_start[slot] = PositionList(std::move(sorted));
     }
 
-    // Header texts of every field on every line that can be a header line, read once.
-    const std::vector<std::int64_t>& all_fields =
-        fields_by_start.empty() ? std::vector<std::int64_t>{} : fields_by_start.front();
+    // Header cells of every field on every line that can be a header line, found once
+    // and shared by every candidate's header parts.
+    const std::vector<std::int64_t> all_fields =
+        fields_by_start.empty() ? std::vector<std::int64_t>{} : fields_by_start.front().to_vector();
     std::vector<std::int32_t> field_index(seen.size(), -1);
     for (std::size_t i = 0; i < all_fields.size(); ++i)
         field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
@@ -253,24 +356,45 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             header_cells[static_cast<std::size_t>(line - axis_min)][static_cast<std::size_t>(index)] = &cell;
         }
     }
-    std::vector<std::vector<QString>> header_texts;
-    std::vector<std::vector<Recognition>> header_recognition;
+    // What each header cell says for scoring: whether it shows a text, and whether the
+    // detector knows it. Numbers and dates are never made into texts here: none of
+    // them can be a header the detector knows, and a sheet of samples in columns has
+    // millions of them on its header lines.
+    enum : std::uint8_t { kNonblank = 1, kKnown = 2, kSample = 4 };
+    std::vector<std::vector<std::uint8_t>> header_flags(header_line_count);
     for (std::size_t k = 0; k < header_line_count; ++k) {
-        std::vector<QString> texts(all_fields.size());
-        std::vector<Recognition> recognised(all_fields.size());
+        std::vector<std::uint8_t>& flags = header_flags[k];
+        flags.assign(all_fields.size(), 0);
         for (std::size_t i = 0; i < all_fields.size(); ++i) {
             const WorkbookCell* cell = header_cells[k][i];
             if (cell == nullptr) continue;
-            texts[i] = _header_text(_resolved_header_value(sheet, cell));
-            if (!texts[i].isEmpty()) recognised[i] = cached_recognition(texts[i]);
+            const WorkbookScalar& value = observable_value_of(*cell);
+            if (const std::optional<bool> blank = unknown_header_value(value)) {
+                if (!*blank) flags[i] = kNonblank;
+                continue;
+            }
+            // A text shown as it stands: most such texts (sample names) have no alias
+            // key and are settled without making their trimmed copy.
+            if (const QString* shown = std::get_if<QString>(&value); shown && !is_blank(*shown)) {
+                flags[i] = kNonblank;
+                if (!has_alias_key(*shown)) continue;
+            }
+            const QString text = _header_text(_resolved_header_value(sheet, cell));
+            if (text.isEmpty()) continue;
+            const Recognition r = cached_recognition(text);
+            flags[i] = static_cast<std::uint8_t>(kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0));
         }
-        header_texts.push_back(std::move(texts));
-        header_recognition.push_back(std::move(recognised));
     }
+    auto source = std::make_shared<HeaderPartList::Source>(sheet);
+    source->axis_min = axis_min;
+    source->field_index = std::move(field_index);
+    source->cells = std::move(header_cells);
+    const std::shared_ptr<const HeaderPartList::Source> shared_source = std::move(source);
+    const std::vector<std::int32_t>& index_of = shared_source->field_index;
 
     std::vector<LayoutCandidate> out;
     for (std::int64_t start = axis_min; start <= last_start; ++start) {
-        const std::vector<std::int64_t>& fields = fields_by_start[static_cast<std::size_t>(start - axis_min)];
+        const PositionList& fields = fields_by_start[static_cast<std::size_t>(start - axis_min)];
         for (std::int64_t depth = 1; depth <= max_depth; ++depth) {
             const std::int64_t data_start = start + depth;
             if (data_start > axis_max) continue;
@@ -288,29 +412,25 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             candidate.record_positions =
                 PositionList(line_axes, static_cast<std::size_t>(first_record - lines.begin()));
 
-            candidate.header_parts.reserve(fields.size());
+            candidate.header_parts = HeaderPartList(shared_source, fields, start, depth);
             std::int64_t nonblank = 0;
             std::int64_t recognized = 0;
             bool has_identifier = false;
             for (std::int64_t f : fields) {
-                QStringList parts;
-                parts.reserve(static_cast<qsizetype>(depth));
-                const auto index = static_cast<std::size_t>(field_index[static_cast<std::size_t>(f)]);
-                for (std::int64_t line = start; line < data_start; ++line) {
-                    const QString& text = header_texts[static_cast<std::size_t>(line - axis_min)][index];
-                    if (!text.isEmpty() && !parts.contains(text)) parts.append(text);
-                }
+                const auto index = static_cast<std::size_t>(index_of[static_cast<std::size_t>(f)]);
+                bool any_text = false;
                 // Recognition as _recognized_headers decides it: the line nearest the data
                 // whose text the detector knows (a repeated text reads the same twice).
+                bool decided = false;
                 for (std::int64_t line = data_start - 1; line >= start; --line) {
-                    const Recognition& r = header_recognition[static_cast<std::size_t>(line - axis_min)][index];
-                    if (!r.any) continue;
+                    const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
+                    any_text = any_text || (flags & kNonblank) != 0;
+                    if (decided || (flags & kKnown) == 0) continue;
+                    decided = true;
                     ++recognized;
-                    if (r.sample) has_identifier = true;
-                    break;
+                    if (flags & kSample) has_identifier = true;
                 }
-                if (!parts.isEmpty()) ++nonblank;
-                candidate.header_parts.push_back(std::move(parts));
+                if (any_text) ++nonblank;
             }
 
             std::int64_t measured = 0, populated = 0, numeric = 0;
@@ -364,34 +484,103 @@ LayoutAnalysis empty_analysis(const SheetGrid& sheet, const QString& diagnostic)
 
 }  // namespace
 
-ColumnMap _detect_header(const QString& part)
+namespace {
+
+// Whether the key of a header text is the key of some alias spelling. The detector
+// matches whole keys, so a text whose key is none recognises nothing. Sample names used
+// as header texts (a sheet of samples in columns) are millions of such texts, so the
+// key of an ASCII text is built on the stack and looked up without making a string.
+// White space is no letter or digit: a text and its trimmed form have one key.
+bool has_alias_key(QStringView part)
 {
-    // The detector matches whole keys, so a header whose key is no alias spelling of any
-    // table recognises nothing: skip the detector for it. Sample names used as header
-    // texts (a sheet of samples in columns) are millions of such texts.
-    static const QSet<QString> alias_keys = [] {
-        QSet<QString> keys;
-        for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) keys.insert(key);
-        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
-            for (const auto& [name, spellings] : *table)
-                for (const QString& key : _normalized_alias_names(spellings)) keys.insert(key);
-        return keys;
+    // The keys as views of the sorted list, which lives as long as the program.
+    static const std::unordered_set<std::u16string_view> keys = [] {
+        std::unordered_set<std::u16string_view> views;
+        for (const QString& key : _alias_keys())
+            views.insert(std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()),
+                                             static_cast<std::size_t>(key.size())));
+        return views;
     }();
-    // ASCII needs no decomposition: its key is its letters and digits, lower-cased.
-    QString key;
+    QVarLengthArray<QChar, 64> key;
     bool ascii = true;
-    key.reserve(part.size());
     for (QChar c : part) {
         const char16_t u = c.unicode();
         if (u >= 0x80) {
             ascii = false;
             break;
         }
+        // ASCII needs no decomposition: its key is its letters and digits, lower-cased.
         if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key.append(c);
         else if (u >= u'A' && u <= u'Z') key.append(QChar(u + 32));
     }
-    if (!alias_keys.contains(ascii ? key : normalize_column(part))) return {};
+    const QString normalized = ascii ? QString() : normalize_column(part.toString());
+    const QStringView wanted = ascii ? QStringView(key.constData(), key.size()) : QStringView(normalized);
+    return keys.contains(std::u16string_view(wanted.utf16(), static_cast<std::size_t>(wanted.size())));
+}
+
+}  // namespace
+
+ColumnMap _detect_header(const QString& part)
+{
+    if (!has_alias_key(part)) return {};
     return detect_columns(QStringList{part});
+}
+
+const std::vector<QString>& _alias_keys()
+{
+    static const std::vector<QString> keys = [] {
+        QSet<QString> unique;
+        for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) unique.insert(key);
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [name, spellings] : *table)
+                for (const QString& key : _normalized_alias_names(spellings)) unique.insert(key);
+        std::vector<QString> sorted(unique.begin(), unique.end());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString& a, const QString& b) { return QStringView(a) < QStringView(b); });
+        return sorted;
+    }();
+    return keys;
+}
+
+HeaderPartList::HeaderPartList(std::vector<QStringList> parts) : _values(std::move(parts)) {}
+
+HeaderPartList::HeaderPartList(std::shared_ptr<const Source> source, PositionList fields, std::int64_t header_start,
+                               std::int64_t header_depth)
+    : _source(std::move(source)), _fields(std::move(fields)), _header_start(header_start), _header_depth(header_depth)
+{
+}
+
+QStringList HeaderPartList::operator[](std::size_t i) const
+{
+    if (!_source) return _values[i];
+    return _source->parts(_fields[i], _header_start, _header_depth);
+}
+
+std::vector<QStringList> HeaderPartList::to_vector() const
+{
+    if (!_source) return _values;
+    std::vector<QStringList> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+    return out;
+}
+
+bool operator==(const HeaderPartList& a, const HeaderPartList& b)
+{
+    if (a.size() != b.size()) return false;
+    if (a._source == b._source && a._source && a._header_start == b._header_start && a._header_depth == b._header_depth
+        && a._fields == b._fields)
+        return true;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+void PositionList::push_back(std::int64_t value)
+{
+    std::vector<std::int64_t> values = to_vector();
+    values.push_back(value);
+    *this = PositionList(std::move(values));
 }
 
 PositionList::PositionList(std::vector<std::int64_t> values)
@@ -488,7 +677,7 @@ QStringList _header_parts(const SheetGrid& sheet, const LayoutOrientation& orien
     return parts;
 }
 
-std::pair<std::int64_t, bool> _recognized_headers(const std::vector<QStringList>& header_parts)
+std::pair<std::int64_t, bool> _recognized_headers(const HeaderPartList& header_parts)
 {
     return count_recognized(header_parts, recognize);
 }

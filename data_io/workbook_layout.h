@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +64,9 @@ public:
     std::vector<std::int64_t> to_vector() const { return {begin(), end()}; }
     operator std::vector<std::int64_t>() const { return to_vector(); }  // NOLINT
 
+    // Appends a position; a list sharing its elements with others copies them first.
+    void push_back(std::int64_t value);
+
     friend bool operator==(const PositionList& a, const PositionList& b)
     {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -77,6 +82,72 @@ private:
     std::size_t _size = 0;
 };
 
+// The header parts of a candidate's fields: one entry per field, its distinct non-empty
+// header texts over the header lines, top first. Detection gives every candidate of a
+// reading a view of one shared table of header cells and makes an entry's texts only
+// when it is read, so a reading of 200,000 fields builds no lists for candidates that
+// are never shown. A list made from values holds them as they are.
+class HeaderPartList {
+public:
+    class Source;  // the shared header cells of one reading
+
+    class const_iterator {
+    public:
+        using value_type = QStringList;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::input_iterator_tag;
+        using reference = QStringList;
+        using pointer = void;
+        const_iterator() = default;
+        const_iterator(const HeaderPartList* list, std::size_t index) : _list(list), _index(index) {}
+        QStringList operator*() const { return (*_list)[_index]; }
+        const_iterator& operator++()
+        {
+            ++_index;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++_index;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return _index == other._index; }
+
+    private:
+        const HeaderPartList* _list = nullptr;
+        std::size_t _index = 0;
+    };
+
+    HeaderPartList() = default;
+    HeaderPartList(std::vector<QStringList> parts);  // NOLINT: a list converts from its values
+    HeaderPartList(std::initializer_list<QStringList> parts) : HeaderPartList(std::vector<QStringList>(parts)) {}
+    HeaderPartList(std::shared_ptr<const Source> source, PositionList fields, std::int64_t header_start,
+                   std::int64_t header_depth);
+
+    std::size_t size() const { return _source ? _fields.size() : _values.size(); }
+    bool empty() const { return size() == 0; }
+    QStringList operator[](std::size_t i) const;
+    QStringList front() const { return (*this)[0]; }
+    QStringList back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    std::vector<QStringList> to_vector() const;
+
+    friend bool operator==(const HeaderPartList& a, const HeaderPartList& b);
+    friend bool operator==(const HeaderPartList& a, const std::vector<QStringList>& b)
+    {
+        return a == HeaderPartList(b);
+    }
+
+private:
+    std::vector<QStringList> _values;
+    std::shared_ptr<const Source> _source;
+    PositionList _fields;
+    std::int64_t _header_start = 0;
+    std::int64_t _header_depth = 0;
+};
+
 // One scored reading of a worksheet as a table. Scores, confidences and ratios are
 // rounded to three decimals.
 struct LayoutCandidate {
@@ -85,9 +156,9 @@ struct LayoutCandidate {
     std::int64_t header_start = 0;
     std::int64_t header_depth = 0;
     std::int64_t data_start = 0;
-    std::vector<std::int64_t> field_positions;
+    PositionList field_positions;  // ascending; shared by the candidates of one header start
     PositionList record_positions;  // ascending; all content lines from data_start on
-    std::vector<QStringList> header_parts;  // one entry per field, top header line first
+    HeaderPartList header_parts;  // one entry per field, top header line first
     double score = 0.0;
     double confidence = 0.0;
     std::int64_t recognized_field_count = 0;
@@ -168,8 +239,10 @@ QStringList _header_parts(const SheetGrid& sheet, const LayoutOrientation& orien
 // What the column detector recognises in one header text (detect_columns of a
 // one-element list), answered at once for texts that match no alias.
 ColumnMap _detect_header(const QString& part);
+// The keys (see normalize_column) of every alias spelling the detector knows, sorted.
+const std::vector<QString>& _alias_keys();
 // (number of fields whose header is recognised, whether one is the sample identifier).
-std::pair<std::int64_t, bool> _recognized_headers(const std::vector<QStringList>& header_parts);
+std::pair<std::int64_t, bool> _recognized_headers(const HeaderPartList& header_parts);
 // (numeric share of populated cells, populated share of all cells), unrounded.
 std::pair<double, double> _data_statistics(const SheetGrid& sheet, const LayoutOrientation& orientation,
                                            const std::vector<std::int64_t>& field_positions,

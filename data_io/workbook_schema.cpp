@@ -64,7 +64,7 @@ FieldCounts counts_by_lookup(const SheetGrid& sheet, const LayoutOrientation& or
 // none is returned and the caller looks the cells up one by one.
 std::optional<std::vector<FieldCounts>> counts_in_one_pass(const SheetGrid& sheet, const LayoutCandidate& candidate)
 {
-    const std::vector<std::int64_t>& fields = candidate.field_positions;
+    const PositionList& fields = candidate.field_positions;
     const PositionList& records = candidate.record_positions;
     if (fields.empty() || records.empty()) return std::vector<FieldCounts>(fields.size());
     const std::int64_t max_field = *std::max_element(fields.begin(), fields.end());

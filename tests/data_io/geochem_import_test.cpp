@@ -423,6 +423,9 @@ TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
         "\xEF\xBB\xBFSample;SiO2;Na2O;K2O;Dist km;Notes\r\nR1;50,5;<0.5;1;3;\"a;b\"\r\n\r\nR2;51;;\"\";4 km\r\nR1; 52 ;x;2;5;;extra\n",
         "Sample,SiO2,,Zr,Zr,Lat\n S1 ,1,2,3,4,40.5\n,2,3\nS3,\"3\"\"\",,,,N40\n",
         "Id\tCu ppm\n1\t5\n2\t<2\n",
+        // Numbers in place and through the text: spaces, decimal commas, a no-break space,
+        // out-of-range values, quoted numbers and a canonical column under another name.
+        "Sample,SiO2,TiO2,SiO\xE2\x82\x82,Rb\rA, 48,5 ,\"0.5\",1,1e999\rB,\xC2\xA0""50.5,+1,\"2\"\"\",-0\rC,nan,.5,,<0,01\r",
     };
     for (std::size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(k);
@@ -580,4 +583,37 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
               "Cell reference 'ZZZZZZZZZZ1' lies beyond the last worksheet column 16,384");
     EXPECT_EQ(workbook_target_path(QStringLiteral("/xl/worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
     EXPECT_EQ(workbook_target_path(QStringLiteral("./worksheets/../worksheets/sheet1.xml")), "xl/worksheets/sheet1.xml");
+}
+
+// The reader works on the file's bytes: quoted fields, every line end, text after a
+// closing quote and multi-byte characters must read as the text they stand for, and the
+// UTF-8 check must see a character split across the pieces it is checked in.
+TEST(CsvImport, BytesReadAsTheirText)
+{
+    QTemporaryDir dir;
+    const QString path = write_text(dir, "q.csv",
+                                    "Sample,SiO2,Notes\r\n"
+                                    "\"\xC3\x91" "and\xC3\xBA\",\" 48,5 \",\"say \"\"hi\"\"\"!\r"
+                                    "B,50,\"two,\r\nlines\"\n"
+                                    "C,1e999,\"open");
+    const HeaderKeyedRows rows = read_csv_rows(path);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("Sample")), QString::fromUtf16(u"\u00d1and\u00fa"));
+    EXPECT_EQ(row_value(rows[0], QStringLiteral("Notes")), "say \"hi\"!");
+    EXPECT_EQ(row_value(rows[1], QStringLiteral("Notes")), "two,\r\nlines");
+    EXPECT_EQ(row_value(rows[2], QStringLiteral("Notes")), "open");
+    const Dataset d = import_geochem_file(path);
+    ASSERT_EQ(d.samples.size(), 3u);
+    EXPECT_EQ(d.samples[0]->name, QString::fromUtf16(u"\u00d1and\u00fa"));
+    EXPECT_EQ(d.samples[0]->chemistry.at(QStringLiteral("SiO2")), 48.5);
+    EXPECT_EQ(d.samples[1]->chemistry.at(QStringLiteral("SiO2")), 50.0);
+    EXPECT_TRUE(std::isnan(d.samples[2]->chemistry.at(QStringLiteral("SiO2"))));
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Row 4: invalid SiO2 value '1e999' for sample C.")));
+
+    // 65,535 ASCII bytes put a two-byte character across the first piece's end.
+    QByteArray split = "Sample\n" + QByteArray(65535 - 7, 'a') + "\xC3\xA9\n";
+    EXPECT_EQ(read_csv_rows(write_text(dir, "split.csv", split)).size(), 1u);
+    for (const QByteArray& bad : {split + "x\xC3", split + "\xFF\n", QByteArray("Sample\n\xED\xA0\x80\n")})
+        EXPECT_TRUE(invalid_value_message([&] { read_csv_rows(write_text(dir, "bad.csv", bad)); })
+                        .startsWith(QStringLiteral("File 'bad.csv' is not valid UTF-8 text.")));
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 using namespace varonite;
 using namespace varonite::testing;
 
@@ -357,4 +360,53 @@ TEST(WorkbookLayoutDetection, FixtureWorkbooksInBothOrientations)
         EXPECT_EQ(columns.confidence, 0.702);
         EXPECT_FALSE(columns.ambiguous);
     }
+}
+
+// Candidates read their header parts from a table shared by the whole reading, made into
+// texts only when read: every entry must equal what the one header rule reads, in both
+// orientations, with merged headers, numbers, dates and truth values on header lines,
+// and after the worksheet the detection read has gone.
+TEST(WorkbookLayoutDetection, SharedHeaderPartsMatchTheHeaderRule)
+{
+    std::optional<LayoutAnalysis> analysis;
+    std::vector<std::vector<QStringList>> expected;
+    std::vector<std::pair<std::int64_t, bool>> expected_recognition;
+    {
+        SheetBuilder b;
+        b.set(1, 1, text("Sample")).merge(QStringLiteral("A1:A2"));
+        b.set(1, 2, text("Major elements")).merge(QStringLiteral("B1:C1"));
+        b.set(2, 2, text("SiO2")).set(2, 3, text(" TiO2 "));
+        b.set(1, 4, integer(87)).set(2, 4, real(2.5)).set(1, 5, true).set(2, 5, QDate(2024, 3, 1));
+        for (int r = 3; r <= 8; ++r) {
+            b.set(r, 1, QStringLiteral("R-%1").arg(r));
+            for (int c = 2; c <= 5; ++c) b.set(r, c, 10.0 * r + c);
+        }
+        const SheetGrid sheet = b.build();
+        analysis = detect_layout_candidates(sheet);
+        for (const LayoutCandidate& c : analysis->candidates) {
+            std::vector<QStringList> parts;
+            for (std::int64_t field : c.field_positions)
+                parts.push_back(_header_parts(sheet, c.orientation, field, c.header_start, c.header_depth));
+            expected_recognition.push_back(_recognized_headers(parts));
+            expected.push_back(std::move(parts));
+        }
+    }
+    ASSERT_FALSE(analysis->candidates.empty());
+    bool saw_columns = false;
+    for (std::size_t i = 0; i < analysis->candidates.size(); ++i) {
+        const LayoutCandidate& c = analysis->candidates[i];
+        saw_columns = saw_columns || c.orientation == COLUMNS;
+        EXPECT_EQ(c.header_parts.to_vector(), expected[i]) << c.orientation.toStdString() << ' ' << c.header_start;
+        EXPECT_EQ(c.header_parts, expected[i]);
+        EXPECT_EQ((std::pair<std::int64_t, bool>{c.recognized_field_count, c.has_sample_identifier}),
+                  expected_recognition[i]);
+    }
+    EXPECT_TRUE(saw_columns);
+    const auto two_lines = std::find_if(analysis->candidates.begin(), analysis->candidates.end(),
+                                        [](const LayoutCandidate& c) {
+                                            return c.orientation == ROWS && c.header_start == 1 && c.header_depth == 2;
+                                        });
+    ASSERT_NE(two_lines, analysis->candidates.end());
+    EXPECT_EQ(two_lines->composed_headers(),
+              (QStringList{"Sample", "Major elements | SiO2", "Major elements | TiO2", "87 | 2.5", "True | 2024-03-01"}));
 }
