@@ -19,14 +19,20 @@
 #include <QString>
 #include <QVariant>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
+class QDoubleSpinBox;
+class QProgressDialog;
+class QSpinBox;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -61,6 +67,10 @@ class UpdateNotifier;
 class ViewsPanel;
 struct Dataset;
 struct DiagramInstance;
+struct IdentifierFallbackRequest;
+struct ImportOptions;
+
+using Record = nlohmann::ordered_json;
 
 inline constexpr char TABLE_VIEW_UNIFIED[] = "unified";
 inline constexpr char TABLE_VIEW_SPLIT[] = "split";
@@ -78,6 +88,10 @@ std::optional<ActiveStyleTarget> parse_active_style_target(QStringView text);
 // The answer of the identifier-column question of an import.
 enum class IdentifierFallbackChoice { USE_COLUMN, GENERATE, SKIP, CANCEL };
 QString to_text(IdentifierFallbackChoice choice);
+
+// Called with the progress dialog of a long import step once its work has started;
+// tests use it to press Cancel.
+std::function<void(QProgressDialog&)>& import_progress_hook();
 
 // Takes (percent, status text).
 using StartupProgress = std::function<void(double, const QString&)>;
@@ -168,6 +182,35 @@ public:
     // True when the project was written.
     virtual bool save_project();
     virtual bool save_project_as();
+    bool _save_project_to_path(const QString& path);
+    std::vector<Record> _collect_diagram_states();
+    // The page's diagram state record; none for a page of no known family.
+    std::optional<Record> _diagram_state_for_widget(QWidget* widget, const QString& name);
+    bool _sync_diagram_instance_from_widget(DiagramInstance& instance, QWidget* widget);
+    // Installs a loaded project in the window; the caller has read it completely.
+    void apply_loaded_project(std::shared_ptr<Project> loaded);
+    virtual void _apply_loaded_diagram_states(const std::vector<Record>& states);
+    void _safe_apply_diagram_state(const QString& label, const std::function<void(const Record&)>& apply_func,
+                                   const Record& state);
+    void _apply_widget_state(QWidget* widget, const Record& state);
+    void _restore_diagram_into_widget(QWidget* widget, const Record& state, const QString& diagram_type);
+    void _sync_tas_controls(const Record& state, TasDiagramWidget* widget = nullptr);
+    void _sync_afm_controls(const Record& state, QWidget* widget = nullptr);
+    static void _set_control_checked(QAbstractButton* control, bool checked);
+    static void _set_control_value(QSpinBox* control, int value);
+    static void _set_control_value(QDoubleSpinBox* control, double value);
+    static void _set_combo_data(QComboBox* combo, const QString& value);
+    static void _set_color_combo(MarkerColorComboBox* combo, const QString& color);
+    // The sheets' identifier answers, or none when the user cancelled the import.
+    std::optional<ImportOptions> _ask_identifier_columns(const std::vector<IdentifierFallbackRequest>& requests);
+    // Appends datasets that hold samples and refreshes tables and pages; the report
+    // box follows. False (project untouched) when they hold no sample.
+    bool _add_imported_datasets(std::vector<std::shared_ptr<Dataset>> datasets);
+    // Asks one sheet's identifier question; a test replaces it. The answer and the
+    // chosen column.
+    std::function<std::pair<IdentifierFallbackChoice, std::optional<QString>>(QWidget* parent,
+                                                                           const IdentifierFallbackRequest& request)>
+        ask_identifier_column;
 
     // ---- diagram workspace -------------------------------------------------------------
     void _rebuild_diagram_tabs_from_instances();

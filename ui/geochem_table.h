@@ -32,6 +32,13 @@ public:
     const QStringList& columns() const { return _columns; }
     bool hides_dataset_column() const { return _hide_dataset_column; }
     const std::vector<std::shared_ptr<Dataset>>& datasets() const { return _datasets; }
+    // Binds the model to another project (an opened one); the rows are read again.
+    void set_project(Project* project)
+    {
+        beginResetModel();
+        _project = project;
+        endResetModel();
+    }
 
 Q_SIGNALS:
     void samples_changed();

@@ -17,6 +17,9 @@ KitDialogs standard_dialogs()
     dialogs.information = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QStringLiteral("Varonite"), text);
     };
+    dialogs.critical = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, QStringLiteral("Varonite"), text);
+    };
     dialogs.open_file = [](const OpenFileRequest& request) {
         return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
     };
@@ -90,6 +93,15 @@ std::optional<QString> ask_kit_text(const TextInputRequest& request)
 {
     if (!kit_dialogs().text_input) return std::nullopt;
     return kit_dialogs().text_input(request);
+}
+
+}  // namespace varonite
+
+namespace varonite {
+
+void show_kit_critical(QWidget* parent, const QString& text)
+{
+    if (kit_dialogs().critical) kit_dialogs().critical(parent, text);
 }
 
 }  // namespace varonite

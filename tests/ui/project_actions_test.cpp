@@ -1,0 +1,445 @@
+// The window's file actions: importing data, saving a project with every page's state,
+// opening it again, and the failures that must leave the open project as it was.
+
+#include "app/identifier_column_dialog.h"
+#include "app/main_window.h"
+#include "core/diagram/diagram.h"
+#include "core/errors.h"
+#include "core/project.h"
+#include "core/project_records.h"
+#include "core/sample.h"
+#include "data_io/geochem_import.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/kit_dialogs.h"
+#include "ui/tas_graphics_view.h"
+
+#include "main_window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace varonite {
+namespace {
+
+using testing_support::MainWindowFixture;
+
+// Answers the file dialogs and records every message box of one test.
+class FileActionRecorder {
+public:
+    FileActionRecorder()
+    {
+        KitDialogs& dialogs = kit_dialogs();
+        dialogs.open_file = [this](const OpenFileRequest& request) {
+            open_captions.push_back(request.caption);
+            return open_answer;
+        };
+        dialogs.save_file = [this](const SaveFileRequest&) { return save_answer; };
+        dialogs.information = [this](QWidget*, const QString& text) { information.push_back(text); };
+        dialogs.critical = [this](QWidget*, const QString& text) { critical.push_back(text); };
+        dialogs.warning = [this](QWidget*, const QString& text) { warnings.push_back(text); };
+    }
+    ~FileActionRecorder()
+    {
+        reset_kit_dialogs();
+        import_progress_hook() = nullptr;
+    }
+    FileActionRecorder(const FileActionRecorder&) = delete;
+    FileActionRecorder& operator=(const FileActionRecorder&) = delete;
+
+    QString open_answer;
+    QString save_answer;
+    std::vector<QString> open_captions;
+    std::vector<QString> information;
+    std::vector<QString> critical;
+    std::vector<QString> warnings;
+};
+
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+DatasetPtr dataset_with_warnings(int sample_count, int warning_count)
+{
+    auto dataset = std::make_shared<Dataset>();
+    dataset->id = QStringLiteral("earlier");
+    dataset->name = QStringLiteral("earlier");
+    for (int i = 0; i < sample_count; ++i) {
+        auto sample = std::make_shared<Sample>();
+        sample->sample_id = QStringLiteral("E-%1").arg(i);
+        dataset->samples.push_back(sample);
+    }
+    for (int i = 1; i <= warning_count; ++i) dataset->warnings << QStringLiteral("aviso %1").arg(i);
+    return dataset;
+}
+
+class ProjectActionsTest : public ::testing::Test {
+protected:
+    MainWindowFixture fixture;
+    FileActionRecorder boxes;
+    QTemporaryDir dir;
+};
+
+// ---- import ------------------------------------------------------------------------
+
+TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
+{
+    auto window = fixture.make();
+    const QString title_before = window->windowTitle();
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,1.2\nR-2,52,3,1\n");
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(boxes.information.size(), 1u);
+    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: 2 muestras en 1 dataset(s) nuevo(s).\n"
+                                                               "Total del proyecto: 2 muestras en 1 dataset(s).")))
+        << boxes.information[0].toStdString();
+    EXPECT_FALSE(boxes.information[0].contains(QStringLiteral("Se conservaron")));
+    EXPECT_EQ(window->project->all_samples().size(), 2u);
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_NE(window->windowTitle(), title_before);
+}
+
+TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsTheRest)
+{
+    const QString csv = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
+    // The file's own warnings count too: measure them once.
+    qsizetype file_warnings = 0;
+    {
+        auto probe = fixture.make();
+        boxes.open_answer = csv;
+        probe->import_data();
+        file_warnings = probe->project->all_warnings().size();
+    }
+    ASSERT_LE(file_warnings, 8);
+    struct Case {
+        qsizetype total_warnings;
+        bool has_more_line;
+    };
+    for (const Case& c : {Case{11, true}, Case{8, false}}) {
+        auto window = fixture.make();
+        window->project->datasets.push_back(dataset_with_warnings(1, static_cast<int>(c.total_warnings - file_warnings)));
+        boxes.information.clear();
+        boxes.open_answer = csv;
+        window->import_data();
+        ASSERT_EQ(boxes.information.size(), 1u);
+        ASSERT_EQ(window->project->all_warnings().size(), c.total_warnings);
+        const QString& text = boxes.information[0];
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\nSe conservaron 1 dataset(s) cargado(s) previamente.")));
+        // Warnings of the datasets loaded before come first.
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
+        const QStringList all = window->project->all_warnings();
+        EXPECT_TRUE(text.contains(all.at(7)));
+        EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias mas.")), c.has_more_line) << text.toStdString();
+        if (!c.has_more_line) {
+            EXPECT_TRUE(text.endsWith(all.at(7)));
+        }
+    }
+}
+
+TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
+{
+    auto window = fixture.make();
+    const QString title = window->windowTitle();
+    boxes.open_answer = write_file(dir, QStringLiteral("vacio.csv"), "Sample,SiO2\n");
+    window->import_data();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
+    EXPECT_TRUE(boxes.information.empty());
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->windowTitle(), title);
+}
+
+TEST_F(ProjectActionsTest, UnsupportedFileAndCancelledDialogEndCleanly)
+{
+    auto window = fixture.make();
+    boxes.open_answer = QString();
+    window->import_data();
+    EXPECT_TRUE(boxes.critical.empty());
+    EXPECT_TRUE(boxes.information.empty());
+
+    boxes.open_answer = write_file(dir, QStringLiteral("datos.txt"), "Sample,SiO2\nR-1,50\n");
+    window->import_data();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo")));
+    EXPECT_TRUE(window->project->datasets.empty());
+}
+
+TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
+{
+    const QString csv = write_file(dir, QStringLiteral("lab.csv"), "Lab,SiO2,Na2O\nL1,50,3\nL2,51,3.5\n");
+    struct Case {
+        IdentifierFallbackChoice choice;
+        std::optional<QString> column;
+        std::size_t samples_after;
+        bool no_samples_box;
+    };
+    const Case cases[] = {
+        {IdentifierFallbackChoice::CANCEL, std::nullopt, 0, false},
+        {IdentifierFallbackChoice::SKIP, std::nullopt, 0, true},
+        {IdentifierFallbackChoice::GENERATE, std::nullopt, 2, false},
+        {IdentifierFallbackChoice::USE_COLUMN, QStringLiteral("Lab"), 2, false},
+    };
+    for (const Case& c : cases) {
+        auto window = fixture.make();
+        int asked = 0;
+        window->ask_identifier_column = [&](QWidget*, const IdentifierFallbackRequest& request) {
+            ++asked;
+            EXPECT_EQ(request.sheet_name, QStringLiteral("lab"));
+            return std::make_pair(c.choice, c.column);
+        };
+        boxes.critical.clear();
+        boxes.information.clear();
+        boxes.open_answer = csv;
+        window->import_data();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(window->project->all_samples().size(), c.samples_after) << to_text(c.choice).toStdString();
+        EXPECT_EQ(!boxes.critical.empty(), c.no_samples_box) << to_text(c.choice).toStdString();
+        if (c.choice == IdentifierFallbackChoice::CANCEL) {
+            EXPECT_TRUE(boxes.information.empty());
+        }
+        if (c.choice == IdentifierFallbackChoice::USE_COLUMN) {
+            ASSERT_EQ(c.samples_after, 2u);
+            EXPECT_EQ(window->project->all_samples().front()->name, QStringLiteral("L1"));
+        }
+    }
+}
+
+TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
+{
+    auto window = fixture.make();
+    const QString title = window->windowTitle();
+    int shown = 0;
+    import_progress_hook() = [&shown](QProgressDialog& dialog) {
+        ++shown;
+        dialog.cancel();
+    };
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
+    window->import_data();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(boxes.information.empty());
+    EXPECT_TRUE(boxes.critical.empty());
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->windowTitle(), title);
+}
+
+TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("Hoja1");
+    request.candidate_columns = {QStringLiteral("Lab"), QStringLiteral("Code"), QStringLiteral("Blank")};
+    request.candidate_preview[QStringLiteral("Lab")] = {QStringLiteral("L1"), QString(), QStringLiteral("L3")};
+    request.candidate_preview[QStringLiteral("Blank")] = {QString(), QString()};
+    IdentifierColumnDialog dialog(request);
+    ASSERT_EQ(dialog.combo->count(), 4);
+    EXPECT_EQ(dialog.combo->itemText(0), QStringLiteral("Lab   (L1, L3)"));
+    EXPECT_EQ(dialog.combo->itemText(1), QStringLiteral("Code"));
+    EXPECT_EQ(dialog.combo->itemText(2), QStringLiteral("Blank"));
+    EXPECT_EQ(dialog.combo->itemData(3).toString(), IdentifierColumnDialog::GENERATE_AUTOMATIC);
+    EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::CANCEL);
+
+    dialog._use_selected();
+    EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::USE_COLUMN);
+    EXPECT_EQ(dialog.selected_column, QStringLiteral("Lab"));
+
+    IdentifierColumnDialog skip(request);
+    skip.combo->setCurrentIndex(1);
+    skip._skip_sheet();
+    EXPECT_EQ(skip.choice, IdentifierFallbackChoice::SKIP);
+    EXPECT_FALSE(skip.selected_column.has_value());
+
+    IdentifierFallbackRequest bare;
+    bare.sheet_name = QStringLiteral("x");
+    IdentifierColumnDialog generate(bare);
+    ASSERT_EQ(generate.combo->count(), 1);
+    generate._use_selected();
+    EXPECT_EQ(generate.choice, IdentifierFallbackChoice::GENERATE);
+    EXPECT_FALSE(generate.selected_column.has_value());
+}
+
+// ---- save and open -------------------------------------------------------------------
+
+// Gives a TAS page values that differ from every default the restore could fall back to.
+void customise_tas_page(TasDiagramWidget* page, double axis_title_size)
+{
+    Diagram& diagram = *page->diagram;
+    diagram.diagram_style().axis_title_font_size = axis_title_size;
+    diagram.diagram_style().marker_opacity = 0.85;
+    diagram.diagram_style().show_grid = true;
+    ASSERT_TRUE(diagram.set_custom_axis_range(true, 40.0, 70.0, 1.0, 12.0));
+    diagram.add_polygon_annotation(PolygonAnnotation(PolygonAnnotationFields{
+        .vertices = {{45.0, 1.0}, {53.0, 1.0}, {53.0, 5.0}}}));
+    diagram.linear_regression_enabled = true;
+    diagram.linear_regression_styles[QStringLiteral("Basalto")] = Record{{"color", "#aa0000"}, {"line_width", 2.5}};
+    TasStyle style = page->style;
+    style.show_irvine_baragar_line = !style.show_irvine_baragar_line;
+    style.field_boundary_line_width = 1.75;
+    page->set_page_style(AnyStyle::of(style));
+    page->refresh_view_after_style_change();
+}
+
+TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
+{
+    auto window = fixture.make();
+    customise_tas_page(window->tas_widget, 10.5);
+    const DiagramInstancePtr second = window->add_diagram_instance(QStringLiteral("TAS"));
+    ASSERT_TRUE(second);
+    auto* second_page = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(second->id));
+    ASSERT_TRUE(second_page);
+    customise_tas_page(second_page, 11.5);
+    const Record first_state = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
+    const Record second_state = *window->_diagram_state_for_widget(second_page, second->name);
+
+    boxes.save_answer = dir.filePath(QStringLiteral("proyecto"));
+    ASSERT_TRUE(window->save_project());
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    const QString saved = dir.filePath(QStringLiteral("proyecto.varonite"));
+    EXPECT_EQ(window->current_project_path, saved);
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto guardado correctamente."));
+
+    auto reopened = fixture.make();
+    boxes.open_answer = saved;
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto abierto correctamente."));
+    EXPECT_EQ(reopened->current_project_path, saved);
+    EXPECT_FALSE(reopened->windowTitle().endsWith(QStringLiteral("*")));
+
+    TasDiagramWidget* first_page = reopened->tas_widget;
+    auto* second_reopened = qobject_cast<TasDiagramWidget*>(reopened->diagram_instance_widgets.value(second->id));
+    ASSERT_TRUE(second_reopened);
+    EXPECT_EQ(*reopened->_diagram_state_for_widget(first_page, QStringLiteral("TAS")), first_state);
+    EXPECT_EQ(*reopened->_diagram_state_for_widget(second_reopened, second->name), second_state);
+    EXPECT_EQ(first_page->diagram->polygon_annotations.size(), 1u);
+    EXPECT_TRUE(first_page->diagram->linear_regression_enabled);
+    // Whole-point controls show the stored size rounded half to even.
+    EXPECT_EQ(first_page->axis_title_size_spin->value(), 10);
+    EXPECT_EQ(second_reopened->axis_title_size_spin->value(), 12);
+    EXPECT_DOUBLE_EQ(first_page->marker_opacity_spin->value(), 85.0);
+    EXPECT_TRUE(first_page->custom_axis_range_check->isChecked());
+    // The document keeps 10.5: only the control rounds.
+    EXPECT_DOUBLE_EQ(first_page->diagram->diagram_style().axis_title_font_size, 10.5);
+}
+
+TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
+{
+    auto window = fixture.make();
+    customise_tas_page(window->tas_widget, 12.0);
+    boxes.save_answer = dir.filePath(QStringLiteral("dos.varonite"));
+    ASSERT_TRUE(window->save_project());
+    QFile first(*window->current_project_path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray before = first.readAll();
+    first.close();
+    ASSERT_TRUE(window->save_project());
+    QFile second(*window->current_project_path);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), before);
+}
+
+TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
+{
+    auto window = fixture.make();
+    window->current_project_path = dir.filePath(QStringLiteral("actual.varonite"));
+    window->update_window_title();
+    const auto project_before = window->project;
+    const QString title = window->windowTitle();
+
+    boxes.open_answer = write_file(dir, QStringLiteral("otro.varonite"), R"({"format": "otra_cosa", "version": 2})");
+    window->open_project();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
+    EXPECT_EQ(window->project, project_before);
+    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("actual.varonite")));
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_TRUE(boxes.information.empty());
+}
+
+// A window whose restore of stored states fails for one project.
+class FailingRestoreWindow : public VaroniteMainWindow {
+public:
+    using VaroniteMainWindow::VaroniteMainWindow;
+    void _apply_loaded_diagram_states(const std::vector<Record>& states) override
+    {
+        if (project->name == QStringLiteral("Roto")) throw InvalidValueError(QStringLiteral("estado dañado"));
+        VaroniteMainWindow::_apply_loaded_diagram_states(states);
+    }
+};
+
+TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
+{
+    // The file to open: a valid project whose restore will fail.
+    {
+        auto writer = fixture.make();
+        writer->project->name = QStringLiteral("Roto");
+        boxes.save_answer = dir.filePath(QStringLiteral("roto.varonite"));
+        ASSERT_TRUE(writer->save_project());
+    }
+    auto window = fixture.make<FailingRestoreWindow>();
+    customise_tas_page(window->tas_widget, 14.0);
+    window->project->datasets.push_back(dataset_with_warnings(2, 0));
+    window->project_modified = false;
+    window->current_project_path = dir.filePath(QStringLiteral("bueno.varonite"));
+    window->update_window_title();
+    const auto project_before = window->project;
+    const QString title = window->windowTitle();
+    const Record page_before = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
+    const int tabs_before = window->diagram_tabs->count();
+
+    boxes.information.clear();
+    boxes.open_answer = dir.filePath(QStringLiteral("roto.varonite"));
+    window->open_project();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nestado dañado"));
+    EXPECT_TRUE(boxes.information.empty());
+    EXPECT_EQ(window->project, project_before);
+    EXPECT_EQ(window->project->datasets.size(), 1u);
+    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("bueno.varonite")));
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->diagram_tabs->count(), tabs_before);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), page_before);
+}
+
+TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
+{
+    auto window = fixture.make();
+    window->project_modified = true;
+    int asked = 0;
+    window->ask_unsaved_changes = [&asked](QWidget*) {
+        ++asked;
+        return UnsavedChangesAnswer::Cancel;
+    };
+    window->open_project();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(boxes.open_captions.empty());
+
+    window->ask_unsaved_changes = [&asked](QWidget*) {
+        ++asked;
+        return UnsavedChangesAnswer::Discard;
+    };
+    boxes.open_answer = QString();
+    window->open_project();
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes.open_captions.size(), 1u);
+    EXPECT_EQ(boxes.open_captions[0], QStringLiteral("Abrir proyecto Varonite"));
+    EXPECT_TRUE(window->project_modified);
+}
+
+}  // namespace
+}  // namespace varonite
