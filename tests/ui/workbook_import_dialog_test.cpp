@@ -1,0 +1,539 @@
+// The workbook review dialog over real workbooks: tab marks, summary and import button,
+// the one jump to a blocked worksheet on opening, hidden and table-less worksheets, the
+// accepted recipes, the field table's edits and the diagnostics panel.
+
+#include "data_io/workbook_grid.h"
+#include "data_io/workbook_schema.h"
+#include "ui/workbook_import_dialog.h"
+#include "ui/workbook_import_fields.h"
+#include "ui/workbook_import_page.h"
+#include "ui_language_guard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+
+const QString kBlocking =
+    QStringLiteral(" blocking issue(s) remain. Open the marked worksheet tabs and resolve them before importing.");
+
+WorkbookGrid fixture(const char* name)
+{
+    return read_workbook_grid_fast(QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks/") + QString::fromLatin1(name));
+}
+
+QStringList tab_texts(const WorkbookImportPreviewDialog& dialog)
+{
+    QStringList out;
+    for (int i = 0; i < dialog.tabs()->count(); ++i) out.append(dialog.tabs()->tabText(i));
+    return out;
+}
+
+QStringList sheet_names(const std::vector<ImportRecipe>& recipes)
+{
+    QStringList out;
+    for (const ImportRecipe& recipe : recipes) out.append(recipe.sheet_name);
+    return out;
+}
+
+// The row of the field at a source position.
+int row_of(const SheetRecipePage& page, std::int64_t position)
+{
+    const std::vector<FieldRow>& rows = page.field_model()->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].source_position == position) return static_cast<int>(i);
+    ADD_FAILURE() << "no field at position " << position;
+    return -1;
+}
+
+const FieldImportRecipe& field_at(const ImportRecipe& recipe, std::int64_t position)
+{
+    for (const FieldImportRecipe& field : recipe.fields)
+        if (field.source_position == position) return field;
+    throw std::runtime_error("no field at that position");
+}
+
+QModelIndex cell(const SheetRecipePage& page, std::int64_t position, int column)
+{
+    return page.field_model()->index(row_of(page, position), column);
+}
+
+void set_include(SheetRecipePage& page, std::int64_t position, bool include)
+{
+    page.field_model()->setData(cell(page, position, FieldMappingModel::ImportColumn),
+                                include ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+}  // namespace
+
+TEST(WorkbookImportDialog, MarksSummaryAndButtonFollowEveryWorksheet)
+{
+    const testing_support::EnglishInterface english;
+    struct Case {
+        const char* file;
+        QStringList tabs;
+        bool enabled;
+        QString summary;
+    };
+    const QString two_ready = QStringLiteral("2 worksheet(s), 7 source record(s) ready for confirmed import.");
+    const std::vector<Case> cases{
+        // Rows has a formula without a result (openpyxl) and percentage cells: warnings only.
+        {"layouts_openpyxl.xlsx", {u"\u26A0 Rows"_qs, u"\u2713 Columns"_qs}, true, two_ready},
+        {"layouts_libreoffice.xlsx", {u"\u26A0 Rows"_qs, u"\u2713 Columns"_qs}, true, two_ready},
+        // Sample names computed by a formula without a stored result block the import.
+        {"uncached.xlsx", {u"\u2715 Calc (1)"_qs}, false, QStringLiteral("1") + kBlocking},
+        {"review_sheets.xlsx",
+         {u"\u2713 Ready"_qs, u"\u2715 Blocked2 (2)"_qs, u"\u2715 Blocked1 (1)"_qs, u"\u25CB Archive"_qs,
+          u"\u25CB Notes"_qs},
+         false,
+         QStringLiteral("3") + kBlocking},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WorkbookImportPreviewDialog dialog(fixture(c.file));
+        EXPECT_EQ(tab_texts(dialog), c.tabs);
+        EXPECT_EQ(dialog.import_button()->isEnabled(), c.enabled);
+        EXPECT_EQ(dialog.import_button()->text(), QStringLiteral("Import confirmed sheets"));
+        EXPECT_EQ(dialog.summary()->text(), c.summary);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import Excel workbook"));
+    }
+}
+
+TEST(WorkbookImportDialog, JumpsToTheFirstBlockedWorksheetOnceOnOpening)
+{
+    const testing_support::EnglishInterface english;
+    WorkbookImportPreviewDialog dialog(fixture("review_sheets.xlsx"));
+    const std::vector<SheetRecipePage*>& pages = dialog.pages();
+    // The active sheet (Ready) is valid, so the dialog opens on Blocked2 and builds it.
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 1);
+    EXPECT_TRUE(pages[0]->is_materialized());
+    EXPECT_TRUE(pages[1]->is_materialized());
+    EXPECT_FALSE(pages[2]->is_materialized());
+
+    // From then on the user decides what is shown, while the other sheets keep errors.
+    dialog.tabs()->setCurrentIndex(0);
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 0);
+    SheetRecipePage& ready = *pages[0];
+    set_include(ready, 4, false);  // K2O
+    ready.field_model()->setData(cell(ready, 2, FieldMappingModel::UnitColumn), QStringLiteral("wt.%"));
+    ready.identifier_combo()->setCurrentIndex(0);  // generated names
+    ready.censored_value_combo()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 0);
+    EXPECT_EQ(tab_texts(dialog).mid(0, 3),
+              (QStringList{u"\u2713 Ready"_qs, u"\u2715 Blocked2 (2)"_qs, u"\u2715 Blocked1 (1)"_qs}));
+
+    // Showing another blocked sheet builds it and leaves it shown.
+    dialog.tabs()->setCurrentIndex(2);
+    EXPECT_TRUE(pages[2]->is_materialized());
+    EXPECT_EQ(dialog.tabs()->currentIndex(), 2);
+
+    // A dialog that opens on a worksheet with errors of its own stays there.
+    WorkbookGrid grid = fixture("review_sheets.xlsx");
+    grid.active_sheet_index = 2;
+    WorkbookImportPreviewDialog on_blocked(grid);
+    EXPECT_EQ(on_blocked.tabs()->currentIndex(), 2);
+    EXPECT_FALSE(on_blocked.pages()[1]->is_materialized());
+}
+
+TEST(WorkbookImportDialog, IncludedWorksheetsGiveRecipesInWorkbookOrder)
+{
+    const testing_support::EnglishInterface english;
+    WorkbookImportPreviewDialog dialog(fixture("review_sheets.xlsx"));
+    const std::vector<SheetRecipePage*>& pages = dialog.pages();
+    SheetRecipePage& archive = *pages[3];
+    SheetRecipePage& notes = *pages[4];
+
+    // A hidden worksheet starts excluded but can be ticked; one without a table cannot.
+    EXPECT_FALSE(archive.include_checkbox()->isChecked());
+    EXPECT_TRUE(archive.include_checkbox()->isEnabled());
+    EXPECT_EQ(archive.diagnostics()->text(), QStringLiteral("Worksheet excluded from this import."));
+    EXPECT_FALSE(notes.include_checkbox()->isChecked());
+    EXPECT_FALSE(notes.include_checkbox()->isEnabled());
+    EXPECT_FALSE(notes.recipe().has_value());
+    EXPECT_EQ(notes.confidence_label()->text(), QStringLiteral("No table candidate"));
+    EXPECT_EQ(notes.diagnostics()->text(),
+              QStringLiteral("This worksheet contains no analyzable table and cannot be imported."));
+    EXPECT_EQ(sheet_names(dialog.recipes()), (QStringList{"Ready", "Blocked2", "Blocked1"}));
+
+    // Unticking the blocked sheets enables the import; ticking the hidden one validates it.
+    pages[1]->include_checkbox()->setChecked(false);
+    EXPECT_FALSE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("1") + kBlocking);
+    pages[2]->include_checkbox()->setChecked(false);
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+    archive.include_checkbox()->setChecked(true);
+    EXPECT_EQ(tab_texts(dialog), (QStringList{u"\u2713 Ready"_qs, u"\u25CB Blocked2"_qs, u"\u25CB Blocked1"_qs,
+                                              u"\u2713 Archive"_qs, u"\u25CB Notes"_qs}));
+    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("2 worksheet(s), 5 source record(s) ready for confirmed import."));
+    EXPECT_TRUE(dialog.import_button()->isEnabled());
+
+    const std::vector<ImportRecipe> recipes = dialog.recipes();
+    EXPECT_EQ(sheet_names(recipes), (QStringList{"Ready", "Archive"}));
+    // Never shown, the hidden sheet contributes its proposal.
+    EXPECT_FALSE(archive.is_materialized());
+    EXPECT_EQ(recipes[1], *archive.default_recipe());
+
+    // Nothing included: nothing to import.
+    pages[0]->include_checkbox()->setChecked(false);
+    archive.include_checkbox()->setChecked(false);
+    EXPECT_FALSE(dialog.import_button()->isEnabled());
+    EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Select at least one worksheet to import."));
+    EXPECT_TRUE(dialog.recipes().empty());
+
+    // The import button accepts; Cancel rejects.
+    pages[0]->include_checkbox()->setChecked(true);
+    dialog.import_button()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(WorkbookImportDialog, WorkbookWithoutSheetsAndActiveIndexOutOfRange)
+{
+    const testing_support::EnglishInterface english;
+    WorkbookImportPreviewDialog empty(WorkbookGrid{}, nullptr, {.title = QStringLiteral("Review")});
+    EXPECT_EQ(empty.windowTitle(), QStringLiteral("Review"));
+    EXPECT_EQ(empty.tabs()->count(), 0);
+    EXPECT_EQ(empty.tabs()->currentIndex(), -1);
+    EXPECT_FALSE(empty.import_button()->isEnabled());
+    EXPECT_EQ(empty.summary()->text(), QStringLiteral("Select at least one worksheet to import."));
+    EXPECT_TRUE(empty.recipes().empty());
+
+    for (const std::int64_t active : {std::int64_t(-1), std::int64_t(2), std::int64_t(99)}) {
+        SCOPED_TRACE(active);
+        WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
+        grid.active_sheet_index = active;
+        WorkbookImportPreviewDialog dialog(grid);
+        EXPECT_EQ(dialog.tabs()->currentIndex(), 0);
+        EXPECT_TRUE(dialog.pages()[0]->is_materialized());
+        EXPECT_FALSE(dialog.pages()[1]->is_materialized());
+    }
+}
+
+TEST(WorkbookImportDialog, WorkbookTextsShowAsTheyAre)
+{
+    const testing_support::EnglishInterface english;
+    // A worksheet name with markup and an ampersand, as any workbook may hold.
+    const WorkbookGrid source = fixture("layouts_openpyxl.xlsx");
+    const SheetGrid& rows = source.sheets[0];
+    WorkbookGrid grid;
+    grid.sheets.push_back(SheetGrid(SheetGridFields{.name = QStringLiteral("<b>R&D</b>"),
+                                                    .state = QStringLiteral("visible"),
+                                                    .max_row = rows.max_row(),
+                                                    .max_column = rows.max_column(),
+                                                    .cells = rows.cells(),
+                                                    .merged_ranges = rows.merged_ranges()}));
+    WorkbookImportPreviewDialog dialog(grid);
+    EXPECT_EQ(dialog.tabs()->tabText(0), u"\u26A0 <b>R&&D</b>"_qs);  // "&&" shows one "&"
+    EXPECT_EQ(dialog.recipes().front().sheet_name, QStringLiteral("<b>R&D</b>"));
+    const SheetRecipePage& page = *dialog.pages()[0];
+    EXPECT_EQ(dialog.summary()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page.diagnostics()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page.confidence_label()->textFormat(), Qt::PlainText);
+}
+
+TEST(SheetRecipePage, FieldTableStartsFromTheProposal)
+{
+    const testing_support::EnglishInterface english;
+    const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
+    SheetRecipePage page(grid.sheets[0]);
+    ASSERT_TRUE(page.is_materialized());
+    const FieldMappingModel& model = *page.field_model();
+    ASSERT_EQ(static_cast<std::size_t>(model.rowCount()), page.schema()->fields.size());
+    // Editors exist only while a cell is edited.
+    EXPECT_TRUE(page.fields_table()->viewport()->findChildren<QComboBox*>().isEmpty());
+
+    EXPECT_EQ(page.identifier_combo()->itemText(0), QStringLiteral("Generate deterministic names"));
+    EXPECT_EQ(page.identifier_combo()->itemData(0), QVariant(QStringLiteral("generated")));
+    EXPECT_EQ(page.identifier_combo()->count(), model.rowCount() + 1);
+    EXPECT_EQ(page.identifier_combo()->currentData().toLongLong(), 1);  // column A, "Sample"
+    EXPECT_TRUE(page.candidate_combo()->itemText(0).startsWith(u"Samples in rows \u2014 header 1:2, data from 3 ("_qs));
+    EXPECT_TRUE(page.confidence_label()->text().startsWith(QStringLiteral("Structure confidence: ")));
+
+    // Percentage choice only for the percentage-formatted MgO (G), formula choice only
+    // for TiO2 (C) with its formula without result; the identifier requires results.
+    const auto editable = [&](std::int64_t position, int column) {
+        return (cell(page, position, column).flags() & Qt::ItemIsEditable) != 0;
+    };
+    EXPECT_TRUE(editable(7, FieldMappingModel::PercentageColumn));
+    EXPECT_FALSE(editable(2, FieldMappingModel::PercentageColumn));
+    EXPECT_TRUE(editable(3, FieldMappingModel::UncachedFormulaColumn));
+    EXPECT_FALSE(editable(7, FieldMappingModel::UncachedFormulaColumn));
+    EXPECT_EQ(cell(page, 1, FieldMappingModel::UncachedFormulaColumn).data().toString(),
+              QStringLiteral("Require stored result"));
+    EXPECT_EQ(cell(page, 2, FieldMappingModel::UncachedFormulaColumn).data().toString(),
+              QStringLiteral("Import as missing (recommended)"));
+    // Previews: the first five records, a formula without result as its text.
+    EXPECT_EQ(cell(page, 3, FieldMappingModel::PreviewColumn).data().toString(),
+              QStringLiteral("1.25, =B4/40, 0.75, 0.3"));
+    EXPECT_EQ(cell(page, 2, FieldMappingModel::UnitColumn).data().toString(), QStringLiteral("wt.%"));
+
+    // Untouched editors give the proposal back.
+    const std::optional<ImportRecipe> recipe = page.recipe();
+    ASSERT_TRUE(recipe.has_value());
+    EXPECT_EQ(recipe->fields, page.default_recipe()->fields);
+    EXPECT_FALSE(recipe->generate_sample_identifiers);
+    EXPECT_EQ(recipe->censored_value_handling, QStringLiteral("half_limit"));
+    EXPECT_EQ(recipe->record_positions, (std::vector<std::int64_t>{3, 4, 5, 6}));
+}
+
+TEST(SheetRecipePage, EditsReachTheRecipeOneChangeEach)
+{
+    const testing_support::EnglishInterface english;
+    const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
+    SheetRecipePage page(grid.sheets[0]);
+    QSignalSpy changed(&page, &SheetRecipePage::changed);
+    FieldMappingModel& model = *page.field_model();
+
+    model.setData(cell(page, 7, FieldMappingModel::PercentageColumn), 1);
+    model.setData(cell(page, 3, FieldMappingModel::UncachedFormulaColumn), 1);
+    model.setData(cell(page, 5, FieldMappingModel::UnitColumn), QStringLiteral("   "));
+    model.setData(cell(page, 5, FieldMappingModel::TargetColumn), QStringLiteral("  Rb  "));
+    set_include(page, 8, false);
+    EXPECT_EQ(changed.count(), 5);
+    // Writing the same value again is no change.
+    set_include(page, 8, false);
+    EXPECT_EQ(changed.count(), 5);
+
+    ImportRecipe recipe = *page.recipe();
+    EXPECT_EQ(field_at(recipe, 7).percentage_handling, QStringLiteral("displayed_percent"));
+    EXPECT_EQ(field_at(recipe, 3).uncached_formula_handling, QStringLiteral("block"));
+    EXPECT_FALSE(field_at(recipe, 5).unit.has_value());
+    EXPECT_EQ(field_at(recipe, 5).target_name, QStringLiteral("Rb"));
+    EXPECT_EQ(field_at(recipe, 5).role, QStringLiteral("chemistry"));
+    EXPECT_TRUE(field_at(recipe, 8).ignored);
+    // Requiring results of TiO2 blocks the sheet.
+    EXPECT_EQ(page.validation_errors().size(), 1);
+    EXPECT_TRUE(page.diagnostics()->text().startsWith(u"Blocking:\n\u2022 Field "_qs));
+
+    // Generated names: no identifier field; the row still reading "Sample" is auxiliary.
+    page.identifier_combo()->setCurrentIndex(0);
+    EXPECT_EQ(changed.count(), 6);
+    recipe = *page.recipe();
+    EXPECT_TRUE(recipe.generate_sample_identifiers);
+    EXPECT_EQ(field_at(recipe, 1).target_name, QStringLiteral("Sample"));
+    EXPECT_EQ(field_at(recipe, 1).role, QStringLiteral("auxiliary"));
+
+    // Another identifier field: its target becomes "Sample", the former row keeps its
+    // proposed "Sample", and validation reports the repeated target.
+    page.identifier_combo()->setCurrentIndex(row_of(page, 8) + 1);  // Lithology
+    set_include(page, 8, true);
+    recipe = *page.recipe();
+    EXPECT_EQ(field_at(recipe, 8).target_name, QStringLiteral("Sample"));
+    EXPECT_EQ(field_at(recipe, 8).role, QStringLiteral("sample_identifier"));
+    EXPECT_EQ(model.rows()[static_cast<std::size_t>(row_of(page, 8))].target, QStringLiteral("Sample"));
+    EXPECT_TRUE(page.validation_errors().contains(QStringLiteral("Imported target names must be unique.")));
+    // Back to column A: Lithology gets its own target again.
+    page.identifier_combo()->setCurrentIndex(row_of(page, 1) + 1);
+    EXPECT_EQ(field_at(*page.recipe(), 8).target_name, QStringLiteral("Lithology"));
+}
+
+TEST(SheetRecipePage, ChoosingAnotherLayoutRebuildsRowsButKeepsPageRules)
+{
+    const testing_support::EnglishInterface english;
+    const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
+    SheetRecipePage never_shown(grid.sheets[0], {.materialize = false});
+    never_shown.censored_value_combo()->setCurrentIndex(3);
+    // Until it is shown a page gives its proposal, whatever its controls say.
+    EXPECT_EQ(never_shown.recipe(), never_shown.default_recipe());
+    EXPECT_EQ(never_shown.field_model()->rowCount(), 0);
+    EXPECT_EQ(never_shown.identifier_combo()->count(), 0);
+
+    SheetRecipePage page(grid.sheets[0]);
+    page.censored_value_combo()->setCurrentIndex(3);  // custom fraction
+    EXPECT_TRUE(page.censored_custom_fraction()->isEnabled());
+    EXPECT_FALSE(page.censored_custom_fraction()->isHidden());
+    page.censored_custom_fraction()->setValue(0.3);
+    set_include(page, 2, false);
+    ASSERT_GT(page.candidate_combo()->count(), 1);
+    page.candidate_combo()->setCurrentIndex(1);
+    const LayoutCandidate& second = page.candidates()[1];
+    EXPECT_EQ(static_cast<std::size_t>(page.field_model()->rowCount()), second.field_positions.size());
+    for (const FieldRow& row : page.field_model()->rows()) {
+        if (!row.source_header.isEmpty()) {
+            EXPECT_TRUE(row.include) << row.source_header.toStdString();
+        }
+    }
+    const ImportRecipe recipe = *page.recipe();
+    EXPECT_EQ(recipe.header_start, second.header_start);
+    EXPECT_EQ(recipe.header_depth, second.header_depth);
+    EXPECT_EQ(recipe.censored_value_handling, QStringLiteral("custom_fraction"));
+    EXPECT_DOUBLE_EQ(recipe.censored_custom_fraction, 0.3);
+
+    page.censored_value_combo()->setCurrentIndex(0);
+    EXPECT_FALSE(page.censored_custom_fraction()->isEnabled());
+    EXPECT_TRUE(page.censored_custom_fraction()->isHidden());
+    EXPECT_DOUBLE_EQ(page.recipe()->censored_custom_fraction, 0.3);  // still written
+}
+
+TEST(SheetRecipePage, TargetConfirmedWithEnterIsOfferedEverywhereAndDoesNotImport)
+{
+    const testing_support::EnglishInterface english;
+    WorkbookImportPreviewDialog dialog(fixture("layouts_openpyxl.xlsx"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    SheetRecipePage& page = *dialog.pages()[0];
+    QTableView* view = page.fields_table();
+    const QModelIndex target = cell(page, 8, FieldMappingModel::TargetColumn);
+    view->setCurrentIndex(target);  // any edit trigger opens the editor
+    if (!view->indexWidget(target)) view->edit(target);
+    auto* editor = qobject_cast<QComboBox*>(view->indexWidget(target));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->model(), shared_target_model());
+    editor->lineEdit()->selectAll();
+    QTest::keyClicks(editor->lineEdit(), QStringLiteral("Rock name"));
+    // Every keystroke reaches the recipe, before any confirmation.
+    EXPECT_EQ(field_at(*page.recipe(), 8).target_name, QStringLiteral("Rock name"));
+    // Typing inside the text edits it there (the write-back does not move the cursor).
+    editor->lineEdit()->setCursorPosition(4);
+    QTest::keyClicks(editor->lineEdit(), QStringLiteral("y"));
+    EXPECT_EQ(editor->currentText(), QStringLiteral("Rocky name"));
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(shared_target_model()->stringList().contains(QStringLiteral("Rock name")));
+    EXPECT_EQ(field_at(*page.recipe(), 8).target_name, QStringLiteral("Rock name"));
+    EXPECT_EQ(field_at(*page.recipe(), 8).role, QStringLiteral("auxiliary"));
+
+    // A click anywhere in an import cell toggles the field once.
+    const QRect box = view->visualRect(cell(page, 6, FieldMappingModel::ImportColumn));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(field_at(*page.recipe(), 6).ignored);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.topLeft() + QPoint(2, 2));
+    EXPECT_FALSE(field_at(*page.recipe(), 6).ignored);
+    dialog.reject();
+}
+
+TEST(SheetRecipePage, DiagnosticsFollowTheImportedFields)
+{
+    const testing_support::EnglishInterface english;
+    const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
+    SheetRecipePage page(grid.sheets[0]);
+    // A percentage warning (MgO) and a formula warning (TiO2).
+    EXPECT_EQ(page.warning_count(), 2);
+    EXPECT_TRUE(page.diagnostics()->text().startsWith(QStringLiteral("Ready after confirmation.\n\nDiagnostics:\n")));
+    EXPECT_TRUE(page.diagnostics()->text().contains(QStringLiteral("4 populated cell(s)")));
+    set_include(page, 7, false);
+    EXPECT_EQ(page.warning_count(), 1);
+    EXPECT_FALSE(page.diagnostics()->text().contains(QStringLiteral("populated cell(s)")));
+    set_include(page, 3, false);
+    EXPECT_EQ(page.warning_count(), 0);
+    EXPECT_EQ(page.diagnostics()->text(), QStringLiteral("Ready for confirmed import."));
+    page.include_checkbox()->setChecked(false);
+    EXPECT_EQ(page.diagnostics()->text(), QStringLiteral("Worksheet excluded from this import."));
+}
+
+TEST(SheetRecipePage, CondensedSchemaMessages)
+{
+    const testing_support::EnglishInterface english;
+    const auto field = [](std::int64_t position, std::int64_t formulas, std::int64_t uncached, std::int64_t percent) {
+        NormalizedField f;
+        f.field_position = position;
+        f.formula_count = formulas;
+        f.uncached_formula_count = uncached;
+        f.percentage_formatted_count = percent;
+        return f;
+    };
+    const auto diagnostic = [](const char* code, const char* severity, const char* message,
+                               std::optional<std::int64_t> position) {
+        return ImportDiagnostic{.code = QString::fromLatin1(code),
+                                .severity = QString::fromLatin1(severity),
+                                .message = QString::fromLatin1(message),
+                                .field_position = position};
+    };
+    NormalizedSheetSchema schema;
+    schema.fields = {field(1, 5, 1, 4), field(2, 3, 0, 6), field(3, 0, 0, 0)};
+    schema.diagnostics = {
+        diagnostic("percentage_number_format", "warning", "per-field percent", 1),
+        diagnostic("cached_formula_values", "info", "per-field results", 2),
+        diagnostic("conflicting_units", "error", "an error", 2),
+        diagnostic("missing_sample_identifier", "warning", "sheet-level", std::nullopt),
+        diagnostic("formula_without_cached_result", "warning", "same text", 1),
+        diagnostic("formula_without_cached_result", "warning", "same text", 3),
+    };
+    const QString results = QStringLiteral(" formula cell(s) have stored Excel results and can be imported.");
+    const QString percent =
+        u" populated cell(s) use an Excel percentage format; confirm stored value or \u00D7100 where applicable."_qs;
+    struct Case {
+        std::optional<std::set<std::int64_t>> active;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        // Field 1 has one formula without result: only field 2's 3 formulas count.
+        {std::nullopt, {"3" + results, "10" + percent, "sheet-level", "same text"}},
+        {std::set<std::int64_t>{1}, {"4" + percent, "sheet-level", "same text"}},
+        {std::set<std::int64_t>{3}, {"sheet-level", "same text"}},
+        {std::set<std::int64_t>{}, {"sheet-level"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.join(" / ").toStdString());
+        EXPECT_EQ(condensed_schema_messages(&schema, c.active ? &*c.active : nullptr), c.expected);
+    }
+    EXPECT_TRUE(condensed_schema_messages(nullptr).isEmpty());
+}
+
+TEST(SheetRecipePage, TallSheetReadInColumnsGetsAFieldPerRowWithoutWidgets)
+{
+    const testing_support::EnglishInterface english;
+    // Field names down column A, two samples in B and C: one field per worksheet row.
+    constexpr int kFields = 20000;
+    const QString general = QStringLiteral("General");
+    SheetGridFields f{.name = QStringLiteral("Tall"), .state = QStringLiteral("visible"), .max_row = kFields,
+                      .max_column = 3};
+    const QStringList known{QStringLiteral("Sample"), QStringLiteral("SiO2"), QStringLiteral("TiO2"),
+                            QStringLiteral("Al2O3"), QStringLiteral("MgO")};
+    for (int r = 1; r <= kFields; ++r) {
+        const QString name = r <= known.size() ? known[r - 1] : QStringLiteral("Trace %1").arg(r);
+        f.cells.push_back(WorkbookCell::plain(r, 1, name, QStringLiteral("s"), general, 0, false));
+        for (int c = 2; c <= 3; ++c) {
+            const WorkbookScalar value = r == 1 ? WorkbookScalar(QStringLiteral("T-%1").arg(c - 1))
+                                                : WorkbookScalar(double(r % 50) + 0.5 * c);
+            f.cells.push_back(WorkbookCell::plain(r, c, value, QStringLiteral("n"), general, 0, false));
+        }
+    }
+    SheetRecipePage page(SheetGrid(std::move(f)));
+    ASSERT_NE(page.selected_candidate(), nullptr);
+    EXPECT_EQ(page.selected_candidate()->orientation, QStringLiteral("samples_by_columns"));
+    EXPECT_EQ(page.field_model()->rowCount(), kFields);
+    EXPECT_EQ(page.identifier_combo()->count(), kFields + 1);
+    EXPECT_TRUE(page.fields_table()->findChildren<QComboBox*>().isEmpty());
+    // A field's preview reads along its own row.
+    EXPECT_EQ(cell(page, 2, FieldMappingModel::PreviewColumn).data().toString(), QStringLiteral("3.0, 3.5"));
+    EXPECT_EQ(page.recipe()->fields.size(), static_cast<std::size_t>(kFields));
+}
+
+TEST(WorkbookImportDialog, TextsSetAfterShowingFollowTheInterfaceLanguage)
+{
+    // The default interface language is Spanish; texts rewritten by later updates
+    // must not fall back to English.
+    const QString previous = active_ui_language();
+    set_active_ui_language(u"es");
+    {
+        WorkbookImportPreviewDialog dialog(fixture("layouts_openpyxl.xlsx"));
+        SheetRecipePage& columns = *dialog.pages()[1];
+        columns.materialize();
+        EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Lista para la importaci\u00f3n confirmada."));
+        EXPECT_EQ(columns.field_model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Importar"));
+        for (SheetRecipePage* page : dialog.pages()) page->include_checkbox()->setChecked(false);
+        EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Selecciona al menos una hoja para importar."));
+        EXPECT_EQ(columns.diagnostics()->text(), QStringLiteral("Hoja excluida de esta importaci\u00f3n."));
+        // Worksheet names and headers stay as the workbook writes them.
+        EXPECT_EQ(dialog.tabs()->tabText(0), u"\u25CB Rows"_qs);
+        EXPECT_EQ(columns.identifier_combo()->itemText(1), QStringLiteral("Sample"));
+    }
+    set_active_ui_language(previous);
+}
