@@ -69,6 +69,8 @@ struct Dataset;
 struct DiagramInstance;
 struct IdentifierFallbackRequest;
 struct ImportOptions;
+struct ImportRecipe;
+struct WorkbookGrid;
 
 using Record = nlohmann::ordered_json;
 
@@ -206,6 +208,18 @@ public:
     // Appends datasets that hold samples and refreshes tables and pages; the report
     // box follows. False (project untouched) when they hold no sample.
     bool _add_imported_datasets(std::vector<std::shared_ptr<Dataset>> datasets);
+    // The workbook review: reads the workbook, lets the user confirm each sheet and
+    // applies the recipes to the grid already read. None when cancelled, nothing was
+    // confirmed or an error was already reported.
+    std::optional<std::vector<std::shared_ptr<Dataset>>> _confirmed_excel_datasets(const QString& import_path,
+                                                                                  const QString& title);
+    void import_excel_into_active_view();
+    static bool _instance_accepts_local_excel_import(const DiagramInstance* instance);
+    // Runs the review dialog; a test replaces it. The confirmed recipes, or none when
+    // the dialog was not accepted.
+    std::function<std::optional<std::vector<ImportRecipe>>(QWidget* parent, const WorkbookGrid& grid,
+                                                           const QString& title)>
+        review_workbook;
     // Asks one sheet's identifier question; a test replaces it. The answer and the
     // chosen column.
     std::function<std::pair<IdentifierFallbackChoice, std::optional<QString>>(QWidget* parent,

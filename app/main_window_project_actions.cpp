@@ -8,13 +8,22 @@
 
 #include "core/errors.h"
 #include "core/project.h"
+#include "core/project_records.h"
+#include "core/sample_filters.h"
+#include "core/value_conversions.h"
+#include "core/views.h"
 #include "data_io/geochem_import.h"
+#include "data_io/recipe_import.h"
+#include "data_io/workbook_grid.h"
 #include "projects/project_file.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/geochem_table.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
+#include "ui/grouped_diagram_tabs.h"
 #include "ui/legend_schemes.h"
+#include "ui/performance.h"
+#include "ui/workbook_import_dialog.h"
 #include "ui/views_panel.h"
 
 #include <QEventLoop>
@@ -24,6 +33,7 @@
 #include <QProgressDialog>
 #include <QThread>
 
+#include <chrono>
 #include <exception>
 #include <mutex>
 
@@ -52,6 +62,32 @@ std::pair<IdentifierFallbackChoice, std::optional<QString>> ask_with_dialog(QWid
     IdentifierColumnDialog dialog(request, parent);
     if (dialog.exec() != QDialog::Accepted) return {IdentifierFallbackChoice::CANCEL, std::nullopt};
     return {dialog.choice, dialog.selected_column};
+}
+
+std::optional<std::vector<ImportRecipe>> review_with_dialog(QWidget* parent, const WorkbookGrid& grid,
+                                                            const QString& title)
+{
+    const auto started = std::chrono::steady_clock::now();
+    WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+    log_performance(QStringLiteral("Excel review dialog construction"),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                    {{"sheets", static_cast<long long>(grid.sheets.size())}});
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.recipes();
+}
+
+bool is_workbook_path(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QStringLiteral("xlsx") || suffix == QStringLiteral("xlsm");
+}
+
+std::vector<DatasetPtr> shared_datasets(std::vector<Dataset> datasets)
+{
+    std::vector<DatasetPtr> shared;
+    shared.reserve(datasets.size());
+    for (Dataset& dataset : datasets) shared.push_back(std::make_shared<Dataset>(std::move(dataset)));
+    return shared;
 }
 
 }  // namespace
@@ -177,15 +213,64 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     return true;
 }
 
+std::optional<std::vector<DatasetPtr>> VaroniteMainWindow::_confirmed_excel_datasets(const QString& import_path,
+                                                                                    const QString& title)
+{
+    // The grid is read once, off the interface thread, and handed on to the recipes.
+    std::shared_ptr<const WorkbookGrid> grid;
+    try {
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<std::shared_ptr<const WorkbookGrid>> read = run_with_progress<std::shared_ptr<const WorkbookGrid>>(
+            this, QStringLiteral("Leyendo el libro Excel..."), [import_path] {
+                return std::shared_ptr<const WorkbookGrid>(
+                    std::make_shared<WorkbookGrid>(read_workbook_grid_fast(import_path)));
+            });
+        if (!read) return std::nullopt;
+        grid = std::move(*read);
+        log_performance(QStringLiteral("Excel review OOXML read"),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                        {{"sheets", static_cast<long long>(grid->sheets.size())}});
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo revisar el libro Excel:\n") + error_text(std::current_exception()));
+        return std::nullopt;
+    }
+    std::optional<std::vector<ImportRecipe>> recipes;
+    try {
+        recipes = review_workbook ? review_workbook(this, *grid, title) : review_with_dialog(this, *grid, title);
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo revisar el libro Excel:\n") + error_text(std::current_exception()));
+        return std::nullopt;
+    }
+    if (!recipes || recipes->empty()) return std::nullopt;
+    try {
+        std::optional<std::vector<Dataset>> datasets = run_with_progress<std::vector<Dataset>>(
+            this, QStringLiteral("Importando datos..."), [import_path, grid, recipes = std::move(*recipes)] {
+                return import_excel_with_recipes(import_path, recipes, {.workbook = grid.get()});
+            });
+        if (!datasets) return std::nullopt;
+        return shared_datasets(std::move(*datasets));
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo aplicar la receta de importación:\n") +
+                                    error_text(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
 void VaroniteMainWindow::import_data()
 {
-    const QString chosen = kit_dialogs().open_file(
+    const QString path = kit_dialogs().open_file(
         {.parent = this,
          .caption = QStringLiteral("Importar datos geoquimicos"),
          .directory = documents_directory(),
          .filter = QStringLiteral("Datos geoquimicos (*.csv *.xlsx *.xlsm);;CSV (*.csv);;Excel (*.xlsx *.xlsm)")});
-    if (chosen.isEmpty()) return;
-    const QString path = chosen;
+    if (path.isEmpty()) return;
+
+    if (is_workbook_path(path)) {
+        std::optional<std::vector<DatasetPtr>> datasets =
+            _confirmed_excel_datasets(path, QStringLiteral("Revisar importación Excel"));
+        if (datasets) _add_imported_datasets(std::move(*datasets));
+        return;
+    }
 
     std::vector<IdentifierFallbackRequest> requests;
     try {
@@ -206,13 +291,50 @@ void VaroniteMainWindow::import_data()
             this, QStringLiteral("Importando datos..."),
             [path, options = *options] { return import_geochem_datasets(path, options); });
         if (!imported) return;
-        datasets.reserve(imported->size());
-        for (Dataset& dataset : *imported) datasets.push_back(std::make_shared<Dataset>(std::move(dataset)));
+        datasets = shared_datasets(std::move(*imported));
     } catch (...) {
         show_kit_critical(this, QStringLiteral("No se pudo importar el archivo:\n") + error_text(std::current_exception()));
         return;
     }
     _add_imported_datasets(std::move(datasets));
+}
+
+bool VaroniteMainWindow::_instance_accepts_local_excel_import(const DiagramInstance* instance)
+{
+    if (!instance || !instance->config.is_object()) return false;
+    const Record* view = record_find(instance->config, "isViewDiagram");
+    return view && truth_value(*view);
+}
+
+void VaroniteMainWindow::import_excel_into_active_view()
+{
+    QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
+    const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
+    if (!instance || !is_view_diagram_instance(instance.get()) || !_instance_accepts_local_excel_import(instance.get()))
+        return;
+    const QString path = kit_dialogs().open_file({.parent = this,
+                                                  .caption = QStringLiteral("Importar Excel en esta View"),
+                                                  .directory = documents_directory(),
+                                                  .filter = QStringLiteral("Excel Workbook (*.xlsx *.xlsm)")});
+    if (path.isEmpty()) return;
+    std::optional<std::vector<DatasetPtr>> datasets =
+        _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
+    if (!datasets) return;
+    const auto [dataset_count, sample_count] = append_local_datasets_to_diagram_instance(*instance, *datasets);
+    _rebuild_sample_table_tabs(QStringLiteral("import_excel_into_view"), true, true);
+    _push_samples_to_diagram_page(page, instance);
+    _set_widget_group_styles(page);
+    long long warnings = 0;
+    for (const DatasetPtr& dataset : *datasets)
+        if (dataset) warnings += dataset->warnings.size();
+    // The page's local data is saved with the project: closing must not lose it unasked.
+    project_modified = true;
+    update_window_title();
+    show_kit_information(this, QStringLiteral("Importación completada en \"") + instance->name +
+                                   QStringLiteral("\"\n\n") + QString::number(dataset_count) +
+                                   QStringLiteral(" hojas importadas\n") + QString::number(sample_count) +
+                                   QStringLiteral(" muestras añadidas\n") + QString::number(warnings) +
+                                   QStringLiteral(" advertencias"));
 }
 
 // ---- open ----------------------------------------------------------------------------------

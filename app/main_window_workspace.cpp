@@ -460,6 +460,12 @@ QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
         menu->addAction(QStringLiteral("Transformar en diagrama tipo View"), this, [this, page] {
             if (page) transform_diagram_widget_to_view(page);
         });
+    if (_instance_accepts_local_excel_import(instance.get()))
+        menu->addAction(QStringLiteral("Importar Excel en esta View…"), this, [this, page] {
+            if (!page) return;
+            diagram_tabs->setCurrentWidget(page);
+            import_excel_into_active_view();
+        });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Cerrar"), this, [this, page] {
         if (page) _close_tab_requested(diagram_tabs->indexOf(page));

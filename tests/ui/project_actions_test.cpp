@@ -12,6 +12,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/kit_dialogs.h"
 #include "ui/tas_graphics_view.h"
+#include "ui/workbook_import_dialog.h"
 
 #include "main_window_test_support.h"
 
@@ -236,6 +237,95 @@ TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
     EXPECT_TRUE(boxes.critical.empty());
     EXPECT_FALSE(window->project_modified);
     EXPECT_EQ(window->windowTitle(), title);
+}
+
+const QString kWorkbook = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/layouts_openpyxl.xlsx");
+
+// Accepts the review as proposed, through the real dialog.
+std::optional<std::vector<ImportRecipe>> accept_proposed(QWidget* parent, const WorkbookGrid& grid, const QString& title,
+                                                         QStringList* titles)
+{
+    titles->append(title);
+    WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+    return dialog.recipes();
+}
+
+TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
+{
+    auto window = fixture.make();
+    QStringList titles;
+    window->review_workbook = [&titles](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        return accept_proposed(parent, grid, title, &titles);
+    };
+    boxes.open_answer = kWorkbook;
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar importación Excel")});
+    ASSERT_EQ(boxes.information.size(), 1u);
+    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: ")));
+    EXPECT_FALSE(window->project->datasets.empty());
+    EXPECT_TRUE(window->project_modified);
+
+    // A review closed without importing, and a file that is no workbook, change nothing.
+    const std::size_t datasets = window->project->datasets.size();
+    window->review_workbook = [](QWidget*, const WorkbookGrid&, const QString&) {
+        return std::optional<std::vector<ImportRecipe>>();
+    };
+    boxes.information.clear();
+    window->import_data();
+    boxes.open_answer = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/not_a_zip.xlsx");
+    window->import_data();
+    EXPECT_EQ(window->project->datasets.size(), datasets);
+    EXPECT_TRUE(boxes.information.empty());
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo revisar el libro Excel:\n")));
+}
+
+TEST_F(ProjectActionsTest, CancelWhileTheWorkbookIsReadShowsNoReview)
+{
+    auto window = fixture.make();
+    int reviews = 0;
+    window->review_workbook = [&reviews](QWidget*, const WorkbookGrid&, const QString&) {
+        ++reviews;
+        return std::optional<std::vector<ImportRecipe>>();
+    };
+    import_progress_hook() = [](QProgressDialog& dialog) { dialog.cancel(); };
+    boxes.open_answer = kWorkbook;
+    window->import_data();
+    EXPECT_EQ(reviews, 0);
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(boxes.critical.empty());
+}
+
+TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
+{
+    auto window = fixture.make();
+    QStringList titles;
+    window->review_workbook = [&titles](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        return accept_proposed(parent, grid, title, &titles);
+    };
+    boxes.open_answer = kWorkbook;
+    // Not a View page: nothing is asked.
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->import_excel_into_active_view();
+    EXPECT_TRUE(boxes.open_captions.empty());
+
+    ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_widget));
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    ASSERT_TRUE(instance);
+    boxes.information.clear();
+    window->import_excel_into_active_view();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para View: ") + instance->name});
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_FALSE(instance->local_datasets.empty());
+    for (const DatasetPtr& dataset : instance->local_datasets)
+        EXPECT_TRUE(dataset->id.startsWith(QStringLiteral("view-local:") + instance->id));
+    ASSERT_EQ(boxes.information.size(), 1u);
+    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Importación completada en \"") + instance->name +
+                                                QStringLiteral("\"\n\n")));
+    EXPECT_TRUE(boxes.information[0].contains(QStringLiteral(" hojas importadas\n")));
 }
 
 TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
