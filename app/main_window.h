@@ -80,7 +80,12 @@ inline constexpr int MAX_VISIBLE_SHEET_TABS = 10;
 inline constexpr char SAMPLE_TAB_ROLE_SAMPLES[] = "samples";
 inline constexpr char SAMPLE_TAB_ROLE_LEGEND_SCHEMES[] = "legend_schemes";
 inline constexpr char SAMPLE_TAB_ROLE_VIEWS[] = "views";
+// The project file's sections name the same key as a QString; a variable of its own
+// name keeps the two definitions from being merged into one symbol at link time.
+namespace window_keys {
 inline constexpr char DIAGRAM_TAB_ORGANIZATION_UI_KEY[] = "diagram_tab_organization";
+}
+using window_keys::DIAGRAM_TAB_ORGANIZATION_UI_KEY;
 
 // What the style bar applies marker settings to.
 enum class ActiveStyleTarget { NONE, SAMPLE_SELECTION, GROUP_STYLE, POLYGON_ANNOTATION, LINE_ANNOTATION, TEXT_ANNOTATION };
@@ -247,6 +252,10 @@ public:
     void register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis, QWidget* source);
     void rename_diagram_tab(int index);
     void _diagram_tab_organization_changed();
+    void _store_diagram_tab_organization(bool mark_modified);
+    void _restore_diagram_tab_organization();
+    void _create_diagram_tab_group(QWidget* widget);
+    void _add_tab_group_menu_entries(QMenu* menu, QWidget* page);
     void _rename_diagram_tab_group(const QString& group_id);
     void _dissolve_diagram_tab_group(const QString& group_id);
     void _show_diagram_group_context_menu(const QString& group_id, const QPoint& global_position);
@@ -259,6 +268,16 @@ public:
     void open_custom_template_diagram();
     void _close_tab_requested(int index);
     void _refresh_local_diagram_samples(const QString& destination_instance_id);
+    void _sync_opened_view_instances_from_view(const QString& view_id);
+    void add_selected_samples_to_view_diagram();
+    void remove_samples_from_active_view(const QString& instance_id, const QSet<QString>& sample_ids);
+    void delete_samples_by_ids(const QSet<QString>& sample_ids);
+    // The active context's selection, its View instance (none on a global page) and a
+    // redraw of one page with its own context's samples.
+    QSet<QString> _current_selection_ids();
+    std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
+    void _refresh_diagram_page_samples(QWidget* page);
+    void _refresh_active_page_after_samples_changed();
     void delete_selected_samples();
     void _wire_diagram_widget(QWidget* widget);
 

@@ -21,12 +21,16 @@
 #include "diagrams/custom_template_config.h"
 #include "diagrams/custom_template_style.h"
 #include "diagrams/hydro_config.h"
+#include "diagrams/qfr_config.h"
 #include "diagrams/tas_rendering.h"
 #include "projects/diagram_state.h"
 #include "projects/spider_state.h"
 #include "ui/color_combo.h"
 #include "ui/linear_regression_controls.h"
+#include "ui/grouped_diagram_tabs.h"
 #include "ui/piper_page.h"
+#include "ui/qap_page.h"
+#include "ui/qfr_page.h"
 #include "ui/stiff_page.h"
 
 #include <QAbstractButton>
@@ -197,6 +201,8 @@ std::optional<Record> VaroniteMainWindow::_diagram_state_for_widget(QWidget* wid
     const AnyStyle style = host->page_style();
     const QString key = style_entry_key(style);
     if (!key.isEmpty()) options.entries.emplace_back(key, style);
+    if (auto* qfr = qobject_cast<QfrDiagramWidget*>(widget))
+        options.entries.emplace_back(QStringLiteral("qfr_config"), AnyStyle::of(qfr->config));
     if (auto* piper = qobject_cast<PiperDiagramWidget*>(widget))
         options.entries.emplace_back(QStringLiteral("piper_config"), AnyStyle::of(piper->config));
     if (auto* stiff = qobject_cast<StiffDiagramWidget*>(widget))
@@ -246,6 +252,7 @@ bool VaroniteMainWindow::_sync_diagram_instance_from_widget(DiagramInstance& ins
 
 std::vector<Record> VaroniteMainWindow::_collect_diagram_states()
 {
+    _store_diagram_tab_organization(false);
     std::vector<Record> states;
     // Walk the project's order, which is the order the pages were bound in.
     for (const auto& entry : project->diagram_instances) {
@@ -348,13 +355,17 @@ void VaroniteMainWindow::_apply_widget_state(QWidget* widget, const Record& stat
         tas->view->set_style(tas->style);
         _sync_tas_controls(state, tas);
     } else if (auto* afm = qobject_cast<AfmDiagramWidget*>(widget)) {
-        const char* fallback = qobject_cast<PiperDiagramWidget*>(widget)  ? "PIPER_HYDROCHEMISTRY"
+        const char* fallback = qobject_cast<QapDiagramWidget*>(widget)     ? "QAP_STRECKEISEN_1967"
+                               : qobject_cast<QfrDiagramWidget*>(widget)   ? "QFR_SANDSTONE_CLASSIFICATION"
+                               : qobject_cast<PiperDiagramWidget*>(widget) ? "PIPER_HYDROCHEMISTRY"
                                : qobject_cast<StiffDiagramWidget*>(widget) ? "STIFF_HYDROCHEMISTRY"
                                                                            : "AFM";
         _restore_diagram_into_widget(afm, state, type_or(fallback));
         afm->set_page_style(restored_page_style(afm->page_style(), state));
         afm->view->set_style(afm->style);
         _sync_afm_controls(state, afm);
+        // The page's own sync (a virtual of the AFM base) has set the QAPF controls too.
+        if (auto* qfr = qobject_cast<QfrDiagramWidget*>(widget)) qfr->set_config(qfr_config_from_state(state));
         if (auto* piper = qobject_cast<PiperDiagramWidget*>(widget)) piper->set_config(piper_config_from_state(state));
         if (auto* stiff = qobject_cast<StiffDiagramWidget*>(widget)) stiff->set_config(stiff_config_from_state(state));
     } else if (auto* pearce = qobject_cast<PearceDiagramWidget*>(widget)) {

@@ -374,7 +374,16 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     if (views_panel) views_panel->set_project(project.get());
 
     _rebuild_diagram_tabs_from_instances();
-    _apply_loaded_diagram_states(project->diagram_states);
+    // Pages restored here must not count as the user reorganising the tabs.
+    diagram_tabs->set_organization_updates_enabled(false);
+    try {
+        _apply_loaded_diagram_states(project->diagram_states);
+    } catch (...) {
+        diagram_tabs->set_organization_updates_enabled(true);
+        throw;
+    }
+    diagram_tabs->set_organization_updates_enabled(true);
+    _restore_diagram_tab_organization();
     _rebuild_sample_table_tabs();
     refresh_tas_samples();
     _sync_sample_filter_panel_to_active_diagram();

@@ -587,4 +587,33 @@ void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
     show_sample_filter_summary(*this, sample_context_of(this).begin(), instance.get());
 }
 
+QSet<QString> VaroniteMainWindow::_current_selection_ids() { return sample_context_of(this).begin().current_selection(); }
+
+DiagramInstancePtr VaroniteMainWindow::_active_view_sample_context_instance()
+{
+    return sample_context_of(this).begin().active_view_instance();
+}
+
+void VaroniteMainWindow::_refresh_diagram_page_samples(QWidget* page)
+{
+    if (!page) return;
+    WindowSampleContext& context = sample_context_of(this);
+    SampleContextController& controller = context.begin();
+    controller.prune_selections_to_existing();
+    controller.refresh_page(page);
+    context.sync_back();
+}
+
+void VaroniteMainWindow::_refresh_active_page_after_samples_changed()
+{
+    project->ensure_group_styles_for_samples();
+    WindowSampleContext& context = sample_context_of(this);
+    SampleContextController& controller = context.begin();
+    controller.samples_changed();
+    context.sync_back();
+    show_sample_filter_summary(*this, controller,
+                               _diagram_instance_for_widget(diagram_tabs ? diagram_tabs->currentWidget() : nullptr).get());
+    _update_hidden_samples_controls();
+}
+
 }  // namespace varonite

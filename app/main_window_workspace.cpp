@@ -21,6 +21,7 @@
 #include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/piper_page.h"
+#include "ui/qfr_page.h"
 #include "ui/stiff_page.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -122,6 +124,10 @@ void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
     // pages are kept and only bound again.
     for (auto it = diagram_instance_widgets.cbegin(); it != diagram_instance_widgets.cend(); ++it)
         if (!fixed_instance_ids().contains(it.key()) && it.value()) it.value()->deleteLater();
+    // Emptying and refilling the tabs is no change of the user's arrangement: the stored
+    // organisation stays as it is and is applied again once every page is back.
+    diagram_tabs->set_organization_updates_enabled(false);
+    auto reporting = qScopeGuard([this] { diagram_tabs->set_organization_updates_enabled(true); });
     while (diagram_tabs->count() > 0) diagram_tabs->removeTab(0);
     diagram_instance_widgets.clear();
     widget_diagram_instance_ids.clear();
@@ -153,7 +159,11 @@ void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
         diagram_tabs->add_diagram_widget(map_widget, QStringLiteral("Map"));
     }
     refresh_diagram_tab_view_markers();
-    if (diagram_tabs->count() > 0) diagram_tabs->setCurrentIndex(0);
+    reporting.dismiss();
+    diagram_tabs->set_organization_updates_enabled(true);
+    // No current tab is chosen here: the first tab added is current unless the stored
+    // organisation regroups it, and callers that want another page select it afterwards.
+    _restore_diagram_tab_organization();
     if (!failures.isEmpty())
         show_kit_warning(this, QStringLiteral("No se pudieron crear algunos diagramas:\n") + failures.join(QLatin1Char('\n')));
 }
@@ -408,30 +418,6 @@ void VaroniteMainWindow::rename_diagram_tab(int index)
     update_window_title();
 }
 
-void VaroniteMainWindow::_diagram_tab_organization_changed()
-{
-    // Filled by the diagram workspace work.
-}
-
-void VaroniteMainWindow::_rename_diagram_tab_group(const QString& group_id)
-{
-    // Filled by the diagram workspace work.
-    (void)group_id;
-}
-
-void VaroniteMainWindow::_dissolve_diagram_tab_group(const QString& group_id)
-{
-    // Filled by the diagram workspace work.
-    (void)group_id;
-}
-
-void VaroniteMainWindow::_show_diagram_group_context_menu(const QString& group_id, const QPoint& global_position)
-{
-    // Filled by the diagram workspace work.
-    (void)group_id;
-    (void)global_position;
-}
-
 void VaroniteMainWindow::_show_diagram_widget_context_menu(QWidget* widget, const QPoint& global_position)
 {
     QMenu* menu = _build_diagram_widget_context_menu(widget);
@@ -466,6 +452,8 @@ QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
             diagram_tabs->setCurrentWidget(page);
             import_excel_into_active_view();
         });
+    menu->addSeparator();
+    _add_tab_group_menu_entries(menu, page);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Cerrar"), this, [this, page] {
         if (page) _close_tab_requested(diagram_tabs->indexOf(page));
@@ -611,17 +599,6 @@ void VaroniteMainWindow::_remove_diagram_instance(const QString& instance_id)
     update_window_title();
 }
 
-void VaroniteMainWindow::_refresh_local_diagram_samples(const QString& destination_instance_id)
-{
-    // Filled by the diagram workspace work.
-    (void)destination_instance_id;
-}
-
-void VaroniteMainWindow::delete_selected_samples()
-{
-    // Filled by the diagram workspace work.
-}
-
 void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
 {
     if (!widget) return;
@@ -652,6 +629,8 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
         connect(piper, &PiperDiagramWidget::table_context_changed, this, refresh_columns);
     if (auto* stiff = qobject_cast<StiffDiagramWidget*>(widget))
         connect(stiff, &StiffDiagramWidget::table_context_changed, this, refresh_columns);
+    if (auto* qfr = qobject_cast<QfrDiagramWidget*>(widget))
+        connect(qfr, &QfrDiagramWidget::table_context_changed, this, refresh_columns);
     if (auto* spider = qobject_cast<SpiderDiagramWidget*>(widget))
         connect(spider, &SpiderDiagramWidget::table_context_changed, this, refresh_columns);
     // Run-time pages come and go: they get the filter but stay out of the list of

@@ -369,6 +369,13 @@ bool SampleContextController::page_is_stale(QObject* page) const
     return page_generation(page) < hidden_generation_;
 }
 
+void SampleContextController::samples_changed()
+{
+    prune_selections_to_existing();
+    ++hidden_generation_;
+    refresh_active_page_if_stale();
+}
+
 bool SampleContextController::refresh_active_page_if_stale()
 {
     if (hidden_generation_ <= 0) return false;

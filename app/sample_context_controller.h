@@ -140,6 +140,9 @@ public:
     // Redraws the active page when it missed a hidden change; true when it did.
     bool refresh_active_page_if_stale();
     bool refresh_page(QObject* page);
+    // After samples left or joined the project: every page becomes stale and only the
+    // active one is redrawn now; the others catch up when they are shown.
+    void samples_changed();
 
     // ---- samples of a page and the filter summary ---------------------------------------
     std::vector<std::shared_ptr<Sample>> samples_for_instance(const DiagramInstance& instance) const;

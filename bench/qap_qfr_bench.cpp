@@ -3,6 +3,11 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/qap_vector_export.h"
 #include "diagrams/qfr_vector_export.h"
+#include "ui/qap_page.h"
+#include "ui/qfr_page.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <QTemporaryDir>
 
@@ -117,5 +122,83 @@ void BM_qfr_pdf_10000_samples(benchmark::State& state)
         export_qfr_pdf(dir.filePath(QStringLiteral("qfr.pdf")), {.config = &config, .samples = samples});
 }
 BENCHMARK(BM_qfr_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+
+// ---- Views ----------------------------------------------------------------------------
+
+// One application for every view benchmark of this file; widgets need a QApplication.
+bool ensure_application()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "varonite_bench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// A page of either kind with its samples in a window-sized view.
+template <typename Page>
+std::unique_ptr<Page> page_with(std::vector<SamplePtr> samples)
+{
+    std::unique_ptr<Page> page(make_afm_page<Page>());
+    page->resize(1400, 900);
+    page->set_samples(std::move(samples));
+    return page;
+}
+
+void BM_qap_view_redraw_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    auto page = page_with<QapDiagramWidget>(qap_samples(10000));
+    for (auto _ : state) benchmark::DoNotOptimize(page->view->redraw().get());
+}
+BENCHMARK(BM_qap_view_redraw_10000_samples)->Unit(benchmark::kMillisecond);
+
+// Automatic Pettijohn: two triangles, both kinds of sandstone.
+void BM_qfr_view_redraw_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    auto page = page_with<QfrDiagramWidget>(qfr_samples(10000));
+    page->set_config(QfrConfig{PETTIJOHN_1975, PETTIJOHN_AUTO});
+    for (auto _ : state) benchmark::DoNotOptimize(page->view->redraw().get());
+}
+BENCHMARK(BM_qfr_view_redraw_10000_samples)->Unit(benchmark::kMillisecond);
+
+// One mouse move of a field-label drag: the offset is stored and the view redraws.
+template <typename Page>
+void label_drag_steps(benchmark::State& state, Page& page)
+{
+    AfmGraphicsView* view = page.view;
+    if (view->_afm_field_label_bounds.empty()) return state.SkipWithError("no field label");
+    const Rect box = view->_afm_field_label_bounds.begin()->second;
+    const QPoint start = view->mapFromScene(QPointF((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0));
+    QWidget* viewport = view->viewport();
+    auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) send(QEvent::MouseMove, start + QPoint(step++ % 20, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+}
+
+void BM_qap_view_label_drag_step_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    auto page = page_with<QapDiagramWidget>(qap_samples(10000));
+    label_drag_steps(state, *page);
+}
+BENCHMARK(BM_qap_view_label_drag_step_10000_samples)->Unit(benchmark::kMillisecond);
+
+void BM_qfr_view_label_drag_step_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    auto page = page_with<QfrDiagramWidget>(qfr_samples(10000));
+    page->set_config(QfrConfig{PETTIJOHN_1975, PETTIJOHN_AUTO});
+    label_drag_steps(state, *page);
+}
+BENCHMARK(BM_qfr_view_label_drag_step_10000_samples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -73,13 +73,14 @@ std::optional<QString> qfr_warning(const Sample& sample, const QfrConfig& config
 std::optional<QString> qfr_warning(const Sample& sample, const std::optional<QfrComponents>& components,
                                    const QfrConfig& config)
 {
-    const QString head = QStringLiteral("Sample ") + sample.name;
-    if (!components) return head + QStringLiteral(" omitted from QFR: missing or invalid Q/Fsp/R.");
+    // The message is built only for a sample that has one: a render asks for every sample.
+    const auto message = [&sample](const QString& tail) { return QStringLiteral("Sample ") + sample.name + tail; };
+    if (!components) return message(QStringLiteral(" omitted from QFR: missing or invalid Q/Fsp/R."));
     if (config.scheme != FOLK_1970 && config.pettijohn_mode == PETTIJOHN_AUTO) {
         if (!components->matrix)
-            return head + QStringLiteral(" omitted from automatic Pettijohn mode: missing Matrix (%).");
+            return message(QStringLiteral(" omitted from automatic Pettijohn mode: missing Matrix (%)."));
         if (*components->matrix > WACKE_MATRIX_LIMIT)
-            return head + QStringLiteral(" omitted from QFR: mudstone (>75% Matrix).");
+            return message(QStringLiteral(" omitted from QFR: mudstone (>75% Matrix)."));
     }
     return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include "ui/pearce_graphics_view.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/piper_page.h"
+#include "ui/qap_page.h"
+#include "ui/qfr_page.h"
 #include "ui/stiff_page.h"
 #include "ui/tas_graphics_view.h"
 
@@ -40,8 +42,10 @@ std::vector<DiagramRegistryEntry> build_registry()
         row("TAS", "TAS", kClassification, [] { return static_cast<QWidget*>(new TasDiagramWidget()); }),
         // Factories of the other pages are filled by each diagram family's work.
         row("AFM", "AFM", kClassification, [] { return static_cast<QWidget*>(make_afm_page<AfmDiagramWidget>()); }),
-        row("QAP_STRECKEISEN_1967", "QAPF (Streckeisen, 1974)", kClassification),
-        row("QFR_SANDSTONE_CLASSIFICATION", "QFR sandstones — Folk (1970) / Pettijohn (1975)", kSedimentary),
+        row("QAP_STRECKEISEN_1967", "QAPF (Streckeisen, 1974)", kClassification,
+            [] { return static_cast<QWidget*>(make_afm_page<QapDiagramWidget>()); }),
+        row("QFR_SANDSTONE_CLASSIFICATION", "QFR sandstones — Folk (1970) / Pettijohn (1975)", kSedimentary,
+            [] { return static_cast<QWidget*>(make_afm_page<QfrDiagramWidget>()); }),
         row("STIFF_HYDROCHEMISTRY", "Stiff — major-ion hydrochemistry", kHydro,
             [] { return static_cast<QWidget*>(make_afm_page<StiffDiagramWidget>()); }),
         row("PIPER_HYDROCHEMISTRY", "Piper (1944) — major-ion hydrochemistry", kHydro,

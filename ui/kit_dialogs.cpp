@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace varonite {
 
@@ -41,6 +42,26 @@ KitDialogs standard_dialogs()
             QInputDialog::getText(request.parent, request.title, request.label, QLineEdit::Normal, request.text, &ok);
         if (!ok) return std::nullopt;
         return text;
+    };
+    dialogs.confirm_destructive = [](const DestructiveConfirmation& request) {
+        QMessageBox box(request.parent);
+        box.setWindowTitle(request.title);
+        box.setText(request.text);
+        box.setInformativeText(request.informative_text);
+        if (request.warning_icon) box.setIcon(QMessageBox::Warning);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        QPushButton* action = box.addButton(request.action_text, QMessageBox::DestructiveRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == action;
+    };
+    dialogs.choose_item = [](const ItemChoiceRequest& request) -> std::optional<QString> {
+        bool ok = false;
+        const QString item =
+            QInputDialog::getItem(request.parent, request.title, request.label, request.items, 0, false, &ok);
+        if (!ok) return std::nullopt;
+        return item;
     };
     return dialogs;
 }
@@ -93,6 +114,21 @@ std::optional<QString> ask_kit_text(const TextInputRequest& request)
 {
     if (!kit_dialogs().text_input) return std::nullopt;
     return kit_dialogs().text_input(request);
+}
+
+}  // namespace varonite
+
+namespace varonite {
+
+bool confirm_kit_destructive(const DestructiveConfirmation& request)
+{
+    return kit_dialogs().confirm_destructive && kit_dialogs().confirm_destructive(request);
+}
+
+std::optional<QString> ask_kit_item(const ItemChoiceRequest& request)
+{
+    if (!kit_dialogs().choose_item) return std::nullopt;
+    return kit_dialogs().choose_item(request);
 }
 
 }  // namespace varonite

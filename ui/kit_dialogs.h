@@ -4,6 +4,7 @@
 // the presenters alone; a test sets them and restores them with reset_kit_dialogs().
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -43,6 +44,25 @@ struct TextInputRequest {
     QString text{};  // initial text
 };
 
+// A destructive step confirmed by its own button; "Cancelar" comes first, rejects and is
+// the default, so Enter, Escape and closing the box all leave everything as it was.
+struct DestructiveConfirmation {
+    QWidget* parent = nullptr;
+    QString title{};
+    QString text{};
+    QString informative_text{};
+    QString action_text{};
+    bool warning_icon = false;
+};
+
+// One text chosen from a fixed, non-editable list.
+struct ItemChoiceRequest {
+    QWidget* parent = nullptr;
+    QString title{};
+    QString label{};
+    QStringList items{};
+};
+
 struct KitDialogs {
     // Title "Varonite", warning icon.
     std::function<void(QWidget* parent, const QString& text)> warning{};
@@ -59,6 +79,10 @@ struct KitDialogs {
     std::function<bool(const TitledMessage&)> question{};
     // The entered text, or no value when cancelled.
     std::function<std::optional<QString>(const TextInputRequest&)> text_input{};
+    // True only when the destructive button was clicked.
+    std::function<bool(const DestructiveConfirmation&)> confirm_destructive{};
+    // The chosen item, or no value when cancelled.
+    std::function<std::optional<QString>(const ItemChoiceRequest&)> choose_item{};
 };
 
 // The presenters in use (the Qt dialogs unless a test replaced them).
@@ -73,5 +97,7 @@ bool ask_kit_question(QWidget* parent, const QString& title, const QString& text
 // The same question with No as the default button.
 bool ask_kit_question_default_no(QWidget* parent, const QString& title, const QString& text);
 std::optional<QString> ask_kit_text(const TextInputRequest& request);
+bool confirm_kit_destructive(const DestructiveConfirmation& request);
+std::optional<QString> ask_kit_item(const ItemChoiceRequest& request);
 
 }  // namespace varonite

@@ -17,6 +17,8 @@
 #include "geochem/normalization.h"
 #include "geochem/pearce.h"
 #include "geochem/pearce_granite.h"
+#include "geochem/qap.h"
+#include "geochem/qfr.h"
 #include "geochem/whalen.h"
 
 #include <QSet>
@@ -387,6 +389,48 @@ TableColumnList afm_columns(const Project& project)
     return columns;
 }
 
+std::optional<double> _normalized_qap_component(const Sample& sample, int component)
+{
+    const std::optional<QapComponents> c = qap_components(sample);
+    if (!c) return std::nullopt;
+    return c->normalized_percent()[size_t(component)];
+}
+
+std::optional<double> _normalized_qfr_component(const Sample& sample, int component, const QfrConfig& config)
+{
+    const std::optional<QfrComponents> c = qfr_components(sample, config);
+    if (!c) return std::nullopt;
+    return c->normalized_percent()[size_t(component)];
+}
+
+// Neither the page's state nor the project changes the QAPF columns.
+TableColumnList qap_columns()
+{
+    const QStringList names{"Q", "A", "P", "F"};
+    TableColumnList columns;
+    for (const QString& name : names) columns.push_back(raw_column(name));
+    for (int i = 0; i < 4; ++i)
+        columns.push_back(derived_column(QStringLiteral("QAPF:") + names[i], names[i] + QStringLiteral(" (norm. %)"),
+                                         names, [i](const Sample& s) { return _normalized_qap_component(s, i); }));
+    return columns;
+}
+
+// The four configured columns, repeats included, then the three normalised components,
+// keyed by their source names so that a remapped page gets columns of its own.
+TableColumnList qfr_columns(const QfrConfig& config)
+{
+    const QStringList sources{config.quartz_column, config.feldspar_column, config.rock_fragments_column};
+    TableColumnList columns;
+    for (const QString& name : sources) columns.push_back(raw_column(name));
+    columns.push_back(raw_column(config.matrix_column));
+    const QStringList names{"Q", "Fsp", "R"};
+    for (int i = 0; i < 3; ++i)
+        columns.push_back(derived_column(QStringLiteral("QFR:") + names[i] + u':' + sources.join(u':'),
+                                         names[i] + QStringLiteral(" (norm. %)"), sources,
+                                         [i, config](const Sample& s) { return _normalized_qfr_component(s, i, config); }));
+    return columns;
+}
+
 std::optional<double> _pearce_ratio(const Sample& sample, bool th_yb)
 {
     const std::optional<PearceRatios> ratios = pearce_ratios(sample);
@@ -424,11 +468,12 @@ TableColumnList get_active_diagram_table_columns(const QString& diagram_type, co
     // Rows in order; the first that holds decides.
     if (diagram_type == QLatin1String("TAS")) return tas_columns();
     if (diagram_type == kAfmType) return afm_columns(project);
-    // Row 3, QAP_STRECKEISEN_1967: extension point of the QAPF family, which builds the
-    // four raw Q, A, P, F columns and the "QAPF:<c>" "<c> (norm. %)" columns from
-    // qap_components.
-    // Row 4, QFR_SANDSTONE_CLASSIFICATION: extension point of the QFR family (QfrConfig
-    // from the state or its default; keys "QFR:<c>:<q>:<f>:<r>").
+    if (diagram_type == QLatin1String("QAP_STRECKEISEN_1967")) return qap_columns();
+    if (diagram_type == QLatin1String("QFR_SANDSTONE_CLASSIFICATION")) {
+        // The page's configuration, or the default one's columns.
+        if (const auto* config = std::any_cast<QfrConfig>(&diagram_state)) return qfr_columns(*config);
+        return qfr_columns(QfrConfig{});
+    }
     // Rows 5 and 6, STIFF_HYDROCHEMISTRY and PIPER_HYDROCHEMISTRY: extension points of the
     // hydrochemistry family; each maps its configuration (the state's, or a default one)
     // to HydroColumnSettings and calls _hydro_context_columns("Stiff" or "Piper", ...,
@@ -558,7 +603,10 @@ TableColumnContextKey make_table_column_context_key(const QString& diagram_type,
     // MatrixXYConfig: matrix_panel_ids, matrix_iron_mode, matrix_missing_p2o5_as_zero.
     // StiffConfig: stiff_signature = stiff_context_signature(variant, settings).
     // PiperConfig: piper_signature = piper_context_signature(settings).
-    // QfrConfig: qfr_signature = qfr_context_signature(scheme, Pettijohn mode, the four columns).
+    if (const auto* config = std::any_cast<QfrConfig>(&diagram_state))
+        key.qfr_signature = qfr_context_signature(config->scheme, config->pettijohn_mode, config->quartz_column,
+                                                  config->feldspar_column, config->rock_fragments_column,
+                                                  config->matrix_column);
     key.show_normalized_values = options.show_normalized;
     key.sync_table_columns = options.sync_table_columns;
     key.afm_uses_fe2o3_fallback = diagram_type == kAfmType && project_needs_fe2o3(project);

@@ -369,7 +369,8 @@ TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu_texts(menu.get()),
               QStringList({"Renombrar", "Duplicar diagrama", "Crear View vacía desde este diagrama",
-                           "Transformar en diagrama tipo View", "-", "Cerrar"}));
+                           "Transformar en diagrama tipo View", "-", "Crear grupo con esta pestaña…",
+                           "Mover a grupo", "-", "Cerrar"}));
 
     const int index = window->diagram_tabs->indexOf(tas);
     window->project_modified = false;
@@ -486,4 +487,60 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     window->save_current_view();
     EXPECT_FALSE(asked);
     EXPECT_EQ(boxes.informations.back(), "Selecciona una instancia de diagrama para guardar una vista.");
+}
+
+TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    KitDialogRecorder dialogs;
+    GroupedDiagramTabs* tabs = window->diagram_tabs;
+    QWidget* tas = window->tas_widget;
+    QWidget* afm = window->afm_widget;
+
+    // A blank name creates nothing; a name creates a group that the project keeps.
+    dialogs.text_answer = QStringLiteral("   ");
+    window->_create_diagram_tab_group(tas);
+    EXPECT_TRUE(tabs->group_names().isEmpty());
+    window->project_modified = false;
+    dialogs.text_answer = QStringLiteral("Volcánicas");
+    window->_create_diagram_tab_group(tas);
+    ASSERT_EQ(tabs->group_names(), QStringList{"Volcánicas"});
+    ASSERT_EQ(dialogs.text_requests.back().title, QStringLiteral("Crear grupo de diagramas"));
+    EXPECT_TRUE(window->project_modified);
+    const Record* stored = record_find(window->project->ui_state, "diagram_tab_organization");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, tabs->organization_state());
+
+    // The menu of a page in no group offers the group; the grouped page offers leaving it.
+    std::unique_ptr<QMenu> menu(window->_build_diagram_widget_context_menu(afm));
+    QMenu* move_menu = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu()) move_menu = action->menu();
+    ASSERT_TRUE(move_menu);
+    ASSERT_EQ(move_menu->actions().size(), 1);
+    move_menu->actions().first()->trigger();
+    const QString group_id = *tabs->group_id_for_widget(tas);
+    EXPECT_EQ(tabs->group_id_for_widget(afm), group_id);
+    menu.reset(window->_build_diagram_widget_context_menu(afm));
+    EXPECT_TRUE(menu_texts(menu.get()).contains("Quitar del grupo"));
+
+    // The rename dialog starts from the stored name.
+    dialogs.text_answer = QStringLiteral("Rocas");
+    window->_rename_diagram_tab_group(group_id);
+    EXPECT_EQ(dialogs.text_requests.back().text, QStringLiteral("Volcánicas"));
+    EXPECT_EQ(tabs->group_names(), QStringList{"Rocas"});
+
+    // Rebuilding every tab keeps the stored arrangement and reports no change.
+    const Record before = tabs->organization_state();
+    window->project_modified = false;
+    window->_rebuild_diagram_tabs_from_instances();
+    EXPECT_EQ(tabs->organization_state()["groups"], before["groups"]);
+    EXPECT_FALSE(window->project_modified);
+
+    // Closing the group tab dissolves it and keeps its pages.
+    window->_dissolve_diagram_tab_group(group_id);
+    EXPECT_TRUE(tabs->group_names().isEmpty());
+    EXPECT_GE(tabs->indexOf(tas), 0);
+    EXPECT_GE(tabs->indexOf(afm), 0);
 }

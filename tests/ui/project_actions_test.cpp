@@ -10,6 +10,7 @@
 #include "core/sample.h"
 #include "data_io/geochem_import.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/diagram_page_style_host.h"
 #include "ui/kit_dialogs.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/workbook_import_dialog.h"
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <map>
 #include <vector>
 
 namespace varonite {
@@ -425,6 +427,48 @@ TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
     EXPECT_TRUE(first_page->custom_axis_range_check->isChecked());
     // The document keeps 10.5: only the control rounds.
     EXPECT_DOUBLE_EQ(first_page->diagram->diagram_style().axis_title_font_size, 10.5);
+}
+
+TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
+{
+    auto window = fixture.make();
+    std::vector<QString> ids = {QStringLiteral("tas-main"),
+                                QStringLiteral("afm-main"),
+                                QStringLiteral("pearce-nb-yb-th-yb-main"),
+                                QStringLiteral("generic-xy-main"),
+                                QStringLiteral("ree-chondrite-main"),
+                                QStringLiteral("spider-primitive-mantle-main")};
+    for (const char* type : {"QAP_STRECKEISEN_1967", "QFR_SANDSTONE_CLASSIFICATION", "PIPER_HYDROCHEMISTRY",
+                             "STIFF_HYDROCHEMISTRY"}) {
+        const DiagramInstancePtr added = window->add_diagram_instance(QString::fromLatin1(type));
+        ASSERT_TRUE(added) << type;
+        ids.push_back(added->id);
+    }
+    std::map<QString, Record> before;
+    for (const QString& id : ids) {
+        QWidget* page = window->diagram_instance_widgets.value(id);
+        ASSERT_TRUE(page) << id.toStdString();
+        auto* host = dynamic_cast<DiagramPageStyleHost*>(page);
+        ASSERT_TRUE(host && host->page_diagram()) << id.toStdString();
+        // A common-style value and a document value that no default holds.
+        host->page_diagram()->diagram_style().marker_opacity = 0.37;
+        host->page_diagram()->diagram_style().legend_columns = 3;
+        host->page_diagram()->resize(21.0, 13.0);
+        host->refresh_view_after_style_change();
+        before[id] = *window->_diagram_state_for_widget(page, id);
+    }
+    boxes.save_answer = dir.filePath(QStringLiteral("familias.varonite"));
+    ASSERT_TRUE(window->save_project());
+
+    auto reopened = fixture.make();
+    boxes.open_answer = *window->current_project_path;
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    for (const QString& id : ids) {
+        QWidget* page = reopened->diagram_instance_widgets.value(id);
+        ASSERT_TRUE(page) << id.toStdString();
+        EXPECT_EQ(*reopened->_diagram_state_for_widget(page, id), before[id]) << id.toStdString();
+    }
 }
 
 TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)

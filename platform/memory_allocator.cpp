@@ -1,0 +1,22 @@
+#include "platform/memory_allocator.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace varonite {
+
+void tune_memory_allocator()
+{
+#if defined(__GLIBC__)
+    // Blocks up to 256 MiB come from the reusable heap rather than fresh mappings,
+    // and up to 256 MiB of free space at its top is kept instead of trimmed. Both
+    // are fixed values: the allocator's own sliding threshold stops at 32 MiB.
+    constexpr int kKeep = 256 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kKeep);
+    mallopt(M_TRIM_THRESHOLD, kKeep);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+}
+
+}  // namespace varonite

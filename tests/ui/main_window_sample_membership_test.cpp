@@ -1,0 +1,178 @@
+// Which samples belong where: deleting samples from the project, removing them from a
+// View page only, and adding the selection to another page's own sample context.
+
+#include "main_window_test_support.h"
+
+#include "core/project.h"
+#include "core/views.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/kit_dialogs.h"
+#include "ui/tas_graphics_view.h"
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+
+SamplePtr sample(const QString& id, double sio2)
+{
+    Sample made{.name = id.toUpper(), .sample_id = id, .dataset_id = "ds"};
+    made.chemistry.insert_or_assign("SiO2", sio2);
+    made.chemistry.insert_or_assign("Na2O", 3.0);
+    made.chemistry.insert_or_assign("K2O", 1.0);
+    return std::make_shared<Sample>(std::move(made));
+}
+
+// Answers the destructive confirmations and list choices, and records every box.
+struct Prompts {
+    std::vector<DestructiveConfirmation> confirmations;
+    std::vector<ItemChoiceRequest> choices;
+    QStringList information;
+    bool confirm = true;
+    std::function<std::optional<QString>(const QStringList&)> pick = [](const QStringList& items) {
+        return items.isEmpty() ? std::nullopt : std::optional<QString>(items.first());
+    };
+
+    Prompts()
+    {
+        KitDialogs& dialogs = kit_dialogs();
+        dialogs.confirm_destructive = [this](const DestructiveConfirmation& request) {
+            confirmations.push_back(request);
+            return confirm;
+        };
+        dialogs.choose_item = [this](const ItemChoiceRequest& request) {
+            choices.push_back(request);
+            return pick(request.items);
+        };
+        dialogs.information = [this](QWidget*, const QString& text) { information << text; };
+    }
+    ~Prompts() { reset_kit_dialogs(); }
+};
+
+std::unique_ptr<VaroniteMainWindow> window_with_samples(testing_support::MainWindowFixture& fixture)
+{
+    auto window = fixture.make();
+    window->project->add_datasets({make_dataset(
+        Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
+    window->refresh_tas_samples();
+    return window;
+}
+
+QStringList project_ids(const Project& project)
+{
+    QStringList ids;
+    for (const SamplePtr& s : project.all_samples()) ids << s->sample_id;
+    return ids;
+}
+
+}  // namespace
+
+TEST(MainWindowSampleMembership, DeletingFromTheProjectAsksFirstAndCleansEveryReference)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = window_with_samples(fixture);
+    Prompts prompts;
+
+    // Nothing selected: no box, nothing changes.
+    window->delete_selected_samples();
+    EXPECT_TRUE(prompts.confirmations.empty());
+
+    auto view = std::make_shared<View>();
+    view->id = "view-1";
+    view->name = "Fixed";
+    view->view_type = "static";
+    view->static_sample_ids = {"c", "a", "b"};
+    view->visible_sample_ids_at_save = {"a", "c"};
+    window->project->views.insert_or_assign(view->id, view);
+
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    prompts.confirm = false;
+    window->delete_selected_samples();
+    ASSERT_EQ(prompts.confirmations.size(), 1u);
+    EXPECT_EQ(prompts.confirmations[0].text, QStringLiteral("¿Eliminar 1 muestra del proyecto?"));
+    EXPECT_EQ(prompts.confirmations[0].action_text, QStringLiteral("Eliminar del proyecto"));
+    EXPECT_TRUE(prompts.confirmations[0].warning_icon);
+    EXPECT_EQ(project_ids(*window->project), (QStringList{"a", "b", "c"}));
+
+    prompts.confirm = true;
+    window->project_modified = false;
+    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    window->delete_selected_samples();
+    EXPECT_EQ(prompts.confirmations.back().text, QStringLiteral("¿Eliminar 2 muestras del proyecto?"));
+    EXPECT_EQ(project_ids(*window->project), (QStringList{"c"}));
+    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_EQ(view->static_sample_ids, (QStringList{"c"}));
+    EXPECT_EQ(view->visible_sample_ids_at_save, (QStringList{"c"}));
+    EXPECT_TRUE(window->project_modified);
+}
+
+TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = window_with_samples(fixture);
+    Prompts prompts;
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_widget);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(is_view_diagram_instance(copy.get()));
+    QWidget* page = window->diagram_tabs->currentWidget();
+    ASSERT_EQ(window->_diagram_instance_for_widget(page), copy);
+
+    // Only ids the page lists count; the rest are ignored.
+    window->remove_samples_from_active_view(copy->id, {"a", "b", "ghost"});
+    ASSERT_EQ(prompts.confirmations.size(), 1u);
+    EXPECT_EQ(prompts.confirmations[0].text, QStringLiteral("¿Quitar 2 muestras de esta View?"));
+    EXPECT_EQ(prompts.confirmations[0].title, QStringLiteral("Quitar de esta View"));
+    EXPECT_EQ(project_ids(*window->project), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *copy).sample_ids, (QStringList{"c"}));
+    // The original page still shows all three.
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    ASSERT_TRUE(tas);
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *window->_diagram_instance_for_widget(tas)).sample_ids.size(),
+              3);
+
+    // Another instance's id, or a page that is not active, changes nothing.
+    window->remove_samples_from_active_view(copy->id, {"c"});
+    EXPECT_EQ(prompts.confirmations.size(), 1u);
+}
+
+TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAndReportsCounts)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = window_with_samples(fixture);
+    Prompts prompts;
+
+    // Without any target the user is told so.
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    window->add_selected_samples_to_view_diagram();
+    EXPECT_EQ(prompts.information.back(), QStringLiteral("No View diagrams available."));
+
+    const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(window->tas_widget);
+    ASSERT_TRUE(empty);
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    window->project_modified = false;
+    window->add_selected_samples_to_view_diagram();
+    ASSERT_EQ(prompts.choices.size(), 1u);
+    EXPECT_EQ(prompts.choices[0].title, QStringLiteral("Add samples to View diagram"));
+    ASSERT_EQ(prompts.choices[0].items.size(), 1);
+    EXPECT_TRUE(prompts.choices[0].items[0].startsWith(empty->name + QStringLiteral(" - ")));
+    EXPECT_TRUE(prompts.choices[0].items[0].endsWith(QStringLiteral("(0 samples)")));
+    EXPECT_EQ(prompts.information.back(), QStringLiteral("Added 2 sample(s) to '") + empty->name + "'.");
+    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *empty).sample_ids.size(), 2);
+    EXPECT_TRUE(window->project_modified);
+
+    // Adding the same samples again adds nothing and says so.
+    window->add_selected_samples_to_view_diagram();
+    EXPECT_EQ(prompts.information.back(), QStringLiteral("Selected samples are already in that View diagram."));
+
+    // A cancelled choice changes nothing and shows nothing.
+    prompts.pick = [](const QStringList&) { return std::nullopt; };
+    const qsizetype shown = prompts.information.size();
+    Q_EMIT window->tas_widget->view->sample_clicked("c", false);
+    window->add_selected_samples_to_view_diagram();
+    EXPECT_EQ(prompts.information.size(), shown);
+    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *empty).sample_ids.size(), 2);
+}

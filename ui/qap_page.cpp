@@ -1,0 +1,194 @@
+#include "ui/qap_page.h"
+
+#include "diagrams/qap_vector_export.h"
+#include "ui/color_combo.h"
+#include "ui/piper_page.h"
+#include "ui/text_annotation_drawing.h"
+#include "ui/ui_text.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace varonite {
+
+// ---- View ----------------------------------------------------------------------------
+
+QapGraphicsView::QapGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle style_, QWidget* parent)
+    : AfmGraphicsView(std::move(diagram_), std::move(style_), parent)
+{
+}
+
+const RenderedQapDiagram* QapGraphicsView::rendered_qap() const
+{
+    return dynamic_cast<const RenderedQapDiagram*>(_rendered.get());
+}
+
+RenderedDiagramPtr QapGraphicsView::render_record()
+{
+    const QapStyle* qap = style.as<QapStyle>();
+    QapStyle fallback;
+    if (!qap) {
+        // A style of another kind keeps its ternary fields under the QAPF renderer.
+        static_cast<AfmStyle&>(fallback) = style.base();
+        qap = &fallback;
+    }
+    return std::make_shared<RenderedQapDiagram>(render_qap_diagram(*diagram, {.style = qap,
+                                                                              .samples = samples,
+                                                                              .group_styles = &group_styles,
+                                                                              .selected_sample_ids = &selected_sample_ids,
+                                                                              .view_scale = current_view_scale()}));
+}
+
+std::optional<std::array<Point, 3>> QapGraphicsView::rendered_triangle() const
+{
+    if (const RenderedQapDiagram* qap = rendered_qap()) return qap->triangle_vertices;
+    return std::nullopt;
+}
+
+void QapGraphicsView::_set_field_label_position(DiagramStyle& style_, const QString& key, Point default_position,
+                                                Point desired_position, const Rect& canvas_bounds)
+{
+    set_qap_field_label_position(style_, key, default_position, desired_position, canvas_bounds);
+}
+
+void QapGraphicsView::_reset_field_label_offsets(DiagramStyle& style_) { reset_qap_field_label_offsets(style_); }
+
+QString qap_omission_label_text(const QapOmissionSummary* summary)
+{
+    if (!summary || summary->total_omitted == 0) return QStringLiteral("0 sample(s) omitted from QAPF");
+    const QStringList lines = {
+        QString::number(summary->total_omitted) + QStringLiteral(" sample(s) omitted from QAPF:"),
+        QStringLiteral("- missing Q: ") + QString::number(summary->missing_q),
+        QStringLiteral("- missing A: ") + QString::number(summary->missing_a),
+        QStringLiteral("- missing P: ") + QString::number(summary->missing_p),
+        QStringLiteral("- negative component: ") + QString::number(summary->negative_component),
+        QStringLiteral("- Q and F both positive: ") + QString::number(summary->q_and_f_positive),
+        QStringLiteral("- non-positive Q + A + P + F: ") + QString::number(summary->nonpositive_total)};
+    return lines.join(u'\n');
+}
+
+// ---- Page ----------------------------------------------------------------------------
+
+namespace {
+
+AfmPageOptions qap_page_options(std::shared_ptr<Diagram> given)
+{
+    std::shared_ptr<Diagram> diagram = std::move(given);
+    if (!diagram) {
+        diagram = std::make_shared<Diagram>(
+            DiagramFields{.id = QStringLiteral("qap-main"), .diagram_type = QAP_DIAGRAM_TYPE});
+        diagram->diagram_style().axis_title_font_size = QAP_DEFAULT_AXIS_TITLE_FONT_SIZE;
+    }
+    QapStyle style;
+    style.diagram_style = diagram->text_style;  // the diagram's own object, shared
+    return AfmPageOptions{.diagram = diagram,
+                          .initial_style = TernaryStyle(style),
+                          .view_factory = [](std::shared_ptr<Diagram> d, TernaryStyle s) -> AfmGraphicsView* {
+                              return new QapGraphicsView(std::move(d), std::move(s));
+                          },
+                          .toolbar_name = QStringLiteral("QAPF"),
+                          .options_name = QStringLiteral("QAPF Options")};
+}
+
+}  // namespace
+
+QapDiagramWidget::QapDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
+    : AfmDiagramWidget(qap_page_options(std::move(diagram_)), parent)
+{
+    _hide_afm_only_controls();
+    _set_form_label(field_line_width_spin, QStringLiteral("Field line width"));
+    _set_form_label(field_label_size_spin, QStringLiteral("Rock field labels size"));
+    field_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor conjunto de las delimitaciones de campos QAPF")));
+    field_label_size_spin->setToolTip(
+        ui_text(QStringLiteral("Tamaño conjunto de los nombres de campos litológicos QAPF")));
+    reset_afm_field_label_positions_button->setText(ui_text(QStringLiteral("Reset QAPF field labels")));
+    reset_afm_field_label_positions_button->setToolTip(
+        ui_text(QStringLiteral("Restablecer las posiciones originales de todos los labels QAPF")));
+    axis_title_size_spin->setToolTip(
+        ui_text(QStringLiteral("Tamaño conjunto de Quartz, Alkali feldspar, Plagioclase y Feldspathoid")));
+    // The view has not rendered yet (initialize() does that); the label starts at zero.
+    _sync_warning_label();
+}
+
+const QapStyle& QapDiagramWidget::qap_style() const
+{
+    static const QapStyle fallback;
+    const QapStyle* own = style.as<QapStyle>();
+    return own ? *own : fallback;
+}
+
+QString QapDiagramWidget::form_label_text(QWidget* field) const
+{
+    auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field));
+    return label ? label->text() : QString();
+}
+
+void QapDiagramWidget::_set_form_label(QWidget* field, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field))) label->setText(ui_text(text));
+}
+
+void QapDiagramWidget::_hide_afm_only_controls()
+{
+    // Hidden rows stay connected: their values are simply never changed by the user.
+    for (QWidget* control : std::initializer_list<QWidget*>{show_line_check, plot_subalkaline_only_check,
+                                                             side_tick_length_spin, side_tick_width_spin,
+                                                             side_tick_spacing_spin, line_color_combo, line_width_spin})
+        detail::hide_form_row(options_form(), control);
+}
+
+void QapDiagramWidget::_sync_warning_label()
+{
+    const RenderedQapDiagram* rendered = qap_view() ? qap_view()->rendered_qap() : nullptr;
+    warning_label->setText(qap_omission_label_text(rendered ? &rendered->omission_summary : nullptr));
+    // Sample names are shown as written, never read as markup.
+    warning_label->setToolTip(detail::plain_tooltip(rendered ? rendered->warnings : QStringList()));
+}
+
+void QapDiagramWidget::export_svg()
+{
+    _export(QStringLiteral("Exportar QAPF como SVG"), QStringLiteral("varonite-qapf.svg"),
+            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG QAPF exportado correctamente."),
+            [this](const QString& path) {
+                export_qap_svg(path, {.diagram = diagram.get(),
+                                      .style = &qap_style(),
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles});
+            });
+}
+
+void QapDiagramWidget::export_current_view_svg()
+{
+    _export(QStringLiteral("Exportar vista QAPF como SVG"), QStringLiteral("varonite-qapf-vista.svg"),
+            QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista QAPF exportada correctamente."),
+            [this](const QString& path) {
+                const QRectF shown = view->current_scene_view_box();
+                export_qap_svg(path,
+                               {.diagram = diagram.get(),
+                                .style = &qap_style(),
+                                .samples = view->samples,
+                                .group_styles = &view->group_styles,
+                                .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
+                                .svg_width = double(view->viewport()->width()),
+                                .svg_height = double(view->viewport()->height()),
+                                .view_scale = view->current_view_scale(),
+                                .scale_text_for_view = true});
+            });
+}
+
+void QapDiagramWidget::export_pdf()
+{
+    _export(QStringLiteral("Exportar QAPF como PDF"), QStringLiteral("varonite-qapf.pdf"),
+            QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF QAPF exportado correctamente."),
+            [this](const QString& path) {
+                export_qap_pdf(path, {.diagram = diagram.get(),
+                                      .style = &qap_style(),
+                                      .samples = view->samples,
+                                      .group_styles = &view->group_styles});
+            });
+}
+
+}  // namespace varonite
