@@ -327,6 +327,7 @@ public:
     bool _syncing_samples_panel_ui_state = false;
     bool _refreshing_table_columns = false;
     bool _refreshing_samples = false;
+    bool _opening_project = false;
     int _hidden_visibility_generation = 0;
     QHash<const QWidget*, int> _widget_hidden_visibility_generation;
     // Filled by the table filter work: the column cache per diagram table context

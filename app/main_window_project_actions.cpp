@@ -188,7 +188,8 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     const long long previous_count = static_cast<long long>(project->datasets.size());
     const long long new_count = static_cast<long long>(datasets.size());
     project->add_datasets(std::move(datasets));
-    refresh_tas_samples();
+    // The page on screen is drawn now; the others catch up when they are shown.
+    _refresh_active_page_after_samples_changed();
     _rebuild_sample_table_tabs();
     refresh_table_columns();
     // The new data is part of the project: closing must not lose it unasked.
@@ -341,6 +342,27 @@ void VaroniteMainWindow::import_excel_into_active_view()
 
 void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
 {
+    // Tabs come and go while the pages are rebuilt: none of them is drawn with the new
+    // samples until the end, when only the page on screen is.
+    struct OpeningGuard {
+        VaroniteMainWindow& window;
+        bool was_ready;
+        explicit OpeningGuard(VaroniteMainWindow& w) : window(w), was_ready(w._sample_context_sync_ready)
+        {
+            window._opening_project = true;
+            window._sample_context_sync_ready = false;
+        }
+        ~OpeningGuard()
+        {
+            window._opening_project = false;
+            window._sample_context_sync_ready = was_ready;
+            window._pending_sample_context_sync = false;
+        }
+    } opening(*this);
+    // The kept pages drop the previous project's samples first, so restoring their
+    // states does not draw those samples again.
+    for (QWidget* page : _diagram_widgets())
+        with_diagram_page(page, [](auto* p) { p->set_samples({}); });
     project = std::move(loaded);
     _local_legend_scheme_cache.clear();
     project_modified = false;
@@ -385,9 +407,10 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     diagram_tabs->set_organization_updates_enabled(true);
     _restore_diagram_tab_organization();
     _rebuild_sample_table_tabs();
-    refresh_tas_samples();
+    _opening_project = false;
+    _sample_context_sync_ready = opening.was_ready;
+    _refresh_active_page_after_samples_changed();
     _sync_sample_filter_panel_to_active_diagram();
-    _update_hidden_samples_controls();
 }
 
 void VaroniteMainWindow::open_project()

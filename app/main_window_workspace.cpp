@@ -178,6 +178,9 @@ QWidget* VaroniteMainWindow::_fixed_diagram_widget_for_instance(const QString& i
 
 void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const DiagramInstancePtr& instance)
 {
+    // While a project is being opened every page is stale anyway: the page on screen
+    // is drawn once at the end and the others when they are shown.
+    if (_opening_project) return;
     std::vector<SamplePtr> samples;
     if (instance && is_view_diagram_instance(instance.get())) {
         for (const DatasetPtr& dataset : project->datasets_for_diagram(instance->id))
