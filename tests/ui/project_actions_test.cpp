@@ -420,6 +420,8 @@ TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
     EXPECT_EQ(*reopened->_diagram_state_for_widget(second_reopened, second->name), second_state);
     EXPECT_EQ(first_page->diagram->polygon_annotations.size(), 1u);
     EXPECT_TRUE(first_page->diagram->linear_regression_enabled);
+    ASSERT_TRUE(first_page->view->regression_enabled_check);
+    EXPECT_TRUE(first_page->view->regression_enabled_check->isChecked());
     // Whole-point controls show the stored size rounded half to even.
     EXPECT_EQ(first_page->axis_title_size_spin->value(), 10);
     EXPECT_EQ(second_reopened->axis_title_size_spin->value(), 12);
@@ -469,6 +471,40 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
         ASSERT_TRUE(page) << id.toStdString();
         EXPECT_EQ(*reopened->_diagram_state_for_widget(page, id), before[id]) << id.toStdString();
     }
+}
+
+TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
+{
+    auto window = fixture.make();
+    TasDiagramWidget* tas = window->tas_widget;
+    customise_tas_page(tas, 13.0);
+    const Record before = *window->_diagram_state_for_widget(tas, QStringLiteral("TAS"));
+
+    // Not a key-value record: nothing changes.
+    for (const Record& not_a_record : {Record(nullptr), Record::array({1, 2})}) {
+        window->_apply_widget_state(tas, not_a_record);
+        EXPECT_EQ(*window->_diagram_state_for_widget(tas, QStringLiteral("TAS")), before);
+    }
+
+    // An empty record: a default document of the page's own type, default style, and
+    // controls that follow it.
+    window->_apply_widget_state(tas, Record::object());
+    EXPECT_EQ(tas->diagram->id, QStringLiteral("tas-main"));
+    EXPECT_EQ(tas->diagram->diagram_type, QStringLiteral("TAS"));
+    EXPECT_TRUE(tas->diagram->polygon_annotations.empty());
+    EXPECT_FALSE(tas->diagram->linear_regression_enabled);
+    EXPECT_FALSE(tas->diagram->custom_axis_range_enabled);
+    EXPECT_EQ(tas->style, TasStyle{.diagram_style = tas->diagram->text_style});
+    EXPECT_FALSE(tas->custom_axis_range_check->isChecked());
+
+    // A record of another family on the AFM page: the document is taken over, the AFM
+    // style falls back to its defaults.
+    QWidget* afm = window->afm_widget;
+    const Record afm_default = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
+    window->_apply_widget_state(afm, before);
+    const Record after = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
+    EXPECT_EQ(after.at("type"), "TAS");
+    EXPECT_EQ(after.at("afm_style"), afm_default.at("afm_style"));
 }
 
 TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
