@@ -507,6 +507,35 @@ TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
     EXPECT_EQ(after.at("afm_style"), afm_default.at("afm_style"));
 }
 
+TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
+{
+    // Records from the project's "diagrams" list, as files without stored instance
+    // states carry them: by instance id first, else the last one of the page's type.
+    auto source = fixture.make();
+    customise_tas_page(source->tas_widget, 10.5);
+    Record by_id = *source->_diagram_state_for_widget(source->tas_widget, QStringLiteral("TAS"));
+    Record by_type = by_id;
+    by_type["id"] = "otra";
+    by_type["diagram"]["diagram_style"]["marker_size"] = 11.0;
+    by_type["diagram"]["text_style"]["marker_size"] = 11.0;
+
+    auto window = fixture.make();
+    auto loaded = std::make_shared<Project>();
+    loaded->diagram_states = {by_type, by_id};
+    window->apply_loaded_project(loaded);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), by_id);
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->config, by_id);
+
+    // Without a state under its id the page takes the last state of its type.
+    auto other = fixture.make();
+    auto typed = std::make_shared<Project>();
+    typed->diagram_states = {by_type};
+    other->apply_loaded_project(typed);
+    EXPECT_DOUBLE_EQ(other->tas_widget->diagram->diagram_style().marker_size, 11.0);
+}
+
 TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
 {
     auto window = fixture.make();
