@@ -198,9 +198,13 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
     diagram_instance_widgets.insert(instance->id, page);
     widget_diagram_instance_ids.insert(page, instance->id);
     // The page shows its instance's stored record; a record the page refuses costs
-    // only that page's restore.
-    _safe_apply_diagram_state(tab_label(*instance), [this, page](const Record& state) { _apply_widget_state(page, state); },
-                              instance->config);
+    // only that page's restore. An instance that stores no document yet (a new page,
+    // a project's default pages) keeps the page's own defaults, which differ by family
+    // from a bare document's.
+    if (const Record* stored = record_find(instance->config, "diagram"); stored && stored->is_object())
+        _safe_apply_diagram_state(tab_label(*instance),
+                                  [this, page](const Record& state) { _apply_widget_state(page, state); },
+                                  instance->config);
     _set_widget_group_styles(page);
     _push_samples_to_diagram_page(page, instance);
     // The grouped tabs read the key when the tab is inserted.

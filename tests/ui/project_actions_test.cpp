@@ -10,6 +10,8 @@
 #include "core/sample.h"
 #include "data_io/geochem_import.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "diagrams/afm_rendering.h"
+#include "ui/afm_graphics_view.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/kit_dialogs.h"
 #include "ui/tas_graphics_view.h"
@@ -534,6 +536,19 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
     typed->diagram_states = {by_type};
     other->apply_loaded_project(typed);
     EXPECT_DOUBLE_EQ(other->tas_widget->diagram->diagram_style().marker_size, 11.0);
+}
+
+TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
+{
+    auto window = fixture.make();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_TRUE(afm);
+    EXPECT_DOUBLE_EQ(afm->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
+    const DiagramInstancePtr added = window->add_diagram_instance(QStringLiteral("AFM"));
+    ASSERT_TRUE(added);
+    auto* page = qobject_cast<AfmDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    ASSERT_TRUE(page);
+    EXPECT_DOUBLE_EQ(page->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
 }
 
 TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
