@@ -22,6 +22,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +33,9 @@
 class QAbstractButton;
 class QAction;
 class QCheckBox;
+class QDoubleSpinBox;
+class QProgressDialog;
+class QSpinBox;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -76,6 +81,10 @@ struct TableColumnContextKey;
 struct TableColumnSpec;
 struct TableFilterConfig;
 struct TableLayout;
+struct IdentifierFallbackRequest;
+struct ImportOptions;
+struct ImportRecipe;
+struct WorkbookGrid;
 
 using Record = nlohmann::ordered_json;
 
@@ -94,6 +103,10 @@ std::optional<ActiveStyleTarget> parse_active_style_target(QStringView text);
 // The answer of the identifier-column question of an import.
 enum class IdentifierFallbackChoice { USE_COLUMN, GENERATE, SKIP, CANCEL };
 QString to_text(IdentifierFallbackChoice choice);
+
+// Called with the progress dialog of a long import step once its work has started;
+// tests use it to press Cancel.
+std::function<void(QProgressDialog&)>& import_progress_hook();
 
 // Takes (percent, status text).
 using StartupProgress = std::function<void(double, const QString&)>;
@@ -161,7 +174,6 @@ public:
     // context did not change.
     void _apply_samples_panel_state_for_active_page(bool force);
     static QWidget* _active_diagram_right_options_widget(QObject* active_diagram);
-    void _set_control_checked(QAbstractButton* control, bool checked);
     // Tabs, roles, the sheet window and its buttons.
     void _set_sample_tabs_current_index(int index, const QString& function, const QString& reason);
     void _set_sample_tabs_current_role(const QString& role, const QString& function, const QString& reason);
@@ -309,6 +321,47 @@ public:
     // True when the project was written.
     virtual bool save_project();
     virtual bool save_project_as();
+    bool _save_project_to_path(const QString& path);
+    std::vector<Record> _collect_diagram_states();
+    // The page's diagram state record; none for a page of no known family.
+    std::optional<Record> _diagram_state_for_widget(QWidget* widget, const QString& name);
+    bool _sync_diagram_instance_from_widget(DiagramInstance& instance, QWidget* widget);
+    // Installs a loaded project in the window; the caller has read it completely.
+    void apply_loaded_project(std::shared_ptr<Project> loaded);
+    virtual void _apply_loaded_diagram_states(const std::vector<Record>& states);
+    void _safe_apply_diagram_state(const QString& label, const std::function<void(const Record&)>& apply_func,
+                                   const Record& state);
+    void _apply_widget_state(QWidget* widget, const Record& state);
+    void _restore_diagram_into_widget(QWidget* widget, const Record& state, const QString& diagram_type);
+    void _sync_tas_controls(const Record& state, TasDiagramWidget* widget = nullptr);
+    void _sync_afm_controls(const Record& state, QWidget* widget = nullptr);
+    static void _set_control_checked(QAbstractButton* control, bool checked);
+    static void _set_control_value(QSpinBox* control, int value);
+    static void _set_control_value(QDoubleSpinBox* control, double value);
+    static void _set_combo_data(QComboBox* combo, const QString& value);
+    static void _set_color_combo(MarkerColorComboBox* combo, const QString& color);
+    // The sheets' identifier answers, or none when the user cancelled the import.
+    std::optional<ImportOptions> _ask_identifier_columns(const std::vector<IdentifierFallbackRequest>& requests);
+    // Appends datasets that hold samples and refreshes tables and pages; the report
+    // box follows. False (project untouched) when they hold no sample.
+    bool _add_imported_datasets(std::vector<std::shared_ptr<Dataset>> datasets);
+    // The workbook review: reads the workbook, lets the user confirm each sheet and
+    // applies the recipes to the grid already read. None when cancelled, nothing was
+    // confirmed or an error was already reported.
+    std::optional<std::vector<std::shared_ptr<Dataset>>> _confirmed_excel_datasets(const QString& import_path,
+                                                                                  const QString& title);
+    void import_excel_into_active_view();
+    static bool _instance_accepts_local_excel_import(const DiagramInstance* instance);
+    // Runs the review dialog; a test replaces it. The confirmed recipes, or none when
+    // the dialog was not accepted.
+    std::function<std::optional<std::vector<ImportRecipe>>(QWidget* parent, const WorkbookGrid& grid,
+                                                           const QString& title)>
+        review_workbook;
+    // Asks one sheet's identifier question; a test replaces it. The answer and the
+    // chosen column.
+    std::function<std::pair<IdentifierFallbackChoice, std::optional<QString>>(QWidget* parent,
+                                                                           const IdentifierFallbackRequest& request)>
+        ask_identifier_column;
 
     // ---- diagram workspace -------------------------------------------------------------
     void _rebuild_diagram_tabs_from_instances();
@@ -429,6 +482,7 @@ public:
     bool _syncing_samples_panel_ui_state = false;
     bool _refreshing_table_columns = false;
     bool _refreshing_samples = false;
+    bool _opening_project = false;
     int _hidden_visibility_generation = 0;
     QHash<const QWidget*, int> _widget_hidden_visibility_generation;
     // The header filters, the column cache, the diagram layout with its key and the

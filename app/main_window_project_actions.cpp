@@ -2,32 +2,503 @@
 
 #include "app/main_window.h"
 
+#include "app/diagram_pages.h"
+#include "app/identifier_column_dialog.h"
+#include "app/sample_table_view.h"
+
+#include "core/errors.h"
+#include "core/project.h"
+#include "core/project_records.h"
+#include "core/sample_filters.h"
+#include "core/value_conversions.h"
+#include "core/views.h"
+#include "data_io/geochem_import.h"
+#include "data_io/recipe_import.h"
+#include "data_io/workbook_grid.h"
+#include "projects/project_file.h"
+#include "ui/file_dialog_paths.h"
+#include "ui/geochem_table.h"
+#include "ui/groups_legend.h"
+#include "ui/kit_dialogs.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/legend_schemes.h"
+#include "ui/performance.h"
+#include "ui/workbook_import_dialog.h"
+#include "ui/views_panel.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+
 namespace varonite {
+
+namespace {
+
+constexpr int kReportedWarnings = 8;
+
+QString error_text(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaroniteError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+std::pair<IdentifierFallbackChoice, std::optional<QString>> ask_with_dialog(QWidget* parent,
+                                                                            const IdentifierFallbackRequest& request)
+{
+    IdentifierColumnDialog dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted) return {IdentifierFallbackChoice::CANCEL, std::nullopt};
+    return {dialog.choice, dialog.selected_column};
+}
+
+std::optional<std::vector<ImportRecipe>> review_with_dialog(QWidget* parent, const WorkbookGrid& grid,
+                                                            const QString& title)
+{
+    const auto started = std::chrono::steady_clock::now();
+    WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+    log_performance(QStringLiteral("Excel review dialog construction"),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                    {{"sheets", static_cast<long long>(grid.sheets.size())}});
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.recipes();
+}
+
+bool is_workbook_path(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QStringLiteral("xlsx") || suffix == QStringLiteral("xlsm");
+}
+
+std::vector<DatasetPtr> shared_datasets(std::vector<Dataset> datasets)
+{
+    std::vector<DatasetPtr> shared;
+    shared.reserve(datasets.size());
+    for (Dataset& dataset : datasets) shared.push_back(std::make_shared<Dataset>(std::move(dataset)));
+    return shared;
+}
+
+}  // namespace
+
+// ---- work off the interface thread ---------------------------------------------------
+
+std::function<void(QProgressDialog&)>& import_progress_hook()
+{
+    static std::function<void(QProgressDialog&)> hook;
+    return hook;
+}
+
+// Runs `work` in a worker thread behind a modal progress dialog with a Cancel button.
+// No value when the user cancelled: the worker's result, when it comes, is dropped, so
+// nothing of it reaches the project. An error of the work is raised here.
+template <typename Result>
+std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::optional<Result> result;
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    QThread* thread = QThread::create([shared, work = std::move(work)] {
+        try {
+            Result result = work();
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->result = std::move(result);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->error = std::current_exception();
+        }
+    });
+    QProgressDialog dialog(label, QStringLiteral("Cancelar"), 0, 0, parent);
+    dialog.setWindowTitle(QStringLiteral("Varonite"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(300);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    // A cancelled worker runs out on its own and then removes itself.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    if (import_progress_hook()) import_progress_hook()(dialog);
+    if (!dialog.wasCanceled()) loop.exec();
+    const bool cancelled = dialog.wasCanceled();
+    dialog.hide();
+    if (cancelled) return std::nullopt;
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    if (shared->error) std::rethrow_exception(shared->error);
+    return std::move(shared->result);
+}
+
+// ---- import ------------------------------------------------------------------------------
+
+std::optional<ImportOptions> VaroniteMainWindow::_ask_identifier_columns(
+    const std::vector<IdentifierFallbackRequest>& requests)
+{
+    OrderedMap<QString, QString> selected_columns;
+    QSet<QString> automatic_names;
+    QSet<QString> skipped_sheets;
+    for (const IdentifierFallbackRequest& request : requests) {
+        const auto [choice, column] =
+            ask_identifier_column ? ask_identifier_column(this, request) : ask_with_dialog(this, request);
+        if (choice == IdentifierFallbackChoice::CANCEL) return std::nullopt;
+        if (choice == IdentifierFallbackChoice::USE_COLUMN && column && !column->isEmpty())
+            selected_columns[request.sheet_name] = *column;
+        else if (choice == IdentifierFallbackChoice::GENERATE)
+            automatic_names.insert(request.sheet_name);
+        else if (choice == IdentifierFallbackChoice::SKIP)
+            skipped_sheets.insert(request.sheet_name);
+    }
+    ImportOptions options;
+    options.sample_identifier_column_override_by_sheet = std::move(selected_columns);
+    options.generate_automatic_names_by_sheet = std::move(automatic_names);
+    options.skip_sheets = std::move(skipped_sheets);
+    return options;
+}
+
+bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets)
+{
+    long long imported = 0;
+    QStringList new_warnings;
+    for (const DatasetPtr& dataset : datasets) {
+        if (!dataset) continue;
+        imported += static_cast<long long>(dataset->samples.size());
+        new_warnings << dataset->warnings;
+    }
+    if (imported == 0) {
+        QString text = QStringLiteral("No se importaron muestras. El proyecto no fue modificado.");
+        if (!new_warnings.isEmpty()) text += QStringLiteral("\n\n") + new_warnings.mid(0, kReportedWarnings).join(QLatin1Char('\n'));
+        show_kit_critical(this, text);
+        return false;
+    }
+    const long long previous_count = static_cast<long long>(project->datasets.size());
+    const long long new_count = static_cast<long long>(datasets.size());
+    project->add_datasets(std::move(datasets));
+    // The page on screen is drawn now; the others catch up when they are shown.
+    _refresh_active_page_after_samples_changed();
+    _rebuild_sample_table_tabs();
+    refresh_table_columns();
+    // The new data is part of the project: closing must not lose it unasked.
+    project_modified = true;
+    update_window_title();
+
+    QString text = QStringLiteral("Datos importados: ") + QString::number(imported) + QStringLiteral(" muestras en ") +
+                   QString::number(new_count) + QStringLiteral(" dataset(s) nuevo(s).\nTotal del proyecto: ") +
+                   QString::number(project->all_samples().size()) + QStringLiteral(" muestras en ") +
+                   QString::number(project->datasets.size()) + QStringLiteral(" dataset(s).");
+    if (previous_count > 0)
+        text += QStringLiteral("\n\nSe conservaron ") + QString::number(previous_count) +
+                QStringLiteral(" dataset(s) cargado(s) previamente.");
+    const QStringList warnings = project->all_warnings();
+    if (!warnings.isEmpty()) {
+        text += QStringLiteral("\n\nAdvertencias:\n") + warnings.mid(0, kReportedWarnings).join(QLatin1Char('\n'));
+        if (warnings.size() > kReportedWarnings)
+            text += QStringLiteral("\n... y ") + QString::number(warnings.size() - kReportedWarnings) +
+                    QStringLiteral(" advertencias mas.");
+    }
+    show_kit_information(this, text);
+    return true;
+}
+
+std::optional<std::vector<DatasetPtr>> VaroniteMainWindow::_confirmed_excel_datasets(const QString& import_path,
+                                                                                    const QString& title)
+{
+    // The grid is read once, off the interface thread, and handed on to the recipes.
+    std::shared_ptr<const WorkbookGrid> grid;
+    try {
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<std::shared_ptr<const WorkbookGrid>> read = run_with_progress<std::shared_ptr<const WorkbookGrid>>(
+            this, QStringLiteral("Leyendo el libro Excel..."), [import_path] {
+                return std::shared_ptr<const WorkbookGrid>(
+                    std::make_shared<WorkbookGrid>(read_workbook_grid_fast(import_path)));
+            });
+        if (!read) return std::nullopt;
+        grid = std::move(*read);
+        log_performance(QStringLiteral("Excel review OOXML read"),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                        {{"sheets", static_cast<long long>(grid->sheets.size())}});
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo revisar el libro Excel:\n") + error_text(std::current_exception()));
+        return std::nullopt;
+    }
+    std::optional<std::vector<ImportRecipe>> recipes;
+    try {
+        recipes = review_workbook ? review_workbook(this, *grid, title) : review_with_dialog(this, *grid, title);
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo revisar el libro Excel:\n") + error_text(std::current_exception()));
+        return std::nullopt;
+    }
+    if (!recipes || recipes->empty()) return std::nullopt;
+    try {
+        std::optional<std::vector<Dataset>> datasets = run_with_progress<std::vector<Dataset>>(
+            this, QStringLiteral("Importando datos..."), [import_path, grid, recipes = std::move(*recipes)] {
+                return import_excel_with_recipes(import_path, recipes, {.workbook = grid.get()});
+            });
+        if (!datasets) return std::nullopt;
+        return shared_datasets(std::move(*datasets));
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo aplicar la receta de importación:\n") +
+                                    error_text(std::current_exception()));
+        return std::nullopt;
+    }
+}
 
 void VaroniteMainWindow::import_data()
 {
-    // Filled by the workbook import dialog and project actions work.
+    const QString path = kit_dialogs().open_file(
+        {.parent = this,
+         .caption = QStringLiteral("Importar datos geoquimicos"),
+         .directory = documents_directory(),
+         .filter = QStringLiteral("Datos geoquimicos (*.csv *.xlsx *.xlsm);;CSV (*.csv);;Excel (*.xlsx *.xlsm)")});
+    if (path.isEmpty()) return;
+
+    if (is_workbook_path(path)) {
+        std::optional<std::vector<DatasetPtr>> datasets =
+            _confirmed_excel_datasets(path, QStringLiteral("Revisar importación Excel"));
+        if (datasets) _add_imported_datasets(std::move(*datasets));
+        return;
+    }
+
+    std::vector<IdentifierFallbackRequest> requests;
+    try {
+        std::optional<std::vector<IdentifierFallbackRequest>> found = run_with_progress<std::vector<IdentifierFallbackRequest>>(
+            this, QStringLiteral("Revisando el archivo..."), [path] { return identifier_fallback_requests(path); });
+        if (!found) return;
+        requests = std::move(*found);
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo revisar el archivo:\n") + error_text(std::current_exception()));
+        return;
+    }
+    std::optional<ImportOptions> options = _ask_identifier_columns(requests);
+    if (!options) return;
+
+    std::vector<DatasetPtr> datasets;
+    try {
+        std::optional<std::vector<Dataset>> imported = run_with_progress<std::vector<Dataset>>(
+            this, QStringLiteral("Importando datos..."),
+            [path, options = *options] { return import_geochem_datasets(path, options); });
+        if (!imported) return;
+        datasets = shared_datasets(std::move(*imported));
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo importar el archivo:\n") + error_text(std::current_exception()));
+        return;
+    }
+    _add_imported_datasets(std::move(datasets));
+}
+
+bool VaroniteMainWindow::_instance_accepts_local_excel_import(const DiagramInstance* instance)
+{
+    if (!instance || !instance->config.is_object()) return false;
+    const Record* view = record_find(instance->config, "isViewDiagram");
+    return view && truth_value(*view);
+}
+
+void VaroniteMainWindow::import_excel_into_active_view()
+{
+    QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
+    const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
+    if (!instance || !is_view_diagram_instance(instance.get()) || !_instance_accepts_local_excel_import(instance.get()))
+        return;
+    const QString path = kit_dialogs().open_file({.parent = this,
+                                                  .caption = QStringLiteral("Importar Excel en esta View"),
+                                                  .directory = documents_directory(),
+                                                  .filter = QStringLiteral("Excel Workbook (*.xlsx *.xlsm)")});
+    if (path.isEmpty()) return;
+    std::optional<std::vector<DatasetPtr>> datasets =
+        _confirmed_excel_datasets(path, QStringLiteral("Revisar Excel para View: ") + instance->name);
+    if (!datasets) return;
+    const auto [dataset_count, sample_count] = append_local_datasets_to_diagram_instance(*instance, *datasets);
+    _rebuild_sample_table_tabs(QStringLiteral("import_excel_into_view"), true, true);
+    _push_samples_to_diagram_page(page, instance);
+    _set_widget_group_styles(page);
+    long long warnings = 0;
+    for (const DatasetPtr& dataset : *datasets)
+        if (dataset) warnings += dataset->warnings.size();
+    // The page's local data is saved with the project: closing must not lose it unasked.
+    project_modified = true;
+    update_window_title();
+    show_kit_information(this, QStringLiteral("Importación completada en \"") + instance->name +
+                                   QStringLiteral("\"\n\n") + QString::number(dataset_count) +
+                                   QStringLiteral(" hojas importadas\n") + QString::number(sample_count) +
+                                   QStringLiteral(" muestras añadidas\n") + QString::number(warnings) +
+                                   QStringLiteral(" advertencias"));
+}
+
+// ---- open ----------------------------------------------------------------------------------
+
+void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
+{
+    // Tabs come and go while the pages are rebuilt: none of them is drawn with the new
+    // samples until the end, when only the page on screen is.
+    struct OpeningGuard {
+        VaroniteMainWindow& window;
+        bool was_ready;
+        explicit OpeningGuard(VaroniteMainWindow& w) : window(w), was_ready(w._sample_context_sync_ready)
+        {
+            window._opening_project = true;
+            window._sample_context_sync_ready = false;
+        }
+        ~OpeningGuard()
+        {
+            window._opening_project = false;
+            window._sample_context_sync_ready = was_ready;
+            window._pending_sample_context_sync = false;
+        }
+    } opening(*this);
+    // The kept pages drop the previous project's samples first, so restoring their
+    // states does not draw those samples again.
+    for (QWidget* page : _diagram_widgets())
+        with_diagram_page(page, [](auto* p) { p->set_samples({}); });
+    project = std::move(loaded);
+    _local_legend_scheme_cache.clear();
+    project_modified = false;
+    selected_sample_ids.clear();
+    selected_group_name.reset();
+    active_style_target = ActiveStyleTarget::NONE;
+    with_diagram_page(generic_xy_widget, [](auto* page) {
+        if (!page->diagram) return;
+        page->diagram->line_annotations.clear();
+        page->diagram->text_annotations.clear();
+    });
+    for (QWidget* page : {static_cast<QWidget*>(tas_widget), afm_widget, pearce_widget, ree_widget, spider_widget,
+                          generic_xy_widget, harker_widget, fenner_widget}) {
+        with_diagram_page(page, [](auto* p) {
+            if (p->diagram) p->diagram->polygon_annotations.clear();
+            if constexpr (requires { p->clear_polygon_selection(); }) p->clear_polygon_selection();
+            else if constexpr (requires { p->clear_annotation_selection(); }) p->clear_annotation_selection();
+        });
+    }
+    if (table_view && table_view->selectionModel()) table_view->selectionModel()->clearSelection();
+    if (groups_view && groups_view->selectionModel()) groups_view->selectionModel()->clearSelection();
+    if (unified_table_model) unified_table_model->set_project(project.get());
+    if (split_table_model) split_table_model->set_project(project.get());
+    table_model = unified_table_model;
+    table_view = unified_table_view;
+    _sample_context_base_datasets = &project->datasets;
+    _sample_context_datasets = &project->datasets;
+    _sample_context_instance_id.reset();
+    if (groups_model) groups_model->set_project(project.get());
+    if (legend_schemes_panel) legend_schemes_panel->set_project(project.get());
+    if (views_panel) views_panel->set_project(project.get());
+
+    _rebuild_diagram_tabs_from_instances();
+    // Pages restored here must not count as the user reorganising the tabs.
+    diagram_tabs->set_organization_updates_enabled(false);
+    try {
+        _apply_loaded_diagram_states(project->diagram_states);
+    } catch (...) {
+        diagram_tabs->set_organization_updates_enabled(true);
+        throw;
+    }
+    diagram_tabs->set_organization_updates_enabled(true);
+    _restore_diagram_tab_organization();
+    _rebuild_sample_table_tabs();
+    _opening_project = false;
+    _sample_context_sync_ready = opening.was_ready;
+    _refresh_active_page_after_samples_changed();
+    _sync_sample_filter_panel_to_active_diagram();
 }
 
 void VaroniteMainWindow::open_project()
 {
     // Leaving the current project follows the same road as closing the window.
     if (!_confirm_unsaved_changes()) return;
-    // Choosing, reading and installing the project file is filled by the workbook
-    // import dialog and project actions work.
+    const QString path = kit_dialogs().open_file({.parent = this,
+                                                  .caption = QStringLiteral("Abrir proyecto Varonite"),
+                                                  .directory = documents_directory(),
+                                                  .filter = QStringLiteral("Proyecto Varonite (*.varonite)")});
+    if (path.isEmpty()) return;
+
+    std::shared_ptr<Project> loaded;
+    try {
+        loaded = std::make_shared<Project>(load_project(path));
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + error_text(std::current_exception()));
+        return;
+    }
+
+    // What the window shows now is written into the current instances first, so that a
+    // failure while the new project is installed can bring every page back.
+    const std::shared_ptr<Project> previous = project;
+    const std::optional<QString> previous_path = current_project_path;
+    const bool previous_modified = project_modified;
+    const QSet<QString> previous_selection = selected_sample_ids;
+    std::vector<Record> previous_states;
+    try {
+        previous_states = _collect_diagram_states();
+    } catch (...) {
+        // A page that cannot describe itself keeps its instance's last record.
+    }
+    try {
+        apply_loaded_project(loaded);
+    } catch (...) {
+        const QString message = error_text(std::current_exception());
+        try {
+            apply_loaded_project(previous);
+        } catch (...) {
+            // The previous project was whole before; what could be put back is back.
+        }
+        current_project_path = previous_path;
+        project_modified = previous_modified;
+        selected_sample_ids = previous_selection;
+        update_window_title();
+        show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + message);
+        return;
+    }
+    current_project_path = path;
+    update_window_title();
+    show_kit_information(this, QStringLiteral("Proyecto abierto correctamente."));
 }
+
+// ---- save ----------------------------------------------------------------------------------
 
 bool VaroniteMainWindow::save_project()
 {
-    // Filled by the workbook import dialog and project actions work; until then
-    // nothing is written, so nothing counts as saved.
-    return false;
+    if (!current_project_path) return save_project_as();
+    return _save_project_to_path(*current_project_path);
 }
 
 bool VaroniteMainWindow::save_project_as()
 {
-    // Filled by the workbook import dialog and project actions work.
-    return false;
+    const QString suggested =
+        current_project_path ? *current_project_path : document_file_path(project->name + VARONITE_PROJECT_EXTENSION);
+    const QString path = kit_dialogs().save_file({.parent = this,
+                                                  .caption = QStringLiteral("Guardar proyecto Varonite"),
+                                                  .path = suggested,
+                                                  .filter = QStringLiteral("Proyecto Varonite (*.varonite)")});
+    if (path.isEmpty()) return false;
+    return _save_project_to_path(path);
+}
+
+bool VaroniteMainWindow::_save_project_to_path(const QString& path)
+{
+    QString written;
+    try {
+        const std::vector<Record> states = _collect_diagram_states();
+        written = varonite::save_project(path, *project, states);
+    } catch (...) {
+        show_kit_critical(this, QStringLiteral("No se pudo guardar el proyecto:\n") + error_text(std::current_exception()));
+        return false;
+    }
+    current_project_path = written;
+    project_modified = false;
+    update_window_title();
+    show_kit_information(this, QStringLiteral("Proyecto guardado correctamente."));
+    return true;
 }
 
 }  // namespace varonite

@@ -703,13 +703,6 @@ void VaroniteMainWindow::show_sheet_search_context_menu(const QString& dataset_i
 
 // ---- panel modes and the ui-state record ----------------------------------------------------------
 
-void VaroniteMainWindow::_set_control_checked(QAbstractButton* control, bool checked)
-{
-    if (!control) return;
-    const QSignalBlocker blocker(control);
-    control->setChecked(checked);
-}
-
 void VaroniteMainWindow::_overlay_samples_panel_toggled(bool checked)
 {
     if (layout_debug_enabled) _layout_debug_print(QStringLiteral("Overlay samples panel toggled: ") + flag_text(checked));

@@ -184,6 +184,9 @@ QWidget* VaroniteMainWindow::_fixed_diagram_widget_for_instance(const QString& i
 
 void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const DiagramInstancePtr& instance)
 {
+    // While a project is being opened every page is stale anyway: the page on screen
+    // is drawn once at the end and the others when they are shown.
+    if (_opening_project) return;
     std::vector<SamplePtr> samples;
     if (instance && is_view_diagram_instance(instance.get())) {
         for (const DatasetPtr& dataset : project->datasets_for_diagram(instance->id))
@@ -200,6 +203,14 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
     if (!instance || !page) return;
     diagram_instance_widgets.insert(instance->id, page);
     widget_diagram_instance_ids.insert(page, instance->id);
+    // The page shows its instance's stored record; a record the page refuses costs
+    // only that page's restore. An instance that stores no document yet (a new page,
+    // a project's default pages) keeps the page's own defaults, which differ by family
+    // from a bare document's.
+    if (const Record* stored = record_find(instance->config, "diagram"); stored && stored->is_object())
+        _safe_apply_diagram_state(tab_label(*instance),
+                                  [this, page](const Record& state) { _apply_widget_state(page, state); },
+                                  instance->config);
     _set_widget_group_styles(page);
     _push_samples_to_diagram_page(page, instance);
     // The grouped tabs read the key when the tab is inserted.
@@ -487,6 +498,12 @@ QMenu* VaroniteMainWindow::_build_diagram_widget_context_menu(QWidget* widget)
     if (!is_view_diagram_instance(instance.get()))
         menu->addAction(QStringLiteral("Transformar en diagrama tipo View"), this, [this, page] {
             if (page) transform_diagram_widget_to_view(page);
+        });
+    if (_instance_accepts_local_excel_import(instance.get()))
+        menu->addAction(QStringLiteral("Importar Excel en esta View…"), this, [this, page] {
+            if (!page) return;
+            diagram_tabs->setCurrentWidget(page);
+            import_excel_into_active_view();
         });
     menu->addSeparator();
     _add_tab_group_menu_entries(menu, page);

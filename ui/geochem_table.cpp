@@ -332,6 +332,12 @@ bool GeochemTableModel::set_hide_dataset_column(bool hidden)
     return true;
 }
 
+void GeochemTableModel::set_project(Project* project)
+{
+    _project = project;
+    set_datasets({}, {.emit_samples_changed = false});
+}
+
 void GeochemTableModel::set_datasets(std::vector<DatasetPtr> datasets, const SetDatasetsOptions& options)
 {
     const double started = performance_timer_started();

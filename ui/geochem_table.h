@@ -123,6 +123,9 @@ public:
 
     // --- state ---------------------------------------------------------------------------------
     Project* project() const { return _project; }
+    // Binds the model to another project (an opened one); its rows are emptied until
+    // the window hands it the new project's datasets.
+    void set_project(Project* project);
     const std::vector<DatasetPtr>& datasets() const { return _datasets; }
     bool hide_dataset_column() const { return _hide_dataset_column; }
     bool hides_dataset_column() const { return _hide_dataset_column; }

@@ -60,6 +60,12 @@ public:
     // "Group", "Symbol", "Color", "Legend label", "Supergroup", "Draw line",
     // "Hide point symbol", "Show in legend", "Order".
     static const QStringList& columns();
+    // Binds the model to another project (an opened one); the rows are read again.
+    void set_project(Project* new_project)
+    {
+        project = new_project;
+        refresh();
+    }
 
 Q_SIGNALS:
     void group_styles_changed(const QString& category, const QSet<QString>& changed_attributes);

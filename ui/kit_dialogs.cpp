@@ -18,6 +18,9 @@ KitDialogs standard_dialogs()
     dialogs.information = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QStringLiteral("Varonite"), text);
     };
+    dialogs.critical = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, QStringLiteral("Varonite"), text);
+    };
     dialogs.open_file = [](const OpenFileRequest& request) {
         return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
     };
@@ -126,6 +129,15 @@ std::optional<QString> ask_kit_item(const ItemChoiceRequest& request)
 {
     if (!kit_dialogs().choose_item) return std::nullopt;
     return kit_dialogs().choose_item(request);
+}
+
+}  // namespace varonite
+
+namespace varonite {
+
+void show_kit_critical(QWidget* parent, const QString& text)
+{
+    if (kit_dialogs().critical) kit_dialogs().critical(parent, text);
 }
 
 }  // namespace varonite

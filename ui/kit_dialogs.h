@@ -68,6 +68,8 @@ struct KitDialogs {
     std::function<void(QWidget* parent, const QString& text)> warning{};
     // Title "Varonite", information icon.
     std::function<void(QWidget* parent, const QString& text)> information{};
+    // Title "Varonite", critical icon: an action failed.
+    std::function<void(QWidget* parent, const QString& text)> critical{};
     // The chosen path, or an empty text when cancelled.
     std::function<QString(const OpenFileRequest&)> open_file{};
     std::function<QString(const SaveFileRequest&)> save_file{};
@@ -89,6 +91,7 @@ void reset_kit_dialogs();
 
 void show_kit_warning(QWidget* parent, const QString& text);
 void show_kit_information(QWidget* parent, const QString& text);
+void show_kit_critical(QWidget* parent, const QString& text);
 void show_titled_warning(QWidget* parent, const QString& title, const QString& text);
 bool ask_kit_question(QWidget* parent, const QString& title, const QString& text);
 // The same question with No as the default button.

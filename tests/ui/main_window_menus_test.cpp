@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/project.h"
 #include "ui/diagram_registry.h"
+#include "ui/kit_dialogs.h"
 #include "ui/language_manager.h"
 #include "ui/update_notifier.h"
 
@@ -273,9 +274,11 @@ TEST(MainWindowMenus, TitleBarCloseAndOpenProjectAskTheSameQuestion)
     EXPECT_FALSE(event.isAccepted());
     window->open_project();
     EXPECT_EQ(questions, 2);
-    // Without a save road yet, choosing Save cannot lose the changes either.
+    // Choosing Save and then cancelling the save dialog cannot lose the changes either.
+    kit_dialogs().save_file = [](const SaveFileRequest&) { return QString(); };
     window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Save; };
     QCloseEvent second;
     QCoreApplication::sendEvent(window.get(), &second);
     EXPECT_FALSE(second.isAccepted());
+    reset_kit_dialogs();
 }

@@ -1,0 +1,66 @@
+#include "app/identifier_column_dialog.h"
+
+#include "data_io/geochem_import.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace varonite {
+
+IdentifierColumnDialog::IdentifierColumnDialog(const IdentifierFallbackRequest& request, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Select row identifier column"));
+    auto* layout = new QVBoxLayout(this);
+    // The sheet name comes from the file: shown as plain text.
+    auto* label = new QLabel(QStringLiteral("No sample identifier column was detected in sheet ") + request.sheet_name +
+                                 QStringLiteral(", but geochemical columns were found. Choose a column to identify each row."),
+                             this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    combo = new QComboBox(this);
+    for (const QString& column : request.candidate_columns) {
+        QStringList preview;
+        if (const auto found = request.candidate_preview.find(column); found != request.candidate_preview.end())
+            for (const QString& text : found->second)
+                if (!text.isEmpty()) preview << text;
+        const QString joined = preview.join(QStringLiteral(", "));
+        combo->addItem(joined.isEmpty() ? column : column + QStringLiteral("   (") + joined + QStringLiteral(")"), column);
+    }
+    combo->addItem(GENERATE_AUTOMATIC, GENERATE_AUTOMATIC);
+    combo->setCurrentIndex(0);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* use = buttons->addButton(QStringLiteral("Use selected column"), QDialogButtonBox::AcceptRole);
+    QPushButton* skip = buttons->addButton(QStringLiteral("Skip sheet"), QDialogButtonBox::DestructiveRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel import"), QDialogButtonBox::RejectRole);
+    connect(use, &QPushButton::clicked, this, &IdentifierColumnDialog::_use_selected);
+    connect(skip, &QPushButton::clicked, this, &IdentifierColumnDialog::_skip_sheet);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(combo);
+    layout->addWidget(buttons);
+}
+
+void IdentifierColumnDialog::_use_selected()
+{
+    const QString data = combo->currentData().toString();
+    if (data == GENERATE_AUTOMATIC) {
+        choice = IdentifierFallbackChoice::GENERATE;
+        selected_column.reset();
+    } else {
+        choice = IdentifierFallbackChoice::USE_COLUMN;
+        selected_column = data;
+    }
+    accept();
+}
+
+void IdentifierColumnDialog::_skip_sheet()
+{
+    choice = IdentifierFallbackChoice::SKIP;
+    accept();
+}
+
+}  // namespace varonite

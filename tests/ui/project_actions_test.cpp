@@ -1,0 +1,659 @@
+// The window's file actions: importing data, saving a project with every page's state,
+// opening it again, and the failures that must leave the open project as it was.
+
+#include "app/identifier_column_dialog.h"
+#include "app/main_window.h"
+#include "core/diagram/diagram.h"
+#include "core/errors.h"
+#include "core/project.h"
+#include "core/project_records.h"
+#include "core/sample.h"
+#include "data_io/geochem_import.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "diagrams/afm_rendering.h"
+#include "ui/afm_graphics_view.h"
+#include "ui/diagram_page_style_host.h"
+#include "ui/kit_dialogs.h"
+#include "ui/tas_graphics_view.h"
+#include "ui/workbook_import_dialog.h"
+
+#include "main_window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <map>
+#include <vector>
+
+namespace varonite {
+namespace {
+
+using testing_support::MainWindowFixture;
+
+// Answers the file dialogs and records every message box of one test.
+class FileActionRecorder {
+public:
+    FileActionRecorder()
+    {
+        KitDialogs& dialogs = kit_dialogs();
+        dialogs.open_file = [this](const OpenFileRequest& request) {
+            open_captions.push_back(request.caption);
+            return open_answer;
+        };
+        dialogs.save_file = [this](const SaveFileRequest&) { return save_answer; };
+        dialogs.information = [this](QWidget*, const QString& text) { information.push_back(text); };
+        dialogs.critical = [this](QWidget*, const QString& text) { critical.push_back(text); };
+        dialogs.warning = [this](QWidget*, const QString& text) { warnings.push_back(text); };
+    }
+    ~FileActionRecorder()
+    {
+        reset_kit_dialogs();
+        import_progress_hook() = nullptr;
+    }
+    FileActionRecorder(const FileActionRecorder&) = delete;
+    FileActionRecorder& operator=(const FileActionRecorder&) = delete;
+
+    QString open_answer;
+    QString save_answer;
+    std::vector<QString> open_captions;
+    std::vector<QString> information;
+    std::vector<QString> critical;
+    std::vector<QString> warnings;
+};
+
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+DatasetPtr dataset_with_warnings(int sample_count, int warning_count)
+{
+    auto dataset = std::make_shared<Dataset>();
+    dataset->id = QStringLiteral("earlier");
+    dataset->name = QStringLiteral("earlier");
+    for (int i = 0; i < sample_count; ++i) {
+        auto sample = std::make_shared<Sample>();
+        sample->sample_id = QStringLiteral("E-%1").arg(i);
+        dataset->samples.push_back(sample);
+    }
+    for (int i = 1; i <= warning_count; ++i) dataset->warnings << QStringLiteral("aviso %1").arg(i);
+    return dataset;
+}
+
+class ProjectActionsTest : public ::testing::Test {
+protected:
+    MainWindowFixture fixture;
+    FileActionRecorder boxes;
+    QTemporaryDir dir;
+};
+
+// ---- import ------------------------------------------------------------------------
+
+TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
+{
+    auto window = fixture.make();
+    const QString title_before = window->windowTitle();
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2,Na2O,K2O\nR-1,48.5,3.1,1.2\nR-2,52,3,1\n");
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(boxes.information.size(), 1u);
+    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: 2 muestras en 1 dataset(s) nuevo(s).\n"
+                                                               "Total del proyecto: 2 muestras en 1 dataset(s).")))
+        << boxes.information[0].toStdString();
+    EXPECT_FALSE(boxes.information[0].contains(QStringLiteral("Se conservaron")));
+    EXPECT_EQ(window->project->all_samples().size(), 2u);
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_NE(window->windowTitle(), title_before);
+}
+
+TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsTheRest)
+{
+    const QString csv = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
+    // The file's own warnings count too: measure them once.
+    qsizetype file_warnings = 0;
+    {
+        auto probe = fixture.make();
+        boxes.open_answer = csv;
+        probe->import_data();
+        file_warnings = probe->project->all_warnings().size();
+    }
+    ASSERT_LE(file_warnings, 8);
+    struct Case {
+        qsizetype total_warnings;
+        bool has_more_line;
+    };
+    for (const Case& c : {Case{11, true}, Case{8, false}}) {
+        auto window = fixture.make();
+        window->project->datasets.push_back(dataset_with_warnings(1, static_cast<int>(c.total_warnings - file_warnings)));
+        boxes.information.clear();
+        boxes.open_answer = csv;
+        window->import_data();
+        ASSERT_EQ(boxes.information.size(), 1u);
+        ASSERT_EQ(window->project->all_warnings().size(), c.total_warnings);
+        const QString& text = boxes.information[0];
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\nSe conservaron 1 dataset(s) cargado(s) previamente.")));
+        // Warnings of the datasets loaded before come first.
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
+        const QStringList all = window->project->all_warnings();
+        EXPECT_TRUE(text.contains(all.at(7)));
+        EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias mas.")), c.has_more_line) << text.toStdString();
+        if (!c.has_more_line) {
+            EXPECT_TRUE(text.endsWith(all.at(7)));
+        }
+    }
+}
+
+TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
+{
+    auto window = fixture.make();
+    const QString title = window->windowTitle();
+    boxes.open_answer = write_file(dir, QStringLiteral("vacio.csv"), "Sample,SiO2\n");
+    window->import_data();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
+    EXPECT_TRUE(boxes.information.empty());
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->windowTitle(), title);
+}
+
+TEST_F(ProjectActionsTest, UnsupportedFileAndCancelledDialogEndCleanly)
+{
+    auto window = fixture.make();
+    boxes.open_answer = QString();
+    window->import_data();
+    EXPECT_TRUE(boxes.critical.empty());
+    EXPECT_TRUE(boxes.information.empty());
+
+    boxes.open_answer = write_file(dir, QStringLiteral("datos.txt"), "Sample,SiO2\nR-1,50\n");
+    window->import_data();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo")));
+    EXPECT_TRUE(window->project->datasets.empty());
+}
+
+TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
+{
+    const QString csv = write_file(dir, QStringLiteral("lab.csv"), "Lab,SiO2,Na2O\nL1,50,3\nL2,51,3.5\n");
+    struct Case {
+        IdentifierFallbackChoice choice;
+        std::optional<QString> column;
+        std::size_t samples_after;
+        bool no_samples_box;
+    };
+    const Case cases[] = {
+        {IdentifierFallbackChoice::CANCEL, std::nullopt, 0, false},
+        {IdentifierFallbackChoice::SKIP, std::nullopt, 0, true},
+        {IdentifierFallbackChoice::GENERATE, std::nullopt, 2, false},
+        {IdentifierFallbackChoice::USE_COLUMN, QStringLiteral("Lab"), 2, false},
+    };
+    for (const Case& c : cases) {
+        auto window = fixture.make();
+        int asked = 0;
+        window->ask_identifier_column = [&](QWidget*, const IdentifierFallbackRequest& request) {
+            ++asked;
+            EXPECT_EQ(request.sheet_name, QStringLiteral("lab"));
+            return std::make_pair(c.choice, c.column);
+        };
+        boxes.critical.clear();
+        boxes.information.clear();
+        boxes.open_answer = csv;
+        window->import_data();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(window->project->all_samples().size(), c.samples_after) << to_text(c.choice).toStdString();
+        EXPECT_EQ(!boxes.critical.empty(), c.no_samples_box) << to_text(c.choice).toStdString();
+        if (c.choice == IdentifierFallbackChoice::CANCEL) {
+            EXPECT_TRUE(boxes.information.empty());
+        }
+        if (c.choice == IdentifierFallbackChoice::USE_COLUMN) {
+            ASSERT_EQ(c.samples_after, 2u);
+            EXPECT_EQ(window->project->all_samples().front()->name, QStringLiteral("L1"));
+        }
+    }
+}
+
+TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
+{
+    auto window = fixture.make();
+    const QString title = window->windowTitle();
+    int shown = 0;
+    import_progress_hook() = [&shown](QProgressDialog& dialog) {
+        ++shown;
+        dialog.cancel();
+    };
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
+    window->import_data();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(boxes.information.empty());
+    EXPECT_TRUE(boxes.critical.empty());
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->windowTitle(), title);
+}
+
+const QString kWorkbook = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/layouts_openpyxl.xlsx");
+
+// Accepts the review as proposed, through the real dialog.
+std::optional<std::vector<ImportRecipe>> accept_proposed(QWidget* parent, const WorkbookGrid& grid, const QString& title,
+                                                         QStringList* titles)
+{
+    titles->append(title);
+    WorkbookImportPreviewDialog dialog(grid, parent, {.title = title});
+    return dialog.recipes();
+}
+
+TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
+{
+    auto window = fixture.make();
+    QStringList titles;
+    window->review_workbook = [&titles](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        return accept_proposed(parent, grid, title, &titles);
+    };
+    boxes.open_answer = kWorkbook;
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar importación Excel")});
+    ASSERT_EQ(boxes.information.size(), 1u);
+    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: ")));
+    EXPECT_FALSE(window->project->datasets.empty());
+    EXPECT_TRUE(window->project_modified);
+
+    // A review closed without importing, and a file that is no workbook, change nothing.
+    const std::size_t datasets = window->project->datasets.size();
+    window->review_workbook = [](QWidget*, const WorkbookGrid&, const QString&) {
+        return std::optional<std::vector<ImportRecipe>>();
+    };
+    boxes.information.clear();
+    window->import_data();
+    boxes.open_answer = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/not_a_zip.xlsx");
+    window->import_data();
+    EXPECT_EQ(window->project->datasets.size(), datasets);
+    EXPECT_TRUE(boxes.information.empty());
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo revisar el libro Excel:\n")));
+}
+
+TEST_F(ProjectActionsTest, CancelWhileTheWorkbookIsReadShowsNoReview)
+{
+    auto window = fixture.make();
+    int reviews = 0;
+    window->review_workbook = [&reviews](QWidget*, const WorkbookGrid&, const QString&) {
+        ++reviews;
+        return std::optional<std::vector<ImportRecipe>>();
+    };
+    import_progress_hook() = [](QProgressDialog& dialog) { dialog.cancel(); };
+    boxes.open_answer = kWorkbook;
+    window->import_data();
+    EXPECT_EQ(reviews, 0);
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(boxes.critical.empty());
+}
+
+TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
+{
+    auto window = fixture.make();
+    QStringList titles;
+    window->review_workbook = [&titles](QWidget* parent, const WorkbookGrid& grid, const QString& title) {
+        return accept_proposed(parent, grid, title, &titles);
+    };
+    boxes.open_answer = kWorkbook;
+    // Not a View page: nothing is asked.
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->import_excel_into_active_view();
+    EXPECT_TRUE(boxes.open_captions.empty());
+
+    ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_widget));
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    ASSERT_TRUE(instance);
+    boxes.information.clear();
+    window->import_excel_into_active_view();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para View: ") + instance->name});
+    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_FALSE(instance->local_datasets.empty());
+    for (const DatasetPtr& dataset : instance->local_datasets)
+        EXPECT_TRUE(dataset->id.startsWith(QStringLiteral("view-local:") + instance->id));
+    ASSERT_EQ(boxes.information.size(), 1u);
+    EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Importación completada en \"") + instance->name +
+                                                QStringLiteral("\"\n\n")));
+    EXPECT_TRUE(boxes.information[0].contains(QStringLiteral(" hojas importadas\n")));
+}
+
+TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
+{
+    IdentifierFallbackRequest request;
+    request.sheet_name = QStringLiteral("Hoja1");
+    request.candidate_columns = {QStringLiteral("Lab"), QStringLiteral("Code"), QStringLiteral("Blank")};
+    request.candidate_preview[QStringLiteral("Lab")] = {QStringLiteral("L1"), QString(), QStringLiteral("L3")};
+    request.candidate_preview[QStringLiteral("Blank")] = {QString(), QString()};
+    IdentifierColumnDialog dialog(request);
+    ASSERT_EQ(dialog.combo->count(), 4);
+    EXPECT_EQ(dialog.combo->itemText(0), QStringLiteral("Lab   (L1, L3)"));
+    EXPECT_EQ(dialog.combo->itemText(1), QStringLiteral("Code"));
+    EXPECT_EQ(dialog.combo->itemText(2), QStringLiteral("Blank"));
+    EXPECT_EQ(dialog.combo->itemData(3).toString(), IdentifierColumnDialog::GENERATE_AUTOMATIC);
+    EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::CANCEL);
+
+    dialog._use_selected();
+    EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::USE_COLUMN);
+    EXPECT_EQ(dialog.selected_column, QStringLiteral("Lab"));
+
+    IdentifierColumnDialog skip(request);
+    skip.combo->setCurrentIndex(1);
+    skip._skip_sheet();
+    EXPECT_EQ(skip.choice, IdentifierFallbackChoice::SKIP);
+    EXPECT_FALSE(skip.selected_column.has_value());
+
+    IdentifierFallbackRequest bare;
+    bare.sheet_name = QStringLiteral("x");
+    IdentifierColumnDialog generate(bare);
+    ASSERT_EQ(generate.combo->count(), 1);
+    generate._use_selected();
+    EXPECT_EQ(generate.choice, IdentifierFallbackChoice::GENERATE);
+    EXPECT_FALSE(generate.selected_column.has_value());
+}
+
+// ---- save and open -------------------------------------------------------------------
+
+// Gives a TAS page values that differ from every default the restore could fall back to.
+void customise_tas_page(TasDiagramWidget* page, double axis_title_size)
+{
+    Diagram& diagram = *page->diagram;
+    diagram.diagram_style().axis_title_font_size = axis_title_size;
+    diagram.diagram_style().marker_opacity = 0.85;
+    diagram.diagram_style().show_grid = true;
+    ASSERT_TRUE(diagram.set_custom_axis_range(true, 40.0, 70.0, 1.0, 12.0));
+    diagram.add_polygon_annotation(PolygonAnnotation(PolygonAnnotationFields{
+        .vertices = {{45.0, 1.0}, {53.0, 1.0}, {53.0, 5.0}}}));
+    diagram.linear_regression_enabled = true;
+    diagram.linear_regression_styles[QStringLiteral("Basalto")] = Record{{"color", "#aa0000"}, {"line_width", 2.5}};
+    TasStyle style = page->style;
+    style.show_irvine_baragar_line = !style.show_irvine_baragar_line;
+    style.field_boundary_line_width = 1.75;
+    page->set_page_style(AnyStyle::of(style));
+    page->refresh_view_after_style_change();
+}
+
+TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
+{
+    auto window = fixture.make();
+    customise_tas_page(window->tas_widget, 10.5);
+    const DiagramInstancePtr second = window->add_diagram_instance(QStringLiteral("TAS"));
+    ASSERT_TRUE(second);
+    auto* second_page = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(second->id));
+    ASSERT_TRUE(second_page);
+    customise_tas_page(second_page, 11.5);
+    const Record first_state = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
+    const Record second_state = *window->_diagram_state_for_widget(second_page, second->name);
+
+    boxes.save_answer = dir.filePath(QStringLiteral("proyecto"));
+    ASSERT_TRUE(window->save_project());
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    const QString saved = dir.filePath(QStringLiteral("proyecto.varonite"));
+    EXPECT_EQ(window->current_project_path, saved);
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto guardado correctamente."));
+
+    auto reopened = fixture.make();
+    boxes.open_answer = saved;
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto abierto correctamente."));
+    EXPECT_EQ(reopened->current_project_path, saved);
+    EXPECT_FALSE(reopened->windowTitle().endsWith(QStringLiteral("*")));
+
+    TasDiagramWidget* first_page = reopened->tas_widget;
+    auto* second_reopened = qobject_cast<TasDiagramWidget*>(reopened->diagram_instance_widgets.value(second->id));
+    ASSERT_TRUE(second_reopened);
+    EXPECT_EQ(*reopened->_diagram_state_for_widget(first_page, QStringLiteral("TAS")), first_state);
+    EXPECT_EQ(*reopened->_diagram_state_for_widget(second_reopened, second->name), second_state);
+    EXPECT_EQ(first_page->diagram->polygon_annotations.size(), 1u);
+    EXPECT_TRUE(first_page->diagram->linear_regression_enabled);
+    ASSERT_TRUE(first_page->view->regression_enabled_check);
+    EXPECT_TRUE(first_page->view->regression_enabled_check->isChecked());
+    // Whole-point controls show the stored size rounded half to even.
+    EXPECT_EQ(first_page->axis_title_size_spin->value(), 10);
+    EXPECT_EQ(second_reopened->axis_title_size_spin->value(), 12);
+    EXPECT_DOUBLE_EQ(first_page->marker_opacity_spin->value(), 85.0);
+    EXPECT_TRUE(first_page->custom_axis_range_check->isChecked());
+    // The document keeps 10.5: only the control rounds.
+    EXPECT_DOUBLE_EQ(first_page->diagram->diagram_style().axis_title_font_size, 10.5);
+}
+
+TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
+{
+    auto window = fixture.make();
+    std::vector<QString> ids = {QStringLiteral("tas-main"),
+                                QStringLiteral("afm-main"),
+                                QStringLiteral("pearce-nb-yb-th-yb-main"),
+                                QStringLiteral("generic-xy-main"),
+                                QStringLiteral("ree-chondrite-main"),
+                                QStringLiteral("spider-primitive-mantle-main")};
+    for (const char* type : {"QAP_STRECKEISEN_1967", "QFR_SANDSTONE_CLASSIFICATION", "PIPER_HYDROCHEMISTRY",
+                             "STIFF_HYDROCHEMISTRY"}) {
+        const DiagramInstancePtr added = window->add_diagram_instance(QString::fromLatin1(type));
+        ASSERT_TRUE(added) << type;
+        ids.push_back(added->id);
+    }
+    std::map<QString, Record> before;
+    for (const QString& id : ids) {
+        QWidget* page = window->diagram_instance_widgets.value(id);
+        ASSERT_TRUE(page) << id.toStdString();
+        auto* host = dynamic_cast<DiagramPageStyleHost*>(page);
+        ASSERT_TRUE(host && host->page_diagram()) << id.toStdString();
+        // A common-style value and a document value that no default holds.
+        host->page_diagram()->diagram_style().marker_opacity = 0.37;
+        host->page_diagram()->diagram_style().legend_columns = 3;
+        host->page_diagram()->resize(21.0, 13.0);
+        host->refresh_view_after_style_change();
+        before[id] = *window->_diagram_state_for_widget(page, id);
+    }
+    boxes.save_answer = dir.filePath(QStringLiteral("familias.varonite"));
+    ASSERT_TRUE(window->save_project());
+
+    auto reopened = fixture.make();
+    boxes.open_answer = *window->current_project_path;
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    for (const QString& id : ids) {
+        QWidget* page = reopened->diagram_instance_widgets.value(id);
+        ASSERT_TRUE(page) << id.toStdString();
+        EXPECT_EQ(*reopened->_diagram_state_for_widget(page, id), before[id]) << id.toStdString();
+    }
+}
+
+TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
+{
+    auto window = fixture.make();
+    TasDiagramWidget* tas = window->tas_widget;
+    customise_tas_page(tas, 13.0);
+    const Record before = *window->_diagram_state_for_widget(tas, QStringLiteral("TAS"));
+
+    // Not a key-value record: nothing changes.
+    for (const Record& not_a_record : {Record(nullptr), Record::array({1, 2})}) {
+        window->_apply_widget_state(tas, not_a_record);
+        EXPECT_EQ(*window->_diagram_state_for_widget(tas, QStringLiteral("TAS")), before);
+    }
+
+    // An empty record: a default document of the page's own type, default style, and
+    // controls that follow it.
+    window->_apply_widget_state(tas, Record::object());
+    EXPECT_EQ(tas->diagram->id, QStringLiteral("tas-main"));
+    EXPECT_EQ(tas->diagram->diagram_type, QStringLiteral("TAS"));
+    EXPECT_TRUE(tas->diagram->polygon_annotations.empty());
+    EXPECT_FALSE(tas->diagram->linear_regression_enabled);
+    EXPECT_FALSE(tas->diagram->custom_axis_range_enabled);
+    EXPECT_EQ(tas->style, TasStyle{.diagram_style = tas->diagram->text_style});
+    EXPECT_FALSE(tas->custom_axis_range_check->isChecked());
+
+    // A record of another family on the AFM page: the document is taken over, the AFM
+    // style falls back to its defaults.
+    QWidget* afm = window->afm_widget;
+    const Record afm_default = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
+    window->_apply_widget_state(afm, before);
+    const Record after = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
+    EXPECT_EQ(after.at("type"), "TAS");
+    EXPECT_EQ(after.at("afm_style"), afm_default.at("afm_style"));
+}
+
+TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
+{
+    // Records from the project's "diagrams" list, as files without stored instance
+    // states carry them: by instance id first, else the last one of the page's type.
+    auto source = fixture.make();
+    customise_tas_page(source->tas_widget, 10.5);
+    Record by_id = *source->_diagram_state_for_widget(source->tas_widget, QStringLiteral("TAS"));
+    Record by_type = by_id;
+    by_type["id"] = "otra";
+    by_type["diagram"]["diagram_style"]["marker_size"] = 11.0;
+    by_type["diagram"]["text_style"]["marker_size"] = 11.0;
+
+    auto window = fixture.make();
+    auto loaded = std::make_shared<Project>();
+    loaded->diagram_states = {by_type, by_id};
+    window->apply_loaded_project(loaded);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), by_id);
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->config, by_id);
+
+    // Without a state under its id the page takes the last state of its type.
+    auto other = fixture.make();
+    auto typed = std::make_shared<Project>();
+    typed->diagram_states = {by_type};
+    other->apply_loaded_project(typed);
+    EXPECT_DOUBLE_EQ(other->tas_widget->diagram->diagram_style().marker_size, 11.0);
+}
+
+TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
+{
+    auto window = fixture.make();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_TRUE(afm);
+    EXPECT_DOUBLE_EQ(afm->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
+    const DiagramInstancePtr added = window->add_diagram_instance(QStringLiteral("AFM"));
+    ASSERT_TRUE(added);
+    auto* page = qobject_cast<AfmDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    ASSERT_TRUE(page);
+    EXPECT_DOUBLE_EQ(page->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
+}
+
+TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
+{
+    auto window = fixture.make();
+    customise_tas_page(window->tas_widget, 12.0);
+    boxes.save_answer = dir.filePath(QStringLiteral("dos.varonite"));
+    ASSERT_TRUE(window->save_project());
+    QFile first(*window->current_project_path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray before = first.readAll();
+    first.close();
+    ASSERT_TRUE(window->save_project());
+    QFile second(*window->current_project_path);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), before);
+}
+
+TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
+{
+    auto window = fixture.make();
+    window->current_project_path = dir.filePath(QStringLiteral("actual.varonite"));
+    window->update_window_title();
+    const auto project_before = window->project;
+    const QString title = window->windowTitle();
+
+    boxes.open_answer = write_file(dir, QStringLiteral("otro.varonite"), R"({"format": "otra_cosa", "version": 2})");
+    window->open_project();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
+    EXPECT_EQ(window->project, project_before);
+    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("actual.varonite")));
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_TRUE(boxes.information.empty());
+}
+
+// A window whose restore of stored states fails for one project.
+class FailingRestoreWindow : public VaroniteMainWindow {
+public:
+    using VaroniteMainWindow::VaroniteMainWindow;
+    void _apply_loaded_diagram_states(const std::vector<Record>& states) override
+    {
+        if (project->name == QStringLiteral("Roto")) throw InvalidValueError(QStringLiteral("estado dañado"));
+        VaroniteMainWindow::_apply_loaded_diagram_states(states);
+    }
+};
+
+TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
+{
+    // The file to open: a valid project whose restore will fail.
+    {
+        auto writer = fixture.make();
+        writer->project->name = QStringLiteral("Roto");
+        boxes.save_answer = dir.filePath(QStringLiteral("roto.varonite"));
+        ASSERT_TRUE(writer->save_project());
+    }
+    auto window = fixture.make<FailingRestoreWindow>();
+    customise_tas_page(window->tas_widget, 14.0);
+    window->project->datasets.push_back(dataset_with_warnings(2, 0));
+    window->project_modified = false;
+    window->current_project_path = dir.filePath(QStringLiteral("bueno.varonite"));
+    window->update_window_title();
+    const auto project_before = window->project;
+    const QString title = window->windowTitle();
+    const Record page_before = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
+    const int tabs_before = window->diagram_tabs->count();
+
+    boxes.information.clear();
+    boxes.open_answer = dir.filePath(QStringLiteral("roto.varonite"));
+    window->open_project();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nestado dañado"));
+    EXPECT_TRUE(boxes.information.empty());
+    EXPECT_EQ(window->project, project_before);
+    EXPECT_EQ(window->project->datasets.size(), 1u);
+    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("bueno.varonite")));
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->diagram_tabs->count(), tabs_before);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), page_before);
+}
+
+TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
+{
+    auto window = fixture.make();
+    window->project_modified = true;
+    int asked = 0;
+    window->ask_unsaved_changes = [&asked](QWidget*) {
+        ++asked;
+        return UnsavedChangesAnswer::Cancel;
+    };
+    window->open_project();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(boxes.open_captions.empty());
+
+    window->ask_unsaved_changes = [&asked](QWidget*) {
+        ++asked;
+        return UnsavedChangesAnswer::Discard;
+    };
+    boxes.open_answer = QString();
+    window->open_project();
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes.open_captions.size(), 1u);
+    EXPECT_EQ(boxes.open_captions[0], QStringLiteral("Abrir proyecto Varonite"));
+    EXPECT_TRUE(window->project_modified);
+}
+
+}  // namespace
+}  // namespace varonite
