@@ -133,4 +133,40 @@ void BM_ree_view_selection_change_10000_samples(benchmark::State& state)
 }
 BENCHMARK(BM_ree_view_selection_change_10000_samples)->Unit(benchmark::kMillisecond);
 
+// One live step of a resize drag with 10,000 samples: the width alternates, the series
+// and legend caches are kept, and the scene items are moved in place.
+void BM_ree_view_resize_step_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    ReeDiagramWidget page;
+    page.resize(1400, 900);
+    page.set_samples(multielement_samples(10000, REE_ELEMENTS));
+    MultielementGraphicsView* view = page.view;
+    const double width = page.diagram->figure_width;
+    int step = 0;
+    view->is_interactive_resize_preview = true;
+    for (auto _ : state) {
+        page.diagram->figure_width = width * (step++ % 2 == 0 ? 1.1 : 1.0);
+        benchmark::DoNotOptimize(view->redraw().get());
+    }
+    view->is_interactive_resize_preview = false;
+    if (view->last_redraw_route_reason != QLatin1String("none")) state.SkipWithError("the step was not in place");
+}
+BENCHMARK(BM_ree_view_resize_step_10000_samples)->Unit(benchmark::kMillisecond);
+
+// Picking on lines only (markers hidden) scans every sample line.
+void BM_ree_view_line_pick_10000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    ReeDiagramWidget page;
+    page.resize(1400, 900);
+    page.set_samples(multielement_samples(10000, REE_ELEMENTS));
+    MultielementStyle style = page.style;
+    style.show_markers = false;
+    page.view->set_style(style);
+    const QPoint centre = page.view->viewport()->rect().center();
+    for (auto _ : state) benchmark::DoNotOptimize(page.view->_sample_at(centre).get());
+}
+BENCHMARK(BM_ree_view_line_pick_10000_samples)->Unit(benchmark::kMillisecond);
+
 }  // namespace

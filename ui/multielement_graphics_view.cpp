@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "diagrams/polygon_geometry.h"
+#include "geochem/normalization.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/diagram_export_dialog.h"
@@ -11,6 +12,7 @@
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
 #include "ui/options_panel_layout.h"
+#include "ui/performance.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/sample_batch_item.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDataStream>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -53,7 +56,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace varonite {
@@ -128,7 +133,23 @@ const RenderedMultielementDiagram* MultielementGraphicsView::rendered_multieleme
     return dynamic_cast<const RenderedMultielementDiagram*>(_rendered.get());
 }
 
-RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back) const
+MultielementSeriesCache MultielementGraphicsView::_build_resize_series_cache() const
+{
+    // The elements and the table the view's renderer draws with, so it accepts the
+    // cache for as long as the samples stay the same.
+    if (diagram->diagram_type == SPIDER_PRIMITIVE_MANTLE_TYPE)
+        return build_multielement_series_cache(samples, spider_diagram_elements(renderer_options.config.get()),
+                                               PRIMITIVE_MANTLE);
+    return build_multielement_series_cache(samples, REE_ELEMENTS, C1_CHONDRITE);
+}
+
+void MultielementGraphicsView::_invalidate_resize_render_caches()
+{
+    _resize_series_cache.reset();
+    _resize_legend_entries_cache.reset();
+}
+
+RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back, bool preview) const
 {
     MultielementStyle drawn = style;
     // A stored manual range that cannot be drawn would make every render fail, and the
@@ -141,41 +162,105 @@ RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back) c
                                .selected_sample_ids = &selected_sample_ids,
                                .view_scale = current_view_scale(),
                                .scale_text_for_view = false,
+                               .series_cache = preview && _resize_series_cache ? &*_resize_series_cache : nullptr,
+                               .legend_entries_cache = preview && _resize_legend_entries_cache
+                                                           ? &*_resize_legend_entries_cache
+                                                           : nullptr,
                                .config = renderer_options.config});
 }
 
 RenderedDiagramPtr MultielementGraphicsView::redraw()
 {
+    const auto started = std::chrono::steady_clock::now();
+    const bool preview = is_interactive_resize_preview;
     std::shared_ptr<RenderedMultielementDiagram> record;
     bool fell_back = false;
+    double render_seconds = 0.0;
     try {
-        record = std::make_shared<RenderedMultielementDiagram>(_render(fell_back));
+        if (preview) {
+            if (!_resize_series_cache) _resize_series_cache = _build_resize_series_cache();
+            if (!_resize_legend_entries_cache) {
+                if (const RenderedMultielementDiagram* previous = rendered_multielement())
+                    _resize_legend_entries_cache = previous->legend_entries;
+            }
+        } else {
+            _invalidate_resize_render_caches();
+        }
+        const auto render_started = std::chrono::steady_clock::now();
+        record = std::make_shared<RenderedMultielementDiagram>(_render(fell_back, preview));
+        render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - render_started).count();
     } catch (const std::exception& error) {
         report_view_error(exception_text(error));
         return _rendered;
     }
+    if (preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
+    const qsizetype previous_items = scene()->items().size();
+    if (preview && range_fallback == fell_back) {
+        const auto update_started = std::chrono::steady_clock::now();
+        const ResizeUpdateOutcome outcome = _try_resize_incremental_update(record);
+        if (outcome.updated) {
+            last_redraw_route_reason = outcome.fallback_reason;
+            viewport()->update();
+            if (performance_debug()) {
+                const auto now = std::chrono::steady_clock::now();
+                log_performance(
+                    QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" resize_update"),
+                    std::chrono::duration<double>(now - started).count(),
+                    {{"samples", static_cast<long long>(samples.size())},
+                     {"series", static_cast<long long>(_rendered_sample_lines.size())},
+                     {"points", static_cast<long long>(_rendered_points.size())},
+                     {"selected", static_cast<long long>(selected_sample_ids.size())},
+                     {"previous_qgraphics_items", static_cast<long long>(previous_items)},
+                     {"resize_preview", true},
+                     {"render_route", "resize_update"},
+                     {"route_fallback_reason", "none"},
+                     {"geometry_update_ms", std::chrono::duration<double>(now - update_started).count() * 1000.0},
+                     {"signature_validation_ms", outcome.signature_validation_seconds * 1000.0},
+                     {"render_model_ms", render_seconds * 1000.0},
+                     {"reused_items", outcome.reused_items},
+                     {"created_items", 0},
+                     {"qgraphics_items", static_cast<long long>(scene()->items().size())}});
+            }
+            return record;
+        }
+        last_redraw_route_reason = outcome.fallback_reason;
+    } else {
+        last_redraw_route_reason = preview ? QStringLiteral("range_fallback_changed")
+                                           : QStringLiteral("not_resize_preview");
+    }
     range_fallback = fell_back;
+    const auto scene_started = std::chrono::steady_clock::now();
     _show_record(record);
+    if (!preview) _invalidate_resize_render_caches();
+    if (performance_debug()) {
+        const auto now = std::chrono::steady_clock::now();
+        log_performance(QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" redraw"),
+                        std::chrono::duration<double>(now - started).count(),
+                        {{"samples", static_cast<long long>(samples.size())},
+                         {"sample_points", static_cast<long long>(_rendered_points.size())},
+                         {"sample_lines", static_cast<long long>(_rendered_sample_lines.size())},
+                         {"previous_qgraphics_items", static_cast<long long>(previous_items)},
+                         {"resize_preview", preview},
+                         {"render_route", "full_rebuild"},
+                         {"route_fallback_reason", last_redraw_route_reason},
+                         {"qgraphics_items", static_cast<long long>(scene()->items().size())},
+                         {"render_ms", render_seconds * 1000.0},
+                         {"scene_ms", std::chrono::duration<double>(now - scene_started).count() * 1000.0}});
+    }
     return record;
 }
 
-void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record)
+bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record)
 {
-    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
-        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
-    }
-    scene()->clear();
-    _clear_axis_title_items();
     _rendered = record;
-
     std::vector<RenderPoint> sample_points;
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
-    std::vector<const RenderPolyline*> sample_lines;
+    _rendered_sample_lines.clear();
     for (const RenderPolyline& line : record->polylines) {
         if (is_annotation_line(line.kind)) _rendered_annotation_lines.push_back(line);
-        else if (line.kind == QLatin1String("sample_line")) sample_lines.push_back(&line);
+        else if (line.kind == QLatin1String("sample_line")) _rendered_sample_lines.push_back(&line);
     }
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
@@ -189,28 +274,46 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
         if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
+    const bool markers_changed = !same_drawn_markers(sample_points, _rendered_points);
+    _rendered_points = std::move(sample_points);
+
+    // A selected polygon that is no longer drawn (deleted, or anchored to a hidden
+    // element) cannot stay selected: its panel and a drag would act on nothing.
+    if (selected_polygon_id &&
+        std::none_of(record->polygons.begin(), record->polygons.end(),
+                     [this](const RenderPolygon& p) { return p.annotation_id == *selected_polygon_id; })) {
+        selected_polygon_id.reset();
+        _polygon_drag_last.reset();
+        Q_EMIT polygon_selected(std::nullopt);
+    }
+    return markers_changed;
+}
+
+void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record)
+{
+    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
+        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
+    }
+    _reset_incremental_scene_items();
+    scene()->clear();
+    _clear_axis_title_items();
+    const bool markers_changed = _store_rendered_indexes(record) || !_sample_batch_item;
 
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     for (const RenderLine& line : record->lines) {
         QGraphicsLineItem* item = add_render_line(scene(), line);
         if (item && line.kind.startsWith(QLatin1String("legend"))) item->setZValue(1000001.0);
+        _incremental_line_items.push_back(item);
     }
-    _add_sample_lines(sample_lines);
+    _add_sample_lines(_rendered_sample_lines);
     for (const RenderPolyline& polyline : record->polylines) {
-        if (!is_annotation_line(polyline.kind)) continue;
-        const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
-                              *selected_annotation_id == polyline.annotation_id;
-        // Lines with or without a head keep their style and show their selection.
-        for (QGraphicsItem* item : add_annotation_polyline(
-                 scene(), polyline, {.selected = selected, .selection_color = SELECTION_HALO_COLOR}))
-            item->setOpacity(item_opacity(polyline.opacity));
+        if (polyline.kind == QLatin1String("sample_line")) continue;
+        _incremental_polyline_items.push_back(_add_annotation_line(polyline));
     }
-    for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
+    for (const RenderPolygon& polygon : record->polygons) _incremental_polygon_items.push_back(_add_polygon(polygon));
     _add_pending_polygon();
 
-    const bool markers_changed = !_sample_batch_item || !same_drawn_markers(sample_points, _rendered_points);
-    _rendered_points = std::move(sample_points);
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
     if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
@@ -221,23 +324,234 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     scene()->addItem(_halo_batch_item);
     scene()->addItem(_sample_batch_item);
     for (const RenderPoint& point : record->points)
-        if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
-    for (const RenderText& text : record->texts) _add_text(text);
-    _add_diagram_resize_handle(*record);
+        if (point.kind != QLatin1String("sample")) _incremental_point_items.push_back(add_render_point(scene(), point));
+    for (const RenderText& text : record->texts) _incremental_text_items.push_back(_add_text(text));
+    _incremental_resize_handle_item = _add_diagram_resize_handle(*record);
+    _incremental_scene_signature = _resize_incremental_signature(*record);
+}
+
+QList<QGraphicsItem*> MultielementGraphicsView::_add_annotation_line(const RenderPolyline& polyline)
+{
+    if (!is_annotation_line(polyline.kind)) return {};
+    const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
+                          *selected_annotation_id == polyline.annotation_id;
+    // Lines with or without a head keep their style and show their selection.
+    QList<QGraphicsItem*> items =
+        add_annotation_polyline(scene(), polyline, {.selected = selected, .selection_color = SELECTION_HALO_COLOR});
+    for (QGraphicsItem* item : items) item->setOpacity(item_opacity(polyline.opacity));
+    return items;
+}
+
+void MultielementGraphicsView::_reset_incremental_scene_items()
+{
+    _incremental_scene_signature.reset();
+    _incremental_line_items.clear();
+    _incremental_polygon_items.clear();
+    _incremental_polyline_items.clear();
+    _incremental_point_items.clear();
+    _incremental_text_items.clear();
+    _incremental_sample_line_items.clear();
+    _incremental_resize_handle_item = nullptr;
+}
+
+QByteArray MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
+{
+    QByteArray signature;
+    QDataStream out(&signature, QIODevice::WriteOnly);
+    const auto selected_annotation = [this](const QString& id) {
+        return selected_annotation_id ? *selected_annotation_id == id : id.isEmpty();
+    };
+    out << quint64(rendered.lines.size());
+    for (const RenderLine& l : rendered.lines) out << l.kind << l.color << l.width << l.line_style;
+    out << quint64(rendered.polygons.size());
+    for (const RenderPolygon& p : rendered.polygons) {
+        out << p.kind << p.annotation_id << p.fill_color.value_or(QStringLiteral("<none>")) << p.fill_opacity
+            << p.fill_pattern << p.fill_pattern_scale << p.border_color << p.border_width << p.z_order
+            << p.border_style << (selected_polygon_id ? *selected_polygon_id == p.annotation_id : p.annotation_id.isEmpty());
+    }
+    out << quint64(rendered.polylines.size());
+    for (const RenderPolyline& l : rendered.polylines) {
+        out << l.kind << l.color << l.width << l.line_style << l.annotation_id << quint64(l.points.size())
+            << selected_annotation(l.annotation_id) << l.opacity << (l.arrow_head_size > 0.0);
+    }
+    // The flat sample markers: one look per sample run, and how many markers in all.
+    out << quint64(rendered.sample_markers.runs.size()) << quint64(rendered.sample_markers.size());
+    for (const MultielementMarkers::Run& run : rendered.sample_markers.runs) {
+        const RenderPoint& p = run.look;
+        out << p.kind << p.sample_id << p.radius << p.fill_color << p.edge_color << p.edge_width << p.shape
+            << quint64(run.first);
+    }
+    out << quint64(rendered.points.size());
+    for (const RenderPoint& p : rendered.points)
+        out << p.kind << p.sample_id << p.radius << p.fill_color << p.edge_color << p.edge_width << p.shape;
+    out << quint64(rendered.texts.size());
+    for (const RenderText& t : rendered.texts) {
+        out << t.kind << t.text << t.color << t.font_family << t.font_size << t.bold << t.anchor
+            << selected_annotation(t.annotation_id) << t.rotation << t.role << t.text_id << t.draggable;
+    }
+    out << rendered.background_color << quint64(_pending_polygon_vertices.size());
+    return signature;
+}
+
+MultielementGraphicsView::ResizeUpdateOutcome
+MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<RenderedMultielementDiagram>& record)
+{
+    const auto clock = [] { return std::chrono::steady_clock::now(); };
+    const auto started = clock();
+    const QByteArray signature = _resize_incremental_signature(*record);
+    ResizeUpdateOutcome outcome;
+    outcome.signature_validation_seconds = std::chrono::duration<double>(clock() - started).count();
+    const auto fallback = [&outcome](const QString& reason) {
+        outcome.updated = false;
+        outcome.fallback_reason = reason;
+        outcome.reused_items = 0;
+        return outcome;
+    };
+    const auto mismatch = [](const char* what, std::size_t items, std::size_t wanted) {
+        return QStringLiteral("%1:%2!=%3").arg(QLatin1String(what)).arg(items).arg(wanted);
+    };
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON) return fallback(QStringLiteral("active_tool_add_polygon"));
+    if (!_pending_polygon_vertices.empty()) return fallback(QStringLiteral("pending_polygon_vertices"));
+    if (!_incremental_scene_signature) return fallback(QStringLiteral("missing_incremental_scene_signature"));
+    if (*_incremental_scene_signature != signature) return fallback(QStringLiteral("visual_signature_changed"));
+    if (_incremental_line_items.size() != record->lines.size())
+        return fallback(mismatch("line_item_count_mismatch", _incremental_line_items.size(), record->lines.size()));
+    if (_incremental_polygon_items.size() != record->polygons.size())
+        return fallback(
+            mismatch("polygon_item_count_mismatch", _incremental_polygon_items.size(), record->polygons.size()));
+    std::vector<const RenderPolyline*> other_lines;
+    std::vector<const RenderPolyline*> sample_lines;
+    for (const RenderPolyline& line : record->polylines)
+        (line.kind == QLatin1String("sample_line") ? sample_lines : other_lines).push_back(&line);
+    std::vector<const RenderPoint*> other_points;
+    for (const RenderPoint& point : record->points)
+        if (point.kind != QLatin1String("sample")) other_points.push_back(&point);
+    if (!_sample_batch_item) return fallback(QStringLiteral("missing_sample_batch_item"));
+    if (_incremental_polyline_items.size() != other_lines.size())
+        return fallback(mismatch("path_item_count_mismatch", _incremental_polyline_items.size(), other_lines.size()));
+    if (_incremental_point_items.size() != other_points.size())
+        return fallback(mismatch("point_item_count_mismatch", _incremental_point_items.size(), other_points.size()));
+    if (_incremental_text_items.size() != record->texts.size())
+        return fallback(mismatch("text_item_count_mismatch", _incremental_text_items.size(), record->texts.size()));
+    if (!_incremental_resize_handle_item) return fallback(QStringLiteral("missing_resize_handle_item"));
+    // Every item must take its new shape before anything is touched, so a fallback
+    // leaves the scene as it was.
+    for (QGraphicsLineItem* item : _incremental_line_items)
+        if (!item) return fallback(QStringLiteral("line_item_missing_setLine"));
+    for (const QList<QGraphicsItem*>& items : _incremental_polygon_items)
+        for (QGraphicsItem* item : items)
+            if (!qgraphicsitem_cast<QGraphicsPolygonItem*>(item)) return fallback(QStringLiteral("polygon_item_update_failed"));
+    const std::vector<QPainterPath> sample_paths = _sample_line_paths(sample_lines);
+    if (sample_paths.size() != _incremental_sample_line_items.size())
+        return fallback(mismatch("sample_line_item_count_mismatch", _incremental_sample_line_items.size(),
+                                 sample_paths.size()));
+
+    // The record and its indexes become the view's; then the items follow it.
+    _store_rendered_indexes(record);
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    int reused = 0;
+    for (std::size_t i = 0; i < record->lines.size(); ++i) {
+        const RenderLine& line = record->lines[i];
+        _incremental_line_items[i]->setLine(line.start.x, line.start.y, line.end.x, line.end.y);
+        _incremental_line_items[i]->setOpacity(item_opacity(line.opacity));
+        ++reused;
+    }
+    for (std::size_t i = 0; i < record->polygons.size(); ++i) {
+        const QPolygonF shape = to_polygon(record->polygons[i].points);
+        for (QGraphicsItem* item : _incremental_polygon_items[i]) {
+            qgraphicsitem_cast<QGraphicsPolygonItem*>(item)->setPolygon(shape);
+            ++reused;
+        }
+    }
+    for (std::size_t i = 0; i < other_lines.size(); ++i) {
+        QList<QGraphicsItem*>& items = _incremental_polyline_items[i];
+        auto* path_item = items.size() == 1 ? qgraphicsitem_cast<QGraphicsPathItem*>(items.front()) : nullptr;
+        if (path_item) {
+            QPainterPath path;
+            const PointList& points = other_lines[i]->points;
+            if (!points.empty()) path.moveTo(points.front().x, points.front().y);
+            for (std::size_t k = 1; k < points.size(); ++k) path.lineTo(points[k].x, points[k].y);
+            path_item->setPath(path);
+            path_item->setOpacity(item_opacity(other_lines[i]->opacity));
+            ++reused;
+            continue;
+        }
+        // Heads and selection outlines are shaped from the whole line: the few
+        // annotation lines that have them are drawn again.
+        for (QGraphicsItem* item : items) {
+            scene()->removeItem(item);
+            delete item;
+        }
+        items = _add_annotation_line(*other_lines[i]);
+    }
+    for (std::size_t i = 0; i < other_points.size(); ++i) {
+        QList<QGraphicsItem*>& items = _incremental_point_items[i];
+        if (update_render_point_items(items, *other_points[i])) {
+            reused += static_cast<int>(items.size());
+            continue;
+        }
+        for (QGraphicsItem* item : items) {
+            scene()->removeItem(item);
+            delete item;
+        }
+        items = add_render_point(scene(), *other_points[i]);
+    }
+    for (std::size_t i = 0; i < sample_paths.size(); ++i) {
+        _incremental_sample_line_items[i]->setPath(sample_paths[i]);
+        ++reused;
+    }
+    const Rect& canvas = record->canvas_bounds();
+    _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+    _halo_batch_item->set_render_items({}, {}, canvas);
+    reused += 2;
+    _clear_axis_title_items();
+    for (std::size_t i = 0; i < record->texts.size(); ++i) {
+        QGraphicsTextItem* item = _incremental_text_items[i];
+        const RenderText& text = record->texts[i];
+        const QRectF bounds = item->boundingRect();
+        item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
+        _register_axis_title_item(item, text);
+        ++reused;
+    }
+    _incremental_resize_handle_item->setPos(record->resize_handle_position.x, record->resize_handle_position.y);
+    ++reused;
+    _update_selection_halos();
+    outcome.updated = true;
+    outcome.fallback_reason = QStringLiteral("none");
+    outcome.reused_items = reused;
+    return outcome;
+}
+
+namespace {
+
+using SampleLineLook = std::tuple<QString, double, QString, double>;
+
+QMap<SampleLineLook, QPainterPath> sample_line_paths_by_look(const std::vector<const RenderPolyline*>& lines)
+{
+    QMap<SampleLineLook, QPainterPath> paths;
+    for (const RenderPolyline* line : lines) {
+        if (line->points.size() < 2) continue;
+        QPainterPath& path = paths[SampleLineLook{line->color, line->width, line->line_style, line->opacity}];
+        path.moveTo(line->points.front().x, line->points.front().y);
+        for (std::size_t i = 1; i < line->points.size(); ++i) path.lineTo(line->points[i].x, line->points[i].y);
+    }
+    return paths;
+}
+
+}  // namespace
+
+std::vector<QPainterPath> MultielementGraphicsView::_sample_line_paths(const std::vector<const RenderPolyline*>& lines)
+{
+    const QMap<SampleLineLook, QPainterPath> paths = sample_line_paths_by_look(lines);
+    return {paths.cbegin(), paths.cend()};
 }
 
 void MultielementGraphicsView::_add_sample_lines(const std::vector<const RenderPolyline*>& lines)
 {
     // Sample lines of one look share one path item: thousands of patterns stay a few
     // items, and each keeps its colour, width, style and opacity.
-    using Look = std::tuple<QString, double, QString, double>;
-    QMap<Look, QPainterPath> paths;
-    for (const RenderPolyline* line : lines) {
-        if (line->points.size() < 2) continue;
-        QPainterPath& path = paths[Look{line->color, line->width, line->line_style, line->opacity}];
-        path.moveTo(line->points.front().x, line->points.front().y);
-        for (std::size_t i = 1; i < line->points.size(); ++i) path.lineTo(line->points[i].x, line->points[i].y);
-    }
+    const QMap<SampleLineLook, QPainterPath> paths = sample_line_paths_by_look(lines);
     for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
         const auto& [color, width, line_style, opacity] = it.key();
         QPen pen{QColor(color)};
@@ -247,6 +561,7 @@ void MultielementGraphicsView::_add_sample_lines(const std::vector<const RenderP
         pen.setJoinStyle(Qt::RoundJoin);
         QGraphicsPathItem* item = scene()->addPath(it.value(), pen);
         item->setOpacity(item_opacity(opacity));
+        _incremental_sample_line_items.push_back(item);
     }
 }
 
@@ -265,18 +580,21 @@ void MultielementGraphicsView::_update_selection_halos()
     _halo_batch_item->set_rings(rings, pen);
 }
 
-void MultielementGraphicsView::_add_polygon(const RenderPolygon& polygon)
+QList<QGraphicsItem*> MultielementGraphicsView::_add_polygon(const RenderPolygon& polygon)
 {
     // Border style and fill pattern as the writers draw them.
+    QList<QGraphicsItem*> items;
     QGraphicsPolygonItem* item = add_render_polygon(scene(), polygon, current_view_scale());
+    if (item) items.append(item);
     if (item && polygon.kind == QLatin1String("legend_background")) item->setZValue(polygon.z_order);
     if (item && !polygon.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polygon.tooltip));
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
         QPen outline{QColor(SELECTION_HALO_COLOR)};
         outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
         outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        items.append(scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush)));
     }
+    return items;
 }
 
 void MultielementGraphicsView::_add_pending_polygon()
@@ -331,24 +649,28 @@ void MultielementGraphicsView::set_style(const MultielementStyle& style_)
 {
     style = style_;
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
+    _invalidate_resize_render_caches();
     redraw();
 }
 
 void MultielementGraphicsView::set_renderer_options(MultielementPageOptions options)
 {
     renderer_options = std::move(options);
+    _invalidate_resize_render_caches();
     redraw();
 }
 
 void MultielementGraphicsView::set_samples(std::vector<SamplePtr> samples_)
 {
     samples = std::move(samples_);
+    _invalidate_resize_render_caches();
     redraw();
 }
 
 void MultielementGraphicsView::set_group_styles(GroupStyleMap group_styles_)
 {
     group_styles = std::move(group_styles_);
+    _invalidate_resize_render_caches();
     redraw();
 }
 
@@ -504,11 +826,71 @@ std::optional<RenderPoint> MultielementGraphicsView::_sample_point_at(const QPoi
     return point;
 }
 
+double MultielementGraphicsView::_distance_to_polyline(const Point& point, const RenderPolyline& line)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < line.points.size(); ++i) {
+        const Point& start = line.points[i - 1];
+        const double dx = line.points[i].x - start.x;
+        const double dy = line.points[i].y - start.y;
+        const double length_squared = dx * dx + dy * dy;
+        double t = 0.0;
+        if (length_squared != 0.0)
+            t = std::clamp(((point.x - start.x) * dx + (point.y - start.y) * dy) / length_squared, 0.0, 1.0);
+        best = std::min(best, std::hypot(point.x - (start.x + t * dx), point.y - (start.y + t * dy)));
+    }
+    return best;
+}
+
+const RenderPolyline* MultielementGraphicsView::_sample_line_at(const QPoint& position) const
+{
+    const QPointF scene_point = mapToScene(position);
+    const Point p{scene_point.x(), scene_point.y()};
+    const double scale = std::max(current_view_scale(), 1e-09);
+    const RenderPolyline* best = nullptr;
+    double best_distance = std::numeric_limits<double>::infinity();
+    for (const RenderPolyline* line : _rendered_sample_lines) {
+        const double distance = _distance_to_polyline(p, *line);
+        if (!(distance * scale <= SAMPLE_HIT_TOLERANCE_PX)) continue;
+        if (!best || distance < best_distance ||
+            (distance == best_distance && line->annotation_id < best->annotation_id)) {
+            best = line;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+SamplePtr MultielementGraphicsView::_sample_at(const QPoint& position) const
+{
+    const bool timed = performance_debug();
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<QString> candidate;
+    if (const std::optional<RenderPoint> point = _sample_point_at(position)) candidate = point->sample_id;
+    else if (const RenderPolyline* line = _sample_line_at(position)) candidate = line->annotation_id;
+    SamplePtr found;
+    if (candidate) {
+        const auto it = std::find_if(samples.begin(), samples.end(),
+                                     [&](const SamplePtr& s) { return s && s->sample_id == *candidate; });
+        if (it != samples.end()) found = *it;
+    }
+    if (timed) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        log_performance(QStringLiteral("hit_test multielement ") + diagram->diagram_type, seconds,
+                        {{"samples", static_cast<long long>(samples.size())},
+                         {"sample_points", static_cast<long long>(_rendered_points.size())},
+                         {"sample_lines", static_cast<long long>(_rendered_sample_lines.size())},
+                         {"route", "batched_sample_index"},
+                         {"hit", found != nullptr}});
+    }
+    return found;
+}
+
 std::optional<QString> MultielementGraphicsView::sample_id_at(const QPoint& position) const
 {
-    const std::optional<RenderPoint> point = _sample_point_at(position);
-    if (!point) return std::nullopt;
-    return point->sample_id;
+    const SamplePtr sample = _sample_at(position);
+    if (!sample) return std::nullopt;
+    return sample->sample_id;
 }
 
 std::optional<MultielementDataPoint> MultielementGraphicsView::_data_point_at(const QPoint& position,
@@ -585,6 +967,7 @@ bool MultielementGraphicsView::handle_host_press(QMouseEvent* event)
                              {.view_scale = current_view_scale(), .diagram = diagram.get()});
     if (hit) {
         select_annotation(hit->kind, hit->annotation_id);
+        _annotation_drag_last = _data_point_at(event->position().toPoint(), false);
         return true;
     }
     return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
@@ -601,6 +984,27 @@ bool MultielementGraphicsView::handle_host_background_press(QMouseEvent* event)
 
 bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
 {
+    if (_annotation_drag_last && selected_annotation_id) {
+        const RenderedMultielementDiagram* rendered = rendered_multielement();
+        const std::optional<MultielementDataPoint> current = _data_point_at(event->position().toPoint(), false);
+        if (!rendered || !current) return true;
+        // Whole element steps along the drawn order and one factor on the log axis; a
+        // move that would leave the element list (or a locked annotation) is refused
+        // and the next move is measured from the last accepted point.
+        bool moved = false;
+        try {
+            moved = move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
+                                          *selected_annotation_id, annotation_point(*_annotation_drag_last),
+                                          annotation_point(*current), rendered->elements);
+        } catch (const InvalidValueError&) {
+            moved = false;  // a malformed stored position stays as it is
+        }
+        if (moved) {
+            _annotation_drag_last = current;
+            redraw();
+        }
+        return true;
+    }
     if (!_polygon_drag_last || !selected_polygon_id) return false;
     const RenderedMultielementDiagram* rendered = rendered_multielement();
     const std::optional<MultielementDataPoint> current = _data_point_at(event->position().toPoint(), true);
@@ -617,11 +1021,10 @@ bool MultielementGraphicsView::handle_host_drag(QMouseEvent* event)
 
 bool MultielementGraphicsView::handle_host_release(QMouseEvent*)
 {
-    if (_polygon_drag_last) {
-        _polygon_drag_last.reset();
-        return true;
-    }
-    return false;
+    const bool dragging = _polygon_drag_last.has_value() || _annotation_drag_last.has_value();
+    _polygon_drag_last.reset();
+    _annotation_drag_last.reset();
+    return dragging;
 }
 
 void MultielementGraphicsView::report_view_error(const QString& message)
@@ -718,7 +1121,7 @@ void MultielementGraphicsView::contextMenuEvent(QContextMenuEvent* event)
         redraw();
         return;
     }
-    const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
+    const SamplePtr sample = _sample_at(event->pos());
     if (sample && selected_sample_ids.contains(sample->sample_id)) {
         QMenu menu(this);
         const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
@@ -749,6 +1152,13 @@ bool MultielementGraphicsView::viewportEvent(QEvent* event)
             // A sample name is shown as written, never read as markup.
             QToolTip::showText(help->globalPos(), plain_tooltip(point->tooltip), viewport());
             return true;
+        }
+        if (!point) {
+            const RenderPolyline* line = _sample_line_at(help->pos());
+            if (line && !line->tooltip.isEmpty()) {
+                QToolTip::showText(help->globalPos(), plain_tooltip(line->tooltip), viewport());
+                return true;
+            }
         }
     }
     return ResizableDiagramGraphicsViewMixin::viewportEvent(event);

@@ -14,7 +14,9 @@
 #include "ui/diagram_view_items.h"
 #include "ui/resizable_diagram_view.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -31,6 +33,9 @@ class QDialogButtonBox;
 class QDoubleSpinBox;
 class QFormLayout;
 class QGraphicsItem;
+class QGraphicsLineItem;
+class QGraphicsPathItem;
+class QPainterPath;
 class QGraphicsTextItem;
 class QLabel;
 class QListWidget;
@@ -45,6 +50,9 @@ class ArrowStylePanel;
 class SampleBatchItem;
 class PolygonStylePanel;
 class TextStylePanel;
+
+// Pick distance for sample lines, in viewport pixels.
+inline constexpr double SAMPLE_HIT_TOLERANCE_PX = 10.0;
 
 inline const QString MULTIELEMENT_RANGE_MESSAGE = QStringLiteral("Manual Y range must be positive and increasing.");
 
@@ -90,6 +98,13 @@ public:
     void cancel_pending_polygon();
 
     std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    // The sample under the position: its marker first, else the nearest of its lines
+    // within SAMPLE_HIT_TOLERANCE_PX (ties go to the smaller sample id).
+    SamplePtr _sample_at(const QPoint& position) const;
+    // The sample line within the pick tolerance of the position, nearest first.
+    const RenderPolyline* _sample_line_at(const QPoint& position) const;
+    // Shortest scene distance from the point to the line; infinity below two points.
+    static double _distance_to_polyline(const Point& point, const RenderPolyline& line);
     // The (element, value) under the position, from the last rendering.
     std::optional<MultielementDataPoint> _data_point_at(const QPoint& position, bool require_inside) const;
     std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
@@ -105,7 +120,33 @@ public:
     // True when the last drawing replaced a manual range that cannot be drawn.
     bool range_fallback = false;
 
+    // Live only during a resize drag: the normalised series and the legend entries are
+    // made once per drag, not once per preview step.
+    std::optional<MultielementSeriesCache> _resize_series_cache;
+    std::optional<std::vector<RenderLegendEntry>> _resize_legend_entries_cache;
+    MultielementSeriesCache _build_resize_series_cache() const;
+    void _invalidate_resize_render_caches();
+
+    // What a resize preview step did: moved the existing items, or why it rebuilt.
+    struct ResizeUpdateOutcome {
+        bool updated = false;
+        QString fallback_reason;
+        double signature_validation_seconds = 0.0;
+        int reused_items = 0;
+    };
+    // Everything a resize cannot change (kinds, styles, counts, the selection, the
+    // pending polygon), never a position: equal signatures mean the scene items still
+    // pair one to one with the new record.
+    QByteArray _resize_incremental_signature(const RenderedMultielementDiagram& rendered) const;
+    // Moves and reshapes the items of the last full rebuild for the new record. On a
+    // fallback nothing has been changed and the caller rebuilds the scene.
+    ResizeUpdateOutcome _try_resize_incremental_update(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    // The reason the last redraw took, "none" after an in-place update.
+    QString last_redraw_route_reason;
+
     std::vector<RenderPolygon> _rendered_polygons;
+    // The sample lines of the shown record (which owns them), in render order.
+    std::vector<const RenderPolyline*> _rendered_sample_lines;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
     std::optional<QPoint> _pan_last;
@@ -116,6 +157,7 @@ public:
     std::vector<MultielementDataPoint> _pending_polygon_vertices;
     std::vector<MultielementDataPoint> _pending_arrow_points;
     std::optional<MultielementDataPoint> _polygon_drag_last;
+    std::optional<MultielementDataPoint> _annotation_drag_last;
 
     DiagramStyleClipboardCallbacks style_callbacks;
     std::function<QString()> delete_samples_action_text_callback;
@@ -147,16 +189,33 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    RenderedMultielementDiagram _render(bool& fell_back) const;
+    RenderedMultielementDiagram _render(bool& fell_back, bool preview) const;
     void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    // Makes the record the view's own and rebuilds the hit and halo indexes from it;
+    // true when the drawn sample markers changed.
+    bool _store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    QList<QGraphicsItem*> _add_annotation_line(const RenderPolyline& polyline);
+    static std::vector<QPainterPath> _sample_line_paths(const std::vector<const RenderPolyline*>& lines);
     void _update_selection_halos();
     QGraphicsTextItem* _add_text(const RenderText& text);
-    void _add_polygon(const RenderPolygon& polygon);
+    QList<QGraphicsItem*> _add_polygon(const RenderPolygon& polygon);
     void _add_sample_lines(const std::vector<const RenderPolyline*>& lines);
     void _add_pending_polygon();
 
     SampleBatchItem* _sample_batch_item = nullptr;
     SampleBatchItem* _halo_batch_item = nullptr;
+
+    // The items of the last full rebuild, paired by position with the record's lists;
+    // an in-place resize update reshapes them.
+    std::optional<QByteArray> _incremental_scene_signature;
+    std::vector<QGraphicsLineItem*> _incremental_line_items;
+    std::vector<QList<QGraphicsItem*>> _incremental_polygon_items;
+    std::vector<QList<QGraphicsItem*>> _incremental_polyline_items;
+    std::vector<QList<QGraphicsItem*>> _incremental_point_items;
+    std::vector<QGraphicsTextItem*> _incremental_text_items;
+    std::vector<QGraphicsPathItem*> _incremental_sample_line_items;
+    QGraphicsItem* _incremental_resize_handle_item = nullptr;
+    void _reset_incremental_scene_items();
 };
 
 class MultielementDiagramWidget : public QWidget, public DiagramPageStyleHost {

@@ -17,7 +17,10 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QGraphicsLineItem>
 #include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +31,10 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 using namespace varonite;
 
@@ -258,6 +265,219 @@ TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
     page->set_selected_sample_ids({"b", "not-shown"});
     EXPECT_EQ(view()->selected_sample_ids, QSet<QString>{"b"});
     EXPECT_EQ(view()->rendered(), before);
+}
+
+TEST(MultielementLinePicking, DistanceToAPolylineClampsToItsSegments)
+{
+    const auto line = [](PointList points) {
+        RenderPolyline l;
+        l.kind = "sample_line";
+        l.points = std::move(points);
+        return l;
+    };
+    struct Case {
+        const char* what;
+        Point point;
+        PointList points;
+        double expected;
+    };
+    const Case cases[] = {
+        {"beside the middle", {5.0, 3.0}, {{0.0, 0.0}, {10.0, 0.0}}, 3.0},
+        {"beyond the end clamps to it", {13.0, 4.0}, {{0.0, 0.0}, {10.0, 0.0}}, 5.0},
+        {"before the start clamps to it", {-3.0, -4.0}, {{0.0, 0.0}, {10.0, 0.0}}, 5.0},
+        {"a zero-length segment counts as its start", {3.0, 4.0}, {{0.0, 0.0}, {0.0, 0.0}}, 5.0},
+        {"the nearer of two segments", {10.0, 6.0}, {{0.0, 0.0}, {10.0, 0.0}, {10.0, 5.0}}, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(MultielementGraphicsView::_distance_to_polyline(c.point, line(c.points)), c.expected) << c.what;
+    EXPECT_TRUE(std::isinf(MultielementGraphicsView::_distance_to_polyline({0.0, 0.0}, line({{0.0, 0.0}}))));
+    EXPECT_TRUE(std::isinf(MultielementGraphicsView::_distance_to_polyline({0.0, 0.0}, line({}))));
+}
+
+TEST_F(ReePageTest, SamplesArePickedOnTheirLinesWithinTheTolerance)
+{
+    // "y" and "z" draw the same pattern: on a tie the smaller id wins, and a marker
+    // within reach beats any line.
+    page->set_samples({ree_sample("z", 1.0), ree_sample("y", 1.0), ree_sample("b", 30.0)});
+    const auto first_line_of = [this](const QString& id) {
+        for (const RenderPolyline* l : view()->_rendered_sample_lines)
+            if (l->annotation_id == id) return l->points;
+        return PointList{};
+    };
+    const PointList y_points = first_line_of("y");
+    ASSERT_GE(y_points.size(), 2u);
+    const QPoint on_marker = view()->mapFromScene(QPointF(y_points[0].x, y_points[0].y));
+    const QPoint on_line = view()->mapFromScene(
+        QPointF((y_points[0].x + y_points[1].x) / 2.0, (y_points[0].y + y_points[1].y) / 2.0));
+    ASSERT_TRUE(view()->_sample_point_at(on_marker));
+    page->show_markers_check->setChecked(false);
+    ASSERT_FALSE(view()->_sample_point_at(on_marker));
+    ASSERT_EQ(view()->_rendered_sample_lines.size(), 3u);
+
+    const SamplePtr picked = view()->_sample_at(on_line);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->sample_id, "y");
+    const RenderPolyline* line = view()->_sample_line_at(on_line);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->tooltip, "<b>y</b>");
+
+    // The tolerance is in viewport pixels: 8 px away is a hit, 14 px is not.
+    const double s = view()->current_view_scale();
+    const QPointF scene = view()->mapToScene(on_line);
+    const Point near{scene.x(), scene.y() - 8.0 / s};
+    ASSERT_LE(MultielementGraphicsView::_distance_to_polyline(near, *line) * s, 10.0);
+    EXPECT_TRUE(view()->_sample_at(on_line + QPoint(0, -8)) || view()->_sample_at(on_line + QPoint(0, 8)));
+    EXPECT_FALSE(view()->_sample_at(on_line + QPoint(0, -40)) && view()->_sample_at(on_line + QPoint(0, 40)));
+
+    // A click on the line selects the sample through the usual deferred click.
+    QSignalSpy clicked(view(), &MultielementGraphicsView::sample_clicked);
+    click(viewport(), on_line);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), "y");
+}
+
+TEST_F(ReePageTest, TextAndArrowAnnotationsDragByElementStepsAndValueFactor)
+{
+    TextAnnotation text({.text = "Eu anomaly",
+                         .coordinate_system = ANNOTATION_MULTIELEMENT_LOG,
+                         .data_position = AnnotationPoint{QStringLiteral("Eu"), 300.0}});
+    const QString text_id = text.id;
+    page->diagram->text_annotations.push_back(std::move(text));
+    LineAnnotation arrow({.points = {{QStringLiteral("La"), 5000.0}, {QStringLiteral("Nd"), 5000.0}},
+                          .coordinate_system = ANNOTATION_MULTIELEMENT_LOG});
+    const QString arrow_id = arrow.id;
+    page->diagram->line_annotations.push_back(std::move(arrow));
+    view()->redraw();
+
+    const auto text_anchor = [&] { return page->diagram->text_annotation(text_id)->data_position.value(); };
+    send(viewport(), QEvent::MouseButtonPress, at_data("Eu", 300.0), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(view()->selected_annotation_id, text_id);
+    send(viewport(), QEvent::MouseMove, at_data("Tb", 600.0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(annotation_text(text_anchor(), 0), "Tb");
+    EXPECT_NEAR(annotation_number(text_anchor(), 1), 600.0, 600.0 * 0.03);
+    // Beyond the plot the pointer snaps to the end element.
+    send(viewport(), QEvent::MouseMove, view()->mapFromScene(QPointF(5000.0, 0.0)), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(annotation_text(text_anchor(), 0), "Lu");
+    send(viewport(), QEvent::MouseMove, at_data("Gd", 600.0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(annotation_text(text_anchor(), 0), "Gd");
+    send(viewport(), QEvent::MouseButtonRelease, at_data("Gd", 600.0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(view()->_annotation_drag_last);
+
+    // An arrow moves all its points by the same step; past Lu it is refused whole and
+    // the next move is measured from the last accepted point.
+    send(viewport(), QEvent::MouseButtonPress, at_data("Ce", 5000.0), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(view()->selected_annotation_id, arrow_id);
+    send(viewport(), QEvent::MouseMove, at_data("Pr", 500.0), Qt::NoButton, Qt::LeftButton);
+    const std::vector<AnnotationPoint>& points = page->diagram->line_annotation(arrow_id)->points;
+    EXPECT_EQ(annotation_text(points[0], 0), "Ce");
+    EXPECT_EQ(annotation_text(points[1], 0), "Sm");
+    EXPECT_NEAR(annotation_number(points[1], 1), 500.0, 500.0 * 0.03);
+    send(viewport(), QEvent::MouseMove, at_data("Lu", 500.0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(annotation_text(page->diagram->line_annotation(arrow_id)->points[0], 0), "Ce");
+    send(viewport(), QEvent::MouseMove, at_data("Nd", 500.0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(annotation_text(page->diagram->line_annotation(arrow_id)->points[0], 0), "Pr");
+    send(viewport(), QEvent::MouseButtonRelease, at_data("Nd", 500.0), Qt::LeftButton, Qt::NoButton);
+
+    // A locked text is selected but stays where it is.
+    page->diagram->text_annotation(text_id)->locked = true;
+    view()->redraw();
+    const AnnotationPoint locked_at = text_anchor();
+    send(viewport(), QEvent::MouseButtonPress, at_data("Gd", annotation_number(locked_at, 1)), Qt::LeftButton,
+         Qt::LeftButton);
+    EXPECT_EQ(view()->selected_annotation_id, text_id);
+    send(viewport(), QEvent::MouseMove, at_data("La", 100.0), Qt::NoButton, Qt::LeftButton);
+    send(viewport(), QEvent::MouseButtonRelease, at_data("La", 100.0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(text_anchor(), locked_at);
+}
+
+namespace {
+
+// What the scene shows, independent of item order and identity.
+struct SceneGeometry {
+    std::vector<std::tuple<double, double, double, double>> lines;
+    std::vector<std::pair<double, double>> texts;
+    std::vector<QRectF> paths;
+    bool operator==(const SceneGeometry&) const = default;
+};
+
+SceneGeometry scene_geometry(QGraphicsScene* scene)
+{
+    SceneGeometry g;
+    for (QGraphicsItem* item : scene->items()) {
+        if (auto* line = qgraphicsitem_cast<QGraphicsLineItem*>(item))
+            g.lines.emplace_back(line->line().x1(), line->line().y1(), line->line().x2(), line->line().y2());
+        else if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item))
+            g.texts.emplace_back(text->pos().x(), text->pos().y());
+        else if (auto* path = qgraphicsitem_cast<QGraphicsPathItem*>(item))
+            g.paths.push_back(path->path().boundingRect());
+    }
+    std::sort(g.lines.begin(), g.lines.end());
+    std::sort(g.texts.begin(), g.texts.end());
+    std::sort(g.paths.begin(), g.paths.end(), [](const QRectF& a, const QRectF& b) {
+        return std::make_tuple(a.left(), a.top(), a.width(), a.height()) <
+               std::make_tuple(b.left(), b.top(), b.width(), b.height());
+    });
+    return g;
+}
+
+}  // namespace
+
+TEST_F(ReePageTest, ResizePreviewMovesTheExistingItemsAndMatchesAFullRedraw)
+{
+    page->diagram->line_annotations.push_back(LineAnnotation(
+        {.points = {{QStringLiteral("La"), 5000.0}, {QStringLiteral("Nd"), 5000.0}},
+         .coordinate_system = ANNOTATION_MULTIELEMENT_LOG}));
+    view()->set_selected_sample_ids({"b"});
+    view()->redraw();
+    EXPECT_EQ(view()->last_redraw_route_reason, "not_resize_preview");
+    EXPECT_FALSE(view()->_resize_series_cache);
+    const QList<QGraphicsItem*> before = view()->scene()->items();
+    const Rect canvas_before = view()->rendered()->canvas_bounds();
+
+    const auto preview = [this] {
+        view()->is_interactive_resize_preview = true;
+        view()->redraw();
+        view()->is_interactive_resize_preview = false;
+    };
+    page->diagram->figure_width *= 1.25;
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "none");
+    EXPECT_NE(view()->rendered()->canvas_bounds(), canvas_before);
+    // The same items, moved: nothing was created or removed.
+    QList<QGraphicsItem*> after = view()->scene()->items();
+    QList<QGraphicsItem*> sorted_before = before;
+    std::sort(after.begin(), after.end());
+    std::sort(sorted_before.begin(), sorted_before.end());
+    EXPECT_EQ(after, sorted_before);
+    EXPECT_TRUE(view()->_resize_series_cache);
+    EXPECT_TRUE(view()->_resize_legend_entries_cache);
+    // Picking and halos follow the new geometry.
+    const RenderPoint moved = view()->rendered_multielement()->sample_markers.at(0);
+    const QPoint on_marker = view()->mapFromScene(QPointF(moved.position.x, moved.position.y));
+    ASSERT_TRUE(view()->_sample_point_at(on_marker));
+    EXPECT_EQ(view()->_sample_point_at(on_marker)->sample_id, moved.sample_id);
+
+    const SceneGeometry in_place = scene_geometry(view()->scene());
+    view()->redraw();
+    EXPECT_EQ(view()->last_redraw_route_reason, "not_resize_preview");
+    EXPECT_EQ(scene_geometry(view()->scene()), in_place);
+    EXPECT_FALSE(view()->_resize_series_cache);
+    EXPECT_FALSE(view()->_resize_legend_entries_cache);
+
+    // What a resize cannot change falls back to a full rebuild, with its reason.
+    view()->select_annotation("line", page->diagram->line_annotations.back().id);
+    page->diagram->figure_width *= 0.9;
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "none");
+    page->show_markers_check->setChecked(false);
+    EXPECT_EQ(view()->last_redraw_route_reason, "not_resize_preview");
+    view()->_invalidate_resize_render_caches();
+    view()->style.show_markers = true;
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "visual_signature_changed");
+    view()->set_active_tool(ActiveDiagramTool::ADD_POLYGON);
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "active_tool_add_polygon");
 }
 
 TEST_F(ReePageTest, ExportsAddTheExtensionAndReportFailures)
