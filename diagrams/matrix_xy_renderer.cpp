@@ -61,8 +61,9 @@ Blocks layout_blocks(const DiagramStyle& style, int y_tick_characters)
     b.title_padding = matrix_axis_label_padding(style.axis_title_font_size);
     b.tick_extent = matrix_text_height(style.tick_label_font_size);
     b.title_extent = matrix_text_height(style.axis_title_font_size);
-    b.y_text_block = b.tick_length + b.tick_padding + matrix_estimated_tick_label_width(style.tick_label_font_size, std::max(7, y_tick_characters)) +
-                     b.title_padding + b.title_extent;
+    const double y_tick_width =
+        matrix_estimated_tick_label_width(style.tick_label_font_size, std::max(7, y_tick_characters));
+    b.y_text_block = b.tick_length + b.tick_padding + y_tick_width + b.title_padding + b.title_extent;
     b.x_text_block = b.tick_length + b.tick_padding + b.tick_extent + b.title_padding + b.title_extent;
     b.x_tick_block = b.tick_length + b.tick_padding + b.tick_extent;
     return b;
