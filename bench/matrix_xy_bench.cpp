@@ -145,4 +145,6 @@ BENCHMARK(BM_MatrixRenderWhalen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 BENCHMARK(BM_MatrixRenderHarkerCached)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixRenderHarkerView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MatrixDataCache)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MatrixExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Named by format, so that bench/compare_matrix_xy_export.py finds each one.
+BENCHMARK(BM_MatrixExport)->Name("BM_MatrixExport_svg")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixExport)->Name("BM_MatrixExport_pdf")->Arg(1)->Unit(benchmark::kMillisecond);

@@ -53,7 +53,7 @@ struct Blocks {
     double x_tick_block;
 };
 
-Blocks layout_blocks(const DiagramStyle& style)
+Blocks layout_blocks(const DiagramStyle& style, int y_tick_characters)
 {
     Blocks b{};
     b.tick_length = std::max(4.0, style.major_tick_length);
@@ -61,8 +61,9 @@ Blocks layout_blocks(const DiagramStyle& style)
     b.title_padding = matrix_axis_label_padding(style.axis_title_font_size);
     b.tick_extent = matrix_text_height(style.tick_label_font_size);
     b.title_extent = matrix_text_height(style.axis_title_font_size);
-    b.y_text_block = b.tick_length + b.tick_padding + matrix_estimated_tick_label_width(style.tick_label_font_size) +
-                     b.title_padding + b.title_extent;
+    const double y_tick_width =
+        matrix_estimated_tick_label_width(style.tick_label_font_size, std::max(7, y_tick_characters));
+    b.y_text_block = b.tick_length + b.tick_padding + y_tick_width + b.title_padding + b.title_extent;
     b.x_text_block = b.tick_length + b.tick_padding + b.tick_extent + b.title_padding + b.title_extent;
     b.x_tick_block = b.tick_length + b.tick_padding + b.tick_extent;
     return b;
@@ -70,9 +71,9 @@ Blocks layout_blocks(const DiagramStyle& style)
 
 }  // namespace
 
-Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_style)
+Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_style, int y_tick_characters)
 {
-    const Blocks b = layout_blocks(diagram_style);
+    const Blocks b = layout_blocks(diagram_style, y_tick_characters);
     double left = std::max(0.08 * width, b.y_text_block + 10.0);
     double top = std::max(0.06 * height, 0.45 * b.tick_extent + 4.0);
     double right = width - std::max(0.04 * width, 0.5 * b.tick_extent + 8.0);
@@ -93,10 +94,10 @@ Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_s
 }
 
 std::vector<Rect> matrix_panel_rects(const Rect& area, const DiagramStyle& diagram_style, int panel_count,
-                                     const QString& diagram_type)
+                                     const QString& diagram_type, int y_tick_characters)
 {
     const auto [rows, columns] = matrix_grid_shape(panel_count, diagram_type);
-    const Blocks b = layout_blocks(diagram_style);
+    const Blocks b = layout_blocks(diagram_style, y_tick_characters);
     const double width = area.right - area.left;
     const double height = area.bottom - area.top;
     const double gap_x = columns > 1 ? std::max(0.055 * width, b.y_text_block + 8.0) : 0.0;
@@ -363,15 +364,9 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     }
     const PlainGroupStyles style_source(*styles);
 
-    // 4: layout.
-    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const Rect area = matrix_plot_area(canvas_width, canvas_height, diagram_style);
+    // 4: the panels to draw and their ranges and ticks.
     const std::vector<const MatrixPanel*> drawn = selected_matrix_panels(type, &config);
     const auto [rows, columns] = matrix_grid_shape(static_cast<int>(drawn.size()), type);
-    const std::vector<Rect> rects = matrix_panel_rects(area, diagram_style, static_cast<int>(drawn.size()), type);
-
-    // 5: ranges.
     const bool use_panel_configs = !config.panel_configs.empty() || type == WHALEN_1987_MATRIX_TYPE ||
                                    type == PEARCE_1984_GRANITE_MATRIX_TYPE || type == FROST_2001_MATRIX_TYPE ||
                                    type == FROST_FROST_2008_MATRIX_TYPE;
@@ -379,6 +374,52 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
                                                    ? matrix_xy::automatic_range(cache->legacy_x_values)
                                                    : matrix_xy::validated_range(config.x_min, config.x_max);
     const MatrixPanelConfigMap panel_configs = complete_matrix_panel_configs(type, &config);
+    const std::size_t panel_count = std::min(drawn.size(), static_cast<std::size_t>(MAX_MATRIX_PANELS));
+    std::vector<XYPlotSpec> specs;
+    specs.reserve(panel_count);
+    // The longest Y tick label: automatic ranges are not rounded, so a label can be
+    // longer than the seven characters the layout keeps by default.
+    qsizetype y_tick_characters = 7;
+    {
+        std::vector<double> xs;
+        std::vector<double> ys;
+        for (std::size_t index = 0; index < panel_count; ++index) {
+            const MatrixPanel& panel = *drawn[index];
+            const MatrixPanelData& data = cache->panel_data.at(panel.id);
+            const MatrixPanelConfig& pc = panel_configs.at(panel.id);
+            xs.clear();
+            ys.clear();
+            xs.reserve(data.values.size());
+            ys.reserve(data.values.size());
+            for (const MatrixPanelValue& v : data.values) {
+                xs.push_back(v.x);
+                ys.push_back(v.y);
+            }
+            std::pair<double, double> x_range = shared_x;
+            if (use_panel_configs)
+                x_range = pc.x_auto_range ? matrix_xy::automatic_axis_range(xs, panel.x_scale)
+                                          : matrix_xy::validated_axis_range(pc.x_min, pc.x_max, panel.x_scale);
+            const std::pair<double, double> y_range =
+                pc.y_auto_range ? matrix_xy::automatic_axis_range(ys, panel.y_scale)
+                                : matrix_xy::validated_axis_range(pc.y_min, pc.y_max, panel.y_scale);
+            XYPlotSpec spec;
+            spec.x_axis = {panel.x_variable, x_range.first, x_range.second, panel.x_scale,
+                           matrix_xy::axis_ticks(panel.x_scale, x_range.first, x_range.second, pc.x_grid_count)};
+            spec.y_axis = {panel.y_variable, y_range.first, y_range.second, panel.y_scale,
+                           matrix_xy::axis_ticks(panel.y_scale, y_range.first, y_range.second, pc.y_grid_count)};
+            for (double tick : spec.y_axis.major_ticks)
+                y_tick_characters = std::max(y_tick_characters, format_tick_label(tick).size());
+            specs.push_back(std::move(spec));
+        }
+    }
+
+    // 5: layout.
+    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
+    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    const int y_tick_room = static_cast<int>(std::min<qsizetype>(y_tick_characters, 64));
+    const Rect area = matrix_plot_area(canvas_width, canvas_height, diagram_style, y_tick_room);
+    const std::vector<Rect> rects =
+        matrix_panel_rects(area, diagram_style, static_cast<int>(drawn.size()), type, y_tick_room);
 
     const double line_scale = diagram_style.diagram_line_scale;
     const double axis_width = diagram_style.axis_line_width * line_scale;
@@ -473,30 +514,9 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         const MatrixPanel& panel = *drawn[index];
         const Rect& plot = rects[index];
         const MatrixPanelData& data = cache->panel_data.at(panel.id);
-        const MatrixPanelConfig& pc = panel_configs.at(panel.id);
         const int row = static_cast<int>(index) / columns;
         const int column = static_cast<int>(index) % columns;
-
-        std::vector<double> xs;
-        std::vector<double> ys;
-        xs.reserve(data.values.size());
-        ys.reserve(data.values.size());
-        for (const MatrixPanelValue& v : data.values) {
-            xs.push_back(v.x);
-            ys.push_back(v.y);
-        }
-        std::pair<double, double> x_range = shared_x;
-        if (use_panel_configs)
-            x_range = pc.x_auto_range ? matrix_xy::automatic_axis_range(xs, panel.x_scale)
-                                      : matrix_xy::validated_axis_range(pc.x_min, pc.x_max, panel.x_scale);
-        const std::pair<double, double> y_range =
-            pc.y_auto_range ? matrix_xy::automatic_axis_range(ys, panel.y_scale)
-                            : matrix_xy::validated_axis_range(pc.y_min, pc.y_max, panel.y_scale);
-        XYPlotSpec spec;
-        spec.x_axis = {panel.x_variable, x_range.first, x_range.second, panel.x_scale,
-                       matrix_xy::axis_ticks(panel.x_scale, x_range.first, x_range.second, pc.x_grid_count)};
-        spec.y_axis = {panel.y_variable, y_range.first, y_range.second, panel.y_scale,
-                       matrix_xy::axis_ticks(panel.y_scale, y_range.first, y_range.second, pc.y_grid_count)};
+        const XYPlotSpec& spec = specs[index];
         auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
 
         // Frame. A panel with no panel below it carries the X title, so that the last

@@ -257,9 +257,12 @@ double matrix_axis_label_padding(double font_size);
 double matrix_text_height(double font_size);
 double matrix_estimated_tick_label_width(double font_size, int max_characters = 7);
 double matrix_tick_label_width(std::span<const double> values, double font_size);
-Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_style);
+// The layout keeps room for Y tick labels of `y_tick_characters` characters (seven at
+// least): the renderer passes its longest Y tick label, so that the Y titles, which
+// sit left of the actual labels, stay on the canvas and clear of the neighbour panel.
+Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_style, int y_tick_characters = 7);
 std::vector<Rect> matrix_panel_rects(const Rect& area, const DiagramStyle& diagram_style, int panel_count = 9,
-                                     const QString& diagram_type = {});
+                                     const QString& diagram_type = {}, int y_tick_characters = 7);
 
 std::vector<RenderLine> panel_lines(const Rect& plot, const XYPlotSpec& spec, const MatrixXYStyle& style,
                                     const DiagramStyle& diagram_style, double axis_width, double tick_width,

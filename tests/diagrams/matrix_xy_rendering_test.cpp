@@ -189,6 +189,53 @@ TEST(MatrixRenderer, HarkerSharedRangeTitlesAndCounts)
     EXPECT_EQ(r_own.panels[7].spec.x_axis.minimum, 49.5);  // own automatic range from its values
 }
 
+// Automatic ranges are not rounded, so Y tick labels can run to a dozen characters.
+// The layout widens the left margin and the column gaps for them: every Y title stays
+// on the canvas, clear of its own tick labels and of the panel on its left.
+TEST(MatrixRenderer, LongYTickLabelsKeepTitlesOnTheCanvas)
+{
+    const std::vector<SamplePtr> long_labels = {
+        sample("A", {{"SiO2", 45.3123}, {"MgO", 1.2345678}, {"Al2O3", 13.111}, {"TiO2", 0.1234567}}),
+        sample("B", {{"SiO2", 75.9871}, {"MgO", 8.7654321}, {"Al2O3", 17.987}, {"TiO2", 2.7654321}}),
+    };
+    const std::vector<SamplePtr> round_labels = {
+        sample("A", {{"SiO2", 40.0}, {"MgO", 0.0}}),
+        sample("B", {{"SiO2", 80.0}, {"MgO", 10.0}}),
+    };
+    const Diagram d = matrix_diagram(HARKER_MATRIX_TYPE);
+    const double title_half = matrix_text_height(12.0) / 2.0;
+
+    // Round labels leave the default layout alone.
+    const auto plain = render_matrix_xy_diagram(d, {.samples = round_labels});
+    EXPECT_NEAR(plain.panels[0].plot_area.left, 100.68, 1e-9);
+
+    const auto r = render_matrix_xy_diagram(d, {.samples = long_labels});
+    ASSERT_EQ(r.panels.size(), 9u);
+    EXPECT_GT(r.panels[0].plot_area.left, 100.68);
+    const auto y_titles = [&] {
+        std::vector<const RenderText*> out;
+        for (const RenderText* t : texts_of(r, "matrix_axis_label"))
+            if (t->rotation != 0.0) out.push_back(t);
+        return out;
+    }();
+    ASSERT_EQ(y_titles.size(), 9u);
+    for (std::size_t i = 0; i < r.panels.size(); ++i) {
+        const RenderedMatrixPanel& p = r.panels[i];
+        const double title_left = y_titles[i]->position.x - title_half;
+        const double title_right = y_titles[i]->position.x + title_half;
+        EXPECT_GE(title_left, 0.0) << p.panel.id.toStdString();
+        const double labels_left =
+            p.plot_area.left - 11.0 - matrix_tick_label_width(p.spec.y_axis.major_ticks, 9.0);
+        EXPECT_LE(title_right, labels_left + 1e-9) << p.panel.id.toStdString();
+        if (p.column > 0) {
+            EXPECT_GT(title_left, r.panels[i - 1].plot_area.right) << p.panel.id.toStdString();
+        }
+    }
+    // Something in the fixture does produce labels longer than the seven characters kept by default.
+    const auto labels = texts_of(r, "matrix_tick_label");
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const RenderText* t) { return t->text.size() > 7; }));
+}
+
 TEST(MatrixRenderer, ReferenceGeometryFollowsRangesAndIronMode)
 {
     Diagram d = matrix_diagram(WHALEN_1987_MATRIX_TYPE);

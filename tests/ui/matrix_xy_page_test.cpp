@@ -1,7 +1,10 @@
 #include "ui/matrix_xy_graphics_view.h"
 
 #include "core/diagram/diagram.h"
+#include "core/project.h"
 #include "geochem/frost.h"
+#include "projects/diagram_state.h"
+#include "projects/project_file.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/diagram_registry.h"
 #include "ui/kit_dialogs.h"
@@ -618,4 +621,57 @@ TEST_F(MatrixPageTest, ExportsAskWriteAndConfirm)
     EXPECT_EQ(informations.size(), before);
     ASSERT_FALSE(warnings.isEmpty());
     EXPECT_TRUE(warnings.last().startsWith("No se pudo completar la exportacion:\n"));
+}
+
+// ---- stored state --------------------------------------------------------------------------
+
+// What a page stores comes back from a saved and reloaded project as the same
+// configuration, style and diagram; a page given them draws the same panels and ranges.
+TEST_F(MatrixPageTest, PageStateSurvivesAProjectSaveAndLoad)
+{
+    auto page = open<WhalenMatrixDiagramWidget>(12);
+    page->config.selected_panel_ids = {"whalen_ga_al_nb", "whalen_ga_al_zr", "whalen_sum_feot_mgo"};
+    page->config.panel_configs.insert_or_assign(
+        "whalen_ga_al_zr", MatrixPanelConfig{.panel_id = "whalen_ga_al_zr", .x_auto_range = false, .x_min = 1.25,
+                                             .x_max = 7.5, .y_auto_range = false, .y_min = 20.0, .y_max = 1500.0,
+                                             .x_grid_count = 3, .y_grid_count = 7});
+    page->config.missing_p2o5_as_zero = true;
+    page->update_config();
+    page->field_line_width_spin->setValue(2.25);
+    page->diagram->diagram_style().marker_opacity = 0.4;
+    ASSERT_EQ(page->view->rendered_matrix()->panels.size(), 3u);
+
+    const Record state = diagram_state(QStringLiteral("Whalen"), *page->diagram,
+                                       {.entries = {{MATRIX_XY_STYLE_KEY, AnyStyle::of(page->style)},
+                                                    {MATRIX_XY_CONFIG_KEY, AnyStyle::of(page->config)}}});
+    QTemporaryDir folder;
+    Project project;
+    const QString path = save_project(folder.filePath("granites"), project, std::vector<Record>{state});
+    const Project loaded = load_project(path);
+    ASSERT_EQ(loaded.diagram_states.size(), 1u);
+    const Record& read = loaded.diagram_states[0];
+
+    const MatrixXYConfig config = matrix_xy_config_from_state(read);
+    EXPECT_EQ(config, page->config);
+    const auto style = style_from_state<MatrixXYStyle>(read, MATRIX_XY_STYLE_KEY);
+    EXPECT_EQ(style, page->style);
+    const Diagram diagram = diagram_from_state(read, HARKER_MATRIX_TYPE);
+    EXPECT_EQ(diagram.diagram_type, WHALEN_1987_MATRIX_TYPE);
+    EXPECT_EQ(diagram.diagram_style().marker_opacity, 0.4);
+
+    // A fresh page given what was read draws what the first one drew.
+    auto reopened = open<WhalenMatrixDiagramWidget>(12);
+    reopened->config = config;
+    reopened->set_page_style(AnyStyle::of(style));
+    reopened->update_config();
+    const auto& before = page->view->rendered_matrix()->panels;
+    const auto& after = reopened->view->rendered_matrix()->panels;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].panel.id, before[i].panel.id);
+        EXPECT_EQ(after[i].spec.x_axis.major_ticks, before[i].spec.x_axis.major_ticks);
+        EXPECT_EQ(after[i].spec.y_axis.major_ticks, before[i].spec.y_axis.major_ticks);
+    }
+    EXPECT_EQ(after[1].spec.x_axis.minimum, 1.25);
+    EXPECT_EQ(after[1].spec.y_axis.maximum, 1500.0);
 }
