@@ -1,5 +1,9 @@
 #include "platform/memory_allocator.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one the check below
+// is always false and the tuning silently does nothing.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

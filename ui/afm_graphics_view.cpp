@@ -16,6 +16,7 @@
 #include "ui/options_panel_layout.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/render_line_batch.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -59,6 +60,11 @@ QPolygonF to_polygon(const PointList& points)
 }
 
 AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
+
+bool is_annotation_polyline(const RenderPolyline& line)
+{
+    return !line.annotation_id.isEmpty() || line.kind == QLatin1String("arrow_annotation") || line.arrow_head_size > 0.0;
+}
 
 }  // namespace
 
@@ -164,7 +170,7 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     for (const RenderLine& line : record->lines) add_render_line(scene(), line);
-    for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
+    _add_polylines(record->polylines);
     for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
     _add_pending_polygon();
     // Samples go into the batched layers (halos under markers); legend markers keep
@@ -175,6 +181,19 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
         if (!is_sample_marker_kind(point.kind)) _add_point(point);
     for (const RenderText& text : record->texts) _add_text(text);
     _add_diagram_resize_handle(*record);
+}
+
+void AfmGraphicsView::_add_polylines(const std::vector<RenderPolyline>& polylines)
+{
+    // Annotations keep items of their own (selection outline, arrow head); every other
+    // line joins the batch of its look. Batches are made first: the annotations come
+    // after the plain lines in the record and stay above them.
+    std::vector<const RenderPolyline*> plain;
+    for (const RenderPolyline& polyline : polylines)
+        if (!is_annotation_polyline(polyline)) plain.push_back(&polyline);
+    add_render_line_batches(scene(), plain);
+    for (const RenderPolyline& polyline : polylines)
+        if (is_annotation_polyline(polyline)) _add_polyline(polyline);
 }
 
 void AfmGraphicsView::_add_polyline(const RenderPolyline& polyline)

@@ -175,6 +175,7 @@ protected:
 
     QGraphicsTextItem* _add_text(const RenderText& text);
     void _add_polygon(const RenderPolygon& polygon);
+    void _add_polylines(const std::vector<RenderPolyline>& polylines);
     void _add_polyline(const RenderPolyline& polyline);
     void _add_pending_polygon();
     void _add_point(const RenderPoint& point);
