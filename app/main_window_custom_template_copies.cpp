@@ -9,6 +9,7 @@
 #include "core/project.h"
 #include "core/project_instances.h"
 #include "core/sample_filters.h"
+#include "core/views.h"
 #include "ui/custom_template_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/resizable_diagram_view.h"
@@ -18,35 +19,6 @@
 #include <QSet>
 
 namespace varonite {
-
-namespace {
-
-const char* const kCustomTemplateTabKeyProperty = "varoniteDiagramTabKey";
-
-// What a View page carries of its source's own sample context, copied over the page state.
-const char* const kCarriedViewKeys[] = {
-    "isViewDiagram",           "sourceViewId",           "isIndependentDiagramCopy", "localLegendScheme",
-    "localSampleStyleOverrides", "sampleTableUiState",   "useLocalSampleFilter",     "localSampleFilterConfig",
-    "localSampleFilterPresetId", "lastLocalSampleFilterPresetId",
-};
-
-// The samples a custom-template View page shows: the project's active datasets it is
-// pinned to, then its own local copies. Its instance lives outside the project, so the
-// project cannot resolve it by id.
-std::vector<SamplePtr> view_page_samples(const Project& project, const DiagramInstance& instance)
-{
-    const QStringList ids = effective_dataset_ids_for_diagram(project, instance);
-    const QSet<QString> wanted(ids.begin(), ids.end());
-    std::vector<SamplePtr> samples;
-    for (const DatasetPtr& dataset : project.datasets)
-        if (dataset && dataset->active && wanted.contains(dataset->id))
-            samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
-    for (const DatasetPtr& dataset : instance.local_datasets)
-        if (dataset) samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
-    return samples;
-}
-
-}  // namespace
 
 CustomTemplateDiagramWidget* VaroniteMainWindow::_attach_custom_template_widget(
     CustomDiagramTemplate diagram_template, const std::optional<QString>& template_file_path,
@@ -77,14 +49,16 @@ CustomTemplateDiagramWidget* VaroniteMainWindow::_attach_custom_template_widget(
     const bool is_view = is_view_diagram_instance(instance.get());
     if (is_view) _ensure_local_legend_scheme(instance);
     custom_template_instances.insert(page, instance);
-    page->setProperty(kCustomTemplateTabKeyProperty, instance->id);
+    page->setProperty(DIAGRAM_TAB_KEY_PROPERTY, instance->id);
     if (page->view) page->view->set_instance_debug_context(instance->id, instance->name, options.instance_origin);
     _install_render_membership_tracking(page);
 
     _set_widget_group_styles(page);
     if (is_view) {
         project->ensure_group_styles_for_samples();
-        page->set_samples(view_page_samples(*project, *instance));
+        // The instance lives outside the project, so its samples are resolved from the
+        // instance itself: its datasets, added samples and local copies.
+        page->set_samples(resolve_table_samples_for_diagram(*project, *instance).samples);
         page->set_selected_sample_ids(QSet<QString>(instance->selected_sample_ids.begin(),
                                                     instance->selected_sample_ids.end()));
     } else {
@@ -132,10 +106,9 @@ DiagramInstancePtr VaroniteMainWindow::_copy_custom_template_widget_as_view(QWid
         if (it.value()) names.append(it.value()->name);
     copy->name = next_duplicate_diagram_name(source->name, names);
 
-    const Record source_config = source->config.is_object() ? source->config : Record::object();
-    Record config = source_config;
-    for (const char* key : kCarriedViewKeys)
-        if (const auto found = source_config.find(key); found != source_config.end()) config[key] = *found;
+    // The instance's config is the page's own record (its state and View keys): the copy
+    // starts from it and becomes an independent View with a filter of its own.
+    Record config = source->config.is_object() ? source->config : Record::object();
     config.erase("sourceViewId");
     for (const char* key : {"isViewDiagram", "isIndependentDiagramCopy", "hasLocalSampleContext", "acceptsAddedSamples",
                             "useLocalSampleFilter"})

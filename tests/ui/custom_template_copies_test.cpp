@@ -164,6 +164,11 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
         EXPECT_EQ(s->dataset_id, dataset->id);
     }
     EXPECT_EQ(copy->hidden_sample_ids, QStringList({new_b}));
+    // The page draws the copy's own local samples, not the source's.
+    QStringList shown;
+    for (const SamplePtr& s : copy_page->view->samples) shown << s->sample_id;
+    EXPECT_TRUE(shown.contains(new_a) && shown.contains(new_b)) << shown.join(", ").toStdString();
+    EXPECT_FALSE(shown.contains(old_a));
     const QStringList styled = keys_of(copy->config["localSampleStyleOverrides"]);
     EXPECT_TRUE(styled.contains(new_a));
     EXPECT_TRUE(styled.contains("project-sample"));
