@@ -73,6 +73,9 @@ class ActivePageStackedWidget;
 class TasDiagramWidget;
 class UpdateNotifier;
 class ViewsPanel;
+class CustomTemplateDiagramWidget;
+struct CustomDiagramTemplate;
+struct CustomTemplateAttachOptions;
 struct Dataset;
 struct DiagramInstance;
 struct LegendScheme;
@@ -399,6 +402,12 @@ public:
     void select_single_sample_from_view(const QString& sample_id);
     void open_custom_template_builder();
     void open_custom_template_diagram();
+    // Builds, wires, registers and shows one custom-template page; the page is the current tab.
+    CustomTemplateDiagramWidget* _attach_custom_template_widget(CustomDiagramTemplate diagram_template,
+                                                                const std::optional<QString>& template_file_path,
+                                                                const CustomTemplateAttachOptions& options);
+    void close_custom_diagram(QWidget* widget);
+    std::shared_ptr<DiagramInstance> _copy_custom_template_widget_as_view(QWidget* widget, bool empty_samples);
     void _close_tab_requested(int index);
     void _refresh_local_diagram_samples(const QString& destination_instance_id);
     void _sync_opened_view_instances_from_view(const QString& view_id);

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/diagram_pages.h"
+#include "app/custom_template_attach.h"
 
 #include "core/errors.h"
 #include "core/ids.h"
@@ -343,8 +344,9 @@ DiagramInstancePtr VaroniteMainWindow::_copy_diagram_widget_as_view(QWidget* wid
 {
     const int source_position = widget ? diagram_tabs->indexOf(widget) : -1;
     const DiagramInstancePtr source = source_position >= 0 ? _diagram_instance_for_widget(widget) : nullptr;
-    // Custom-template pages are copied by their own page operations.
-    if (!source || custom_template_instances.contains(widget)) return nullptr;
+    if (!source) return nullptr;
+    // A custom-template page's instance lives outside the project: the window copies it itself.
+    if (custom_template_instances.contains(widget)) return _copy_custom_template_widget_as_view(widget, empty_samples);
     std::optional<DiagramViewCameraState> camera;
     // A source that still fits its canvas (never zoomed, or never shown at all) gives
     // no camera: the copy fits itself, instead of taking a camera measured on a view
@@ -631,32 +633,7 @@ void VaroniteMainWindow::open_custom_template_diagram()
         show_kit_warning(this, QStringLiteral("No se pudo abrir la plantilla:\n") + exception_text(error));
         return;
     }
-    auto instance = std::make_shared<DiagramInstance>();
-    instance->id = prefixed_random_id(QStringLiteral("diagram-"));
-    instance->name = QStringLiteral("Custom: ") + opened.name;
-    instance->diagram_type = QStringLiteral("CUSTOM_TEMPLATE");
-    CustomTemplatePageOptions options;
-    options.template_file_path = path;
-    auto* page = new CustomTemplateDiagramWidget(std::move(opened), options);
-    _wire_diagram_widget(page);
-    QPointer<QWidget> weak(page);
-    connect(page, &CustomTemplateDiagramWidget::close_requested, this, [this, weak] {
-        QWidget* closing = weak.data();
-        if (!closing || !custom_template_widgets.contains(closing)) return;
-        if (const int index = diagram_tabs->indexOf(closing); index >= 0) diagram_tabs->removeTab(index);
-        custom_template_widgets.removeAll(closing);
-        custom_template_instances.remove(closing);
-        closing->deleteLater();
-        refresh_diagram_tab_view_markers();
-        refresh_table_columns();
-    });
-    custom_template_instances.insert(page, instance);
-    page->setProperty(kTabKeyProperty, instance->id);
-    page->view->set_instance_debug_context(instance->id, instance->name, QStringLiteral("created"));
-    _set_widget_group_styles(page);
-    _push_samples_to_diagram_page(page, instance);
-    custom_template_widgets.append(page);
-    diagram_tabs->add_diagram_widget(page, instance->name);
+    QWidget* page = _attach_custom_template_widget(std::move(opened), path, CustomTemplateAttachOptions{});
     diagram_tabs->setCurrentWidget(page);
     refresh_table_columns();
 }

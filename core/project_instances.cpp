@@ -183,6 +183,38 @@ DatasetPtr deep_copy(const DatasetPtr& dataset)
 
 }  // namespace
 
+void give_local_sample_copies_new_ids(DiagramInstance& copy)
+{
+    // The copy may still share its datasets with the source: copy them before renaming.
+    for (DatasetPtr& d : copy.local_datasets)
+        if (d) d = deep_copy(d);
+    OrderedMap<QString, QString> local_ids;
+    for (const DatasetPtr& d : copy.local_datasets) {
+        if (!d) continue;
+        d->id = QStringLiteral("view-local:") + copy.id + QStringLiteral(":dataset:") + random_uuid_hex();
+        for (const SamplePtr& s : d->samples) {
+            if (!s) continue;
+            const QString old_id = s->sample_id;
+            s->sample_id = QStringLiteral("view-local:") + copy.id + u':' + random_uuid_hex();
+            s->dataset_id = d->id;
+            local_ids[old_id] = s->sample_id;
+        }
+    }
+    if (local_ids.empty()) return;
+    // Everything keyed by sample id follows the samples to their new ids, so the copy's
+    // selection, hidden samples, styles and manual legend groups still find them.
+    copy.selected_sample_ids = rekeyed(copy.selected_sample_ids, local_ids);
+    copy.hidden_sample_ids = rekeyed(copy.hidden_sample_ids, local_ids);
+    if (auto it = copy.config.find("localSampleStyleOverrides"); it != copy.config.end() && it->is_object())
+        *it = rekeyed(*it, local_ids);
+    if (auto it = copy.config.find("localLegendScheme"); it != copy.config.end() && it->is_object()) {
+        for (const char* key : {"sample_group_assignments", "sampleGroupAssignments"}) {
+            auto entry = it->find(key);
+            if (entry != it->end() && entry->is_object()) *entry = rekeyed(*entry, local_ids);
+        }
+    }
+}
+
 DiagramInstancePtr duplicate_diagram_instance(Project& project, const QString& source_instance_id)
 {
     auto found = project.diagram_instances.find(source_instance_id);
@@ -230,31 +262,9 @@ DiagramInstancePtr duplicate_diagram_instance(Project& project, const QString& s
     copy->filters = source->filters;
     copy->hidden_sample_ids = source->hidden_sample_ids;
     copy->selected_sample_ids = source->selected_sample_ids;
-    for (const DatasetPtr& d : source->local_datasets) copy->local_datasets.push_back(deep_copy(d));
+    copy->local_datasets = source->local_datasets;
     copy->dataset_scope_mode = DATASET_SCOPE_PINNED;
-
-    OrderedMap<QString, QString> local_ids;
-    for (const DatasetPtr& d : copy->local_datasets) {
-        d->id = QStringLiteral("view-local:") + copy->id + QStringLiteral(":dataset:") + random_uuid_hex();
-        for (const SamplePtr& s : d->samples) {
-            const QString old_id = s->sample_id;
-            s->sample_id = QStringLiteral("view-local:") + copy->id + u':' + random_uuid_hex();
-            s->dataset_id = d->id;
-            local_ids[old_id] = s->sample_id;
-        }
-    }
-    if (!local_ids.empty()) {
-        copy->selected_sample_ids = rekeyed(copy->selected_sample_ids, local_ids);
-        copy->hidden_sample_ids = rekeyed(copy->hidden_sample_ids, local_ids);
-        if (auto it = copy->config.find("localSampleStyleOverrides"); it != copy->config.end() && it->is_object())
-            *it = rekeyed(*it, local_ids);
-        if (auto it = copy->config.find("localLegendScheme"); it != copy->config.end() && it->is_object()) {
-            for (const char* key : {"sample_group_assignments", "sampleGroupAssignments"}) {
-                auto entry = it->find(key);
-                if (entry != it->end() && entry->is_object()) *entry = rekeyed(*entry, local_ids);
-            }
-        }
-    }
+    give_local_sample_copies_new_ids(*copy);
     project.diagram_instances[copy->id] = copy;
     return copy;
 }

@@ -22,6 +22,11 @@ QString next_duplicate_diagram_name(const QString& source_name, const QStringLis
 QString next_empty_view_diagram_name(const QString& source_name, const QStringList& existing_names);
 void reset_diagram_instance_to_empty_sample_context(DiagramInstance& instance);
 
+// Gives the copy's local datasets and samples new "view-local:" ids built from the
+// copy's id (copying datasets it shares with another instance first) and re-keys its
+// selection, hidden ids, per-sample styles and manual legend groups to match.
+void give_local_sample_copies_new_ids(DiagramInstance& copy);
+
 // Raises MissingKeyError naming the id when the project holds no such instance.
 DiagramInstancePtr duplicate_diagram_instance(Project& project, const QString& source_instance_id);
 DiagramInstancePtr create_empty_view_diagram_instance(Project& project, const QString& source_instance_id);
