@@ -23,54 +23,62 @@ namespace varonite {
 
 namespace {
 
-// The text being written. It grows by doubling in place (a large block is moved by
-// the allocator without copying) and is handed over without a copy: a project's text
-// runs to hundreds of megabytes, and copying it is most of the cost of writing it.
-class JsonOut {
-public:
-    char* room(std::size_t n)
-    {
-        const auto need = _used + static_cast<qsizetype>(n);
-        if (need > _bytes.size()) _bytes.resize(std::max<qsizetype>(need, std::max<qsizetype>(4096, _bytes.size() * 2)));
-        char* at = _bytes.data() + _used;
-        _used = need;
-        return at;
-    }
-    void append(const char* text, std::size_t n)
-    {
-        if (n) std::memcpy(room(n), text, n);
-    }
-    void append(std::size_t n, char c)
-    {
-        if (n) std::memset(room(n), c, n);
-    }
-    JsonOut& operator+=(char c)
-    {
-        *room(1) = c;
-        return *this;
-    }
-    JsonOut& operator+=(const char* text)
-    {
-        append(text, std::strlen(text));
-        return *this;
-    }
-    QByteArray take()
-    {
-        _bytes.truncate(_used);
-        return std::move(_bytes);
-    }
-
-private:
-    QByteArray _bytes;
-    qsizetype _used = 0;
-};
+using JsonOut = JsonTextWriter;
 
 // Bytes a JSON string may hold as they are: printable ASCII other than the quotation
 // mark and the reverse solidus, and every byte of a multi-byte UTF-8 sequence.
 constexpr bool plain_string_byte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
 
-void write_string(JsonOut& out, std::string_view s)
+}  // namespace
+
+char* JsonTextWriter::grow(qsizetype n)
 {
+    constexpr qsizetype piece = qsizetype(4) << 20;
+    const qsizetype need = _used + n;
+    if (_bytes.size() < piece || n > piece - 64) {
+        // Still small (or one huge run of bytes): the block doubles in place.
+        _bytes.resize(std::max<qsizetype>(need, std::max<qsizetype>(4096, _bytes.size() * 2)));
+    } else {
+        _bytes.truncate(_used);
+        _pieces.push_back(std::move(_bytes));
+        _bytes = QByteArray(piece, Qt::Uninitialized);
+        _used = 0;
+    }
+    char* at = _bytes.data() + _used;
+    _used += n;
+    return at;
+}
+
+QByteArray JsonTextWriter::take()
+{
+    _bytes.truncate(_used);
+    _used = 0;
+    if (_pieces.empty()) return std::move(_bytes);
+    qsizetype total = _bytes.size();
+    for (const QByteArray& piece : _pieces) total += piece.size();
+    QByteArray joined;
+    joined.reserve(total);
+    for (const QByteArray& piece : _pieces) joined += piece;
+    joined += _bytes;
+    _pieces.clear();
+    _bytes.clear();
+    return joined;
+}
+
+std::vector<QByteArray> JsonTextWriter::take_pieces()
+{
+    _bytes.truncate(_used);
+    _used = 0;
+    std::vector<QByteArray> pieces = std::move(_pieces);
+    _pieces.clear();
+    pieces.push_back(std::move(_bytes));
+    _bytes.clear();
+    return pieces;
+}
+
+void JsonTextWriter::string(std::string_view s)
+{
+    JsonTextWriter& out = *this;
     out += '"';
     const char* run = s.data();
     const char* const end = s.data() + s.size();
@@ -97,6 +105,39 @@ void write_string(JsonOut& out, std::string_view s)
     out.append(run, static_cast<std::size_t>(end - run));
     out += '"';
 }
+
+void JsonTextWriter::string(const QString& text)
+{
+    // Plain ASCII, which most texts are, goes over unit by unit; anything else through
+    // its UTF-8 form, so that the bytes are always those of QString::toUtf8.
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+        if (units[i] >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            string(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+            return;
+        }
+    char* const start = room(static_cast<std::size_t>(size) + 2);
+    char* w = start;
+    *w++ = '"';
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(units[i]);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            // Rare: the escaped form is written by the UTF-8 road.
+            _used -= static_cast<qsizetype>(size) + 2;  // the room taken above
+            const QByteArray utf8 = text.toUtf8();
+            string(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+            return;
+        }
+        *w++ = static_cast<char>(c);
+    }
+    *w = '"';
+}
+
+namespace {
+
+inline void write_string(JsonOut& out, std::string_view s) { out.string(s); }
 
 // The shortest text that reads back to `d`, in the form repr_double gives it (plain
 // notation with a fraction from 1e-4 up to below 1e16, else d[.ddd]e±XX), written
@@ -177,8 +218,21 @@ void write_scalar(JsonOut& out, const Record& v)
     }
 }
 
-void write_indented(JsonOut& out, const Record& v, int level)
+using Splices = std::vector<JsonSplice>;
+
+bool write_spliced(JsonOut& out, const Record& v, int level, const Splices* splices)
 {
+    for (const JsonSplice& splice : *splices)
+        if (splice.at == &v) {
+            splice.write(out, level, splice.context);
+            return true;
+        }
+    return false;
+}
+
+void write_indented(JsonOut& out, const Record& v, int level, const Splices* splices = nullptr)
+{
+    if (splices && (v.is_object() || v.is_array()) && write_spliced(out, v, level, splices)) return;
     if (v.is_object()) {
         if (v.empty()) { out += "{}"; return; }
         out += "{\n";
@@ -189,7 +243,7 @@ void write_indented(JsonOut& out, const Record& v, int level)
             out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
             write_string(out, it.key());
             out += ": ";
-            write_indented(out, it.value(), level + 1);
+            write_indented(out, it.value(), level + 1, splices);
         }
         out += '\n';
         out.append(static_cast<std::size_t>(level) * 2, ' ');
@@ -202,7 +256,7 @@ void write_indented(JsonOut& out, const Record& v, int level)
             if (!first) out += ",\n";
             first = false;
             out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
-            write_indented(out, item, level + 1);
+            write_indented(out, item, level + 1, splices);
         }
         out += '\n';
         out.append(static_cast<std::size_t>(level) * 2, ' ');
@@ -567,12 +621,31 @@ private:
 
 }  // namespace
 
+void JsonTextWriter::number(double d)
+{
+    if (!std::isfinite(d))
+        throw InvalidValueError(QStringLiteral("Out of range float values are not JSON compliant: ") + repr_double(d));
+    append_float(*this, d);
+}
+
+void JsonTextWriter::integer(long long value) { append_integer(*this, value); }
+
+void JsonTextWriter::value(const Record& value, int level) { write_indented(*this, value, level); }
+
 QByteArray dump_json(const Record& value)
 {
     JsonOut out;
     write_indented(out, value, 0);
     out += '\n';
     return out.take();
+}
+
+std::vector<QByteArray> dump_json_pieces(const Record& value, const std::vector<JsonSplice>& splices)
+{
+    JsonOut out;
+    write_indented(out, value, 0, splices.empty() ? nullptr : &splices);
+    out += '\n';
+    return out.take_pieces();
 }
 
 QByteArray canonical_json(const Record& value)
@@ -597,6 +670,11 @@ Record parse_json(const QByteArray& utf8, const JsonReadOptions& options)
 
 void write_file_atomically(const QString& path, const QByteArray& data)
 {
+    write_file_atomically(path, std::vector<QByteArray>{data});
+}
+
+void write_file_atomically(const QString& path, const std::vector<QByteArray>& pieces)
+{
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) throw OsError(QStringLiteral("Could not create folder: ") + folder);
@@ -611,16 +689,18 @@ void write_file_atomically(const QString& path, const QByteArray& data)
         ::unlink(templ.constData());
         throw OsError(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
     };
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(QStringLiteral("Could not write ") + path);
+    for (const QByteArray& data : pieces) {
+        const char* p = data.constData();
+        qsizetype left = data.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail(QStringLiteral("Could not write ") + path);
+            }
+            p += n;
+            left -= n;
         }
-        p += n;
-        left -= n;
     }
     if (::fsync(fd) != 0) fail(QStringLiteral("Could not sync ") + path);
     // Keep the permissions an ordinary new file would get.

@@ -1,5 +1,9 @@
 #include "platform/memory_allocator.h"
 
+// Any C library header names the library (__GLIBC__); without one the test below is
+// always false and the settings are silently skipped.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

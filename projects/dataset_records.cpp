@@ -3,10 +3,12 @@
 #include "projects/project_sections.h"
 
 #include "core/errors.h"
+#include "core/json_io.h"
 #include "projects/project_values.h"
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,7 +85,8 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
 
     if (!sample.extra_values.empty()) {
         Record extra = new_object(sample.extra_values.size());
-        for (const auto& [key, value] : sample.extra_values) put(extra, key.toStdString().c_str(), text_record(value));
+        for (const auto& [key, value] : sample.extra_values)
+            extra.get_ref<Record::object_t&>().emplace_back(key.toStdString(), text_record(value));
         put(record, "extra_values", std::move(extra));
     }
     if (!sample.censored_values.empty()) {
@@ -101,7 +104,7 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
                                              ? Record(*entry.effective_value)
                                              : Record(nullptr));
             put(item, "source_column", text_record(entry.source_column));
-            put(censored, variable.toStdString().c_str(), std::move(item));
+            censored.get_ref<Record::object_t&>().emplace_back(variable.toStdString(), std::move(item));
         }
         if (!censored.empty()) put(record, "censored_values", std::move(censored));
     }
@@ -119,6 +122,182 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
     }
     return record;
 }
+
+// Writes sample records as dump_json writes sample_record's, member by member in the
+// same order, without the records: a project's samples hold millions of values.
+class SampleTextWriter {
+public:
+    SampleTextWriter(JsonTextWriter& out, int level) : _out(out), _level(level) {}
+
+    void write(const Sample& sample)
+    {
+        _first = true;
+        _out += '{';
+        text_member("sample_id", sample.sample_id);
+        text_member("name", sample.name);
+        text_member("dataset_id", sample.dataset_id);
+        text_member("unit", sample.unit);
+        text_member("group", sample.group);
+        text_member("lithology", sample.lithology);
+        text_member("reference", sample.reference);
+
+        key("chemistry");
+        if (sample.chemistry.empty()) {
+            _out += "{}";
+        } else {
+            _out += '{';
+            std::size_t position = 0;
+            for (const auto& [variable, value] : sample.chemistry) {
+                _out += chemistry_key(position++, variable);
+                // A value that is not finite stays listed as null (a missing value).
+                if (std::isfinite(value)) _out.number(value);
+                else _out.null();
+            }
+            close('}', 1);
+        }
+
+        if (!sample.extra_values.empty()) {
+            key("extra_values");
+            _out += '{';
+            bool first = true;
+            for (const auto& [name, value] : sample.extra_values) {
+                nested_key(name, first, 2);
+                _out.string(value);
+            }
+            close('}', 1);
+        }
+        write_censored(sample);
+        number_member("latitude", sample.latitude);
+        number_member("longitude", sample.longitude);
+        number_member("elevation", sample.elevation);
+        if (!sample.coordinate_source.isEmpty()) text_member("coordinate_source", sample.coordinate_source);
+
+        if (const auto color = sample.marker_color()) text_member("marker_color", *color);
+        if (const auto shape = sample.marker_shape()) text_member("marker_shape", *shape);
+        if (sample.style_override) {
+            if (sample.style_override->draw_line) {
+                key("draw_line");
+                _out.boolean(*sample.style_override->draw_line);
+            }
+            if (sample.style_override->hide_point_symbol) {
+                key("hide_point_symbol");
+                _out.boolean(*sample.style_override->hide_point_symbol);
+            }
+        }
+        close('}', 0);
+    }
+
+private:
+    // Opens a member of the sample record: separator, indent, quoted key.
+    void key(std::string_view name)
+    {
+        _out += _first ? std::string_view("\n") : std::string_view(",\n");
+        _first = false;
+        _out.indent(_level + 1);
+        _out += '"';
+        _out += name;
+        _out += "\": ";
+    }
+    // Opens a member of an object nested `depth` levels inside the sample record.
+    void nested_key(const QString& name, bool& first, int depth)
+    {
+        _out += first ? std::string_view("\n") : std::string_view(",\n");
+        first = false;
+        _out.indent(_level + depth);
+        _out.string(name);
+        _out += ": ";
+    }
+    // Closes an object opened `depth` levels inside the sample record.
+    void close(char bracket, int depth)
+    {
+        _out += '\n';
+        _out.indent(_level + depth);
+        _out += bracket;
+    }
+    void text_member(std::string_view name, const QString& text)
+    {
+        key(name);
+        _out.string(text);
+    }
+    void number_member(std::string_view name, const std::optional<double>& value)
+    {
+        if (!value || !std::isfinite(*value)) return;
+        key(name);
+        _out.number(*value);
+    }
+
+    // Separator, indent and quoted key of a chemistry member, made once per column
+    // position: the samples of a dataset mostly share their variables in order.
+    std::string_view chemistry_key(std::size_t position, const QString& variable)
+    {
+        if (position >= _chemistry_keys.size()) _chemistry_keys.resize(position + 1);
+        auto& [name, text] = _chemistry_keys[position];
+        if (text.isEmpty() || name != variable) {
+            JsonTextWriter line;
+            line += '\n';
+            line.indent(_level + 2);
+            line.string(variable);
+            line += ": ";
+            name = variable;
+            text = line.take();
+        }
+        // The first member has no comma before it.
+        const std::string_view whole(text.constData(), static_cast<std::size_t>(text.size()));
+        if (position == 0) return whole;
+        _out += ',';
+        return whole;
+    }
+
+    void write_censored(const Sample& sample)
+    {
+        bool any = false;
+        for (const auto& entry : sample.censored_values)
+            if (std::isfinite(entry.second.limit)) {
+                any = true;
+                break;
+            }
+        // A reading whose limit is not finite cannot be stored; leaving it out keeps the
+        // chemistry value and keeps the project saveable.
+        if (!any) return;
+        key("censored_values");
+        _out += '{';
+        bool first = true;
+        for (const auto& [variable, entry] : sample.censored_values) {
+            if (!std::isfinite(entry.limit)) continue;
+            nested_key(variable, first, 2);
+            _out += "{\n";
+            entry_text("raw_text", entry.raw_text, true);
+            entry_text("qualifier", entry.qualifier, false);
+            entry_key("limit", false);
+            _out.number(entry.limit);
+            entry_text("handling", entry.handling, false);
+            entry_key("effective_value", false);
+            if (entry.effective_value && std::isfinite(*entry.effective_value)) _out.number(*entry.effective_value);
+            else _out.null();
+            entry_text("source_column", entry.source_column, false);
+            close('}', 2);
+        }
+        close('}', 1);
+    }
+    void entry_key(std::string_view name, bool first)
+    {
+        if (!first) _out += ",\n";
+        _out.indent(_level + 3);
+        _out += '"';
+        _out += name;
+        _out += "\": ";
+    }
+    void entry_text(std::string_view name, const QString& text, bool first)
+    {
+        entry_key(name, first);
+        _out.string(text);
+    }
+
+    JsonTextWriter& _out;
+    const int _level;  // nesting of the sample records
+    bool _first = true;
+    std::vector<std::pair<QString, QByteArray>> _chemistry_keys;
+};
 
 QString dataset_path(long long index) { return QStringLiteral("project.datasets[%1]").arg(index); }
 
@@ -254,7 +433,9 @@ Record sample_to_dict(const Sample& sample)
     return sample_record(sample, keys);
 }
 
-Record dataset_to_dict(const Dataset& dataset)
+namespace {
+
+Record dataset_record(const Dataset& dataset, bool with_samples)
 {
     Record record = new_object(9);
     const QString source_path = dataset.source_path;
@@ -268,13 +449,41 @@ Record dataset_to_dict(const Dataset& dataset)
     put(record, "active", dataset.active);
     Record samples = Record::array();
     samples.get_ref<Record::array_t&>().reserve(dataset.samples.size());
-    KeyTexts keys;
-    for (const SamplePtr& sample : dataset.samples)
-        if (sample) samples.push_back(sample_record(*sample, keys));
+    if (with_samples) {
+        KeyTexts keys;
+        for (const SamplePtr& sample : dataset.samples)
+            if (sample) samples.push_back(sample_record(*sample, keys));
+    }
     put(record, "samples", std::move(samples));
     if (dataset.import_recipe.is_object() && !dataset.import_recipe.empty())
         put(record, "import_recipe", sanitize_json_object(dataset.import_recipe));
     return record;
+}
+
+}  // namespace
+
+Record dataset_to_dict(const Dataset& dataset) { return dataset_record(dataset, true); }
+
+Record dataset_to_dict_without_samples(const Dataset& dataset) { return dataset_record(dataset, false); }
+
+void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
+{
+    SampleTextWriter writer(out, level + 1);
+    bool first = true;
+    for (const SamplePtr& sample : dataset.samples) {
+        if (!sample) continue;
+        out += first ? std::string_view("[\n") : std::string_view(",\n");
+        first = false;
+        out.indent(level + 1);
+        writer.write(*sample);
+    }
+    if (first) {
+        out += "[]";
+        return;
+    }
+    out += '\n';
+    out.indent(level);
+    out += ']';
 }
 
 Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,

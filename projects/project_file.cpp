@@ -183,7 +183,12 @@ QByteArray read_file_bytes(const QString& path)
 
 }  // namespace
 
-Record project_to_dict(Project& project, const std::optional<std::vector<Record>>& diagram_states)
+namespace {
+
+// The project document; with `streamed` set, each dataset's samples are left for
+// write_samples_json and the datasets are listed there in the document's order.
+Record project_document(Project& project, const std::optional<std::vector<Record>>& diagram_states,
+                        std::vector<const Dataset*>* streamed)
 {
     project.ensure_project_model_defaults();
     Record data = new_object(17);
@@ -191,8 +196,15 @@ Record project_to_dict(Project& project, const std::optional<std::vector<Record>
 
     Record datasets = Record::array();
     datasets.get_ref<Record::array_t&>().reserve(project.datasets.size());
-    for (const DatasetPtr& dataset : project.datasets)
-        if (dataset) datasets.push_back(dataset_to_dict(*dataset));
+    for (const DatasetPtr& dataset : project.datasets) {
+        if (!dataset) continue;
+        if (streamed) {
+            datasets.push_back(dataset_to_dict_without_samples(*dataset));
+            streamed->push_back(dataset.get());
+        } else {
+            datasets.push_back(dataset_to_dict(*dataset));
+        }
+    }
     put(data, "datasets", std::move(datasets));
 
     Record group_styles = new_object(project.group_styles.size());
@@ -263,6 +275,13 @@ Record project_to_dict(Project& project, const std::optional<std::vector<Record>
     return document;
 }
 
+}  // namespace
+
+Record project_to_dict(Project& project, const std::optional<std::vector<Record>>& diagram_states)
+{
+    return project_document(project, diagram_states, nullptr);
+}
+
 Project project_from_dict(const Record& document) { return read_project(document, nullptr); }
 
 Project project_from_dict(Record&& document) { return read_project(document, &document); }
@@ -287,12 +306,30 @@ QString project_file_path(const QString& path)
     return folder + name + VARONITE_PROJECT_EXTENSION;
 }
 
+namespace {
+
+void write_dataset_samples(JsonTextWriter& out, int level, const void* dataset)
+{
+    write_samples_json(out, *static_cast<const Dataset*>(dataset), level);
+}
+
+}  // namespace
+
 QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
 {
     const QString target = project_file_path(path);
     // The whole text exists before anything is opened for writing; the atomic write
     // creates the folder, syncs, renames and cleans up after a failure.
-    const QByteArray text = dump_json(project_to_dict(project, diagram_states));
+    // Samples are written straight from the model into the text: as records they
+    // would cost several times the file's size in small allocations.
+    std::vector<const Dataset*> streamed;
+    const Record document = project_document(project, diagram_states, &streamed);
+    std::vector<JsonSplice> splices;
+    splices.reserve(streamed.size());
+    const Record& datasets = document["project"]["datasets"];
+    for (std::size_t i = 0; i < streamed.size(); ++i)
+        splices.push_back({&datasets[i]["samples"], &write_dataset_samples, streamed[i]});
+    const std::vector<QByteArray> text = dump_json_pieces(document, splices);
     write_file_atomically(target, text);
     return target;
 }

@@ -14,11 +14,19 @@
 
 namespace varonite {
 
+class JsonTextWriter;
+
 inline const QString DIAGRAM_TAB_ORGANIZATION_UI_KEY = QStringLiteral("diagram_tab_organization");
 
 // --- datasets and samples -----------------------------------------------------
 Record dataset_to_dict(const Dataset& dataset);
 Record sample_to_dict(const Sample& sample);
+// The dataset's record with an empty "samples" array in place of its samples, which
+// write_samples_json writes straight into the text.
+Record dataset_to_dict_without_samples(const Dataset& dataset);
+// The text dump_json gives the "samples" array of dataset_to_dict at nesting `level`,
+// written without building the sample records.
+void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level);
 // `index` only names the dataset in messages ("project.datasets[<index>]").
 Dataset dataset_from_dict(const Record& value, long long index);
 Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,
