@@ -16,7 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace varonite {
@@ -558,11 +559,9 @@ private:
         // Members gather on a stack shared by all open objects and move into the object
         // once, at its exact size: the object's own storage copies every member (deeply)
         // each time it grows, because its keys are const. Small objects find a repeated
-        // key by a scan; larger ones through a hash of their keys, rebuilt whenever the
-        // stack has moved the keys.
+        // key by a scan; larger ones through a table of their keys' positions.
         const std::size_t base = _members.size();
-        std::unordered_map<std::string_view, std::size_t> index;
-        const Member* indexed_storage = nullptr;
+        KeyIndex* index = nullptr;
         while (true) {
             skip_ws();
             if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
@@ -579,20 +578,20 @@ private:
                 for (std::size_t i = 0; i < count; ++i)
                     if (_members[base + i].first == key) { found = i; break; }
             } else {
-                if (indexed_storage != _members.data() || index.size() != count) {
-                    index.clear();
-                    index.reserve(count * 2);
-                    for (std::size_t i = 0; i < count; ++i) index.emplace(_members[base + i].first, i);
-                    indexed_storage = _members.data();
+                if (!index) {
+                    // One table per nesting level, reused by every object read there:
+                    // objects with dozens of keys come by the hundred thousand.
+                    if (_indexes.size() <= static_cast<std::size_t>(depth)) _indexes.resize(static_cast<std::size_t>(depth) + 1);
+                    index = &_indexes[static_cast<std::size_t>(depth)];
+                    index->rebuild(_members, base, count);
                 }
-                if (auto it = index.find(key); it != index.end()) found = it->second;
+                found = index->find(_members, base, key, count);
             }
             if (found < count) {
                 _members[base + found].second = std::move(value);
             } else {
                 _members.emplace_back(std::move(key), std::move(value));
-                if (count >= HASHED_FROM && indexed_storage == _members.data())
-                    index.emplace(_members.back().first, count);
+                if (index) index->add(_members, base, count);
             }
             skip_ws();
             if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
@@ -610,6 +609,44 @@ private:
     using ObjectEntries = Record::object_t::Container;
     using Member = std::pair<std::string, Record>;
     static constexpr std::size_t HASHED_FROM = 16;
+
+    // Open-addressing table of an object's keys: slot values are member positions plus
+    // one (0 is empty), the keys themselves stay in the members.
+    struct KeyIndex {
+        std::vector<std::uint32_t> slots;
+
+        static std::size_t hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+        void rebuild(const std::vector<Member>& members, std::size_t base, std::size_t count)
+        {
+            std::size_t size = 64;
+            while (size < count * 4) size *= 2;
+            slots.assign(size, 0);
+            for (std::size_t i = 0; i < count; ++i) place(members[base + i].first, i);
+        }
+        void place(std::string_view key, std::size_t position)
+        {
+            const std::size_t mask = slots.size() - 1;
+            std::size_t slot = hash(key) & mask;
+            while (slots[slot] != 0) slot = (slot + 1) & mask;
+            slots[slot] = static_cast<std::uint32_t>(position + 1);
+        }
+        std::size_t find(const std::vector<Member>& members, std::size_t base, std::string_view key,
+                         std::size_t count) const
+        {
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t slot = hash(key) & mask; slots[slot] != 0; slot = (slot + 1) & mask)
+                if (members[base + slots[slot] - 1].first == key) return slots[slot] - 1;
+            return count;
+        }
+        // The member just appended at `position`.
+        void add(const std::vector<Member>& members, std::size_t base, std::size_t position)
+        {
+            if ((position + 1) * 2 > slots.size()) rebuild(members, base, position + 1);
+            else place(members[base + position].first, position);
+        }
+    };
+    std::vector<KeyIndex> _indexes;  // by nesting level
 
     // Members of the objects being read, innermost last.
     std::vector<Member> _members;

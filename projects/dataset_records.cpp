@@ -494,7 +494,12 @@ Sample sample_from_dict(const Record& value, const QString& dataset_id, const QS
     return read_sample(value, dataset_id, source_path, source_name, source_sheet, dataset_index, sample_index, keys);
 }
 
-Dataset dataset_from_dict(const Record& value, long long index)
+namespace {
+
+// `release`, when given, is the same record as `value` held by a caller that has no
+// further use for it: each sample record is dropped once read, so that the memory of
+// the records is reused for the samples instead of both existing in full at once.
+Dataset read_dataset(const Record& value, long long index, Record* release)
 {
     const QString prefix = dataset_path(index);
     require_mapping(value, prefix);
@@ -519,11 +524,17 @@ Dataset dataset_from_dict(const Record& value, long long index)
         require_list(*samples, prefix + QStringLiteral(".samples"));
         dataset.samples.reserve(samples->size());
         KeyTexts keys;
-        long long position = 0;
-        for (const Record& element : *samples) {
-            dataset.samples.push_back(make_sample(read_sample(element, dataset.id, dataset.source_path,
+        Record* released = nullptr;
+        if (release) {
+            auto it = release->find("samples");
+            if (it != release->end() && &*it == samples) released = &*it;
+        }
+        const std::size_t count = samples->size();
+        for (std::size_t position = 0; position < count; ++position) {
+            dataset.samples.push_back(make_sample(read_sample((*samples)[position], dataset.id, dataset.source_path,
                                                               dataset.source_file_name, dataset.source_sheet_name,
-                                                              index, position++, keys)));
+                                                              index, static_cast<long long>(position), keys)));
+            if (released) (*released)[position] = nullptr;
         }
     }
 
@@ -532,5 +543,11 @@ Dataset dataset_from_dict(const Record& value, long long index)
     dataset.complete_id();
     return dataset;
 }
+
+}  // namespace
+
+Dataset dataset_from_dict(const Record& value, long long index) { return read_dataset(value, index, nullptr); }
+
+Dataset dataset_from_released_dict(Record& value, long long index) { return read_dataset(value, index, &value); }
 
 }  // namespace varonite

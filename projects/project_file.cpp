@@ -96,7 +96,10 @@ Project read_project(const Record& document, Record* consumable)
         require_list(*datasets, u"project.datasets");
         fields.datasets.reserve(datasets->size());
         for (std::size_t i = 0; i < datasets->size(); ++i) {
-            fields.datasets.push_back(make_dataset(dataset_from_dict((*datasets)[i], static_cast<long long>(i))));
+            const auto index = static_cast<long long>(i);
+            fields.datasets.push_back(make_dataset(consumable_datasets && consumable_datasets == datasets
+                                                       ? dataset_from_released_dict((*consumable_datasets)[i], index)
+                                                       : dataset_from_dict((*datasets)[i], index)));
             if (consumable_datasets) (*consumable_datasets)[i] = nullptr;
         }
     }

@@ -29,6 +29,9 @@ Record dataset_to_dict_without_samples(const Dataset& dataset);
 void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level);
 // `index` only names the dataset in messages ("project.datasets[<index>]").
 Dataset dataset_from_dict(const Record& value, long long index);
+// The same, dropping each sample record of `value` once it is read (a loader that
+// owns the document and reads it once).
+Dataset dataset_from_released_dict(Record& value, long long index);
 Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,
                         const QString& source_name, const QString& source_sheet, long long dataset_index,
                         long long sample_index);
