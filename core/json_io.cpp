@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "platform/memory_allocator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,7 @@ char* JsonTextWriter::grow(qsizetype n)
         _bytes.truncate(_used);
         _pieces.push_back(std::move(_bytes));
         _bytes = QByteArray(piece, Qt::Uninitialized);
+        advise_large_pages(_bytes.data(), static_cast<std::size_t>(piece));
         _used = 0;
     }
     char* at = _bytes.data() + _used;
@@ -306,7 +308,7 @@ public:
     Record parse_document()
     {
         skip_ws();
-        Record value = parse_value(0);
+        Record value = parse_value(0, _options.array_reader ? 0 : -1);
         skip_ws();
         if (_pos != _s.size()) fail("Extra data");
         return value;
@@ -345,12 +347,12 @@ private:
         return false;
     }
 
-    Record parse_value(int depth)
+    Record parse_value(int depth, int route = -1)
     {
         if (_pos >= _s.size()) fail("Expecting value");
         const char c = _s[_pos];
-        if (c == '{') return parse_object(depth + 1);
-        if (c == '[') return parse_array(depth + 1);
+        if (c == '{') return parse_object(depth + 1, route);
+        if (c == '[') return parse_array(depth + 1, route);
         if (c == '"') return Record(parse_string());
         if (match("null")) return Record(nullptr);
         if (match("true")) return Record(true);
@@ -532,36 +534,32 @@ private:
         return out;
     }
 
-    Record parse_array(int depth)
+    // The grammar of an array: `element(depth)` reads each element at the cursor.
+    template <typename Element>
+    void walk_array(int depth, Element&& element)
     {
         if (depth > _options.max_depth) fail("Nesting too deep at");
         ++_pos;
-        Record arr = Record::array();
         skip_ws();
-        if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return arr; }
+        if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
         while (true) {
             skip_ws();
-            arr.push_back(parse_value(depth));
+            element(depth);
             skip_ws();
             if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
-            if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return arr; }
+            if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
             fail("Expecting ',' delimiter");
         }
     }
 
-    Record parse_object(int depth)
+    // The grammar of an object: `member(key, depth)` reads each member's value.
+    template <typename Member>
+    void walk_object(int depth, Member&& member)
     {
         if (depth > _options.max_depth) fail("Nesting too deep at");
         ++_pos;
-        Record obj = Record::object();
         skip_ws();
-        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return obj; }
-        // Members gather on a stack shared by all open objects and move into the object
-        // once, at its exact size: the object's own storage copies every member (deeply)
-        // each time it grows, because its keys are const. Small objects find a repeated
-        // key by a scan; larger ones through a table of their keys' positions.
-        const std::size_t base = _members.size();
-        KeyIndex* index = nullptr;
+        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
         while (true) {
             skip_ws();
             if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
@@ -570,7 +568,36 @@ private:
             if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
             ++_pos;
             skip_ws();
-            Record value = parse_value(depth);
+            member(std::move(key), depth);
+            skip_ws();
+            if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+            if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+            fail("Expecting ',' delimiter");
+        }
+    }
+
+    Record parse_array(int depth, int route = -1)
+    {
+        const int element_route = route >= 0 && route < route_end() && route_part(route) == "[]" ? route + 1 : -1;
+        Record arr = Record::array();
+        walk_array(depth, [&](int d) { arr.push_back(parse_value(d, element_route)); });
+        return arr;
+    }
+
+    Record parse_object(int depth, int route = -1)
+    {
+        // Members gather on a stack shared by all open objects and move into the object
+        // once, at its exact size: the object's own storage copies every member (deeply)
+        // each time it grows, because its keys are const. Small objects find a repeated
+        // key by a scan; larger ones through a table of their keys' positions.
+        const std::size_t base = _members.size();
+        bool indexed = false;
+        walk_object(depth, [&](std::string&& key, int d) {
+            int member_route = -1;
+            if (route >= 0 && route < route_end() && route_part(route) == key) member_route = route + 1;
+            Record value = member_route == route_end() && _pos < _s.size() && _s[_pos] == '['
+                               ? read_routed_array(d)
+                               : parse_value(d, member_route);
             // A repeated key keeps its first position and takes the last value.
             const std::size_t count = _members.size() - base;
             std::size_t found = count;
@@ -578,26 +605,22 @@ private:
                 for (std::size_t i = 0; i < count; ++i)
                     if (_members[base + i].first == key) { found = i; break; }
             } else {
-                if (!index) {
-                    // One table per nesting level, reused by every object read there:
-                    // objects with dozens of keys come by the hundred thousand.
-                    if (_indexes.size() <= static_cast<std::size_t>(depth)) _indexes.resize(static_cast<std::size_t>(depth) + 1);
-                    index = &_indexes[static_cast<std::size_t>(depth)];
-                    index->rebuild(_members, base, count);
-                }
-                found = index->find(_members, base, key, count);
+                // One table per nesting level, reused by every object read there:
+                // objects with dozens of keys come by the hundred thousand. (Taken by
+                // position each time: deeper objects may grow the list of tables.)
+                if (_indexes.size() <= static_cast<std::size_t>(d)) _indexes.resize(static_cast<std::size_t>(d) + 1);
+                if (!indexed) _indexes[static_cast<std::size_t>(d)].rebuild(_members, base, count);
+                indexed = true;
+                found = _indexes[static_cast<std::size_t>(d)].find(_members, base, key, count);
             }
             if (found < count) {
                 _members[base + found].second = std::move(value);
             } else {
                 _members.emplace_back(std::move(key), std::move(value));
-                if (index) index->add(_members, base, count);
+                if (indexed) _indexes[static_cast<std::size_t>(d)].add(_members, base, count);
             }
-            skip_ws();
-            if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
-            if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; break; }
-            fail("Expecting ',' delimiter");
-        }
+        });
+        Record obj = Record::object();
         auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
         entries.reserve(_members.size() - base);
         for (std::size_t i = base; i < _members.size(); ++i)
@@ -606,6 +629,45 @@ private:
         return obj;
     }
 
+    // Where the array reader's arrays are: parts of its route are matched on the way down.
+    std::string_view route_part(int index) const { return _options.array_reader->route()[static_cast<std::size_t>(index)]; }
+    int route_end() const { return _options.array_reader ? static_cast<int>(_options.array_reader->route().size()) : -2; }
+
+    // An array the reader takes; when it gives up, the array is read again as records.
+    Record read_routed_array(int depth)
+    {
+        const qsizetype start = _pos;
+        const std::size_t members = _members.size();
+        JsonCursor cursor(this);
+        try {
+            return _options.array_reader->read_array(cursor, depth + 1);
+        } catch (const JsonCursor::GiveUp&) {
+            _pos = start;
+            _members.resize(members);
+            return parse_value(depth);
+        }
+    }
+
+public:
+    // What JsonCursor hands on.
+    char peek()
+    {
+        skip_ws();
+        return _pos < _s.size() ? _s[_pos] : '\0';
+    }
+    void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context)
+    {
+        JsonCursor cursor(this);
+        walk_array(depth, [&](int d) { element(cursor, d, context); });
+    }
+    void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
+    {
+        JsonCursor cursor(this);
+        walk_object(depth, [&](std::string&& key, int d) { member(cursor, std::move(key), d, context); });
+    }
+    Record cursor_value(int depth) { return parse_value(depth); }
+
+private:
     using ObjectEntries = Record::object_t::Container;
     using Member = std::pair<std::string, Record>;
     static constexpr std::size_t HASHED_FROM = 16;
@@ -657,6 +719,22 @@ private:
 };
 
 }  // namespace
+
+char JsonCursor::peek() { return static_cast<Parser*>(_parser)->peek(); }
+
+void JsonCursor::read_array(int depth, void (*element)(JsonCursor&, int, void*), void* context)
+{
+    static_cast<Parser*>(_parser)->cursor_array(depth, element, context);
+}
+
+void JsonCursor::read_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
+{
+    static_cast<Parser*>(_parser)->cursor_object(depth, member, context);
+}
+
+Record JsonCursor::read_value(int depth) { return static_cast<Parser*>(_parser)->cursor_value(depth); }
+
+void JsonCursor::give_up() { throw GiveUp(); }
 
 void JsonTextWriter::number(double d)
 {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -100,12 +101,51 @@ QByteArray canonical_json(const Record& value);
 // Compact one-line text with ", " and ": " separators, keys in order.
 QByteArray compact_json(const Record& value);
 
+class JsonArrayReader;
+
 struct JsonReadOptions {
     bool allow_non_finite = true;  // NaN, Infinity, -Infinity tokens
     int max_depth = 512;           // nesting of arrays and objects
     // An integer outside the 64-bit range is refused with its position; otherwise it
     // reads as the nearest float.
     bool refuse_big_integers = false;
+    // Reads the arrays at its route straight into a model (not owned).
+    JsonArrayReader* array_reader = nullptr;
+};
+
+// The reader's position inside a document, handed to a JsonArrayReader. Values are
+// read with the reader's own grammar, limits and messages; `depth` is the nesting of
+// the value about to be read (an element's, or an object's members').
+class JsonCursor {
+public:
+    struct GiveUp {};
+    explicit JsonCursor(void* parser) : _parser(parser) {}
+    // The first character of the next value, white space skipped ('\0' at the end).
+    char peek();
+    // Reads the array or object at the cursor (nesting `depth`): `element` or `member`
+    // reads each element's or member's value at the cursor.
+    void read_array(int depth, void (*element)(JsonCursor&, int depth, void* context), void* context);
+    void read_object(int depth, void (*member)(JsonCursor&, std::string&& key, int depth, void* context),
+                     void* context);
+    // Any value, as a record.
+    Record read_value(int depth);
+    // Leaves the array to be read as records (from its start, by the ordinary reader).
+    [[noreturn]] static void give_up();
+
+private:
+    void* _parser;
+};
+
+// Reads every array found at one place of a document straight into a model, instead
+// of as records, and gives the record that stands for it in the document.
+class JsonArrayReader {
+public:
+    virtual ~JsonArrayReader() = default;
+    // Keys of the objects from the document down to the arrays; "[]" stands for each
+    // element of an array.
+    virtual const std::vector<std::string_view>& route() const = 0;
+    // Reads the array at the cursor (its nesting is `depth`).
+    virtual Record read_array(JsonCursor& cursor, int depth) = 0;
 };
 
 // Parses UTF-8 JSON. A repeated key keeps its last value at its first position.

@@ -7,6 +7,8 @@
 #include "projects/project_values.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -319,11 +321,19 @@ std::optional<double> optional_float_at(const Record& record, const char* key, c
     return optional_float(*value, prefix + QLatin1String(suffix));
 }
 
+void read_sample_fields(const Record& value, const QString& prefix, Sample& sample, const QString& dataset_id,
+                        const QString& source_path, const QString& source_name, const QString& source_sheet);
+
+QString sample_path(long long dataset_index, long long sample_index)
+{
+    return dataset_path(dataset_index) + QStringLiteral(".samples[%1]").arg(sample_index);
+}
+
 Sample read_sample(const Record& value, const QString& dataset_id, const QString& source_path,
                    const QString& source_name, const QString& source_sheet, long long dataset_index,
                    long long sample_index, KeyTexts& keys)
 {
-    const QString prefix = dataset_path(dataset_index) + QStringLiteral(".samples[%1]").arg(sample_index);
+    const QString prefix = sample_path(dataset_index, sample_index);
     require_mapping(value, prefix);
 
     Sample sample;
@@ -341,6 +351,14 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
             sample.chemistry[variable] = stored;
         }
     }
+    read_sample_fields(value, prefix, sample, dataset_id, source_path, source_name, source_sheet);
+    return sample;
+}
+
+// Everything of a sample record but its chemistry.
+void read_sample_fields(const Record& value, const QString& prefix, Sample& sample, const QString& dataset_id,
+                        const QString& source_path, const QString& source_name, const QString& source_sheet)
+{
 
     auto optional_text_at = [&](const char* key) -> std::optional<QString> {
         const Record* found = record_find(value, key);
@@ -410,10 +428,108 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
     sample.source_sheet_name = source_sheet;
     sample.source_file_path = source_path;
     sample.source_file_name = !source_name.isEmpty() ? source_name : last_path_component(source_path);
-    return sample;
 }
 
+// A sample read straight from the text: its chemistry, and the rest of its record.
+struct PreparedSample {
+    SamplePtr sample;
+    Record fields;
+};
+
+// Reads the samples of every dataset while the document is parsed: chemistry goes
+// straight into the sample (it is most of a project, and as records it would cost
+// several times its text), the other members become a small record that the dataset
+// reader checks as it checks any sample. Anything unusual in an array (a sample that
+// is no object, a chemistry that is no mapping of numbers or nulls, a repeated
+// chemistry key) leaves the whole array to the ordinary reader, so that messages and
+// their order stay those of the records.
+class SampleArrayReader final : public JsonArrayReader {
+public:
+    const std::vector<std::string_view>& route() const override
+    {
+        static const std::vector<std::string_view> keys = {"project", "datasets", "[]", "samples"};
+        return keys;
+    }
+
+    Record read_array(JsonCursor& cursor, int depth) override
+    {
+        std::vector<PreparedSample> samples;
+        State state{this, &samples};
+        cursor.read_array(depth, &read_element, &state);
+        _arrays.push_back(std::move(samples));
+        return Record::binary({}, static_cast<std::uint64_t>(_arrays.size() - 1));
+    }
+
+    // The samples read for the array the placeholder stands for.
+    std::vector<PreparedSample>* samples_for(const Record& placeholder)
+    {
+        if (!placeholder.is_binary() || !placeholder.get_binary().has_subtype()) return nullptr;
+        const auto index = static_cast<std::size_t>(placeholder.get_binary().subtype());
+        return index < _arrays.size() ? &_arrays[index] : nullptr;
+    }
+
+private:
+    struct State {
+        SampleArrayReader* reader;
+        std::vector<PreparedSample>* samples;
+        PreparedSample* current = nullptr;
+        bool chemistry_seen = false;
+        std::size_t position = 0;
+    };
+
+    static void read_element(JsonCursor& cursor, int depth, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        if (cursor.peek() != '{') JsonCursor::give_up();
+        state.samples->push_back({std::make_shared<Sample>(), Record::object()});
+        state.current = &state.samples->back();
+        state.current->sample->chemistry.reserve(state.reader->_chemistry_hint);
+        state.chemistry_seen = false;
+        cursor.read_object(depth + 1, &read_member, context);
+    }
+
+    static void read_member(JsonCursor& cursor, std::string&& key, int depth, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        if (key == "chemistry") {
+            // A repeated chemistry would have its last mapping only.
+            if (state.chemistry_seen || cursor.peek() != '{') JsonCursor::give_up();
+            state.chemistry_seen = true;
+            state.position = 0;
+            cursor.read_object(depth + 1, &read_chemistry, context);
+            state.reader->_chemistry_hint = state.current->sample->chemistry.size();
+            return;
+        }
+        Record value = cursor.read_value(depth);
+        // A repeated key keeps its first position and takes the last value.
+        auto& members = state.current->fields.get_ref<Record::object_t&>();
+        for (auto& member : members)
+            if (member.first == key) {
+                member.second = std::move(value);
+                return;
+            }
+        members.emplace_back(std::move(key), std::move(value));
+    }
+
+    static void read_chemistry(JsonCursor& cursor, std::string&& key, int depth, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        const Record number = cursor.read_value(depth);
+        double stored = std::nan("");
+        if (number.is_number()) stored = number.get<double>();
+        else if (!number.is_null()) JsonCursor::give_up();
+        // A repeated variable keeps its first position and takes the last value.
+        state.current->sample->chemistry[state.reader->_keys.text(state.position++, key)] = stored;
+    }
+
+    std::vector<std::vector<PreparedSample>> _arrays;
+    KeyTexts _keys;
+    std::size_t _chemistry_hint = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<JsonArrayReader> make_sample_array_reader() { return std::make_unique<SampleArrayReader>(); }
 
 QString last_path_component(const QString& path)
 {
@@ -499,7 +615,7 @@ namespace {
 // `release`, when given, is the same record as `value` held by a caller that has no
 // further use for it: each sample record is dropped once read, so that the memory of
 // the records is reused for the samples instead of both existing in full at once.
-Dataset read_dataset(const Record& value, long long index, Record* release)
+Dataset read_dataset(const Record& value, long long index, Record* release, JsonArrayReader* prepared)
 {
     const QString prefix = dataset_path(index);
     require_mapping(value, prefix);
@@ -520,7 +636,20 @@ Dataset read_dataset(const Record& value, long long index, Record* release)
     if (!recipe) recipe = record_find(value, "importRecipe");
     if (recipe) dataset.import_recipe = sanitize_json_object(require_mapping(*recipe, prefix + QStringLiteral(".import_recipe")));
 
-    if (const Record* samples = record_find(value, "samples")) {
+    const Record* samples = record_find(value, "samples");
+    std::vector<PreparedSample>* read_samples =
+        samples && prepared ? static_cast<SampleArrayReader*>(prepared)->samples_for(*samples) : nullptr;
+    if (read_samples) {
+        dataset.samples.reserve(read_samples->size());
+        for (std::size_t position = 0; position < read_samples->size(); ++position) {
+            PreparedSample& entry = (*read_samples)[position];
+            read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), *entry.sample,
+                               dataset.id, dataset.source_path, dataset.source_file_name, dataset.source_sheet_name);
+            entry.fields = Record();
+            dataset.samples.push_back(std::move(entry.sample));
+        }
+        read_samples->clear();
+    } else if (samples) {
         require_list(*samples, prefix + QStringLiteral(".samples"));
         dataset.samples.reserve(samples->size());
         KeyTexts keys;
@@ -546,8 +675,11 @@ Dataset read_dataset(const Record& value, long long index, Record* release)
 
 }  // namespace
 
-Dataset dataset_from_dict(const Record& value, long long index) { return read_dataset(value, index, nullptr); }
+Dataset dataset_from_dict(const Record& value, long long index) { return read_dataset(value, index, nullptr, nullptr); }
 
-Dataset dataset_from_released_dict(Record& value, long long index) { return read_dataset(value, index, &value); }
+Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples)
+{
+    return read_dataset(value, index, &value, samples);
+}
 
 }  // namespace varonite

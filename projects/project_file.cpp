@@ -4,6 +4,7 @@
 #include "core/project.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/memory_allocator.h"
 #include "projects/project_sections.h"
 #include "projects/project_values.h"
 
@@ -71,7 +72,8 @@ std::optional<QString> active_preset_id(const Record* stored)
     return text;
 }
 
-Project read_project(const Record& document, Record* consumable)
+// `samples` is the reader that took the datasets' samples while the document was read.
+Project read_project(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr)
 {
     require_mapping(document, u"project document");
     const Record* format = record_find(document, "format");
@@ -98,7 +100,7 @@ Project read_project(const Record& document, Record* consumable)
         for (std::size_t i = 0; i < datasets->size(); ++i) {
             const auto index = static_cast<long long>(i);
             fields.datasets.push_back(make_dataset(consumable_datasets && consumable_datasets == datasets
-                                                       ? dataset_from_released_dict((*consumable_datasets)[i], index)
+                                                       ? dataset_from_released_dict((*consumable_datasets)[i], index, samples)
                                                        : dataset_from_dict((*datasets)[i], index)));
             if (consumable_datasets) (*consumable_datasets)[i] = nullptr;
         }
@@ -172,7 +174,10 @@ QByteArray read_file_bytes(const QString& path)
     // The measured size plus one byte, then the rest in pieces: asking for the cap in
     // one read makes a buffer of the cap's size for every file, however small. The
     // file may have grown since it was measured, so the cap is checked on what came.
-    QByteArray bytes = file.read(static_cast<qint64>(size) + 1);
+    QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
+    advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    const qint64 first = file.read(bytes.data(), bytes.size());
+    bytes.resize(std::max<qint64>(first, 0));
     while (file.error() == QFileDevice::NoError && bytes.size() <= MAX_PROJECT_FILE_BYTES && !file.atEnd()) {
         const QByteArray more = file.read(std::min<qint64>(1 << 20, MAX_PROJECT_FILE_BYTES + 1 - bytes.size()));
         if (more.isEmpty()) break;
@@ -340,15 +345,16 @@ QString save_project(const QString& path, Project& project, const std::optional<
 Project load_project(const QString& path)
 {
     Record document;
+    const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
     {
         const QByteArray bytes = read_file_bytes(path);
         try {
-            document = parse_json(bytes, {.refuse_big_integers = true});
+            document = parse_json(bytes, {.refuse_big_integers = true, .array_reader = samples.get()});
         } catch (const JsonSyntaxError& error) {
             throw ProjectFileError(QStringLiteral("Could not read project file: ") + error.message());
         }
     }
-    return project_from_dict(std::move(document));
+    return read_project(document, &document, samples.get());
 }
 
 }  // namespace varonite

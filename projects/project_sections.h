@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace varonite {
 
+class JsonArrayReader;
 class JsonTextWriter;
 
 inline const QString DIAGRAM_TAB_ORGANIZATION_UI_KEY = QStringLiteral("diagram_tab_organization");
@@ -31,7 +33,12 @@ void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level);
 Dataset dataset_from_dict(const Record& value, long long index);
 // The same, dropping each sample record of `value` once it is read (a loader that
 // owns the document and reads it once).
-Dataset dataset_from_released_dict(Record& value, long long index);
+// `samples`, when given, is the reader made by make_sample_array_reader that read the
+// document's samples while it was parsed.
+Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples = nullptr);
+// Reads the samples of a project document's datasets straight from its text while it
+// is parsed (JsonReadOptions::array_reader); dataset_from_released_dict takes them.
+std::unique_ptr<JsonArrayReader> make_sample_array_reader();
 Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,
                         const QString& source_name, const QString& source_sheet, long long dataset_index,
                         long long sample_index);

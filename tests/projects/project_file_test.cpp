@@ -267,6 +267,60 @@ TEST_F(ProjectFileTest, SavedSamplesAreTheTextOfTheirRecords)
     EXPECT_EQ(read_all(save_project(path(QStringLiteral("third")), reloaded)), again);
 }
 
+// Samples are read straight from the text while it is parsed; anything unusual in a
+// dataset's samples leaves them to the record reader. Either way a file gives the same
+// project or the same first error as the document read as records.
+TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
+{
+    const QString file = path(QStringLiteral("samples.varonite"));
+    const char* const good = R"({"sample_id": "a", "name": "A", "chemistry": {"SiO2": 50, "MgO": null, "K2O": 1.5e0}})";
+    const std::pair<QString, const char*> cases[] = {
+        {QString(good), "plain"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": "x"}})"), "text chemistry"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": "x", "SiO2": 3}})"), "repeated variable"},
+        {QStringLiteral(R"({"sample_id": "b", "chemistry": {"SiO2": 1}, "chemistry": {"MgO": 2}, "name": "B"})"),
+         "repeated chemistry"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": [1]})"), "chemistry list"},
+        {QStringLiteral(R"({"sample_id": "b", "name": 7, "chemistry": {"SiO2": 1}})"), "numeric name"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "name": "C", "latitude": NaN})"), "non-finite latitude"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": NaN, "U": 1e999}, "x": [{}]})"),
+         "non-finite chemistry and unknown keys"},
+        {QStringLiteral(R"([1])"), "no object"},
+        {QStringLiteral(R"(null)"), "null"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": 1,}})"), "syntax error"},
+    };
+    for (const auto& [second, what] : cases) {
+        const QString text = QStringLiteral(R"({"format": "varonite_project", "version": 2, "project": {"datasets": [
+            {"id": "d", "samples": [%1, %2]}, {"samples": [%1], "name": "two"}]}})")
+                                 .arg(QString::fromUtf8(good), second);
+        write_all(file, text.toUtf8());
+        QString from_text;
+        QByteArray saved_from_text;
+        try {
+            Project loaded = load_project(file);
+            saved_from_text = read_all(save_project(path(QStringLiteral("from_text")), loaded));
+        } catch (const VaroniteError& error) {
+            from_text = error.message();
+        }
+        QString from_records;
+        QByteArray saved_from_records;
+        try {
+            Project loaded = project_from_dict(parse_json(text.toUtf8()));
+            saved_from_records = read_all(save_project(path(QStringLiteral("from_records")), loaded));
+        } catch (const JsonSyntaxError& error) {
+            from_records = QStringLiteral("Could not read project file: ") + error.message();
+        } catch (const VaroniteError& error) {
+            from_records = error.message();
+        }
+        EXPECT_EQ(from_text, from_records) << what;
+        if (std::string_view(what) == "plain") {
+            EXPECT_TRUE(from_text.isEmpty()) << from_text.toStdString();
+        }
+        // Sample ids are drawn afresh where a file has none; the rest must agree.
+        EXPECT_EQ(saved_from_text.size(), saved_from_records.size()) << what;
+    }
+}
+
 TEST_F(ProjectFileTest, PythonsJsonModuleReadsTheFile)
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
