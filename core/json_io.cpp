@@ -743,10 +743,6 @@ void JsonTextWriter::number(double d)
     append_float(*this, d);
 }
 
-void JsonTextWriter::integer(long long value) { append_integer(*this, value); }
-
-void JsonTextWriter::value(const Record& value, int level) { write_indented(*this, value, level); }
-
 QByteArray dump_json(const Record& value)
 {
     JsonOut out;

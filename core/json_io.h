@@ -53,11 +53,8 @@ public:
     // The shortest text that reads back to `d`. Throws InvalidValueError when it is
     // not finite.
     void number(double d);
-    void integer(long long value);
     void boolean(bool value) { *this += value ? std::string_view("true") : std::string_view("false"); }
     void null() { *this += std::string_view("null"); }
-    // `value` as dump_json writes it when it stands at nesting `level`.
-    void value(const Record& value, int level);
 
     // The text in one block (joined when it was written in pieces).
     QByteArray take();
