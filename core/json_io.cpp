@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "platform/memory_allocator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,61 +17,71 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace varonite {
 
 namespace {
 
-// The text being written. It grows by doubling in place (a large block is moved by
-// the allocator without copying) and is handed over without a copy: a project's text
-// runs to hundreds of megabytes, and copying it is most of the cost of writing it.
-class JsonOut {
-public:
-    char* room(std::size_t n)
-    {
-        const auto need = _used + static_cast<qsizetype>(n);
-        if (need > _bytes.size()) _bytes.resize(std::max<qsizetype>(need, std::max<qsizetype>(4096, _bytes.size() * 2)));
-        char* at = _bytes.data() + _used;
-        _used = need;
-        return at;
-    }
-    void append(const char* text, std::size_t n)
-    {
-        if (n) std::memcpy(room(n), text, n);
-    }
-    void append(std::size_t n, char c)
-    {
-        if (n) std::memset(room(n), c, n);
-    }
-    JsonOut& operator+=(char c)
-    {
-        *room(1) = c;
-        return *this;
-    }
-    JsonOut& operator+=(const char* text)
-    {
-        append(text, std::strlen(text));
-        return *this;
-    }
-    QByteArray take()
-    {
-        _bytes.truncate(_used);
-        return std::move(_bytes);
-    }
-
-private:
-    QByteArray _bytes;
-    qsizetype _used = 0;
-};
+using JsonOut = JsonTextWriter;
 
 // Bytes a JSON string may hold as they are: printable ASCII other than the quotation
 // mark and the reverse solidus, and every byte of a multi-byte UTF-8 sequence.
 constexpr bool plain_string_byte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
 
-void write_string(JsonOut& out, std::string_view s)
+}  // namespace
+
+char* JsonTextWriter::grow(qsizetype n)
 {
+    constexpr qsizetype piece = qsizetype(4) << 20;
+    const qsizetype need = _used + n;
+    if (_bytes.size() < piece || n > piece - 64) {
+        // Still small (or one huge run of bytes): the block doubles in place.
+        _bytes.resize(std::max<qsizetype>(need, std::max<qsizetype>(4096, _bytes.size() * 2)));
+    } else {
+        _bytes.truncate(_used);
+        _pieces.push_back(std::move(_bytes));
+        _bytes = QByteArray(piece, Qt::Uninitialized);
+        advise_large_pages(_bytes.data(), static_cast<std::size_t>(piece));
+        _used = 0;
+    }
+    char* at = _bytes.data() + _used;
+    _used += n;
+    return at;
+}
+
+QByteArray JsonTextWriter::take()
+{
+    _bytes.truncate(_used);
+    _used = 0;
+    if (_pieces.empty()) return std::move(_bytes);
+    qsizetype total = _bytes.size();
+    for (const QByteArray& piece : _pieces) total += piece.size();
+    QByteArray joined;
+    joined.reserve(total);
+    for (const QByteArray& piece : _pieces) joined += piece;
+    joined += _bytes;
+    _pieces.clear();
+    _bytes.clear();
+    return joined;
+}
+
+std::vector<QByteArray> JsonTextWriter::take_pieces()
+{
+    _bytes.truncate(_used);
+    _used = 0;
+    std::vector<QByteArray> pieces = std::move(_pieces);
+    _pieces.clear();
+    pieces.push_back(std::move(_bytes));
+    _bytes.clear();
+    return pieces;
+}
+
+void JsonTextWriter::string(std::string_view s)
+{
+    JsonTextWriter& out = *this;
     out += '"';
     const char* run = s.data();
     const char* const end = s.data() + s.size();
@@ -97,6 +108,39 @@ void write_string(JsonOut& out, std::string_view s)
     out.append(run, static_cast<std::size_t>(end - run));
     out += '"';
 }
+
+void JsonTextWriter::string(const QString& text)
+{
+    // Plain ASCII, which most texts are, goes over unit by unit; anything else through
+    // its UTF-8 form, so that the bytes are always those of QString::toUtf8.
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+        if (units[i] >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            string(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+            return;
+        }
+    char* const start = room(static_cast<std::size_t>(size) + 2);
+    char* w = start;
+    *w++ = '"';
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(units[i]);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            // Rare: the escaped form is written by the UTF-8 road.
+            _used -= static_cast<qsizetype>(size) + 2;  // the room taken above
+            const QByteArray utf8 = text.toUtf8();
+            string(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+            return;
+        }
+        *w++ = static_cast<char>(c);
+    }
+    *w = '"';
+}
+
+namespace {
+
+inline void write_string(JsonOut& out, std::string_view s) { out.string(s); }
 
 // The shortest text that reads back to `d`, in the form repr_double gives it (plain
 // notation with a fraction from 1e-4 up to below 1e16, else d[.ddd]e±XX), written
@@ -177,8 +221,21 @@ void write_scalar(JsonOut& out, const Record& v)
     }
 }
 
-void write_indented(JsonOut& out, const Record& v, int level)
+using Splices = std::vector<JsonSplice>;
+
+bool write_spliced(JsonOut& out, const Record& v, int level, const Splices* splices)
 {
+    for (const JsonSplice& splice : *splices)
+        if (splice.at == &v) {
+            splice.write(out, level, splice.context);
+            return true;
+        }
+    return false;
+}
+
+void write_indented(JsonOut& out, const Record& v, int level, const Splices* splices = nullptr)
+{
+    if (splices && (v.is_object() || v.is_array()) && write_spliced(out, v, level, splices)) return;
     if (v.is_object()) {
         if (v.empty()) { out += "{}"; return; }
         out += "{\n";
@@ -189,7 +246,7 @@ void write_indented(JsonOut& out, const Record& v, int level)
             out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
             write_string(out, it.key());
             out += ": ";
-            write_indented(out, it.value(), level + 1);
+            write_indented(out, it.value(), level + 1, splices);
         }
         out += '\n';
         out.append(static_cast<std::size_t>(level) * 2, ' ');
@@ -202,7 +259,7 @@ void write_indented(JsonOut& out, const Record& v, int level)
             if (!first) out += ",\n";
             first = false;
             out.append(static_cast<std::size_t>(level + 1) * 2, ' ');
-            write_indented(out, item, level + 1);
+            write_indented(out, item, level + 1, splices);
         }
         out += '\n';
         out.append(static_cast<std::size_t>(level) * 2, ' ');
@@ -251,7 +308,7 @@ public:
     Record parse_document()
     {
         skip_ws();
-        Record value = parse_value(0);
+        Record value = parse_value(0, _options.array_reader ? 0 : -1);
         skip_ws();
         if (_pos != _s.size()) fail("Extra data");
         return value;
@@ -290,12 +347,12 @@ private:
         return false;
     }
 
-    Record parse_value(int depth)
+    Record parse_value(int depth, int route = -1)
     {
         if (_pos >= _s.size()) fail("Expecting value");
         const char c = _s[_pos];
-        if (c == '{') return parse_object(depth + 1);
-        if (c == '[') return parse_array(depth + 1);
+        if (c == '{') return parse_object(depth + 1, route);
+        if (c == '[') return parse_array(depth + 1, route);
         if (c == '"') return Record(parse_string());
         if (match("null")) return Record(nullptr);
         if (match("true")) return Record(true);
@@ -477,38 +534,32 @@ private:
         return out;
     }
 
-    Record parse_array(int depth)
+    // The grammar of an array: `element(depth)` reads each element at the cursor.
+    template <typename Element>
+    void walk_array(int depth, Element&& element)
     {
         if (depth > _options.max_depth) fail("Nesting too deep at");
         ++_pos;
-        Record arr = Record::array();
         skip_ws();
-        if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return arr; }
+        if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
         while (true) {
             skip_ws();
-            arr.push_back(parse_value(depth));
+            element(depth);
             skip_ws();
             if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
-            if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return arr; }
+            if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
             fail("Expecting ',' delimiter");
         }
     }
 
-    Record parse_object(int depth)
+    // The grammar of an object: `member(key, depth)` reads each member's value.
+    template <typename Member>
+    void walk_object(int depth, Member&& member)
     {
         if (depth > _options.max_depth) fail("Nesting too deep at");
         ++_pos;
-        Record obj = Record::object();
         skip_ws();
-        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return obj; }
-        // Members gather on a stack shared by all open objects and move into the object
-        // once, at its exact size: the object's own storage copies every member (deeply)
-        // each time it grows, because its keys are const. Small objects find a repeated
-        // key by a scan; larger ones through a hash of their keys, rebuilt whenever the
-        // stack has moved the keys.
-        const std::size_t base = _members.size();
-        std::unordered_map<std::string_view, std::size_t> index;
-        const Member* indexed_storage = nullptr;
+        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
         while (true) {
             skip_ws();
             if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
@@ -517,7 +568,36 @@ private:
             if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
             ++_pos;
             skip_ws();
-            Record value = parse_value(depth);
+            member(std::move(key), depth);
+            skip_ws();
+            if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+            if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+            fail("Expecting ',' delimiter");
+        }
+    }
+
+    Record parse_array(int depth, int route = -1)
+    {
+        const int element_route = route >= 0 && route < route_end() && route_part(route) == "[]" ? route + 1 : -1;
+        Record arr = Record::array();
+        walk_array(depth, [&](int d) { arr.push_back(parse_value(d, element_route)); });
+        return arr;
+    }
+
+    Record parse_object(int depth, int route = -1)
+    {
+        // Members gather on a stack shared by all open objects and move into the object
+        // once, at its exact size: the object's own storage copies every member (deeply)
+        // each time it grows, because its keys are const. Small objects find a repeated
+        // key by a scan; larger ones through a table of their keys' positions.
+        const std::size_t base = _members.size();
+        bool indexed = false;
+        walk_object(depth, [&](std::string&& key, int d) {
+            int member_route = -1;
+            if (route >= 0 && route < route_end() && route_part(route) == key) member_route = route + 1;
+            Record value = member_route == route_end() && _pos < _s.size() && _s[_pos] == '['
+                               ? read_routed_array(d)
+                               : parse_value(d, member_route);
             // A repeated key keeps its first position and takes the last value.
             const std::size_t count = _members.size() - base;
             std::size_t found = count;
@@ -525,26 +605,22 @@ private:
                 for (std::size_t i = 0; i < count; ++i)
                     if (_members[base + i].first == key) { found = i; break; }
             } else {
-                if (indexed_storage != _members.data() || index.size() != count) {
-                    index.clear();
-                    index.reserve(count * 2);
-                    for (std::size_t i = 0; i < count; ++i) index.emplace(_members[base + i].first, i);
-                    indexed_storage = _members.data();
-                }
-                if (auto it = index.find(key); it != index.end()) found = it->second;
+                // One table per nesting level, reused by every object read there:
+                // objects with dozens of keys come by the hundred thousand. (Taken by
+                // position each time: deeper objects may grow the list of tables.)
+                if (_indexes.size() <= static_cast<std::size_t>(d)) _indexes.resize(static_cast<std::size_t>(d) + 1);
+                if (!indexed) _indexes[static_cast<std::size_t>(d)].rebuild(_members, base, count);
+                indexed = true;
+                found = _indexes[static_cast<std::size_t>(d)].find(_members, base, key, count);
             }
             if (found < count) {
                 _members[base + found].second = std::move(value);
             } else {
                 _members.emplace_back(std::move(key), std::move(value));
-                if (count >= HASHED_FROM && indexed_storage == _members.data())
-                    index.emplace(_members.back().first, count);
+                if (indexed) _indexes[static_cast<std::size_t>(d)].add(_members, base, count);
             }
-            skip_ws();
-            if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
-            if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; break; }
-            fail("Expecting ',' delimiter");
-        }
+        });
+        Record obj = Record::object();
         auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
         entries.reserve(_members.size() - base);
         for (std::size_t i = base; i < _members.size(); ++i)
@@ -553,9 +629,86 @@ private:
         return obj;
     }
 
+    // Where the array reader's arrays are: parts of its route are matched on the way down.
+    std::string_view route_part(int index) const { return _options.array_reader->route()[static_cast<std::size_t>(index)]; }
+    int route_end() const { return _options.array_reader ? static_cast<int>(_options.array_reader->route().size()) : -2; }
+
+    // An array the reader takes; when it gives up, the array is read again as records.
+    Record read_routed_array(int depth)
+    {
+        const qsizetype start = _pos;
+        const std::size_t members = _members.size();
+        JsonCursor cursor(this);
+        try {
+            return _options.array_reader->read_array(cursor, depth + 1);
+        } catch (const JsonCursor::GiveUp&) {
+            _pos = start;
+            _members.resize(members);
+            return parse_value(depth);
+        }
+    }
+
+public:
+    // What JsonCursor hands on.
+    char peek()
+    {
+        skip_ws();
+        return _pos < _s.size() ? _s[_pos] : '\0';
+    }
+    void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context)
+    {
+        JsonCursor cursor(this);
+        walk_array(depth, [&](int d) { element(cursor, d, context); });
+    }
+    void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
+    {
+        JsonCursor cursor(this);
+        walk_object(depth, [&](std::string&& key, int d) { member(cursor, std::move(key), d, context); });
+    }
+    Record cursor_value(int depth) { return parse_value(depth); }
+
+private:
     using ObjectEntries = Record::object_t::Container;
     using Member = std::pair<std::string, Record>;
     static constexpr std::size_t HASHED_FROM = 16;
+
+    // Open-addressing table of an object's keys: slot values are member positions plus
+    // one (0 is empty), the keys themselves stay in the members.
+    struct KeyIndex {
+        std::vector<std::uint32_t> slots;
+
+        static std::size_t hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+        void rebuild(const std::vector<Member>& members, std::size_t base, std::size_t count)
+        {
+            std::size_t size = 64;
+            while (size < count * 4) size *= 2;
+            slots.assign(size, 0);
+            for (std::size_t i = 0; i < count; ++i) place(members[base + i].first, i);
+        }
+        void place(std::string_view key, std::size_t position)
+        {
+            const std::size_t mask = slots.size() - 1;
+            std::size_t slot = hash(key) & mask;
+            while (slots[slot] != 0) slot = (slot + 1) & mask;
+            slots[slot] = static_cast<std::uint32_t>(position + 1);
+        }
+        std::size_t find(const std::vector<Member>& members, std::size_t base, std::string_view key,
+                         std::size_t count) const
+        {
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t slot = hash(key) & mask; slots[slot] != 0; slot = (slot + 1) & mask)
+                if (members[base + slots[slot] - 1].first == key) return slots[slot] - 1;
+            return count;
+        }
+        // The member just appended at `position`.
+        void add(const std::vector<Member>& members, std::size_t base, std::size_t position)
+        {
+            if ((position + 1) * 2 > slots.size()) rebuild(members, base, position + 1);
+            else place(members[base + position].first, position);
+        }
+    };
+    std::vector<KeyIndex> _indexes;  // by nesting level
 
     // Members of the objects being read, innermost last.
     std::vector<Member> _members;
@@ -567,12 +720,43 @@ private:
 
 }  // namespace
 
+char JsonCursor::peek() { return static_cast<Parser*>(_parser)->peek(); }
+
+void JsonCursor::read_array(int depth, void (*element)(JsonCursor&, int, void*), void* context)
+{
+    static_cast<Parser*>(_parser)->cursor_array(depth, element, context);
+}
+
+void JsonCursor::read_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
+{
+    static_cast<Parser*>(_parser)->cursor_object(depth, member, context);
+}
+
+Record JsonCursor::read_value(int depth) { return static_cast<Parser*>(_parser)->cursor_value(depth); }
+
+void JsonCursor::give_up() { throw GiveUp(); }
+
+void JsonTextWriter::number(double d)
+{
+    if (!std::isfinite(d))
+        throw InvalidValueError(QStringLiteral("Out of range float values are not JSON compliant: ") + repr_double(d));
+    append_float(*this, d);
+}
+
 QByteArray dump_json(const Record& value)
 {
     JsonOut out;
     write_indented(out, value, 0);
     out += '\n';
     return out.take();
+}
+
+std::vector<QByteArray> dump_json_pieces(const Record& value, const std::vector<JsonSplice>& splices)
+{
+    JsonOut out;
+    write_indented(out, value, 0, splices.empty() ? nullptr : &splices);
+    out += '\n';
+    return out.take_pieces();
 }
 
 QByteArray canonical_json(const Record& value)
@@ -597,8 +781,14 @@ Record parse_json(const QByteArray& utf8, const JsonReadOptions& options)
 
 void write_file_atomically(const QString& path, const QByteArray& data)
 {
+    write_file_atomically(path, std::vector<QByteArray>{data});
+}
+
+void write_file_atomically(const QString& path, const std::vector<QByteArray>& pieces)
+{
     AtomicFileWriter file(path);
-    file.write(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    for (const QByteArray& data : pieces)
+        file.write(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     file.commit();
 }
 

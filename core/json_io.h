@@ -8,15 +8,97 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace varonite {
+
+// The indented text dump_json writes, for writers that produce part of a document
+// straight from their model instead of building it as records first (a project's
+// samples run to millions of values). Up to a few megabytes the text grows by doubling
+// in place; past that it goes on in pieces of that size, which the allocator reuses
+// from one save to the next instead of faulting fresh pages in and moving the whole
+// text at every doubling.
+class JsonTextWriter {
+public:
+    void append(const char* text, std::size_t n)
+    {
+        if (n) std::memcpy(room(n), text, n);
+    }
+    void append(std::size_t n, char c)
+    {
+        if (n) std::memset(room(n), c, n);
+    }
+    JsonTextWriter& operator+=(char c)
+    {
+        *room(1) = c;
+        return *this;
+    }
+    JsonTextWriter& operator+=(std::string_view text)
+    {
+        append(text.data(), text.size());
+        return *this;
+    }
+    // Two spaces per level.
+    void indent(int level) { append(static_cast<std::size_t>(level) * 2, ' '); }
+
+    // A quoted string: UTF-8 kept, only what JSON needs escaped.
+    void string(std::string_view utf8);
+    // The same for text held as UTF-16; the bytes are those of its UTF-8 form.
+    void string(const QString& text);
+    // The shortest text that reads back to `d`. Throws InvalidValueError when it is
+    // not finite.
+    void number(double d);
+    void boolean(bool value) { *this += value ? std::string_view("true") : std::string_view("false"); }
+    void null() { *this += std::string_view("null"); }
+
+    // The text in one block (joined when it was written in pieces).
+    QByteArray take();
+    // The text in the pieces it was written in.
+    std::vector<QByteArray> take_pieces();
+
+private:
+    char* room(std::size_t n)
+    {
+        const auto need = _used + static_cast<qsizetype>(n);
+        if (need > _bytes.size()) return grow(static_cast<qsizetype>(n));
+        char* at = _bytes.data() + _used;
+        _used = need;
+        return at;
+    }
+    // Makes room for `n` more bytes and takes them.
+    char* grow(qsizetype n);
+
+    std::vector<QByteArray> _pieces;  // full pieces before `_bytes`
+    QByteArray _bytes;
+    qsizetype _used = 0;
+};
+
+// A container of a document whose text another writer gives: `write` is called with
+// the writer and the container's nesting level, and writes the container (brackets
+// included) as dump_json would have written it.
+struct JsonSplice {
+    const Record* at = nullptr;
+    void (*write)(JsonTextWriter& out, int level, const void* context) = nullptr;
+    const void* context = nullptr;
+};
 
 // Indented document text with a final newline. Throws InvalidValueError for a
 // non-finite number.
 QByteArray dump_json(const Record& value);
+// The same text with each spliced container written by its own writer, in the pieces
+// it was written in (write_file_atomically takes them as they are).
+std::vector<QByteArray> dump_json_pieces(const Record& value, const std::vector<JsonSplice>& splices);
 // Compact text with keys sorted by code point and no white space (digests).
 QByteArray canonical_json(const Record& value);
 // Compact one-line text with ", " and ": " separators, keys in order.
 QByteArray compact_json(const Record& value);
+
+class JsonArrayReader;
 
 struct JsonReadOptions {
     bool allow_non_finite = true;  // NaN, Infinity, -Infinity tokens
@@ -24,6 +106,43 @@ struct JsonReadOptions {
     // An integer outside the 64-bit range is refused with its position; otherwise it
     // reads as the nearest float.
     bool refuse_big_integers = false;
+    // Reads the arrays at its route straight into a model (not owned).
+    JsonArrayReader* array_reader = nullptr;
+};
+
+// The reader's position inside a document, handed to a JsonArrayReader. Values are
+// read with the reader's own grammar, limits and messages; `depth` is the nesting of
+// the value about to be read (an element's, or an object's members').
+class JsonCursor {
+public:
+    struct GiveUp {};
+    explicit JsonCursor(void* parser) : _parser(parser) {}
+    // The first character of the next value, white space skipped ('\0' at the end).
+    char peek();
+    // Reads the array or object at the cursor (nesting `depth`): `element` or `member`
+    // reads each element's or member's value at the cursor.
+    void read_array(int depth, void (*element)(JsonCursor&, int depth, void* context), void* context);
+    void read_object(int depth, void (*member)(JsonCursor&, std::string&& key, int depth, void* context),
+                     void* context);
+    // Any value, as a record.
+    Record read_value(int depth);
+    // Leaves the array to be read as records (from its start, by the ordinary reader).
+    [[noreturn]] static void give_up();
+
+private:
+    void* _parser;
+};
+
+// Reads every array found at one place of a document straight into a model, instead
+// of as records, and gives the record that stands for it in the document.
+class JsonArrayReader {
+public:
+    virtual ~JsonArrayReader() = default;
+    // Keys of the objects from the document down to the arrays; "[]" stands for each
+    // element of an array.
+    virtual const std::vector<std::string_view>& route() const = 0;
+    // Reads the array at the cursor (its nesting is `depth`).
+    virtual Record read_array(JsonCursor& cursor, int depth) = 0;
 };
 
 // Parses UTF-8 JSON. A repeated key keeps its last value at its first position.
@@ -34,5 +153,7 @@ Record parse_json(const QByteArray& utf8, const JsonReadOptions& options = {});
 // synced and renamed over `path`; missing folders are created. On failure the
 // temporary file is removed, the old file is left untouched and OsError is thrown.
 void write_file_atomically(const QString& path, const QByteArray& data);
+// The same for a text held in pieces, written one after another.
+void write_file_atomically(const QString& path, const std::vector<QByteArray>& pieces);
 
 }  // namespace varonite

@@ -1,11 +1,16 @@
 #include "platform/memory_allocator.h"
 
-// Any C library header defines __GLIBC__ on glibc; without one the check below
-// is always false and the tuning silently does nothing.
+// Any C library header names the library (__GLIBC__); without one the test below is
+// always false and the settings are silently skipped.
 #include <cstdlib>
+
+#include <cstdint>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace varonite {
@@ -20,6 +25,19 @@ void tune_memory_allocator()
     mallopt(M_MMAP_THRESHOLD, kKeep);
     mallopt(M_TRIM_THRESHOLD, kKeep);
     mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+}
+
+void advise_large_pages(void* data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + large_page - 1) & ~(large_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(large_page - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
 #endif
 }
 

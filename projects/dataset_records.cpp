@@ -3,10 +3,14 @@
 #include "projects/project_sections.h"
 
 #include "core/errors.h"
+#include "core/json_io.h"
 #include "projects/project_values.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,7 +87,8 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
 
     if (!sample.extra_values.empty()) {
         Record extra = new_object(sample.extra_values.size());
-        for (const auto& [key, value] : sample.extra_values) put(extra, key.toStdString().c_str(), text_record(value));
+        for (const auto& [key, value] : sample.extra_values)
+            extra.get_ref<Record::object_t&>().emplace_back(key.toStdString(), text_record(value));
         put(record, "extra_values", std::move(extra));
     }
     if (!sample.censored_values.empty()) {
@@ -101,7 +106,7 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
                                              ? Record(*entry.effective_value)
                                              : Record(nullptr));
             put(item, "source_column", text_record(entry.source_column));
-            put(censored, variable.toStdString().c_str(), std::move(item));
+            censored.get_ref<Record::object_t&>().emplace_back(variable.toStdString(), std::move(item));
         }
         if (!censored.empty()) put(record, "censored_values", std::move(censored));
     }
@@ -119,6 +124,182 @@ Record sample_record(const Sample& sample, KeyTexts& keys)
     }
     return record;
 }
+
+// Writes sample records as dump_json writes sample_record's, member by member in the
+// same order, without the records: a project's samples hold millions of values.
+class SampleTextWriter {
+public:
+    SampleTextWriter(JsonTextWriter& out, int level) : _out(out), _level(level) {}
+
+    void write(const Sample& sample)
+    {
+        _first = true;
+        _out += '{';
+        text_member("sample_id", sample.sample_id);
+        text_member("name", sample.name);
+        text_member("dataset_id", sample.dataset_id);
+        text_member("unit", sample.unit);
+        text_member("group", sample.group);
+        text_member("lithology", sample.lithology);
+        text_member("reference", sample.reference);
+
+        key("chemistry");
+        if (sample.chemistry.empty()) {
+            _out += "{}";
+        } else {
+            _out += '{';
+            std::size_t position = 0;
+            for (const auto& [variable, value] : sample.chemistry) {
+                _out += chemistry_key(position++, variable);
+                // A value that is not finite stays listed as null (a missing value).
+                if (std::isfinite(value)) _out.number(value);
+                else _out.null();
+            }
+            close('}', 1);
+        }
+
+        if (!sample.extra_values.empty()) {
+            key("extra_values");
+            _out += '{';
+            bool first = true;
+            for (const auto& [name, value] : sample.extra_values) {
+                nested_key(name, first, 2);
+                _out.string(value);
+            }
+            close('}', 1);
+        }
+        write_censored(sample);
+        number_member("latitude", sample.latitude);
+        number_member("longitude", sample.longitude);
+        number_member("elevation", sample.elevation);
+        if (!sample.coordinate_source.isEmpty()) text_member("coordinate_source", sample.coordinate_source);
+
+        if (const auto color = sample.marker_color()) text_member("marker_color", *color);
+        if (const auto shape = sample.marker_shape()) text_member("marker_shape", *shape);
+        if (sample.style_override) {
+            if (sample.style_override->draw_line) {
+                key("draw_line");
+                _out.boolean(*sample.style_override->draw_line);
+            }
+            if (sample.style_override->hide_point_symbol) {
+                key("hide_point_symbol");
+                _out.boolean(*sample.style_override->hide_point_symbol);
+            }
+        }
+        close('}', 0);
+    }
+
+private:
+    // Opens a member of the sample record: separator, indent, quoted key.
+    void key(std::string_view name)
+    {
+        _out += _first ? std::string_view("\n") : std::string_view(",\n");
+        _first = false;
+        _out.indent(_level + 1);
+        _out += '"';
+        _out += name;
+        _out += "\": ";
+    }
+    // Opens a member of an object nested `depth` levels inside the sample record.
+    void nested_key(const QString& name, bool& first, int depth)
+    {
+        _out += first ? std::string_view("\n") : std::string_view(",\n");
+        first = false;
+        _out.indent(_level + depth);
+        _out.string(name);
+        _out += ": ";
+    }
+    // Closes an object opened `depth` levels inside the sample record.
+    void close(char bracket, int depth)
+    {
+        _out += '\n';
+        _out.indent(_level + depth);
+        _out += bracket;
+    }
+    void text_member(std::string_view name, const QString& text)
+    {
+        key(name);
+        _out.string(text);
+    }
+    void number_member(std::string_view name, const std::optional<double>& value)
+    {
+        if (!value || !std::isfinite(*value)) return;
+        key(name);
+        _out.number(*value);
+    }
+
+    // Separator, indent and quoted key of a chemistry member, made once per column
+    // position: the samples of a dataset mostly share their variables in order.
+    std::string_view chemistry_key(std::size_t position, const QString& variable)
+    {
+        if (position >= _chemistry_keys.size()) _chemistry_keys.resize(position + 1);
+        auto& [name, text] = _chemistry_keys[position];
+        if (text.isEmpty() || name != variable) {
+            JsonTextWriter line;
+            line += '\n';
+            line.indent(_level + 2);
+            line.string(variable);
+            line += ": ";
+            name = variable;
+            text = line.take();
+        }
+        // The first member has no comma before it.
+        const std::string_view whole(text.constData(), static_cast<std::size_t>(text.size()));
+        if (position == 0) return whole;
+        _out += ',';
+        return whole;
+    }
+
+    void write_censored(const Sample& sample)
+    {
+        bool any = false;
+        for (const auto& entry : sample.censored_values)
+            if (std::isfinite(entry.second.limit)) {
+                any = true;
+                break;
+            }
+        // A reading whose limit is not finite cannot be stored; leaving it out keeps the
+        // chemistry value and keeps the project saveable.
+        if (!any) return;
+        key("censored_values");
+        _out += '{';
+        bool first = true;
+        for (const auto& [variable, entry] : sample.censored_values) {
+            if (!std::isfinite(entry.limit)) continue;
+            nested_key(variable, first, 2);
+            _out += "{\n";
+            entry_text("raw_text", entry.raw_text, true);
+            entry_text("qualifier", entry.qualifier, false);
+            entry_key("limit", false);
+            _out.number(entry.limit);
+            entry_text("handling", entry.handling, false);
+            entry_key("effective_value", false);
+            if (entry.effective_value && std::isfinite(*entry.effective_value)) _out.number(*entry.effective_value);
+            else _out.null();
+            entry_text("source_column", entry.source_column, false);
+            close('}', 2);
+        }
+        close('}', 1);
+    }
+    void entry_key(std::string_view name, bool first)
+    {
+        if (!first) _out += ",\n";
+        _out.indent(_level + 3);
+        _out += '"';
+        _out += name;
+        _out += "\": ";
+    }
+    void entry_text(std::string_view name, const QString& text, bool first)
+    {
+        entry_key(name, first);
+        _out.string(text);
+    }
+
+    JsonTextWriter& _out;
+    const int _level;  // nesting of the sample records
+    bool _first = true;
+    std::vector<std::pair<QString, QByteArray>> _chemistry_keys;
+};
 
 QString dataset_path(long long index) { return QStringLiteral("project.datasets[%1]").arg(index); }
 
@@ -140,11 +321,19 @@ std::optional<double> optional_float_at(const Record& record, const char* key, c
     return optional_float(*value, prefix + QLatin1String(suffix));
 }
 
+void read_sample_fields(const Record& value, const QString& prefix, Sample& sample, const QString& dataset_id,
+                        const QString& source_path, const QString& source_name, const QString& source_sheet);
+
+QString sample_path(long long dataset_index, long long sample_index)
+{
+    return dataset_path(dataset_index) + QStringLiteral(".samples[%1]").arg(sample_index);
+}
+
 Sample read_sample(const Record& value, const QString& dataset_id, const QString& source_path,
                    const QString& source_name, const QString& source_sheet, long long dataset_index,
                    long long sample_index, KeyTexts& keys)
 {
-    const QString prefix = dataset_path(dataset_index) + QStringLiteral(".samples[%1]").arg(sample_index);
+    const QString prefix = sample_path(dataset_index, sample_index);
     require_mapping(value, prefix);
 
     Sample sample;
@@ -162,6 +351,14 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
             sample.chemistry[variable] = stored;
         }
     }
+    read_sample_fields(value, prefix, sample, dataset_id, source_path, source_name, source_sheet);
+    return sample;
+}
+
+// Everything of a sample record but its chemistry.
+void read_sample_fields(const Record& value, const QString& prefix, Sample& sample, const QString& dataset_id,
+                        const QString& source_path, const QString& source_name, const QString& source_sheet)
+{
 
     auto optional_text_at = [&](const char* key) -> std::optional<QString> {
         const Record* found = record_find(value, key);
@@ -231,10 +428,108 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
     sample.source_sheet_name = source_sheet;
     sample.source_file_path = source_path;
     sample.source_file_name = !source_name.isEmpty() ? source_name : last_path_component(source_path);
-    return sample;
 }
 
+// A sample read straight from the text: its chemistry, and the rest of its record.
+struct PreparedSample {
+    SamplePtr sample;
+    Record fields;
+};
+
+// Reads the samples of every dataset while the document is parsed: chemistry goes
+// straight into the sample (it is most of a project, and as records it would cost
+// several times its text), the other members become a small record that the dataset
+// reader checks as it checks any sample. Anything unusual in an array (a sample that
+// is no object, a chemistry that is no mapping of numbers or nulls, a repeated
+// chemistry key) leaves the whole array to the ordinary reader, so that messages and
+// their order stay those of the records.
+class SampleArrayReader final : public JsonArrayReader {
+public:
+    const std::vector<std::string_view>& route() const override
+    {
+        static const std::vector<std::string_view> keys = {"project", "datasets", "[]", "samples"};
+        return keys;
+    }
+
+    Record read_array(JsonCursor& cursor, int depth) override
+    {
+        std::vector<PreparedSample> samples;
+        State state{this, &samples};
+        cursor.read_array(depth, &read_element, &state);
+        _arrays.push_back(std::move(samples));
+        return Record::binary({}, static_cast<std::uint64_t>(_arrays.size() - 1));
+    }
+
+    // The samples read for the array the placeholder stands for.
+    std::vector<PreparedSample>* samples_for(const Record& placeholder)
+    {
+        if (!placeholder.is_binary() || !placeholder.get_binary().has_subtype()) return nullptr;
+        const auto index = static_cast<std::size_t>(placeholder.get_binary().subtype());
+        return index < _arrays.size() ? &_arrays[index] : nullptr;
+    }
+
+private:
+    struct State {
+        SampleArrayReader* reader;
+        std::vector<PreparedSample>* samples;
+        PreparedSample* current = nullptr;
+        bool chemistry_seen = false;
+        std::size_t position = 0;
+    };
+
+    static void read_element(JsonCursor& cursor, int depth, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        if (cursor.peek() != '{') JsonCursor::give_up();
+        state.samples->push_back({std::make_shared<Sample>(), Record::object()});
+        state.current = &state.samples->back();
+        state.current->sample->chemistry.reserve(state.reader->_chemistry_hint);
+        state.chemistry_seen = false;
+        cursor.read_object(depth + 1, &read_member, context);
+    }
+
+    static void read_member(JsonCursor& cursor, std::string&& key, int depth, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        if (key == "chemistry") {
+            // A repeated chemistry would have its last mapping only.
+            if (state.chemistry_seen || cursor.peek() != '{') JsonCursor::give_up();
+            state.chemistry_seen = true;
+            state.position = 0;
+            cursor.read_object(depth + 1, &read_chemistry, context);
+            state.reader->_chemistry_hint = state.current->sample->chemistry.size();
+            return;
+        }
+        Record value = cursor.read_value(depth);
+        // A repeated key keeps its first position and takes the last value.
+        auto& members = state.current->fields.get_ref<Record::object_t&>();
+        for (auto& member : members)
+            if (member.first == key) {
+                member.second = std::move(value);
+                return;
+            }
+        members.emplace_back(std::move(key), std::move(value));
+    }
+
+    static void read_chemistry(JsonCursor& cursor, std::string&& key, int depth, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        const Record number = cursor.read_value(depth);
+        double stored = std::nan("");
+        if (number.is_number()) stored = number.get<double>();
+        else if (!number.is_null()) JsonCursor::give_up();
+        // A repeated variable keeps its first position and takes the last value.
+        state.current->sample->chemistry[state.reader->_keys.text(state.position++, key)] = stored;
+    }
+
+    std::vector<std::vector<PreparedSample>> _arrays;
+    KeyTexts _keys;
+    std::size_t _chemistry_hint = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<JsonArrayReader> make_sample_array_reader() { return std::make_unique<SampleArrayReader>(); }
 
 QString last_path_component(const QString& path)
 {
@@ -254,7 +549,9 @@ Record sample_to_dict(const Sample& sample)
     return sample_record(sample, keys);
 }
 
-Record dataset_to_dict(const Dataset& dataset)
+namespace {
+
+Record dataset_record(const Dataset& dataset, bool with_samples)
 {
     Record record = new_object(9);
     const QString source_path = dataset.source_path;
@@ -268,13 +565,41 @@ Record dataset_to_dict(const Dataset& dataset)
     put(record, "active", dataset.active);
     Record samples = Record::array();
     samples.get_ref<Record::array_t&>().reserve(dataset.samples.size());
-    KeyTexts keys;
-    for (const SamplePtr& sample : dataset.samples)
-        if (sample) samples.push_back(sample_record(*sample, keys));
+    if (with_samples) {
+        KeyTexts keys;
+        for (const SamplePtr& sample : dataset.samples)
+            if (sample) samples.push_back(sample_record(*sample, keys));
+    }
     put(record, "samples", std::move(samples));
     if (dataset.import_recipe.is_object() && !dataset.import_recipe.empty())
         put(record, "import_recipe", sanitize_json_object(dataset.import_recipe));
     return record;
+}
+
+}  // namespace
+
+Record dataset_to_dict(const Dataset& dataset) { return dataset_record(dataset, true); }
+
+Record dataset_to_dict_without_samples(const Dataset& dataset) { return dataset_record(dataset, false); }
+
+void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
+{
+    SampleTextWriter writer(out, level + 1);
+    bool first = true;
+    for (const SamplePtr& sample : dataset.samples) {
+        if (!sample) continue;
+        out += first ? std::string_view("[\n") : std::string_view(",\n");
+        first = false;
+        out.indent(level + 1);
+        writer.write(*sample);
+    }
+    if (first) {
+        out += "[]";
+        return;
+    }
+    out += '\n';
+    out.indent(level);
+    out += ']';
 }
 
 Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,
@@ -285,7 +610,12 @@ Sample sample_from_dict(const Record& value, const QString& dataset_id, const QS
     return read_sample(value, dataset_id, source_path, source_name, source_sheet, dataset_index, sample_index, keys);
 }
 
-Dataset dataset_from_dict(const Record& value, long long index)
+namespace {
+
+// `release`, when given, is the same record as `value` held by a caller that has no
+// further use for it: each sample record is dropped once read, so that the memory of
+// the records is reused for the samples instead of both existing in full at once.
+Dataset read_dataset(const Record& value, long long index, Record* release, JsonArrayReader* prepared)
 {
     const QString prefix = dataset_path(index);
     require_mapping(value, prefix);
@@ -306,15 +636,34 @@ Dataset dataset_from_dict(const Record& value, long long index)
     if (!recipe) recipe = record_find(value, "importRecipe");
     if (recipe) dataset.import_recipe = sanitize_json_object(require_mapping(*recipe, prefix + QStringLiteral(".import_recipe")));
 
-    if (const Record* samples = record_find(value, "samples")) {
+    const Record* samples = record_find(value, "samples");
+    std::vector<PreparedSample>* read_samples =
+        samples && prepared ? static_cast<SampleArrayReader*>(prepared)->samples_for(*samples) : nullptr;
+    if (read_samples) {
+        dataset.samples.reserve(read_samples->size());
+        for (std::size_t position = 0; position < read_samples->size(); ++position) {
+            PreparedSample& entry = (*read_samples)[position];
+            read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), *entry.sample,
+                               dataset.id, dataset.source_path, dataset.source_file_name, dataset.source_sheet_name);
+            entry.fields = Record();
+            dataset.samples.push_back(std::move(entry.sample));
+        }
+        read_samples->clear();
+    } else if (samples) {
         require_list(*samples, prefix + QStringLiteral(".samples"));
         dataset.samples.reserve(samples->size());
         KeyTexts keys;
-        long long position = 0;
-        for (const Record& element : *samples) {
-            dataset.samples.push_back(make_sample(read_sample(element, dataset.id, dataset.source_path,
+        Record* released = nullptr;
+        if (release) {
+            auto it = release->find("samples");
+            if (it != release->end() && &*it == samples) released = &*it;
+        }
+        const std::size_t count = samples->size();
+        for (std::size_t position = 0; position < count; ++position) {
+            dataset.samples.push_back(make_sample(read_sample((*samples)[position], dataset.id, dataset.source_path,
                                                               dataset.source_file_name, dataset.source_sheet_name,
-                                                              index, position++, keys)));
+                                                              index, static_cast<long long>(position), keys)));
+            if (released) (*released)[position] = nullptr;
         }
     }
 
@@ -322,6 +671,15 @@ Dataset dataset_from_dict(const Record& value, long long index)
         dataset.active = require_bool(*active, prefix + QStringLiteral(".active"));
     dataset.complete_id();
     return dataset;
+}
+
+}  // namespace
+
+Dataset dataset_from_dict(const Record& value, long long index) { return read_dataset(value, index, nullptr, nullptr); }
+
+Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples)
+{
+    return read_dataset(value, index, &value, samples);
 }
 
 }  // namespace varonite

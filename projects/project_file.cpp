@@ -4,6 +4,7 @@
 #include "core/project.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/memory_allocator.h"
 #include "projects/project_sections.h"
 #include "projects/project_values.h"
 
@@ -71,7 +72,8 @@ std::optional<QString> active_preset_id(const Record* stored)
     return text;
 }
 
-Project read_project(const Record& document, Record* consumable)
+// `samples` is the reader that took the datasets' samples while the document was read.
+Project read_project(const Record& document, Record* consumable, JsonArrayReader* samples = nullptr)
 {
     require_mapping(document, u"project document");
     const Record* format = record_find(document, "format");
@@ -96,7 +98,10 @@ Project read_project(const Record& document, Record* consumable)
         require_list(*datasets, u"project.datasets");
         fields.datasets.reserve(datasets->size());
         for (std::size_t i = 0; i < datasets->size(); ++i) {
-            fields.datasets.push_back(make_dataset(dataset_from_dict((*datasets)[i], static_cast<long long>(i))));
+            const auto index = static_cast<long long>(i);
+            fields.datasets.push_back(make_dataset(consumable_datasets && consumable_datasets == datasets
+                                                       ? dataset_from_released_dict((*consumable_datasets)[i], index, samples)
+                                                       : dataset_from_dict((*datasets)[i], index)));
             if (consumable_datasets) (*consumable_datasets)[i] = nullptr;
         }
     }
@@ -169,7 +174,10 @@ QByteArray read_file_bytes(const QString& path)
     // The measured size plus one byte, then the rest in pieces: asking for the cap in
     // one read makes a buffer of the cap's size for every file, however small. The
     // file may have grown since it was measured, so the cap is checked on what came.
-    QByteArray bytes = file.read(static_cast<qint64>(size) + 1);
+    QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
+    advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    const qint64 first = file.read(bytes.data(), bytes.size());
+    bytes.resize(std::max<qint64>(first, 0));
     while (file.error() == QFileDevice::NoError && bytes.size() <= MAX_PROJECT_FILE_BYTES && !file.atEnd()) {
         const QByteArray more = file.read(std::min<qint64>(1 << 20, MAX_PROJECT_FILE_BYTES + 1 - bytes.size()));
         if (more.isEmpty()) break;
@@ -183,7 +191,12 @@ QByteArray read_file_bytes(const QString& path)
 
 }  // namespace
 
-Record project_to_dict(Project& project, const std::optional<std::vector<Record>>& diagram_states)
+namespace {
+
+// The project document; with `streamed` set, each dataset's samples are left for
+// write_samples_json and the datasets are listed there in the document's order.
+Record project_document(Project& project, const std::optional<std::vector<Record>>& diagram_states,
+                        std::vector<const Dataset*>* streamed)
 {
     project.ensure_project_model_defaults();
     Record data = new_object(17);
@@ -191,8 +204,15 @@ Record project_to_dict(Project& project, const std::optional<std::vector<Record>
 
     Record datasets = Record::array();
     datasets.get_ref<Record::array_t&>().reserve(project.datasets.size());
-    for (const DatasetPtr& dataset : project.datasets)
-        if (dataset) datasets.push_back(dataset_to_dict(*dataset));
+    for (const DatasetPtr& dataset : project.datasets) {
+        if (!dataset) continue;
+        if (streamed) {
+            datasets.push_back(dataset_to_dict_without_samples(*dataset));
+            streamed->push_back(dataset.get());
+        } else {
+            datasets.push_back(dataset_to_dict(*dataset));
+        }
+    }
     put(data, "datasets", std::move(datasets));
 
     Record group_styles = new_object(project.group_styles.size());
@@ -263,6 +283,13 @@ Record project_to_dict(Project& project, const std::optional<std::vector<Record>
     return document;
 }
 
+}  // namespace
+
+Record project_to_dict(Project& project, const std::optional<std::vector<Record>>& diagram_states)
+{
+    return project_document(project, diagram_states, nullptr);
+}
+
 Project project_from_dict(const Record& document) { return read_project(document, nullptr); }
 
 Project project_from_dict(Record&& document) { return read_project(document, &document); }
@@ -287,12 +314,30 @@ QString project_file_path(const QString& path)
     return folder + name + VARONITE_PROJECT_EXTENSION;
 }
 
+namespace {
+
+void write_dataset_samples(JsonTextWriter& out, int level, const void* dataset)
+{
+    write_samples_json(out, *static_cast<const Dataset*>(dataset), level);
+}
+
+}  // namespace
+
 QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
 {
     const QString target = project_file_path(path);
     // The whole text exists before anything is opened for writing; the atomic write
     // creates the folder, syncs, renames and cleans up after a failure.
-    const QByteArray text = dump_json(project_to_dict(project, diagram_states));
+    // Samples are written straight from the model into the text: as records they
+    // would cost several times the file's size in small allocations.
+    std::vector<const Dataset*> streamed;
+    const Record document = project_document(project, diagram_states, &streamed);
+    std::vector<JsonSplice> splices;
+    splices.reserve(streamed.size());
+    const Record& datasets = document["project"]["datasets"];
+    for (std::size_t i = 0; i < streamed.size(); ++i)
+        splices.push_back({&datasets[i]["samples"], &write_dataset_samples, streamed[i]});
+    const std::vector<QByteArray> text = dump_json_pieces(document, splices);
     write_file_atomically(target, text);
     return target;
 }
@@ -300,15 +345,16 @@ QString save_project(const QString& path, Project& project, const std::optional<
 Project load_project(const QString& path)
 {
     Record document;
+    const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
     {
         const QByteArray bytes = read_file_bytes(path);
         try {
-            document = parse_json(bytes, {.refuse_big_integers = true});
+            document = parse_json(bytes, {.refuse_big_integers = true, .array_reader = samples.get()});
         } catch (const JsonSyntaxError& error) {
             throw ProjectFileError(QStringLiteral("Could not read project file: ") + error.message());
         }
     }
-    return project_from_dict(std::move(document));
+    return read_project(document, &document, samples.get());
 }
 
 }  // namespace varonite

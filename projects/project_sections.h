@@ -9,18 +9,36 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace varonite {
+
+class JsonArrayReader;
+class JsonTextWriter;
 
 inline const QString DIAGRAM_TAB_ORGANIZATION_UI_KEY = QStringLiteral("diagram_tab_organization");
 
 // --- datasets and samples -----------------------------------------------------
 Record dataset_to_dict(const Dataset& dataset);
 Record sample_to_dict(const Sample& sample);
+// The dataset's record with an empty "samples" array in place of its samples, which
+// write_samples_json writes straight into the text.
+Record dataset_to_dict_without_samples(const Dataset& dataset);
+// The text dump_json gives the "samples" array of dataset_to_dict at nesting `level`,
+// written without building the sample records.
+void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level);
 // `index` only names the dataset in messages ("project.datasets[<index>]").
 Dataset dataset_from_dict(const Record& value, long long index);
+// The same, dropping each sample record of `value` once it is read (a loader that
+// owns the document and reads it once).
+// `samples`, when given, is the reader made by make_sample_array_reader that read the
+// document's samples while it was parsed.
+Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples = nullptr);
+// Reads the samples of a project document's datasets straight from its text while it
+// is parsed (JsonReadOptions::array_reader); dataset_from_released_dict takes them.
+std::unique_ptr<JsonArrayReader> make_sample_array_reader();
 Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,
                         const QString& source_name, const QString& source_sheet, long long dataset_index,
                         long long sample_index);

@@ -1,28 +1,35 @@
+// The allocator settings the program starts with.
+
 #include "platform/memory_allocator.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include <gtest/gtest.h>
+namespace varonite {
+namespace {
 
-#include <cstring>
-
-// After tuning, a block of tens of megabytes comes from the reusable heap instead of a
-// mapping of its own, so a render that drops and rebuilds it does not fault it back in.
-TEST(MemoryAllocator, LargeBlocksComeFromTheHeapAfterTuning)
-{
 #if defined(__GLIBC__)
-    varonite::tune_memory_allocator();
-    const std::size_t before = mallinfo2().hblks;
-    void* block = std::malloc(64u * 1024u * 1024u);
+// A block far above the allocator's own mapping threshold comes from the reusable heap
+// once the settings are in force, not from a mapping of its own that is given back
+// (and faulted in again) each time.
+TEST(MemoryAllocator, LargeBlocksComeFromTheReusableHeap)
+{
+    tune_memory_allocator();
+    const auto mapped_before = mallinfo2().hblks;
+    constexpr std::size_t size = 64u << 20;
+    void* block = std::malloc(size);
     ASSERT_NE(block, nullptr);
     std::memset(block, 1, 4096);
-    EXPECT_EQ(mallinfo2().hblks, before);
+    EXPECT_EQ(mallinfo2().hblks, mapped_before);
     std::free(block);
-#else
-    GTEST_SKIP() << "the allocator has no such settings here";
-#endif
 }
+#endif
+
+}  // namespace
+}  // namespace varonite

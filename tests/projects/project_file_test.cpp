@@ -210,6 +210,117 @@ TEST_F(ProjectFileTest, AFilledProjectSavesLoadsAndSavesAgainByteIdentical)
     EXPECT_EQ(data["hidden_sample_ids"], json(R"(["s-2"])"));
 }
 
+// Samples are written straight into the text, not through records: the file must hold
+// exactly the text of the project's records, whatever the samples hold.
+TEST_F(ProjectFileTest, SavedSamplesAreTheTextOfTheirRecords)
+{
+    Project project = filled_project();
+    Dataset& survey = *project.datasets[0];
+
+    Sample odd;
+    odd.sample_id = QStringLiteral("s-3");
+    odd.name = QString::fromUtf8("tab\there \"quoted\" back\\slash \x01 and 𝔊 ") + QChar(0xD800);
+    odd.reference = QStringLiteral("line\nbreak");
+    // Other columns, in another order: the per-position key texts must follow.
+    odd.chemistry[QStringLiteral("Na2O")] = -0.0;
+    odd.chemistry[QString::fromUtf8("Fe₂O₃ \"total\"")] = 1e22;
+    odd.chemistry[QStringLiteral("SiO2")] = std::numeric_limits<double>::infinity();
+    odd.chemistry[QStringLiteral("P2O5")] = 123456789.125;
+    odd.extra_values[QString::fromUtf8("Lieu °")] = QString::fromUtf8("Rhône");
+    odd.extra_values[QStringLiteral("empty")] = QString();
+    odd.censored_values[QStringLiteral("U")] =
+        CensoredMeasurement{QStringLiteral("<?"), QStringLiteral("<"), std::nan(""), QStringLiteral("missing"),
+                            std::nullopt, QString()};
+    odd.censored_values[QStringLiteral("Th")] = CensoredMeasurement{
+        QStringLiteral("<0.5"), QStringLiteral("<"), 0.5, QStringLiteral("custom"), std::nan(""), QString::fromUtf8("Th µg")};
+    odd.latitude = std::nan("");
+    odd.longitude = 7.0;
+    odd.elevation = -12.75;
+    odd.set_line_symbol_style(true, true);
+
+    Sample bare;
+    bare.sample_id = QStringLiteral("s-4");
+    // Only readings that cannot be stored: the whole mapping is left out.
+    bare.censored_values[QStringLiteral("U")] =
+        CensoredMeasurement{QStringLiteral("<?"), QStringLiteral("<"), std::nan(""), QString(), 1.0, QString()};
+
+    survey.samples.push_back(make_sample(odd));
+    survey.samples.push_back(make_sample(bare));
+    Dataset empty;
+    empty.id = QStringLiteral("d-2");
+    empty.name = QStringLiteral("Nothing yet");
+    project.datasets.push_back(make_dataset(empty));
+    Dataset second;
+    second.id = QStringLiteral("d-3");
+    second.samples = {make_sample(bare)};
+    project.datasets.push_back(make_dataset(second));
+
+    const QByteArray text = read_all(save_project(path(QStringLiteral("stream")), project));
+    EXPECT_EQ(text, dump_json(project_to_dict(project)));
+    EXPECT_TRUE(text.contains("\"Fe₂O₃ \\\"total\\\"\": 1e+22"));
+    // What the reader gets back saves to the same samples (the table layout has taken
+    // the new columns in meanwhile) and then to the same text.
+    Project loaded = load_project(path(QStringLiteral("stream.varonite")));
+    const QByteArray again = read_all(save_project(path(QStringLiteral("again")), loaded));
+    EXPECT_EQ(parse_json(again)["project"]["datasets"], parse_json(text)["project"]["datasets"]);
+    Project reloaded = load_project(path(QStringLiteral("again.varonite")));
+    EXPECT_EQ(read_all(save_project(path(QStringLiteral("third")), reloaded)), again);
+}
+
+// Samples are read straight from the text while it is parsed; anything unusual in a
+// dataset's samples leaves them to the record reader. Either way a file gives the same
+// project or the same first error as the document read as records.
+TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
+{
+    const QString file = path(QStringLiteral("samples.varonite"));
+    const char* const good = R"({"sample_id": "a", "name": "A", "chemistry": {"SiO2": 50, "MgO": null, "K2O": 1.5e0}})";
+    const std::pair<QString, const char*> cases[] = {
+        {QString(good), "plain"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": "x"}})"), "text chemistry"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": "x", "SiO2": 3}})"), "repeated variable"},
+        {QStringLiteral(R"({"sample_id": "b", "chemistry": {"SiO2": 1}, "chemistry": {"MgO": 2}, "name": "B"})"),
+         "repeated chemistry"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": [1]})"), "chemistry list"},
+        {QStringLiteral(R"({"sample_id": "b", "name": 7, "chemistry": {"SiO2": 1}})"), "numeric name"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "name": "C", "latitude": NaN})"), "non-finite latitude"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": NaN, "U": 1e999}, "x": [{}]})"),
+         "non-finite chemistry and unknown keys"},
+        {QStringLiteral(R"([1])"), "no object"},
+        {QStringLiteral(R"(null)"), "null"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": 1,}})"), "syntax error"},
+    };
+    for (const auto& [second, what] : cases) {
+        const QString text = QStringLiteral(R"({"format": "varonite_project", "version": 2, "project": {"datasets": [
+            {"id": "d", "samples": [%1, %2]}, {"samples": [%1], "name": "two"}]}})")
+                                 .arg(QString::fromUtf8(good), second);
+        write_all(file, text.toUtf8());
+        QString from_text;
+        QByteArray saved_from_text;
+        try {
+            Project loaded = load_project(file);
+            saved_from_text = read_all(save_project(path(QStringLiteral("from_text")), loaded));
+        } catch (const VaroniteError& error) {
+            from_text = error.message();
+        }
+        QString from_records;
+        QByteArray saved_from_records;
+        try {
+            Project loaded = project_from_dict(parse_json(text.toUtf8()));
+            saved_from_records = read_all(save_project(path(QStringLiteral("from_records")), loaded));
+        } catch (const JsonSyntaxError& error) {
+            from_records = QStringLiteral("Could not read project file: ") + error.message();
+        } catch (const VaroniteError& error) {
+            from_records = error.message();
+        }
+        EXPECT_EQ(from_text, from_records) << what;
+        if (std::string_view(what) == "plain") {
+            EXPECT_TRUE(from_text.isEmpty()) << from_text.toStdString();
+        }
+        // Sample ids are drawn afresh where a file has none; the rest must agree.
+        EXPECT_EQ(saved_from_text.size(), saved_from_records.size()) << what;
+    }
+}
+
 TEST_F(ProjectFileTest, PythonsJsonModuleReadsTheFile)
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
