@@ -82,6 +82,9 @@ void VaroniteMainWindow::close_custom_diagram(QWidget* widget)
     widget->deleteLater();
     refresh_diagram_tab_view_markers();
     refresh_table_columns();
+    // The page's record leaves the project with it: the close question must know.
+    project_modified = true;
+    update_window_title();
 }
 
 DiagramInstancePtr VaroniteMainWindow::_copy_custom_template_widget_as_view(QWidget* widget, bool empty_samples)

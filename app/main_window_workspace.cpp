@@ -643,7 +643,10 @@ void VaroniteMainWindow::_close_tab_requested(int index)
     QWidget* page = index >= 0 ? diagram_tabs->widget(index) : nullptr;
     if (!page) return;
     // User custom-template pages are closed by their own operation.
-    if (custom_template_widgets.contains(page)) return;
+    if (custom_template_widgets.contains(page)) {
+        close_custom_diagram(page);
+        return;
+    }
     const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
     if (!instance || custom_template_instances.contains(page)) return;
     if (diagram_instance_widgets.size() <= 1) {

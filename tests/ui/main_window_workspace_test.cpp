@@ -667,7 +667,14 @@ TEST(DiagramWorkspace, OpenCustomTemplateAddsAnEditablePageOrReportsTheFile)
     EXPECT_NE(first->id, second->id);
     EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)), "Custom: Mine");
 
+    window->project_modified = false;
     Q_EMIT page->close_requested(page);
     EXPECT_EQ(window->custom_template_widgets.size(), 1);
     EXPECT_EQ(window->diagram_tabs->count(), before + 1);
+    EXPECT_TRUE(window->project_modified);
+    // The tab's close button closes the other one the same way.
+    QWidget* other = window->custom_template_widgets.first();
+    window->_close_tab_requested(window->diagram_tabs->indexOf(other));
+    EXPECT_TRUE(window->custom_template_widgets.isEmpty());
+    EXPECT_EQ(window->diagram_tabs->count(), before);
 }
