@@ -2,6 +2,8 @@
 // (Wilson) and a ternary one (Pearce & Cann Ti-Zr-Y) with 1,000 to 100,000 samples,
 // and render + SVG / render + PDF of 10,000 samples (peer script:
 // bench/compare_custom_template_export.py).
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
 
@@ -50,16 +53,6 @@ std::vector<SamplePtr> rock_samples(int count)
         samples.push_back(make_sample(std::move(s)));
     }
     return samples;
-}
-
-void ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
 }
 
 Diagram bench_diagram()

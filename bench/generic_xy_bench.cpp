@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
@@ -46,18 +48,6 @@ Diagram bench_diagram()
     return diagram;
 }
 
-void ensure_gui()
-{
-    if (!QGuiApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // Never destroyed: the views' teardown after a static application crashes at exit.
-        new QApplication(argc, argv);
-    }
-}
-
 void BM_render_generic_xy_sio2_mgo(benchmark::State& state)
 {
     const auto samples = generic_xy_samples(static_cast<int>(state.range(0)));
@@ -87,7 +77,7 @@ BENCHMARK(BM_render_generic_xy_ratios)
 
 void BM_generic_xy_svg_10000_samples(benchmark::State& state)
 {
-    ensure_gui();
+    varonite::bench::bench_application();
     const auto samples = generic_xy_samples(10000);
     const Diagram diagram = bench_diagram();
     QTemporaryDir dir;
@@ -98,7 +88,7 @@ BENCHMARK(BM_generic_xy_svg_10000_samples)->Unit(benchmark::kMillisecond);
 
 void BM_generic_xy_pdf_10000_samples(benchmark::State& state)
 {
-    ensure_gui();
+    varonite::bench::bench_application();
     const auto samples = generic_xy_samples(10000);
     const Diagram diagram = bench_diagram();
     QTemporaryDir dir;
@@ -116,7 +106,7 @@ struct ViewFixture {
 
     ViewFixture()
     {
-        ensure_gui();
+        varonite::bench::bench_application();
         page = new GenericXYDiagramWidget(diagram);
         page->view->error_reporter = [](const QString&) {};
         page->resize(1300, 800);

@@ -4,6 +4,8 @@
 // SVG and + PDF of 10,000 samples at least 10x faster than the matplotlib drawing of
 // bench/compare_hydro_export.py.
 
+#include "bench_application.h"
+
 #include "core/diagram/diagram.h"
 #include "diagrams/hydro_vector_export.h"
 #include "diagrams/piper_geometry.h"
@@ -21,6 +23,7 @@
 #include <vector>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
 
@@ -64,18 +67,6 @@ void BM_PiperAnalysisAndCoordinates(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PiperAnalysisAndCoordinates)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-
-// The PDF writer measures text and the views are widgets: one QApplication.
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 Diagram hydro_diagram(const QString& type)
 {

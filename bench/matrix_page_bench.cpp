@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "ui/matrix_xy_graphics_view.h"
@@ -11,18 +13,6 @@
 using namespace varonite;
 
 namespace {
-
-QApplication* page_bench_application()
-{
-    static int argc = 1;
-    static char name[] = "varonite_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance());
-    // Never destroyed: shown windows leave input devices whose teardown after a static
-    // application's destructor crashes at exit.
-    return new QApplication(argc, argv);
-}
 
 std::vector<SamplePtr> page_samples(int count)
 {
@@ -74,7 +64,7 @@ struct HarkerBenchPage {
         QCoreApplication::processEvents();
         paint_frame(page);
     }
-    QApplication* application = page_bench_application();  // before the page
+    QApplication* application = &varonite::bench::bench_application();  // before the page
     HarkerMatrixDiagramWidget page;
 };
 

@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
@@ -55,22 +57,10 @@ Diagram bench_diagram(const QString& type)
     return diagram;
 }
 
-void ensure_gui()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // A widget application, so the page benchmarks of the same run can show pages.
-        new QApplication(argc, argv);
-    }
-}
-
 // Render with the data cache built inside the call, as a page's first draw does.
 void render_bench(benchmark::State& state, const QString& type)
 {
-    ensure_gui();
+    varonite::bench::bench_application();
     const auto samples = matrix_samples(static_cast<int>(state.range(0)));
     const Diagram diagram = bench_diagram(type);
     for (auto _ : state) {
@@ -86,7 +76,7 @@ void BM_MatrixRenderWhalen(benchmark::State& state) { render_bench(state, WHALEN
 // A live-resize step: the values come from the cache of the first draw.
 void BM_MatrixRenderHarkerCached(benchmark::State& state)
 {
-    ensure_gui();
+    varonite::bench::bench_application();
     const auto samples = matrix_samples(static_cast<int>(state.range(0)));
     const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
     const MatrixXYConfig config;
@@ -101,7 +91,7 @@ void BM_MatrixRenderHarkerCached(benchmark::State& state)
 // per-marker tooltips (the view names the sample under the pointer when asked).
 void BM_MatrixRenderHarkerView(benchmark::State& state)
 {
-    ensure_gui();
+    varonite::bench::bench_application();
     const auto samples = matrix_samples(static_cast<int>(state.range(0)));
     const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
     for (auto _ : state) {
@@ -123,7 +113,7 @@ void BM_MatrixDataCache(benchmark::State& state)
 
 void BM_MatrixExport(benchmark::State& state)
 {
-    ensure_gui();
+    varonite::bench::bench_application();
     const auto samples = matrix_samples(10000);
     const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
     QTemporaryDir dir;

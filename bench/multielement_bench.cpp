@@ -1,3 +1,5 @@
+#include "bench_application.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
@@ -11,6 +13,7 @@
 #include <cmath>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
 
@@ -37,18 +40,6 @@ std::vector<SamplePtr> multielement_samples(int count, const QStringList& elemen
         samples.push_back(make_sample(std::move(s)));
     }
     return samples;
-}
-
-// One application for every benchmark of the program; the pages need a QApplication.
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 Diagram bench_diagram(const QString& type)

@@ -2,6 +2,8 @@
 // timed), and the update that follows one edit in a workbook of ten worksheets.
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "bench_application.h"
+
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_layout.h"
 #include "ui/workbook_import_dialog.h"
@@ -16,19 +18,9 @@
 #include <memory>
 
 using namespace varonite;
+using varonite::bench::ensure_application;
 
 namespace {
-
-bool ensure_application()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "varonite_bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // A samples-in-rows table: "Sample" and chemistry headers, then `rows` records.
 SheetGrid table_sheet(const QString& name, int rows, int fields)
