@@ -28,7 +28,8 @@ void VaroniteMainWindow::begin_assign_selected_sample_location()
 {
     auto* map = qobject_cast<MapDiagramWidget*>(map_widget);
     if (!map) return;
-    const QSet<QString> ids = _current_selection_ids();
+    QSet<QString> ids = _current_selection_ids();
+    if (ids.isEmpty()) ids = _selected_ids_from_visible_table();
     if (ids.size() != 1) {
         show_kit_information(this, QStringLiteral("Select exactly one sample before assigning a location on the map."));
         return;

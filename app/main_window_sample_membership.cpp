@@ -69,6 +69,7 @@ void sort_by_folded_name(std::vector<T>& items)
 void VaroniteMainWindow::add_selected_samples_to_view_diagram()
 {
     QSet<QString> selected = _current_selection_ids();
+    if (selected.isEmpty()) selected = _selected_ids_from_visible_table();
     if (selected.isEmpty()) return;
     QStringList sample_ids(selected.cbegin(), selected.cend());
     std::sort(sample_ids.begin(), sample_ids.end());
@@ -269,7 +270,8 @@ void VaroniteMainWindow::_sync_opened_view_instances_from_view(const QString& vi
 
 void VaroniteMainWindow::delete_selected_samples()
 {
-    const QSet<QString> ids = _current_selection_ids();
+    QSet<QString> ids = _current_selection_ids();
+    if (ids.isEmpty()) ids = _selected_ids_from_visible_table();
     if (const DiagramInstancePtr view_instance = _active_view_sample_context_instance()) {
         remove_samples_from_active_view(view_instance->id, ids);
         return;

@@ -908,6 +908,12 @@ void VaroniteMainWindow::show_table_context_menu(const QPoint& position)
         show_table_columns_dialog();
     } else if (role == QLatin1String("delete")) {
         delete_selected_samples();
+    } else if (role == QLatin1String("add_to_view")) {
+        add_selected_samples_to_view_diagram();
+    } else if (role == QLatin1String("assign_location")) {
+        begin_assign_selected_sample_location();
+    } else if (role == QLatin1String("import")) {
+        import_excel_into_active_view();
     }
 }
 
