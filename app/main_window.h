@@ -363,6 +363,8 @@ public:
     // per-sample overrides (only the legend when `legend_only`, for a page of the context
     // already applied); the id of the context applied, empty for the shared one.
     QString _apply_active_sample_table_context(bool legend_only = false);
+    // After a View's overrides were stored: the tables show them from then on.
+    void _sync_table_local_overrides();
     void _refresh_diagram_page_samples(QWidget* page);
     void _refresh_active_page_after_samples_changed();
     // A map page, when one is hosted: picking a sample's location on it.

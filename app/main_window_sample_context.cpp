@@ -760,6 +760,18 @@ QString VaroniteMainWindow::_apply_active_sample_table_context(bool legend_only)
     return context.instance_id.value_or(QString());
 }
 
+void VaroniteMainWindow::_sync_table_local_overrides()
+{
+    // Both models share one map; it follows what the active View stores.
+    if (!unified_table_model || !unified_table_model->uses_local_sample_style_overrides()) return;
+    const DiagramInstancePtr instance = _active_view_sample_context_instance();
+    if (!instance) return;
+    const SampleStyleOverrideMapPtr overrides = unified_table_model->sample_style_overrides_context();
+    *overrides = local_sample_style_overrides(instance.get());
+    for (GeochemTableModel* model : {unified_table_model, split_table_model})
+        if (model && model->uses_local_sample_style_overrides()) model->set_sample_style_overrides_context(overrides);
+}
+
 void VaroniteMainWindow::_refresh_diagram_page_samples(QWidget* page)
 {
     if (!page) return;

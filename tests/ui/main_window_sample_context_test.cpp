@@ -5,6 +5,7 @@
 #include "main_window_test_support.h"
 
 #include "app/sample_table_view.h"
+#include "core/legend_config.h"
 #include "core/project.h"
 #include "ui/geochem_table.h"
 #include "ui/groups_legend.h"
@@ -258,4 +259,43 @@ TEST(MainWindowSampleContext, ALegendCategorySelectsTheSamplesTheTableLists)
               (QStringList{QStringLiteral("Esta entrada no contiene muestras visibles en la tabla Samples.")}));
     EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b", "c"}));
     reset_kit_dialogs();
+}
+
+TEST(MainWindowSampleContext, AViewsTableAndItsStoredOverridesStayInStep)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
+    window->refresh_tas_samples();
+    window->_rebuild_sample_table_tabs();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(afm, nullptr);
+    const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
+    ASSERT_NE(view, nullptr);
+    view->config["isViewDiagram"] = true;
+    view->dataset_ids = {"ds"};
+    view->dataset_scope_mode = "explicit";
+    Record overrides = Record::object();
+    for (const char* id : {"a", "b"})
+        overrides[id] = sample_style_override_to_config(SampleStyleOverride{.marker_color = "#112233"});
+    view->config["localSampleStyleOverrides"] = overrides;
+    window->diagram_tabs->setCurrentWidget(afm);
+    GeochemTableModel* table = window->unified_table_model;
+    ASSERT_TRUE(table->uses_local_sample_style_overrides());
+    ASSERT_EQ(table->sample_style_overrides_context()->size(), 2u);
+
+    // Restoring from the legend reaches the table's map.
+    window->_restore_sample_styles_for_ids({"b"});
+    EXPECT_FALSE(table->sample_style_overrides_context()->contains("b"));
+
+    // A category typed into the table drops the override from what the View stores.
+    const int group_column = static_cast<int>(table->columns().indexOf(QStringLiteral("Group")));
+    ASSERT_GE(group_column, 0);
+    const QList<int> rows = table->rows_for_sample_ids({"a"});
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_TRUE(table->setData(table->index(rows.front(), group_column), QStringLiteral("Basalt"), Qt::EditRole));
+    const Record& stored = view->config.at("localSampleStyleOverrides");
+    EXPECT_FALSE(stored.contains("a"));
+    EXPECT_FALSE(stored.contains("b"));
 }
