@@ -862,7 +862,16 @@ std::shared_ptr<DiagramInstance> view_instance_for_id(const Project& project, co
 Record& VaroniteMainWindow::_sample_context_state_target()
 {
     if (!_sample_table_state) _sample_table_state = std::make_shared<SampleTableState>();
-    if (const auto instance = view_instance_for_id(*project, _sample_table_state->applied_context_id)) {
+    std::shared_ptr<DiagramInstance> instance = view_instance_for_id(*project, _sample_table_state->applied_context_id);
+    // A custom-template page keeps its instance outside the project's list.
+    if (!instance && !_sample_table_state->applied_context_id.isEmpty())
+        for (const auto& page_instance : std::as_const(custom_template_instances))
+            if (page_instance && page_instance->id == _sample_table_state->applied_context_id &&
+                is_view_diagram_instance(page_instance.get())) {
+                instance = page_instance;
+                break;
+            }
+    if (instance) {
         if (!instance->config.is_object()) instance->config = Record::object();
         Record& stored = instance->config["sampleTableUiState"];
         if (!stored.is_object()) stored = Record::object();

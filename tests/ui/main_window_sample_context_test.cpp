@@ -4,6 +4,7 @@
 
 #include "main_window_test_support.h"
 
+#include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
 #include "core/legend_config.h"
 #include "core/project.h"
@@ -298,4 +299,20 @@ TEST(MainWindowSampleContext, AViewsTableAndItsStoredOverridesStayInStep)
     const Record& stored = view->config.at("localSampleStyleOverrides");
     EXPECT_FALSE(stored.contains("a"));
     EXPECT_FALSE(stored.contains("b"));
+}
+
+TEST(MainWindowSampleContext, ACustomTemplateViewFindsItsOwnPanelRecord)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    QWidget page;
+    auto instance = make_diagram_instance(DiagramInstance{.id = "custom-view", .name = "custom", .diagram_type = "TAS"});
+    instance->config["sourceViewId"] = "v1";
+    window->custom_template_instances.insert(&page, instance);
+    if (!window->_sample_table_state) window->_sample_table_state = std::make_shared<SampleTableState>();
+    window->_sample_table_state->applied_context_id = "custom-view";
+    window->_sample_context_state_target()["samples_panel_visible"] = false;
+    EXPECT_EQ(instance->config.at("sampleTableUiState").at("samples_panel_visible"), false);
+    EXPECT_FALSE(window->project->ui_state.contains("samples_panel_visible") &&
+                 window->project->ui_state.at("samples_panel_visible") == false);
 }
