@@ -314,6 +314,10 @@ public:
     void clear_selected_samples();
     void sync_selection_from_groups();
     void show_group_legend_context_menu(int row, const QPoint& global_position);
+    // Selects the samples the "Samples" table lists in the category under the current
+    // page's legend; false, with a message, when there are none.
+    bool select_visible_samples_from_legend_category(const QString& category);
+    QSet<QString> _visible_sample_ids_for_legend_category(const QString& category);
     void clear_group_legend_selection();
     void _sync_sample_filter_panel_to_active_diagram();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -417,6 +421,12 @@ public:
     // The active context's View instance (none on a global page) and a redraw of one
     // page with its own context's samples.
     std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
+    // Hands both table models the active context's datasets, hidden ids, legend and
+    // per-sample overrides (only the legend when `legend_only`, for a page of the context
+    // already applied); the id of the context applied, empty for the shared one.
+    QString _apply_active_sample_table_context(bool legend_only = false);
+    // After a View's overrides were stored: the tables show them from then on.
+    void _sync_table_local_overrides();
     void _refresh_diagram_page_samples(QWidget* page);
     void _refresh_active_page_after_samples_changed();
     // A map page, when one is hosted: picking a sample's location on it.

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/diagram_pages.h"
+#include "app/sample_context_controller.h"
 #include "app/sample_table_view.h"
 #include "core/legend_classification.h"
 #include "core/legend_config.h"
@@ -16,6 +17,7 @@
 #include "ui/diagram_page_style_host.h"
 #include "ui/diagram_style_preset_controls.h"
 #include "ui/diagram_tick_controls.h"
+#include "ui/geochem_table.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
@@ -71,15 +73,7 @@ std::vector<SamplePtr> table_samples_of(const Project& project, const DiagramIns
 
 OrderedMap<QString, SampleStyleOverride> local_overrides_of(const DiagramInstance& instance)
 {
-    OrderedMap<QString, SampleStyleOverride> overrides;
-    if (!instance.config.is_object()) return overrides;
-    const auto found = instance.config.find(kLocalOverridesKey.toStdString());
-    if (found == instance.config.end() || !found->is_object()) return overrides;
-    for (auto it = found->begin(); it != found->end(); ++it) {
-        if (!it.value().is_object()) continue;
-        overrides.insert_or_assign(QString::fromStdString(it.key()), sample_style_override_from_config(it.value()));
-    }
-    return overrides;
+    return local_sample_style_overrides(&instance);
 }
 
 void store_local_overrides(DiagramInstance& instance, const OrderedMap<QString, SampleStyleOverride>& overrides)
@@ -339,6 +333,7 @@ void VaroniteMainWindow::refresh_group_styles(const QString& category, const QSe
             clear_legend_category_override_attributes(table_samples_of(*project, instance), *scheme, category,
                                                       attributes, &overrides);
             store_local_overrides(*instance, overrides);
+            _sync_table_local_overrides();
         } else {
             clear_legend_category_override_attributes(project->all_samples(), *scheme, category, attributes);
         }
@@ -360,6 +355,10 @@ void VaroniteMainWindow::_active_legend_assignments_changed()
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
     if (LegendSchemePtr local = _ensure_local_legend_scheme(instance)) {
+        // A category typed into the table drops the sample's own override from the
+        // map the table shares; the View keeps what the table now shows.
+        if (table_model && table_model->uses_local_sample_style_overrides())
+            store_local_overrides(*instance, *table_model->sample_style_overrides_context());
         refresh_legend_schemes(QStringLiteral("local_legend"), local->id);
     } else if (legend_schemes_panel) {
         refresh_legend_schemes(QStringLiteral("classification"), legend_schemes_panel->active_scheme()->id);
@@ -521,6 +520,7 @@ void VaroniteMainWindow::apply_style_to_active_target()
             overrides.insert_or_assign(id, override_);
         }
         store_local_overrides(*instance, overrides);
+        _sync_table_local_overrides();
         _set_widget_group_styles(page);
         if (groups_model) groups_model->refresh();
         if (legend_schemes_panel) legend_schemes_panel->refresh();
@@ -580,6 +580,7 @@ QSet<QString> VaroniteMainWindow::_restore_sample_styles_for_ids(const QSet<QStr
         OrderedMap<QString, SampleStyleOverride> overrides = local_overrides_of(*instance);
         for (const QString& id : targets) overrides.erase(id);
         store_local_overrides(*instance, overrides);
+        _sync_table_local_overrides();
         _set_widget_group_styles(page);
     } else {
         for (const SamplePtr& sample : project->all_samples())

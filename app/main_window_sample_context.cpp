@@ -7,6 +7,7 @@
 #include "app/diagram_pages.h"
 
 #include "app/sample_context_controller.h"
+#include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
 #include "ui/geochem_table.h"
 
@@ -33,6 +34,7 @@
 #include <QGuiApplication>
 #include <QItemSelection>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -45,7 +47,7 @@ namespace {
 // The line under the filter panel: what the active page's filter keeps of its samples,
 // hidden ones left out.
 void show_sample_filter_summary(VaroniteMainWindow& window, const SampleContextController& controller,
-                                const DiagramInstance* instance)
+                                DiagramInstance* instance)
 {
     if (!window.sample_filter_summary_label) return;
     const QString summary = controller.filter_summary_text(instance);
@@ -185,7 +187,10 @@ public:
     void table_hidden_state_changed(const QSet<QString>& changed_ids, bool local_context, const QString& origin) override
     {
         if (local_context) {
-            window_->_rebuild_sample_table_tabs(origin + QStringLiteral(":hidden_scope"), false, true, true);
+            // The View's tables read its hidden ids from the context they were handed:
+            // apply the context again, keeping the panel as it stands.
+            window_->_store_samples_panel_ui_state();
+            window_->_apply_samples_panel_state_for_active_page(true);
         } else {
             window_->_refresh_sample_table_hidden_rows(changed_ids);
             window_->_refresh_plotted_only_sample_table(origin + QStringLiteral(":rendered_samples"));
@@ -200,6 +205,10 @@ public:
     }
     void clear_group_legend_selection() override { window_->clear_group_legend_selection(); }
     void sync_style_controls_from_selection() override { window_->_sync_controls_from_selected_samples(); }
+    std::shared_ptr<LegendScheme> local_legend_scheme(const std::shared_ptr<DiagramInstance>& instance) override
+    {
+        return window_->_ensure_local_legend_scheme(instance);
+    }
 
 private:
     VaroniteMainWindow* window_;
@@ -630,9 +639,41 @@ void VaroniteMainWindow::sync_selection_from_groups()
 
 void VaroniteMainWindow::show_group_legend_context_menu(int row, const QPoint& global_position)
 {
-    // Filled by the active sample context work.
-    (void)row;
-    (void)global_position;
+    const GroupStyle* style = groups_model ? groups_model->style_at_row(row) : nullptr;
+    if (!style) return;
+    const QString name = style->group_name;
+    QMenu menu(this);
+    const QAction* select = menu.addAction(QStringLiteral("Seleccionar muestras de esta entrada (") + name +
+                                           QStringLiteral(")"));
+    if (menu.exec(global_position) != select) return;
+    select_visible_samples_from_legend_category(name);
+}
+
+QSet<QString> VaroniteMainWindow::_visible_sample_ids_for_legend_category(const QString& category)
+{
+    const GeochemTableModel* model = _all_samples_table_model();
+    const std::shared_ptr<LegendStyleMap> styles =
+        _effective_legend_styles(diagram_tabs ? diagram_tabs->currentWidget() : nullptr);
+    if (!model || !styles) return {};
+    // What the "Samples" table lists counts, hidden samples included, not what is plotted.
+    std::vector<SamplePtr> listed;
+    listed.reserve(static_cast<std::size_t>(model->rowCount()));
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (SamplePtr sample = model->sample_at_row(row)) listed.push_back(std::move(sample));
+    return sample_ids_in_legend_category(listed, *styles, category);
+}
+
+bool VaroniteMainWindow::select_visible_samples_from_legend_category(const QString& category)
+{
+    const QSet<QString> ids = _visible_sample_ids_for_legend_category(category);
+    if (ids.isEmpty()) {
+        show_kit_information(this, QStringLiteral("Esta entrada no contiene muestras visibles en la tabla Samples."));
+        return false;
+    }
+    WindowSampleContext& context = sample_context_of(this);
+    context.begin().select_legend_category_samples(ids);
+    context.sync_back();
+    return true;
 }
 
 void VaroniteMainWindow::clear_group_legend_selection()
@@ -659,6 +700,8 @@ void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
     const DiagramInstancePtr instance =
         diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
     const bool is_view = instance && is_view_diagram_instance(instance.get());
+    // A View shown for the first time takes its own copy of the global filter here.
+    ensure_instance_sample_filter_scope(*project, instance.get());
     const Record state = instance && instance->config.is_object() ? instance->config : Record::object();
     const bool uses_specific = instance && !is_view && config_flag(state, USE_LOCAL_SAMPLE_FILTER_KEY);
     const QString language = active_ui_language();
@@ -684,6 +727,49 @@ void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
 DiagramInstancePtr VaroniteMainWindow::_active_view_sample_context_instance()
 {
     return sample_context_of(this).begin().active_view_instance();
+}
+
+QString VaroniteMainWindow::_apply_active_sample_table_context(bool legend_only)
+{
+    SampleTableContext context = sample_context_of(this).begin().table_context_for_active_page();
+    if (legend_only) {
+        // Same context, same overrides: only a different scheme needs a repaint.
+        for (GeochemTableModel* model : {unified_table_model, split_table_model})
+            if (model && model->legend_scheme_context() != context.legend_scheme)
+                model->set_legend_context(context.legend_scheme);
+        return context.instance_id.value_or(QString());
+    }
+    if (!_sample_table_state) _sample_table_state = std::make_shared<SampleTableState>();
+    if (context.instance_id) {
+        _sample_table_state->base_datasets = std::move(context.datasets);
+        _sample_context_base_datasets = &_sample_table_state->base_datasets;
+    } else {
+        _sample_context_base_datasets = &project->datasets;
+    }
+    _sample_context_datasets = _sample_context_base_datasets;
+    _sample_context_instance_id = context.instance_id;
+    // One map for both models, so an override cleared in either is cleared in both.
+    const SampleStyleOverrideMapPtr overrides =
+        context.overrides ? std::make_shared<SampleStyleOverrideMap>(std::move(*context.overrides)) : nullptr;
+    for (GeochemTableModel* model : {unified_table_model, split_table_model}) {
+        if (!model) continue;
+        model->set_hidden_sample_ids_context(context.hidden_ids);
+        model->set_legend_context(context.legend_scheme);
+        model->set_sample_style_overrides_context(overrides);
+    }
+    return context.instance_id.value_or(QString());
+}
+
+void VaroniteMainWindow::_sync_table_local_overrides()
+{
+    // Both models share one map; it follows what the active View stores.
+    if (!unified_table_model || !unified_table_model->uses_local_sample_style_overrides()) return;
+    const DiagramInstancePtr instance = _active_view_sample_context_instance();
+    if (!instance) return;
+    const SampleStyleOverrideMapPtr overrides = unified_table_model->sample_style_overrides_context();
+    *overrides = local_sample_style_overrides(instance.get());
+    for (GeochemTableModel* model : {unified_table_model, split_table_model})
+        if (model && model->uses_local_sample_style_overrides()) model->set_sample_style_overrides_context(overrides);
 }
 
 void VaroniteMainWindow::_refresh_diagram_page_samples(QWidget* page)

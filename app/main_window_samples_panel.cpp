@@ -855,7 +855,16 @@ std::shared_ptr<DiagramInstance> view_instance_for_id(const Project& project, co
 Record& VaroniteMainWindow::_sample_context_state_target()
 {
     if (!_sample_table_state) _sample_table_state = std::make_shared<SampleTableState>();
-    if (const auto instance = view_instance_for_id(*project, _sample_table_state->applied_context_id)) {
+    std::shared_ptr<DiagramInstance> instance = view_instance_for_id(*project, _sample_table_state->applied_context_id);
+    // A custom-template page keeps its instance outside the project's list.
+    if (!instance && !_sample_table_state->applied_context_id.isEmpty())
+        for (const auto& page_instance : std::as_const(custom_template_instances))
+            if (page_instance && page_instance->id == _sample_table_state->applied_context_id &&
+                is_view_diagram_instance(page_instance.get())) {
+                instance = page_instance;
+                break;
+            }
+    if (instance) {
         if (!instance->config.is_object()) instance->config = Record::object();
         Record& stored = instance->config["sampleTableUiState"];
         if (!stored.is_object()) stored = Record::object();
@@ -874,25 +883,14 @@ void VaroniteMainWindow::_apply_samples_panel_state_for_active_page(bool force)
     const std::shared_ptr<DiagramInstance> instance = page ? _diagram_instance_for_widget(page) : nullptr;
     const bool view = instance && is_view_diagram_instance(instance.get());
     const QString context_id = view ? instance->id : QString();
-    if (!force && context_id == state.applied_context_id) return;
+    if (!force && context_id == state.applied_context_id) {
+        // Another shared page may still colour its table with a scheme of its own.
+        _apply_active_sample_table_context(true);
+        return;
+    }
     // The outgoing context keeps what it showed: placement, sheet, filters.
     if (!force) _store_samples_panel_ui_state();
-    state.applied_context_id = context_id;
-    if (view) {
-        state.base_datasets = project->datasets_for_diagram(instance->id);
-        _sample_context_base_datasets = &state.base_datasets;
-    } else {
-        _sample_context_base_datasets = &project->datasets;
-    }
-    _sample_context_datasets = _sample_context_base_datasets;
-    // A View shows its own hidden samples; every other page the project's.
-    std::optional<QSet<QString>> hidden;
-    if (view) {
-        const QStringList& ids = instance->hidden_sample_ids;
-        hidden = QSet<QString>(ids.begin(), ids.end());
-    }
-    unified_table_model->set_hidden_sample_ids_context(hidden);
-    split_table_model->set_hidden_sample_ids_context(hidden);
+    state.applied_context_id = _apply_active_sample_table_context();
     const Record incoming = _sample_context_state_target();
     _sync_samples_panel_ui_state(incoming);
 }

@@ -1,6 +1,8 @@
 #include "app/sample_context_controller.h"
 
 #include "core/interface_text.h"
+#include "core/legend_config.h"
+#include "core/legend_scheme.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
@@ -65,6 +67,69 @@ std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows)
     return runs;
 }
 
+std::vector<DatasetPtr> filtered_datasets_for_samples(const Project& project, const std::vector<SamplePtr>& samples,
+                                                      const std::vector<DatasetPtr>& local_datasets)
+{
+    const QSet<QString> wanted = ids_of(samples);
+    std::vector<DatasetPtr> copies;
+    const auto add = [&wanted, &copies](const DatasetPtr& source) {
+        if (!source) return;
+        std::vector<SamplePtr> kept;
+        for (const SamplePtr& sample : source->samples)
+            if (sample && wanted.contains(sample->sample_id)) kept.push_back(sample);
+        if (kept.empty()) return;
+        auto copy = std::make_shared<Dataset>();
+        copy->name = source->name;
+        copy->id = source->id;
+        copy->source_path = source->source_path;
+        copy->source_file_name = source->source_file_name;
+        copy->source_sheet_name = source->source_sheet_name;
+        copy->active = source->active;
+        copy->warnings = source->warnings;
+        copy->imported_columns = source->imported_columns;
+        copy->samples = std::move(kept);
+        copies.push_back(std::move(copy));
+    };
+    for (const DatasetPtr& dataset : project.datasets) add(dataset);
+    for (const DatasetPtr& dataset : local_datasets) add(dataset);
+    return copies;
+}
+
+OrderedMap<QString, SampleStyleOverride> local_sample_style_overrides(const DiagramInstance* instance)
+{
+    OrderedMap<QString, SampleStyleOverride> overrides;
+    if (!instance || !is_view_diagram_instance(instance) || !instance->config.is_object()) return overrides;
+    const auto found = instance->config.find("localSampleStyleOverrides");
+    if (found == instance->config.end() || !found->is_object()) return overrides;
+    for (auto it = found->begin(); it != found->end(); ++it) {
+        const QString id = QString::fromStdString(it.key());
+        if (id.isEmpty()) continue;
+        overrides.insert_or_assign(id, sample_style_override_from_config(it.value()));
+    }
+    return overrides;
+}
+
+LegendSchemePtr shared_table_legend_scheme(Project& project, const DiagramInstance* instance)
+{
+    const QString id = instance && instance->legend_mode == LEGEND_MODE_SPECIFIC && instance->specific_legend_scheme_id
+                           ? *instance->specific_legend_scheme_id
+                           : project.active_legend_scheme_id;
+    const LegendSchemePtr scheme = project.get_legend_scheme(id);
+    if (!scheme || !scheme->is_manual() || scheme->id == DEFAULT_LEGEND_SCHEME_ID) return nullptr;
+    return scheme;
+}
+
+QSet<QString> sample_ids_in_legend_category(const std::vector<SamplePtr>& samples, const GroupStyleSource& styles,
+                                            const QString& category)
+{
+    QSet<QString> ids;
+    if (!styles.offers_category_for_sample()) return ids;
+    const QString wanted = canonical_group_name(category);
+    for (const SamplePtr& sample : samples)
+        if (sample && canonical_group_name(styles.category_for_sample(*sample)) == wanted) ids.insert(sample->sample_id);
+    return ids;
+}
+
 SampleContextController::SampleContextController(std::shared_ptr<Project> project, SampleContextHost& host,
                                                  QObject* parent)
     : QObject(parent), project_(std::move(project)), host_(host)
@@ -114,6 +179,24 @@ QSet<QString> SampleContextController::valid_ids_for_instance(const DiagramInsta
     QSet<QString> ids = ids_of(resolve_table_samples_for_diagram(*project_, instance).samples);
     if (valid_ids_scope_depth_ > 0) valid_ids_cache_.insert(&instance, ids);
     return ids;
+}
+
+SampleTableContext SampleContextController::table_context_for_active_page()
+{
+    SampleTableContext context;
+    QObject* page = host_.active_page();
+    const DiagramInstancePtr instance = page ? host_.instance_for_page(page) : nullptr;
+    if (!instance || !is_view_diagram_instance(instance.get())) {
+        context.legend_scheme = shared_table_legend_scheme(*project_, instance.get());
+        return context;
+    }
+    context.instance_id = instance->id;
+    context.datasets = filtered_datasets_for_samples(
+        *project_, resolve_table_samples_for_diagram(*project_, *instance).samples, instance->local_datasets);
+    context.legend_scheme = host_.local_legend_scheme(instance);
+    if (context.legend_scheme) context.overrides = local_sample_style_overrides(instance.get());
+    context.hidden_ids = QSet<QString>(instance->hidden_sample_ids.begin(), instance->hidden_sample_ids.end());
+    return context;
 }
 
 QSet<QString> SampleContextController::current_context_sample_ids() const
@@ -257,6 +340,21 @@ void SampleContextController::clear_selection()
     apply_selection_to_active_page();
     sync_table_selection(false);
     if (style_target_ == ContextStyleTarget::SAMPLE_SELECTION) style_target_ = ContextStyleTarget::NONE;
+}
+
+bool SampleContextController::select_legend_category_samples(const QSet<QString>& sample_ids)
+{
+    if (sample_ids.isEmpty()) return false;
+    const ValidIdsScope scope(*this);
+    host_.clear_active_annotation_selection();
+    host_.clear_group_legend_selection();
+    set_current_selection(sample_ids);
+    host_.activate_table_for_sample_ids(current_selection());
+    sync_table_selection(true);
+    apply_selection_to_active_page();
+    style_target_ = ContextStyleTarget::SAMPLE_SELECTION;
+    host_.sync_style_controls_from_selection();
+    return true;
 }
 
 QList<int> SampleContextController::sync_table_selection(bool scroll_to_selection)
@@ -403,13 +501,31 @@ bool SampleContextController::refresh_page(QObject* page)
 
 // ---- samples of a page and the filter summary ---------------------------------------------------
 
-std::vector<SamplePtr> SampleContextController::samples_for_instance(const DiagramInstance& instance) const
+void ensure_instance_sample_filter_scope(const Project& project, DiagramInstance* instance)
 {
+    if (!instance || !is_view_diagram_instance(instance)) return;
+    Record config = instance->config.is_object() ? instance->config : Record::object();
+    const std::string config_key = LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString();
+    const auto stored = config.find(config_key);
+    if (stored == config.end() || !stored->is_object()) {
+        const std::optional<QString>& global_id = project.active_sample_filter_preset_id;
+        config[config_key] = sample_filter_config_to_dict(sample_filter_config_for_id(project, global_id));
+        if (global_id && sample_filter_definition(project, *global_id))
+            config[LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = global_id->trimmed().toStdString();
+    }
+    config[USE_LOCAL_SAMPLE_FILTER_KEY.toStdString()] = true;
+    instance->config = std::move(config);
+}
+
+std::vector<SamplePtr> SampleContextController::samples_for_instance(DiagramInstance& instance) const
+{
+    ensure_instance_sample_filter_scope(*project_, &instance);
     return resolve_visible_samples_for_diagram(*project_, instance).samples;
 }
 
-QString SampleContextController::filter_summary_text(const DiagramInstance* instance) const
+QString SampleContextController::filter_summary_text(DiagramInstance* instance) const
 {
+    ensure_instance_sample_filter_scope(*project_, instance);
     std::vector<SamplePtr> samples;
     QSet<QString> hidden;
     if (instance && is_view_diagram_instance(instance)) {

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QString>
 
+#include "core/ordered_map.h"
+#include "core/symbols.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,7 +20,9 @@
 namespace varonite {
 
 class Project;
+struct Dataset;
 struct DiagramInstance;
+struct LegendScheme;
 struct Sample;
 struct SampleFilterConfig;
 struct SampleFilterSummary;
@@ -62,6 +67,12 @@ public:
     virtual void clear_group_legend_selection() {}
     // The style bar shows the selected samples' style.
     virtual void sync_style_controls_from_selection() {}
+    // The legend copy a local context colours its table with, made on first use.
+    virtual std::shared_ptr<LegendScheme> local_legend_scheme(const std::shared_ptr<DiagramInstance>& instance)
+    {
+        (void)instance;
+        return nullptr;
+    }
 
 private:
     QSet<QString> shared_selection_storage_;
@@ -82,6 +93,46 @@ std::vector<SampleFilterComboEntry> sample_filter_combo_entries(const Project& p
 // takes a whole selection in one call.
 std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows);
 
+// Copies of the datasets (the project's, then `local_datasets`) that hold any of the
+// samples, each listing only those samples in its own order. The sample objects are
+// shared, so an edit made in a table reaches the project; the import recipe stays behind.
+std::vector<std::shared_ptr<Dataset>> filtered_datasets_for_samples(
+    const Project& project, const std::vector<std::shared_ptr<Sample>>& samples,
+    const std::vector<std::shared_ptr<Dataset>>& local_datasets);
+
+// The per-sample overrides a local context keeps in its configuration; empty for any
+// other instance.
+OrderedMap<QString, SampleStyleOverride> local_sample_style_overrides(const DiagramInstance* instance);
+
+// The legend a shared page's table is coloured with: the diagram's own scheme in
+// "specific" mode, else the project's active one, and only when it classifies sample by
+// sample and is not the default scheme (the table then keeps the project's styles).
+std::shared_ptr<LegendScheme> shared_table_legend_scheme(Project& project, const DiagramInstance* instance);
+
+// The ids of the samples that `styles` puts in `category`; names compare in their
+// canonical form, so an empty category is "Samples" and blanks around a name do not count.
+QSet<QString> sample_ids_in_legend_category(const std::vector<std::shared_ptr<Sample>>& samples,
+                                            const GroupStyleSource& styles, const QString& category);
+
+// A View always plots a rule copy of its own: one that has none yet takes the global
+// filter as it stands now (and its definition's id), so later changes of the global
+// filter never reach it. Nothing happens to any other instance.
+void ensure_instance_sample_filter_scope(const Project& project, DiagramInstance* instance);
+
+// Everything the sample table takes from the active context.
+struct SampleTableContext {
+    // The local context's instance; none for the shared context.
+    std::optional<QString> instance_id;
+    // A local context's filtered dataset copies; the shared context uses the project's list.
+    std::vector<std::shared_ptr<Dataset>> datasets;
+    std::shared_ptr<LegendScheme> legend_scheme;
+    // A local context's overrides; none for the shared context and whenever there is no
+    // scheme (overrides never reach a table without one).
+    std::optional<OrderedMap<QString, SampleStyleOverride>> overrides;
+    // A local context's hidden ids; none lets the table use the project's.
+    std::optional<QSet<QString>> hidden_ids;
+};
+
 enum class ContextStyleTarget { NONE, SAMPLE_SELECTION, OTHER };
 
 class SampleContextController : public QObject {
@@ -94,6 +145,8 @@ public:
     // ---- which context ----------------------------------------------------------------
     // The current page's instance when it keeps a local context (a View or an independent copy).
     std::shared_ptr<DiagramInstance> active_view_instance() const;
+    // What the table shows for the current page's context.
+    SampleTableContext table_context_for_active_page();
     // Ids of the samples of the current context's datasets.
     QSet<QString> current_context_sample_ids() const;
     // The samples that the instance's own table lists; their ids are its valid selection ids.
@@ -122,6 +175,9 @@ public:
     void sample_clicked(const QString& sample_id, bool toggle);
     void rubber_band_selected(const QSet<QString>& sample_ids, int modifiers);
     void clear_selection();
+    // Selects a legend category's samples: the legend row and annotation selections go,
+    // the table scrolls to the rows and the style bar shows the samples. False for none.
+    bool select_legend_category_samples(const QSet<QString>& sample_ids);
     QList<int> sync_table_selection(bool scroll_to_selection);
     void apply_selection_to_active_page();
 
@@ -145,9 +201,9 @@ public:
     void samples_changed();
 
     // ---- samples of a page and the filter summary ---------------------------------------
-    std::vector<std::shared_ptr<Sample>> samples_for_instance(const DiagramInstance& instance) const;
+    std::vector<std::shared_ptr<Sample>> samples_for_instance(DiagramInstance& instance) const;
     // The one line the filter panel shows for the instance's samples (or the project's).
-    QString filter_summary_text(const DiagramInstance* instance) const;
+    QString filter_summary_text(DiagramInstance* instance) const;
 
 private:
     void refresh_after_hidden_change(const QSet<QString>& changed, const QString& origin);

@@ -3,6 +3,8 @@
 
 #include "app/sample_context_controller.h"
 
+#include "core/legend_config.h"
+#include "core/legend_scheme.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
 
@@ -35,6 +37,7 @@ public:
     std::map<QObject*, int> redraws;
     QList<QSet<QString>> table_writes;
     int legend_clears = 0;
+    LegendSchemePtr local_scheme;
 
     QObject* active_page() const override { return page; }
     DiagramInstancePtr instance_for_page(QObject* p) const override
@@ -60,6 +63,7 @@ public:
         return {};
     }
     void clear_group_legend_selection() override { ++legend_clears; }
+    LegendSchemePtr local_legend_scheme(const DiagramInstancePtr&) override { return local_scheme; }
 };
 
 struct SampleContext : ::testing::Test {
@@ -343,6 +347,179 @@ TEST_F(SampleContext, FilterComboOrder)
     for (std::size_t i = 9; i < entries.size(); ++i) user.append(entries[i].text);
     // Case-folded order; equal keys keep the catalogue's order.
     EXPECT_EQ(user, (QStringList{"Alpha", "alpha", "beta", "zeta"}));
+}
+
+TEST_F(SampleContext, SharedPagesColourTheTableOnlyWithAManualSchemeOfTheirOwn)
+{
+    // The default scheme leaves the table with the project's styles and no overrides.
+    SampleTableContext context = controller->table_context_for_active_page();
+    EXPECT_FALSE(context.instance_id);
+    EXPECT_FALSE(context.legend_scheme);
+    EXPECT_FALSE(context.overrides);
+    EXPECT_FALSE(context.hidden_ids);
+    EXPECT_TRUE(context.datasets.empty());
+
+    const auto add_scheme = [this](const QString& id, const QString& mode) {
+        auto scheme = std::make_shared<LegendScheme>(LegendScheme{.id = id, .name = id, .classification_mode = mode});
+        project->legend_schemes.insert_or_assign(id, scheme);
+        return scheme;
+    };
+    const LegendSchemePtr manual = add_scheme("manual-a", LEGEND_CLASSIFICATION_MANUAL);
+    const LegendSchemePtr own_manual = add_scheme("manual-b", LEGEND_CLASSIFICATION_MANUAL);
+    add_scheme("by-column", LEGEND_CLASSIFICATION_COLUMN);
+    project->active_legend_scheme_id = "manual-a";
+    EXPECT_EQ(controller->table_context_for_active_page().legend_scheme, manual);
+
+    // A diagram in "specific" mode uses its own scheme, manual or not.
+    DiagramInstance& tas = *host.instances[&ordinary_page];
+    tas.legend_mode = LEGEND_MODE_SPECIFIC;
+    tas.specific_legend_scheme_id = "manual-b";
+    EXPECT_EQ(controller->table_context_for_active_page().legend_scheme, own_manual);
+    tas.specific_legend_scheme_id = "by-column";
+    EXPECT_FALSE(controller->table_context_for_active_page().legend_scheme);
+
+    // A page without an instance (the map) follows the project's active scheme.
+    QObject map_page;
+    host.page = &map_page;
+    EXPECT_EQ(controller->table_context_for_active_page().legend_scheme, manual);
+}
+
+TEST_F(SampleContext, AViewGivesTheTableFilteredCopiesItsLegendOverridesAndHiddenIds)
+{
+    DatasetPtr source = project->datasets.front();
+    source->import_recipe["sheet"] = "Hoja1";
+    view->local_datasets = {
+        make_dataset(Dataset{.name = "local", .id = "local", .samples = {sample("L1", "local")}})};
+    view->hidden_sample_ids = {"b"};
+    Record overrides = Record::object();
+    overrides["a"] = sample_style_override_to_config(SampleStyleOverride{.marker_color = "#112233"});
+    view->config["localSampleStyleOverrides"] = overrides;
+    host.page = &view_page;
+
+    // Without a local legend the overrides stay away from the table.
+    SampleTableContext context = controller->table_context_for_active_page();
+    EXPECT_FALSE(context.overrides);
+
+    host.local_scheme = std::make_shared<LegendScheme>(LegendScheme{.id = "local-legend-view1"});
+    context = controller->table_context_for_active_page();
+    EXPECT_EQ(context.instance_id, QStringLiteral("view1"));
+    EXPECT_EQ(context.legend_scheme, host.local_scheme);
+    ASSERT_TRUE(context.overrides);
+    ASSERT_EQ(context.overrides->size(), 1u);
+    EXPECT_EQ(context.overrides->begin()->second.marker_color, QStringLiteral("#112233"));
+    EXPECT_EQ(context.hidden_ids, (QSet<QString>{"b"}));
+
+    // The project's dataset first, then the local one; S2 holds none of the View's samples.
+    ASSERT_EQ(context.datasets.size(), 2u);
+    EXPECT_EQ(context.datasets[0]->id, QStringLiteral("S1"));
+    EXPECT_EQ(context.datasets[1]->id, QStringLiteral("local"));
+    EXPECT_NE(context.datasets[0], source);
+    // The same sample objects, so a table edit reaches the project; no import recipe.
+    EXPECT_EQ(context.datasets[0]->samples, source->samples);
+    EXPECT_EQ(context.datasets[0]->import_recipe, Record::object());
+
+    // Only the wanted samples, in the source's order.
+    const std::vector<DatasetPtr> copies =
+        filtered_datasets_for_samples(*project, {project->datasets[1]->samples[1], source->samples[0]}, {});
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0]->samples, (std::vector<SamplePtr>{source->samples[0]}));
+    EXPECT_EQ(copies[1]->samples.front()->sample_id, QStringLiteral("x"));
+    EXPECT_TRUE(filtered_datasets_for_samples(*project, {}, {}).empty());
+}
+
+TEST(SampleContextOverrides, OnlyALocalContextReadsItsOverrides)
+{
+    DiagramInstance instance{.id = "d"};
+    Record overrides = Record::object();
+    overrides["s1"] = sample_style_override_to_config(SampleStyleOverride{.draw_line = true});
+    overrides[""] = sample_style_override_to_config(SampleStyleOverride{.draw_line = true});
+    overrides["s2"] = Record::object();
+    instance.config["localSampleStyleOverrides"] = overrides;
+    EXPECT_TRUE(local_sample_style_overrides(&instance).empty());
+    EXPECT_TRUE(local_sample_style_overrides(nullptr).empty());
+    instance.config["isIndependentDiagramCopy"] = true;
+    const auto read = local_sample_style_overrides(&instance);
+    // Empty overrides are read as stored; an empty id is skipped.
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read.at("s1").draw_line, std::optional<bool>(true));
+    EXPECT_TRUE(read.at("s2").is_empty());
+}
+
+TEST_F(SampleContext, AViewKeepsTheGlobalFilterItFirstSaw)
+{
+    project->active_sample_filter_preset_id = BUILTIN_TAS_BASALT;
+    project->sample_filter_config = sample_filter_config_for_id(*project, BUILTIN_TAS_BASALT);
+    host.page = &view_page;
+    controller->refresh_page(&view_page);
+    EXPECT_EQ(view->config.value(USE_LOCAL_SAMPLE_FILTER_KEY.toStdString(), false), true);
+    EXPECT_EQ(view->config.value(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString(), std::string()),
+              BUILTIN_TAS_BASALT.toStdString());
+    const Record copy = view->config.at(LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString());
+
+    // A later global choice reaches ordinary pages only.
+    project->active_sample_filter_preset_id.reset();
+    project->sample_filter_config = SampleFilterConfig();
+    controller->refresh_page(&view_page);
+    EXPECT_EQ(view->config.at(LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString()), copy);
+    EXPECT_EQ(get_effective_sample_filter_config(*project, view.get()),
+              sample_filter_config_for_id(*project, BUILTIN_TAS_BASALT));
+
+    // Ordinary diagrams get nothing written.
+    DiagramInstance& tas = *host.instances[&ordinary_page];
+    ensure_instance_sample_filter_scope(*project, &tas);
+    EXPECT_FALSE(tas.config.contains(USE_LOCAL_SAMPLE_FILTER_KEY.toStdString()));
+    // A View without a global definition takes an empty copy and no id.
+    ensure_instance_sample_filter_scope(*project, other_view.get());
+    EXPECT_TRUE(other_view->config.contains(LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString()));
+    EXPECT_FALSE(other_view->config.contains(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()));
+}
+
+namespace {
+
+// Categories by sample id; anything else falls in no category (empty text).
+class CategoryLookup : public GroupStyleSource {
+public:
+    std::map<QString, QString> categories;
+    const GroupStyle* style_for(const QString&) const override { return nullptr; }
+    bool offers_category_for_sample() const override { return true; }
+    QString category_for_sample(const Sample& sample) const override
+    {
+        const auto it = categories.find(sample.sample_id);
+        return it == categories.end() ? QString() : it->second;
+    }
+};
+
+}  // namespace
+
+TEST_F(SampleContext, LegendCategorySelectsItsSamplesInTheActiveContext)
+{
+    CategoryLookup lookup;
+    lookup.categories = {{"a", " Basalt "}, {"b", "Andesite"}, {"c", "Basalt"}};
+    const std::vector<SamplePtr> listed = project->all_samples();
+    // Canonical names on both sides: blanks do not count, no category is "Samples".
+    EXPECT_EQ(sample_ids_in_legend_category(listed, lookup, "Basalt"), (QSet<QString>{"a", "c"}));
+    EXPECT_EQ(sample_ids_in_legend_category(listed, lookup, ""), (QSet<QString>{"x"}));
+    EXPECT_EQ(sample_ids_in_legend_category(listed, CategoryLookup{}, "Samples").size(), 4);
+    struct NoLookup : GroupStyleSource {
+        const GroupStyle* style_for(const QString&) const override { return nullptr; }
+    };
+    EXPECT_TRUE(sample_ids_in_legend_category(listed, NoLookup{}, "Samples").isEmpty());
+
+    // Nothing to select leaves everything as it was.
+    controller->set_shared_selection({"b"});
+    EXPECT_FALSE(controller->select_legend_category_samples({}));
+    EXPECT_EQ(controller->shared_selection(), (QSet<QString>{"b"}));
+    EXPECT_EQ(host.legend_clears, 0);
+
+    // In a View only its own samples are selected; the legend row goes, the table follows.
+    host.page = &view_page;
+    EXPECT_TRUE(controller->select_legend_category_samples({"a", "c"}));
+    EXPECT_EQ(view->selected_sample_ids, (QStringList{"a"}));
+    EXPECT_EQ(controller->shared_selection(), (QSet<QString>{"b"}));
+    EXPECT_EQ(host.legend_clears, 1);
+    EXPECT_EQ(host.table_writes.last(), (QSet<QString>{"a"}));
+    EXPECT_EQ(host.highlights[&view_page], (QSet<QString>{"a"}));
+    EXPECT_EQ(controller->style_target(), ContextStyleTarget::SAMPLE_SELECTION);
 }
 
 TEST(SampleContextRows, ConsecutiveRowRuns)
