@@ -655,5 +655,32 @@ TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
     EXPECT_TRUE(window->project_modified);
 }
 
+
+TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
+{
+    auto window = fixture.make();
+    GroupedDiagramTabs* tabs = window->diagram_tabs;
+    const auto group = tabs->create_group_with_widget(window->afm_widget, QStringLiteral("Ternarios"));
+    ASSERT_TRUE(group);
+    tabs->move_widget_to_group(window->tas_widget, *group);
+    tabs->create_group_with_widget(window->ree_widget, QStringLiteral("Trazas"));
+    window->overlay_samples_panel_check->setChecked(true);
+    const Record organization = tabs->organization_state();
+
+    boxes.save_answer = dir.filePath(QStringLiteral("grupos"));
+    ASSERT_TRUE(window->save_project());
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+
+    auto reopened = fixture.make();
+    boxes.open_answer = dir.filePath(QStringLiteral("grupos.varonite"));
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    const Record restored = reopened->diagram_tabs->organization_state();
+    EXPECT_EQ(restored["groups"], organization["groups"]);
+    EXPECT_EQ(restored["topLevel"], organization["topLevel"]);
+    EXPECT_EQ(reopened->diagram_tabs->group_names(), (QStringList{"Ternarios", "Trazas"}));
+    EXPECT_TRUE(reopened->overlay_samples_panel_check->isChecked());
+}
+
 }  // namespace
 }  // namespace varonite
