@@ -354,6 +354,8 @@ DiagramInstancePtr VaroniteMainWindow::_copy_diagram_widget_as_view(QWidget* wid
     if (ResizableDiagramGraphicsViewMixin* view = page_view(widget); view && !view->follows_canvas_fit())
         camera = view->capture_camera_state();
 
+    // The copy starts from what the source page shows now, not from its last save.
+    _sync_diagram_instance_from_widget(*source, widget);
     const bool source_is_view = is_view_diagram_instance(source.get());
     // The page is made before the copy enters the project, so a page that cannot be
     // made leaves no instance without a page behind.

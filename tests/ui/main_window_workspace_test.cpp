@@ -678,3 +678,19 @@ TEST(DiagramWorkspace, OpenCustomTemplateAddsAnEditablePageOrReportsTheFile)
     EXPECT_TRUE(window->custom_template_widgets.isEmpty());
     EXPECT_EQ(window->diagram_tabs->count(), before);
 }
+
+TEST(DiagramWorkspace, ACopyStartsFromWhatTheSourcePageShowsNow)
+{
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    ASSERT_TRUE(tas);
+    // A change made on screen and never saved.
+    tas->diagram->linear_regression_enabled = true;
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(tas);
+    ASSERT_TRUE(copy);
+    auto* copy_page = qobject_cast<TasDiagramWidget*>(window->diagram_tabs->currentWidget());
+    ASSERT_TRUE(copy_page);
+    ASSERT_NE(copy_page, tas);
+    EXPECT_TRUE(copy_page->diagram->linear_regression_enabled);
+}
