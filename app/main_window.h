@@ -342,6 +342,7 @@ public:
     void _restore_diagram_into_widget(QWidget* widget, const Record& state, const QString& diagram_type);
     void _sync_tas_controls(const Record& state, TasDiagramWidget* widget = nullptr);
     void _sync_afm_controls(const Record& state, QWidget* widget = nullptr);
+    void _sync_matrix_xy_controls(QWidget* widget, const Record& state);
     static void _set_control_checked(QAbstractButton* control, bool checked);
     static void _set_control_value(QSpinBox* control, int value);
     static void _set_control_value(QDoubleSpinBox* control, double value);

@@ -21,6 +21,7 @@
 #include "diagrams/custom_template_config.h"
 #include "diagrams/custom_template_style.h"
 #include "diagrams/hydro_config.h"
+#include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/qfr_config.h"
 #include "diagrams/tas_rendering.h"
 #include "projects/diagram_state.h"
@@ -209,6 +210,9 @@ std::optional<Record> VaroniteMainWindow::_diagram_state_for_widget(QWidget* wid
         options.entries.emplace_back(QStringLiteral("stiff_config"), AnyStyle::of(stiff->config));
     if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget))
         options.entries.emplace_back(QStringLiteral("generic_xy_config"), AnyStyle::of(generic->config));
+    // Panel choice, per-panel ranges and the scientific switches live only in the config.
+    if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(widget))
+        options.entries.emplace_back(MATRIX_XY_CONFIG_KEY, AnyStyle::of(matrix->config));
     if (auto* spider = qobject_cast<SpiderDiagramWidget*>(widget)) options.spider_config = spider_config_entry(spider->config());
     return diagram_state(name, *diagram, options);
 }
@@ -376,6 +380,14 @@ void VaroniteMainWindow::_apply_widget_state(QWidget* widget, const Record& stat
     } else if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
         _restore_diagram_into_widget(generic, state, type_or("GENERIC_XY"));
         generic->restore_from_state(state);
+    } else if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(widget)) {
+        // One row serves all six kinds: the page knows its own type.
+        _restore_diagram_into_widget(matrix, state, type.isEmpty() ? matrix->diagram_type : type);
+        matrix->set_page_style(restored_page_style(matrix->page_style(), state));
+        matrix->config = matrix_xy_config_from_state(state);
+        matrix->view->set_config(matrix->config);
+        _sync_matrix_xy_controls(matrix, state);
+        matrix->refresh_view_after_style_change();
     } else if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(widget)) {
         auto* spider = qobject_cast<SpiderDiagramWidget*>(widget);
         _restore_diagram_into_widget(multielement, state, type_or(spider ? "SPIDER_PRIMITIVE_MANTLE" : "REE_CHONDRITE"));
@@ -451,6 +463,17 @@ void VaroniteMainWindow::_sync_afm_controls(const Record& state, QWidget* widget
     // the aspect lock is the one control it leaves to the window.
     _set_control_checked(page->lock_aspect_check, page->diagram->lock_aspect_ratio);
     page->sync_controls_from_style();
+}
+
+void VaroniteMainWindow::_sync_matrix_xy_controls(QWidget* widget, const Record& state)
+{
+    (void)state;
+    auto* page = qobject_cast<MatrixXYDiagramWidget*>(widget);
+    if (!page || !page->diagram) return;
+    // The page's own sync sets the style controls and the aspect lock, signals blocked.
+    page->sync_style_controls();
+    page->_update_panel_selection_label();
+    page->sync_scientific_controls();
 }
 
 // ---- stored states of an opened project -------------------------------------------------

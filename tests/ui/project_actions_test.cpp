@@ -11,9 +11,11 @@
 #include "data_io/geochem_import.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "diagrams/afm_rendering.h"
+#include "diagrams/matrix_xy_rendering.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/kit_dialogs.h"
+#include "ui/matrix_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/workbook_import_dialog.h"
 
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -473,6 +476,65 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
         ASSERT_TRUE(page) << id.toStdString();
         EXPECT_EQ(*reopened->_diagram_state_for_widget(page, id), before[id]) << id.toStdString();
     }
+}
+
+// A matrix page keeps its panel choice, per-panel ranges, scientific switches and style
+// across a save and reopen, and its controls follow the reopened records.
+TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
+{
+    auto window = fixture.make();
+    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->diagram_instance_widgets.value("harker-matrix-main"));
+    ASSERT_TRUE(harker);
+    const DiagramInstancePtr added = window->add_diagram_instance(WHALEN_1987_MATRIX_TYPE);
+    ASSERT_TRUE(added);
+    auto* whalen = qobject_cast<MatrixXYDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    ASSERT_TRUE(whalen);
+
+    harker->config.panel_configs.insert_or_assign(
+        "harker_mgo", MatrixPanelConfig{.panel_id = "harker_mgo", .x_auto_range = false, .x_min = 45.0,
+                                        .x_max = 75.0, .y_auto_range = false, .y_min = 0.5, .y_max = 9.0,
+                                        .x_grid_count = 3, .y_grid_count = 4});
+    harker->config.selected_panel_ids = {"harker_mgo", "harker_cao"};
+    harker->update_config();
+    harker->field_line_width_spin->setValue(2.25);
+    whalen->config.selected_panel_ids = {"whalen_ga_al_nb", "whalen_ga_al_zr", "whalen_sum_feot_mgo"};
+    whalen->config.missing_p2o5_as_zero = true;
+    whalen->update_config();
+    whalen->diagram->diagram_style().marker_opacity = 0.37;
+    whalen->refresh_view_after_style_change();
+    const MatrixXYConfig harker_config = harker->config;
+    const MatrixXYConfig whalen_config = whalen->config;
+    const MatrixXYStyle harker_style = harker->style;
+    const Record harker_before = *window->_diagram_state_for_widget(harker, "harker-matrix-main");
+    const Record whalen_before = *window->_diagram_state_for_widget(whalen, added->id);
+
+    boxes.save_answer = dir.filePath(QStringLiteral("matrices.varonite"));
+    ASSERT_TRUE(window->save_project());
+    auto reopened = fixture.make();
+    boxes.open_answer = *window->current_project_path;
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+
+    auto* harker_again =
+        qobject_cast<MatrixXYDiagramWidget*>(reopened->diagram_instance_widgets.value("harker-matrix-main"));
+    auto* whalen_again = qobject_cast<MatrixXYDiagramWidget*>(reopened->diagram_instance_widgets.value(added->id));
+    ASSERT_TRUE(harker_again && whalen_again);
+    EXPECT_EQ(harker_again->config, harker_config);
+    EXPECT_EQ(harker_again->style, harker_style);
+    EXPECT_EQ(whalen_again->config, whalen_config);
+    EXPECT_EQ(whalen_again->diagram_type, WHALEN_1987_MATRIX_TYPE);
+    EXPECT_EQ(*reopened->_diagram_state_for_widget(harker_again, "harker-matrix-main"), harker_before);
+    EXPECT_EQ(*reopened->_diagram_state_for_widget(whalen_again, added->id), whalen_before);
+
+    // The drawing and the controls follow the restored records.
+    ASSERT_TRUE(harker_again->view->rendered_matrix());
+    EXPECT_EQ(harker_again->view->rendered_matrix()->panels.size(), 2u);
+    ASSERT_TRUE(whalen_again->view->rendered_matrix());
+    EXPECT_EQ(whalen_again->view->rendered_matrix()->panels.size(), 3u);
+    EXPECT_DOUBLE_EQ(harker_again->field_line_width_spin->value(), 2.25);
+    EXPECT_DOUBLE_EQ(whalen_again->marker_opacity_spin->value(), 37.0);
+    EXPECT_TRUE(whalen_again->missing_p2o5_zero_check->isChecked());
+    EXPECT_TRUE(whalen_again->panel_selection_label->text().startsWith(QStringLiteral("3 de 12 ")));
 }
 
 TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
