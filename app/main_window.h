@@ -412,6 +412,8 @@ public:
                                                                 const std::optional<QString>& template_file_path,
                                                                 const CustomTemplateAttachOptions& options);
     void close_custom_diagram(QWidget* widget);
+    // Closes the open custom-template pages and makes one again per stored custom-template record.
+    void _restore_custom_template_pages(const std::vector<Record>& states);
     std::shared_ptr<DiagramInstance> _copy_custom_template_widget_as_view(QWidget* widget, bool empty_samples);
     void _close_tab_requested(int index);
     void _refresh_local_diagram_samples(const QString& destination_instance_id);

@@ -8,8 +8,14 @@
 #include "core/ids.h"
 #include "core/project.h"
 #include "core/project_instances.h"
+#include "core/project_records.h"
 #include "core/sample_filters.h"
+#include "core/value_conversions.h"
 #include "core/views.h"
+#include "custom_templates/template_file.h"
+#include "projects/diagram_state.h"
+#include "projects/project_sections.h"
+#include "ui/kit_dialogs.h"
 #include "ui/custom_template_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/resizable_diagram_view.h"
@@ -18,7 +24,135 @@
 #include <QPointer>
 #include <QSet>
 
+#include <exception>
+
 namespace varonite {
+
+namespace {
+
+QString stored_text(const Record& state, const char* key)
+{
+    const Record* value = record_find(state, key);
+    return value && !value->is_null() ? to_text(*value) : QString();
+}
+
+QStringList stored_id_list(const Record& state, const char* key)
+{
+    QStringList ids;
+    const Record* value = record_find(state, key);
+    if (!value || !value->is_array()) return ids;
+    for (const Record& item : *value) {
+        const QString id = item.is_null() ? QString() : to_text(item);
+        if (!id.isEmpty()) ids.append(id);
+    }
+    return ids;
+}
+
+// The template of a stored page: its snapshot when the record holds one (the page shows
+// what it showed at save time even when the file changed or went away), else the file
+// through the capped reader. None when neither can be read.
+std::optional<CustomDiagramTemplate> stored_page_template(const Record& state, const QString& path)
+{
+    try {
+        if (const Record* snapshot = record_find(state, "customTemplateSnapshot"); snapshot && snapshot->is_object())
+            return template_from_dict(*snapshot);
+        if (!path.isEmpty()) return load_template(path);
+    } catch (const std::exception&) {
+        // Reported with the other unreadable pages by the caller.
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void VaroniteMainWindow::_restore_custom_template_pages(const std::vector<Record>& states)
+{
+    // The previous project's pages go first; the tab rebuild leaves them alone.
+    // Closing them is part of opening, not a change to the project being opened.
+    const bool was_modified = project_modified;
+    const QList<QWidget*> previous = custom_template_widgets;
+    for (QWidget* page : previous) close_custom_diagram(page);
+    project_modified = was_modified;
+
+    QStringList unreadable;
+    for (const Record& state : states) {
+        if (!state.is_object() || stored_text(state, "type") != CUSTOM_TEMPLATE_VIEW_TYPE) continue;
+        const QString path = stored_text(state, "custom_template_path");
+        const auto skip = [&unreadable, &state, &path] {
+            QString label = stored_text(state, "instanceName");
+            if (label.isEmpty()) label = stored_text(state, "name");
+            if (label.isEmpty()) label = path;
+            if (label.isEmpty()) label = QStringLiteral("(sin nombre)");
+            unreadable.append(label);
+        };
+        std::optional<CustomDiagramTemplate> diagram_template = stored_page_template(state, path);
+        if (!diagram_template) {
+            skip();
+            continue;
+        }
+
+        auto instance = std::make_shared<DiagramInstance>();
+        instance->id = stored_text(state, "customInstanceId");
+        if (instance->id.isEmpty()) instance->id = prefixed_random_id(QStringLiteral("custom-template-"));
+        instance->name = stored_text(state, "instanceName");
+        if (instance->name.isEmpty()) instance->name = stored_text(state, "name");
+        if (instance->name.isEmpty()) instance->name = QStringLiteral("Custom: ") + diagram_template->name;
+        instance->diagram_type = CUSTOM_TEMPLATE_VIEW_TYPE;
+        if (const Record* mode = record_find(state, "legend_mode"); mode && mode->is_string())
+            instance->legend_mode = record_string(*mode);
+        else if (const Record* camel = record_find(state, "legendMode"); camel && camel->is_string())
+            instance->legend_mode = record_string(*camel);
+        if (const Record* scheme = record_find(state, "specific_legend_scheme_id"); scheme && scheme->is_string())
+            instance->specific_legend_scheme_id = record_string(*scheme);
+        else if (const Record* camel = record_find(state, "specificLegendSchemeId"); camel && camel->is_string())
+            instance->specific_legend_scheme_id = record_string(*camel);
+        instance->config = state;
+        if (const Record* filters = record_find(state, "instanceFilters"); filters && filters->is_object())
+            instance->filters = *filters;
+        else
+            instance->filters = Record::object();
+        instance->hidden_sample_ids = stored_id_list(state, "instanceHiddenSampleIds");
+        instance->selected_sample_ids = stored_id_list(state, "instanceSelectedSampleIds");
+        try {
+            if (const Record* local = record_find(state, "instanceLocalDatasets"); local && local->is_array()) {
+                long long index = 0;
+                for (const Record& item : *local)
+                    instance->local_datasets.push_back(std::make_shared<Dataset>(dataset_from_dict(item, index++)));
+            }
+        } catch (const std::exception&) {
+            // A page without its own samples would show something else than was saved.
+            skip();
+            continue;
+        }
+        // A page pinned to its datasets (a View, or one saved with a pinned scope) keeps
+        // them; otherwise it follows the datasets active now.
+        const bool view_like = is_set(record_find(state, "isViewDiagram")) ||
+                               is_set(record_find(state, "isIndependentDiagramCopy"));
+        const QString stored_scope = stored_text(state, "instanceDatasetScopeMode");
+        const bool pinned = stored_scope == DATASET_SCOPE_PINNED || (stored_scope.isEmpty() && view_like);
+        if (pinned && record_find(state, "instanceDatasetIds")) {
+            instance->dataset_ids = stored_id_list(state, "instanceDatasetIds");
+        } else {
+            instance->dataset_ids = project->active_dataset_ids();
+        }
+        instance->dataset_scope_mode = pinned ? DATASET_SCOPE_PINNED : DATASET_SCOPE_ALL_ACTIVE;
+
+        CustomTemplateAttachOptions options;
+        options.diagram = std::make_shared<Diagram>(diagram_from_state(state, CUSTOM_TEMPLATE_VIEW_TYPE));
+        options.style = custom_template_style_from_state(state);
+        options.config = custom_template_config_from_state(state);
+        options.aspect_ratio_locked = is_set(record_find(state, "aspect_ratio_locked"));
+        options.view_instance = instance;
+        options.tab_name = instance->name;
+        options.instance_origin = QStringLiteral("restored");
+        _attach_custom_template_widget(std::move(*diagram_template),
+                                       path.isEmpty() ? std::nullopt : std::optional<QString>(path), options);
+    }
+    if (!unreadable.isEmpty())
+        show_kit_warning(this, QStringLiteral("No se pudieron abrir estas plantillas personalizadas y sus diagramas "
+                                              "se omitieron:\n") +
+                                   unreadable.join(QLatin1Char('\n')));
+}
 
 CustomTemplateDiagramWidget* VaroniteMainWindow::_attach_custom_template_widget(
     CustomDiagramTemplate diagram_template, const std::optional<QString>& template_file_path,

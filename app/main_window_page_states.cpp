@@ -525,6 +525,7 @@ void VaroniteMainWindow::_apply_loaded_diagram_states(const std::vector<Record>&
                                   [this, target](const Record& record) { _apply_widget_state(target, record); }, *state);
         instance->config = *state;
     }
+    _restore_custom_template_pages(states);
 }
 
 }  // namespace varonite

@@ -449,11 +449,23 @@ void VaroniteMainWindow::open_project()
         apply_loaded_project(loaded);
     } catch (...) {
         const QString message = error_text(std::current_exception());
+        // The previous custom-template pages come back as they were a moment ago, not as
+        // last saved: their fresh records stand in for the stored ones during the rollback.
+        std::vector<Record> stored_states = previous->diagram_states;
+        std::vector<Record> rollback_states;
+        for (const Record& state : stored_states)
+            if (!state.is_object() || state.value("type", Record()) != Record("CUSTOM_TEMPLATE"))
+                rollback_states.push_back(state);
+        for (const Record& state : previous_states)
+            if (state.is_object() && state.value("type", Record()) == Record("CUSTOM_TEMPLATE"))
+                rollback_states.push_back(state);
+        previous->diagram_states = std::move(rollback_states);
         try {
             apply_loaded_project(previous);
         } catch (...) {
             // The previous project was whole before; what could be put back is back.
         }
+        previous->diagram_states = std::move(stored_states);
         current_project_path = previous_path;
         project_modified = previous_modified;
         selected_sample_ids = previous_selection;

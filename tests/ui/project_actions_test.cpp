@@ -8,6 +8,9 @@
 #include "core/project.h"
 #include "core/project_records.h"
 #include "core/sample.h"
+#include "custom_templates/model.h"
+#include "custom_templates/template_file.h"
+#include "ui/custom_template_graphics_view.h"
 #include "data_io/geochem_import.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "diagrams/afm_rendering.h"
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -742,6 +746,107 @@ TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
     EXPECT_EQ(restored["topLevel"], organization["topLevel"]);
     EXPECT_EQ(reopened->diagram_tabs->group_names(), (QStringList{"Ternarios", "Trazas"}));
     EXPECT_TRUE(reopened->overlay_samples_panel_check->isChecked());
+}
+
+TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreReported)
+{
+    auto window = fixture.make();
+    auto first = dataset_with_warnings(2, 0);
+    auto second = dataset_with_warnings(1, 0);
+    second->id = second->name = QStringLiteral("second");
+    window->project->add_datasets({first, second});
+    const QStringList dataset_ids = window->project->active_dataset_ids();
+    ASSERT_EQ(dataset_ids.size(), 2);
+
+    CustomDiagramTemplate made = CustomDiagramTemplate::create({.name = QStringLiteral("Mine")});
+    made.x_axis = CustomAxisCalibration::from_points(
+        {.label = "X", .variable = "SiO2", .min_value = 0, .max_value = 10, .origin_scene_point = {100, 400},
+         .end_scene_point = {500, 400}});
+    made.y_axis = CustomAxisCalibration::from_points(
+        {.label = "Y", .variable = "K2O", .min_value = 0, .max_value = 5, .origin_scene_point = {100, 400},
+         .end_scene_point = {100, 100}});
+    const QString template_path = save_template(dir.filePath(QStringLiteral("mine.varonite_template")), made);
+    boxes.open_answer = template_path;
+    window->open_custom_template_diagram();
+    window->open_custom_template_diagram();
+    ASSERT_EQ(window->custom_template_widgets.size(), 2);
+    // The first page was opened from a View: pinned to one dataset, naming its View.
+    const DiagramInstancePtr pinned = window->custom_template_instances.value(window->custom_template_widgets.first());
+    ASSERT_TRUE(pinned);
+    pinned->name = QStringLiteral("Mi vista");
+    pinned->dataset_ids = {dataset_ids.last()};
+    pinned->dataset_scope_mode = DATASET_SCOPE_PINNED;
+    pinned->config["isViewDiagram"] = true;
+    pinned->config["sourceViewId"] = "view-1";
+    const QString pinned_id = pinned->id;
+    const DiagramInstancePtr plain = window->custom_template_instances.value(window->custom_template_widgets.last());
+    ASSERT_TRUE(plain);
+    plain->name = QStringLiteral("Sin vista");
+
+    boxes.save_answer = dir.filePath(QStringLiteral("plantillas"));
+    ASSERT_TRUE(window->save_project());
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    // The snapshot is what a page is read from, not the file.
+    QFile::remove(template_path);
+
+    // The window being left has a template page of its own, which must not survive the open.
+    auto reopened = fixture.make();
+    QTemporaryDir other_dir;
+    boxes.open_answer = save_template(other_dir.filePath(QStringLiteral("other.varonite_template")), made);
+    reopened->open_custom_template_diagram();
+    ASSERT_EQ(reopened->custom_template_widgets.size(), 1);
+    QPointer<QWidget> leftover = reopened->custom_template_widgets.first();
+
+    boxes.open_answer = dir.filePath(QStringLiteral("plantillas.varonite"));
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    EXPECT_TRUE(boxes.warnings.empty());
+    EXPECT_FALSE(reopened->project_modified);
+    ASSERT_EQ(reopened->custom_template_widgets.size(), 2);
+    EXPECT_FALSE(reopened->custom_template_widgets.contains(leftover.data()));
+    QWidget* page = reopened->custom_template_widgets.first();
+    const DiagramInstancePtr restored = reopened->custom_template_instances.value(page);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->id, pinned_id);
+    EXPECT_EQ(restored->name, "Mi vista");
+    EXPECT_EQ(reopened->diagram_tabs->tabText(reopened->diagram_tabs->indexOf(page)), "Mi vista");
+    EXPECT_EQ(restored->dataset_ids, QStringList{dataset_ids.last()});
+    EXPECT_EQ(restored->dataset_scope_mode, DATASET_SCOPE_PINNED);
+    EXPECT_EQ(restored->config.value("sourceViewId", Record()), Record("view-1"));
+    auto* custom = qobject_cast<CustomTemplateDiagramWidget*>(page);
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(custom->diagram_template.name, "Mine");
+    EXPECT_EQ(custom->template_file_path, template_path);
+    const DiagramInstancePtr follows = reopened->custom_template_instances.value(reopened->custom_template_widgets.last());
+    ASSERT_TRUE(follows);
+    EXPECT_EQ(follows->name, "Sin vista");
+    EXPECT_EQ(follows->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
+    EXPECT_EQ(follows->dataset_ids, reopened->project->active_dataset_ids());
+
+    // A record without a snapshot whose template is gone, and one naming a folder: both
+    // are skipped with one warning naming them, and the rest of the project opens.
+    QFile file(dir.filePath(QStringLiteral("plantillas.varonite")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Record document = Record::parse(file.readAll().toStdString());
+    file.close();
+    int edited = 0;
+    for (Record& state : document["project"]["diagrams"]) {
+        if (state.value("type", Record()) != Record("CUSTOM_TEMPLATE")) continue;
+        state.erase("customTemplateSnapshot");
+        state["custom_template_path"] = edited++ == 0 ? template_path.toStdString() : dir.path().toStdString();
+    }
+    ASSERT_EQ(edited, 2);
+    const QString damaged = write_file(dir, QStringLiteral("sin_plantillas.varonite"),
+                                       QByteArray::fromStdString(document.dump()));
+    auto third = fixture.make();
+    boxes.open_answer = damaged;
+    third->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    EXPECT_TRUE(third->custom_template_widgets.isEmpty());
+    EXPECT_EQ(third->project->all_samples().size(), 3u);
+    ASSERT_EQ(boxes.warnings.size(), 1u);
+    EXPECT_TRUE(boxes.warnings[0].contains("Mi vista")) << boxes.warnings[0].toStdString();
+    EXPECT_TRUE(boxes.warnings[0].contains("Sin vista")) << boxes.warnings[0].toStdString();
 }
 
 }  // namespace
