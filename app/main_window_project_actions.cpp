@@ -419,6 +419,7 @@ void VaroniteMainWindow::open_project()
 {
     // Leaving the current project follows the same road as closing the window.
     if (!_confirm_unsaved_changes()) return;
+    if (legend_schemes_panel && !legend_schemes_panel->confirm_pending_changes()) return;
     const QString path = kit_dialogs().open_file({.parent = this,
                                                   .caption = QStringLiteral("Abrir proyecto Varonite"),
                                                   .directory = documents_directory(),
@@ -500,6 +501,8 @@ bool VaroniteMainWindow::save_project_as()
 
 bool VaroniteMainWindow::_save_project_to_path(const QString& path)
 {
+    // Unsaved edits of the legend in use are saved or dropped first; Cancel saves nothing.
+    if (legend_schemes_panel && !legend_schemes_panel->confirm_pending_changes()) return false;
     QString written;
     try {
         const std::vector<Record> states = _collect_diagram_states();

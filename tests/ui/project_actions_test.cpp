@@ -18,6 +18,7 @@
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/kit_dialogs.h"
+#include "ui/legend_schemes.h"
 #include "ui/matrix_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/workbook_import_dialog.h"
@@ -849,5 +850,27 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     EXPECT_TRUE(boxes.warnings[0].contains("Sin vista")) << boxes.warnings[0].toStdString();
 }
 
+
+TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSavesNothing)
+{
+    auto window = fixture.make();
+    ASSERT_TRUE(window->legend_schemes_panel);
+    int asked = 0;
+    auto answer = LegendSchemesPanel::PendingChangesAnswer::Cancel;
+    window->legend_schemes_panel->ask_pending_changes = [&](QWidget*, const QString&) {
+        ++asked;
+        return answer;
+    };
+    window->legend_schemes_panel->mark_dirty();
+    const QString target = dir.filePath(QStringLiteral("leyendas.varonite"));
+    EXPECT_FALSE(window->_save_project_to_path(target));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(target));
+
+    answer = LegendSchemesPanel::PendingChangesAnswer::Discard;
+    EXPECT_TRUE(window->_save_project_to_path(target));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(QFile::exists(target));
+}
 }  // namespace
 }  // namespace varonite
