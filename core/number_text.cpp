@@ -71,6 +71,18 @@ QString format_fixed(double value, int decimals)
     return QString::fromLatin1(buf.data(), res.ptr - buf.data());
 }
 
+void append_fixed(QString& out, double value, int decimals, bool with_sign)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) {
+        out += QString::number(value, 'f', decimals);
+        return;
+    }
+    if (with_sign && buffer[0] != '-') out += u'+';
+    out += QLatin1StringView(buffer, result.ptr - buffer);
+}
+
 double round_half_even(double value) noexcept
 {
     if (!std::isfinite(value)) return value;

@@ -19,6 +19,9 @@ QString repr_double(double value);
 QString format_general(double value, int precision);
 // printf-style "%.<decimals>f" without the locale.
 QString format_fixed(double value, int decimals);
+// Appends `value` with `decimals` fixed decimals to `out` without a temporary text (the
+// tooltips of large renders are built this way); "+" before a positive value on request.
+void append_fixed(QString& out, double value, int decimals, bool with_sign = false);
 
 // Nearest integer value, ties to even (2.5 -> 2, 3.5 -> 4).
 double round_half_even(double value) noexcept;

@@ -1,5 +1,6 @@
 #include "diagrams/piper_rendering.h"
 
+#include "core/number_text.h"
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/axis_titles.h"
@@ -67,24 +68,6 @@ std::pair<PiperCanvasTransform, Rect> piper_canonical_transform(double width, do
     const double bottom = top + rendered_height;
     return {PiperCanvasTransform{left, scale, bottom}, Rect{left, top, left + rendered_width, bottom}};
 }
-
-namespace {
-
-// Tooltips and warnings are built once per sample, so each is written into one
-// reserved text: no temporary per piece, no number formatting through QString.
-void append_fixed(QString& out, double value, int decimals, bool with_sign = false)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) {
-        out += QString::number(value, 'f', decimals);
-        return;
-    }
-    if (with_sign && buffer[0] != '-') out += u'+';
-    out += QLatin1StringView(buffer, result.ptr - buffer);
-}
-
-}  // namespace
 
 QString piper_sample_tooltip(const PiperAnalysis& a, const PiperConfig& config)
 {

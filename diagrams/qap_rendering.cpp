@@ -1,5 +1,6 @@
 #include "diagrams/qap_rendering.h"
 
+#include "core/number_text.h"
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/annotation_rendering.h"
@@ -32,19 +33,6 @@ const QString KIND_BOUNDARY = QStringLiteral("qap_field_boundary");
 const QString KIND_VERTEX_LABEL = QStringLiteral("qap_vertex_label");
 const QString KIND_FIELD_LABEL = QStringLiteral("qap_field_label");
 const QString CENTER = QStringLiteral("center");
-
-// Tooltips are built once per plotted sample: written into one reserved text, with
-// no temporary per piece and no number formatting through QString.
-void append_two_decimals(QString& out, double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    if (result.ec != std::errc()) {
-        out += QString::number(value, 'f', 2);
-        return;
-    }
-    out += QLatin1StringView(buffer, result.ptr - buffer);
-}
 
 struct PlottedQap {
     SamplePtr sample;
@@ -283,13 +271,13 @@ RenderedQapDiagram render_qap_diagram(const Diagram& diagram, const QapRenderOpt
         tooltip.reserve(sample.name.size() + 48);
         tooltip += sample.name;
         tooltip += u": Q=";
-        append_two_decimals(tooltip, q);
+        append_fixed(tooltip, q, 2);
         tooltip += u", A=";
-        append_two_decimals(tooltip, a);
+        append_fixed(tooltip, a, 2);
         tooltip += u", P=";
-        append_two_decimals(tooltip, p);
+        append_fixed(tooltip, p, 2);
         tooltip += u", F=";
-        append_two_decimals(tooltip, f);
+        append_fixed(tooltip, f, 2);
         point.tooltip = std::move(tooltip);
         points.push_back(std::move(point));
     }

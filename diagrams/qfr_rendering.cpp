@@ -1,5 +1,6 @@
 #include "diagrams/qfr_rendering.h"
 
+#include "core/number_text.h"
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/axis_titles.h"
@@ -34,19 +35,6 @@ const QString KIND_FIELD_LABEL = QStringLiteral("qfr_field_label");
 const QString KIND_PANEL_TITLE = QStringLiteral("qfr_panel_title");
 const QString KIND_VERTEX_LABEL = QStringLiteral("qfr_vertex_label");
 const QString CENTER = QStringLiteral("center");
-
-// Tooltips are built once per plotted sample: written into one reserved text, with
-// no temporary per piece and no number formatting through QString.
-void append_two_decimals(QString& out, double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    if (result.ec != std::errc()) {
-        out += QString::number(value, 'f', 2);
-        return;
-    }
-    out += QLatin1StringView(buffer, result.ptr - buffer);
-}
 
 QfrLayout single_layout(double width, double height, double fsp_width, double regular_r, double compact_r, double s)
 {
@@ -411,14 +399,14 @@ RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOpt
         tooltip.reserve(sample.name.size() + classification.size() + 64);
         tooltip += sample.name;
         tooltip += u": Q=";
-        append_two_decimals(tooltip, q);
+        append_fixed(tooltip, q, 2);
         tooltip += u", Fsp=";
-        append_two_decimals(tooltip, f);
+        append_fixed(tooltip, f, 2);
         tooltip += u", R=";
-        append_two_decimals(tooltip, r);
+        append_fixed(tooltip, r, 2);
         if (c.matrix) {
             tooltip += u", Matrix=";
-            append_two_decimals(tooltip, *c.matrix);
+            append_fixed(tooltip, *c.matrix, 2);
             tooltip += u'%';
         }
         tooltip += u"; ";
