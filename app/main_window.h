@@ -412,6 +412,10 @@ public:
                                                                 const std::optional<QString>& template_file_path,
                                                                 const CustomTemplateAttachOptions& options);
     void close_custom_diagram(QWidget* widget);
+    // A saved part of a custom-template page changed: its instance follows and the
+    // project counts as modified (user pages and official pages alike).
+    void _custom_template_persistent_state_changed(QWidget* widget);
+    void _registered_diagram_persistent_state_changed(QWidget* widget);
     // Closes the open custom-template pages and makes one again per stored custom-template record.
     void _restore_custom_template_pages(const std::vector<Record>& states);
     std::shared_ptr<DiagramInstance> _copy_custom_template_widget_as_view(QWidget* widget, bool empty_samples);

@@ -306,6 +306,36 @@ std::vector<Record> VaroniteMainWindow::_collect_diagram_states()
     return states;
 }
 
+void VaroniteMainWindow::_custom_template_persistent_state_changed(QWidget* widget)
+{
+    auto* page = qobject_cast<CustomTemplateDiagramWidget*>(widget);
+    const DiagramInstancePtr instance = custom_template_instances.value(widget);
+    if (!page || !instance) return;
+    std::optional<Record> built = _diagram_state_for_widget(page, instance->name);
+    if (!built) return;
+    Record record = std::move(*built);
+    // Keys the page does not produce (a View's source, its local legend) stay with the
+    // instance until the next save decides what is carried.
+    if (instance->config.is_object())
+        for (auto it = instance->config.begin(); it != instance->config.end(); ++it)
+            if (!record.contains(it.key())) record[it.key()] = it.value();
+    record["customInstanceId"] = instance->id.toStdString();
+    record["instanceName"] = instance->name.toStdString();
+    record["customTemplateSnapshot"] = template_to_dict(page->diagram_template);
+    instance->config = std::move(record);
+    project_modified = true;
+    update_window_title();
+}
+
+void VaroniteMainWindow::_registered_diagram_persistent_state_changed(QWidget* widget)
+{
+    const DiagramInstancePtr instance = _diagram_instance_for_widget(widget);
+    if (!instance) return;
+    _sync_diagram_instance_from_widget(*instance, widget);
+    project_modified = true;
+    update_window_title();
+}
+
 // ---- restoring a page ----------------------------------------------------------------
 
 void VaroniteMainWindow::_restore_diagram_into_widget(QWidget* widget, const Record& state, const QString& diagram_type)

@@ -697,6 +697,16 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
                         axis, weak.data());
                 });
     }
+    if (auto* custom = qobject_cast<CustomTemplateDiagramWidget*>(widget)) {
+        QPointer<QWidget> weak(widget);
+        connect(custom, &CustomTemplateDiagramWidget::persistent_state_changed, this, [this, weak] {
+            if (!weak) return;
+            if (custom_template_widgets.contains(weak.data()))
+                _custom_template_persistent_state_changed(weak.data());
+            else
+                _registered_diagram_persistent_state_changed(weak.data());
+        });
+    }
     // Pages whose sample table columns depend on their own options report it.
     const auto refresh_columns = [this] { refresh_table_columns(); };
     if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget))

@@ -6,12 +6,14 @@
 
 #include "core/project.h"
 #include "core/project_instances.h"
+#include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "ui/custom_template_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/resizable_diagram_view.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -246,4 +248,45 @@ TEST(CustomTemplateCopies, CopyTakesTheCameraOnlyOfAZoomedSource)
     // A page that is no longer a tab is not copied.
     window.close_custom_diagram(w.page);
     EXPECT_EQ(window.duplicate_diagram_widget(w.page), nullptr);
+}
+
+TEST(CustomTemplateCopies, ASavedChangeOfATemplatePageMarksTheProjectAndReachesItsInstance)
+{
+    CustomTemplateWindow w;
+    ASSERT_TRUE(w.page && w.instance);
+    w.instance->config = Record::object({{"sourceViewId", "view-1"}});
+    w.page->diagram->figure_width = 21.5;
+    w.window->project_modified = false;
+    w.window->update_window_title();
+
+    Q_EMIT w.page->persistent_state_changed();
+    EXPECT_TRUE(w.window->project_modified);
+    EXPECT_TRUE(w.window->windowTitle().endsWith(" *"));
+    const Record& config = w.instance->config;
+    EXPECT_EQ(config.value("customInstanceId", ""), w.instance->id.toStdString());
+    EXPECT_EQ(config.value("instanceName", ""), w.instance->name.toStdString());
+    EXPECT_TRUE(config.contains("customTemplateSnapshot"));
+    // A key the page does not write stays until the next save.
+    EXPECT_EQ(config.value("sourceViewId", ""), "view-1");
+    EXPECT_EQ(config["diagram"].value("figure_width", 0.0), 21.5);
+
+    // An official page made through the registry follows the same rule.
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    const auto reset = qScopeGuard([] { set_official_template_directory(QString()); });
+    const DiagramInstancePtr official = w.window->add_diagram_instance("WOOD_1980_HF_3_TH_TA");
+    ASSERT_TRUE(official);
+    auto* official_page =
+        qobject_cast<CustomTemplateDiagramWidget*>(w.window->diagram_instance_widgets.value(official->id));
+    ASSERT_TRUE(official_page);
+    official_page->diagram->figure_width = 19.0;
+    w.window->project_modified = false;
+    Q_EMIT official_page->persistent_state_changed();
+    EXPECT_TRUE(w.window->project_modified);
+    EXPECT_EQ(official->config["diagram"].value("figure_width", 0.0), 19.0);
+
+    // A page that has left the window changes nothing.
+    w.window->close_custom_diagram(w.page);
+    w.window->project_modified = false;
+    Q_EMIT w.page->persistent_state_changed();
+    EXPECT_FALSE(w.window->project_modified);
 }
