@@ -27,6 +27,10 @@ namespace {
 const QString kTabPrefix = QStringLiteral("tab:");
 const QString kGroupPrefix = QStringLiteral("group:");
 
+// Tab names come from users and templates ("Peccerillo & Taylor"): an ampersand is
+// shown as itself, not taken as a keyboard mnemonic.
+QString shown_tab_text(QString label) { return label.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 // A token is "kind:rest"; only the first colon splits it, so runtime keys keep theirs.
 QString token_rest(const QString& token) { return token.mid(token.indexOf(QLatin1Char(':')) + 1); }
 
@@ -274,11 +278,11 @@ void GroupedDiagramTabs::setTabText(int index, const QString& text)
     if (!page) return;
     _metadata[page].label = text;
     if (GroupRecord* group = _group_for_widget(page)) {
-        group->page->tab_bar->setTabText(group->page->stack->indexOf(page), text);
+        group->page->tab_bar->setTabText(group->page->stack->indexOf(page), shown_tab_text(text));
         return;
     }
     const int top_index = QTabWidget::indexOf(page);
-    if (top_index >= 0) QTabWidget::setTabText(top_index, text);
+    if (top_index >= 0) QTabWidget::setTabText(top_index, shown_tab_text(text));
 }
 
 void GroupedDiagramTabs::setTabIcon(int index, const QIcon& icon)
@@ -334,7 +338,7 @@ int GroupedDiagramTabs::insertTab(int index, QWidget* widget, const QString& lab
     _pages.insert(index, widget);
     _metadata.insert(widget, TabMetadata{label, {}, false, {}, {}});
     const int top_index = std::min(index, QTabWidget::count());
-    QTabWidget::insertTab(top_index, widget, label);
+    QTabWidget::insertTab(top_index, widget, shown_tab_text(label));
     master_bar->setTabData(top_index, _token_for(widget));
     return index;
 }
@@ -370,7 +374,7 @@ void GroupedDiagramTabs::setTabsClosable(bool closable)
 void GroupedDiagramTabs::_insert_direct_widget(int top_index, QWidget* widget)
 {
     const TabMetadata metadata = _metadata.value(widget);
-    QTabWidget::insertTab(top_index, widget, metadata.label);
+    QTabWidget::insertTab(top_index, widget, shown_tab_text(metadata.label));
     master_bar->setTabData(top_index, _token_for(widget));
     if (metadata.has_icon) QTabWidget::setTabIcon(top_index, metadata.icon);
     QTabWidget::setTabToolTip(top_index, metadata.tooltip);
@@ -385,7 +389,7 @@ void GroupedDiagramTabs::_add_widget_to_group(QWidget* widget, GroupRecord& grou
     index = std::clamp(index, 0, stack->count());
     // The stack first: a current-tab change of the bar must already find the page.
     stack->insertWidget(index, widget);
-    bar->insertTab(index, metadata.label);
+    bar->insertTab(index, shown_tab_text(metadata.label));
     bar->setTabData(index, _token_for(widget));
     if (metadata.has_icon) bar->setTabIcon(index, metadata.icon);
     bar->setTabToolTip(index, metadata.tooltip);
@@ -492,7 +496,7 @@ std::optional<QString> GroupedDiagramTabs::create_group_with_widget(QWidget* wid
     _groups.push_back(std::make_unique<GroupRecord>(GroupRecord{group_id, group_name, page}));
     GroupRecord& record = *_groups.back();
     top_index = std::clamp(top_index, 0, QTabWidget::count());
-    QTabWidget::insertTab(top_index, page, group_name);
+    QTabWidget::insertTab(top_index, page, shown_tab_text(group_name));
     master_bar->setTabData(top_index, kGroupPrefix + group_id);
     _add_widget_to_group(widget, record, 0);
     QTabWidget::setCurrentIndex(top_index);
@@ -583,7 +587,7 @@ std::optional<QString> GroupedDiagramTabs::rename_group(const QString& group_id,
     const QString name = unique_group_name(requested, group_id);
     record->name = name;
     const int top_index = QTabWidget::indexOf(record->page);
-    if (top_index >= 0) QTabWidget::setTabText(top_index, name);
+    if (top_index >= 0) QTabWidget::setTabText(top_index, shown_tab_text(name));
     _notify_organization_changed();
     return name;
 }

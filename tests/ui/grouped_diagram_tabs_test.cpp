@@ -382,3 +382,17 @@ TEST(GroupedDiagramTabs, BarRequestsNamePagesAndGroups)
     ASSERT_EQ(diagram_double.count(), 1);
     EXPECT_EQ(diagram_double.at(0).at(0).value<QWidget*>(), t.page("T1"));
 }
+
+TEST(GroupedDiagramTabs, AnAmpersandInANameIsShownAsItselfNotAsAMnemonic)
+{
+    Tabs t(2);
+    t.tabs.setTabText(1, QStringLiteral("Peccerillo & Taylor"));
+    EXPECT_EQ(t.tabs.tabText(1), "Peccerillo & Taylor");
+    EXPECT_EQ(t.tabs.tabBar()->tabText(1), "Peccerillo && Taylor");
+    // Moved into a group, the page keeps its name; the group's own name follows the same rule.
+    const auto group = t.tabs.create_group_with_widget(t.page("T1"), QStringLiteral("Ríos & lagos"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(t.tabs.tabText(1), "Peccerillo & Taylor");
+    EXPECT_EQ(t.tabs.group_page(*group)->tab_bar->tabText(0), "Peccerillo && Taylor");
+    EXPECT_EQ(t.tabs.tabBar()->tabText(1), "Ríos && lagos");
+}
