@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace varonite {
@@ -200,14 +201,18 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
         valid.push_back({sample, std::move(*analysis)});
     }
 
-    // Legend: styles from every sample, entries from the drawn ones.
-    const bool infer = !(options.group_styles && !options.group_styles->empty());
+    // Legend: styles from every sample, entries from the drawn ones. A legend source
+    // classifies the samples itself and brings the styles of its categories.
+    const GroupStyleSource* classifier = options.group_style_source;
+    const bool infer = !classifier && !(options.group_styles && !options.group_styles->empty());
     const GroupStyleMap inferred = infer ? inferred_group_styles(all_samples) : GroupStyleMap{};
-    const GroupStyleMap& active_styles = infer ? inferred : *options.group_styles;
+    std::optional<PlainGroupStyles> plain;
+    if (!classifier) plain.emplace(infer ? inferred : *options.group_styles);
+    const GroupStyleSource& style_source = classifier ? *classifier : *plain;
     std::vector<SamplePtr> drawn;
     drawn.reserve(valid.size());
     for (const PiperPair& pair : valid) drawn.push_back(pair.sample);
-    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(drawn, active_styles, style.sample_edge_color);
+    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(drawn, style_source, style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(width, height, plot, ds, legend_entries);
 
     RenderedPiperDiagram out;
@@ -301,7 +306,6 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     points.reserve(valid.size() * 3 + legend_entries.size());
     if (config.show_projection_lines) polylines.reserve(valid.size() * 2);
     const double projection_width = style.projection_line_width * ds.diagram_line_scale;
-    const PlainGroupStyles style_source(active_styles);
     SampleMarkerResolver markers(style_source);
     for (const PiperPair& pair : valid) {
         const Sample& sample = *pair.sample;
