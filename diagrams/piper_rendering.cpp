@@ -209,10 +209,22 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     std::optional<PlainGroupStyles> plain;
     if (!classifier) plain.emplace(infer ? inferred : *options.group_styles);
     const GroupStyleSource& style_source = classifier ? *classifier : *plain;
-    std::vector<SamplePtr> drawn;
-    drawn.reserve(valid.size());
-    for (const PiperPair& pair : valid) drawn.push_back(pair.sample);
-    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(drawn, style_source, style.sample_edge_color);
+    // Each drawn sample is classified once; the legend needs only the first drawn
+    // sample of each category, in order of appearance.
+    std::vector<QString> categories;
+    categories.reserve(valid.size());
+    std::vector<SamplePtr> first_drawn_of_category;
+    QSet<QString> seen_categories;
+    for (const PiperPair& pair : valid) {
+        QString category = sample_legend_category(*pair.sample, classifier);
+        if (!seen_categories.contains(category)) {
+            seen_categories.insert(category);
+            first_drawn_of_category.push_back(pair.sample);
+        }
+        categories.push_back(std::move(category));
+    }
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(first_drawn_of_category, style_source, style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(width, height, plot, ds, legend_entries);
 
     RenderedPiperDiagram out;
@@ -307,13 +319,14 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     if (config.show_projection_lines) polylines.reserve(valid.size() * 2);
     const double projection_width = style.projection_line_width * ds.diagram_line_scale;
     SampleMarkerResolver markers(style_source);
-    for (const PiperPair& pair : valid) {
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const PiperPair& pair = valid[i];
         const Sample& sample = *pair.sample;
         const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(pair.analysis);
         const Point cation_point = transform(coordinates.cation);
         const Point anion_point = transform(coordinates.anion);
         const Point diamond_point = transform(coordinates.diamond);
-        const ResolvedMarkerStyle marker = markers.resolve(sample);
+        const ResolvedMarkerStyle marker = markers.resolve(sample, categories[i]);
         const QString tooltip = detail::piper_sample_tooltip(pair.analysis, config);
         if (config.show_projection_lines) {
             for (const Point& from : {cation_point, anion_point}) {
