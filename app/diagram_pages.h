@@ -52,6 +52,7 @@ void push_page_samples(Page* page, const Project& project, const std::vector<Sam
 inline void set_page_legend_source(QObject* page, std::shared_ptr<const GroupStyleSource> source)
 {
     if (auto* tas = qobject_cast<TasDiagramWidget*>(page); tas && tas->view) tas->view->group_style_source = std::move(source);
+    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page); afm && afm->view) afm->view->group_style_source = std::move(source);
 }
 
 // Connects the selection and polygon signals of a page to the window. The polygon

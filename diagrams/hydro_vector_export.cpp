@@ -29,6 +29,7 @@ void export_piper_svg(const QString& path, const PiperExportOptions& options)
                                                                            .config = options.config,
                                                                            .samples = options.samples,
                                                                            .group_styles = options.group_styles,
+                                                                           .group_style_source = options.group_style_source,
                                                                            .view_scale = options.view.view_scale,
                                                                            .scale_text_for_view =
                                                                                options.view.scale_text_for_view});
@@ -41,7 +42,8 @@ void export_piper_pdf(const QString& path, const PiperExportOptions& options)
     const RenderedPiperDiagram rendered = render_piper_diagram(*document, {.style = options.style,
                                                                            .config = options.config,
                                                                            .samples = options.samples,
-                                                                           .group_styles = options.group_styles});
+                                                                           .group_styles = options.group_styles,
+                                                                           .group_style_source = options.group_style_source});
     export_rendered_pdf(path, rendered);
 }
 
@@ -52,6 +54,7 @@ void export_stiff_svg(const QString& path, const StiffExportOptions& options)
                                                                            .config = options.config,
                                                                            .samples = options.samples,
                                                                            .group_styles = options.group_styles,
+                                                                           .group_style_source = options.group_style_source,
                                                                            .layout_samples = options.layout_samples,
                                                                            .view_scale = options.view.view_scale,
                                                                            .scale_text_for_view =
@@ -66,6 +69,7 @@ void export_stiff_pdf(const QString& path, const StiffExportOptions& options)
                                                                            .config = options.config,
                                                                            .samples = options.samples,
                                                                            .group_styles = options.group_styles,
+                                                                           .group_style_source = options.group_style_source,
                                                                            .layout_samples = options.layout_samples});
     export_rendered_pdf(path, rendered);
 }

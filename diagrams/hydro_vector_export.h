@@ -35,6 +35,7 @@ struct PiperExportOptions {
     const PiperConfig* config = nullptr;
     std::span<const SamplePtr> samples{};
     const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;  // wins over group_styles
     HydroSvgView view{};  // SVG only
 };
 
@@ -45,6 +46,7 @@ struct StiffExportOptions {
     std::span<const SamplePtr> samples{};
     std::optional<std::span<const SamplePtr>> layout_samples{};
     const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;  // wins over group_styles
     HydroSvgView view{};  // SVG only
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace varonite {
@@ -200,14 +201,30 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
         valid.push_back({sample, std::move(*analysis)});
     }
 
-    // Legend: styles from every sample, entries from the drawn ones.
-    const bool infer = !(options.group_styles && !options.group_styles->empty());
+    // Legend: styles from every sample, entries from the drawn ones. A legend source
+    // classifies the samples itself and brings the styles of its categories.
+    const GroupStyleSource* classifier = options.group_style_source;
+    const bool infer = !classifier && !(options.group_styles && !options.group_styles->empty());
     const GroupStyleMap inferred = infer ? inferred_group_styles(all_samples) : GroupStyleMap{};
-    const GroupStyleMap& active_styles = infer ? inferred : *options.group_styles;
-    std::vector<SamplePtr> drawn;
-    drawn.reserve(valid.size());
-    for (const PiperPair& pair : valid) drawn.push_back(pair.sample);
-    std::vector<RenderLegendEntry> legend_entries = build_legend_entries(drawn, active_styles, style.sample_edge_color);
+    std::optional<PlainGroupStyles> plain;
+    if (!classifier) plain.emplace(infer ? inferred : *options.group_styles);
+    const GroupStyleSource& style_source = classifier ? *classifier : *plain;
+    // Each drawn sample is classified once; the legend needs only the first drawn
+    // sample of each category, in order of appearance.
+    std::vector<QString> categories;
+    categories.reserve(valid.size());
+    std::vector<SamplePtr> first_drawn_of_category;
+    QSet<QString> seen_categories;
+    for (const PiperPair& pair : valid) {
+        QString category = sample_legend_category(*pair.sample, classifier);
+        if (!seen_categories.contains(category)) {
+            seen_categories.insert(category);
+            first_drawn_of_category.push_back(pair.sample);
+        }
+        categories.push_back(std::move(category));
+    }
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(first_drawn_of_category, style_source, style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(width, height, plot, ds, legend_entries);
 
     RenderedPiperDiagram out;
@@ -301,15 +318,15 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     points.reserve(valid.size() * 3 + legend_entries.size());
     if (config.show_projection_lines) polylines.reserve(valid.size() * 2);
     const double projection_width = style.projection_line_width * ds.diagram_line_scale;
-    const PlainGroupStyles style_source(active_styles);
     SampleMarkerResolver markers(style_source);
-    for (const PiperPair& pair : valid) {
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const PiperPair& pair = valid[i];
         const Sample& sample = *pair.sample;
         const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(pair.analysis);
         const Point cation_point = transform(coordinates.cation);
         const Point anion_point = transform(coordinates.anion);
         const Point diamond_point = transform(coordinates.diamond);
-        const ResolvedMarkerStyle marker = markers.resolve(sample);
+        const ResolvedMarkerStyle marker = markers.resolve(sample, categories[i]);
         const QString tooltip = detail::piper_sample_tooltip(pair.analysis, config);
         if (config.show_projection_lines) {
             for (const Point& from : {cation_point, anion_point}) {

@@ -61,7 +61,10 @@ struct PiperRenderOptions {
     const PiperStyle* style = nullptr;    // none: the defaults with the diagram's style
     const PiperConfig* config = nullptr;  // none: every default
     std::span<const SamplePtr> samples{};
-    const GroupStyleMap* group_styles = nullptr;  // none or empty: inferred from the samples
+    // Legend category styles: a plain map or a source that can also classify samples
+    // (the source wins). None or an empty map: styles inferred from the samples.
+    const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;
     const QSet<QString>* selected_sample_ids = nullptr;
     double view_scale = 1.0;
     bool scale_text_for_view = false;

@@ -91,7 +91,9 @@ RenderedQapDiagram render_qap_diagram(const Diagram& diagram, const QapRenderOpt
 
     // One pass: components, reasons and warnings are computed once per sample.
     const std::span<const SamplePtr> all_samples = options.samples;
-    const bool infer_styles = !(options.group_styles && !options.group_styles->empty());
+    // A legend source classifies the samples itself and brings its categories' styles.
+    const GroupStyleSource* classifier = options.group_style_source;
+    const bool infer_styles = !classifier && !(options.group_styles && !options.group_styles->empty());
     std::vector<PlottedQap> plotted;
     plotted.reserve(all_samples.size());
     std::vector<SamplePtr> first_of_category;
@@ -124,19 +126,21 @@ RenderedQapDiagram render_qap_diagram(const Diagram& diagram, const QapRenderOpt
 
     GroupStyleMap inferred;
     std::optional<PlainGroupStyles> plain;
-    if (infer_styles) {
-        inferred = inferred_group_styles(first_of_category);
-        plain.emplace(inferred);
-    } else {
-        plain.emplace(*options.group_styles);
+    if (!classifier) {
+        if (infer_styles) {
+            inferred = inferred_group_styles(first_of_category);
+            plain.emplace(inferred);
+        } else {
+            plain.emplace(*options.group_styles);
+        }
     }
-    const GroupStyleSource& style_source = *plain;
+    const GroupStyleSource& style_source = classifier ? *classifier : *plain;
     std::vector<QString> categories;
     categories.reserve(plotted.size());
     std::vector<SamplePtr> first_visible_of_category;
     QSet<QString> seen_visible;
     for (const PlottedQap& item : plotted) {
-        QString category = sample_legend_category(*item.sample, nullptr);
+        QString category = sample_legend_category(*item.sample, classifier);
         if (!seen_visible.contains(category)) {
             seen_visible.insert(category);
             first_visible_of_category.push_back(item.sample);

@@ -20,6 +20,7 @@ void export_qap_svg(const QString& path, const QapExportOptions& options)
     const RenderedQapDiagram rendered = render_qap_diagram(*document, {.style = options.style,
                                                                        .samples = options.samples,
                                                                        .group_styles = options.group_styles,
+                                                                       .group_style_source = options.group_style_source,
                                                                        .view_scale = options.view_scale,
                                                                        .scale_text_for_view = options.scale_text_for_view});
     export_rendered_svg(path, rendered, *document,
@@ -29,8 +30,10 @@ void export_qap_svg(const QString& path, const QapExportOptions& options)
 void export_qap_pdf(const QString& path, const QapExportOptions& options)
 {
     const auto document = qap_export_diagram(options.diagram);
-    const RenderedQapDiagram rendered = render_qap_diagram(
-        *document, {.style = options.style, .samples = options.samples, .group_styles = options.group_styles});
+    const RenderedQapDiagram rendered = render_qap_diagram(*document, {.style = options.style,
+                                                                       .samples = options.samples,
+                                                                       .group_styles = options.group_styles,
+                                                                       .group_style_source = options.group_style_source});
     export_rendered_pdf(path, rendered);
 }
 

@@ -204,7 +204,9 @@ RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOpt
     }
 
     // Components and warnings once per sample: a sample is plotted or warned about.
-    const bool infer_styles = !(options.group_styles && !options.group_styles->empty());
+    // A legend source classifies the samples itself and brings its categories' styles.
+    const GroupStyleSource* classifier = options.group_style_source;
+    const bool infer_styles = !classifier && !(options.group_styles && !options.group_styles->empty());
     struct Plotted {
         SamplePtr sample;
         QfrComponents components;
@@ -233,19 +235,21 @@ RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOpt
 
     GroupStyleMap inferred;
     std::optional<PlainGroupStyles> plain;
-    if (infer_styles) {
-        inferred = inferred_group_styles(first_of_category);
-        plain.emplace(inferred);
-    } else {
-        plain.emplace(*options.group_styles);
+    if (!classifier) {
+        if (infer_styles) {
+            inferred = inferred_group_styles(first_of_category);
+            plain.emplace(inferred);
+        } else {
+            plain.emplace(*options.group_styles);
+        }
     }
-    const GroupStyleSource& style_source = *plain;
+    const GroupStyleSource& style_source = classifier ? *classifier : *plain;
     std::vector<QString> categories;
     categories.reserve(visible.size());
     std::vector<SamplePtr> first_visible_of_category;
     QSet<QString> seen_visible;
     for (const Plotted& item : visible) {
-        QString category = sample_legend_category(*item.sample, nullptr);
+        QString category = sample_legend_category(*item.sample, classifier);
         if (!seen_visible.contains(category)) {
             seen_visible.insert(category);
             first_visible_of_category.push_back(item.sample);

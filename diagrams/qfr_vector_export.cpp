@@ -19,6 +19,7 @@ void export_qfr_svg(const QString& path, const QfrExportOptions& options)
                                                                        .config = options.config,
                                                                        .samples = options.samples,
                                                                        .group_styles = options.group_styles,
+                                                                       .group_style_source = options.group_style_source,
                                                                        .view_scale = options.view_scale,
                                                                        .scale_text_for_view = options.scale_text_for_view});
     export_rendered_svg(path, rendered, *document,
@@ -31,7 +32,8 @@ void export_qfr_pdf(const QString& path, const QfrExportOptions& options)
     const RenderedQfrDiagram rendered = render_qfr_diagram(*document, {.style = options.style,
                                                                        .config = options.config,
                                                                        .samples = options.samples,
-                                                                       .group_styles = options.group_styles});
+                                                                       .group_styles = options.group_styles,
+                                                                       .group_style_source = options.group_style_source});
     export_rendered_pdf(path, rendered);
 }
 

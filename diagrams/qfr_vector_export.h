@@ -22,6 +22,7 @@ struct QfrExportOptions {
     const QfrConfig* config = nullptr;
     std::span<const SamplePtr> samples{};
     const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;  // wins over group_styles
     // SVG only.
     std::optional<std::array<double, 4>> view_box{};
     std::optional<double> svg_width{};

@@ -98,12 +98,18 @@ std::vector<Rect> stiff_panel_rectangles(double width, double height, int count,
 std::pair<QString, double> stiff_sample_fill(const Sample& sample, const StiffConfig& config,
                                              double polygon_fill_opacity, const GroupStyleMap& group_styles)
 {
+    return stiff_sample_fill(sample, config, polygon_fill_opacity, PlainGroupStyles(group_styles));
+}
+
+std::pair<QString, double> stiff_sample_fill(const Sample& sample, const StiffConfig& config,
+                                             double polygon_fill_opacity, const GroupStyleSource& group_styles)
+{
     QString raw;
     const auto colour = config.sample_fill_colors.find(sample.sample_id);
     if (colour != config.sample_fill_colors.end()) {
         raw = colour->second;
     } else {
-        raw = resolve_sample_style(sample, group_styles).marker_color;
+        raw = resolve_sample_style(sample, &group_styles).marker_color;
         if (raw.isEmpty()) raw = DEFAULT_MARKER_COLOR;
     }
     const auto opacity = config.sample_fill_opacities.find(sample.sample_id);

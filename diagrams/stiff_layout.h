@@ -48,6 +48,8 @@ std::vector<Rect> stiff_panel_rectangles(double width, double height, int count,
 // colour the sample's marker resolves to; an unusable colour becomes the default
 // marker colour. The opacity is the override or `polygon_fill_opacity`, clamped to [0, 1].
 std::pair<QString, double> stiff_sample_fill(const Sample& sample, const StiffConfig& config,
+                                             double polygon_fill_opacity, const GroupStyleSource& group_styles);
+std::pair<QString, double> stiff_sample_fill(const Sample& sample, const StiffConfig& config,
                                              double polygon_fill_opacity, const GroupStyleMap& group_styles);
 
 // No decimals from 100, one from 10, else two with trailing zeros dropped.

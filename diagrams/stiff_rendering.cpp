@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace varonite {
@@ -149,7 +150,9 @@ RenderedStiffDiagram render_stiff_diagram(const Diagram& diagram, const StiffRen
                                                                    config.panel_columns, gaps);
     const Rect plot = detail::panel_extent(slots).value_or(canvas);
 
-    const bool infer = !(options.group_styles && !options.group_styles->empty());
+    // A legend source classifies the samples itself and brings its categories' styles.
+    const GroupStyleSource* classifier = options.group_style_source;
+    const bool infer = !classifier && !(options.group_styles && !options.group_styles->empty());
     GroupStyleMap inferred;
     if (infer) {
         std::vector<SamplePtr> all;
@@ -158,7 +161,9 @@ RenderedStiffDiagram render_stiff_diagram(const Diagram& diagram, const StiffRen
             if (s) all.push_back(s);
         inferred = inferred_group_styles(all);
     }
-    const GroupStyleMap& active_styles = infer ? inferred : *options.group_styles;
+    std::optional<PlainGroupStyles> plain;
+    if (!classifier) plain.emplace(infer ? inferred : *options.group_styles);
+    const GroupStyleSource& active_styles = classifier ? *classifier : *plain;
     const double axis_width = std::max(0.25, ds.axis_line_width * ds.diagram_line_scale);
     const double grid_width = std::max(0.2, ds.grid_line_width * ds.diagram_line_scale);
     const double border_width = std::max(0.25, style.polygon_border_width * ds.diagram_line_scale);

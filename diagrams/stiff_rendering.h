@@ -52,7 +52,10 @@ struct StiffRenderOptions {
     const StiffStyle* style = nullptr;    // none: the defaults with the diagram's style
     const StiffConfig* config = nullptr;  // none: every default
     std::span<const SamplePtr> samples{};
-    const GroupStyleMap* group_styles = nullptr;  // none or empty: inferred from the samples
+    // Legend category styles: a plain map or a source that can also classify samples
+    // (the source wins). None or an empty map: styles inferred from the samples.
+    const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;
     const QSet<QString>* selected_sample_ids = nullptr;
     // The samples shown before some were hidden: while the configuration preserves the
     // layout, they fix the panel slots and the automatic scale. None: not preserving.

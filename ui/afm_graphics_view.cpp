@@ -130,6 +130,7 @@ RenderedDiagramPtr AfmGraphicsView::render_record()
     return std::make_shared<RenderedAfmDiagram>(render_afm_diagram(*diagram, {.style = &style.base(),
                                                                               .samples = samples,
                                                                               .group_styles = &group_styles,
+                                                                              .group_style_source = group_style_source.get(),
                                                                               .selected_sample_ids = &selected_sample_ids,
                                                                               .view_scale = current_view_scale()}));
 }
@@ -1174,7 +1175,8 @@ void AfmDiagramWidget::export_svg()
                 export_afm_svg(path, {.diagram = diagram.get(),
                                       .style = &style.base(),
                                       .samples = view->samples,
-                                      .group_styles = &view->group_styles});
+                                      .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get()});
             });
 }
 
@@ -1188,6 +1190,7 @@ void AfmDiagramWidget::export_current_view_svg()
                                       .style = &style.base(),
                                       .samples = view->samples,
                                       .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get(),
                                       .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
                                       .svg_width = double(view->viewport()->width()),
                                       .svg_height = double(view->viewport()->height()),
@@ -1203,7 +1206,8 @@ void AfmDiagramWidget::export_pdf()
                 export_afm_pdf(path, {.diagram = diagram.get(),
                                       .style = &style.base(),
                                       .samples = view->samples,
-                                      .group_styles = &view->group_styles});
+                                      .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get()});
             });
 }
 

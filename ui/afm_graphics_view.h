@@ -129,6 +129,9 @@ public:
     TernaryStyle style;
     std::vector<SamplePtr> samples;
     GroupStyleMap group_styles;
+    // The legend the samples are classified and styled by (its own column, a View's
+    // per-sample overrides); without one the samples' groups pick from `group_styles`.
+    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     std::optional<QString> selected_polygon_id;
     ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;

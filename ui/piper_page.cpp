@@ -188,6 +188,7 @@ RenderedDiagramPtr PiperGraphicsView::render_record()
                                                                                   .config = &config,
                                                                                   .samples = samples,
                                                                                   .group_styles = &group_styles,
+                                                                                  .group_style_source = group_style_source.get(),
                                                                                   .selected_sample_ids = &selected_sample_ids,
                                                                                   .view_scale = current_view_scale()}));
 }
@@ -499,7 +500,8 @@ void PiperDiagramWidget::export_svg()
                                            .style = &piper_style(),
                                            .config = &config,
                                            .samples = view->samples,
-                                           .group_styles = &view->group_styles});
+                                           .group_styles = &view->group_styles,
+                                           .group_style_source = view->group_style_source.get()});
                });
 }
 
@@ -514,6 +516,7 @@ void PiperDiagramWidget::export_current_view_svg()
                                      .config = &config,
                                      .samples = view->samples,
                                      .group_styles = &view->group_styles,
+                                     .group_style_source = view->group_style_source.get(),
                                      .view = {.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(),
                                                                                 shown.height()},
                                               .svg_width = double(view->viewport()->width()),
@@ -531,7 +534,8 @@ void PiperDiagramWidget::export_pdf()
                                            .style = &piper_style(),
                                            .config = &config,
                                            .samples = view->samples,
-                                           .group_styles = &view->group_styles});
+                                           .group_styles = &view->group_styles,
+                                           .group_style_source = view->group_style_source.get()});
                });
 }
 

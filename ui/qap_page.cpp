@@ -38,6 +38,7 @@ RenderedDiagramPtr QapGraphicsView::render_record()
     return std::make_shared<RenderedQapDiagram>(render_qap_diagram(*diagram, {.style = qap,
                                                                               .samples = samples,
                                                                               .group_styles = &group_styles,
+                                                                              .group_style_source = group_style_source.get(),
                                                                               .selected_sample_ids = &selected_sample_ids,
                                                                               .view_scale = current_view_scale()}));
 }
@@ -156,7 +157,8 @@ void QapDiagramWidget::export_svg()
                 export_qap_svg(path, {.diagram = diagram.get(),
                                       .style = &qap_style(),
                                       .samples = view->samples,
-                                      .group_styles = &view->group_styles});
+                                      .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get()});
             });
 }
 
@@ -171,6 +173,7 @@ void QapDiagramWidget::export_current_view_svg()
                                 .style = &qap_style(),
                                 .samples = view->samples,
                                 .group_styles = &view->group_styles,
+                                .group_style_source = view->group_style_source.get(),
                                 .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
                                 .svg_width = double(view->viewport()->width()),
                                 .svg_height = double(view->viewport()->height()),
@@ -187,7 +190,8 @@ void QapDiagramWidget::export_pdf()
                 export_qap_pdf(path, {.diagram = diagram.get(),
                                       .style = &qap_style(),
                                       .samples = view->samples,
-                                      .group_styles = &view->group_styles});
+                                      .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get()});
             });
 }
 

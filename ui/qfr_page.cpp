@@ -91,6 +91,7 @@ RenderedDiagramPtr QfrGraphicsView::render_record()
                                                                               .config = &config,
                                                                               .samples = samples,
                                                                               .group_styles = &group_styles,
+                                                                              .group_style_source = group_style_source.get(),
                                                                               .selected_sample_ids = &selected_sample_ids,
                                                                               .view_scale = current_view_scale()}));
 }
@@ -281,7 +282,8 @@ void QfrDiagramWidget::export_svg()
                                       .style = &qfr_style(),
                                       .config = &config,
                                       .samples = view->samples,
-                                      .group_styles = &view->group_styles});
+                                      .group_styles = &view->group_styles,
+                                      .group_style_source = view->group_style_source.get()});
             });
 }
 
@@ -299,6 +301,7 @@ void QfrDiagramWidget::export_current_view_svg()
                                                  .config = &config,
                                                  .samples = view->samples,
                                                  .group_styles = &view->group_styles,
+                                                 .group_style_source = view->group_style_source.get(),
                                                  .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(),
                                                                                    shown.height()},
                                                  .svg_width = double(view->viewport()->width()),
@@ -320,7 +323,8 @@ void QfrDiagramWidget::export_pdf()
                                                  .style = &qfr_style(),
                                                  .config = &config,
                                                  .samples = view->samples,
-                                                 .group_styles = &view->group_styles});
+                                                 .group_styles = &view->group_styles,
+                                                 .group_style_source = view->group_style_source.get()});
                        });
 }
 

@@ -71,6 +71,7 @@ RenderedDiagramPtr StiffGraphicsView::render_record()
                                         .config = &config,
                                         .samples = samples,
                                         .group_styles = &group_styles,
+                                        .group_style_source = group_style_source.get(),
                                         .selected_sample_ids = &selected_sample_ids,
                                         .layout_samples = std::span<const SamplePtr>(layout_samples),
                                         .view_scale = current_view_scale()}));
@@ -589,7 +590,9 @@ void StiffDiagramWidget::_sync_sample_override_controls()
     const auto colour = config.sample_fill_colors.find(sample->sample_id);
     const QString shown_colour = colour != config.sample_fill_colors.end()
                                      ? colour->second
-                                     : resolve_sample_style(*sample, view->group_styles).marker_color;
+                                     : view->group_style_source
+                                           ? resolve_sample_style(*sample, view->group_style_source.get()).marker_color
+                                           : resolve_sample_style(*sample, view->group_styles).marker_color;
     const auto opacity = config.sample_fill_opacities.find(sample->sample_id);
     const double shown_opacity =
         opacity != config.sample_fill_opacities.end() ? opacity->second : stiff_style().polygon_fill_opacity;
@@ -656,7 +659,8 @@ void StiffDiagramWidget::export_svg()
                                            .config = &config,
                                            .samples = view->samples,
                                            .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                           .group_styles = &view->group_styles});
+                                           .group_styles = &view->group_styles,
+                                           .group_style_source = view->group_style_source.get()});
                });
 }
 
@@ -672,6 +676,7 @@ void StiffDiagramWidget::export_current_view_svg()
                                      .samples = view->samples,
                                      .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
                                      .group_styles = &view->group_styles,
+                                     .group_style_source = view->group_style_source.get(),
                                      .view = {.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(),
                                                                                 shown.height()},
                                               .svg_width = double(view->viewport()->width()),
@@ -690,7 +695,8 @@ void StiffDiagramWidget::export_pdf()
                                            .config = &config,
                                            .samples = view->samples,
                                            .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                           .group_styles = &view->group_styles});
+                                           .group_styles = &view->group_styles,
+                                           .group_style_source = view->group_style_source.get()});
                });
 }
 
