@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -112,8 +113,9 @@ WaterIonSettings water_ion_settings(const StiffConfig& config)
 
 namespace {
 
-// The engine itself. `value_of(slot, column)` reads a column as Sample::value does;
-// the slots number the required ions 0-5 and the optional ones 6-8.
+// The engine itself. `value_of(slot, column)` reads a column as Sample::value does,
+// giving NaN where that gives none (a plain number keeps the hot loop free of
+// optional copies); the slots number the required ions 0-5 and the optional ones 6-8.
 template <class Lookup>
 std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSettings& config, QString& warning,
                                           Lookup&& value_of)
@@ -143,17 +145,17 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
     double* const required_values[] = {&na, &ca, &mg, &cl, &so4, &hco3};
     for (std::size_t i = 0; i < std::size(required); ++i) {
         const QString& key = required[i].species.key;
-        const std::optional<double> value = value_of(i, required[i].column);
-        if (!value) {
+        const double value = value_of(i, required[i].column);
+        if (!std::isfinite(value)) {
             const QString& label = (alkalinity && &required[i].species == &hco3_s) ? alkalinity_label : key;
             warning = missing(sample, label, required[i].column);
             return std::nullopt;
         }
-        if (*value < 0.0) {
+        if (value < 0.0) {
             warning = negative(sample, key, required[i].column);
             return std::nullopt;
         }
-        *required_values[i] = *value;
+        *required_values[i] = value;
     }
 
     struct Optional {
@@ -171,17 +173,17 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
     for (std::size_t i = 0; i < std::size(optional_ions); ++i) {
         if (!optional_ions[i].read) continue;
         const QString& key = optional_ions[i].species.key;
-        const std::optional<double> value = value_of(std::size(required) + i, optional_ions[i].column);
-        if (!value) {
+        const double value = value_of(std::size(required) + i, optional_ions[i].column);
+        if (!std::isfinite(value)) {
             if (config.optional_missing_as_zero) continue;
             warning = missing(sample, key, optional_ions[i].column);
             return std::nullopt;
         }
-        if (*value < 0.0) {
+        if (value < 0.0) {
             warning = negative(sample, key, optional_ions[i].column);
             return std::nullopt;
         }
-        *optional_values[i] = *value;
+        *optional_values[i] = value;
     }
 
     double bicarbonate_carbonate = 0.0;
@@ -231,27 +233,26 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
 
 std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonSettings& settings, QString& warning)
 {
-    return read_ion_sums(sample, settings, warning,
-                         [&sample](std::size_t, const QString& column) { return sample.value(column); });
+    const auto& chemistry = sample.chemistry;
+    return read_ion_sums(sample, settings, warning, [&chemistry](std::size_t, const QString& column) {
+        const auto found = chemistry.find(column);
+        return found == chemistry.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
+    });
 }
 
 std::optional<WaterIonSums> WaterIonReader::read(const Sample& sample, QString& warning)
 {
     const auto& chemistry = sample.chemistry;
-    return read_ion_sums(sample, _settings, warning, [&](std::size_t slot, const QString& column) -> std::optional<double> {
+    return read_ion_sums(sample, _settings, warning, [&](std::size_t slot, const QString& column) {
         std::size_t& position = _positions[slot];
         // Keys are unique, so the entry at the remembered position is the one a search would find.
         if (position < chemistry.size()) {
             const auto& entry = chemistry.begin()[position];
-            if (entry.first == column) {
-                if (!std::isfinite(entry.second)) return std::nullopt;
-                return entry.second;
-            }
+            if (entry.first == column) return entry.second;
         }
         const auto found = chemistry.find(column);
-        if (found == chemistry.end()) return std::nullopt;
+        if (found == chemistry.end()) return std::numeric_limits<double>::quiet_NaN();
         position = static_cast<std::size_t>(found - chemistry.begin());
-        if (!std::isfinite(found->second)) return std::nullopt;
         return found->second;
     });
 }
