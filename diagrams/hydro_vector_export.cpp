@@ -25,14 +25,16 @@ SvgExportOptions svg_options(const HydroSvgView& view)
 void export_piper_svg(const QString& path, const PiperExportOptions& options)
 {
     const auto document = hydro_export_diagram(options.diagram, QStringLiteral("piper-export"), PIPER_DIAGRAM_TYPE);
-    const RenderedPiperDiagram rendered = render_piper_diagram(*document, {.style = options.style,
-                                                                           .config = options.config,
-                                                                           .samples = options.samples,
-                                                                           .group_styles = options.group_styles,
-                                                                           .group_style_source = options.group_style_source,
-                                                                           .view_scale = options.view.view_scale,
-                                                                           .scale_text_for_view =
-                                                                               options.view.scale_text_for_view});
+    RenderedPiperDiagram rendered = render_piper_diagram(*document, {.style = options.style,
+                                                                     .config = options.config,
+                                                                     .samples = options.samples,
+                                                                     .group_styles = options.group_styles,
+                                                                     .group_style_source = options.group_style_source,
+                                                                     .view_scale = options.view.view_scale,
+                                                                     .scale_text_for_view =
+                                                                         options.view.scale_text_for_view});
+    // The document carries each marker's and projection line's tooltip as its title.
+    rendered.write_tooltips();
     export_rendered_svg(path, rendered, *document, svg_options(options.view));
 }
 

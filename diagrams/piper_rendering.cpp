@@ -8,6 +8,8 @@
 #include "diagrams/piper_geometry.h"
 #include "diagrams/resize_handle.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -72,6 +74,11 @@ std::pair<PiperCanvasTransform, Rect> piper_canonical_transform(double width, do
 
 QString piper_sample_tooltip(const PiperAnalysis& a, const PiperConfig& config)
 {
+    return piper_sample_tooltip(a, config.include_fluoride, config.show_charge_balance_in_tooltip);
+}
+
+QString piper_sample_tooltip(const PiperAnalysis& a, bool include_fluoride, bool show_charge_balance)
+{
     QString text;
     text.reserve(a.sample_name.size() + 160);
     text += a.sample_name;
@@ -85,10 +92,10 @@ QString piper_sample_tooltip(const PiperAnalysis& a, const PiperConfig& config)
     append_fixed(text, a.bicarbonate_carbonate_percent, 2);
     text += QLatin1StringView("%, SO4=");
     append_fixed(text, a.sulfate_percent, 2);
-    text += config.include_fluoride ? QLatin1StringView("%, Cl+F=") : QLatin1StringView("%, Cl=");
+    text += include_fluoride ? QLatin1StringView("%, Cl+F=") : QLatin1StringView("%, Cl=");
     append_fixed(text, a.chloride_percent, 2);
     text += u'%';
-    if (config.show_charge_balance_in_tooltip) {
+    if (show_charge_balance) {
         text += QLatin1StringView("\nCharge-balance error=");
         append_fixed(text, a.charge_balance_error_percent, 2, true);
         text += u'%';
@@ -96,21 +103,66 @@ QString piper_sample_tooltip(const PiperAnalysis& a, const PiperConfig& config)
     return text;
 }
 
-QString piper_charge_balance_warning(const QString& name, double error, double limit)
+namespace {
+
+// "% exceeds ±<limit>%.", the end every warning of one render shares.
+QString charge_balance_limit_text(double limit)
 {
-    QString text;
-    text.reserve(name.size() + 48);
-    text += QLatin1StringView("Sample ");
-    text += name;
-    text += QLatin1StringView(" Piper CBE ");
-    append_fixed(text, error, 2, true);
-    text += QStringView(u"% exceeds \u00b1");
+    QString text = QStringLiteral(u"% exceeds \u00b1");
     append_fixed(text, limit, 2);
     text += QLatin1StringView("%.");
     return text;
 }
 
+QString charge_balance_warning(const QString& name, double error, const QString& limit_text)
+{
+    QString text;
+    text.reserve(name.size() + 24 + limit_text.size());
+    text += QLatin1StringView("Sample ");
+    text += name;
+    text += QLatin1StringView(" Piper CBE ");
+    append_fixed(text, error, 2, true);
+    text += limit_text;
+    return text;
+}
+
+}  // namespace
+
+QString piper_charge_balance_warning(const QString& name, double error, double limit)
+{
+    return charge_balance_warning(name, error, charge_balance_limit_text(limit));
+}
+
 }  // namespace detail
+
+// ---- Record ----------------------------------------------------------------------
+
+QString RenderedPiperDiagram::sample_tooltip(std::size_t sample_index) const
+{
+    if (sample_index >= sample_analyses.size()) return QString();
+    return detail::piper_sample_tooltip(sample_analyses[sample_index], include_fluoride, charge_balance_in_tooltip);
+}
+
+QString RenderedPiperDiagram::point_tooltip(std::size_t index) const
+{
+    if (index >= points.size()) return QString();
+    if (index < 3 * sample_analyses.size()) return sample_tooltip(index / 3);
+    return points[index].tooltip;
+}
+
+void RenderedPiperDiagram::write_tooltips()
+{
+    const std::size_t count = sample_analyses.size();
+    const bool projections = polylines.size() >= 2 * count;
+    for (std::size_t i = 0; i < count && 3 * i + 2 < points.size(); ++i) {
+        const QString tooltip = sample_tooltip(i);
+        for (std::size_t m = 0; m < 3; ++m) points[3 * i + m].tooltip = tooltip;
+        if (projections && polylines[2 * i].kind == QLatin1String("piper_projection")) {
+            polylines[2 * i].tooltip = tooltip;
+            polylines[2 * i + 1].tooltip = tooltip;
+        }
+    }
+}
 
 // ---- Renderer --------------------------------------------------------------------
 
@@ -147,9 +199,15 @@ std::array<Point, N> mapped(const std::array<Point, N>& points, const detail::Pi
     return out;
 }
 
+struct PiperCategory {
+    QString name;
+    bool drawn = false;
+    std::optional<ResolvedMarkerStyle> marker{};  // for samples without a marker of their own
+};
+
 struct PiperPair {
-    SamplePtr sample;
-    PiperAnalysis analysis;
+    const Sample* sample;
+    std::size_t category;  // index into the render's categories
 };
 
 }  // namespace
@@ -179,16 +237,35 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     const double grid_width = std::max(0.2, ds.grid_line_width * ds.diagram_line_scale);
 
     // Analysis: the samples that can be drawn, and a warning for each one that cannot
-    // or whose charge balance is beyond the limit (that one is still drawn).
+    // or whose charge balance is beyond the limit (that one is still drawn). Each
+    // sample's legend category is resolved once, here.
+    // A legend source classifies the samples itself and brings the styles of its categories.
+    const GroupStyleSource* classifier = options.group_style_source;
+    const bool infer = !classifier && !(options.group_styles && !options.group_styles->empty());
     std::vector<PiperPair> valid;
     valid.reserve(options.samples.size());
+    std::vector<PiperAnalysis> analyses;
+    analyses.reserve(options.samples.size());
     QStringList warnings;
-    std::vector<SamplePtr> all_samples;
-    all_samples.reserve(options.samples.size());
+    // Categories in order of first appearance; one hash look-up per sample finds its own.
+    std::vector<PiperCategory> categories;
+    QHash<QString, std::size_t> category_index;
+    std::vector<SamplePtr> first_of_category;
+    std::vector<SamplePtr> first_drawn_of_category;
+    PiperAnalyzer analyze(config);
+    const QString limit_text = detail::charge_balance_limit_text(config.charge_balance_warning_percent);
     for (const SamplePtr& sample : options.samples) {
         if (!sample) continue;
-        all_samples.push_back(sample);
-        auto [analysis, warning] = piper_analysis(*sample, config);
+        const QString name = sample_legend_category(*sample, classifier);
+        const qsizetype known = category_index.size();
+        std::size_t& slot = category_index[name];
+        if (category_index.size() != known) {
+            slot = categories.size();
+            categories.push_back({name});
+            first_of_category.push_back(sample);
+        }
+        const std::size_t category = slot;
+        auto [analysis, warning] = analyze(*sample);
         if (!analysis) {
             warnings.append(warning && !warning->isEmpty()
                                 ? *warning
@@ -197,32 +274,21 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
         }
         const double error = analysis->charge_balance_error_percent;
         if (std::abs(error) > config.charge_balance_warning_percent)
-            warnings.append(detail::piper_charge_balance_warning(sample->name, error, config.charge_balance_warning_percent));
-        valid.push_back({sample, std::move(*analysis)});
+            warnings.append(detail::charge_balance_warning(sample->name, error, limit_text));
+        if (!categories[category].drawn) {
+            categories[category].drawn = true;
+            first_drawn_of_category.push_back(sample);
+        }
+        valid.push_back({sample.get(), category});
+        analyses.push_back(std::move(*analysis));
     }
 
-    // Legend: styles from every sample, entries from the drawn ones. A legend source
-    // classifies the samples itself and brings the styles of its categories.
-    const GroupStyleSource* classifier = options.group_style_source;
-    const bool infer = !classifier && !(options.group_styles && !options.group_styles->empty());
-    const GroupStyleMap inferred = infer ? inferred_group_styles(all_samples) : GroupStyleMap{};
+    // Legend: styles from every sample, entries from the drawn ones. Both need only
+    // the first sample of each category, in order of appearance.
+    const GroupStyleMap inferred = infer ? inferred_group_styles(first_of_category) : GroupStyleMap{};
     std::optional<PlainGroupStyles> plain;
     if (!classifier) plain.emplace(infer ? inferred : *options.group_styles);
     const GroupStyleSource& style_source = classifier ? *classifier : *plain;
-    // Each drawn sample is classified once; the legend needs only the first drawn
-    // sample of each category, in order of appearance.
-    std::vector<QString> categories;
-    categories.reserve(valid.size());
-    std::vector<SamplePtr> first_drawn_of_category;
-    QSet<QString> seen_categories;
-    for (const PiperPair& pair : valid) {
-        QString category = sample_legend_category(*pair.sample, classifier);
-        if (!seen_categories.contains(category)) {
-            seen_categories.insert(category);
-            first_drawn_of_category.push_back(pair.sample);
-        }
-        categories.push_back(std::move(category));
-    }
     std::vector<RenderLegendEntry> legend_entries =
         build_legend_entries(first_drawn_of_category, style_source, style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(width, height, plot, ds, legend_entries);
@@ -319,15 +385,20 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     if (config.show_projection_lines) polylines.reserve(valid.size() * 2);
     const double projection_width = style.projection_line_width * ds.diagram_line_scale;
     SampleMarkerResolver markers(style_source);
+    const bool own_markers = style_source.offers_style_override_for_sample();
+    // Tooltips are left out here: the record writes them from its analyses on demand.
     for (std::size_t i = 0; i < valid.size(); ++i) {
-        const PiperPair& pair = valid[i];
-        const Sample& sample = *pair.sample;
-        const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(pair.analysis);
+        const Sample& sample = *valid[i].sample;
+        const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(analyses[i]);
         const Point cation_point = transform(coordinates.cation);
         const Point anion_point = transform(coordinates.anion);
         const Point diamond_point = transform(coordinates.diamond);
-        const ResolvedMarkerStyle marker = markers.resolve(sample, categories[i]);
-        const QString tooltip = detail::piper_sample_tooltip(pair.analysis, config);
+        // A category's marker is resolved once; a sample with a marker of its own is resolved alone.
+        PiperCategory& category = categories[valid[i].category];
+        std::optional<ResolvedMarkerStyle> own;
+        if (own_markers || sample.style_override) own = markers.resolve(sample, category.name);
+        else if (!category.marker) category.marker = markers.resolve(sample, category.name);
+        const ResolvedMarkerStyle& marker = own ? *own : *category.marker;
         if (config.show_projection_lines) {
             for (const Point& from : {cation_point, anion_point}) {
                 RenderPolyline line;
@@ -336,7 +407,6 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
                 line.color = marker.marker_color;
                 line.width = projection_width;
                 line.line_style = DASHED;
-                line.tooltip = tooltip;
                 line.opacity = style.projection_line_opacity;
                 line.group_id = sample.sample_id;
                 polylines.push_back(std::move(line));
@@ -356,7 +426,6 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
                                          .edge_width = ds.marker_edge_width,
                                          .shape = marker.marker_shape,
                                          .selected = is_selected,
-                                         .tooltip = tooltip,
                                          .opacity = ds.marker_opacity});
     }
 
@@ -394,6 +463,9 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     out.cation_triangle = cation;
     out.anion_triangle = anion;
     out.diamond_vertices = diamond;
+    out.sample_analyses = std::move(analyses);
+    out.include_fluoride = config.include_fluoride;
+    out.charge_balance_in_tooltip = config.show_charge_balance_in_tooltip;
     return out;
 }
 

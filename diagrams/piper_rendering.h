@@ -14,8 +14,10 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -55,6 +57,21 @@ struct RenderedPiperDiagram : RenderedDiagram {
     std::array<Point, 3> cation_triangle{};    // Ca, Mg, Na + K
     std::array<Point, 3> anion_triangle{};     // HCO3 + CO3, SO4, Cl
     std::array<Point, 4> diamond_vertices{};   // bottom, right, top, left
+
+    // The drawn samples' analyses in drawing order: sample i owns the markers
+    // points[3i .. 3i + 2] and, with projection lines, polylines[2i] and [2i + 1].
+    // Their tooltips are written from these only when asked for (a hover, an SVG
+    // export), so a render of many samples builds no tooltip text.
+    std::vector<PiperAnalysis> sample_analyses{};
+    bool include_fluoride = false;            // the tooltip names "Cl+F"
+    bool charge_balance_in_tooltip = true;    // the tooltip's last line
+
+    // The tooltip of the i-th drawn sample; empty past the end.
+    QString sample_tooltip(std::size_t sample_index) const;
+    // The tooltip of points[index]: its sample's for a sample marker, else the point's own.
+    QString point_tooltip(std::size_t index) const;
+    // Writes every sample marker's and projection line's tooltip into the record.
+    void write_tooltips();
 };
 
 struct PiperRenderOptions {
@@ -85,6 +102,7 @@ struct PiperCanvasTransform {
 std::pair<PiperCanvasTransform, Rect> piper_canonical_transform(double width, double height);
 
 QString piper_sample_tooltip(const PiperAnalysis& analysis, const PiperConfig& config);
+QString piper_sample_tooltip(const PiperAnalysis& analysis, bool include_fluoride, bool show_charge_balance);
 // "Sample <name> Piper CBE +12.50% exceeds ±10.00%."
 QString piper_charge_balance_warning(const QString& name, double error, double limit);
 

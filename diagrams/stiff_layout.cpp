@@ -20,10 +20,11 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
     // the pair in place, so the index stays right); others are looked up at the end.
     constexpr std::size_t UNRESOLVED = static_cast<std::size_t>(-1);
     std::vector<std::size_t> pair_of_sample(samples.size(), UNRESOLVED);
+    StiffAnalyzer analyze(config);
     for (std::size_t s = 0; s < samples.size(); ++s) {
         const SamplePtr& sample = samples[s];
         if (!sample) continue;
-        auto [analysis, warning] = stiff_analysis(*sample, config);
+        auto [analysis, warning] = analyze(*sample);
         if (warning) {
             out.warnings.append(*warning);
             continue;

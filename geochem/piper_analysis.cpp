@@ -26,11 +26,22 @@ StiffConfig piper_stiff_config(const PiperConfig& config)
 
 }  // namespace detail
 
-PiperAnalysisResult piper_analysis(const Sample& sample, const PiperConfig& config)
+namespace {
+
+detail::WaterIonSettings piper_ion_settings(const PiperConfig& config)
 {
-    const auto [ions, warning] = stiff_analysis(sample, detail::piper_stiff_config(config));
+    // The Stiff engine's settings under the shared fields, viewed straight from this
+    // configuration.
+    return {config.input_unit,       config.carbonate_mode,     config.sodium_column,    config.potassium_column,
+            config.calcium_column,   config.magnesium_column,   config.chloride_column,  config.sulfate_column,
+            config.bicarbonate_column, config.carbonate_column, config.fluoride_column,  config.include_fluoride,
+            config.optional_missing_as_zero};
+}
+
+PiperAnalysisResult piper_shares(const Sample& sample, const std::optional<detail::WaterIonSums>& ions, QString& warning)
+{
     if (!ions) {
-        if (warning && !warning->isEmpty()) return {std::nullopt, warning};
+        if (!warning.isEmpty()) return {std::nullopt, std::move(warning)};
         return {std::nullopt, QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Piper.")};
     }
     // The engine refuses a non-positive combined total; one side can still be zero.
@@ -53,6 +64,24 @@ PiperAnalysisResult piper_analysis(const Sample& sample, const PiperConfig& conf
                 .charge_balance_error_percent = ions->charge_balance_error_percent,
             },
             std::nullopt};
+}
+
+}  // namespace
+
+PiperAnalysisResult piper_analysis(const Sample& sample, const PiperConfig& config)
+{
+    QString warning;
+    const std::optional<detail::WaterIonSums> ions = detail::water_ion_sums(sample, piper_ion_settings(config), warning);
+    return piper_shares(sample, ions, warning);
+}
+
+PiperAnalyzer::PiperAnalyzer(const PiperConfig& config) : _reader(piper_ion_settings(config)) {}
+
+PiperAnalysisResult PiperAnalyzer::operator()(const Sample& sample)
+{
+    QString warning;
+    const std::optional<detail::WaterIonSums> ions = _reader.read(sample, warning);
+    return piper_shares(sample, ions, warning);
 }
 
 }  // namespace varonite

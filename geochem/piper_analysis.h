@@ -66,6 +66,17 @@ using PiperAnalysisResult = std::pair<std::optional<PiperAnalysis>, std::optiona
 // Either the analysis or the warning that leaves the sample out, never both.
 PiperAnalysisResult piper_analysis(const Sample& sample, const PiperConfig& config);
 
+// piper_analysis for many samples under one configuration, which must outlive it:
+// the engine settings are taken once and the ion columns are found faster.
+class PiperAnalyzer {
+public:
+    explicit PiperAnalyzer(const PiperConfig& config);
+    PiperAnalysisResult operator()(const Sample& sample);
+
+private:
+    detail::WaterIonReader _reader;
+};
+
 namespace detail {
 // The engine settings the analysis runs under: the shared fields copied, the rest at
 // their defaults.

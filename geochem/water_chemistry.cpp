@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,24 @@ double to_meq(double value, const Species& s) { return value * s.charge / s.mass
 
 }  // namespace
 
-StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& config)
+namespace detail {
+
+WaterIonSettings water_ion_settings(const StiffConfig& config)
+{
+    return {config.input_unit,        config.carbonate_mode,   config.sodium_column,     config.potassium_column,
+            config.calcium_column,    config.magnesium_column, config.chloride_column,   config.sulfate_column,
+            config.bicarbonate_column, config.carbonate_column, config.fluoride_column,  config.include_fluoride,
+            config.optional_missing_as_zero};
+}
+
+namespace {
+
+// The engine itself. `value_of(slot, column)` reads a column as Sample::value does,
+// giving NaN where that gives none (a plain number keeps the hot loop free of
+// optional copies); the slots number the required ions 0-5 and the optional ones 6-8.
+template <class Lookup>
+std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSettings& config, QString& warning,
+                                          Lookup&& value_of)
 {
     static const Species& na_s = species("Na");
     static const Species& k_s = species("K");
@@ -127,13 +145,17 @@ StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& conf
     double* const required_values[] = {&na, &ca, &mg, &cl, &so4, &hco3};
     for (std::size_t i = 0; i < std::size(required); ++i) {
         const QString& key = required[i].species.key;
-        const std::optional<double> value = sample.value(required[i].column);
-        if (!value) {
+        const double value = value_of(i, required[i].column);
+        if (!std::isfinite(value)) {
             const QString& label = (alkalinity && &required[i].species == &hco3_s) ? alkalinity_label : key;
-            return {std::nullopt, missing(sample, label, required[i].column)};
+            warning = missing(sample, label, required[i].column);
+            return std::nullopt;
         }
-        if (*value < 0.0) return {std::nullopt, negative(sample, key, required[i].column)};
-        *required_values[i] = *value;
+        if (value < 0.0) {
+            warning = negative(sample, key, required[i].column);
+            return std::nullopt;
+        }
+        *required_values[i] = value;
     }
 
     struct Optional {
@@ -151,13 +173,17 @@ StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& conf
     for (std::size_t i = 0; i < std::size(optional_ions); ++i) {
         if (!optional_ions[i].read) continue;
         const QString& key = optional_ions[i].species.key;
-        const std::optional<double> value = sample.value(optional_ions[i].column);
-        if (!value) {
+        const double value = value_of(std::size(required) + i, optional_ions[i].column);
+        if (!std::isfinite(value)) {
             if (config.optional_missing_as_zero) continue;
-            return {std::nullopt, missing(sample, key, optional_ions[i].column)};
+            warning = missing(sample, key, optional_ions[i].column);
+            return std::nullopt;
         }
-        if (*value < 0.0) return {std::nullopt, negative(sample, key, optional_ions[i].column)};
-        *optional_values[i] = *value;
+        if (value < 0.0) {
+            warning = negative(sample, key, optional_ions[i].column);
+            return std::nullopt;
+        }
+        *optional_values[i] = value;
     }
 
     double bicarbonate_carbonate = 0.0;
@@ -176,8 +202,8 @@ StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& conf
         f = to_meq(f, f_s);
         bicarbonate_carbonate = alkalinity ? alkalinity_as_caco3_to_meq_l(hco3_read) : hco3 + co3;
     } else {
-        return {std::nullopt,
-                omitted(sample, QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."))};
+        warning = omitted(sample, QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."));
+        return std::nullopt;
     }
 
     const double na_k = na + k;
@@ -185,24 +211,92 @@ StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& conf
     const double cation_total = (na_k + ca) + mg;
     const double anion_total = (chloride + bicarbonate_carbonate) + so4;
     const double total_charge = cation_total + anion_total;
-    if (!std::isfinite(total_charge) || total_charge <= 0.0)
-        return {std::nullopt, omitted(sample, QStringLiteral("non-positive ionic total."))};
+    if (!std::isfinite(total_charge) || total_charge <= 0.0) {
+        warning = omitted(sample, QStringLiteral("non-positive ionic total."));
+        return std::nullopt;
+    }
     const double error = (100.0 * (cation_total - anion_total)) / total_charge;
+    return WaterIonSums{
+        .na_k = na_k,
+        .calcium = ca,
+        .magnesium = mg,
+        .chloride = chloride,
+        .bicarbonate_carbonate = bicarbonate_carbonate,
+        .sulfate = so4,
+        .cation_total = cation_total,
+        .anion_total = anion_total,
+        .charge_balance_error_percent = error,
+    };
+}
 
+}  // namespace
+
+std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonSettings& settings, QString& warning)
+{
+    const auto& chemistry = sample.chemistry;
+    return read_ion_sums(sample, settings, warning, [&chemistry](std::size_t, const QString& column) {
+        const auto found = chemistry.find(column);
+        return found == chemistry.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
+    });
+}
+
+std::optional<WaterIonSums> WaterIonReader::read(const Sample& sample, QString& warning)
+{
+    const auto& chemistry = sample.chemistry;
+    return read_ion_sums(sample, _settings, warning, [&](std::size_t slot, const QString& column) {
+        std::size_t& position = _positions[slot];
+        // Keys are unique, so the entry at the remembered position is the one a search would find.
+        if (position < chemistry.size()) {
+            const auto& entry = chemistry.begin()[position];
+            if (entry.first == column) return entry.second;
+        }
+        const auto found = chemistry.find(column);
+        if (found == chemistry.end()) return std::numeric_limits<double>::quiet_NaN();
+        position = static_cast<std::size_t>(found - chemistry.begin());
+        return found->second;
+    });
+}
+
+}  // namespace detail
+
+namespace {
+
+StiffAnalysisResult stiff_result(const Sample& sample, const std::optional<detail::WaterIonSums>& sums, QString& warning)
+{
+    if (!sums) return {std::nullopt, std::move(warning)};
     return {StiffAnalysis{
                 .sample_id = sample.sample_id,
                 .sample_name = sample.name,
-                .na_k = na_k,
-                .calcium = ca,
-                .magnesium = mg,
-                .chloride = chloride,
-                .bicarbonate_carbonate = bicarbonate_carbonate,
-                .sulfate = so4,
-                .cation_total = cation_total,
-                .anion_total = anion_total,
-                .charge_balance_error_percent = error,
+                .na_k = sums->na_k,
+                .calcium = sums->calcium,
+                .magnesium = sums->magnesium,
+                .chloride = sums->chloride,
+                .bicarbonate_carbonate = sums->bicarbonate_carbonate,
+                .sulfate = sums->sulfate,
+                .cation_total = sums->cation_total,
+                .anion_total = sums->anion_total,
+                .charge_balance_error_percent = sums->charge_balance_error_percent,
             },
             std::nullopt};
+}
+
+}  // namespace
+
+StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& config)
+{
+    QString warning;
+    const std::optional<detail::WaterIonSums> sums =
+        detail::water_ion_sums(sample, detail::water_ion_settings(config), warning);
+    return stiff_result(sample, sums, warning);
+}
+
+StiffAnalyzer::StiffAnalyzer(const StiffConfig& config) : _reader(detail::water_ion_settings(config)) {}
+
+StiffAnalysisResult StiffAnalyzer::operator()(const Sample& sample)
+{
+    QString warning;
+    const std::optional<detail::WaterIonSums> sums = _reader.read(sample, warning);
+    return stiff_result(sample, sums, warning);
 }
 
 std::array<StiffRow, 3> stiff_row_values(const StiffAnalysis& a, const QString& variant, bool include_fluoride)

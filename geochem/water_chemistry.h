@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -93,6 +94,69 @@ double mg_l_to_meq_l(double value, const QString& species);
 double alkalinity_as_caco3_to_meq_l(double value);
 
 StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& config);
+
+namespace detail {
+
+// The engine settings that decide how a sample's ions are read, as views of the
+// fields of a Stiff or Piper configuration: reading many samples copies nothing.
+struct WaterIonSettings {
+    const QString& input_unit;
+    const QString& carbonate_mode;
+    const QString& sodium_column;
+    const QString& potassium_column;
+    const QString& calcium_column;
+    const QString& magnesium_column;
+    const QString& chloride_column;
+    const QString& sulfate_column;
+    const QString& bicarbonate_column;
+    const QString& carbonate_column;
+    const QString& fluoride_column;
+    bool include_fluoride;
+    bool optional_missing_as_zero;
+};
+WaterIonSettings water_ion_settings(const StiffConfig& config);
+
+// One sample's ion groups and totals in meq/L (the error in percent).
+struct WaterIonSums {
+    double na_k = 0.0;
+    double calcium = 0.0;
+    double magnesium = 0.0;
+    double chloride = 0.0;
+    double bicarbonate_carbonate = 0.0;
+    double sulfate = 0.0;
+    double cation_total = 0.0;
+    double anion_total = 0.0;
+    double charge_balance_error_percent = 0.0;
+};
+
+// What stiff_analysis computes, without the sample's id and name: the sums, or
+// none with `warning` set to the reason the sample is left out.
+std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonSettings& settings, QString& warning);
+
+// water_ion_sums for many samples under one set of settings. Samples of one table
+// keep their columns in one order, so each ion's column is looked for first where the
+// previous sample held it; the values read are the same as Sample::value's.
+class WaterIonReader {
+public:
+    explicit WaterIonReader(const WaterIonSettings& settings) : _settings(settings) {}
+    std::optional<WaterIonSums> read(const Sample& sample, QString& warning);
+
+private:
+    WaterIonSettings _settings;
+    std::array<std::size_t, 9> _positions{};
+};
+
+}  // namespace detail
+
+// stiff_analysis for many samples under one configuration, which must outlive it.
+class StiffAnalyzer {
+public:
+    explicit StiffAnalyzer(const StiffConfig& config);
+    StiffAnalysisResult operator()(const Sample& sample);
+
+private:
+    detail::WaterIonReader _reader;
+};
 
 // One row of a Stiff polygon: cation label and value, anion label and value.
 struct StiffRow {

@@ -5,7 +5,9 @@
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
 #include "ui/kit_dialogs.h"
+#include "ui/marker_drawing.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/sample_batch_item.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
 
@@ -204,6 +206,29 @@ bool PiperGraphicsView::is_sample_marker_kind(const QString& kind) const
     // All three markers of a sample are picked, selected and ringed as the sample.
     return kind == QLatin1String("piper_cation_sample") || kind == QLatin1String("piper_anion_sample") ||
            kind == QLatin1String("piper_diamond_sample");
+}
+
+std::optional<RenderPoint> PiperGraphicsView::_sample_point_at(const QPoint& position) const
+{
+    const QPointF scene_position = mapToScene(position);
+    std::optional<std::size_t> index;
+    const SampleBatchItem* batch = _sample_layers.markers();
+    if (batch && batch->marker_count() == _rendered_points.size()) {
+        index = batch->marker_at(scene_position, current_view_scale());
+    } else if (const std::optional<RenderPoint> nearest =
+                   nearest_render_point(_rendered_points, Point{scene_position.x(), scene_position.y()},
+                                        current_view_scale())) {
+        // The first marker that matches is the one the search picked (it keeps the earlier one on a tie).
+        const auto it = std::find_if(_rendered_points.begin(), _rendered_points.end(), [&](const RenderPoint& p) {
+            return p.position == nearest->position && p.sample_id == nearest->sample_id && p.kind == nearest->kind;
+        });
+        if (it != _rendered_points.end()) index = static_cast<std::size_t>(it - _rendered_points.begin());
+    }
+    if (!index || *index >= _rendered_points.size()) return std::nullopt;
+    RenderPoint point = _rendered_points[*index];
+    // The drawn markers are the record's sample markers, in the record's order.
+    if (const RenderedPiperDiagram* rendered = rendered_piper()) point.tooltip = rendered->point_tooltip(*index);
+    return point;
 }
 
 // ---- Page ----------------------------------------------------------------------------

@@ -31,6 +31,8 @@ public:
     void set_config(PiperConfig config);
     // The last Piper record; null before the first render.
     const RenderedPiperDiagram* rendered_piper() const;
+    // The marker under the position with its tooltip, which the record writes only now.
+    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const override;
 
     PiperConfig config;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
+#include "diagrams/legend_rendering.h"
 #include "diagrams/piper_rendering.h"
 #include "tests/support/gui_app.h"
 
@@ -149,6 +150,12 @@ TEST(PiperRendering, FrameItemsAndSwitches)
     EXPECT_EQ(drawn.points[1].kind, "piper_anion_sample");
     EXPECT_EQ(drawn.points[2].kind, "piper_diamond_sample");
     EXPECT_EQ(drawn.points[2].position, drawn.polylines[0].points.back());
+    // Projection lines carry their sample's tooltip once it is written.
+    RenderedPiperDiagram written = drawn;
+    written.write_tooltips();
+    EXPECT_EQ(written.polylines[1].tooltip, drawn.sample_tooltip(0));
+    EXPECT_EQ(written.polylines[2].tooltip, drawn.point_tooltip(3));
+    EXPECT_TRUE(written.polylines[3].tooltip.contains("Cl+F="));
 }
 
 TEST(PiperRendering, SamplesWarningsAndTooltips)
@@ -165,8 +172,21 @@ TEST(PiperRendering, SamplesWarningsAndTooltips)
     ASSERT_EQ(r.points.size(), 6u);
     EXPECT_FALSE(r.points[0].selected);
     EXPECT_TRUE(r.points[3].selected && r.points[4].selected && r.points[5].selected);
-    EXPECT_EQ(r.points[0].tooltip, "W-a\nCations: Ca=40.00%, Mg=40.00%, Na+K=20.00%\n"
-                                   "Anions: HCO3+CO3=25.00%, SO4=50.00%, Cl=25.00%\nCharge-balance error=+11.11%");
+    // Tooltips are written on demand from the drawn samples' analyses ("b" is not one).
+    const QString tooltip_a = "W-a\nCations: Ca=40.00%, Mg=40.00%, Na+K=20.00%\n"
+                              "Anions: HCO3+CO3=25.00%, SO4=50.00%, Cl=25.00%\nCharge-balance error=+11.11%";
+    ASSERT_EQ(r.sample_analyses.size(), 2u);
+    EXPECT_TRUE(r.points[0].tooltip.isEmpty());
+    EXPECT_EQ(r.point_tooltip(0), tooltip_a);
+    EXPECT_EQ(r.point_tooltip(2), tooltip_a);
+    EXPECT_TRUE(r.point_tooltip(5).startsWith("W-c\n"));
+    EXPECT_EQ(r.sample_tooltip(1), r.point_tooltip(3));
+    EXPECT_TRUE(r.sample_tooltip(2).isEmpty());
+    EXPECT_TRUE(r.point_tooltip(6).isEmpty());
+    RenderedPiperDiagram written = r;
+    written.write_tooltips();
+    EXPECT_EQ(written.points[1].tooltip, tooltip_a);
+    EXPECT_EQ(written.points[4].tooltip, r.sample_tooltip(1));
 
     // The limit itself gives no warning; the tooltip can leave out the error.
     PiperConfig lenient;
@@ -174,7 +194,7 @@ TEST(PiperRendering, SamplesWarningsAndTooltips)
     lenient.show_charge_balance_in_tooltip = false;
     const RenderedPiperDiagram quiet = render_piper_diagram(diagram, {.config = &lenient, .samples = samples});
     EXPECT_EQ(quiet.warnings.size(), 1);
-    EXPECT_EQ(quiet.points[0].tooltip.count(u'\n'), 2);
+    EXPECT_EQ(quiet.point_tooltip(0).count(u'\n'), 2);
 }
 
 TEST(PiperRendering, TextScaleOffsetsAndLegend)
@@ -219,4 +239,33 @@ TEST(PiperRendering, TextScaleOffsetsAndLegend)
     EXPECT_EQ(legend.resize_handle_bounds, no_legend.resize_handle_bounds);
     ASSERT_EQ(legend.legend_entries.size(), 1u);
     EXPECT_EQ(legend.legend_entries[0].label, "Springs");
+}
+
+// Markers are resolved once per legend category; a sample's own marker stays its own
+// and does not leak to the next sample of its category.
+TEST(PiperRendering, MarkersByCategoryAndOwnMarkers)
+{
+    testing_support::ensure_gui_application();
+    Sample own;
+    own.sample_id = "b";
+    own.name = "W-b";
+    own.group = "Springs";
+    own.chemistry = {{"Na", 22.98976928}, {"Ca", 40.078}, {"Mg", 24.305}, {"Cl", 35.45}, {"SO4", 96.06}, {"HCO3", 61.0168}};
+    own.style_override = SampleStyleOverride{.marker_shape = "diamond", .marker_color = "#00ff00"};
+    const std::vector<SamplePtr> samples{water("a", 22.98976928, "Springs"), water("x", std::nan(""), "Lakes"),
+                                         make_sample(std::move(own)), water("c", 22.98976928, " Springs "),
+                                         water("d", 22.98976928, "Wells")};
+    const RenderedPiperDiagram r = render_piper_diagram(piper_diagram(), {.samples = samples});
+    ASSERT_EQ(r.points.size(), 12u);
+    EXPECT_EQ(r.points[3].fill_color, "#00ff00");
+    EXPECT_EQ(r.points[5].shape, "diamond");
+    EXPECT_EQ(r.points[6].fill_color, r.points[0].fill_color);  // the trimmed name is the same category
+    EXPECT_EQ(r.points[6].shape, r.points[0].shape);
+    EXPECT_NE(r.points[9].fill_color, r.points[0].fill_color);
+    // Styles are inferred in order of first appearance over every sample, drawn or not:
+    // "Lakes" (never drawn) takes the second palette entry, "Wells" the third.
+    const GroupStyleMap expected = inferred_group_styles(samples);
+    EXPECT_EQ(r.points[0].fill_color, expected.at("Springs").marker_color);
+    EXPECT_EQ(r.points[9].fill_color, expected.at("Wells").marker_color);
+    EXPECT_EQ(r.points[9].shape, expected.at("Wells").marker_shape);
 }

@@ -250,3 +250,80 @@ TEST(PiperAnalysis, WarningsAndSettings)
     EXPECT_EQ(stiff.variant, STIFF_CONVENTIONAL);
     EXPECT_EQ(stiff.max_panels, 9);
 }
+
+// The Piper analysis reads the ions itself instead of running the Stiff analysis per
+// sample; its shares must still be the Stiff engine's totals divided out, to the last
+// digit, and its warnings the engine's own.
+TEST(PiperAnalysis, AnalyzersAgreeWithTheStiffEngineToTheLastDigit)
+{
+    auto through_stiff = [](const Sample& s, const PiperConfig& config) -> PiperAnalysisResult {
+        const auto [ions, warning] = stiff_analysis(s, detail::piper_stiff_config(config));
+        if (!ions) return {std::nullopt, warning};
+        if (ions->cation_total <= 0.0 || ions->anion_total <= 0.0)
+            return {std::nullopt, "Sample " + s.name + " omitted from Piper: non-positive ionic total."};
+        const double c = 100.0 / ions->cation_total;
+        const double a = 100.0 / ions->anion_total;
+        return {PiperAnalysis{s.sample_id, s.name, ions->calcium * c, ions->magnesium * c, ions->na_k * c,
+                              ions->bicarbonate_carbonate * a, ions->sulfate * a, ions->chloride * a,
+                              ions->cation_total, ions->anion_total, ions->charge_balance_error_percent},
+                std::nullopt};
+    };
+
+    std::vector<Sample> waters;
+    for (int i = 0; i < 40; ++i) {
+        Sample s = make_sample({{"Na", 1.0 + (i * 31) % 97 / 7.0},
+                                {"K", 0.3 * (i % 5)},
+                                {"Ca", 2.0 + (i * 17) % 89 / 3.0},
+                                {"Mg", 0.5 + (i * 13) % 41 / 11.0},
+                                {"Cl", 3.0 + (i * 7) % 53 / 9.0},
+                                {"SO4", 0.1 + (i * 11) % 61 / 5.0},
+                                {"HCO3", 10.0 + (i * 19) % 71 / 3.0},
+                                {"CO3", 0.01 * (i % 7)},
+                                {"F-", 0.07 * (i % 3)},
+                                {"Na+", 2.5 + i}},
+                               "W");
+        if (i % 6 == 1) s.chemistry.erase("K");
+        if (i % 6 == 2) s.chemistry.erase("CO3");
+        if (i % 6 == 3) s.chemistry.insert_or_assign("SO4", -1.0);
+        if (i % 6 == 4) s.chemistry.erase("HCO3");
+        if (i % 6 == 5) s.chemistry.insert_or_assign("F-", std::nan(""));
+        waters.push_back(std::move(s));
+    }
+    waters.push_back(make_sample({{"Na", 0.0}, {"Ca", 0.0}, {"Mg", 0.0}, {"Cl", 1.0}, {"SO4", 0.0}, {"HCO3", 0.0}}, "Z"));
+    // Columns in another order, then with a missing value where the others hold one.
+    waters.push_back(make_sample({{"F-", 0.2}, {"HCO3", 50.0}, {"SO4", 9.0}, {"CO3", 1.0}, {"Cl", 7.0}, {"Mg", 3.0},
+                                  {"Ca", 12.0}, {"K", 1.5}, {"Na+", 4.0}, {"Na", 6.0}},
+                                 "R"));
+    waters.push_back(make_sample({{"Na", std::nan("")}, {"K", 1.0}, {"Ca", 2.0}, {"Mg", 3.0}, {"Cl", 4.0}, {"SO4", 5.0},
+                                  {"HCO3", 6.0}, {"Na+", 7.0}},
+                                 "N"));
+    waters.push_back(waters.front());
+
+    PiperConfig meq;
+    meq.input_unit = STIFF_UNIT_MEQ_L;
+    PiperConfig alkalinity;
+    alkalinity.carbonate_mode = STIFF_ALKALINITY_AS_CACO3;
+    PiperConfig fluoride;
+    fluoride.include_fluoride = true;
+    PiperConfig strict;
+    strict.optional_missing_as_zero = false;
+    strict.include_fluoride = true;
+    PiperConfig mapped;
+    mapped.sodium_column = "Na+";
+    PiperConfig unknown_unit;
+    unknown_unit.input_unit = "ppm";
+    const PiperConfig configs[] = {{}, meq, alkalinity, fluoride, strict, mapped, unknown_unit};
+
+    for (const PiperConfig& config : configs) {
+        // One analyzer reads every sample in turn, as a render does.
+        PiperAnalyzer analyze(config);
+        const StiffConfig stiff = detail::piper_stiff_config(config);
+        StiffAnalyzer analyze_stiff(stiff);
+        for (const Sample& s : waters) {
+            const PiperAnalysisResult expected = through_stiff(s, config);
+            EXPECT_EQ(piper_analysis(s, config), expected) << s.name.toStdString();
+            EXPECT_EQ(analyze(s), expected) << s.name.toStdString();
+            EXPECT_EQ(analyze_stiff(s), stiff_analysis(s, stiff)) << s.name.toStdString();
+        }
+    }
+}

@@ -207,6 +207,27 @@ TEST_F(HydroPageTest, PiperStyleControlsWriteTheirOwnFields)
         }
 }
 
+TEST_F(HydroPageTest, PiperMarkerTooltipsAreWrittenOnHover)
+{
+    std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
+    page->resize(1100, 800);
+    page->set_samples({water("a"), water("b", 3.0 * 22.98976928)});
+    PiperGraphicsView* view = page->piper_view();
+    const RenderedPiperDiagram* drawn = view->rendered_piper();
+    ASSERT_TRUE(drawn);
+    ASSERT_GE(drawn->points.size(), 6u);
+    // Cation and diamond markers of the two waters lie apart (their anions coincide).
+    for (const std::size_t index : {std::size_t{0}, std::size_t{3}, std::size_t{5}}) {
+        const RenderPoint& target = drawn->points[index];
+        EXPECT_TRUE(target.tooltip.isEmpty());
+        const auto hit = view->_sample_point_at(view->mapFromScene(QPointF(target.position.x, target.position.y)));
+        ASSERT_TRUE(hit) << index;
+        EXPECT_EQ(hit->sample_id, target.sample_id);
+        EXPECT_EQ(hit->tooltip, drawn->sample_tooltip(index / 3));
+        EXPECT_TRUE(hit->tooltip.startsWith("<b>" + target.sample_id + "</b>\nCations: Ca="));
+    }
+}
+
 TEST_F(HydroPageTest, PiperExportsAndTheirErrorBox)
 {
     std::unique_ptr<PiperDiagramWidget> page(make_afm_page<PiperDiagramWidget>());
