@@ -1671,7 +1671,10 @@ CsvGrid read_csv_grid(const QString& path)
 
 ReadTable read_csv_table(const QString& path)
 {
-    auto [bytes, dialect] = read_csv_bytes(path);
+    // Named, not a structured binding: the lambdas below capture the bytes.
+    std::pair<QByteArray, CsvDialect> read = read_csv_bytes(path);
+    QByteArray& bytes = read.first;
+    CsvDialect& dialect = read.second;
     std::string unescaped;
     ReadTable table;
     // Rows are maps that a growing vector would copy, not move: they are gathered in
