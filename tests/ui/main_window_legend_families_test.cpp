@@ -1,5 +1,5 @@
-// The Pearce, generic XY, REE and spider, matrix and custom template pages draw and
-// write their samples with the whole legend they use: the legend's own column, its
+// The TAS, Pearce, generic XY, REE and spider, matrix and custom template pages draw
+// and write their samples with the whole legend they use: the legend's own column, its
 // category styles, and on a View the View's own per-sample styles.
 
 #include "app/diagram_pages.h"
@@ -52,8 +52,9 @@ SamplePtr rock(const QString& id, const QString& lithology, double sio2)
 }
 
 // The page types of the families, one row each.
-const QStringList kPageTypes{"PEARCE_NB_YB_TH_YB", "GENERIC_XY",     "REE_CHONDRITE",
-                             "SPIDER_PRIMITIVE_MANTLE", "HARKER_MATRIX", "EWART_1982_SIO2_K2O"};
+const QStringList kPageTypes{"TAS",           "PEARCE_NB_YB_TH_YB",      "GENERIC_XY",
+                             "REE_CHONDRITE", "SPIDER_PRIMITIVE_MANTLE", "HARKER_MATRIX",
+                             "EWART_1982_SIO2_K2O"};
 
 struct Drawn {
     std::map<QString, std::set<QString>> marker_colors;  // a matrix draws a sample once per panel
