@@ -590,6 +590,8 @@ struct Common {
     double text_scale;
     GroupStyleMap inferred;
     const GroupStyleMap* group_styles;
+    // The caller's whole legend (its column, per-sample overrides), over `group_styles`.
+    const GroupStyleSource* group_style_source;
     // The legend category of every given sample (empty for a null entry), computed once:
     // style inference, the legend and the markers all need it.
     std::vector<QString> categories;
@@ -622,6 +624,7 @@ Common common_setup(const Diagram& diagram, const CustomTemplateRenderOptions& o
              text_scale_of(options),
              {},
              nullptr,
+             options.group_style_source,
              {}};
     c.canvas = {0.0, 0.0, c.canvas_width, c.canvas_height};
     c.categories.reserve(options.samples.size());
@@ -629,12 +632,13 @@ Common common_setup(const Diagram& diagram, const CustomTemplateRenderOptions& o
     all.reserve(options.samples.size());
     for (std::size_t i = 0; i < options.samples.size(); ++i) {
         const SamplePtr& s = options.samples[i];
-        c.categories.push_back(s ? sample_legend_category(*s) : QString());
+        c.categories.push_back(s ? sample_legend_category(*s, c.group_style_source) : QString());
         if (s) all.push_back(i);
     }
+    // A whole legend gives the styles itself; only without one are they inferred.
     if (options.group_styles && !options.group_styles->empty())
         c.group_styles = options.group_styles;
-    else
+    else if (!c.group_style_source)
         c.inferred = inferred_group_styles(first_of_each_category(options.samples, c.categories, all));
     return c;
 }
@@ -780,8 +784,10 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
         kept_points.push_back({values[0] / total * calibration.total, values[1] / total * calibration.total});
     }
 
+    const PlainGroupStyles plain_styles(styles_of(c));
+    const GroupStyleSource& source = c.group_style_source ? *c.group_style_source : plain_styles;
     std::vector<RenderLegendEntry> legend_entries = build_legend_entries(
-        first_of_each_category(options.samples, c.categories, kept), styles_of(c), c.style.sample_edge_color);
+        first_of_each_category(options.samples, c.categories, kept), source, c.style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
 
     out.images = guide_image(diagram_template, c.style, plot_area);
@@ -805,7 +811,6 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
         [&](double a, double b) { return ternary.point_in_domain({a, b}); }, c);
 
     const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
-    PlainGroupStyles source(styles_of(c));
     SampleMarkerResolver resolver(source);
     out.points.reserve(kept.size() + legend_entries.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -947,8 +952,10 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
     }
     summary.total_omitted = given - static_cast<int>(plotted.size());
 
+    const PlainGroupStyles plain_styles(styles_of(c));
+    const GroupStyleSource& source = c.group_style_source ? *c.group_style_source : plain_styles;
     std::vector<RenderLegendEntry> legend_entries = build_legend_entries(
-        first_of_each_category(options.samples, c.categories, plotted), styles_of(c), c.style.sample_edge_color);
+        first_of_each_category(options.samples, c.categories, plotted), source, c.style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
 
     out.images = guide_image(diagram_template, c.style, plot_area);
@@ -971,7 +978,6 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
         [&](double x, double y) { return point_in_template_domain({x, y}, visible); }, c);
 
     const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
-    PlainGroupStyles source(styles_of(c));
     SampleMarkerResolver resolver(source);
     out.points.reserve(plotted.size() + legend_entries.size());
     for (std::size_t i = 0; i < plotted.size(); ++i) {

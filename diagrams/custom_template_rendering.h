@@ -213,6 +213,8 @@ struct CustomTemplateRenderOptions {
     std::span<const SamplePtr> samples{};
     // Legend category styles; none (or an empty map) means styles inferred from the samples.
     const GroupStyleMap* group_styles = nullptr;
+    // The whole legend (its column, per-sample overrides); over `group_styles` when given.
+    const GroupStyleSource* group_style_source = nullptr;
     const QSet<QString>* selected_sample_ids = nullptr;
     double view_scale = 1.0;
     bool scale_text_for_view = false;

@@ -23,6 +23,7 @@ void export_custom_template_svg(const QString& path, const CustomTemplateExportO
                                        {.style = options.style,
                                         .samples = options.samples,
                                         .group_styles = options.group_styles,
+                                        .group_style_source = options.group_style_source,
                                         .selected_sample_ids = options.selected_sample_ids,
                                         .view_scale = options.view_scale,
                                         .scale_text_for_view = options.scale_text_for_view,
@@ -39,6 +40,7 @@ void export_custom_template_pdf(const QString& path, const CustomTemplateExportO
                                        {.style = options.style,
                                         .samples = options.samples,
                                         .group_styles = options.group_styles,
+                                        .group_style_source = options.group_style_source,
                                         .selected_sample_ids = options.selected_sample_ids,
                                         .config = options.config});
     export_rendered_pdf(path, rendered);

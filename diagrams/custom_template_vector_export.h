@@ -19,6 +19,7 @@ struct CustomTemplateExportOptions {
     std::optional<CustomTemplateConfig> config{};
     std::span<const SamplePtr> samples{};
     const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;
     const QSet<QString>* selected_sample_ids = nullptr;
     // SVG only: the scene region shown (x, y, width, height), the document size in
     // pixels, and the view scale the texts follow when asked.

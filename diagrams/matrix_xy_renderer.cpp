@@ -278,6 +278,21 @@ const RenderedMatrixPanel* find_rendered_panel(const RenderedMatrixXYDiagram& re
 
 namespace {
 
+// The legend without any sample's own style: the look a category's samples share, so a
+// category never takes the own style of whichever sample happens to come first.
+class CategoryLooks final : public GroupStyleSource {
+public:
+    explicit CategoryLooks(const GroupStyleSource& legend) : _legend(legend) {}
+    const GroupStyle* style_for(const QString& category) const override { return _legend.style_for(category); }
+    bool offers_category_for_sample() const override { return _legend.offers_category_for_sample(); }
+    QString category_for_sample(const Sample& sample) const override { return _legend.category_for_sample(sample); }
+    bool offers_style_override_for_sample() const override { return true; }
+    const SampleStyleOverride* style_override_for_sample(const Sample&) const override { return nullptr; }
+
+private:
+    const GroupStyleSource& _legend;
+};
+
 template <typename Annotation>
 std::vector<const Annotation*> stacking_order(const std::vector<Annotation>& annotations)
 {
@@ -349,7 +364,8 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     // 3: group styles.
     GroupStyleMap inferred;
     const GroupStyleMap* styles = options.group_styles;
-    if (!styles || styles->empty()) {
+    // A whole legend gives the styles itself; only without one are they inferred.
+    if (!options.group_style_source && (!styles || styles->empty())) {
         // The styles depend on the first sample of each category only.
         std::vector<SamplePtr> first_of_category;
         QSet<QString> seen;
@@ -362,7 +378,8 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         inferred = inferred_group_styles(first_of_category);
         styles = &inferred;
     }
-    const PlainGroupStyles style_source(*styles);
+    const PlainGroupStyles plain_styles(styles ? *styles : inferred);
+    const GroupStyleSource& style_source = options.group_style_source ? *options.group_style_source : plain_styles;
 
     // 4: the panels to draw and their ranges and ticks.
     const std::vector<const MatrixPanel*> drawn = selected_matrix_panels(type, &config);
@@ -451,19 +468,23 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     {
         std::unordered_map<QString, int> category_ids;
         const bool per_sample = style_source.offers_style_override_for_sample();
+        const CategoryLooks category_looks(style_source);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const Sample& sample = *samples[i];
             QString category = sample_legend_category(sample, &style_source);
             auto found = category_ids.find(category);
             if (found == category_ids.end()) {
-                RenderPoint prototype = sample_render_point(sample, {}, markers.resolve(sample, category),
+                RenderPoint prototype = sample_render_point(sample, {}, resolve_sample_style(sample, &category_looks),
                                                             diagram_style, style.sample_edge_color, false);
                 prototype.sample_id = QString();
                 prototype.tooltip = QString();
                 prototypes.push_back(std::move(prototype));
                 found = category_ids.emplace(std::move(category), static_cast<int>(prototypes.size() - 1)).first;
             }
-            looks[i] = {found->second, per_sample || sample.style_override.has_value()};
+            // Only a sample with a style of its own needs a look of its own.
+            const bool own = per_sample ? style_source.style_override_for_sample(sample) != nullptr
+                                        : sample.style_override.has_value();
+            looks[i] = {found->second, own};
         }
         category_visible.assign(prototypes.size(), 0);
     }
@@ -698,7 +719,7 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     // Legend and canvas.
     std::vector<RenderLegendEntry> legend_entries =
         options.legend_entries_cache ? *options.legend_entries_cache
-                                     : build_legend_entries(visible_samples, *styles, style.sample_edge_color);
+                                     : build_legend_entries(visible_samples, style_source, style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, area, diagram_style, legend_entries);
     if (areas.legend_bounds)
         add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,

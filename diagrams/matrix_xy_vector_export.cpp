@@ -25,6 +25,7 @@ RenderedMatrixXYDiagram render_for_export(const Diagram& document, const MatrixX
                                       .style = options.style,
                                       .samples = options.samples,
                                       .group_styles = options.group_styles,
+                                      .group_style_source = options.group_style_source,
                                       .view_scale = follow_view ? options.view_scale : 1.0,
                                       .scale_text_for_view = follow_view && options.scale_text_for_view});
 }

@@ -19,6 +19,7 @@ struct MatrixXYExportOptions {
     std::optional<MatrixXYStyle> style{};
     std::span<const SamplePtr> samples{};
     const GroupStyleMap* group_styles = nullptr;
+    const GroupStyleSource* group_style_source = nullptr;
     // SVG only: the region shown (x, y, width, height), the document's pixel size, and
     // the view scale the texts follow.
     std::optional<std::array<double, 4>> view_box{};

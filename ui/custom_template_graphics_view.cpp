@@ -177,6 +177,7 @@ RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
                                                              {.style = style,
                                                               .samples = samples,
                                                               .group_styles = &group_styles,
+                                                              .group_style_source = group_style_source.get(),
                                                               .selected_sample_ids = &selected_sample_ids,
                                                               .view_scale = current_view_scale(),
                                                               .scale_text_for_view = false,

@@ -1059,6 +1059,7 @@ void CustomTemplateDiagramWidget::export_svg()
                                                   .config = config,
                                                   .samples = view->samples,
                                                   .group_styles = &view->group_styles,
+                                                  .group_style_source = view->group_style_source.get(),
                                                   .selected_sample_ids = &view->selected_sample_ids});
             });
 }
@@ -1076,6 +1077,7 @@ void CustomTemplateDiagramWidget::export_current_view_svg()
                            .config = config,
                            .samples = view->samples,
                            .group_styles = &view->group_styles,
+                           .group_style_source = view->group_style_source.get(),
                            .selected_sample_ids = &view->selected_sample_ids,
                            .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
                            .svg_width = double(view->viewport()->width()),
@@ -1096,6 +1098,7 @@ void CustomTemplateDiagramWidget::export_pdf()
                                                   .config = config,
                                                   .samples = view->samples,
                                                   .group_styles = &view->group_styles,
+                                                  .group_style_source = view->group_style_source.get(),
                                                   .selected_sample_ids = &view->selected_sample_ids});
             });
 }

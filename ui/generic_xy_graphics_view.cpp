@@ -159,6 +159,7 @@ RenderedDiagramPtr GenericXYGraphicsView::redraw()
                                       {.style = style,
                                        .samples = samples,
                                        .group_styles = &group_styles,
+                                       .group_style_source = group_style_source.get(),
                                        .selected_sample_ids = &selected_sample_ids,
                                        .view_scale = current_view_scale(),
                                        .scale_text_for_view = false}));
@@ -1376,7 +1377,8 @@ void GenericXYDiagramWidget::export_svg()
                                              .config = config,
                                              .style = style,
                                              .samples = view->samples,
-                                             .group_styles = &view->group_styles});
+                                             .group_styles = &view->group_styles,
+                                             .group_style_source = view->group_style_source.get()});
             });
 }
 
@@ -1391,6 +1393,7 @@ void GenericXYDiagramWidget::export_current_view_svg()
                            .style = style,
                            .samples = view->samples,
                            .group_styles = &view->group_styles,
+                           .group_style_source = view->group_style_source.get(),
                            .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
                            .svg_width = double(view->viewport()->width()),
                            .svg_height = double(view->viewport()->height()),
@@ -1407,7 +1410,8 @@ void GenericXYDiagramWidget::export_pdf()
                                              .config = config,
                                              .style = style,
                                              .samples = view->samples,
-                                             .group_styles = &view->group_styles});
+                                             .group_styles = &view->group_styles,
+                                             .group_style_source = view->group_style_source.get()});
             });
 }
 

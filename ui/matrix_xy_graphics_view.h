@@ -116,7 +116,10 @@ public:
     QWidget* regression_dialog_parent() override { return this; }
     Diagram* regression_diagram() const override { return diagram.get(); }
     std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override { return &_plain_group_styles; }
+    const GroupStyleSource* regression_group_styles() const override
+    {
+        return group_style_source ? group_style_source.get() : &_plain_group_styles;
+    }
     QStringList regression_group_style_names() const override;
     void regression_redraw() override { redraw(); }
 
@@ -126,6 +129,9 @@ public:
     MatrixXYStyle style;
     std::vector<SamplePtr> samples;
     GroupStyleMap group_styles;
+    // The legend the samples are classified and styled by (its own column, a View's
+    // per-sample overrides); without one the samples' groups pick from `group_styles`.
+    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     std::optional<QString> selected_polygon_id;
     std::optional<QString> selected_annotation_kind;

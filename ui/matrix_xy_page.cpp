@@ -548,7 +548,8 @@ void MatrixXYDiagramWidget::export_svg()
                                             .config = config,
                                             .style = style,
                                             .samples = view->samples,
-                                            .group_styles = &view->group_styles});
+                                            .group_styles = &view->group_styles,
+                                            .group_style_source = view->group_style_source.get()});
             });
 }
 
@@ -566,6 +567,7 @@ void MatrixXYDiagramWidget::export_current_view_svg()
                            .style = style,
                            .samples = view->samples,
                            .group_styles = &view->group_styles,
+                           .group_style_source = view->group_style_source.get(),
                            .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
                            .svg_width = static_cast<double>(view->viewport()->width()),
                            .svg_height = static_cast<double>(view->viewport()->height()),
@@ -585,7 +587,8 @@ void MatrixXYDiagramWidget::export_pdf()
                                             .config = config,
                                             .style = style,
                                             .samples = view->samples,
-                                            .group_styles = &view->group_styles});
+                                            .group_styles = &view->group_styles,
+                                            .group_style_source = view->group_style_source.get()});
             });
 }
 

@@ -159,6 +159,7 @@ RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back, b
     return renderer(*diagram, {.style = drawn,
                                .samples = samples,
                                .group_styles = &group_styles,
+                               .group_style_source = group_style_source.get(),
                                .selected_sample_ids = &selected_sample_ids,
                                .view_scale = current_view_scale(),
                                .scale_text_for_view = false,
@@ -1580,6 +1581,7 @@ MultielementExportOptions MultielementDiagramWidget::_export_options() const
             .style = style,
             .samples = view->samples,
             .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get(),
             .config = options.config};
 }
 

@@ -116,6 +116,9 @@ public:
     MultielementPageOptions renderer_options;
     std::vector<SamplePtr> samples;
     GroupStyleMap group_styles;
+    // The legend the samples are classified and styled by (its own column, a View's
+    // per-sample overrides); without one the samples' groups pick from `group_styles`.
+    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     // True when the last drawing replaced a manual range that cannot be drawn.
     bool range_fallback = false;

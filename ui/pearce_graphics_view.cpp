@@ -135,6 +135,7 @@ RenderedDiagramPtr PearceGraphicsView::redraw()
                             : render_pearce_diagram(*diagram, {.style = style,
                                                                .samples = samples,
                                                                .group_styles = &group_styles,
+                                                               .group_style_source = group_style_source.get(),
                                                                .selected_sample_ids = &selected_sample_ids,
                                                                .view_scale = current_view_scale(),
                                                                .scale_text_for_view = false}));
@@ -1306,7 +1307,8 @@ void PearceDiagramWidget::export_svg()
                 export_pearce_svg(path, {.diagram = diagram.get(),
                                          .style = style,
                                          .samples = view->samples,
-                                         .group_styles = &view->group_styles});
+                                         .group_styles = &view->group_styles,
+                                         .group_style_source = view->group_style_source.get()});
             });
 }
 
@@ -1321,6 +1323,7 @@ void PearceDiagramWidget::export_current_view_svg()
                                    .style = style,
                                    .samples = view->samples,
                                    .group_styles = &view->group_styles,
+                                   .group_style_source = view->group_style_source.get(),
                                    .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
                                    .svg_width = double(view->viewport()->width()),
                                    .svg_height = double(view->viewport()->height()),
@@ -1337,7 +1340,8 @@ void PearceDiagramWidget::export_pdf()
                 export_pearce_pdf(path, {.diagram = diagram.get(),
                                          .style = style,
                                          .samples = view->samples,
-                                         .group_styles = &view->group_styles});
+                                         .group_styles = &view->group_styles,
+                                         .group_style_source = view->group_style_source.get()});
             });
 }
 

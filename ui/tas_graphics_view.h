@@ -103,7 +103,10 @@ public:
     QWidget* regression_dialog_parent() override { return this; }
     Diagram* regression_diagram() const override { return diagram.get(); }
     std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override { return &_plain_group_styles; }
+    const GroupStyleSource* regression_group_styles() const override
+    {
+        return group_style_source ? group_style_source.get() : &_plain_group_styles;
+    }
     QStringList regression_group_style_names() const override;
     void regression_redraw() override { redraw(); }
 
