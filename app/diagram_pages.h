@@ -51,13 +51,9 @@ void push_page_samples(Page* page, const Project& project, const std::vector<Sam
 // column, a View's per-sample overrides) takes that legend here, before its styles.
 inline void set_page_legend_source(QObject* page, std::shared_ptr<const GroupStyleSource> source)
 {
-    if (auto* p = qobject_cast<PearceDiagramWidget*>(page); p && p->view) p->view->group_style_source = source;
-    if (auto* p = qobject_cast<GenericXYDiagramWidget*>(page); p && p->view) p->view->group_style_source = source;
-    if (auto* p = qobject_cast<MultielementDiagramWidget*>(page); p && p->view) p->view->group_style_source = source;
-    if (auto* p = qobject_cast<MatrixXYDiagramWidget*>(page); p && p->view) p->view->group_style_source = source;
-    if (auto* p = qobject_cast<CustomTemplateDiagramWidget*>(page); p && p->view) p->view->group_style_source = source;
-    if (auto* tas = qobject_cast<TasDiagramWidget*>(page); tas && tas->view) tas->view->group_style_source = std::move(source);
-    else if (auto* afm = qobject_cast<AfmDiagramWidget*>(page); afm && afm->view) afm->view->group_style_source = std::move(source);
+    with_diagram_page(page, [&source](auto* p) {
+        if (p->view) p->view->group_style_source = std::move(source);
+    });
 }
 
 // Connects the selection and polygon signals of a page to the window. The polygon
