@@ -383,18 +383,8 @@ RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOpt
 
     // Legend: styles from every sample, entries from the plotted ones. The entries
     // need only the first plotted sample of each category, in order of appearance.
-    GroupStyleMap inferred;
-    std::optional<PlainGroupStyles> plain;
-    const GroupStyleSource* style_source = classifier;
-    if (!style_source) {
-        if (infer_styles) {
-            inferred = inferred_group_styles(first_of_category);
-            plain.emplace(inferred);
-        } else {
-            plain.emplace(*options.group_styles);
-        }
-        style_source = &*plain;
-    }
+    const RenderStyleChoice styles(classifier, options.group_styles, first_of_category);
+    const GroupStyleSource* style_source = &styles.source();
     std::vector<QString> categories;
     categories.reserve(pairs.size());
     std::vector<SamplePtr> first_visible_of_category;

@@ -390,18 +390,8 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
     }
 
     // 7-8: group styles from every given sample, legend rows from the plotted ones.
-    GroupStyleMap inferred;
-    std::optional<PlainGroupStyles> plain;
-    const GroupStyleSource* style_source = options.group_style_source;
-    if (!style_source) {
-        if (infer_styles) {
-            inferred = inferred_group_styles(first_of_category);
-            plain.emplace(inferred);
-        } else {
-            plain.emplace(*options.group_styles);
-        }
-        style_source = &*plain;
-    }
+    const RenderStyleChoice styles(options.group_style_source, options.group_styles, first_of_category);
+    const GroupStyleSource* style_source = &styles.source();
     std::vector<RenderLegendEntry> legend_entries =
         build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
 

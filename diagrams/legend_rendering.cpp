@@ -332,7 +332,9 @@ LegendLayout legend_layout(const std::vector<RenderLegendEntry>& entries, const 
 
 // ---- Rows ----------------------------------------------------------------------
 
-GroupStyleMap inferred_group_styles(const std::vector<SamplePtr>& samples)
+namespace {
+
+GroupStyleMap infer_group_styles(std::span<const SamplePtr> samples)
 {
     GroupStyleMap styles;
     styles.insert({DEFAULT_GROUP_NAME, deterministic_group_style(DEFAULT_GROUP_NAME, 0)});
@@ -347,6 +349,24 @@ GroupStyleMap inferred_group_styles(const std::vector<SamplePtr>& samples)
         styles.insert({name, style});
     }
     return styles;
+}
+
+}  // namespace
+
+GroupStyleMap inferred_group_styles(const std::vector<SamplePtr>& samples) { return infer_group_styles(samples); }
+
+RenderStyleChoice::RenderStyleChoice(const GroupStyleSource* legend, const GroupStyleMap* group_styles,
+                                     std::span<const SamplePtr> samples_to_infer_from)
+    : _source(legend)
+{
+    if (_source) return;
+    if (group_styles && !group_styles->empty()) {
+        _plain.emplace(*group_styles);
+    } else {
+        _inferred = infer_group_styles(samples_to_infer_from);
+        _plain.emplace(_inferred);
+    }
+    _source = &*_plain;
 }
 
 RenderLegendEntry legend_group_entry(const GroupStyle& group_style, const QString& sample_edge_color,

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,23 @@ double legend_content_width(const std::vector<RenderLegendEntry>& entries, doubl
 // One deterministic style per legend category of the samples: "Samples" first (order
 // 0), then the new categories in order of first appearance with orders 1, 2, ...
 GroupStyleMap inferred_group_styles(const std::vector<SamplePtr>& samples);
+
+// The category styles one render draws with: the legend source when there is one, else
+// the given group styles, else styles inferred from the samples (the first sample of
+// each category is enough). Neither copied nor moved: the source may point into it.
+class RenderStyleChoice {
+public:
+    RenderStyleChoice(const GroupStyleSource* legend, const GroupStyleMap* group_styles,
+                      std::span<const SamplePtr> samples_to_infer_from);
+    RenderStyleChoice(const RenderStyleChoice&) = delete;
+    RenderStyleChoice& operator=(const RenderStyleChoice&) = delete;
+    const GroupStyleSource& source() const { return *_source; }
+
+private:
+    GroupStyleMap _inferred;
+    std::optional<PlainGroupStyles> _plain;
+    const GroupStyleSource* _source = nullptr;
+};
 
 struct LegendEntryOptions {
     bool represent_lines = false;

@@ -234,20 +234,8 @@ RenderedPearceDiagram render_pearce_diagram(const Diagram& diagram, const Pearce
     }
 
     // 7-9: group styles, legend rows and areas.
-    const bool infer_styles =
-        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
-    GroupStyleMap inferred;
-    std::optional<PlainGroupStyles> plain;
-    const GroupStyleSource* style_source = options.group_style_source;
-    if (!style_source) {
-        if (infer_styles) {
-            inferred = inferred_group_styles(input);
-            plain.emplace(inferred);
-        } else {
-            plain.emplace(*options.group_styles);
-        }
-        style_source = &*plain;
-    }
+    const RenderStyleChoice styles(options.group_style_source, options.group_styles, input);
+    const GroupStyleSource* style_source = &styles.source();
     std::vector<RenderLegendEntry> legend_entries =
         build_legend_entries(visible_samples, *style_source, style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, plot, diagram_style, legend_entries);

@@ -241,7 +241,6 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
     // sample's legend category is resolved once, here.
     // A legend source classifies the samples itself and brings the styles of its categories.
     const GroupStyleSource* classifier = options.group_style_source;
-    const bool infer = !classifier && !(options.group_styles && !options.group_styles->empty());
     std::vector<PiperPair> valid;
     valid.reserve(options.samples.size());
     std::vector<PiperAnalysis> analyses;
@@ -285,10 +284,8 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
 
     // Legend: styles from every sample, entries from the drawn ones. Both need only
     // the first sample of each category, in order of appearance.
-    const GroupStyleMap inferred = infer ? inferred_group_styles(first_of_category) : GroupStyleMap{};
-    std::optional<PlainGroupStyles> plain;
-    if (!classifier) plain.emplace(infer ? inferred : *options.group_styles);
-    const GroupStyleSource& style_source = classifier ? *classifier : *plain;
+    const RenderStyleChoice styles(classifier, options.group_styles, first_of_category);
+    const GroupStyleSource& style_source = styles.source();
     std::vector<RenderLegendEntry> legend_entries =
         build_legend_entries(first_drawn_of_category, style_source, style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(width, height, plot, ds, legend_entries);

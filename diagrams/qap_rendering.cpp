@@ -124,17 +124,8 @@ RenderedQapDiagram render_qap_diagram(const Diagram& diagram, const QapRenderOpt
         if (std::optional<QString> warning = qap_omission_warning(*sample)) warnings.append(std::move(*warning));
     }
 
-    GroupStyleMap inferred;
-    std::optional<PlainGroupStyles> plain;
-    if (!classifier) {
-        if (infer_styles) {
-            inferred = inferred_group_styles(first_of_category);
-            plain.emplace(inferred);
-        } else {
-            plain.emplace(*options.group_styles);
-        }
-    }
-    const GroupStyleSource& style_source = classifier ? *classifier : *plain;
+    const RenderStyleChoice styles(classifier, options.group_styles, first_of_category);
+    const GroupStyleSource& style_source = styles.source();
     std::vector<QString> categories;
     categories.reserve(plotted.size());
     std::vector<SamplePtr> first_visible_of_category;

@@ -233,17 +233,8 @@ RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOpt
         if (components) visible.push_back({sample, std::move(*components)});
     }
 
-    GroupStyleMap inferred;
-    std::optional<PlainGroupStyles> plain;
-    if (!classifier) {
-        if (infer_styles) {
-            inferred = inferred_group_styles(first_of_category);
-            plain.emplace(inferred);
-        } else {
-            plain.emplace(*options.group_styles);
-        }
-    }
-    const GroupStyleSource& style_source = classifier ? *classifier : *plain;
+    const RenderStyleChoice styles(classifier, options.group_styles, first_of_category);
+    const GroupStyleSource& style_source = styles.source();
     std::vector<QString> categories;
     categories.reserve(visible.size());
     std::vector<SamplePtr> first_visible_of_category;

@@ -152,18 +152,8 @@ RenderedStiffDiagram render_stiff_diagram(const Diagram& diagram, const StiffRen
 
     // A legend source classifies the samples itself and brings its categories' styles.
     const GroupStyleSource* classifier = options.group_style_source;
-    const bool infer = !classifier && !(options.group_styles && !options.group_styles->empty());
-    GroupStyleMap inferred;
-    if (infer) {
-        std::vector<SamplePtr> all;
-        all.reserve(options.samples.size());
-        for (const SamplePtr& s : options.samples)
-            if (s) all.push_back(s);
-        inferred = inferred_group_styles(all);
-    }
-    std::optional<PlainGroupStyles> plain;
-    if (!classifier) plain.emplace(infer ? inferred : *options.group_styles);
-    const GroupStyleSource& active_styles = classifier ? *classifier : *plain;
+    const RenderStyleChoice styles(classifier, options.group_styles, options.samples);
+    const GroupStyleSource& active_styles = styles.source();
     const double axis_width = std::max(0.25, ds.axis_line_width * ds.diagram_line_scale);
     const double grid_width = std::max(0.2, ds.grid_line_width * ds.diagram_line_scale);
     const double border_width = std::max(0.25, style.polygon_border_width * ds.diagram_line_scale);

@@ -521,18 +521,8 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
             visible_categories.push_back(std::move(category));
         }
     }
-    GroupStyleMap inferred;
-    const GroupStyleSource* style_source = options.group_style_source;
-    std::optional<PlainGroupStyles> plain;
-    if (!style_source) {
-        if (infer_styles) {
-            inferred = inferred_group_styles(first_of_category);
-            plain.emplace(inferred);
-        } else {
-            plain.emplace(*options.group_styles);
-        }
-        style_source = &*plain;
-    }
+    const RenderStyleChoice styles(options.group_style_source, options.group_styles, first_of_category);
+    const GroupStyleSource* style_source = &styles.source();
     std::vector<RenderLegendEntry> legend_entries =
         build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
     const DiagramAreas areas =
