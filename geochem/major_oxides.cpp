@@ -4,6 +4,9 @@
 #include "core/text_utils.h"
 #include "geochem/afm.h"
 
+#include <cmath>
+#include <limits>
+
 namespace varonite {
 
 const std::vector<QString>& major_oxide_variables()
@@ -26,6 +29,55 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
         return *fe2o3 * FE2O3_TO_FEO;
     }
     return sample.value(name);
+}
+
+namespace {
+
+// Sample::value with a guess: the entry at `hint` is tried before the search, and the
+// position found becomes the next guess. Keys are unique, so the answer is the same.
+std::optional<double> value_at_hint(const Sample& sample, const QString& key, std::size_t& hint)
+{
+    const auto& chemistry = sample.chemistry;
+    const std::size_t count = chemistry.size();
+    std::size_t at = hint;
+    if (at >= count || chemistry.begin()[at].first != key) {
+        at = static_cast<std::size_t>(chemistry.find(key) - chemistry.begin());
+        if (at == count) return std::nullopt;
+        hint = at;
+    }
+    const double value = chemistry.begin()[at].second;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable)
+{
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values;
+    values.reserve(samples.size());
+    const QString name = trim_text(variable);
+    std::size_t hint = 0;
+    if (name == QStringLiteral("FeO(t)")) {
+        const QString feo_key = QStringLiteral("FeO");
+        const QString fe2o3_key = QStringLiteral("Fe2O3");
+        std::size_t fe2o3_hint = 0;
+        for (const auto& sample : samples) {
+            if (const auto feo = value_at_hint(*sample, feo_key, hint)) {
+                values.push_back(*feo);
+                continue;
+            }
+            const auto fe2o3 = value_at_hint(*sample, fe2o3_key, fe2o3_hint);
+            values.push_back(fe2o3 ? *fe2o3 * FE2O3_TO_FEO : none);
+        }
+        return values;
+    }
+    for (const auto& sample : samples) {
+        const auto value = value_at_hint(*sample, name, hint);
+        values.push_back(value ? *value : none);
+    }
+    return values;
 }
 
 }  // namespace varonite

@@ -3,7 +3,9 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace varonite {
@@ -16,5 +18,8 @@ const std::vector<QString>& major_oxide_variables();
 // The trimmed name's value; "FeO(t)" is FeO when present, otherwise Fe2O3 converted
 // to FeO. A stored "FeO(t)" column is never read.
 std::optional<double> major_oxide_value(const Sample& sample, const QString& variable);
+// major_oxide_value of each sample, NaN where it gives none; the same numbers, found
+// faster when the samples keep their chemistry in one order (as one table gives it).
+std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable);
 
 }  // namespace varonite

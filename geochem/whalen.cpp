@@ -32,32 +32,35 @@ Opt ratio(Opt numerator, Opt denominator)
 
 Opt value_of(const Sample& sample, const QString& variable)
 {
+    // Only the values the variable is formed from are looked up: the panels ask for
+    // every variable of every sample.
     static const QString trace[] = {"Zr", "Nb", "Ce", "Y", "Zn", "Ga"};
-    Opt t[6];
-    for (int i = 0; i < 6; ++i) t[i] = sample.value(trace[i]);
-    const Opt al2o3 = major_oxide_value(sample, QStringLiteral("Al2O3"));
-    const Opt feot = major_oxide_value(sample, QStringLiteral("FeO(t)"));
-    const Opt mgo = major_oxide_value(sample, QStringLiteral("MgO"));
-    const Opt cao = major_oxide_value(sample, QStringLiteral("CaO"));
-    const Opt na2o = major_oxide_value(sample, QStringLiteral("Na2O"));
-    const Opt k2o = major_oxide_value(sample, QStringLiteral("K2O"));
+    const auto oxide = [&sample](const QString& name) { return major_oxide_value(sample, name); };
 
-    for (int i = 0; i < 6; ++i)
-        if (variable == trace[i]) return t[i];
+    for (const QString& element : trace)
+        if (variable == element) return sample.value(element);
     if (variable == QStringLiteral("Zr + Nb + Ce + Y")) {
+        Opt t[4];
+        for (int i = 0; i < 4; ++i) t[i] = sample.value(trace[i]);
         if (!t[0] || !t[1] || !t[2] || !t[3]) return std::nullopt;
         return 0.0 + *t[0] + *t[1] + *t[2] + *t[3];
     }
-    if (variable == QStringLiteral("FeO(t)/MgO")) return ratio(feot, mgo);
-    if (variable == QStringLiteral("(Na2O + K2O)/CaO")) return ratio(sum(na2o, k2o), cao);
-    if (variable == QStringLiteral("Na2O + K2O")) return sum(na2o, k2o);
-    if (variable == QStringLiteral("K2O/MgO")) return ratio(k2o, mgo);
+    if (variable == QStringLiteral("FeO(t)/MgO"))
+        return ratio(oxide(QStringLiteral("FeO(t)")), oxide(QStringLiteral("MgO")));
+    if (variable == QStringLiteral("(Na2O + K2O)/CaO"))
+        return ratio(sum(oxide(QStringLiteral("Na2O")), oxide(QStringLiteral("K2O"))), oxide(QStringLiteral("CaO")));
+    if (variable == QStringLiteral("Na2O + K2O")) return sum(oxide(QStringLiteral("Na2O")), oxide(QStringLiteral("K2O")));
+    if (variable == QStringLiteral("K2O/MgO")) return ratio(oxide(QStringLiteral("K2O")), oxide(QStringLiteral("MgO")));
     if (variable == QStringLiteral("10000 Ga/Al")) {
         // No factor of 10000 is applied: the diagram's reference line sits at 2.6.
+        const Opt al2o3 = oxide(QStringLiteral("Al2O3"));
         const Opt denominator = al2o3 ? Opt(*al2o3 * WHALEN_AL_FACTOR) : std::nullopt;
-        return ratio(t[5], denominator);
+        return ratio(sample.value(trace[5]), denominator);
     }
     if (variable == QStringLiteral("Agpaitic index")) {
+        const Opt na2o = oxide(QStringLiteral("Na2O"));
+        const Opt k2o = oxide(QStringLiteral("K2O"));
+        const Opt al2o3 = oxide(QStringLiteral("Al2O3"));
         if (!na2o || !k2o || !al2o3) return std::nullopt;
         const auto& w = whalen_molecular_weights();
         const double numerator = *na2o / w[0].second + *k2o / w[1].second;
