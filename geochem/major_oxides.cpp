@@ -5,6 +5,7 @@
 #include "geochem/afm.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace varonite {
@@ -40,7 +41,11 @@ std::optional<double> value_at_hint(const Sample& sample, const QString& key, st
     const auto& chemistry = sample.chemistry;
     const std::size_t count = chemistry.size();
     std::size_t at = hint;
-    if (at >= count || chemistry.begin()[at].first != key) {
+    const auto holds_key = [&key](const QString& stored) {
+        return stored.size() == key.size() &&
+               std::memcmp(stored.constData(), key.constData(), static_cast<std::size_t>(key.size()) * sizeof(QChar)) == 0;
+    };
+    if (at >= count || !holds_key(chemistry.begin()[at].first)) {
         at = static_cast<std::size_t>(chemistry.find(key) - chemistry.begin());
         if (at == count) return std::nullopt;
         hint = at;
