@@ -517,8 +517,8 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
         auto found = columns.constFind(variable);
         if (found != columns.cend()) return *found;
         std::vector<double> values;
-        if (oxide_variables) {
-            values = major_oxide_values(samples, variable);
+        if (oxide_variables || diagram_type == WHALEN_1987_MATRIX_TYPE) {
+            values = oxide_variables ? major_oxide_values(samples, variable) : whalen_variable_values(samples, variable);
             for (double& value : values)
                 if (!std::isfinite(value)) value = unusable;
         } else {

@@ -32,11 +32,7 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
     return sample.value(name);
 }
 
-namespace {
-
-// Sample::value with a guess: the entry at `hint` is tried before the search, and the
-// position found becomes the next guess. Keys are unique, so the answer is the same.
-std::optional<double> value_at_hint(const Sample& sample, const QString& key, std::size_t& hint)
+std::optional<double> chemistry_value_at_hint(const Sample& sample, const QString& key, std::size_t& hint)
 {
     const auto& chemistry = sample.chemistry;
     const std::size_t count = chemistry.size();
@@ -55,8 +51,6 @@ std::optional<double> value_at_hint(const Sample& sample, const QString& key, st
     return value;
 }
 
-}  // namespace
-
 std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable)
 {
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
@@ -69,17 +63,17 @@ std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> 
         const QString fe2o3_key = QStringLiteral("Fe2O3");
         std::size_t fe2o3_hint = 0;
         for (const auto& sample : samples) {
-            if (const auto feo = value_at_hint(*sample, feo_key, hint)) {
+            if (const auto feo = chemistry_value_at_hint(*sample, feo_key, hint)) {
                 values.push_back(*feo);
                 continue;
             }
-            const auto fe2o3 = value_at_hint(*sample, fe2o3_key, fe2o3_hint);
+            const auto fe2o3 = chemistry_value_at_hint(*sample, fe2o3_key, fe2o3_hint);
             values.push_back(fe2o3 ? *fe2o3 * FE2O3_TO_FEO : none);
         }
         return values;
     }
     for (const auto& sample : samples) {
-        const auto value = value_at_hint(*sample, name, hint);
+        const auto value = chemistry_value_at_hint(*sample, name, hint);
         values.push_back(value ? *value : none);
     }
     return values;
