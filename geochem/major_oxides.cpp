@@ -24,10 +24,9 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
 {
     const QString name = trim_text(variable);
     if (name == QStringLiteral("FeO(t)")) {
-        if (const auto feo = sample.value(QStringLiteral("FeO"))) return feo;
-        const auto fe2o3 = sample.value(QStringLiteral("Fe2O3"));
-        if (!fe2o3) return std::nullopt;
-        return *fe2o3 * FE2O3_TO_FEO;
+        std::size_t feo_hint = 0;
+        std::size_t fe2o3_hint = 0;
+        return total_iron_as_feo_at_hint(sample, feo_hint, fe2o3_hint);
     }
     return sample.value(name);
 }
@@ -51,6 +50,16 @@ std::optional<double> chemistry_value_at_hint(const Sample& sample, const QStrin
     return value;
 }
 
+std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, std::size_t& feo_hint, std::size_t& fe2o3_hint)
+{
+    static const QString feo_key = QStringLiteral("FeO");
+    static const QString fe2o3_key = QStringLiteral("Fe2O3");
+    if (const auto feo = chemistry_value_at_hint(sample, feo_key, feo_hint)) return feo;
+    const auto fe2o3 = chemistry_value_at_hint(sample, fe2o3_key, fe2o3_hint);
+    if (!fe2o3) return std::nullopt;
+    return *fe2o3 * FE2O3_TO_FEO;
+}
+
 std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable)
 {
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
@@ -59,16 +68,10 @@ std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> 
     const QString name = trim_text(variable);
     std::size_t hint = 0;
     if (name == QStringLiteral("FeO(t)")) {
-        const QString feo_key = QStringLiteral("FeO");
-        const QString fe2o3_key = QStringLiteral("Fe2O3");
         std::size_t fe2o3_hint = 0;
         for (const auto& sample : samples) {
-            if (const auto feo = chemistry_value_at_hint(*sample, feo_key, hint)) {
-                values.push_back(*feo);
-                continue;
-            }
-            const auto fe2o3 = chemistry_value_at_hint(*sample, fe2o3_key, fe2o3_hint);
-            values.push_back(fe2o3 ? *fe2o3 * FE2O3_TO_FEO : none);
+            const auto value = total_iron_as_feo_at_hint(*sample, hint, fe2o3_hint);
+            values.push_back(value ? *value : none);
         }
         return values;
     }

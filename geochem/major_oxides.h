@@ -22,6 +22,10 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
 // the search and the position found becomes the next guess. Keys are unique, so the
 // answer is Sample::value's; for reading one key from many samples.
 std::optional<double> chemistry_value_at_hint(const Sample& sample, const QString& key, std::size_t& hint);
+// "FeO(t)" as major_oxide_value gives it (FeO, else Fe2O3 as FeO), each stored value
+// found with its own position guess.
+std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, std::size_t& feo_hint,
+                                                std::size_t& fe2o3_hint);
 // major_oxide_value of each sample, NaN where it gives none; the same numbers, found
 // faster when the samples keep their chemistry in one order (as one table gives it).
 std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable);
