@@ -202,14 +202,23 @@ std::size_t MatrixXYGraphicsView::halo_item_count() const
     return _sample_layers.halos() ? _sample_layers.halos()->marker_count() : 0;
 }
 
+namespace {
+
+// The sample a compact marker names, or none.
+const Sample* marker_sample(const RenderedMatrixXYDiagram& rendered, const MatrixSampleMarker& marker)
+{
+    return marker.sample < rendered.marker_samples.size() ? rendered.marker_samples[marker.sample].get() : nullptr;
+}
+
+}  // namespace
+
 std::vector<RenderPoint> MatrixXYGraphicsView::sample_points(const QString& sample_id) const
 {
     std::vector<RenderPoint> found;
     if (!_rendered_matrix) return found;
     const RenderedMatrixXYDiagram& rendered = *_rendered_matrix;
     for (const MatrixSampleMarker& marker : rendered.sample_markers) {
-        const Sample* sample =
-            marker.sample < rendered.marker_samples.size() ? rendered.marker_samples[marker.sample].get() : nullptr;
+        const Sample* sample = marker_sample(rendered, marker);
         if ((sample ? sample->sample_id : QString()) == sample_id) found.push_back(rendered.sample_marker_point(marker));
     }
     return found;
@@ -235,8 +244,7 @@ void MatrixXYGraphicsView::iter_visible_sample_scene_points(
     if (!_rendered_matrix) return;
     const RenderedMatrixXYDiagram& rendered = *_rendered_matrix;
     for (const MatrixSampleMarker& marker : rendered.sample_markers) {
-        const Sample* sample =
-            marker.sample < rendered.marker_samples.size() ? rendered.marker_samples[marker.sample].get() : nullptr;
+        const Sample* sample = marker_sample(rendered, marker);
         if (!sample || sample->sample_id.isEmpty()) continue;
         visit(sample->sample_id, QPointF(marker.position.x, marker.position.y));
     }
@@ -380,7 +388,10 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     _add_pending();
     // Sample markers of every panel in one batched layer (halos below it), legend
     // markers as their own items above the plot.
-    if (_sample_layers.place_looked(scene(), record->sample_marker_looks, sample_markers, record->canvas_bounds()))
+    // The rings follow a refilled layer, and any selection: the same positions may now
+    // belong to other samples.
+    if (_sample_layers.place_looked(scene(), record->sample_marker_looks, sample_markers, record->canvas_bounds()) ||
+        !selected_sample_ids.isEmpty() || halo_item_count() > 0)
         _update_halos();
     int legend_points = 0;
     for (const RenderPoint& point : record->points) {
