@@ -82,6 +82,23 @@ static void BM_matrix_page_redraw(benchmark::State& state)
 }
 BENCHMARK(BM_matrix_page_redraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same after a marker-size change: every marker is drawn anew, so the batched layer
+// is refilled and its stamps made again.
+static void BM_matrix_page_redraw_marker_change(benchmark::State& state)
+{
+    HarkerBenchPage bench(static_cast<int>(state.range(0)));
+    DiagramStyle& style = bench.page.diagram->diagram_style();
+    const double size = style.marker_size;
+    int step = 0;
+    for (auto _ : state) {
+        style.marker_size = size + (++step % 2) * 0.5;
+        bench.page.view->redraw();
+        paint_frame(bench.page);
+    }
+    style.marker_size = size;
+}
+BENCHMARK(BM_matrix_page_redraw_marker_change)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Selecting 1,000 of the samples and clearing again: rings only, painted.
 static void BM_matrix_page_select_1000(benchmark::State& state)
 {

@@ -89,11 +89,11 @@ void BM_MatrixRenderHarkerCached(benchmark::State& state)
 
 // The page's render: the same, with the sample markers as flat records and without
 // per-marker tooltips (the view names the sample under the pointer when asked).
-void BM_MatrixRenderHarkerView(benchmark::State& state)
+void view_render_bench(benchmark::State& state, const QString& type)
 {
     varonite::bench::bench_application();
     const auto samples = matrix_samples(static_cast<int>(state.range(0)));
-    const Diagram diagram = bench_diagram(HARKER_MATRIX_TYPE);
+    const Diagram diagram = bench_diagram(type);
     for (auto _ : state) {
         auto rendered = render_matrix_xy_diagram(
             diagram, {.samples = samples, .marker_tooltips = false, .compact_sample_markers = true});
@@ -101,6 +101,10 @@ void BM_MatrixRenderHarkerView(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_MatrixRenderHarkerView(benchmark::State& state) { view_render_bench(state, HARKER_MATRIX_TYPE); }
+// Nine of the twelve catalogue panels drawn; the data cache computes all twelve.
+void BM_MatrixRenderWhalenView(benchmark::State& state) { view_render_bench(state, WHALEN_1987_MATRIX_TYPE); }
 
 void BM_MatrixDataCache(benchmark::State& state)
 {
@@ -134,6 +138,7 @@ BENCHMARK(BM_MatrixRenderHarker)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 BENCHMARK(BM_MatrixRenderWhalen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixRenderHarkerCached)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixRenderHarkerView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MatrixRenderWhalenView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MatrixDataCache)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Named by format, so that bench/compare_matrix_xy_export.py finds each one.
 BENCHMARK(BM_MatrixExport)->Name("BM_MatrixExport_svg")->Arg(0)->Unit(benchmark::kMillisecond);

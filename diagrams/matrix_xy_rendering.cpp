@@ -500,12 +500,15 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
     cache.panels = &panels;
 
     auto usable = [](const std::optional<double>& v) { return v && std::isfinite(*v); };
+    constexpr double unusable = std::numeric_limits<double>::quiet_NaN();
+    // Harker and Fenner plot stored oxides; those columns are read in one sweep.
+    const bool oxide_variables = diagram_type != WHALEN_1987_MATRIX_TYPE &&
+                                 diagram_type != PEARCE_1984_GRANITE_MATRIX_TYPE &&
+                                 diagram_type != FROST_2001_MATRIX_TYPE && diagram_type != FROST_FROST_2008_MATRIX_TYPE;
     const QString& legacy_variable = panels.front().x_variable;
     cache.legacy_x_values.reserve(samples.size());
-    for (const SamplePtr& sample : samples) {
-        const auto value = major_oxide_value(*sample, legacy_variable);
-        if (usable(value)) cache.legacy_x_values.push_back(*value);
-    }
+    for (double value : major_oxide_values(samples, legacy_variable))
+        if (std::isfinite(value)) cache.legacy_x_values.push_back(value);
 
     // Panels share variables (every Harker panel plots against SiO2): each variable is
     // computed once per sample, NaN standing for a missing or unusable value.
@@ -514,10 +517,16 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
         auto found = columns.constFind(variable);
         if (found != columns.cend()) return *found;
         std::vector<double> values;
-        values.reserve(samples.size());
-        for (const SamplePtr& sample : samples) {
-            const auto v = matrix_variable_value(diagram_type, *sample, variable, used);
-            values.push_back(usable(v) ? *v : std::numeric_limits<double>::quiet_NaN());
+        if (oxide_variables || diagram_type == WHALEN_1987_MATRIX_TYPE) {
+            values = oxide_variables ? major_oxide_values(samples, variable) : whalen_variable_values(samples, variable);
+            for (double& value : values)
+                if (!std::isfinite(value)) value = unusable;
+        } else {
+            values.reserve(samples.size());
+            for (const SamplePtr& sample : samples) {
+                const auto v = matrix_variable_value(diagram_type, *sample, variable, used);
+                values.push_back(usable(v) ? *v : unusable);
+            }
         }
         return *columns.insert(variable, std::move(values));
     };

@@ -4,6 +4,10 @@
 #include "core/text_utils.h"
 #include "geochem/afm.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace varonite {
 
 const std::vector<QString>& major_oxide_variables()
@@ -20,12 +24,62 @@ std::optional<double> major_oxide_value(const Sample& sample, const QString& var
 {
     const QString name = trim_text(variable);
     if (name == QStringLiteral("FeO(t)")) {
-        if (const auto feo = sample.value(QStringLiteral("FeO"))) return feo;
-        const auto fe2o3 = sample.value(QStringLiteral("Fe2O3"));
-        if (!fe2o3) return std::nullopt;
-        return *fe2o3 * FE2O3_TO_FEO;
+        std::size_t feo_hint = 0;
+        std::size_t fe2o3_hint = 0;
+        return total_iron_as_feo_at_hint(sample, feo_hint, fe2o3_hint);
     }
     return sample.value(name);
+}
+
+std::optional<double> chemistry_value_at_hint(const Sample& sample, const QString& key, std::size_t& hint)
+{
+    const auto& chemistry = sample.chemistry;
+    const std::size_t count = chemistry.size();
+    std::size_t at = hint;
+    const auto holds_key = [&key](const QString& stored) {
+        return stored.size() == key.size() &&
+               std::memcmp(stored.constData(), key.constData(), static_cast<std::size_t>(key.size()) * sizeof(QChar)) == 0;
+    };
+    if (at >= count || !holds_key(chemistry.begin()[at].first)) {
+        at = static_cast<std::size_t>(chemistry.find(key) - chemistry.begin());
+        if (at == count) return std::nullopt;
+        hint = at;
+    }
+    const double value = chemistry.begin()[at].second;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, std::size_t& feo_hint, std::size_t& fe2o3_hint)
+{
+    static const QString feo_key = QStringLiteral("FeO");
+    static const QString fe2o3_key = QStringLiteral("Fe2O3");
+    if (const auto feo = chemistry_value_at_hint(sample, feo_key, feo_hint)) return feo;
+    const auto fe2o3 = chemistry_value_at_hint(sample, fe2o3_key, fe2o3_hint);
+    if (!fe2o3) return std::nullopt;
+    return *fe2o3 * FE2O3_TO_FEO;
+}
+
+std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable)
+{
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values;
+    values.reserve(samples.size());
+    const QString name = trim_text(variable);
+    std::size_t hint = 0;
+    if (name == QStringLiteral("FeO(t)")) {
+        std::size_t fe2o3_hint = 0;
+        for (const auto& sample : samples) {
+            const auto value = total_iron_as_feo_at_hint(*sample, hint, fe2o3_hint);
+            values.push_back(value ? *value : none);
+        }
+        return values;
+    }
+    for (const auto& sample : samples) {
+        const auto value = chemistry_value_at_hint(*sample, name, hint);
+        values.push_back(value ? *value : none);
+    }
+    return values;
 }
 
 }  // namespace varonite

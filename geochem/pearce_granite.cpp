@@ -22,21 +22,20 @@ std::optional<double> positive_sum(std::optional<double> first, std::optional<do
 
 std::optional<double> pearce_granite_variable_value(const Sample& sample, const QString& variable)
 {
+    // Only the elements the variable is formed from are looked up.
     static const QString elements[] = {"Rb", "Y", "Nb", "Yb", "Ta"};
-    std::optional<double> v[5];
-    for (int i = 0; i < 5; ++i) v[i] = sample.value(elements[i]);
     std::optional<double> taken;
     bool matched = false;
     for (int i = 0; i < 5 && !matched; ++i)
         if (variable == elements[i]) {
-            taken = v[i];
+            taken = sample.value(elements[i]);
             matched = true;
         }
     if (!matched) {
         if (variable == QStringLiteral("Y + Nb"))
-            taken = positive_sum(v[1], v[2]);
+            taken = positive_sum(sample.value(elements[1]), sample.value(elements[2]));
         else if (variable == QStringLiteral("Yb + Ta"))
-            taken = positive_sum(v[3], v[4]);
+            taken = positive_sum(sample.value(elements[3]), sample.value(elements[4]));
     }
     if (!taken || !std::isfinite(*taken) || !(*taken > 0.0)) return std::nullopt;
     return taken;

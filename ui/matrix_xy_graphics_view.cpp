@@ -173,7 +173,7 @@ void MatrixXYGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_i
     const QSet<QString> previous = selected_sample_ids;
     selected_sample_ids = shown;
     // Only the rings follow: no render, no scene rebuild.
-    if (_sample_layers.placed()) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
+    if (_sample_layers.placed()) _update_halos();
     if (performance_debug()) {
         QSet<QString> changed = previous;
         changed.unite(shown);
@@ -187,7 +187,8 @@ void MatrixXYGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_i
                          {"changed", static_cast<long long>(changed.size())},
                          {"samples", static_cast<long long>(samples.size())},
                          {"panels", static_cast<long long>(_rendered_matrix ? _rendered_matrix->panels.size() : 0)},
-                         {"points", static_cast<long long>(_rendered_points.size())},
+                         {"points", static_cast<long long>(
+                                        _rendered_matrix ? _rendered_matrix->sample_markers.size() : 0)},
                          {"redrew", false},
                          {"render_model_recalculated", false},
                          {"legend_recalculated", false},
@@ -201,12 +202,93 @@ std::size_t MatrixXYGraphicsView::halo_item_count() const
     return _sample_layers.halos() ? _sample_layers.halos()->marker_count() : 0;
 }
 
+namespace {
+
+// The sample a compact marker names, or none.
+const Sample* marker_sample(const RenderedMatrixXYDiagram& rendered, const MatrixSampleMarker& marker)
+{
+    return marker.sample < rendered.marker_samples.size() ? rendered.marker_samples[marker.sample].get() : nullptr;
+}
+
+}  // namespace
+
 std::vector<RenderPoint> MatrixXYGraphicsView::sample_points(const QString& sample_id) const
 {
     std::vector<RenderPoint> found;
-    for (const RenderPoint& point : _rendered_points)
-        if (point.sample_id == sample_id) found.push_back(point);
+    if (!_rendered_matrix) return found;
+    const RenderedMatrixXYDiagram& rendered = *_rendered_matrix;
+    for (const MatrixSampleMarker& marker : rendered.sample_markers) {
+        const Sample* sample = marker_sample(rendered, marker);
+        if ((sample ? sample->sample_id : QString()) == sample_id) found.push_back(rendered.sample_marker_point(marker));
+    }
     return found;
+}
+
+const std::vector<RenderPoint>& MatrixXYGraphicsView::rendered_sample_points() const
+{
+    if (!_sample_points_cache) {
+        std::vector<RenderPoint> points;
+        if (_rendered_matrix) {
+            points.reserve(_rendered_matrix->sample_markers.size());
+            for (const MatrixSampleMarker& marker : _rendered_matrix->sample_markers)
+                points.push_back(_rendered_matrix->sample_marker_point(marker));
+        }
+        _sample_points_cache = std::move(points);
+    }
+    return *_sample_points_cache;
+}
+
+void MatrixXYGraphicsView::iter_visible_sample_scene_points(
+    const std::function<void(const QString&, const QPointF&)>& visit) const
+{
+    if (!_rendered_matrix) return;
+    const RenderedMatrixXYDiagram& rendered = *_rendered_matrix;
+    for (const MatrixSampleMarker& marker : rendered.sample_markers) {
+        const Sample* sample = marker_sample(rendered, marker);
+        if (!sample || sample->sample_id.isEmpty()) continue;
+        visit(sample->sample_id, QPointF(marker.position.x, marker.position.y));
+    }
+}
+
+void MatrixXYGraphicsView::_update_halos()
+{
+    std::vector<std::pair<QPointF, double>> rings;
+    if (_rendered_matrix && !selected_sample_ids.isEmpty()) {
+        const RenderedMatrixXYDiagram& rendered = *_rendered_matrix;
+        // Each sample is looked up once, not once per panel.
+        std::vector<char> chosen(rendered.marker_samples.size(), 0);
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            const Sample* sample = rendered.marker_samples[i].get();
+            chosen[i] = sample && selected_sample_ids.contains(sample->sample_id) ? 1 : 0;
+        }
+        std::vector<double> halo_radius(rendered.sample_marker_looks.size(), -1.0);
+        for (const MatrixSampleMarker& marker : rendered.sample_markers) {
+            if (marker.sample >= chosen.size() || !chosen[marker.sample]) continue;
+            double radius = selection_halo_radius(RenderPoint{});
+            if (marker.look < halo_radius.size()) {
+                if (halo_radius[marker.look] < 0.0)
+                    halo_radius[marker.look] = selection_halo_radius(rendered.sample_marker_looks[marker.look]);
+                radius = halo_radius[marker.look];
+            }
+            rings.emplace_back(QPointF(marker.position.x, marker.position.y), radius);
+        }
+    }
+    _sample_layers.set_halo_rings(rings);
+}
+
+std::optional<RenderPoint> MatrixXYGraphicsView::_marker_point_at(const QPointF& scene_point) const
+{
+    if (!_rendered_matrix) return std::nullopt;
+    const RenderedMatrixXYDiagram& rendered = *_rendered_matrix;
+    const SampleBatchItem* layer = _sample_layers.markers();
+    if (layer && layer->marker_count() == rendered.sample_markers.size()) {
+        // The layer holds the record's markers in the record's order.
+        const std::optional<std::size_t> index = layer->marker_at(scene_point, current_view_scale());
+        if (!index) return std::nullopt;
+        return rendered.sample_marker_point(rendered.sample_markers[*index]);
+    }
+    return nearest_render_point(rendered_sample_points(), Point{scene_point.x(), scene_point.y()},
+                                current_view_scale());
 }
 
 // =====================================================================================
@@ -259,11 +341,14 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     _rendered_matrix = record;
     update_linear_regression_summary(this, record->regression_results);
     // The sample markers come as flat records (the record's points are the legend
-    // markers) and go into the batched layer.
-    std::vector<RenderPoint> sample_points;
-    sample_points.reserve(record->sample_markers.size());
+    // markers) and go into the batched layer by position and look, without a point
+    // record each.
+    _rendered_points.clear();
+    _sample_points_cache.reset();
+    std::vector<LookedMarker> sample_markers;
+    sample_markers.reserve(record->sample_markers.size());
     for (const MatrixSampleMarker& marker : record->sample_markers)
-        sample_points.push_back(record->sample_marker_point(marker));
+        sample_markers.push_back(LookedMarker{QPointF(marker.position.x, marker.position.y), marker.look});
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
@@ -304,8 +389,11 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     _add_pending();
     // Sample markers of every panel in one batched layer (halos below it), legend
     // markers as their own items above the plot.
-    _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
-                         selected_sample_ids);
+    // The rings follow a refilled layer, and any selection: the same positions may now
+    // belong to other samples.
+    if (_sample_layers.place_looked(scene(), record->sample_marker_looks, sample_markers, record->canvas_bounds()) ||
+        !selected_sample_ids.isEmpty() || halo_item_count() > 0)
+        _update_halos();
     int legend_points = 0;
     for (const RenderPoint& point : record->points) {
         add_render_point(scene(), point);
@@ -339,7 +427,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
             QStringLiteral("render matrix ") + diagram_type + QStringLiteral(" redraw"), now - start,
             {{"samples", static_cast<long long>(samples.size())},
              {"panels", static_cast<long long>(record->panels.size())},
-             {"points", static_cast<long long>(_rendered_points.size())},
+             {"points", static_cast<long long>(record->sample_markers.size())},
              {"legend_entries", static_cast<long long>(record->legend_entries.size())},
              {"selected", static_cast<long long>(selected_sample_ids.size())},
              {"previous_qgraphics_items", static_cast<long long>(previous_items)},
@@ -354,13 +442,13 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
              {"qgraphics_items", static_cast<long long>(scene()->items().size())},
              {"line_items", static_cast<long long>(line_items)},
              {"polygon_items", static_cast<long long>(record->polygons.size())},
-             {"point_items", static_cast<long long>(record->points.size() + _rendered_points.size())},
+             {"point_items", static_cast<long long>(record->points.size() + record->sample_markers.size())},
              {"text_items", static_cast<long long>(record->texts.size())},
              {"legend_line_items", count_lines(legend)},
              {"legend_point_items", static_cast<long long>(legend_points)},
              {"legend_text_items", count_texts(legend)},
              {"axis_text_items", count_texts(axis)},
-             {"sample_marker_items", static_cast<long long>(_rendered_points.size())},
+             {"sample_marker_items", static_cast<long long>(record->sample_markers.size())},
              {"render_model_ms", milliseconds(render_end - render_start)},
              {"scene_clear_ms", milliseconds(clear_end - render_end)},
              {"item_index_ms", milliseconds(index_end - clear_end)},
@@ -539,8 +627,7 @@ std::optional<MatrixPanelPoint> MatrixXYGraphicsView::panel_point_at(const Point
 
 std::optional<std::pair<QString, QString>> MatrixXYGraphicsView::_hit_sample(const Point& scene_point) const
 {
-    const std::optional<RenderPoint> point =
-        _sample_layers.point_at(_rendered_points, QPointF(scene_point.x, scene_point.y), current_view_scale());
+    const std::optional<RenderPoint> point = _marker_point_at(QPointF(scene_point.x, scene_point.y));
     if (!point) return std::nullopt;
     // The panel is the one the marker sits in, not the one under the pointer.
     const std::optional<MatrixPanelPoint> panel = panel_point_at(point->position);
@@ -830,8 +917,7 @@ bool MatrixXYGraphicsView::viewportEvent(QEvent* event)
 
 QString MatrixXYGraphicsView::sample_tooltip_at(const QPoint& position) const
 {
-    const std::optional<RenderPoint> point =
-        _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
+    const std::optional<RenderPoint> point = _marker_point_at(mapToScene(position));
     if (!point || !_rendered_matrix) return {};
     QString name = point->sample_id;
     for (const SamplePtr& sample : samples) {

@@ -103,7 +103,8 @@ public:
     std::optional<MatrixPanelPoint> panel_point_at(const Point& scene_point) const;
 
     const RenderedMatrixXYDiagram* rendered_matrix() const { return _rendered_matrix.get(); }
-    const std::vector<RenderPoint>& rendered_sample_points() const { return _rendered_points; }
+    // The drawn sample markers as points (made on first use after each redraw).
+    const std::vector<RenderPoint>& rendered_sample_points() const;
     // The drawn markers of one sample, one per panel that plots it.
     std::vector<RenderPoint> sample_points(const QString& sample_id) const;
     // Number of selection rings in the scene.
@@ -178,6 +179,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void iter_visible_sample_scene_points(
+        const std::function<void(const QString&, const QPointF&)>& visit) const override;
 
 private:
     template <typename F>
@@ -188,9 +191,15 @@ private:
     void _add_text(const RenderText& text);
     bool _drag_annotation(const MatrixPanelPoint& current);
     bool _drag_polygon(const MatrixPanelPoint& current);
+    // The drawn marker under a scene point (nearest first) as a "sample" point.
+    std::optional<RenderPoint> _marker_point_at(const QPointF& scene_point) const;
+    // Rings around the drawn markers of the selected samples.
+    void _update_halos();
 
     std::shared_ptr<const RenderedMatrixXYDiagram> _rendered_matrix;
     SampleMarkerLayers _sample_layers;
+    // The markers live in the record as flat records; points are made only when asked.
+    mutable std::optional<std::vector<RenderPoint>> _sample_points_cache;
     PlainGroupStyles _plain_group_styles{group_styles};
 };
 

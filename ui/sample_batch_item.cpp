@@ -228,6 +228,7 @@ void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const 
     }
     _lines = std::move(lines);
     _symbols.clear();
+    _symbol_looks.clear();
     _markers.clear();
     _markers.reserve(points.size());
     QHash<SymbolKey, std::uint32_t> symbols;
@@ -247,10 +248,68 @@ void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const 
     update();
 }
 
+bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, const std::vector<LookedMarker>& markers,
+                                         const Rect& bounds)
+{
+    static const RenderPoint no_look{};
+    const auto look_at = [&looks](std::size_t index) -> const RenderPoint& {
+        return index < looks.size() ? looks[index] : no_look;
+    };
+    // Symbols are numbered in order of first use, as set_render_items numbers them;
+    // looks that draw alike share one.
+    constexpr std::uint32_t unassigned = UINT32_MAX;
+    std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
+    std::vector<RenderPoint> symbol_looks;
+    QHash<SymbolKey, std::uint32_t> symbols;
+    std::vector<Marker> placed;
+    placed.reserve(markers.size());
+    for (const LookedMarker& marker : markers) {
+        const std::size_t look = std::min<std::size_t>(marker.look, looks.size());
+        std::uint32_t& symbol = symbol_of_look[look];
+        if (symbol == unassigned) {
+            const RenderPoint& point = look_at(look);
+            const SymbolKey key = symbol_key(point);
+            const auto found = symbols.constFind(key);
+            if (found == symbols.cend()) {
+                symbol = static_cast<std::uint32_t>(symbol_looks.size());
+                symbols.insert(key, symbol);
+                symbol_looks.push_back(point);
+            } else {
+                symbol = *found;
+            }
+        }
+        placed.push_back(Marker{marker.position, symbol});
+    }
+
+    const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    const auto same_marker = [](const Marker& a, const Marker& b) {
+        return a.symbol == b.symbol && a.position.x() == b.position.x() && a.position.y() == b.position.y();
+    };
+    const auto same_look = [](const RenderPoint& a, const RenderPoint& b) { return symbol_key(a) == symbol_key(b); };
+    if (new_bounds == _bounds && _lines.empty() && _symbol_looks.size() == _symbols.size() &&
+        std::equal(symbol_looks.begin(), symbol_looks.end(), _symbol_looks.begin(), _symbol_looks.end(), same_look) &&
+        std::equal(placed.begin(), placed.end(), _markers.begin(), _markers.end(), same_marker))
+        return false;
+
+    if (new_bounds != _bounds) {
+        prepareGeometryChange();
+        _bounds = new_bounds;
+    }
+    _lines.clear();
+    _symbols.clear();
+    for (const RenderPoint& point : symbol_looks) symbol_for(point);
+    _symbol_looks = std::move(symbol_looks);
+    _markers = std::move(placed);
+    rebuild_index();
+    update();
+    return true;
+}
+
 void SampleBatchItem::set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen)
 {
     _lines.clear();
     _symbols.clear();
+    _symbol_looks.clear();
     _markers.clear();
     _markers.reserve(rings.size());
     QHash<double, std::uint32_t> symbols;

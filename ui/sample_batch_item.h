@@ -55,6 +55,12 @@ private:
     std::vector<QPointF> _positions;
 };
 
+// A marker given by its position and the index of its look in a list of looks.
+struct LookedMarker {
+    QPointF position;
+    std::uint32_t look = 0;
+};
+
 class SampleBatchItem : public QGraphicsItem {
 public:
     SampleBatchItem(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points, const Rect& bounds);
@@ -67,6 +73,12 @@ public:
     // bounds differ.
     void set_render_items(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
                           const Rect& bounds);
+    // Markers that share a few looks: `looks` holds one point per look (its position is
+    // not read) and each marker names one; the same picture as set_render_items with
+    // one point per marker. When the item already draws exactly these markers within
+    // these bounds it is left as it is, cached stamps included, and false is answered.
+    bool set_looked_markers(const std::vector<RenderPoint>& looks, const std::vector<LookedMarker>& markers,
+                            const Rect& bounds);
     // Rings of the given radius (scene units) and pen about each centre: halos.
     void set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen);
 
@@ -105,6 +117,8 @@ private:
     std::vector<RenderPolyline> _lines;
     std::vector<Marker> _markers;
     std::vector<std::unique_ptr<Symbol>> _symbols;
+    // One look per symbol when the markers came through set_looked_markers, else empty.
+    std::vector<RenderPoint> _symbol_looks;
     QRectF _bounds;
     double _largest_reach = 0.0;  // scene units: largest outer radius plus half a pen
     MarkerSpatialIndex _index;

@@ -69,6 +69,26 @@ void SampleMarkerLayers::update_halos(const std::vector<RenderPoint>& drawn, con
                 rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
         }
     }
+    set_halo_rings(rings);
+}
+
+bool SampleMarkerLayers::place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
+                                      const std::vector<LookedMarker>& markers, const Rect& canvas)
+{
+    const bool first = !_markers;
+    if (!_halos) _halos = new SampleBatchItem({}, {}, canvas);
+    if (!_markers) _markers = new SampleBatchItem({}, {}, canvas);
+    const bool refilled = _markers->set_looked_markers(looks, markers, canvas) || first;
+    if (scene) {
+        if (_halos->scene() != scene) scene->addItem(_halos);
+        if (_markers->scene() != scene) scene->addItem(_markers);
+    }
+    return refilled;
+}
+
+void SampleMarkerLayers::set_halo_rings(const std::vector<std::pair<QPointF, double>>& rings)
+{
+    if (!_halos) return;
     QPen pen{QColor(SELECTION_HALO_COLOR)};
     pen.setWidthF(SELECTION_HALO_WIDTH_PX);
     _halos->set_rings(rings, pen);

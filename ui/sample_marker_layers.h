@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QGraphicsScene;
@@ -20,6 +21,7 @@ class QPointF;
 namespace varonite {
 
 class SampleBatchItem;
+struct LookedMarker;
 
 // Whether two renders draw the same markers; the selection flag is drawn by the halo
 // layer, not by the markers, so it does not count.
@@ -42,6 +44,12 @@ public:
                const Rect& canvas, const QSet<QString>& selected_sample_ids);
     // Rings around the drawn markers of the selected samples.
     void update_halos(const std::vector<RenderPoint>& drawn, const QSet<QString>& selected_sample_ids);
+    // As place, for markers that share their looks (SampleBatchItem::set_looked_markers).
+    // Answers whether the marker layer was refilled; the halos then need new rings.
+    bool place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
+                      const std::vector<LookedMarker>& markers, const Rect& canvas);
+    // Halo rings (centre, radius in scene units) in the selection style.
+    void set_halo_rings(const std::vector<std::pair<QPointF, double>>& rings);
 
     bool placed() const { return _markers != nullptr; }
     // The drawn point under the scene position (nearest first), through the spatial

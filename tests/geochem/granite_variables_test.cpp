@@ -8,6 +8,7 @@
 #include "make_sample.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace varonite;
 using varonite::testing::make_sample;
@@ -90,6 +91,41 @@ TEST(Frost, FurtherCases)
         make_sample({{"Al2O3", 1.0}, {"CaO", 1.0}, {"Na2O", 1.0}, {"K2O", -1.0}, {"P2O5", 1.0}}));
     ASSERT_TRUE(negative_k);
     EXPECT_LT((*negative_k)[3].second, 0.0);
+}
+
+// The column reader picks each formula once and guesses where each value is stored
+// from the sample before: samples ordered differently, lacking values or holding
+// zero, negative or non-finite ones must get exactly whalen_variable_value's answer.
+TEST(Whalen, ColumnReaderAgreesWithSingleValues)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<SamplePtr> samples;
+    for (const Sample& s : {
+             make_sample({{"Zr", 200.0}, {"Nb", 20.0}, {"Ce", 80.0}, {"Y", 40.0}, {"Zn", 60.0}, {"Ga", 20.0},
+                          {"Al2O3", 13.0}, {"FeO", 1.0}, {"Fe2O3", 2.0}, {"MgO", 0.5}, {"CaO", 0.5},
+                          {"Na2O", 4.0}, {"K2O", 4.5}}),
+             make_sample({{"K2O", 3.0}, {"Na2O", 2.0}, {"CaO", 1.5}, {"MgO", 1.0}, {"Fe2O3", 3.0}, {"Al2O3", 15.0},
+                          {"Ga", 18.0}, {"Zn", 50.0}, {"Y", 30.0}, {"Ce", 60.0}, {"Nb", 10.0}, {"Zr", 150.0}}),
+             make_sample({{"Zr", 0.0}, {"Nb", -2.0}, {"Ce", inf}, {"Y", std::nan("")}, {"MgO", 0.0}, {"CaO", -1.0}}),
+             make_sample({}),
+             make_sample({{"Ga", 20.0}, {"Al2O3", 0.0}, {"Na2O", 1e308}, {"K2O", 1e308}, {"FeO", 2.0}}),
+             make_sample({{"Zr", 210.0}, {"Nb", 21.0}, {"Ce", 81.0}, {"Y", 41.0}, {"Zn", 61.0}, {"Ga", 21.0},
+                          {"Al2O3", 14.0}, {"FeO", 1.1}, {"Fe2O3", 2.1}, {"MgO", 0.6}, {"CaO", 0.6},
+                          {"Na2O", 4.1}, {"K2O", 4.6}}),
+         })
+        samples.push_back(std::make_shared<Sample>(s));
+    for (const char* variable : {"Zr", "Nb", "Ce", "Y", "Zn", "Ga", "Zr + Nb + Ce + Y", "FeO(t)/MgO",
+                                 "(Na2O + K2O)/CaO", "Na2O + K2O", "K2O/MgO", "10000 Ga/Al", "Agpaitic index",
+                                 " MgO", "FeO(t)", "SiO2"}) {
+        SCOPED_TRACE(variable);
+        const std::vector<double> column = whalen_variable_values(samples, QString::fromUtf8(variable));
+        ASSERT_EQ(column.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto single = whalen_variable_value(*samples[i], QString::fromUtf8(variable));
+            if (single) EXPECT_EQ(column[i], *single) << i;
+            else EXPECT_TRUE(std::isnan(column[i])) << i;
+        }
+    }
 }
 
 TEST(Whalen, Variables)

@@ -45,6 +45,31 @@ TEST(MajorOxides, TotalIronAndPlainNames)
     EXPECT_EQ(major_oxide_value(make_sample({{"Rb", 40.0}}), "Rb"), 40.0);
 }
 
+// The column reader guesses each key's position from the sample before; samples whose
+// chemistry is ordered differently, lacks the key or holds a non-finite value must
+// still get exactly what major_oxide_value gives.
+TEST(MajorOxides, ColumnReaderAgreesWithSingleValues)
+{
+    const std::vector<SamplePtr> samples = {
+        std::make_shared<Sample>(make_sample({{"SiO2", 50.0}, {"FeO", 8.0}, {"Fe2O3", 2.0}, {"MgO", 4.0}})),
+        std::make_shared<Sample>(make_sample({{"SiO2", 51.0}, {"FeO", 7.0}, {"Fe2O3", 3.0}, {"MgO", 5.0}})),
+        std::make_shared<Sample>(make_sample({{"MgO", 6.0}, {"Fe2O3", 2.0}, {"SiO2", 52.0}})),
+        std::make_shared<Sample>(make_sample({{"FeO", kNan}, {"Fe2O3", 1e308}, {"MgO", kInf}})),
+        std::make_shared<Sample>(make_sample({})),
+        std::make_shared<Sample>(make_sample({{"MgO", 7.0}, {"SiO2", 53.0}, {"FeO", 0.0}})),
+    };
+    for (const char* variable : {"SiO2", "FeO(t)", " MgO", "Fe2O3", "K2O"}) {
+        SCOPED_TRACE(variable);
+        const std::vector<double> column = major_oxide_values(samples, QString::fromUtf8(variable));
+        ASSERT_EQ(column.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto single = major_oxide_value(*samples[i], QString::fromUtf8(variable));
+            if (single) EXPECT_EQ(column[i], *single) << i;
+            else EXPECT_TRUE(std::isnan(column[i])) << i;
+        }
+    }
+}
+
 TEST(Alkalinity, BoundaryInterpolation)
 {
     EXPECT_EQ(irvine_baragar_boundary_total_alkalis(50.0), 4.700005866456481);

@@ -221,6 +221,15 @@ TEST_F(MatrixPageTest, SelectionIsRingedInEveryPanelWithoutARedraw)
     page->set_selected_sample_ids({"S7"});
     view->redraw();
     EXPECT_EQ(view->halo_item_count(), 9u);
+    // Other samples on the very same spots keep the marker layer, but not the rings.
+    std::vector<SamplePtr> renamed;
+    for (const SamplePtr& sample : view->samples) {
+        Sample copy = *sample;
+        copy.sample_id = "T" + copy.sample_id;
+        renamed.push_back(make_sample(std::move(copy)));
+    }
+    view->set_samples(renamed);
+    EXPECT_EQ(view->halo_item_count(), 0u);
 }
 
 TEST_F(MatrixPageTest, ClickAndRubberBandReportSamples)

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "ui/sample_batch_item.h"
+#include "ui/sample_marker_layers.h"
+
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <random>
+
+using namespace varonite;
+
+namespace {
+
+RenderPoint look(const char* shape, double radius, const char* fill, double opacity = 1.0)
+{
+    RenderPoint point;
+    point.kind = "sample";
+    point.shape = QString::fromLatin1(shape);
+    point.radius = radius;
+    point.fill_color = QString::fromLatin1(fill);
+    point.edge_color = "#111827";
+    point.edge_width = 1.0;
+    point.opacity = opacity;
+    return point;
+}
+
+QImage painted(SampleBatchItem& item, double scale)
+{
+    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item.boundingRect();
+    item.paint(&painter, &option, nullptr);
+    return image;
+}
+
+// Five looks, two of which draw alike, over markers spread so that many overlap.
+struct Fixture {
+    std::vector<RenderPoint> looks = {look("circle", 5.0, "#2563eb"), look("star", 7.0, "#dc2626", 0.6),
+                                      look("circle", 5.0, "#2563eb"), look("x", 4.0, "#16a34a"),
+                                      look("square", 3.0, "#f59e0b")};
+    std::vector<LookedMarker> markers;
+    std::vector<RenderPoint> points;
+    Rect bounds{0.0, 0.0, 200.0, 200.0};
+
+    Fixture()
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> coordinate(0.0, 200.0);
+        for (std::uint32_t i = 0; i < 2000; ++i) {
+            const QPointF at(coordinate(random), coordinate(random));
+            const std::uint32_t which = (i * 7) % 5;
+            markers.push_back({at, which});
+            RenderPoint point = looks[which];
+            point.position = {at.x(), at.y()};
+            points.push_back(point);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(SampleBatchLooks, DrawsAndHitsAsOnePointPerMarker)
+{
+    Fixture f;
+    SampleBatchItem by_points({}, f.points, f.bounds);
+    SampleBatchItem by_looks({}, {}, f.bounds);
+    EXPECT_TRUE(by_looks.set_looked_markers(f.looks, f.markers, f.bounds));
+    ASSERT_EQ(by_looks.marker_count(), f.points.size());
+    // Stamped (plain scale) and drawn (beyond the stamp limit) alike, to the pixel.
+    for (double scale : {1.0, 2.0, 40.0}) EXPECT_EQ(painted(by_looks, scale), painted(by_points, scale)) << scale;
+    for (int i = 0; i < 200; ++i) {
+        const QPointF at(i * 1.0, 200.0 - i * 0.7);
+        EXPECT_EQ(by_looks.marker_at(at, 1.0), by_points.marker_at(at, 1.0)) << i;
+    }
+    EXPECT_EQ(by_looks.markers_in(QRectF(20, 30, 80, 60)), by_points.markers_in(QRectF(20, 30, 80, 60)));
+}
+
+TEST(SampleBatchLooks, UnchangedMarkersKeepTheLayer)
+{
+    Fixture f;
+    SampleBatchItem item({}, {}, f.bounds);
+    ASSERT_TRUE(item.set_looked_markers(f.looks, f.markers, f.bounds));
+    // The same markers through looks listed afresh (the render makes new records).
+    std::vector<RenderPoint> copied = f.looks;
+    EXPECT_FALSE(item.set_looked_markers(copied, f.markers, f.bounds));
+
+    struct Change {
+        const char* what;
+        std::function<void(Fixture&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a position", [](Fixture& g) { g.markers[1500].position.rx() += 0.25; }},
+        {"a marker's look", [](Fixture& g) { g.markers[3].look = 4; }},
+        {"a look's colour", [](Fixture& g) { g.looks[3].fill_color = "#000000"; }},
+        {"a look's opacity", [](Fixture& g) { g.looks[1].opacity = 0.5; }},
+        {"one marker fewer", [](Fixture& g) { g.markers.pop_back(); }},
+        {"the bounds", [](Fixture& g) { g.bounds.right = 300.0; }},
+    };
+    for (const Change& change : changes) {
+        Fixture g;
+        SampleBatchItem layer({}, {}, g.bounds);
+        ASSERT_TRUE(layer.set_looked_markers(g.looks, g.markers, g.bounds));
+        change.apply(g);
+        EXPECT_TRUE(layer.set_looked_markers(g.looks, g.markers, g.bounds)) << change.what;
+        EXPECT_FALSE(layer.set_looked_markers(g.looks, g.markers, g.bounds)) << change.what;
+    }
+    // Two looks that draw alike are one symbol: swapping them changes nothing drawn.
+    std::vector<LookedMarker> swapped = f.markers;
+    for (LookedMarker& marker : swapped)
+        if (marker.look == 0) marker.look = 2;
+    EXPECT_FALSE(item.set_looked_markers(f.looks, swapped, f.bounds));
+    // Content set point by point is never taken for the same.
+    SampleBatchItem by_points({}, f.points, f.bounds);
+    EXPECT_TRUE(by_points.set_looked_markers(f.looks, f.markers, f.bounds));
+}
+
+TEST(SampleBatchLooks, LayersAnswerWhetherTheyWereRefilled)
+{
+    Fixture f;
+    QGraphicsScene scene;
+    SampleMarkerLayers layers;
+    EXPECT_TRUE(layers.place_looked(&scene, f.looks, f.markers, f.bounds));
+    ASSERT_TRUE(layers.placed());
+    EXPECT_EQ(layers.markers()->scene(), &scene);
+    EXPECT_EQ(layers.halos()->scene(), &scene);
+    layers.set_halo_rings({{QPointF(10, 10), 6.0}, {QPointF(20, 20), 6.0}});
+    EXPECT_EQ(layers.halos()->marker_count(), 2u);
+    // A scene rebuild with the same markers keeps both layers and their content.
+    layers.lift_out_of(&scene);
+    scene.clear();
+    EXPECT_FALSE(layers.place_looked(&scene, f.looks, f.markers, f.bounds));
+    EXPECT_EQ(layers.markers()->scene(), &scene);
+    EXPECT_EQ(layers.halos()->marker_count(), 2u);
+    f.markers.pop_back();
+    EXPECT_TRUE(layers.place_looked(&scene, f.looks, f.markers, f.bounds));
+    EXPECT_EQ(layers.markers()->marker_count(), f.markers.size());
+}
