@@ -1671,7 +1671,11 @@ CsvGrid read_csv_grid(const QString& path)
 
 ReadTable read_csv_table(const QString& path)
 {
-    auto [bytes, dialect] = read_csv_bytes(path);
+    // Named members rather than a structured binding: the lambda below uses them, and
+    // some compilers still refuse to capture bindings.
+    auto read = read_csv_bytes(path);
+    const auto& bytes = read.first;
+    const auto& dialect = read.second;
     std::string unescaped;
     ReadTable table;
     // Rows are maps that a growing vector would copy, not move: they are gathered in
