@@ -555,54 +555,29 @@ private:
 
     // The usual members: which bit, which text field or number field.
     struct Usual {
+        std::string_view key;
         std::uint16_t bit = 0;
         QString Sample::*text = nullptr;
         std::optional<double> Sample::*number = nullptr;
         bool shared = false;  // a text that repeats between samples
     };
-    static Usual text_member(std::uint16_t bit, QString Sample::*field, bool shared)
-    {
-        Usual usual;
-        usual.bit = bit;
-        usual.text = field;
-        usual.shared = shared;
-        return usual;
-    }
-    static Usual number_member(std::uint16_t bit, std::optional<double> Sample::*field)
-    {
-        Usual usual;
-        usual.bit = bit;
-        usual.number = field;
-        return usual;
-    }
     static Usual usual_member(const std::string& key)
     {
-        switch (key.size()) {
-        case 4:
-            if (key == "name") return text_member(kName, &Sample::name, false);
-            if (key == "unit") return text_member(kUnit, &Sample::unit, true);
-            break;
-        case 5:
-            if (key == "group") return text_member(kGroup, &Sample::group, true);
-            break;
-        case 8:
-            if (key == "latitude") return number_member(kLatitude, &Sample::latitude);
-            break;
-        case 9:
-            if (key == "sample_id") return text_member(kSampleId, &Sample::sample_id, false);
-            if (key == "lithology") return text_member(kLithology, &Sample::lithology, true);
-            if (key == "reference") return text_member(kReference, &Sample::reference, true);
-            if (key == "longitude") return number_member(kLongitude, &Sample::longitude);
-            if (key == "elevation") return number_member(kElevation, &Sample::elevation);
-            break;
-        case 10:
-            if (key == "dataset_id") return text_member(kDatasetId, &Sample::dataset_id, true);
-            break;
-        case 17:
-            if (key == "coordinate_source") return text_member(kCoordinateSource, &Sample::coordinate_source, true);
-            break;
-        default: break;
-        }
+        static const Usual usual[] = {
+            {"sample_id", kSampleId, &Sample::sample_id, nullptr, false},
+            {"name", kName, &Sample::name, nullptr, false},
+            {"dataset_id", kDatasetId, &Sample::dataset_id, nullptr, true},
+            {"unit", kUnit, &Sample::unit, nullptr, true},
+            {"group", kGroup, &Sample::group, nullptr, true},
+            {"lithology", kLithology, &Sample::lithology, nullptr, true},
+            {"reference", kReference, &Sample::reference, nullptr, true},
+            {"coordinate_source", kCoordinateSource, &Sample::coordinate_source, nullptr, true},
+            {"latitude", kLatitude, nullptr, &Sample::latitude, false},
+            {"longitude", kLongitude, nullptr, &Sample::longitude, false},
+            {"elevation", kElevation, nullptr, &Sample::elevation, false},
+        };
+        for (const Usual& member : usual)
+            if (member.key == key) return member;
         return {};
     }
 
