@@ -1671,10 +1671,11 @@ CsvGrid read_csv_grid(const QString& path)
 
 ReadTable read_csv_table(const QString& path)
 {
-    // Named, not a structured binding: the lambdas below capture the bytes.
-    std::pair<QByteArray, CsvDialect> read = read_csv_bytes(path);
-    QByteArray& bytes = read.first;
-    CsvDialect& dialect = read.second;
+    // Named members rather than a structured binding: the lambda below uses them, and
+    // some compilers still refuse to capture bindings.
+    auto read = read_csv_bytes(path);
+    const auto& bytes = read.first;
+    const auto& dialect = read.second;
     std::string unescaped;
     ReadTable table;
     // Rows are maps that a growing vector would copy, not move: they are gathered in

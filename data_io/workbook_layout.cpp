@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/geochem_import.h"
+#include "platform/memory_allocator.h"
 
 #include <QHash>
 #include <QSet>
@@ -85,6 +86,16 @@ std::pair<std::int64_t, bool> count_recognized(const HeaderPartList& header_part
     return {recognized, has_identifier};
 }
 
+// Room for `count` elements of a working list about to be filled. Lists of a sheet of
+// millions of cells run to tens of megabytes of fresh memory, and faulting that in
+// page by page costs more than the detection's own work.
+template <class T>
+void reserve_filled(std::vector<T>& list, std::size_t count)
+{
+    list.reserve(count);
+    advise_large_pages(list.data(), list.capacity() * sizeof(T));
+}
+
 bool is_numeric(const WorkbookScalar& value)
 {
     if (std::holds_alternative<std::int64_t>(value)) return true;
@@ -143,7 +154,7 @@ std::optional<bool> unknown_header_value(const WorkbookScalar& value)
 std::vector<ContentCell> content_cells(const SheetGrid& sheet)
 {
     std::vector<ContentCell> out;
-    out.reserve(sheet.cells().size());
+    reserve_filled(out, sheet.cells().size());
     for (const WorkbookCell& cell : sheet.cells()) {
         const WorkbookScalar& value = observable_value_of(cell);
         if (_is_blank(value)) continue;
@@ -178,7 +189,7 @@ LineList lines_in_order(const std::vector<ContentCell>& cells, bool by_rows, std
     LineList out;
     std::vector<LineContent>& lines = out.lines;
     std::vector<std::int64_t>& store = out.field_store;
-    store.reserve(count);
+    reserve_filled(store, count);
     // Counted first, so that a sheet of a million short lines grows no list by doubling.
     std::size_t line_count = 0;
     std::int64_t previous_axis = 0;
@@ -188,9 +199,9 @@ LineList lines_in_order(const std::vector<ContentCell>& cells, bool by_rows, std
         if (i == 0 || axis != previous_axis) ++line_count;
         previous_axis = axis;
     }
-    lines.reserve(line_count);
+    reserve_filled(lines, line_count);
     std::vector<std::size_t> starts;
-    starts.reserve(line_count);
+    reserve_filled(starts, line_count);
     for (std::size_t i = 0; i < count; ++i) {
         const ContentCell& c = cells[order(i)];
         const std::int64_t axis = by_rows ? c.row : c.column;
@@ -245,9 +256,12 @@ LineList lines_of(const std::vector<ContentCell>& cells, bool by_rows)
                          [&](std::size_t a, std::size_t b) { return key(cells[a], true) < key(cells[b], true); });
         return lines_in_order(cells, by_rows, order.size(), [&](std::size_t i) { return order[i]; });
     }
-    std::vector<std::uint32_t> order(cells.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::vector<std::uint32_t> buffer(cells.size());
+    std::vector<std::uint32_t> order;
+    reserve_filled(order, cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) order.push_back(static_cast<std::uint32_t>(i));
+    std::vector<std::uint32_t> buffer;
+    reserve_filled(buffer, cells.size());
+    buffer.resize(cells.size());
     auto pass = [&](bool by_line, std::int64_t max_key) {
         auto key_of = [&](std::uint32_t i) {
             const ContentCell& c = cells[i];
@@ -284,7 +298,7 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     const std::int64_t max_depth = args.limits.max_header_depth;
 
     auto axes = std::make_shared<std::vector<std::int64_t>>();
-    axes->reserve(lines.size());
+    reserve_filled(*axes, lines.size());
     for (const LineContent& line : lines) axes->push_back(line.axis);
     const std::shared_ptr<const std::vector<std::int64_t>> line_axes = std::move(axes);
 
@@ -315,15 +329,17 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             fields_by_start[slot] = fields_by_start[slot + 1];
             continue;
         }
-        std::vector<std::int64_t> sorted = union_fields;
-        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::int64_t> sorted;
+        reserve_filled(sorted, union_fields.size());
+        sorted.assign(union_fields.begin(), union_fields.end());
+        // Lines list their fields in order, so the union often is already.
+        if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
         fields_by_start[slot] = PositionList(std::move(sorted));
     }
 
     // Header cells of every field on every line that can be a header line, found once
     // and shared by every candidate's header parts.
-    const std::vector<std::int64_t> all_fields =
-        fields_by_start.empty() ? std::vector<std::int64_t>{} : fields_by_start.front().to_vector();
+    const PositionList all_fields = fields_by_start.empty() ? PositionList() : fields_by_start.front();
     std::vector<std::int32_t> field_index(seen.size(), -1);
     for (std::size_t i = 0; i < all_fields.size(); ++i)
         field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
@@ -342,8 +358,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
     // earlier one, as the grid's lookup answers.
     const std::size_t header_line_count =
         static_cast<std::size_t>(std::max<std::int64_t>(0, last_header_line - axis_min + 1));
-    std::vector<std::vector<const WorkbookCell*>> header_cells(header_line_count,
-                                                               std::vector<const WorkbookCell*>(all_fields.size(), nullptr));
+    std::vector<std::vector<const WorkbookCell*>> header_cells(header_line_count);
+    for (std::vector<const WorkbookCell*>& line_cells : header_cells) {
+        reserve_filled(line_cells, all_fields.size());
+        line_cells.resize(all_fields.size(), nullptr);
+    }
     if (header_line_count > 0 && !all_fields.empty()) {
         for (const WorkbookCell& cell : sheet.cells()) {
             const std::int64_t line = by_rows ? cell.row() : cell.column();

@@ -6,11 +6,13 @@
 #include "core/json_io.h"
 #include "projects/project_values.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -321,8 +323,25 @@ std::optional<double> optional_float_at(const Record& record, const char* key, c
     return optional_float(*value, prefix + QLatin1String(suffix));
 }
 
+// Members a sample record holds in almost every file, which the streaming reader
+// stores straight into the sample when they have the expected kind (bit per member).
+enum StreamedMember : std::uint16_t {
+    kSampleId = 1 << 0,
+    kName = 1 << 1,
+    kDatasetId = 1 << 2,
+    kUnit = 1 << 3,
+    kGroup = 1 << 4,
+    kLithology = 1 << 5,
+    kReference = 1 << 6,
+    kCoordinateSource = 1 << 7,
+    kLatitude = 1 << 8,
+    kLongitude = 1 << 9,
+    kElevation = 1 << 10,
+};
+
 void read_sample_fields(const Record& value, const QString& prefix, Sample& sample, const QString& dataset_id,
-                        const QString& source_path, const QString& source_name, const QString& source_sheet);
+                        const QString& source_path, const QString& source_name, const QString& source_sheet,
+                        std::uint16_t streamed = 0);
 
 QString sample_path(long long dataset_index, long long sample_index)
 {
@@ -357,9 +376,9 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
 
 // Everything of a sample record but its chemistry.
 void read_sample_fields(const Record& value, const QString& prefix, Sample& sample, const QString& dataset_id,
-                        const QString& source_path, const QString& source_name, const QString& source_sheet)
+                        const QString& source_path, const QString& source_name, const QString& source_sheet,
+                        std::uint16_t streamed)
 {
-
     auto optional_text_at = [&](const char* key) -> std::optional<QString> {
         const Record* found = record_find(value, key);
         if (!found) return std::nullopt;
@@ -411,38 +430,84 @@ void read_sample_fields(const Record& value, const QString& prefix, Sample& samp
         sample.style_override = override_;
     }
 
-    const Record* sample_id = record_find(value, "sample_id");
-    sample.sample_id = require_string(sample_id ? *sample_id : null_record(), prefix + QStringLiteral(".sample_id"));
-    const Record* name = record_find(value, "name");
-    sample.name = require_string(name ? *name : null_record(), prefix + QStringLiteral(".name"));
-    sample.dataset_id = text_or(value, "dataset_id", dataset_id, prefix, ".dataset_id");
-    sample.unit = text_or(value, "unit", QString(), prefix, ".unit");
-    sample.group = text_or(value, "group", QString(), prefix, ".group");
-    sample.lithology = text_or(value, "lithology", QString(), prefix, ".lithology");
-    sample.reference = text_or(value, "reference", QString(), prefix, ".reference");
-    sample.latitude = optional_float_at(value, "latitude", prefix, ".latitude");
-    sample.longitude = optional_float_at(value, "longitude", prefix, ".longitude");
-    sample.elevation = optional_float_at(value, "elevation", prefix, ".elevation");
-    sample.coordinate_source = text_or(value, "coordinate_source", QString(), prefix, ".coordinate_source");
+    // A member the streaming reader stored is already in the sample and was valid; the
+    // others are read and checked here, in the same order either way.
+    if (!(streamed & kSampleId)) {
+        const Record* sample_id = record_find(value, "sample_id");
+        sample.sample_id = require_string(sample_id ? *sample_id : null_record(), prefix + QStringLiteral(".sample_id"));
+    }
+    if (!(streamed & kName)) {
+        const Record* name = record_find(value, "name");
+        sample.name = require_string(name ? *name : null_record(), prefix + QStringLiteral(".name"));
+    }
+    auto text_at = [&](std::uint16_t bit, QString& field, const char* key, const QString& fallback, const char* suffix) {
+        if (!(streamed & bit)) field = text_or(value, key, fallback, prefix, suffix);
+    };
+    auto float_at = [&](std::uint16_t bit, std::optional<double>& field, const char* key, const char* suffix) {
+        if (!(streamed & bit)) field = optional_float_at(value, key, prefix, suffix);
+    };
+    text_at(kDatasetId, sample.dataset_id, "dataset_id", dataset_id, ".dataset_id");
+    text_at(kUnit, sample.unit, "unit", QString(), ".unit");
+    text_at(kGroup, sample.group, "group", QString(), ".group");
+    text_at(kLithology, sample.lithology, "lithology", QString(), ".lithology");
+    text_at(kReference, sample.reference, "reference", QString(), ".reference");
+    float_at(kLatitude, sample.latitude, "latitude", ".latitude");
+    float_at(kLongitude, sample.longitude, "longitude", ".longitude");
+    float_at(kElevation, sample.elevation, "elevation", ".elevation");
+    text_at(kCoordinateSource, sample.coordinate_source, "coordinate_source", QString(), ".coordinate_source");
 
     sample.source_sheet_name = source_sheet;
     sample.source_file_path = source_path;
     sample.source_file_name = !source_name.isEmpty() ? source_name : last_path_component(source_path);
 }
 
-// A sample read straight from the text: its chemistry, and the rest of its record.
+// A sample read straight from the text: its chemistry and its usual members, and the
+// rest of its record.
 struct PreparedSample {
     SamplePtr sample;
     Record fields;
+    std::uint16_t streamed = 0;  // StreamedMember bits stored in the sample
 };
 
-// Reads the samples of every dataset while the document is parsed: chemistry goes
-// straight into the sample (it is most of a project, and as records it would cost
-// several times its text), the other members become a small record that the dataset
-// reader checks as it checks any sample. Anything unusual in an array (a sample that
-// is no object, a chemistry that is no mapping of numbers or nulls, a repeated
-// chemistry key) leaves the whole array to the ordinary reader, so that messages and
-// their order stay those of the records.
+// Texts that repeat from sample to sample (dataset id, unit, group ...): each distinct
+// text becomes one QString that the samples share, instead of one allocation each.
+// Bounded, so a file of distinct texts costs no more than the texts themselves.
+class SharedTexts {
+public:
+    QString text(const std::string& utf8)
+    {
+        if (utf8.empty()) return QString();
+        auto it = _texts.find(utf8);
+        if (it != _texts.end()) return it->second;
+        QString text = QString::fromStdString(utf8);
+        if (_texts.size() < LIMIT) _texts.emplace(utf8, text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t LIMIT = 4096;
+    std::unordered_map<std::string, QString> _texts;
+};
+
+// A blank sample to copy: a default-made Sample draws a random id, which every read
+// sample replaces with its own.
+const Sample& blank_sample()
+{
+    static const Sample blank = [] {
+        Sample sample;
+        sample.sample_id.clear();
+        return sample;
+    }();
+    return blank;
+}
+
+// Reads the samples of every dataset while the document is parsed: chemistry and the
+// usual members go straight into the sample (they are most of a project, and as
+// records they would cost several times their text), the other members become a
+// small record that the dataset reader checks as it checks any sample. Anything
+// unusual in an array (a sample that is no object, a chemistry that is no mapping of
+// numbers or nulls, a repeated chemistry or usual member) leaves the whole array to
+// the ordinary reader, so that messages and their order stay those of the records.
 class SampleArrayReader final : public JsonArrayReader {
 public:
     const std::vector<std::string_view>& route() const override
@@ -481,28 +546,79 @@ private:
     {
         auto& state = *static_cast<State*>(context);
         if (cursor.peek() != '{') JsonCursor::give_up();
-        state.samples->push_back({std::make_shared<Sample>(), Record::object()});
+        state.samples->push_back({std::make_shared<Sample>(blank_sample()), Record::object()});
         state.current = &state.samples->back();
         state.current->sample->chemistry.reserve(state.reader->_chemistry_hint);
         state.chemistry_seen = false;
         cursor.read_object(depth + 1, &read_member, context);
     }
 
+    // The usual members: which bit, which text field or number field.
+    struct Usual {
+        std::string_view key;
+        std::uint16_t bit = 0;
+        QString Sample::*text = nullptr;
+        std::optional<double> Sample::*number = nullptr;
+        bool shared = false;  // a text that repeats between samples
+    };
+    static Usual usual_member(const std::string& key)
+    {
+        static const Usual usual[] = {
+            {"sample_id", kSampleId, &Sample::sample_id, nullptr, false},
+            {"name", kName, &Sample::name, nullptr, false},
+            {"dataset_id", kDatasetId, &Sample::dataset_id, nullptr, true},
+            {"unit", kUnit, &Sample::unit, nullptr, true},
+            {"group", kGroup, &Sample::group, nullptr, true},
+            {"lithology", kLithology, &Sample::lithology, nullptr, true},
+            {"reference", kReference, &Sample::reference, nullptr, true},
+            {"coordinate_source", kCoordinateSource, &Sample::coordinate_source, nullptr, true},
+            {"latitude", kLatitude, nullptr, &Sample::latitude, false},
+            {"longitude", kLongitude, nullptr, &Sample::longitude, false},
+            {"elevation", kElevation, nullptr, &Sample::elevation, false},
+        };
+        for (const Usual& member : usual)
+            if (member.key == key) return member;
+        return {};
+    }
+
     static void read_member(JsonCursor& cursor, std::string&& key, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
+        PreparedSample& current = *state.current;
         if (key == "chemistry") {
             // A repeated chemistry would have its last mapping only.
             if (state.chemistry_seen || cursor.peek() != '{') JsonCursor::give_up();
             state.chemistry_seen = true;
             state.position = 0;
             cursor.read_object(depth + 1, &read_chemistry, context);
-            state.reader->_chemistry_hint = state.current->sample->chemistry.size();
+            state.reader->_chemistry_hint = current.sample->chemistry.size();
             return;
         }
         Record value = cursor.read_value(depth);
+        auto& members = current.fields.get_ref<Record::object_t&>();
+        if (const Usual usual = usual_member(key); usual.bit != 0) {
+            // A repeated usual member would take its last value, possibly from the record.
+            if ((current.streamed & usual.bit) != 0) JsonCursor::give_up();
+            for (const auto& member : members)
+                if (member.first == key) JsonCursor::give_up();
+            Sample& sample = *current.sample;
+            if (usual.text && value.is_string()) {
+                const std::string& utf8 = value.get_ref<const std::string&>();
+                sample.*usual.text =
+                    usual.shared ? state.reader->_texts[std::countr_zero(usual.bit)].text(utf8) : QString::fromStdString(utf8);
+                current.streamed |= usual.bit;
+                return;
+            }
+            if (usual.number && (value.is_null() || (value.is_number() && std::isfinite(value.get<double>())))) {
+                sample.*usual.number = value.is_null() ? std::nullopt : std::optional<double>(value.get<double>());
+                current.streamed |= usual.bit;
+                return;
+            }
+            // Of another kind: the dataset reader reports it.
+            members.emplace_back(std::move(key), std::move(value));
+            return;
+        }
         // A repeated key keeps its first position and takes the last value.
-        auto& members = state.current->fields.get_ref<Record::object_t&>();
         for (auto& member : members)
             if (member.first == key) {
                 member.second = std::move(value);
@@ -524,6 +640,7 @@ private:
 
     std::vector<std::vector<PreparedSample>> _arrays;
     KeyTexts _keys;
+    SharedTexts _texts[11];  // by StreamedMember bit
     std::size_t _chemistry_hint = 0;
 };
 
@@ -641,10 +758,23 @@ Dataset read_dataset(const Record& value, long long index, Record* release, Json
         samples && prepared ? static_cast<SampleArrayReader*>(prepared)->samples_for(*samples) : nullptr;
     if (read_samples) {
         dataset.samples.reserve(read_samples->size());
+        const QString source_file_name = !dataset.source_file_name.isEmpty() ? dataset.source_file_name
+                                                                             : last_path_component(dataset.source_path);
         for (std::size_t position = 0; position < read_samples->size(); ++position) {
             PreparedSample& entry = (*read_samples)[position];
-            read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), *entry.sample,
-                               dataset.id, dataset.source_path, dataset.source_file_name, dataset.source_sheet_name);
+            Sample& sample = *entry.sample;
+            constexpr std::uint16_t required = kSampleId | kName;
+            if (entry.fields.empty() && (entry.streamed & required) == required) {
+                // Everything came streamed and valid: only the dataset's own values remain.
+                if (!(entry.streamed & kDatasetId)) sample.dataset_id = dataset.id;
+                sample.source_sheet_name = dataset.source_sheet_name;
+                sample.source_file_path = dataset.source_path;
+                sample.source_file_name = source_file_name;
+            } else {
+                read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), sample,
+                                   dataset.id, dataset.source_path, dataset.source_file_name, dataset.source_sheet_name,
+                                   entry.streamed);
+            }
             entry.fields = Record();
             dataset.samples.push_back(std::move(entry.sample));
         }

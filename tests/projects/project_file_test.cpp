@@ -288,6 +288,22 @@ TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
         {QStringLiteral(R"([1])"), "no object"},
         {QStringLiteral(R"(null)"), "null"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "chemistry": {"SiO2": 1,}})"), "syntax error"},
+        // The usual members are taken straight from the text only when they have their
+        // expected kind; anything else must give the record reader's message.
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "unit": "U", "group": "G", "lithology": "L",
+            "reference": "R", "dataset_id": "other", "latitude": -12.5, "longitude": null, "elevation": 3,
+            "coordinate_source": "GPS", "marker_color": "#ff0000", "extra_values": {"k": "v"}})"),
+         "every usual member"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "unit": 5})"), "numeric unit"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "dataset_id": null})"), "null dataset id"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "latitude": "12"})"), "text latitude"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "elevation": Infinity})"), "infinite elevation"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "unit": "a", "unit": 3})"), "repeated unit, number last"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "unit": 3, "unit": "a"})"), "repeated unit, text last"},
+        {QStringLiteral(R"({"name": "B", "group": 1, "chemistry": {}})"), "no id and a numeric group"},
+        {QStringLiteral(R"({"sample_id": "b", "group": "G"})"), "no name"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "marker_shape": 4, "unit": []})"),
+         "errors in member order"},
     };
     for (const auto& [second, what] : cases) {
         const QString text = QStringLiteral(R"({"format": "varonite_project", "version": 2, "project": {"datasets": [
@@ -318,6 +334,11 @@ TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
         }
         // Sample ids are drawn afresh where a file has none; the rest must agree.
         EXPECT_EQ(saved_from_text.size(), saved_from_records.size()) << what;
+        if (std::string_view(what) == "every usual member") {
+            EXPECT_TRUE(from_text.isEmpty()) << from_text.toStdString();
+            EXPECT_EQ(saved_from_text, saved_from_records);
+            EXPECT_TRUE(saved_from_text.contains(R"("coordinate_source": "GPS")"));
+        }
     }
 }
 
