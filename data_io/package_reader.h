@@ -131,6 +131,12 @@ void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStream
 // The same, inflating the package member `name` piece by piece straight into the
 // parser, so a large worksheet is never held whole in memory.
 void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler);
+// The same for a worksheet part, reading the cells of its <sheetData> with a scanner
+// written for them (sheet_data_scanner.h) and the rest with Expat; the handler sees
+// the same events as through stream_xml_member. False when the part holds anything
+// the scanner leaves to Expat: the handler has then seen only part of the events, and
+// the caller reads the part again with stream_xml_member on a fresh handler.
+bool scan_worksheet_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler);
 // An unprefixed attribute of a streamed element; nullptr when absent.
 const char* find_plain_attribute(const char** attributes, const char* name);
 

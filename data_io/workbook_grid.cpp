@@ -1410,19 +1410,51 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
 {
     CellBudget own_budget(args.max_grid_cells);
     CellBudget& budget = args.budget != nullptr ? *args.budget : own_budget;
-    FastSheetHandler handler(args, budget);
-    // Inflated straight into the parser: the part is never held whole in memory.
-    handler.part_bytes = archive.member_size(args.sheet_path);
-    try {
-        stream_xml_member(archive, args.sheet_path, handler);
-    } catch (...) {
-        rethrow_with_sheet_location(args.name, handler.place());
+    const std::int64_t part_bytes = archive.member_size(args.sheet_path);
+    std::optional<FastSheetHandler> handler;
+    if (args.scan_sheet_data) {
+        // The budget as it stands, for a second reading when the scanner hands over.
+        const CellBudget before = budget;
+        handler.emplace(args, budget);
+        handler->part_bytes = part_bytes;
+        bool scanned = false;
+        try {
+            scanned = scan_worksheet_member(archive, args.sheet_path, *handler);
+        } catch (...) {
+            ++detail::sheet_data_roads().scanned;
+            rethrow_with_sheet_location(args.name, handler->place());
+        }
+        if (scanned) {
+            ++detail::sheet_data_roads().scanned;
+        } else {
+            ++detail::sheet_data_roads().handed_over;
+            handler.reset();
+            budget = before;
+        }
+    } else {
+        ++detail::sheet_data_roads().expat;
+    }
+    if (!handler) {
+        handler.emplace(args, budget);
+        // Inflated straight into the parser: the part is never held whole in memory.
+        handler->part_bytes = part_bytes;
+        try {
+            stream_xml_member(archive, args.sheet_path, *handler);
+        } catch (...) {
+            rethrow_with_sheet_location(args.name, handler->place());
+        }
     }
     try {
-        return finish_fast_sheet_grid(handler, args, budget);
+        return finish_fast_sheet_grid(*handler, args, budget);
     } catch (...) {
         rethrow_with_sheet_location(args.name, QString());
     }
+}
+
+detail::SheetDataRoads& detail::sheet_data_roads()
+{
+    thread_local SheetDataRoads roads;
+    return roads;
 }
 
 namespace {
@@ -1566,7 +1598,23 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
 // ---------------------------------------------------------------------------------
 // Fast workbook reader
 
+namespace {
+WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool scan_sheet_data);
+}
+
 WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_fast(path, max_grid_cells, true);
+}
+
+WorkbookGrid detail::read_workbook_grid_fast_expat(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_fast(path, max_grid_cells, false);
+}
+
+namespace {
+
+WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool scan_sheet_data)
 {
     const QString source_format = check_workbook_path(path, max_grid_cells);
     const QString file_name = QFileInfo(path).fileName();
@@ -1629,7 +1677,8 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
                                                                                .number_formats = &number_formats,
                                                                                .date_1904 = date_1904,
                                                                                .max_grid_cells = max_grid_cells,
-                                                                               .budget = &budget}));
+                                                                               .budget = &budget,
+                                                                               .scan_sheet_data = scan_sheet_data}));
         }
 
         // The active tab counts every sheet entry; skipped entries are taken out so
@@ -1664,5 +1713,7 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
         rethrow_as_workbook_error(file_name);
     }
 }
+
+}  // namespace
 
 }  // namespace varonite

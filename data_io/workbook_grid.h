@@ -379,6 +379,20 @@ std::optional<WorkbookDateTime> parse_iso_datetime(QStringView text);
 // must be positive.".
 WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
 
+namespace detail {
+// The fast reader with every worksheet read by Expat alone: the reference road the
+// cell scanner is held to.
+WorkbookGrid read_workbook_grid_fast_expat(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
+// How this thread's worksheets were read so far: by the scanner, by Expat after the
+// scanner met something it leaves to Expat, or by Expat alone.
+struct SheetDataRoads {
+    std::int64_t scanned = 0;
+    std::int64_t handed_over = 0;
+    std::int64_t expat = 0;
+};
+SheetDataRoads& sheet_data_roads();
+}  // namespace detail
+
 // Package path named by a relationship target of the part at `source_path`.
 QString _relationship_target(const QString& source_path, const QString& target);
 // Last row and column of a dimension reference ("B3:D10" -> (10, 4)).
@@ -397,6 +411,8 @@ struct FastSheetArguments {
     std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS;
     // Shared by every sheet of one read; none gives the sheet a budget of its own.
     CellBudget* budget = nullptr;
+    // Cells through the dedicated scanner (Expat for anything it leaves), or Expat alone.
+    bool scan_sheet_data = true;
 };
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& arguments);
 std::vector<QString> _fast_shared_strings(ZipPackage& archive);
