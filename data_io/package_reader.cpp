@@ -447,6 +447,9 @@ struct StreamState : ParseState {
         std::string prefix;  // empty for the default namespace
         std::string uri;
         std::size_t depth;
+        // The main namespace is handed out as the shared constant, so that handlers
+        // recognise it by its address.
+        std::string_view name() const { return uri == MAIN_NS_UTF8 ? MAIN_NS_UTF8 : std::string_view(uri); }
     };
     std::deque<Declaration> declarations;  // stable addresses: element_ns points into them
     std::vector<std::string_view> element_ns;  // namespace of each open element
@@ -473,7 +476,7 @@ struct StreamState : ParseState {
     {
         if (prefix.empty() && default_valid) return default_ns;
         for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
-            if (it->prefix == prefix) return it->uri;
+            if (it->prefix == prefix) return it->name();
         return {};
     }
 
@@ -518,7 +521,7 @@ struct StreamState : ParseState {
             element.declarations += '"';
         }
         open.push_back(std::move(element));
-        if (!sheet_data_armed && prefix.empty() && local == "sheetData" && ns == MAIN_NS_UTF8) {
+        if (!sheet_data_armed && prefix.empty() && local == "sheetData" && is_main_ns(ns)) {
             sheet_data_armed = true;
             sheet_data_depth = depth;
             sheet_data_content = static_cast<std::int64_t>(XML_GetCurrentByteIndex(parser))

@@ -5,6 +5,7 @@
 #include "data_io/package_reader.h"
 #include "data_io/workbook_object_model.h"
 #include "data_io/workbook_rules.h"
+#include "platform/memory_allocator.h"
 
 #include <QChar>
 #include <QFileInfo>
@@ -988,7 +989,7 @@ public:
 
     void start_element(std::string_view ns, std::string_view local, const char** attrs) override
     {
-        const bool main = ns == MAIN_NS_UTF8;
+        const bool main = is_main_ns(ns);
         const int depth = static_cast<int>(_stack.size());  // depth of the new element's parent
         const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
         Kind kind = Kind::Other;
@@ -1248,7 +1249,11 @@ private:
     void reserve_cells(std::int64_t count)
     {
         const std::int64_t wanted = std::min(count, _args.max_grid_cells);
-        if (wanted > 0 && static_cast<std::size_t>(wanted) > cells.capacity()) cells.reserve(static_cast<std::size_t>(wanted));
+        if (wanted > 0 && static_cast<std::size_t>(wanted) > cells.capacity()) {
+            cells.reserve(static_cast<std::size_t>(wanted));
+            // Millions of cells fill fresh memory; large pages spare most of its faults.
+            advise_large_pages(cells.data(), cells.capacity() * sizeof(WorkbookCell));
+        }
     }
 
     // Stops the read at the first cell past the limit: the worksheet alone holds more
