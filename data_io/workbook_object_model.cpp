@@ -566,9 +566,9 @@ private:
 class SheetReader {
 public:
     SheetReader(ZipPackage& archive, const SheetEntry& entry, const std::vector<QString>& shared,
-                const StyleTable& styles, bool date_1904, std::int64_t limit, bool use_cached, CellBudget& budget)
+                const StyleTable& styles, bool date_1904, std::int64_t limit, bool scan_cells, CellBudget& budget)
         : _archive(archive), _entry(entry), _shared(shared), _styles(styles), _date_1904(date_1904), _limit(limit),
-          _use_cached(use_cached), _budget(budget)
+          _scan_cells(scan_cells), _budget(budget)
     {
     }
 
@@ -690,14 +690,16 @@ private:
         // Room for the cells the part's bytes can hold, never more than the limit.
         const std::int64_t part_bytes = _archive.member_size(_entry.part);
         _cells.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 24, 0, _limit)));
-        const CellBudget before = _budget;
-        {
-            LosslessSheetHandler handler(*this);
-            if (scan_worksheet_member(_archive, _entry.part, handler)) return;
+        if (_scan_cells) {
+            const CellBudget before = _budget;
+            {
+                LosslessSheetHandler handler(*this);
+                if (scan_worksheet_member(_archive, _entry.part, handler)) return;
+            }
+            // Something the cell scanner leaves to Expat: read the part again from the start.
+            reset_stream();
+            _budget = before;
         }
-        // Something the cell scanner leaves to Expat: read the part again from the start.
-        reset_stream();
-        _budget = before;
         LosslessSheetHandler handler(*this);
         stream_xml_member(_archive, _entry.part, handler);
     }
@@ -1093,7 +1095,7 @@ private:
         f.raw_value = std::move(value.value);
         if (comment != nullptr) f.comment = *comment;
         if (link != nullptr) f.hyperlink = *link;
-        if (formula && _use_cached && raw != nullptr && raw->canonical) {
+        if (formula && raw != nullptr && raw->canonical) {
             const std::string_view cached = value_bytes(*raw);
             if (!cached.empty()) {
                 // Without a "t" the stored result reads as a number, as with t="n".
@@ -1115,7 +1117,7 @@ private:
     const StyleTable& _styles;
     bool _date_1904;
     std::int64_t _limit;
-    bool _use_cached;
+    bool _scan_cells;
     CellBudget& _budget;
     std::int64_t _stored_cells = 0;
     mutable QHash<QString, FormatKind> _format_kinds;
@@ -1465,7 +1467,23 @@ QString find_workbook_part(ZipPackage& archive)
 
 }  // namespace
 
+namespace {
+WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, bool scan_cells);
+}
+
 WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_lossless(path, max_grid_cells, true);
+}
+
+WorkbookGrid detail::read_workbook_grid_expat(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_lossless(path, max_grid_cells, false);
+}
+
+namespace {
+
+WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, bool scan_cells)
 {
     const QString source_format = check_workbook_path(path, max_grid_cells);
     const QString file_name = QFileInfo(path).fileName();
@@ -1536,7 +1554,7 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
                 throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(entry.name, budget.limit()));
             if (static_cast<std::int64_t>(i) == active_tab) active_sheet_index = static_cast<std::int64_t>(sheets.size());
             // Each sheet's formula cells keep the results stored beside them.
-            SheetReader reader(archive, entry, shared, styles, date_1904, max_grid_cells, true, budget);
+            SheetReader reader(archive, entry, shared, styles, date_1904, max_grid_cells, scan_cells, budget);
             try {
                 sheets.push_back(reader.read());
             } catch (...) {
@@ -1567,5 +1585,7 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
         rethrow_as_workbook_error(file_name);
     }
 }
+
+}  // namespace
 
 }  // namespace varonite

@@ -1,10 +1,11 @@
-// The fast reader's cell scanner against the Expat road: on every input both give the
-// same grid, or the same refusal word for word. The scanner reads the plain form
+// The cell scanner against the Expat road, in both grid readers: on every input both
+// roads give the same grid, or the same refusal word for word. The scanner reads the plain form
 // itself and must leave everything else to Expat, so each case also says which road
 // it expects to take.
 
 #include "core/errors.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_object_model.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
 
@@ -54,6 +55,14 @@ Outcome expect_same_answer(const QString& path, std::int64_t limit = DEFAULT_MAX
     EXPECT_EQ(scanned.grid.has_value(), expat.grid.has_value()) << path.toStdString();
     if (scanned.grid && expat.grid) {
         EXPECT_TRUE(*scanned.grid == *expat.grid) << path.toStdString();
+    }
+    // The lossless reader streams its worksheets through the same scanner.
+    const Outcome lossless = outcome_of([&] { return read_workbook_grid(path, limit); });
+    const Outcome lossless_expat = outcome_of([&] { return detail::read_workbook_grid_expat(path, limit); });
+    EXPECT_EQ(lossless.error, lossless_expat.error) << path.toStdString();
+    EXPECT_EQ(lossless.grid.has_value(), lossless_expat.grid.has_value()) << path.toStdString();
+    if (lossless.grid && lossless_expat.grid) {
+        EXPECT_TRUE(*lossless.grid == *lossless_expat.grid) << path.toStdString();
     }
     if (road == Road::scanned) {
         EXPECT_GT(after.scanned, before.scanned) << path.toStdString();
