@@ -226,12 +226,16 @@ bool number_format_uses_percentage(const std::optional<QString>& number_format)
 namespace {
 
 // Many cells share a handful of data types and number formats; a bounded pool keeps
-// one copy of each for the whole program.
+// one copy of each for the whole program, numbered so that a cell holds two bytes.
 constexpr std::size_t INTERNED_TEXT_LIMIT = 4096;
 
 struct InternPool {
     std::mutex mutex;
-    std::unordered_set<QString> texts;  // node-based: addresses stay put
+    std::unordered_map<QString, std::uint16_t> numbers;
+    // Never moved or shrunk: cells and callers keep pointers into it. Slot 0 is the
+    // empty text.
+    QString* texts = new QString[INTERNED_TEXT_LIMIT + 1];
+    std::size_t count = 1;
 };
 
 InternPool& intern_pool()
@@ -247,21 +251,33 @@ bool fits_32_bits(std::int64_t value)
 
 }  // namespace
 
-const QString* WorkbookCell::empty_text()
+// Millions of cells are stored one after another: their size is their memory.
+static_assert(sizeof(WorkbookCell) <= 56, "WorkbookCell grew");
+
+const QString* WorkbookCell::interned_texts() { return intern_pool().texts; }
+
+std::uint16_t WorkbookCell::interned_number(const QString* text)
 {
-    static const QString* empty = new QString;
-    return empty;
+    const QString* first = intern_pool().texts;
+    const auto at = reinterpret_cast<std::uintptr_t>(text);
+    const auto begin = reinterpret_cast<std::uintptr_t>(first);
+    const auto end = reinterpret_cast<std::uintptr_t>(first + INTERNED_TEXT_LIMIT + 1);
+    if (text == nullptr || at < begin || at >= end) return IN_EXTRA;
+    return static_cast<std::uint16_t>(text - first);
 }
 
 const QString* WorkbookCell::intern_text(const QString& text)
 {
-    if (text.isEmpty()) return empty_text();
     InternPool& pool = intern_pool();
+    if (text.isEmpty()) return pool.texts;
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    auto it = pool.texts.find(text);
-    if (it != pool.texts.end()) return &*it;
-    if (pool.texts.size() >= INTERNED_TEXT_LIMIT) return nullptr;
-    return &*pool.texts.insert(text).first;
+    auto it = pool.numbers.find(text);
+    if (it != pool.numbers.end()) return pool.texts + it->second;
+    if (pool.count > INTERNED_TEXT_LIMIT) return nullptr;
+    const auto number = static_cast<std::uint16_t>(pool.count++);
+    pool.texts[number] = text;
+    pool.numbers.emplace(text, number);
+    return pool.texts + number;
 }
 
 WorkbookCell::Extra& WorkbookCell::extra()
@@ -272,10 +288,10 @@ WorkbookCell::Extra& WorkbookCell::extra()
 
 void WorkbookCell::set_position(std::int64_t row, std::int64_t column, std::int64_t style_id)
 {
-    if (fits_32_bits(row) && fits_32_bits(column) && fits_32_bits(style_id)) {
+    if (fits_32_bits(row) && fits_32_bits(column) && style_id >= 0 && style_id <= 0xffff) {
         _row = static_cast<std::int32_t>(row);
         _column = static_cast<std::int32_t>(column);
-        _style_id = static_cast<std::int32_t>(style_id);
+        _style_id = static_cast<std::uint16_t>(style_id);
         _wide = false;
         return;
     }
@@ -288,16 +304,10 @@ void WorkbookCell::set_position(std::int64_t row, std::int64_t column, std::int6
 
 void WorkbookCell::set_texts(const QString& data_type, const QString& number_format)
 {
-    _data_type = intern_text(data_type);
-    if (_data_type == nullptr) {
-        extra().data_type = data_type;
-        _data_type = &_extra->data_type;
-    }
-    _number_format = intern_text(number_format);
-    if (_number_format == nullptr) {
-        extra().number_format = number_format;
-        _number_format = &_extra->number_format;
-    }
+    _data_type = interned_number(intern_text(data_type));
+    if (_data_type == IN_EXTRA) extra().data_type = data_type;
+    _number_format = interned_number(intern_text(number_format));
+    if (_number_format == IN_EXTRA) extra().number_format = number_format;
 }
 
 WorkbookCell::WorkbookCell(WorkbookCellFields f)
@@ -345,8 +355,11 @@ WorkbookCell WorkbookCell::plain_interned(std::int64_t row, std::int64_t column,
     cell._raw_value = std::move(raw_value);
     cell._is_date = is_date;
     cell.set_position(row, column, style_id);
-    cell._data_type = data_type != nullptr ? data_type : empty_text();
-    cell._number_format = number_format != nullptr ? number_format : empty_text();
+    // Null reads as the empty text; a pointer from outside the pool keeps its own copy.
+    cell._data_type = data_type != nullptr ? interned_number(data_type) : 0;
+    if (cell._data_type == IN_EXTRA) cell.extra().data_type = *data_type;
+    cell._number_format = number_format != nullptr ? interned_number(number_format) : 0;
+    if (cell._number_format == IN_EXTRA) cell.extra().number_format = *number_format;
     return cell;
 }
 
@@ -379,7 +392,7 @@ const std::optional<QString>& WorkbookCell::merged_range() const
 const std::optional<QString>& WorkbookCell::comment() const { return _extra ? _extra->comment : no_text(); }
 const std::optional<QString>& WorkbookCell::hyperlink() const { return _extra ? _extra->hyperlink : no_text(); }
 
-bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(*_number_format); }
+bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(number_format()); }
 
 WorkbookCellFields WorkbookCell::fields() const
 {
