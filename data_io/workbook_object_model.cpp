@@ -318,92 +318,6 @@ WorkbookScalar _cached_formula_scalar(const QString& text, const std::optional<Q
 
 namespace {
 
-// Streams one worksheet for the stored results of its formula cells: a big part is
-// never held as a tree, and only formula cells with a value are kept.
-class CachedValuesHandler final : public XmlStreamHandler {
-public:
-    std::map<QString, std::pair<QString, std::optional<QString>>> cells;
-
-    void start_element(std::string_view ns, std::string_view local, const char** attributes) override
-    {
-        ++_depth;
-        if (ns != MAIN_NS_UTF8) return;
-        if (local == "c") {
-            _cell_depth = _depth;
-            const char* r = find_plain_attribute(attributes, "r");
-            const char* t = find_plain_attribute(attributes, "t");
-            _r = r != nullptr ? QString::fromUtf8(r) : QString();
-            _t = t != nullptr ? std::optional<QString>(QString::fromUtf8(t)) : std::nullopt;
-            _has_f = false;
-            _has_v = false;
-            _v.clear();
-        } else if (_cell_depth > 0 && _depth == _cell_depth + 1) {
-            if (local == "f") _has_f = true;
-            if (local == "v" && !_has_v) {
-                _has_v = true;
-                _in_v = true;
-            }
-        }
-    }
-    void end_element(std::string_view ns, std::string_view local) override
-    {
-        if (_in_v && _depth == _cell_depth + 1) _in_v = false;
-        if (_depth == _cell_depth && ns == MAIN_NS_UTF8 && local == "c") {
-            if (_has_f && !_v.empty() && !_r.isEmpty())
-                cells[_r] = {QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())), _t};
-            _cell_depth = 0;
-        }
-        --_depth;
-    }
-    void character_data(std::string_view data) override
-    {
-        if (_in_v && _depth == _cell_depth + 1) _v.append(data);
-    }
-
-private:
-    std::size_t _depth = 0;
-    std::size_t _cell_depth = 0;
-    bool _has_f = false, _has_v = false, _in_v = false;
-    QString _r;
-    std::optional<QString> _t;
-    std::string _v;
-};
-
-}  // namespace
-
-CachedFormulaValues _read_cached_formula_values(const QString& path)
-{
-    ZipPackage archive(path);
-    const QString workbook_part = QStringLiteral("xl/workbook.xml");
-    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
-    const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
-    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
-    std::unordered_map<QString, QString> targets;
-    for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
-        targets[rel->attribute_or(u"Id", QString())] = rel->attribute_or(u"Target", QString());
-    CachedFormulaValues result;
-    // A part named by several entries is read once.
-    std::map<QString, std::map<QString, std::pair<QString, std::optional<QString>>>> by_part;
-    for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
-        const QString name = sheet->attribute_or(u"name", QString());
-        const QString* id = sheet->attribute(u"id", detail::REL_NS);
-        const QString target = id != nullptr && targets.count(*id) ? targets[*id] : QString();
-        if (name.isEmpty() || target.isEmpty()) continue;
-        // Resolved like every relationship of the workbook part, "." and ".." included.
-        const QString part = _relationship_target(workbook_part, target);
-        auto it = by_part.find(part);
-        if (it == by_part.end()) {
-            CachedValuesHandler handler;
-            stream_xml_member(archive, part, handler);
-            it = by_part.emplace(part, std::move(handler.cells)).first;
-        }
-        result[name] = it->second;
-    }
-    return result;
-}
-
-namespace {
-
 struct SheetEntry {
     QString name;        // as the object model holds it (renamed when repeated)
     QString stored_name; // as written in the workbook part
@@ -547,7 +461,6 @@ private:
     // The cell being read.
     bool _cell_has_f = false, _cell_has_v = false, _cell_has_is = false;
     bool _is_has_t = false, _run_has_t = false;
-    std::string_view _cell_r;
     std::string _cell_r_copy;
     bool _cell_has_r = false;
     std::string _value;
@@ -560,7 +473,6 @@ private:
     std::int64_t _row_number = 0;
     std::int64_t _previous_column = 0;
     bool _seen_views = false, _seen_view = false, _seen_pane = false, _seen_filter = false;
-    std::size_t _views_depth = 0;
 };
 
 class SheetReader {
@@ -643,8 +555,6 @@ public:
                                                          object_model_is_duration_format(format)});
         return *it;
     }
-    bool date_format(const QString& format) const { return format_kind(format).date; }
-    bool duration_format(const QString& format) const { return format_kind(format).duration; }
 
     // The stored cells the part held (merged and linked positions apart).
     std::int64_t stored_cells() const { return _stored_cells; }
@@ -717,6 +627,7 @@ private:
         _hidden_rows.clear();
         _freeze_panes.reset();
         _auto_filter.reset();
+        _in_order = true;
         _stored_cells = 0;
         _extent_row = _extent_column = 1;
         _place_row = _place_column = 0;
@@ -908,7 +819,7 @@ private:
         return value;
     }
 
-    CellValue value_of(const RawCell& c, const Key& key, const QString& format) const
+    CellValue value_of(const RawCell& c, const Key& key, const FormatKind& format) const
     {
         const RawCellExtra* extra = c.extra != RawCell::NONE ? &_extras[c.extra] : nullptr;
         const QString& type = c.type == CellType::other ? extra->type_text : cell_type_text(c.type);
@@ -945,9 +856,8 @@ private:
                 if (!number) throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
                 real = text.contains(u'.') || text.contains(u'e') || text.contains(u'E');
             }
-            if (date_format(format)) {
-                const bool duration = duration_format(format);
-                if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, duration))
+            if (format.date) {
+                if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, format.duration))
                     return {*date, number_type_text(true)};
                 return {QStringLiteral("#VALUE!"), cell_type_text(CellType::error)};
             }
@@ -1017,7 +927,7 @@ private:
         const QString* format = nullptr;  // interned
         std::int64_t index = 0;
         bool styled = false;
-        bool date = false;
+        FormatKind kind;
     };
     const StyleFacts& style_facts(std::int64_t style) const
     {
@@ -1029,7 +939,7 @@ private:
             facts.format = WorkbookCell::intern_text(format);
             facts.index = _styles.index[slot];
             facts.styled = _styles.styled[slot];
-            facts.date = date_format(format);
+            facts.kind = format_kind(format);
         }
         return facts;
     }
@@ -1051,7 +961,7 @@ private:
         std::int64_t style_id = 0;
         const QString* format = nullptr;
         bool styled = false;
-        bool format_is_date = false;
+        FormatKind kind = format_kind(general());
         CellValue value{std::monostate{}, cell_type_text(CellType::number)};
         if (!covered && raw != nullptr) {
             std::int64_t style = raw->style;
@@ -1064,14 +974,14 @@ private:
                 format = facts.format;
                 style_id = facts.index;
                 styled = facts.styled;
-                format_is_date = facts.date;
+                kind = facts.kind;
             }
-            value = value_of(*raw, key, format != nullptr ? *format : general());
+            value = value_of(*raw, key, kind);
         }
         if (is_none(value.value) && !styled && merged == nullptr && comment == nullptr && link == nullptr) return;
         const QString& number_format = format != nullptr ? *format : general();
         const bool formula = value.type == u"f" && !is_none(value.value);
-        const bool is_date = value.type == u"d" || ((value.type == u"n" || value.type == u"f") && format_is_date);
+        const bool is_date = value.type == u"d" || ((value.type == u"n" || value.type == u"f") && kind.date);
         if (!formula && merged == nullptr && comment == nullptr && link == nullptr) {
             // The common cell: a literal at its A1 position, with shared type and format texts.
             const QString* type_text = WorkbookCell::intern_text(value.type);

@@ -31,11 +31,6 @@ namespace detail {
 WorkbookGrid read_workbook_grid_expat(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
 }  // namespace detail
 
-// Worksheet name -> cell coordinate (as written) -> (stored value text, "t" or none),
-// for formula cells with a stored result.
-using CachedFormulaValues = std::map<QString, std::map<QString, std::pair<QString, std::optional<QString>>>>;
-CachedFormulaValues _read_cached_formula_values(const QString& path);
-
 // A stored formula result: "b" -> boolean, "e"/"str"/"inlineStr" -> text, otherwise a
 // number when the text reads as one (a date or time when the cell is date-formatted).
 WorkbookScalar _cached_formula_scalar(const QString& text, const std::optional<QString>& type, bool is_date,

@@ -86,9 +86,9 @@ QString one_sheet(const QTemporaryDir& dir, const QString& name, const std::stri
 TEST(SheetDataScanner, SameGridAsExpatOnEveryFixtureWorkbookAndFuzzInput)
 {
     QStringList folders{QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks")};
-    // The corpus scripts/fuzz.sh grows, when there is one, and any folder named here.
-    for (const char* name : {"VARONITE_FUZZ_CORPUS"})
-        if (const char* value = std::getenv(name)) folders.append(QString::fromLocal8Bit(value));
+    // The corpus scripts/fuzz.sh grows (build-sanitize/fuzz-corpus/fuzz_xlsx_readers),
+    // when VARONITE_FUZZ_CORPUS names it.
+    if (const char* corpus = std::getenv("VARONITE_FUZZ_CORPUS")) folders.append(QString::fromLocal8Bit(corpus));
     int files = 0;
     for (const QString& folder : folders) {
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
