@@ -388,6 +388,22 @@ CellType cell_type_of(std::string_view t)
     return CellType::other;
 }
 
+// The interned copy of a cell's type text; the few common ones are looked up once.
+const QString* interned_type(const QString& type)
+{
+    static const std::vector<std::pair<QString, const QString*>> common = [] {
+        std::vector<std::pair<QString, const QString*>> out;
+        for (const char* text : {"n", "s", "f", "d", "b", "e", "str", "inlineStr"}) {
+            const QString t = QString::fromLatin1(text);
+            out.emplace_back(t, WorkbookCell::intern_text(t));
+        }
+        return out;
+    }();
+    for (const auto& [text, interned] : common)
+        if (text == type) return interned;
+    return WorkbookCell::intern_text(type);
+}
+
 const QString& cell_type_text(CellType type)
 {
     static const QString texts[] = {QStringLiteral("n"), QStringLiteral("s"), QStringLiteral("b"),
@@ -600,6 +616,10 @@ private:
         // Room for the cells the part's bytes can hold, never more than the limit.
         const std::int64_t part_bytes = _archive.member_size(_entry.part);
         _cells.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 24, 0, _limit)));
+        _bytes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 4, 0, MAX_PACKAGE_MEMBER_BYTES)));
+        // Both fill fresh memory cell by cell; large pages spare most of its faults.
+        advise_large_pages(_cells.data(), _cells.capacity() * sizeof(RawCell));
+        advise_large_pages(_bytes.data(), _bytes.capacity());
         if (_scan_cells) {
             const CellBudget before = _budget;
             {
@@ -984,7 +1004,7 @@ private:
         const bool is_date = value.type == u"d" || ((value.type == u"n" || value.type == u"f") && kind.date);
         if (!formula && merged == nullptr && comment == nullptr && link == nullptr) {
             // The common cell: a literal at its A1 position, with shared type and format texts.
-            const QString* type_text = WorkbookCell::intern_text(value.type);
+            const QString* type_text = interned_type(value.type);
             if (type_text != nullptr && format != nullptr)
                 out.push_back(WorkbookCell::plain_interned(row, column, std::move(value.value), type_text, format,
                                                            style_id, is_date));
