@@ -750,6 +750,13 @@ bool scan_worksheet_member(ZipPackage& archive, const QString& name, XmlStreamHa
     return true;
 }
 
+bool is_main_ns(std::string_view ns)
+{
+    // Defined beside the stream state that hands the constant out, so that both name
+    // the very same text.
+    return (ns.data() == MAIN_NS_UTF8.data() && ns.size() == MAIN_NS_UTF8.size()) || ns == MAIN_NS_UTF8;
+}
+
 const char* find_plain_attribute(const char** attributes, const char* name)
 {
     for (const char** a = attributes; *a != nullptr; a += 2)

@@ -74,10 +74,7 @@ inline constexpr std::string_view PACKAGE_REL_NS_UTF8 = "http://schemas.openxmlf
 
 // True for the main namespace; streamed names resolved to it usually share its very
 // text, which spares comparing the whole namespace for every element.
-inline bool is_main_ns(std::string_view ns)
-{
-    return (ns.data() == MAIN_NS_UTF8.data() && ns.size() == MAIN_NS_UTF8.size()) || ns == MAIN_NS_UTF8;
-}
+bool is_main_ns(std::string_view ns);
 
 // A small element tree of one XML part: namespace-qualified names, attributes, the
 // character data before the first child, and the children in document order.

@@ -1229,8 +1229,7 @@ private:
         const auto& type = intern_type(type_view);
         _type = &type.second;
         _interned_type = type.interned;
-        _plain_number_type = type_view != "inlineStr" && type_view != "s" && type_view != "b" && type_view != "e"
-                             && type_view != "str" && type_view != "d";
+        _plain_number_type = type.plain_number;
         _in_cell = true;
         _cell_has_f = _cell_has_v = false;
         _formula_has_text = _value_has_text = false;
@@ -1284,15 +1283,31 @@ private:
         std::string first;
         QString second;
         const QString* interned = nullptr;
+        bool plain_number = false;  // read as a number straight from the bytes
     };
 
     const TypeText& intern_type(std::string_view type)
     {
+        // Nearly every cell names one of two or three short types: compared in line.
+        auto same = [](std::string_view a, std::string_view b) {
+            if (a.size() != b.size()) return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        };
         for (const TypeText& known : _types)
-            if (known.first == type) return known;
+            if (same(known.first, type)) return known;
         QString text = QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+        const bool plain_number = type != "inlineStr" && type != "s" && type != "b" && type != "e" && type != "str"
+                                  && type != "d";
+        // A file may name endless distinct types: past a few, each is made for its cell
+        // alone, so the search above stays short.
+        if (_types.size() >= 64) {
+            _unlisted_type = TypeText{std::string(type), text, WorkbookCell::intern_text(text), plain_number};
+            return _unlisted_type;
+        }
         const QString* interned = WorkbookCell::intern_text(text);
-        _types.push_back(TypeText{std::string(type), std::move(text), interned});
+        _types.push_back(TypeText{std::string(type), std::move(text), interned, plain_number});
         return _types.back();
     }
 
@@ -1396,6 +1411,7 @@ private:
     std::vector<bool> _format_is_duration;
     std::vector<Kind> _stack;
     std::deque<TypeText> _types;  // stable addresses
+    TypeText _unlisted_type;      // the current cell's type when the list is full
     std::vector<const QString*> _interned_formats;
     const QString* _interned_type = nullptr;
     std::int64_t _row = 0;

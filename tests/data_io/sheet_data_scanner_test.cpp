@@ -120,6 +120,10 @@ TEST(SheetDataScanner, PlainFormsAreScannedAndEverythingElseIsLeftToExpat)
         Road road;
         std::string tail = {};
     };
+    std::string many_types = "<row r=\"1\">";
+    for (int i = 1; i <= 100; ++i)
+        many_types += "<c r=\"A" + std::to_string(i) + "\" t=\"x" + std::to_string(i) + "\"><v>" + std::to_string(i) + "</v></c>";
+    many_types += "</row>";
     std::string deep = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>";
     for (int i = 0; i < 300; ++i) deep += "<r>";
     for (int i = 0; i < 300; ++i) deep += "</r>";
@@ -152,6 +156,7 @@ TEST(SheetDataScanner, PlainFormsAreScannedAndEverythingElseIsLeftToExpat)
         {"the part after the cells", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", Road::scanned,
          "<mergeCells count=\"1\"><mergeCell ref=\"A1:B2\"/></mergeCells><autoFilter ref=\"A1:B2\"/>"},
         {"an empty sheetData", "", Road::scanned},
+        {"a hundred unknown cell types", many_types, Road::scanned},
         // Left to Expat, which reads them.
         {"a comment", "<row r=\"1\"><!-- note --><c r=\"A1\"><v>1</v></c></row>", Road::handed_over},
         {"CDATA", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v><![CDATA[a<b]]></v></c></row>", Road::handed_over},
