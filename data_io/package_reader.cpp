@@ -613,34 +613,9 @@ struct PlainParserHolder {
 
 }  // namespace
 
-void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler)
-{
-    PlainParserHolder holder;
-    StreamState stream;
-    stream.parser = holder.parser;
-    stream.handler = &handler;
-    XML_SetUserData(holder.parser, static_cast<ParseState*>(&stream));
-    XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
-    XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
-    run_parser(stream, data, part_name);
-}
-
-void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler)
-{
-    PlainParserHolder holder;
-    StreamState stream;
-    stream.parser = holder.parser;
-    stream.handler = &handler;
-    XML_SetUserData(holder.parser, static_cast<ParseState*>(&stream));
-    XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
-    XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
-    prepare_parser(stream);
-    archive.read_chunks(name, [&](const char* bytes, std::size_t size) { feed_parser(stream, bytes, size, false, name); });
-    feed_parser(stream, nullptr, 0, true, name);
-}
-
 namespace {
 
+// Connects a streaming parser to its state and handler, with document types refused.
 void attach(StreamState& stream, XML_Parser parser, XmlStreamHandler& handler)
 {
     stream.parser = parser;
@@ -650,6 +625,27 @@ void attach(StreamState& stream, XML_Parser parser, XmlStreamHandler& handler)
     XML_SetCharacterDataHandler(parser, StreamState::on_text);
     prepare_parser(stream);
 }
+
+}  // namespace
+
+void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler)
+{
+    PlainParserHolder holder;
+    StreamState stream;
+    attach(stream, holder.parser, handler);
+    feed_parser(stream, data.constData(), static_cast<std::size_t>(data.size()), true, part_name);
+}
+
+void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler)
+{
+    PlainParserHolder holder;
+    StreamState stream;
+    attach(stream, holder.parser, handler);
+    archive.read_chunks(name, [&](const char* bytes, std::size_t size) { feed_parser(stream, bytes, size, false, name); });
+    feed_parser(stream, nullptr, 0, true, name);
+}
+
+namespace {
 
 // Thrown inside the read to stop it when the part is left to Expat's road.
 struct HandOver {};
