@@ -34,8 +34,8 @@ public:
     Status feed(const char* data, std::size_t size);
     std::string_view remainder() const;
 
-    // Longest single token (a tag or a text run) kept waiting for its end; a longer one
-    // is left to Expat.
+    // Bytes of one unfinished token (a tag or a text run) kept waiting for its end;
+    // once more are waiting, the token is left to Expat.
     static constexpr std::size_t MAX_TOKEN_BYTES = 8u << 20;
 
 private:

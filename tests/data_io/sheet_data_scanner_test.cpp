@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/sheet_data_scanner.h"
 #include "data_io/workbook_object_model.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
@@ -231,6 +232,16 @@ TEST(SheetDataScanner, TokensSplitAcrossInflatedPiecesAndTheSharedCellBudget)
     EXPECT_EQ(whole.grid->sheets.at(1).cells().size(), 30000u);
     const Outcome refused = expect_same_answer(path, 45000);
     EXPECT_TRUE(refused.error.contains(QStringLiteral("45,000"))) << refused.error.toStdString();
+
+    // A single text longer than the scanner keeps waiting for is left to Expat whole.
+    const std::string long_text(SheetDataScanner::MAX_TOKEN_BYTES + (1u << 20), 'x');
+    const Outcome long_read = expect_same_answer(
+        one_sheet(dir, QStringLiteral("long.xlsx"),
+                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + long_text + "</t></is></c></row>"),
+        DEFAULT_MAX_GRID_CELLS, Road::handed_over);
+    ASSERT_TRUE(long_read.grid);
+    EXPECT_EQ(std::get<QString>(long_read.grid->sheets.front().cells().front().raw_value()).size(),
+              static_cast<qsizetype>(long_text.size()));
 }
 
 TEST(SheetDataScanner, MutatedWorksheetsGiveTheSameAnswerOnBothRoads)
