@@ -357,7 +357,9 @@ BENCHMARK(BM_FullReaderNoDimension)->Arg(500000)->Arg(1000000)->Arg(2000000)->Un
 // The 2,000,000-cell sheet as python3-openpyxl's write-only mode saves it (no
 // <dimension>); bench/compare_workbook_readers.py or any openpyxl script writes
 // openpyxl_2m.xlsx into the bench folder, and the case is skipped without it.
-static void read_openpyxl_file(benchmark::State& state, bool lossless)
+enum class Road { fast, fast_expat_only, lossless };
+
+static void read_openpyxl_file(benchmark::State& state, Road road)
 {
     const QString path = bench_dir() + QStringLiteral("/openpyxl_2m.xlsx");
     if (!QFile::exists(path)) {
@@ -366,7 +368,9 @@ static void read_openpyxl_file(benchmark::State& state, bool lossless)
     }
     for (auto _ : state) {
         try {
-            WorkbookGrid grid = lossless ? read_workbook_grid(path) : read_workbook_grid_fast(path);
+            WorkbookGrid grid = road == Road::lossless          ? read_workbook_grid(path)
+                                : road == Road::fast_expat_only ? detail::read_workbook_grid_fast_expat(path)
+                                                                : read_workbook_grid_fast(path);
             benchmark::DoNotOptimize(grid.sheets.front().cells().size());
             state.counters["refused"] = 0;
         } catch (const VaroniteError&) {
@@ -375,7 +379,10 @@ static void read_openpyxl_file(benchmark::State& state, bool lossless)
     }
     report_peak_memory(state);
 }
-static void BM_FastReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, false); }
+static void BM_FastReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, Road::fast); }
 BENCHMARK(BM_FastReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
-static void BM_FullReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, true); }
+// The same with the cell scanner turned off: the Expat road it replaces.
+static void BM_FastReaderExpatOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, Road::fast_expat_only); }
+BENCHMARK(BM_FastReaderExpatOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
+static void BM_FullReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, Road::lossless); }
 BENCHMARK(BM_FullReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);

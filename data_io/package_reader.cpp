@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text_utils.h"
+#include "data_io/sheet_data_scanner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -446,6 +447,9 @@ struct StreamState : ParseState {
         std::string prefix;  // empty for the default namespace
         std::string uri;
         std::size_t depth;
+        // The main namespace is handed out as the shared constant, so that handlers
+        // recognise it by its address.
+        std::string_view name() const { return uri == MAIN_NS_UTF8 ? MAIN_NS_UTF8 : std::string_view(uri); }
     };
     std::deque<Declaration> declarations;  // stable addresses: element_ns points into them
     std::vector<std::string_view> element_ns;  // namespace of each open element
@@ -453,12 +457,26 @@ struct StreamState : ParseState {
     mutable std::string_view default_ns;
     mutable bool default_valid = false;
     std::size_t depth = 0;
+    // Elements are tracked but not reported (the context a second parser is given).
+    bool muted = false;
+    // Hand-over of <sheetData> to the cell scanner: the open elements with their
+    // namespace declarations are kept, and the parser is suspended just after the
+    // start tag of an unprefixed <sheetData> in the main namespace.
+    bool watch_sheet_data = false;
+    bool sheet_data_armed = false;
+    std::size_t sheet_data_depth = 0;
+    std::int64_t sheet_data_content = 0;  // byte offset just past that start tag
+    struct OpenElement {
+        std::string name;
+        std::string declarations;  // ' xmlns:p="uri"' as the second parser is to read them
+    };
+    std::vector<OpenElement> open;
 
     std::string_view resolve(std::string_view prefix) const
     {
         if (prefix.empty() && default_valid) return default_ns;
         for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
-            if (it->prefix == prefix) return it->uri;
+            if (it->prefix == prefix) return it->name();
         return {};
     }
 
@@ -478,6 +496,38 @@ struct StreamState : ParseState {
         const char* end = rest;
         while (*end != '\0') ++end;
         local = std::string_view(rest, static_cast<std::size_t>(end - rest));
+    }
+
+    void watch(const char* name, std::string_view prefix, std::string_view local, std::string_view ns,
+               const XML_Char** attributes)
+    {
+        OpenElement element{name, {}};
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            if (std::strncmp(a[0], "xmlns", 5) != 0 || (a[0][5] != '\0' && a[0][5] != ':')) continue;
+            element.declarations += ' ';
+            element.declarations += a[0];
+            element.declarations += "=\"";
+            for (const char* v = a[1]; *v != '\0'; ++v) {
+                switch (*v) {
+                case '&': element.declarations += "&amp;"; break;
+                case '<': element.declarations += "&lt;"; break;
+                case '"': element.declarations += "&quot;"; break;
+                case '\t': element.declarations += "&#9;"; break;
+                case '\n': element.declarations += "&#10;"; break;
+                case '\r': element.declarations += "&#13;"; break;
+                default: element.declarations += *v;
+                }
+            }
+            element.declarations += '"';
+        }
+        open.push_back(std::move(element));
+        if (!sheet_data_armed && prefix.empty() && local == "sheetData" && is_main_ns(ns)) {
+            sheet_data_armed = true;
+            sheet_data_depth = depth;
+            sheet_data_content = static_cast<std::int64_t>(XML_GetCurrentByteIndex(parser))
+                                 + XML_GetCurrentByteCount(parser);
+            XML_StopParser(parser, XML_TRUE);
+        }
     }
 
     static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
@@ -506,7 +556,8 @@ struct StreamState : ParseState {
                 self->default_valid = true;
             }
             self->element_ns.push_back(ns);
-            self->handler->start_element(ns, local, attributes);
+            if (!self->muted) self->handler->start_element(ns, local, attributes);
+            if (self->watch_sheet_data) self->watch(name, prefix, local, ns, attributes);
         } catch (...) {
             self->failure = std::current_exception();
             XML_StopParser(self->parser, XML_FALSE);
@@ -520,8 +571,13 @@ struct StreamState : ParseState {
             std::string_view prefix, local;
             split(name, prefix, local);
             const std::string_view ns = self->element_ns.back();
-            self->handler->end_element(ns, local);
+            if (!self->muted) self->handler->end_element(ns, local);
             self->element_ns.pop_back();
+            if (self->watch_sheet_data) {
+                self->open.pop_back();
+                // An empty <sheetData/> ends in the same token: nothing to hand over.
+                if (self->sheet_data_armed && self->depth == self->sheet_data_depth) self->sheet_data_armed = false;
+            }
             while (!self->declarations.empty() && self->declarations.back().depth == self->depth) {
                 self->declarations.pop_back();
                 self->default_valid = false;
@@ -536,6 +592,7 @@ struct StreamState : ParseState {
     {
         auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
         if (self->failure || self->too_deep) return;
+        if (self->muted) return;
         try {
             self->handler->character_data(std::string_view(data, static_cast<std::size_t>(length)));
         } catch (...) {
@@ -556,30 +613,144 @@ struct PlainParserHolder {
 
 }  // namespace
 
+namespace {
+
+// Connects a streaming parser to its state and handler, with document types refused.
+void attach(StreamState& stream, XML_Parser parser, XmlStreamHandler& handler)
+{
+    stream.parser = parser;
+    stream.handler = &handler;
+    XML_SetUserData(parser, static_cast<ParseState*>(&stream));
+    XML_SetElementHandler(parser, StreamState::on_start, StreamState::on_end);
+    XML_SetCharacterDataHandler(parser, StreamState::on_text);
+    prepare_parser(stream);
+}
+
+}  // namespace
+
 void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStreamHandler& handler)
 {
     PlainParserHolder holder;
     StreamState stream;
-    stream.parser = holder.parser;
-    stream.handler = &handler;
-    XML_SetUserData(holder.parser, static_cast<ParseState*>(&stream));
-    XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
-    XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
-    run_parser(stream, data, part_name);
+    attach(stream, holder.parser, handler);
+    feed_parser(stream, data.constData(), static_cast<std::size_t>(data.size()), true, part_name);
 }
 
 void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler)
 {
     PlainParserHolder holder;
     StreamState stream;
-    stream.parser = holder.parser;
-    stream.handler = &handler;
-    XML_SetUserData(holder.parser, static_cast<ParseState*>(&stream));
-    XML_SetElementHandler(holder.parser, StreamState::on_start, StreamState::on_end);
-    XML_SetCharacterDataHandler(holder.parser, StreamState::on_text);
-    prepare_parser(stream);
+    attach(stream, holder.parser, handler);
     archive.read_chunks(name, [&](const char* bytes, std::size_t size) { feed_parser(stream, bytes, size, false, name); });
     feed_parser(stream, nullptr, 0, true, name);
+}
+
+namespace {
+
+// Thrown inside the read to stop it when the part is left to Expat's road.
+struct HandOver {};
+
+}  // namespace
+
+bool scan_worksheet_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler)
+{
+    // Three stages over one pass of inflated bytes: Expat reads up to and including the
+    // start tag of <sheetData>; the scanner reads the cells; a second parser, given the
+    // open elements and their namespace declarations unreported, reads from the end tag
+    // of <sheetData> on. Anything unusual in the last two stages hands the whole part
+    // over (an exception of the handler passes through: it is the same on both roads).
+    PlainParserHolder first;
+    StreamState head;
+    head.watch_sheet_data = true;
+    attach(head, first.parser, handler);
+    std::unique_ptr<SheetDataScanner> scanner;
+    std::unique_ptr<PlainParserHolder> second;
+    StreamState tail;
+    enum class Stage { head, cells, tail } stage = Stage::head;
+    std::int64_t offset = 0;  // of the piece being fed
+
+    auto feed_tail = [&](const char* bytes, std::size_t size, bool final) {
+        do {
+            const int slice = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
+            const XML_Status status = XML_Parse(second->parser, bytes, slice, final && size == std::size_t(slice));
+            if (tail.failure) std::rethrow_exception(tail.failure);
+            if (status != XML_STATUS_OK || tail.doctype_seen || tail.too_deep) throw HandOver{};
+            bytes += slice;
+            size -= static_cast<std::size_t>(slice);
+        } while (size > 0);
+    };
+    auto start_tail = [&](std::string_view rest) {
+        second = std::make_unique<PlainParserHolder>();
+        attach(tail, second->parser, handler);
+        std::string context;
+        for (const StreamState::OpenElement& element : head.open)
+            context += '<' + element.name + element.declarations + '>';
+        tail.muted = true;
+        feed_tail(context.data(), context.size(), false);
+        tail.muted = false;
+        stage = Stage::tail;
+        scanner.reset();
+        feed_tail(rest.data(), rest.size(), false);
+    };
+    auto feed_cells = [&](const char* bytes, std::size_t size) {
+        switch (scanner->feed(bytes, size)) {
+        case SheetDataScanner::Status::need_more: return;
+        case SheetDataScanner::Status::unusual: throw HandOver{};
+        case SheetDataScanner::Status::finished: {
+            const std::string rest(scanner->remainder());
+            start_tail(rest);
+            return;
+        }
+        }
+    };
+    auto feed_head = [&](const char* bytes, std::size_t size, bool final) {
+        XML_Status status = XML_Parse(first.parser, bytes, static_cast<int>(size), final ? XML_TRUE : XML_FALSE);
+        while (status == XML_STATUS_SUSPENDED) {
+            if (head.sheet_data_armed) {
+                const std::int64_t skip = head.sheet_data_content - offset;
+                if (final || skip < 0 || skip > static_cast<std::int64_t>(size)) throw HandOver{};
+                head.watch_sheet_data = false;
+                scanner = std::make_unique<SheetDataScanner>(handler, MAIN_NS_UTF8, head.sheet_data_depth);
+                stage = Stage::cells;
+                feed_cells(bytes + skip, size - static_cast<std::size_t>(skip));
+                return;
+            }
+            status = XML_ResumeParser(first.parser);
+        }
+        if (status != XML_STATUS_OK || head.failure || head.doctype_seen || head.too_deep)
+            check_status(head, status, name);
+    };
+    try {
+        archive.read_chunks(name, [&](const char* bytes, std::size_t size) {
+            // Pieces are far below Expat's int length; larger ones are sliced.
+            while (size > 0) {
+                const std::size_t slice = std::min<std::size_t>(size, 1 << 20);
+                switch (stage) {
+                case Stage::head: feed_head(bytes, slice, false); break;
+                case Stage::cells: feed_cells(bytes, slice); break;
+                case Stage::tail: feed_tail(bytes, slice, false); break;
+                }
+                offset += static_cast<std::int64_t>(slice);
+                bytes += slice;
+                size -= slice;
+            }
+        });
+        switch (stage) {
+        case Stage::head: feed_head(nullptr, 0, true); break;
+        case Stage::cells: throw HandOver{};  // the part ends inside <sheetData>
+        case Stage::tail: feed_tail(nullptr, 0, true); break;
+        }
+    } catch (const HandOver&) {
+        return false;
+    }
+    return true;
+}
+
+bool is_main_ns(std::string_view ns)
+{
+    // Defined beside the stream state that hands the constant out, so that both name
+    // the very same text.
+    return (ns.data() == MAIN_NS_UTF8.data() && ns.size() == MAIN_NS_UTF8.size()) || ns == MAIN_NS_UTF8;
 }
 
 const char* find_plain_attribute(const char** attributes, const char* name)

@@ -72,6 +72,10 @@ inline constexpr std::string_view MAIN_NS_UTF8 = "http://schemas.openxmlformats.
 inline constexpr std::string_view REL_NS_UTF8 = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::string_view PACKAGE_REL_NS_UTF8 = "http://schemas.openxmlformats.org/package/2006/relationships";
 
+// True for the main namespace; streamed names resolved to it usually share its very
+// text, which spares comparing the whole namespace for every element.
+bool is_main_ns(std::string_view ns);
+
 // A small element tree of one XML part: namespace-qualified names, attributes, the
 // character data before the first child, and the children in document order.
 struct XmlAttribute {
@@ -131,6 +135,12 @@ void stream_xml_part(const QByteArray& data, const QString& part_name, XmlStream
 // The same, inflating the package member `name` piece by piece straight into the
 // parser, so a large worksheet is never held whole in memory.
 void stream_xml_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler);
+// The same for a worksheet part, reading the cells of its <sheetData> with a scanner
+// written for them (sheet_data_scanner.h) and the rest with Expat; the handler sees
+// the same events as through stream_xml_member. False when the part holds anything
+// the scanner leaves to Expat: the handler has then seen only part of the events, and
+// the caller reads the part again with stream_xml_member on a fresh handler.
+bool scan_worksheet_member(ZipPackage& archive, const QString& name, XmlStreamHandler& handler);
 // An unprefixed attribute of a streamed element; nullptr when absent.
 const char* find_plain_attribute(const char** attributes, const char* name);
 

@@ -5,6 +5,7 @@
 #include "data_io/package_reader.h"
 #include "data_io/workbook_object_model.h"
 #include "data_io/workbook_rules.h"
+#include "platform/memory_allocator.h"
 
 #include <QChar>
 #include <QFileInfo>
@@ -225,12 +226,16 @@ bool number_format_uses_percentage(const std::optional<QString>& number_format)
 namespace {
 
 // Many cells share a handful of data types and number formats; a bounded pool keeps
-// one copy of each for the whole program.
+// one copy of each for the whole program, numbered so that a cell holds two bytes.
 constexpr std::size_t INTERNED_TEXT_LIMIT = 4096;
 
 struct InternPool {
     std::mutex mutex;
-    std::unordered_set<QString> texts;  // node-based: addresses stay put
+    std::unordered_map<QString, std::uint16_t> numbers;
+    // Never moved or shrunk: cells and callers keep pointers into it. Slot 0 is the
+    // empty text.
+    QString* texts = new QString[INTERNED_TEXT_LIMIT + 1];
+    std::size_t count = 1;
 };
 
 InternPool& intern_pool()
@@ -246,21 +251,33 @@ bool fits_32_bits(std::int64_t value)
 
 }  // namespace
 
-const QString* WorkbookCell::empty_text()
+// Millions of cells are stored one after another: their size is their memory.
+static_assert(sizeof(WorkbookCell) <= 56, "WorkbookCell grew");
+
+const QString* WorkbookCell::interned_texts() { return intern_pool().texts; }
+
+std::uint16_t WorkbookCell::interned_number(const QString* text)
 {
-    static const QString* empty = new QString;
-    return empty;
+    const QString* first = intern_pool().texts;
+    const auto at = reinterpret_cast<std::uintptr_t>(text);
+    const auto begin = reinterpret_cast<std::uintptr_t>(first);
+    const auto end = reinterpret_cast<std::uintptr_t>(first + INTERNED_TEXT_LIMIT + 1);
+    if (text == nullptr || at < begin || at >= end) return IN_EXTRA;
+    return static_cast<std::uint16_t>(text - first);
 }
 
 const QString* WorkbookCell::intern_text(const QString& text)
 {
-    if (text.isEmpty()) return empty_text();
     InternPool& pool = intern_pool();
+    if (text.isEmpty()) return pool.texts;
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    auto it = pool.texts.find(text);
-    if (it != pool.texts.end()) return &*it;
-    if (pool.texts.size() >= INTERNED_TEXT_LIMIT) return nullptr;
-    return &*pool.texts.insert(text).first;
+    auto it = pool.numbers.find(text);
+    if (it != pool.numbers.end()) return pool.texts + it->second;
+    if (pool.count > INTERNED_TEXT_LIMIT) return nullptr;
+    const auto number = static_cast<std::uint16_t>(pool.count++);
+    pool.texts[number] = text;
+    pool.numbers.emplace(text, number);
+    return pool.texts + number;
 }
 
 WorkbookCell::Extra& WorkbookCell::extra()
@@ -271,10 +288,10 @@ WorkbookCell::Extra& WorkbookCell::extra()
 
 void WorkbookCell::set_position(std::int64_t row, std::int64_t column, std::int64_t style_id)
 {
-    if (fits_32_bits(row) && fits_32_bits(column) && fits_32_bits(style_id)) {
+    if (fits_32_bits(row) && fits_32_bits(column) && style_id >= 0 && style_id <= 0xffff) {
         _row = static_cast<std::int32_t>(row);
         _column = static_cast<std::int32_t>(column);
-        _style_id = static_cast<std::int32_t>(style_id);
+        _style_id = static_cast<std::uint16_t>(style_id);
         _wide = false;
         return;
     }
@@ -287,16 +304,10 @@ void WorkbookCell::set_position(std::int64_t row, std::int64_t column, std::int6
 
 void WorkbookCell::set_texts(const QString& data_type, const QString& number_format)
 {
-    _data_type = intern_text(data_type);
-    if (_data_type == nullptr) {
-        extra().data_type = data_type;
-        _data_type = &_extra->data_type;
-    }
-    _number_format = intern_text(number_format);
-    if (_number_format == nullptr) {
-        extra().number_format = number_format;
-        _number_format = &_extra->number_format;
-    }
+    _data_type = interned_number(intern_text(data_type));
+    if (_data_type == IN_EXTRA) extra().data_type = data_type;
+    _number_format = interned_number(intern_text(number_format));
+    if (_number_format == IN_EXTRA) extra().number_format = number_format;
 }
 
 WorkbookCell::WorkbookCell(WorkbookCellFields f)
@@ -344,8 +355,11 @@ WorkbookCell WorkbookCell::plain_interned(std::int64_t row, std::int64_t column,
     cell._raw_value = std::move(raw_value);
     cell._is_date = is_date;
     cell.set_position(row, column, style_id);
-    cell._data_type = data_type != nullptr ? data_type : empty_text();
-    cell._number_format = number_format != nullptr ? number_format : empty_text();
+    // Null reads as the empty text; a pointer from outside the pool keeps its own copy.
+    cell._data_type = data_type != nullptr ? interned_number(data_type) : 0;
+    if (cell._data_type == IN_EXTRA) cell.extra().data_type = *data_type;
+    cell._number_format = number_format != nullptr ? interned_number(number_format) : 0;
+    if (cell._number_format == IN_EXTRA) cell.extra().number_format = *number_format;
     return cell;
 }
 
@@ -378,7 +392,7 @@ const std::optional<QString>& WorkbookCell::merged_range() const
 const std::optional<QString>& WorkbookCell::comment() const { return _extra ? _extra->comment : no_text(); }
 const std::optional<QString>& WorkbookCell::hyperlink() const { return _extra ? _extra->hyperlink : no_text(); }
 
-bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(*_number_format); }
+bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(number_format()); }
 
 WorkbookCellFields WorkbookCell::fields() const
 {
@@ -988,7 +1002,7 @@ public:
 
     void start_element(std::string_view ns, std::string_view local, const char** attrs) override
     {
-        const bool main = ns == MAIN_NS_UTF8;
+        const bool main = is_main_ns(ns);
         const int depth = static_cast<int>(_stack.size());  // depth of the new element's parent
         const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
         Kind kind = Kind::Other;
@@ -1215,8 +1229,7 @@ private:
         const auto& type = intern_type(type_view);
         _type = &type.second;
         _interned_type = type.interned;
-        _plain_number_type = type_view != "inlineStr" && type_view != "s" && type_view != "b" && type_view != "e"
-                             && type_view != "str" && type_view != "d";
+        _plain_number_type = type.plain_number;
         _in_cell = true;
         _cell_has_f = _cell_has_v = false;
         _formula_has_text = _value_has_text = false;
@@ -1248,7 +1261,11 @@ private:
     void reserve_cells(std::int64_t count)
     {
         const std::int64_t wanted = std::min(count, _args.max_grid_cells);
-        if (wanted > 0 && static_cast<std::size_t>(wanted) > cells.capacity()) cells.reserve(static_cast<std::size_t>(wanted));
+        if (wanted > 0 && static_cast<std::size_t>(wanted) > cells.capacity()) {
+            cells.reserve(static_cast<std::size_t>(wanted));
+            // Millions of cells fill fresh memory; large pages spare most of its faults.
+            advise_large_pages(cells.data(), cells.capacity() * sizeof(WorkbookCell));
+        }
     }
 
     // Stops the read at the first cell past the limit: the worksheet alone holds more
@@ -1266,15 +1283,31 @@ private:
         std::string first;
         QString second;
         const QString* interned = nullptr;
+        bool plain_number = false;  // read as a number straight from the bytes
     };
 
     const TypeText& intern_type(std::string_view type)
     {
+        // Nearly every cell names one of two or three short types: compared in line.
+        auto same = [](std::string_view a, std::string_view b) {
+            if (a.size() != b.size()) return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        };
         for (const TypeText& known : _types)
-            if (known.first == type) return known;
+            if (same(known.first, type)) return known;
         QString text = QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+        const bool plain_number = type != "inlineStr" && type != "s" && type != "b" && type != "e" && type != "str"
+                                  && type != "d";
+        // A file may name endless distinct types: past a few, each is made for its cell
+        // alone, so the search above stays short.
+        if (_types.size() >= 64) {
+            _unlisted_type = TypeText{std::string(type), text, WorkbookCell::intern_text(text), plain_number};
+            return _unlisted_type;
+        }
         const QString* interned = WorkbookCell::intern_text(text);
-        _types.push_back(TypeText{std::string(type), std::move(text), interned});
+        _types.push_back(TypeText{std::string(type), std::move(text), interned, plain_number});
         return _types.back();
     }
 
@@ -1378,6 +1411,7 @@ private:
     std::vector<bool> _format_is_duration;
     std::vector<Kind> _stack;
     std::deque<TypeText> _types;  // stable addresses
+    TypeText _unlisted_type;      // the current cell's type when the list is full
     std::vector<const QString*> _interned_formats;
     const QString* _interned_type = nullptr;
     std::int64_t _row = 0;
@@ -1410,19 +1444,51 @@ SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& a
 {
     CellBudget own_budget(args.max_grid_cells);
     CellBudget& budget = args.budget != nullptr ? *args.budget : own_budget;
-    FastSheetHandler handler(args, budget);
-    // Inflated straight into the parser: the part is never held whole in memory.
-    handler.part_bytes = archive.member_size(args.sheet_path);
-    try {
-        stream_xml_member(archive, args.sheet_path, handler);
-    } catch (...) {
-        rethrow_with_sheet_location(args.name, handler.place());
+    const std::int64_t part_bytes = archive.member_size(args.sheet_path);
+    std::optional<FastSheetHandler> handler;
+    if (args.scan_sheet_data) {
+        // The budget as it stands, for a second reading when the scanner hands over.
+        const CellBudget before = budget;
+        handler.emplace(args, budget);
+        handler->part_bytes = part_bytes;
+        bool scanned = false;
+        try {
+            scanned = scan_worksheet_member(archive, args.sheet_path, *handler);
+        } catch (...) {
+            ++detail::sheet_data_roads().scanned;
+            rethrow_with_sheet_location(args.name, handler->place());
+        }
+        if (scanned) {
+            ++detail::sheet_data_roads().scanned;
+        } else {
+            ++detail::sheet_data_roads().handed_over;
+            handler.reset();
+            budget = before;
+        }
+    } else {
+        ++detail::sheet_data_roads().expat;
+    }
+    if (!handler) {
+        handler.emplace(args, budget);
+        // Inflated straight into the parser: the part is never held whole in memory.
+        handler->part_bytes = part_bytes;
+        try {
+            stream_xml_member(archive, args.sheet_path, *handler);
+        } catch (...) {
+            rethrow_with_sheet_location(args.name, handler->place());
+        }
     }
     try {
-        return finish_fast_sheet_grid(handler, args, budget);
+        return finish_fast_sheet_grid(*handler, args, budget);
     } catch (...) {
         rethrow_with_sheet_location(args.name, QString());
     }
+}
+
+detail::SheetDataRoads& detail::sheet_data_roads()
+{
+    thread_local SheetDataRoads roads;
+    return roads;
 }
 
 namespace {
@@ -1566,7 +1632,23 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
 // ---------------------------------------------------------------------------------
 // Fast workbook reader
 
+namespace {
+WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool scan_sheet_data);
+}
+
 WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_fast(path, max_grid_cells, true);
+}
+
+WorkbookGrid detail::read_workbook_grid_fast_expat(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_fast(path, max_grid_cells, false);
+}
+
+namespace {
+
+WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool scan_sheet_data)
 {
     const QString source_format = check_workbook_path(path, max_grid_cells);
     const QString file_name = QFileInfo(path).fileName();
@@ -1629,7 +1711,8 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
                                                                                .number_formats = &number_formats,
                                                                                .date_1904 = date_1904,
                                                                                .max_grid_cells = max_grid_cells,
-                                                                               .budget = &budget}));
+                                                                               .budget = &budget,
+                                                                               .scan_sheet_data = scan_sheet_data}));
         }
 
         // The active tab counts every sheet entry; skipped entries are taken out so
@@ -1664,5 +1747,7 @@ WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_
         rethrow_as_workbook_error(file_name);
     }
 }
+
+}  // namespace
 
 }  // namespace varonite

@@ -170,10 +170,13 @@ public:
     // The coordinate as the reader took it (the canonical A1 form unless stored otherwise).
     QString coordinate() const;
     const WorkbookScalar& raw_value() const { return _raw_value; }
-    const QString& data_type() const { return *_data_type; }
+    const QString& data_type() const { return _data_type == IN_EXTRA ? _extra->data_type : interned_texts()[_data_type]; }
     const std::optional<QString>& formula() const;
     const WorkbookScalar& cached_value() const;
-    const QString& number_format() const { return *_number_format; }
+    const QString& number_format() const
+    {
+        return _number_format == IN_EXTRA ? _extra->number_format : interned_texts()[_number_format];
+    }
     std::int64_t style_id() const { return _wide ? wide_style_id() : _style_id; }
     bool is_date() const { return _is_date; }
     const std::optional<QString>& merged_range() const;
@@ -192,8 +195,8 @@ public:
 
 private:
     // The rarely set fields live apart, shared between copies, so that an ordinary
-    // cell stays small: positions and style ids beyond 32 bits, texts the pool could
-    // not take, formulas, merged ranges, comments and links.
+    // cell stays small: positions beyond 32 bits and style ids beyond 16, texts the
+    // pool could not take, formulas, merged ranges, comments and links.
     struct Extra : QSharedData {
         std::optional<QString> coordinate;  // set only when it differs from the A1 form
         std::optional<QString> formula;
@@ -207,7 +210,11 @@ private:
         std::int64_t column = 0;
         std::int64_t style_id = 0;
     };
-    static const QString* empty_text();
+    // The interned texts by number, the empty text first; IN_EXTRA names the cell's own
+    // copy in Extra, for a text the full pool could not take.
+    static constexpr std::uint16_t IN_EXTRA = 0xffff;
+    static const QString* interned_texts();
+    static std::uint16_t interned_number(const QString* text);
     std::int64_t wide_row() const { return _extra->row; }
     std::int64_t wide_column() const { return _extra->column; }
     std::int64_t wide_style_id() const { return _extra->style_id; }
@@ -215,16 +222,18 @@ private:
     void set_position(std::int64_t row, std::int64_t column, std::int64_t style_id);
     void set_texts(const QString& data_type, const QString& number_format);
 
+    // 56 bytes: a sheet may hold millions of cells, and filling fresh memory costs
+    // more than reading them.
     std::int32_t _row = 0;
     std::int32_t _column = 0;
     WorkbookScalar _raw_value;
-    // Interned, or pointing into this cell's own Extra, which copies share.
-    const QString* _data_type = empty_text();
-    const QString* _number_format = empty_text();
-    std::int32_t _style_id = 0;
-    bool _is_date = false;
-    bool _is_merged_anchor = false;
-    bool _wide = false;  // row, column and style id live in Extra
+    // Numbers of interned texts, or IN_EXTRA for the copy in this cell's Extra.
+    std::uint16_t _data_type = 0;
+    std::uint16_t _number_format = 0;
+    std::uint16_t _style_id = 0;
+    bool _is_date : 1 = false;
+    bool _is_merged_anchor : 1 = false;
+    bool _wide : 1 = false;  // row, column and style id live in Extra
     QExplicitlySharedDataPointer<Extra> _extra;
 };
 
@@ -379,6 +388,20 @@ std::optional<WorkbookDateTime> parse_iso_datetime(QStringView text);
 // must be positive.".
 WorkbookGrid read_workbook_grid_fast(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
 
+namespace detail {
+// The fast reader with every worksheet read by Expat alone: the reference road the
+// cell scanner is held to.
+WorkbookGrid read_workbook_grid_fast_expat(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
+// How this thread's worksheets were read so far: by the scanner, by Expat after the
+// scanner met something it leaves to Expat, or by Expat alone.
+struct SheetDataRoads {
+    std::int64_t scanned = 0;
+    std::int64_t handed_over = 0;
+    std::int64_t expat = 0;
+};
+SheetDataRoads& sheet_data_roads();
+}  // namespace detail
+
 // Package path named by a relationship target of the part at `source_path`.
 QString _relationship_target(const QString& source_path, const QString& target);
 // Last row and column of a dimension reference ("B3:D10" -> (10, 4)).
@@ -397,6 +420,8 @@ struct FastSheetArguments {
     std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS;
     // Shared by every sheet of one read; none gives the sheet a budget of its own.
     CellBudget* budget = nullptr;
+    // Cells through the dedicated scanner (Expat for anything it leaves), or Expat alone.
+    bool scan_sheet_data = true;
 };
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& arguments);
 std::vector<QString> _fast_shared_strings(ZipPackage& archive);

@@ -4,6 +4,7 @@
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_rules.h"
+#include "platform/memory_allocator.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <exception>
 #include <set>
@@ -315,104 +318,12 @@ WorkbookScalar _cached_formula_scalar(const QString& text, const std::optional<Q
 
 namespace {
 
-// Streams one worksheet for the stored results of its formula cells: a big part is
-// never held as a tree, and only formula cells with a value are kept.
-class CachedValuesHandler final : public XmlStreamHandler {
-public:
-    std::map<QString, std::pair<QString, std::optional<QString>>> cells;
-
-    void start_element(std::string_view ns, std::string_view local, const char** attributes) override
-    {
-        ++_depth;
-        if (ns != MAIN_NS_UTF8) return;
-        if (local == "c") {
-            _cell_depth = _depth;
-            const char* r = find_plain_attribute(attributes, "r");
-            const char* t = find_plain_attribute(attributes, "t");
-            _r = r != nullptr ? QString::fromUtf8(r) : QString();
-            _t = t != nullptr ? std::optional<QString>(QString::fromUtf8(t)) : std::nullopt;
-            _has_f = false;
-            _has_v = false;
-            _v.clear();
-        } else if (_cell_depth > 0 && _depth == _cell_depth + 1) {
-            if (local == "f") _has_f = true;
-            if (local == "v" && !_has_v) {
-                _has_v = true;
-                _in_v = true;
-            }
-        }
-    }
-    void end_element(std::string_view ns, std::string_view local) override
-    {
-        if (_in_v && _depth == _cell_depth + 1) _in_v = false;
-        if (_depth == _cell_depth && ns == MAIN_NS_UTF8 && local == "c") {
-            if (_has_f && !_v.empty() && !_r.isEmpty())
-                cells[_r] = {QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())), _t};
-            _cell_depth = 0;
-        }
-        --_depth;
-    }
-    void character_data(std::string_view data) override
-    {
-        if (_in_v && _depth == _cell_depth + 1) _v.append(data);
-    }
-
-private:
-    std::size_t _depth = 0;
-    std::size_t _cell_depth = 0;
-    bool _has_f = false, _has_v = false, _in_v = false;
-    QString _r;
-    std::optional<QString> _t;
-    std::string _v;
-};
-
-}  // namespace
-
-CachedFormulaValues _read_cached_formula_values(const QString& path)
-{
-    ZipPackage archive(path);
-    const QString workbook_part = QStringLiteral("xl/workbook.xml");
-    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
-    const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
-    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
-    std::unordered_map<QString, QString> targets;
-    for (const XmlElement* rel : rels->children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
-        targets[rel->attribute_or(u"Id", QString())] = rel->attribute_or(u"Target", QString());
-    CachedFormulaValues result;
-    // A part named by several entries is read once.
-    std::map<QString, std::map<QString, std::pair<QString, std::optional<QString>>>> by_part;
-    for (const XmlElement* sheet : workbook->nested(MAIN_NS_UTF8, u"sheets", u"sheet")) {
-        const QString name = sheet->attribute_or(u"name", QString());
-        const QString* id = sheet->attribute(u"id", detail::REL_NS);
-        const QString target = id != nullptr && targets.count(*id) ? targets[*id] : QString();
-        if (name.isEmpty() || target.isEmpty()) continue;
-        // Resolved like every relationship of the workbook part, "." and ".." included.
-        const QString part = _relationship_target(workbook_part, target);
-        auto it = by_part.find(part);
-        if (it == by_part.end()) {
-            CachedValuesHandler handler;
-            stream_xml_member(archive, part, handler);
-            it = by_part.emplace(part, std::move(handler.cells)).first;
-        }
-        result[name] = it->second;
-    }
-    return result;
-}
-
-namespace {
-
 struct SheetEntry {
     QString name;        // as the object model holds it (renamed when repeated)
     QString stored_name; // as written in the workbook part
     QString state;
     QString part;
     bool chart = false;
-};
-
-struct RawCell {
-    const XmlElement* element = nullptr;
-    std::int64_t row = 0;
-    std::int64_t column = 0;
 };
 
 std::pair<std::int64_t, std::int64_t> position_of(const QString& coordinate)
@@ -430,36 +341,180 @@ std::pair<std::int64_t, std::int64_t> position_of(const QString& coordinate)
     return {row, column};
 }
 
+// The same for the UTF-8 text of an attribute: the common "B12" is read from its
+// bytes, anything else through the rule above with its messages.
+std::pair<std::int64_t, std::int64_t> position_of(std::string_view text)
+{
+    std::int64_t column = 0;
+    std::int64_t row = 0;
+    std::size_t letters = 0;
+    std::size_t digits = 0;
+    bool plain = text.size() <= 12;
+    for (std::size_t i = 0; i < text.size() && plain; ++i) {
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z' && digits == 0) {
+            column = column * 26 + (c - 'A' + 1);
+            ++letters;
+        } else if (c >= '0' && c <= '9' && letters > 0) {
+            row = row * 10 + (c - '0');
+            ++digits;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain && letters > 0 && letters <= 3 && digits > 0 && digits <= 7 && row >= 1 && row <= MAX_WORKSHEET_ROWS
+        && column <= MAX_WORKSHEET_COLUMNS)
+        return {row, column};
+    return position_of(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 struct CellValue {
     WorkbookScalar value;
     QString type;
 };
 
+// The cell types the object model knows; anything else keeps its text.
+enum class CellType : std::uint8_t { number, shared, boolean, error, string, date, inline_string, other };
+
+CellType cell_type_of(std::string_view t)
+{
+    if (t == "n") return CellType::number;
+    if (t == "s") return CellType::shared;
+    if (t == "b") return CellType::boolean;
+    if (t == "e") return CellType::error;
+    if (t == "str") return CellType::string;
+    if (t == "d") return CellType::date;
+    if (t == "inlineStr") return CellType::inline_string;
+    return CellType::other;
+}
+
+// The interned copy of a cell's type text; the few common ones are looked up once.
+const QString* interned_type(const QString& type)
+{
+    static const std::vector<std::pair<QString, const QString*>> common = [] {
+        std::vector<std::pair<QString, const QString*>> out;
+        for (const char* text : {"n", "s", "f", "d", "b", "e", "str", "inlineStr"}) {
+            const QString t = QString::fromLatin1(text);
+            out.emplace_back(t, WorkbookCell::intern_text(t));
+        }
+        return out;
+    }();
+    for (const auto& [text, interned] : common)
+        if (text == type) return interned;
+    return WorkbookCell::intern_text(type);
+}
+
+const QString& cell_type_text(CellType type)
+{
+    static const QString texts[] = {QStringLiteral("n"), QStringLiteral("s"), QStringLiteral("b"),
+                                    QStringLiteral("e"), QStringLiteral("str"), QStringLiteral("d"),
+                                    QStringLiteral("inlineStr")};
+    return texts[static_cast<int>(type)];
+}
+
+// What a stored cell holds beyond a number: kept apart, as few cells have it.
+struct RawCellExtra {
+    bool has_formula = false;
+    bool formula_shared = false;  // t="shared"
+    QString formula;              // text before the first child of <f>
+    QString formula_group;        // si
+    bool has_inline = false;
+    QString inline_text;          // joined <t> texts of the first <is>, escapes still coded
+    std::optional<QString> style_text;  // an "s" that is no plain number
+    QString type_text;                  // the "t" of an unknown type
+};
+
+// One stored cell as the part gave it. Values are made once the whole part is read,
+// since the merged ranges that decide whether a cell keeps its content follow the
+// cells in the part.
+struct RawCell {
+    static constexpr std::uint32_t NONE = 0xffffffffu;
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    std::uint32_t value_offset = 0;  // text of the first <v> in the sheet's byte pool
+    std::uint32_t value_length = 0;
+    std::uint32_t extra = NONE;
+    std::int32_t style = 0;
+    CellType type = CellType::number;
+    bool canonical = false;  // "r" written exactly as the A1 form of its position
+};
+
+class SheetReader;
+
+// Streams one worksheet part, keeping what the object model reads of it: the cells of
+// rows directly in <sheetData>, merged ranges, hyperlinks, column and row flags, the
+// first pane and the autofilter. Errors of a cell's position and of the cell budget
+// are raised while streaming, in document order.
+class LosslessSheetHandler final : public XmlStreamHandler {
+public:
+    explicit LosslessSheetHandler(SheetReader& reader) : _reader(reader) {}
+
+    void start_element(std::string_view ns, std::string_view local, const char** attributes) override;
+    void end_element(std::string_view ns, std::string_view local) override;
+    void character_data(std::string_view data) override;
+
+private:
+    enum class Kind : std::uint8_t {
+        other, root, sheet_data, row, cell, formula, value, inline_string, inline_t, run, run_t, cols, merge_cells,
+        sheet_views, sheet_view
+    };
+    void note_declarations(const char** attributes);
+    std::string_view resolve(std::string_view prefix) const;
+    void start_cell(const char** attributes);
+    void start_row(const char** attributes);
+    void finish_cell();
+
+    SheetReader& _reader;
+    std::vector<Kind> _stack;
+    struct Declaration {
+        std::string prefix;
+        std::string uri;
+        std::size_t depth;
+    };
+    std::vector<Declaration> _declarations;
+    bool _collecting = false;  // text of the innermost collecting element, before its first child
+    std::string _text;
+    // The cell being read.
+    bool _cell_has_f = false, _cell_has_v = false, _cell_has_is = false;
+    bool _is_has_t = false, _run_has_t = false;
+    std::string _cell_r_copy;
+    bool _cell_has_r = false;
+    std::string _value;
+    RawCellExtra _extra;
+    bool _cell_needs_extra = false;
+    std::string _inline_first, _inline_runs;
+    CellType _cell_type = CellType::number;
+    std::int32_t _cell_style = 0;
+    std::int64_t _previous_row = 0;
+    std::int64_t _row_number = 0;
+    std::int64_t _previous_column = 0;
+    bool _seen_views = false, _seen_view = false, _seen_pane = false, _seen_filter = false;
+};
+
 class SheetReader {
 public:
     SheetReader(ZipPackage& archive, const SheetEntry& entry, const std::vector<QString>& shared,
-                const StyleTable& styles, bool date_1904, std::int64_t limit,
-                const std::map<QString, std::pair<QString, std::optional<QString>>>& cached, CellBudget& budget)
+                const StyleTable& styles, bool date_1904, std::int64_t limit, bool scan_cells, CellBudget& budget)
         : _archive(archive), _entry(entry), _shared(shared), _styles(styles), _date_1904(date_1904), _limit(limit),
-          _cached(cached), _budget(budget)
+          _scan_cells(scan_cells), _budget(budget)
     {
     }
 
     SheetGrid read()
     {
-        _root = parse_xml_part(_archive.read(_entry.part), _entry.part);
         const auto rels = read_relationships(_archive, _entry.part);
-        collect_cells();
+        stream_cells();
         collect_merges();
         collect_comments(rels);
         collect_hyperlinks(rels);
+        order_cells();
 
         std::int64_t max_row = 1, max_column = 1;
         auto extend = [&](std::int64_t r, std::int64_t c) {
             max_row = std::max(max_row, r);
             max_column = std::max(max_column, c);
         };
-        for (const auto& [key, cell] : _cells) extend(cell.row, cell.column);
+        for (const RawCell& cell : _cells) extend(cell.row, cell.column);
         for (const MergedCellRange& m : _merged) extend(m.max_row, m.max_column);
         for (const auto& [key, link] : _links) extend(key.first, key.second);
         for (const auto& [key, text] : _comments) extend(key.first, key.second);
@@ -471,29 +526,35 @@ public:
         fields.max_column = max_column;
         fields.calculated_dimension = QStringLiteral("A1:") + _column_name(max_column) + QString::number(max_row);
         // Only positions that hold something are visited: stored cells, merged
-        // positions, links and comments, in row-major order.
-        std::vector<std::uint64_t> positions;
-        positions.reserve(_cells.size() + _merged_at.size() + _links.size() + _comments.size());
-        for (const auto& [key, cell] : _cells) positions.push_back(packed(key));
-        for (const auto& [key, index] : _merged_at) positions.push_back(key);
-        for (const auto& [key, link] : _links) positions.push_back(packed(key));
-        for (const auto& [key, text] : _comments) positions.push_back(packed(key));
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        fields.cells.reserve(positions.size());
-        for (std::uint64_t p : positions)
-            build_cell(static_cast<std::int64_t>(p >> 32), static_cast<std::int64_t>(p & 0xffffffffu), fields.cells);
+        // positions, links and comments, in row-major order. Stored cells are already
+        // in that order; the few other positions are merged into them.
+        std::vector<std::uint64_t> others;
+        others.reserve(_merged_at.size() + _links.size() + _comments.size());
+        for (const auto& [key, index] : _merged_at) others.push_back(key);
+        for (const auto& [key, link] : _links) others.push_back(packed(key));
+        for (const auto& [key, text] : _comments) others.push_back(packed(key));
+        std::sort(others.begin(), others.end());
+        others.erase(std::unique(others.begin(), others.end()), others.end());
+        fields.cells.reserve(_cells.size() + others.size());
+        advise_large_pages(fields.cells.data(), fields.cells.capacity() * sizeof(WorkbookCell));
+        std::size_t next_cell = 0;
+        std::size_t next_other = 0;
+        while (next_cell < _cells.size() || next_other < others.size()) {
+            const std::uint64_t cell_key =
+                next_cell < _cells.size() ? packed({_cells[next_cell].row, _cells[next_cell].column}) : ~std::uint64_t{0};
+            const std::uint64_t other_key = next_other < others.size() ? others[next_other] : ~std::uint64_t{0};
+            const std::uint64_t key = std::min(cell_key, other_key);
+            const RawCell* raw = cell_key == key ? &_cells[next_cell++] : nullptr;
+            if (other_key == key) ++next_other;
+            build_cell(static_cast<std::int64_t>(key >> 32), static_cast<std::int64_t>(key & 0xffffffffu), raw,
+                       fields.cells);
+        }
+        release_cells();
         fields.merged_ranges = _merged;
         fields.hidden_rows.assign(_hidden_rows.begin(), _hidden_rows.end());
         fields.hidden_columns = hidden_columns();
-        if (const XmlElement* views = first_nested(u"sheetViews"))
-            if (const XmlElement* view = views->first_child(MAIN_NS_UTF8, u"sheetView"))
-                if (const XmlElement* pane = view->first_child(MAIN_NS_UTF8, u"pane"))
-                    if (const QString* top_left = pane->attribute(u"topLeftCell"); top_left != nullptr && !top_left->isEmpty())
-                        fields.freeze_panes = *top_left;
-        if (const XmlElement* filter = _root->first_child(MAIN_NS_UTF8, u"autoFilter"))
-            if (const QString* ref = filter->attribute(u"ref"); ref != nullptr && !ref->isEmpty())
-                fields.auto_filter_reference = *ref;
+        fields.freeze_panes = _freeze_panes;
+        fields.auto_filter_reference = _auto_filter;
         return SheetGrid(std::move(fields));
     }
 
@@ -510,8 +571,6 @@ public:
                                                          object_model_is_duration_format(format)});
         return *it;
     }
-    bool date_format(const QString& format) const { return format_kind(format).date; }
-    bool duration_format(const QString& format) const { return format_kind(format).duration; }
 
     // The stored cells the part held (merged and linked positions apart).
     std::int64_t stored_cells() const { return _stored_cells; }
@@ -525,6 +584,7 @@ public:
     }
 
 private:
+    friend class LosslessSheetHandler;
     using Key = std::pair<std::int64_t, std::int64_t>;
 
     // Rows and columns lie within the worksheet here, far below 2^32.
@@ -546,64 +606,103 @@ private:
 
     const MergedCellRange* merged_at(std::int64_t row, std::int64_t column) const
     {
+        if (_merged_at.empty()) return nullptr;
         auto it = _merged_at.find(packed({row, column}));
         return it == _merged_at.end() ? nullptr : &_merged[it->second];
     }
 
-    const XmlElement* first_nested(QStringView name) const
+    void stream_cells()
     {
-        std::vector<const XmlElement*> found;
-        _root->descendants_named(MAIN_NS_UTF8, name, found);
-        return found.empty() ? nullptr : found.front();
-    }
-
-    void collect_cells()
-    {
-        std::int64_t previous_row = 0;
-        for (const XmlElement* row : _root->nested(MAIN_NS_UTF8, u"sheetData", u"row")) {
-            const QString* r = row->attribute(u"r");
-            _place_row = previous_row + 1;
-            _place_column = 0;
-            const std::int64_t number = (r != nullptr && !r->isEmpty()) ? parse_workbook_integer(*r) : previous_row + 1;
-            _place_row = number;
-            if (number < 1 || number > MAX_WORKSHEET_ROWS)
-                throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet").arg(number));
-            previous_row = number;
-            if (om_flag(row->attribute(u"hidden"))) _hidden_rows.insert(number);
-            std::int64_t previous_column = 0;
-            for (const XmlElement* c : row->children_named(MAIN_NS_UTF8, u"c")) {
-                const QString* ref = c->attribute(u"r");
-                Key key;
-                if (ref != nullptr && !ref->isEmpty()) key = position_of(*ref);
-                else key = {number, previous_column + 1};
-                if (key.second > MAX_WORKSHEET_COLUMNS)
-                    throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
-                previous_column = key.second;
-                // Stored cells count, not the used range's area: a stray cell far from
-                // the data costs one cell.
-                _extent_row = std::max(_extent_row, key.first);
-                _extent_column = std::max(_extent_column, key.second);
-                if (++_stored_cells > _limit)
-                    throw WorkbookGridTooLargeError(
-                        workbook_too_large_message(_entry.name, _extent_row, _extent_column, _limit));
-                take_cells(1);
-                _cells[key] = RawCell{c, key.first, key.second};
-                if (const XmlElement* f = c->first_child(MAIN_NS_UTF8, u"f")) note_shared_formula(*f, key);
+        // Room for the cells the part's bytes can hold, never more than the limit.
+        const std::int64_t part_bytes = _archive.member_size(_entry.part);
+        _cells.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 24, 0, _limit)));
+        _bytes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 4, 0, MAX_PACKAGE_MEMBER_BYTES)));
+        // Both fill fresh memory cell by cell; large pages spare most of its faults.
+        advise_large_pages(_cells.data(), _cells.capacity() * sizeof(RawCell));
+        advise_large_pages(_bytes.data(), _bytes.capacity());
+        if (_scan_cells) {
+            const CellBudget before = _budget;
+            {
+                LosslessSheetHandler handler(*this);
+                if (scan_worksheet_member(_archive, _entry.part, handler)) return;
             }
+            // Something the cell scanner leaves to Expat: read the part again from the start.
+            reset_stream();
+            _budget = before;
         }
+        LosslessSheetHandler handler(*this);
+        stream_xml_member(_archive, _entry.part, handler);
     }
 
-    void note_shared_formula(const XmlElement& f, const Key& key)
+    void reset_stream()
     {
-        if (f.attribute_or(u"t", QString()) != u"shared") return;
-        const QString si = f.attribute_or(u"si", QString());
-        if (f.has_text && !f.text.isEmpty() && !_shared_formulas.contains(si)) _shared_formulas.insert(si, {f.text, key});
+        _cells.clear();
+        _extras.clear();
+        _bytes.clear();
+        _shared_formulas.clear();
+        _merge_refs.clear();
+        _link_specs.clear();
+        _col_entries.clear();
+        _col_error = nullptr;
+        _hidden_rows.clear();
+        _freeze_panes.reset();
+        _auto_filter.reset();
+        _in_order = true;
+        _stored_cells = 0;
+        _extent_row = _extent_column = 1;
+        _place_row = _place_column = 0;
+    }
+
+    // Called by the handler as each cell ends, in document order.
+    void add_cell(const Key& key, RawCell cell, const RawCellExtra* extra, const QString* shared_group,
+                  const QString* shared_text)
+    {
+        if (key.second > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
+        // Stored cells count, not the used range's area: a stray cell far from the
+        // data costs one cell.
+        _extent_row = std::max(_extent_row, key.first);
+        _extent_column = std::max(_extent_column, key.second);
+        if (++_stored_cells > _limit)
+            throw WorkbookGridTooLargeError(workbook_too_large_message(_entry.name, _extent_row, _extent_column, _limit));
+        take_cells(1);
+        cell.row = static_cast<std::int32_t>(key.first);
+        cell.column = static_cast<std::int32_t>(key.second);
+        if (extra != nullptr) {
+            cell.extra = static_cast<std::uint32_t>(_extras.size());
+            _extras.push_back(*extra);
+        }
+        if (!_cells.empty() && packed(key) <= packed({_cells.back().row, _cells.back().column})) _in_order = false;
+        _cells.push_back(cell);
+        if (shared_group != nullptr && !shared_text->isEmpty() && !_shared_formulas.contains(*shared_group))
+            _shared_formulas.insert(*shared_group, {*shared_text, key});
+    }
+
+    // Row-major order with one cell per position, the last stored one.
+    void order_cells()
+    {
+        if (_in_order) return;
+        std::stable_sort(_cells.begin(), _cells.end(), [](const RawCell& a, const RawCell& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < _cells.size(); ++i) {
+            if (i + 1 < _cells.size() && _cells[i + 1].row == _cells[i].row && _cells[i + 1].column == _cells[i].column)
+                continue;
+            _cells[kept++] = _cells[i];
+        }
+        _cells.resize(kept);
+    }
+
+    void release_cells()
+    {
+        std::vector<RawCell>().swap(_cells);
+        std::vector<RawCellExtra>().swap(_extras);
+        std::string().swap(_bytes);
     }
 
     void collect_merges()
     {
-        for (const XmlElement* m : _root->nested(MAIN_NS_UTF8, u"mergeCells", u"mergeCell")) {
-            const QString ref = m->attribute_or(u"ref", QString());
+        for (const QString& ref : _merge_refs) {
             if (ref.isEmpty()) continue;
             QString clean = ref.toUpper();
             clean.remove(u'$');
@@ -647,18 +746,21 @@ private:
         }
     }
 
+    struct LinkSpec {
+        std::optional<QString> relationship;
+        QString location;
+        QString ref;
+    };
+
     void collect_hyperlinks(const std::unordered_map<QString, Relationship>& rels)
     {
-        std::vector<const XmlElement*> links;
-        _root->descendants_named(MAIN_NS_UTF8, u"hyperlink", links);
-        for (const XmlElement* link : links) {
+        for (const LinkSpec& link : _link_specs) {
             QString target;
-            if (const QString* id = link->attribute(u"id", detail::REL_NS))
-                if (auto it = rels.find(*id); it != rels.end()) target = it->second.target;
-            const QString location = link->attribute_or(u"location", QString());
-            const QString chosen = !target.isEmpty() ? target : location;
+            if (link.relationship)
+                if (auto it = rels.find(*link.relationship); it != rels.end()) target = it->second.target;
+            const QString chosen = !target.isEmpty() ? target : link.location;
             if (chosen.isEmpty()) continue;
-            const QString ref = link->attribute_or(u"ref", QString()).remove(u'$');
+            const QString ref = QString(link.ref).remove(u'$');
             if (ref.isEmpty()) continue;
             const QStringList parts = ref.split(u':');
             const Key start = position_of(parts.first());
@@ -679,22 +781,35 @@ private:
         }
     }
 
+    struct ColEntry {
+        std::optional<QString> min, max;
+        bool hidden = false;
+    };
+
+    // Column entries are kept by the letters of their first column, the last one
+    // winning, so a part of a million entries keeps at most one per column.
+    void add_col(std::optional<QString> min, std::optional<QString> max, bool hidden)
+    {
+        if (_col_error) return;
+        try {
+            const std::int64_t first = parse_workbook_integer(min.value_or(QStringLiteral("1")));
+            if (first < 1) return;
+            _col_entries[_column_name(std::min(first, MAX_WORKSHEET_COLUMNS))] = ColEntry{std::move(min), std::move(max), hidden};
+        } catch (...) {
+            // Raised where the columns are judged, after the cells, as before.
+            _col_error = std::current_exception();
+        }
+    }
+
     std::vector<std::int64_t> hidden_columns() const
     {
-        std::map<QString, const XmlElement*> entries;  // keyed by the letters of "min"
-        for (const XmlElement* col : _root->nested(MAIN_NS_UTF8, u"cols", u"col")) {
-            const std::int64_t min = parse_workbook_integer(col->attribute_or(u"min", QStringLiteral("1")));
-            if (min < 1) continue;
-            entries[_column_name(std::min(min, MAX_WORKSHEET_COLUMNS))] = col;
-        }
+        if (_col_error) std::rethrow_exception(_col_error);
         std::set<std::int64_t> hidden;
-        for (const auto& [letters, col] : entries) {
-            if (!om_flag(col->attribute(u"hidden"))) continue;
-            const QString* min_text = col->attribute(u"min");
-            const QString* max_text = col->attribute(u"max");
-            std::int64_t first = min_text != nullptr ? parse_workbook_integer(*min_text) : 0;
+        for (const auto& [letters, col] : _col_entries) {
+            if (!col.hidden) continue;
+            std::int64_t first = col.min ? parse_workbook_integer(*col.min) : 0;
             if (first == 0) first = _column_index(letters);
-            std::int64_t last = max_text != nullptr ? parse_workbook_integer(*max_text) : 0;
+            std::int64_t last = col.max ? parse_workbook_integer(*col.max) : 0;
             if (last == 0) last = first;
             // Clamped to the worksheet, so a hostile range cannot make millions of entries.
             for (std::int64_t c = std::max<std::int64_t>(first, 1); c <= std::min(last, MAX_WORKSHEET_COLUMNS); ++c)
@@ -703,14 +818,35 @@ private:
         return {hidden.begin(), hidden.end()};
     }
 
-    CellValue value_of(const XmlElement& c, const Key& key, const QString& format) const
+    std::string_view value_bytes(const RawCell& cell) const
     {
-        const QString type = c.attribute_or(u"t", QStringLiteral("n"));
-        if (const XmlElement* f = c.first_child(MAIN_NS_UTF8, u"f")) {
-            QString text = f->text;
-            if (f->attribute_or(u"t", QString()) == u"shared") {
-                const QString si = f->attribute_or(u"si", QString());
-                if (auto it = _shared_formulas.constFind(si); it != _shared_formulas.constEnd()) {
+        return std::string_view(_bytes).substr(cell.value_offset, cell.value_length);
+    }
+
+    static std::optional<double> plain_number(std::string_view text, bool& real)
+    {
+        // Sign, digits, point and exponent only; anything else takes the general rule.
+        if (text.empty() || text.size() > 40) return std::nullopt;
+        real = false;
+        for (char c : text) {
+            if (c == '.' || c == 'e' || c == 'E') real = true;
+            else if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) return std::nullopt;
+        }
+        if (text[0] == '+') return std::nullopt;
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        return value;
+    }
+
+    CellValue value_of(const RawCell& c, const Key& key, const FormatKind& format) const
+    {
+        const RawCellExtra* extra = c.extra != RawCell::NONE ? &_extras[c.extra] : nullptr;
+        const QString& type = c.type == CellType::other ? extra->type_text : cell_type_text(c.type);
+        if (extra != nullptr && extra->has_formula) {
+            QString text = extra->formula;
+            if (extra->formula_shared) {
+                if (auto it = _shared_formulas.constFind(extra->formula_group); it != _shared_formulas.constEnd()) {
                     const Key origin = it->second;
                     if (origin == key) text = it->first;
                     else if (origin < key) text = shift_formula_references(it->first, key.first - origin.first, key.second - origin.second);
@@ -719,38 +855,55 @@ private:
             }
             return {QStringLiteral("=") + text, QStringLiteral("f")};
         }
-        const XmlElement* v = c.first_child(MAIN_NS_UTF8, u"v");
-        const bool has_v = v != nullptr && !v->text.isEmpty();
-        if (type == u"inlineStr") {
-            if (const XmlElement* is = c.first_child(MAIN_NS_UTF8, u"is")) return {om_shared_text(*is, false), QStringLiteral("s")};
+        const std::string_view bytes = value_bytes(c);
+        const bool has_v = !bytes.empty();
+        if (c.type == CellType::inline_string) {
+            if (extra != nullptr && extra->has_inline) return {decode_escaped_characters(extra->inline_text), QStringLiteral("s")};
             if (!has_v) return {std::monostate{}, type};
-            return {v->text, type};
+            return {QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), type};
         }
         if (!has_v) return {std::monostate{}, type};
-        const QString& text = v->text;
-        if (type == u"n") {
-            NumberTextOptions options;
-            options.allow_underscores = false;
-            const std::optional<double> number = parse_number_text(text, options);
-            if (!number) throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
-            if (date_format(format)) {
-                const bool duration = duration_format(format);
-                if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, duration))
-                    return {*date, QStringLiteral("d")};
-                return {QStringLiteral("#VALUE!"), QStringLiteral("e")};
+        if (c.type == CellType::number) {
+            bool real = false;
+            std::optional<double> number = plain_number(bytes, real);
+            const bool plain = number.has_value();
+            QString text;
+            if (!plain) {
+                text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                NumberTextOptions options;
+                options.allow_underscores = false;
+                number = parse_number_text(text, options);
+                if (!number) throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
+                real = text.contains(u'.') || text.contains(u'e') || text.contains(u'E');
             }
-            const bool real = text.contains(u'.') || text.contains(u'e') || text.contains(u'E');
-            if (real) return {*number, QStringLiteral("n")};
+            if (format.date) {
+                if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, format.duration))
+                    return {*date, number_type_text(true)};
+                return {QStringLiteral("#VALUE!"), cell_type_text(CellType::error)};
+            }
+            if (real) return {*number, cell_type_text(CellType::number)};
+            if (plain) {
+                std::int64_t whole = 0;
+                const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), whole);
+                if (error == std::errc() && end == bytes.data() + bytes.size())
+                    return {WorkbookScalar(whole), cell_type_text(CellType::number)};
+                text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            }
             const std::optional<long long> whole = parse_integer_text(text);
-            return {whole ? WorkbookScalar(static_cast<std::int64_t>(*whole)) : WorkbookScalar(*number), QStringLiteral("n")};
+            return {whole ? WorkbookScalar(static_cast<std::int64_t>(*whole)) : WorkbookScalar(*number),
+                    cell_type_text(CellType::number)};
         }
-        if (type == u"s") {
-            return {shared_string_at(_shared, parse_workbook_integer(text)), QStringLiteral("s")};
-        }
-        if (type == u"b") return {parse_workbook_integer(text) != 0, QStringLiteral("b")};
-        if (type == u"str") return {text, QStringLiteral("s")};
-        if (type == u"d") return {iso_value(text), QStringLiteral("d")};
+        const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        if (c.type == CellType::shared) return {shared_string_at(_shared, parse_workbook_integer(text)), cell_type_text(CellType::shared)};
+        if (c.type == CellType::boolean) return {parse_workbook_integer(text) != 0, cell_type_text(CellType::boolean)};
+        if (c.type == CellType::string) return {text, cell_type_text(CellType::shared)};
+        if (c.type == CellType::date) return {iso_value(text), cell_type_text(CellType::date)};
         return {text, type};
+    }
+
+    static const QString& number_type_text(bool date)
+    {
+        return date ? cell_type_text(CellType::date) : cell_type_text(CellType::number);
     }
 
     static WorkbookScalar iso_value(const QString& text)
@@ -788,43 +941,98 @@ private:
         throw InvalidValueError(QStringLiteral("Invalid ISO date or time ") + quoted_text(text));
     }
 
-    void build_cell(std::int64_t row, std::int64_t column, std::vector<WorkbookCell>& out) const
+    // The number format, style index and "has a style" flag of a style index, judged
+    // once per index for the whole sheet.
+    struct StyleFacts {
+        const QString* format = nullptr;  // interned
+        std::int64_t index = 0;
+        bool styled = false;
+        FormatKind kind;
+    };
+    const StyleFacts& style_facts(std::int64_t style) const
+    {
+        const auto slot = static_cast<std::size_t>(style);
+        if (_style_facts.size() <= slot) _style_facts.resize(slot + 1);
+        StyleFacts& facts = _style_facts[slot];
+        if (facts.format == nullptr) {
+            const QString& format = _styles.formats[slot];
+            facts.format = WorkbookCell::intern_text(format);
+            facts.index = _styles.index[slot];
+            facts.styled = _styles.styled[slot];
+            facts.kind = format_kind(format);
+        }
+        return facts;
+    }
+
+    void build_cell(std::int64_t row, std::int64_t column, const RawCell* raw, std::vector<WorkbookCell>& out) const
     {
         const Key key{row, column};
         _place_row = row;
         _place_column = column;
         const MergedCellRange* merged = merged_at(row, column);
         const bool covered = merged != nullptr && !(merged->min_row == row && merged->min_column == column);
-        auto raw = _cells.find(key);
+        const QString* comment = nullptr;
+        const QString* link = nullptr;
+        if (!covered && !_comments.empty())
+            if (auto c = _comments.find(key); c != _comments.end()) comment = &c->second;
+        if (!_links.empty())
+            if (auto l = _links.find(key); l != _links.end()) link = &l->second;
+
+        std::int64_t style_id = 0;
+        const QString* format = nullptr;
+        bool styled = false;
+        FormatKind kind = format_kind(general());
+        CellValue value{std::monostate{}, cell_type_text(CellType::number)};
+        if (!covered && raw != nullptr) {
+            std::int64_t style = raw->style;
+            if (raw->extra != RawCell::NONE && _extras[raw->extra].style_text) {
+                const QString& s = *_extras[raw->extra].style_text;
+                style = s.isEmpty() ? 0 : parse_workbook_integer(s);
+            }
+            if (_styles.valid(style)) {
+                const StyleFacts& facts = style_facts(style);
+                format = facts.format;
+                style_id = facts.index;
+                styled = facts.styled;
+                kind = facts.kind;
+            }
+            value = value_of(*raw, key, kind);
+        }
+        if (is_none(value.value) && !styled && merged == nullptr && comment == nullptr && link == nullptr) return;
+        const QString& number_format = format != nullptr ? *format : general();
+        const bool formula = value.type == u"f" && !is_none(value.value);
+        const bool is_date = value.type == u"d" || ((value.type == u"n" || value.type == u"f") && kind.date);
+        if (!formula && merged == nullptr && comment == nullptr && link == nullptr) {
+            // The common cell: a literal at its A1 position, with shared type and format texts.
+            const QString* type_text = interned_type(value.type);
+            if (type_text != nullptr && format != nullptr)
+                out.push_back(WorkbookCell::plain_interned(row, column, std::move(value.value), type_text, format,
+                                                           style_id, is_date));
+            else
+                out.push_back(WorkbookCell::plain(row, column, std::move(value.value), value.type, number_format,
+                                                  style_id, is_date));
+            return;
+        }
         WorkbookCellFields f;
         f.row = row;
         f.column = column;
         f.coordinate = _column_name(column) + QString::number(row);
-        f.data_type = QStringLiteral("n");
-        f.number_format = general();
-        bool styled = false;
-        if (!covered && raw != _cells.end()) {
-            const QString* s = raw->second.element->attribute(u"s");
-            std::int64_t style = (s == nullptr || s->isEmpty()) ? 0 : parse_workbook_integer(*s);
-            if (_styles.valid(style)) {
-                f.number_format = _styles.formats[static_cast<std::size_t>(style)];
-                f.style_id = _styles.index[static_cast<std::size_t>(style)];
-                styled = _styles.styled[static_cast<std::size_t>(style)];
+        f.number_format = number_format;
+        f.style_id = style_id;
+        f.is_date = is_date;
+        f.data_type = value.type;
+        if (formula) f.formula = std::get<QString>(value.value);
+        f.raw_value = std::move(value.value);
+        if (comment != nullptr) f.comment = *comment;
+        if (link != nullptr) f.hyperlink = *link;
+        if (formula && raw != nullptr && raw->canonical) {
+            const std::string_view cached = value_bytes(*raw);
+            if (!cached.empty()) {
+                // Without a "t" the stored result reads as a number, as with t="n".
+                const QString& type = raw->type == CellType::other ? _extras[raw->extra].type_text : cell_type_text(raw->type);
+                f.cached_value = _cached_formula_scalar(QString::fromUtf8(cached.data(), static_cast<qsizetype>(cached.size())),
+                                                        type, f.is_date, _date_1904);
             }
-            CellValue value = value_of(*raw->second.element, key, f.number_format);
-            f.raw_value = std::move(value.value);
-            f.data_type = std::move(value.type);
-        }
-        if (!covered)
-            if (auto c = _comments.find(key); c != _comments.end()) f.comment = c->second;
-        if (auto l = _links.find(key); l != _links.end()) f.hyperlink = l->second;
-        if (is_none(f.raw_value) && !styled && merged == nullptr && !f.comment && !f.hyperlink) return;
-        if (f.data_type == u"f" && !is_none(f.raw_value)) f.formula = std::get<QString>(f.raw_value);
-        f.is_date = f.data_type == u"d"
-                    || ((f.data_type == u"n" || f.data_type == u"f") && date_format(f.number_format));
-        if (f.formula) {
-            if (auto c = _cached.find(f.coordinate); c != _cached.end())
-                f.cached_value = _cached_formula_scalar(c->second.first, c->second.second, f.is_date, _date_1904);
         }
         if (merged != nullptr) {
             f.merged_range = merged->reference;
@@ -839,23 +1047,338 @@ private:
     const StyleTable& _styles;
     bool _date_1904;
     std::int64_t _limit;
+    bool _scan_cells;
+    CellBudget& _budget;
     std::int64_t _stored_cells = 0;
     mutable QHash<QString, FormatKind> _format_kinds;
+    mutable std::vector<StyleFacts> _style_facts;
     std::int64_t _extent_row = 1;
     std::int64_t _extent_column = 1;
-    const std::map<QString, std::pair<QString, std::optional<QString>>>& _cached;
-    CellBudget& _budget;
     mutable std::int64_t _place_row = 0;
     mutable std::int64_t _place_column = 0;
-    std::unordered_map<std::uint64_t, std::uint32_t> _merged_at;
-    std::unique_ptr<XmlElement> _root;
-    std::map<Key, RawCell> _cells;
+    // What the part held, as streamed.
+    std::vector<RawCell> _cells;
+    bool _in_order = true;
+    std::vector<RawCellExtra> _extras;
+    std::string _bytes;  // value texts of the cells, back to back
     QHash<QString, std::pair<QString, Key>> _shared_formulas;
+    std::vector<QString> _merge_refs;
+    std::vector<LinkSpec> _link_specs;
+    std::map<QString, ColEntry> _col_entries;
+    std::exception_ptr _col_error;
+    std::set<std::int64_t> _hidden_rows;
+    std::optional<QString> _freeze_panes;
+    std::optional<QString> _auto_filter;
+    // Made from it after the read.
+    std::unordered_map<std::uint64_t, std::uint32_t> _merged_at;
     std::vector<MergedCellRange> _merged;
     std::map<Key, QString> _comments;
     std::map<Key, QString> _links;
-    std::set<std::int64_t> _hidden_rows;
 };
+
+// ---------------------------------------------------------------------------------
+// The streaming handler
+
+namespace {
+
+bool om_flag_text(const char* value)
+{
+    if (value == nullptr || *value == '\0') return false;
+    const std::string_view v(value);
+    return v != "false" && v != "f" && v != "0";
+}
+
+std::int64_t integer_attribute(const char* text)
+{
+    const std::string_view view(text);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (error == std::errc() && end == view.data() + view.size() && !view.empty()) return value;
+    return parse_workbook_integer(QString::fromUtf8(text));
+}
+
+std::optional<QString> optional_text(const char* text)
+{
+    return text != nullptr ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
+
+// True when `text` is exactly the A1 form of the position.
+bool is_canonical_reference(std::string_view text, std::int64_t row, std::int64_t column)
+{
+    char buffer[32];
+    char letters[8];
+    int n = 0;
+    for (std::int64_t c = column; c > 0 && n < 8; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    std::size_t k = 0;
+    while (n > 0) buffer[k++] = letters[--n];
+    const auto [end, error] = std::to_chars(buffer + k, buffer + sizeof buffer, row);
+    if (error != std::errc()) return false;
+    return text == std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+}  // namespace
+
+void LosslessSheetHandler::note_declarations(const char** attributes)
+{
+    for (const char** a = attributes; *a != nullptr; a += 2) {
+        const char* name = a[0];
+        if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
+        if (name[5] == '\0') _declarations.push_back({std::string(), a[1], _stack.size() + 1});
+        else if (name[5] == ':') _declarations.push_back({std::string(name + 6), a[1], _stack.size() + 1});
+    }
+}
+
+std::string_view LosslessSheetHandler::resolve(std::string_view prefix) const
+{
+    for (auto it = _declarations.rbegin(); it != _declarations.rend(); ++it)
+        if (it->prefix == prefix) return it->uri;
+    return {};
+}
+
+void LosslessSheetHandler::start_element(std::string_view ns, std::string_view local, const char** attributes)
+{
+    note_declarations(attributes);
+    const Kind parent = _stack.empty() ? Kind::other : _stack.back();
+    // Only the text before an element's first child is its text.
+    _collecting = false;
+    Kind kind = Kind::other;
+    if (_stack.empty()) {
+        kind = Kind::root;
+    } else if (is_main_ns(ns)) {
+        switch (parent) {
+        case Kind::cell:
+            if (local == "v" && !_cell_has_v) {
+                _cell_has_v = true;
+                kind = Kind::value;
+            } else if (local == "f" && !_cell_has_f) {
+                _cell_has_f = true;
+                kind = Kind::formula;
+                const char* t = find_plain_attribute(attributes, "t");
+                const char* si = find_plain_attribute(attributes, "si");
+                _extra.formula_shared = t != nullptr && std::string_view(t) == "shared";
+                _extra.formula_group = si != nullptr ? QString::fromUtf8(si) : QString();
+            } else if (local == "is" && !_cell_has_is) {
+                _cell_has_is = true;
+                _is_has_t = false;
+                kind = Kind::inline_string;
+            }
+            break;
+        case Kind::row:
+            if (local == "c") {
+                start_cell(attributes);
+                kind = Kind::cell;
+            }
+            break;
+        case Kind::sheet_data:
+            if (local == "row") {
+                start_row(attributes);
+                kind = Kind::row;
+            }
+            break;
+        case Kind::inline_string:
+            if (local == "t" && !_is_has_t) {
+                _is_has_t = true;
+                kind = Kind::inline_t;
+            } else if (local == "r") {
+                _run_has_t = false;
+                kind = Kind::run;
+            }
+            break;
+        case Kind::run:
+            if (local == "t" && !_run_has_t) {
+                _run_has_t = true;
+                kind = Kind::run_t;
+            }
+            break;
+        case Kind::cols:
+            if (local == "col")
+                _reader.add_col(optional_text(find_plain_attribute(attributes, "min")),
+                                optional_text(find_plain_attribute(attributes, "max")),
+                                om_flag_text(find_plain_attribute(attributes, "hidden")));
+            break;
+        case Kind::merge_cells:
+            if (local == "mergeCell") {
+                const char* ref = find_plain_attribute(attributes, "ref");
+                _reader._merge_refs.push_back(ref != nullptr ? QString::fromUtf8(ref) : QString());
+            }
+            break;
+        case Kind::sheet_views:
+            if (local == "sheetView" && !_seen_view) {
+                _seen_view = true;
+                kind = Kind::sheet_view;
+            }
+            break;
+        case Kind::sheet_view:
+            if (local == "pane" && !_seen_pane) {
+                _seen_pane = true;
+                const char* top_left = find_plain_attribute(attributes, "topLeftCell");
+                if (top_left != nullptr && *top_left != '\0') _reader._freeze_panes = QString::fromUtf8(top_left);
+            }
+            break;
+        default:
+            break;
+        }
+        if (kind == Kind::other) {
+            // Elements that count wherever they stand.
+            if (local == "sheetData") {
+                kind = Kind::sheet_data;
+            } else if (local == "cols") {
+                kind = Kind::cols;
+            } else if (local == "mergeCells") {
+                kind = Kind::merge_cells;
+            } else if (local == "sheetViews" && !_seen_views) {
+                _seen_views = true;
+                kind = Kind::sheet_views;
+            } else if (local == "hyperlink") {
+                SheetReader::LinkSpec link;
+                for (const char** a = attributes; *a != nullptr; a += 2) {
+                    const std::string_view name(a[0]);
+                    const std::size_t colon = name.find(':');
+                    if (colon == std::string_view::npos) continue;
+                    if (name.substr(colon + 1) == "id" && resolve(name.substr(0, colon)) == REL_NS_UTF8) {
+                        link.relationship = QString::fromUtf8(a[1]);
+                        break;
+                    }
+                }
+                const char* location = find_plain_attribute(attributes, "location");
+                const char* ref = find_plain_attribute(attributes, "ref");
+                link.location = location != nullptr ? QString::fromUtf8(location) : QString();
+                link.ref = ref != nullptr ? QString::fromUtf8(ref) : QString();
+                _reader._link_specs.push_back(std::move(link));
+            } else if (local == "autoFilter" && parent == Kind::root && !_seen_filter) {
+                _seen_filter = true;
+                const char* ref = find_plain_attribute(attributes, "ref");
+                if (ref != nullptr && *ref != '\0') _reader._auto_filter = QString::fromUtf8(ref);
+            }
+        }
+    }
+    if (kind == Kind::formula || kind == Kind::value || kind == Kind::inline_t || kind == Kind::run_t) {
+        _collecting = true;
+        _text.clear();
+    }
+    _stack.push_back(kind);
+}
+
+void LosslessSheetHandler::start_row(const char** attributes)
+{
+    const char* r = find_plain_attribute(attributes, "r");
+    _reader._place_row = _previous_row + 1;
+    _reader._place_column = 0;
+    const std::int64_t number = (r != nullptr && *r != '\0') ? integer_attribute(r) : _previous_row + 1;
+    _reader._place_row = number;
+    if (number < 1 || number > MAX_WORKSHEET_ROWS)
+        throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet").arg(number));
+    _previous_row = number;
+    _row_number = number;
+    if (om_flag_text(find_plain_attribute(attributes, "hidden"))) _reader._hidden_rows.insert(number);
+    _previous_column = 0;
+}
+
+void LosslessSheetHandler::start_cell(const char** attributes)
+{
+    const char* r = nullptr;
+    const char* s = nullptr;
+    const char* t = nullptr;
+    for (const char** a = attributes; *a != nullptr; a += 2) {
+        const char* name = a[0];
+        if (name[0] == '\0' || name[1] != '\0') continue;
+        if (name[0] == 'r') r = a[1];
+        else if (name[0] == 's') s = a[1];
+        else if (name[0] == 't') t = a[1];
+    }
+    if (_cell_needs_extra) _extra = RawCellExtra{};
+    _cell_needs_extra = false;
+    _cell_has_r = r != nullptr && *r != '\0';
+    if (_cell_has_r) _cell_r_copy.assign(r);
+    _cell_style = 0;
+    if (s != nullptr && *s != '\0') {
+        std::int32_t style = 0;
+        const std::string_view view(s);
+        const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), style);
+        if (error == std::errc() && end == view.data() + view.size()) {
+            _cell_style = style;
+        } else {
+            // Judged when the cell is built, as any other "s".
+            _extra.style_text = QString::fromUtf8(s);
+            _cell_needs_extra = true;
+        }
+    }
+    _cell_type = t == nullptr ? CellType::number : cell_type_of(t);
+    if (_cell_type == CellType::other) {
+        _extra.type_text = QString::fromUtf8(t);
+        _cell_needs_extra = true;
+    }
+    _cell_has_f = _cell_has_v = _cell_has_is = false;
+    _value.clear();
+    _inline_first.clear();
+    _inline_runs.clear();
+}
+
+void LosslessSheetHandler::finish_cell()
+{
+    const SheetReader::Key key =
+        _cell_has_r ? position_of(std::string_view(_cell_r_copy)) : SheetReader::Key{_row_number, _previous_column + 1};
+    _previous_column = key.second;
+    RawCell cell;
+    cell.style = _cell_style;
+    cell.type = _cell_type;
+    if (_cell_has_v && !_value.empty()) {
+        cell.value_offset = static_cast<std::uint32_t>(_reader._bytes.size());
+        cell.value_length = static_cast<std::uint32_t>(_value.size());
+        _reader._bytes += _value;
+    }
+    cell.canonical = _cell_has_r && is_canonical_reference(_cell_r_copy, key.first, key.second);
+    if (_cell_has_f) {
+        _extra.has_formula = true;
+        _cell_needs_extra = true;
+    }
+    if (_cell_has_is) {
+        _extra.has_inline = true;
+        const std::string joined = _inline_first + _inline_runs;
+        _extra.inline_text = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size()));
+        _cell_needs_extra = true;
+    }
+    const bool shared = _cell_has_f && _extra.formula_shared;
+    _reader.add_cell(key, cell, _cell_needs_extra ? &_extra : nullptr, shared ? &_extra.formula_group : nullptr,
+                     shared ? &_extra.formula : nullptr);
+}
+
+void LosslessSheetHandler::end_element(std::string_view, std::string_view)
+{
+    const Kind kind = _stack.back();
+    switch (kind) {
+    case Kind::formula:
+        _extra.formula = QString::fromUtf8(_text.data(), static_cast<qsizetype>(_text.size()));
+        break;
+    case Kind::value:
+        _value.swap(_text);
+        break;
+    case Kind::inline_t:
+        _inline_first = _text;
+        break;
+    case Kind::run_t:
+        _inline_runs += _text;
+        break;
+    case Kind::cell:
+        finish_cell();
+        break;
+    default:
+        break;
+    }
+    _collecting = false;
+    while (!_declarations.empty() && _declarations.back().depth == _stack.size()) _declarations.pop_back();
+    _stack.pop_back();
+}
+
+void LosslessSheetHandler::character_data(std::string_view data)
+{
+    if (_collecting) _text.append(data);
+}
+
+
+}  // namespace
+
+namespace {
 
 QString find_workbook_part(ZipPackage& archive)
 {
@@ -874,12 +1397,27 @@ QString find_workbook_part(ZipPackage& archive)
 
 }  // namespace
 
+namespace {
+WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, bool scan_cells);
+}
+
 WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_lossless(path, max_grid_cells, true);
+}
+
+WorkbookGrid detail::read_workbook_grid_expat(const QString& path, std::int64_t max_grid_cells)
+{
+    return read_lossless(path, max_grid_cells, false);
+}
+
+namespace {
+
+WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, bool scan_cells)
 {
     const QString source_format = check_workbook_path(path, max_grid_cells);
     const QString file_name = QFileInfo(path).fileName();
     try {
-        const CachedFormulaValues cached = _read_cached_formula_values(path);
         ZipPackage archive(path);
         const QString workbook_part = find_workbook_part(archive);
         const std::unique_ptr<XmlElement> workbook = parse_xml_part(archive.read(workbook_part), workbook_part);
@@ -935,7 +1473,6 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
         CellBudget budget(max_grid_cells);
         std::vector<SheetGrid> sheets;
         std::int64_t active_sheet_index = 0;
-        const std::map<QString, std::pair<QString, std::optional<QString>>> no_cached;
         // Stored cells of each part already read: a later entry naming the same part
         // takes as many again, so when fewer are left it is refused before the part is
         // parsed a second time (the answer the read would reach, without its cost).
@@ -946,10 +1483,8 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
             if (auto known = cells_of_part.constFind(entry.part); known != cells_of_part.constEnd() && *known > budget.left())
                 throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(entry.name, budget.limit()));
             if (static_cast<std::int64_t>(i) == active_tab) active_sheet_index = static_cast<std::int64_t>(sheets.size());
-            // Stored results are keyed by the name as written; a renamed repeat finds none.
-            auto c = cached.find(entry.name);
-            SheetReader reader(archive, entry, shared, styles, date_1904, max_grid_cells,
-                               c != cached.end() ? c->second : no_cached, budget);
+            // Each sheet's formula cells keep the results stored beside them.
+            SheetReader reader(archive, entry, shared, styles, date_1904, max_grid_cells, scan_cells, budget);
             try {
                 sheets.push_back(reader.read());
             } catch (...) {
@@ -980,5 +1515,7 @@ WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells
         rethrow_as_workbook_error(file_name);
     }
 }
+
+}  // namespace
 
 }  // namespace varonite

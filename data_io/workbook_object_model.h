@@ -25,10 +25,11 @@ namespace varonite {
 // workbook 'name': cause", WorkbookGridTooLargeError).
 WorkbookGrid read_workbook_grid(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
 
-// Worksheet name -> cell coordinate (as written) -> (stored value text, "t" or none),
-// for formula cells with a stored result.
-using CachedFormulaValues = std::map<QString, std::map<QString, std::pair<QString, std::optional<QString>>>>;
-CachedFormulaValues _read_cached_formula_values(const QString& path);
+namespace detail {
+// The same with every worksheet streamed by Expat alone: the reference road the cell
+// scanner is held to.
+WorkbookGrid read_workbook_grid_expat(const QString& path, std::int64_t max_grid_cells = DEFAULT_MAX_GRID_CELLS);
+}  // namespace detail
 
 // A stored formula result: "b" -> boolean, "e"/"str"/"inlineStr" -> text, otherwise a
 // number when the text reads as one (a date or time when the cell is date-formatted).

@@ -164,6 +164,8 @@ TEST(WorkbookGridRecords, CompactCellsKeepEveryFieldExactly)
         {"negative column", {.row = 1, .column = -3, .raw_value = QStringLiteral("x"), .data_type = QStringLiteral("str")}},
         {"wide style", {.row = 2, .column = 2, .coordinate = QStringLiteral("B2"), .data_type = QStringLiteral("n"),
                         .style_id = 1LL << 40}},
+        {"style past 16 bits", {.row = 2, .column = 3, .coordinate = QStringLiteral("C2"), .data_type = QStringLiteral("n"),
+                                .style_id = 70000}},
         {"everything", {.row = 4, .column = 4, .coordinate = QStringLiteral("$D$4"), .raw_value = QStringLiteral("=A1"),
                         .data_type = QStringLiteral("odd type"), .formula = QStringLiteral("=A1"),
                         .cached_value = true, .number_format = QStringLiteral("[h]:mm"), .style_id = -2, .is_date = true,
