@@ -211,6 +211,26 @@ void VaroniteMainWindow::_store_local_legend_scheme_for_widget(QWidget* widget, 
     _local_legend_scheme_cache.insert(instance->id, QVariant::fromValue(scheme));
 }
 
+void VaroniteMainWindow::_store_active_sample_table_legend_context()
+{
+    // A View's table is coloured with the View's live local legend, so a category typed
+    // into the table changes that legend at once; the instance's config, which is what
+    // a save writes, takes it here. Only the context the table was handed is written:
+    // between a tab change and the context switch the table still holds the previous
+    // page's legend, which must not land in the new page's instance.
+    if (!project || !table_model) return;
+    const LegendSchemePtr scheme = table_model->legend_scheme_context();
+    if (!scheme) return;
+    const DiagramInstancePtr instance = _applied_sample_context_instance();
+    if (!instance || scheme != cached_scheme(_local_legend_scheme_cache, instance->id)) return;
+    const std::vector<SamplePtr> samples = table_samples_of(*project, instance);
+    update_legend_scheme_categories_for_scheme(*project, *scheme, &samples);
+    Record config = instance->config.is_object() ? instance->config : Record::object();
+    config[kLocalLegendKey.toStdString()] = legend_scheme_to_config(*scheme);
+    config[kIsViewKey.toStdString()] = true;
+    instance->config = std::move(config);
+}
+
 std::shared_ptr<LegendStyleMap> VaroniteMainWindow::_effective_legend_styles(QWidget* widget)
 {
     const DiagramInstancePtr instance = widget ? _diagram_instance_for_widget(widget) : nullptr;

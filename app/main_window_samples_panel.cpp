@@ -852,7 +852,7 @@ std::shared_ptr<DiagramInstance> view_instance_for_id(const Project& project, co
 
 }  // namespace
 
-Record& VaroniteMainWindow::_sample_context_state_target()
+std::shared_ptr<DiagramInstance> VaroniteMainWindow::_applied_sample_context_instance()
 {
     if (!_sample_table_state) _sample_table_state = std::make_shared<SampleTableState>();
     std::shared_ptr<DiagramInstance> instance = view_instance_for_id(*project, _sample_table_state->applied_context_id);
@@ -864,7 +864,12 @@ Record& VaroniteMainWindow::_sample_context_state_target()
                 instance = page_instance;
                 break;
             }
-    if (instance) {
+    return instance;
+}
+
+Record& VaroniteMainWindow::_sample_context_state_target()
+{
+    if (const std::shared_ptr<DiagramInstance> instance = _applied_sample_context_instance()) {
         if (!instance->config.is_object()) instance->config = Record::object();
         Record& stored = instance->config["sampleTableUiState"];
         if (!stored.is_object()) stored = Record::object();
@@ -888,8 +893,10 @@ void VaroniteMainWindow::_apply_samples_panel_state_for_active_page(bool force)
         _apply_active_sample_table_context(true);
         return;
     }
-    // The outgoing context keeps what it showed: placement, sheet, filters.
+    // The outgoing context keeps what it showed: placement, sheet, filters, and the
+    // legend edits its table made.
     if (!force) _store_samples_panel_ui_state();
+    _store_active_sample_table_legend_context();
     state.applied_context_id = _apply_active_sample_table_context();
     const Record incoming = _sample_context_state_target();
     _sync_samples_panel_ui_state(incoming);
