@@ -468,8 +468,9 @@ public:
     void _store_local_legend_scheme_for_widget(QWidget* widget, const std::shared_ptr<LegendScheme>& scheme);
     std::shared_ptr<LegendStyleMap> _effective_legend_styles(QWidget* widget);
     // Writes the local legend the sample table shows (with edits made through the table)
-    // into the View instance whose context the table holds.
-    void _store_active_sample_table_legend_context();
+    // into the View instance whose context the table holds; `only_when_changed` skips
+    // the write (and the category update) when the instance already holds that legend.
+    void _store_active_sample_table_legend_context(bool only_when_changed = false);
     bool _diagram_uses_legend_scheme(QWidget* widget, const QString& scheme_id, const QString& change_type);
     int _refresh_diagrams_for_legend_scheme(const QString& scheme_id, const QString& change_type);
     void _sync_legend_panel_to_active_diagram();

@@ -90,6 +90,41 @@ void store_local_overrides(DiagramInstance& instance, const OrderedMap<QString, 
     instance.config = std::move(config);
 }
 
+// True when `stored` is what legend_scheme_to_config writes for `scheme`. The per-sample
+// assignments are compared entry by entry instead of being written out (and sorted)
+// again; the rest of the legend is small and is compared in its stored form.
+bool stored_legend_is_current(LegendScheme& scheme, const Record* stored)
+{
+    if (!stored || !stored->is_object()) return false;
+    const Record* assignments = record_find(*stored, "sample_group_assignments");
+    if (!assignments || !assignments->is_object() || assignments->size() != scheme.sample_group_assignments.size())
+        return false;
+    for (auto it = assignments->begin(); it != assignments->end(); ++it) {
+        const auto live = scheme.sample_group_assignments.find(QString::fromStdString(it.key()));
+        if (live == scheme.sample_group_assignments.end() || !it->is_string() ||
+            live->second.toStdString() != it->get_ref<const std::string&>())
+            return false;
+    }
+    Record small;
+    {
+        // Moved out and back (no copy), so only the small part is written out.
+        auto per_sample = std::move(scheme.sample_group_assignments);
+        try {
+            small = legend_scheme_to_config(scheme);
+        } catch (...) {
+            scheme.sample_group_assignments = std::move(per_sample);
+            throw;
+        }
+        scheme.sample_group_assignments = std::move(per_sample);
+    }
+    for (auto it = small.begin(); it != small.end(); ++it) {
+        if (it.key() == "sample_group_assignments") continue;
+        const Record* other = record_find(*stored, it.key().c_str());
+        if (!other || *other != it.value()) return false;
+    }
+    return true;
+}
+
 LegendSchemePtr cached_scheme(const QHash<QString, QVariant>& cache, const QString& id)
 {
     const auto found = cache.constFind(id);
@@ -211,7 +246,7 @@ void VaroniteMainWindow::_store_local_legend_scheme_for_widget(QWidget* widget, 
     _local_legend_scheme_cache.insert(instance->id, QVariant::fromValue(scheme));
 }
 
-void VaroniteMainWindow::_store_active_sample_table_legend_context()
+void VaroniteMainWindow::_store_active_sample_table_legend_context(bool only_when_changed)
 {
     // A View's table is coloured with the View's live local legend, so a category typed
     // into the table changes that legend at once; the instance's config, which is what
@@ -223,6 +258,9 @@ void VaroniteMainWindow::_store_active_sample_table_legend_context()
     if (!scheme) return;
     const DiagramInstancePtr instance = _applied_sample_context_instance();
     if (!instance || scheme != cached_scheme(_local_legend_scheme_cache, instance->id)) return;
+    if (only_when_changed && instance->config.is_object() &&
+        stored_legend_is_current(*scheme, record_find(instance->config, "localLegendScheme")))
+        return;
     const std::vector<SamplePtr> samples = table_samples_of(*project, instance);
     update_legend_scheme_categories_for_scheme(*project, *scheme, &samples);
     Record config = instance->config.is_object() ? instance->config : Record::object();

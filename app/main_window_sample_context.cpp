@@ -159,6 +159,10 @@ public:
             const QSignalBlocker model_blocker(model);
             const QSignalBlocker view_blocker(view);
             model->clearCurrentIndex();
+            // Replacing one selection by another makes the selection model compare every
+            // old range with every new one (thousands by thousands for a rubber band);
+            // from an empty selection it only stores the new ranges.
+            model->clearSelection();
             // Each run already spans every column: asking the model to widen the ranges
             // to rows again would copy every range once more.
             QItemSelection selection;
@@ -258,6 +262,9 @@ void VaroniteMainWindow::_on_diagram_tab_changed()
     // The new page takes the hidden change it missed and its own context's selection.
     WindowSampleContext& context = sample_context_of(this);
     SampleContextController& controller = context.begin();
+    // A tab change changes no sample of any View: each View's valid ids are resolved
+    // once for the whole switch, not at every selection read and write on the way.
+    const SampleContextController::ValidIdsScope same_samples(controller);
     controller.refresh_active_page_if_stale();
     controller.apply_selection_to_active_page();
     context.sync_back();

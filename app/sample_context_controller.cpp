@@ -153,23 +153,6 @@ std::shared_ptr<DiagramInstance> SampleContextController::active_view_instance()
     return is_view_diagram_instance(instance.get()) ? instance : nullptr;
 }
 
-class SampleContextController::ValidIdsScope {
-public:
-    explicit ValidIdsScope(const SampleContextController& controller) : controller_(controller)
-    {
-        ++controller_.valid_ids_scope_depth_;
-    }
-    ~ValidIdsScope()
-    {
-        if (--controller_.valid_ids_scope_depth_ == 0) controller_.valid_ids_cache_.clear();
-    }
-    ValidIdsScope(const ValidIdsScope&) = delete;
-    ValidIdsScope& operator=(const ValidIdsScope&) = delete;
-
-private:
-    const SampleContextController& controller_;
-};
-
 QSet<QString> SampleContextController::valid_ids_for_instance(const DiagramInstance& instance) const
 {
     if (valid_ids_scope_depth_ > 0) {
