@@ -522,17 +522,36 @@ void VaroniteMainWindow::_sync_controls_from_selected_samples()
     QSet<QString> shapes;
     QSet<bool> lines;
     QSet<bool> hidden;
-    for (const SamplePtr& sample : project->all_samples()) {
-        if (!ids.contains(sample->sample_id)) continue;
-        const ResolvedMarkerStyle style = resolve_sample_style(*sample, styles.get());
-        colors.insert(style.marker_color);
-        shapes.insert(style.marker_shape);
-        lines.insert(style.draw_line);
-        hidden.insert(style.hide_point_symbol);
+    // The samples of the current context: a View's selection may hold its local copies.
+    for (const DatasetPtr& dataset : _base_sample_context_datasets()) {
+        for (const SamplePtr& sample : dataset->samples) {
+            if (!sample || !ids.contains(sample->sample_id)) continue;
+            const ResolvedMarkerStyle style = resolve_sample_style(*sample, styles.get());
+            colors.insert(style.marker_color);
+            shapes.insert(style.marker_shape);
+            lines.insert(style.draw_line);
+            hidden.insert(style.hide_point_symbol);
+        }
     }
-    if (colors.size() == 1 && marker_color_combo) marker_color_combo->set_current_color(*colors.begin());
-    if (shapes.size() == 1 && marker_shape_combo) marker_shape_combo->setCurrentText(*shapes.begin());
-    if (lines.size() == 1) _set_line_symbol_controls(*lines.begin(), hidden.size() == 1 && *hidden.begin());
+    if (colors.isEmpty()) return;
+    // A value the selected samples do not share shows as mixed, not as the value an
+    // earlier selection left behind.
+    if (marker_color_combo) {
+        if (colors.size() == 1)
+            marker_color_combo->set_current_color(*colors.begin());
+        else
+            marker_color_combo->setCurrentIndex(-1);
+    }
+    if (marker_shape_combo) {
+        if (shapes.size() == 1)
+            marker_shape_combo->setCurrentText(*shapes.begin());
+        else
+            marker_shape_combo->setCurrentIndex(-1);
+    }
+    if (lines.size() == 1)
+        _set_line_symbol_controls(*lines.begin(), hidden.size() == 1 && *hidden.begin());
+    else
+        _set_line_symbol_controls(true, false);
 }
 
 void VaroniteMainWindow::apply_style_to_selected_samples()

@@ -63,7 +63,7 @@ std::unique_ptr<WindowContext> build_context(int count)
             sample.chemistry.insert_or_assign(QStringLiteral("SiO2"), 42.0 + 30.0 * t);
             sample.chemistry.insert_or_assign(QStringLiteral("TiO2"), 0.5 + t);
             sample.chemistry.insert_or_assign(QStringLiteral("Al2O3"), 13.0 + 4.0 * t);
-            sample.chemistry.insert_or_assign(QStringLiteral("FeOt"), 12.0 - 8.0 * t);
+            sample.chemistry.insert_or_assign(QStringLiteral("FeO"), 12.0 - 8.0 * t);
             sample.chemistry.insert_or_assign(QStringLiteral("MgO"), 9.0 - 7.0 * t);
             sample.chemistry.insert_or_assign(QStringLiteral("CaO"), 10.0 - 7.0 * t);
             sample.chemistry.insert_or_assign(QStringLiteral("Na2O"), 2.5 + 2.0 * t);

@@ -9,6 +9,7 @@
 #include "core/legend_config.h"
 #include "core/project.h"
 #include "projects/project_file.h"
+#include "ui/color_combo.h"
 #include "ui/geochem_table.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
@@ -391,4 +392,31 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
     ASSERT_NE(stored, reopened.diagram_instances.end());
     EXPECT_EQ(stored_local_category(*stored->second, "a"), QStringLiteral("Basalt"));
     EXPECT_EQ(stored_local_category(*stored->second, "c"), QStringLiteral("Dacite"));
+}
+
+TEST(MainWindowSampleContext, TheStyleBarShowsWhatTheSelectionSharesAndMixedForTheRest)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    SamplePtr a = sample("a", 50), b = sample("b", 51), c = sample("c", 72);
+    a->group = b->group = "Basalts";
+    c->group = "Rhyolites";
+    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {a, b, c}})});
+    window->refresh_tas_samples();
+    window->_rebuild_sample_table_tabs();
+    QComboBox* color = window->marker_color_combo;
+    QComboBox* shape = window->marker_shape_combo;
+    ASSERT_TRUE(color && shape);
+
+    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "b"}, 0);
+    ASSERT_GE(color->currentIndex(), 0);
+    ASSERT_GE(shape->currentIndex(), 0);
+    const QString basalt_color = color->currentText();
+    Q_EMIT window->tas_widget->view->rubber_band_selected({"c"}, 0);
+    ASSERT_NE(color->currentText(), basalt_color);
+
+    // Two groups selected: the colour they do not share shows as mixed, not the colour
+    // the previous selection left in the bar.
+    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "c"}, 0);
+    EXPECT_EQ(color->currentIndex(), -1);
 }
