@@ -216,6 +216,16 @@ private:
 
     mutable int valid_ids_scope_depth_ = 0;
     mutable QHash<const DiagramInstance*, QSet<QString>> valid_ids_cache_;
+    // The ids of the last View resolved, kept with the very sample objects (and id
+    // texts) they came from: a later operation whose resolution yields the same objects
+    // reuses the set instead of hashing every id again. The samples are held, so no
+    // other object can take their place.
+    struct ValidIdsMemo {
+        std::vector<std::shared_ptr<Sample>> samples;
+        std::vector<const void*> id_texts;
+        QSet<QString> ids;
+    };
+    mutable ValidIdsMemo valid_ids_memo_;
 
     std::shared_ptr<Project> project_;
     SampleContextHost& host_;
