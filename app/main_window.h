@@ -172,6 +172,9 @@ public:
     // The record that holds the samples-panel state of the active sample context: the
     // project's interface state, or the "sampleTableUiState" record of a View's config.
     Record& _sample_context_state_target();
+    // The View instance whose local context the sample table was last handed; null for
+    // the shared context.
+    std::shared_ptr<DiagramInstance> _applied_sample_context_instance();
     // Stores the panel state into the context it was applied from and applies the
     // active page's context (a View keeps its own); `force` applies it even when the
     // context did not change.
@@ -468,6 +471,10 @@ public:
     std::shared_ptr<LegendScheme> _local_legend_scheme_for_widget(QWidget* widget);
     void _store_local_legend_scheme_for_widget(QWidget* widget, const std::shared_ptr<LegendScheme>& scheme);
     std::shared_ptr<LegendStyleMap> _effective_legend_styles(QWidget* widget);
+    // Writes the local legend the sample table shows (with edits made through the table)
+    // into the View instance whose context the table holds; `only_when_changed` skips
+    // the write (and the category update) when the instance already holds that legend.
+    void _store_active_sample_table_legend_context(bool only_when_changed = false);
     bool _diagram_uses_legend_scheme(QWidget* widget, const QString& scheme_id, const QString& change_type);
     int _refresh_diagrams_for_legend_scheme(const QString& scheme_id, const QString& change_type);
     void _sync_legend_panel_to_active_diagram();

@@ -90,6 +90,41 @@ void store_local_overrides(DiagramInstance& instance, const OrderedMap<QString, 
     instance.config = std::move(config);
 }
 
+// True when `stored` is what legend_scheme_to_config writes for `scheme`. The per-sample
+// assignments are compared entry by entry instead of being written out (and sorted)
+// again; the rest of the legend is small and is compared in its stored form.
+bool stored_legend_is_current(LegendScheme& scheme, const Record* stored)
+{
+    if (!stored || !stored->is_object()) return false;
+    const Record* assignments = record_find(*stored, "sample_group_assignments");
+    if (!assignments || !assignments->is_object() || assignments->size() != scheme.sample_group_assignments.size())
+        return false;
+    for (auto it = assignments->begin(); it != assignments->end(); ++it) {
+        const auto live = scheme.sample_group_assignments.find(QString::fromStdString(it.key()));
+        if (live == scheme.sample_group_assignments.end() || !it->is_string() ||
+            live->second.toStdString() != it->get_ref<const std::string&>())
+            return false;
+    }
+    Record small;
+    {
+        // Moved out and back (no copy), so only the small part is written out.
+        auto per_sample = std::move(scheme.sample_group_assignments);
+        try {
+            small = legend_scheme_to_config(scheme);
+        } catch (...) {
+            scheme.sample_group_assignments = std::move(per_sample);
+            throw;
+        }
+        scheme.sample_group_assignments = std::move(per_sample);
+    }
+    for (auto it = small.begin(); it != small.end(); ++it) {
+        if (it.key() == "sample_group_assignments") continue;
+        const Record* other = record_find(*stored, it.key().c_str());
+        if (!other || *other != it.value()) return false;
+    }
+    return true;
+}
+
 LegendSchemePtr cached_scheme(const QHash<QString, QVariant>& cache, const QString& id)
 {
     const auto found = cache.constFind(id);
@@ -209,6 +244,29 @@ void VaroniteMainWindow::_store_local_legend_scheme_for_widget(QWidget* widget, 
     config[kIsViewKey.toStdString()] = true;
     instance->config = std::move(config);
     _local_legend_scheme_cache.insert(instance->id, QVariant::fromValue(scheme));
+}
+
+void VaroniteMainWindow::_store_active_sample_table_legend_context(bool only_when_changed)
+{
+    // A View's table is coloured with the View's live local legend, so a category typed
+    // into the table changes that legend at once; the instance's config, which is what
+    // a save writes, takes it here. Only the context the table was handed is written:
+    // between a tab change and the context switch the table still holds the previous
+    // page's legend, which must not land in the new page's instance.
+    if (!project || !table_model) return;
+    const LegendSchemePtr scheme = table_model->legend_scheme_context();
+    if (!scheme) return;
+    const DiagramInstancePtr instance = _applied_sample_context_instance();
+    if (!instance || scheme != cached_scheme(_local_legend_scheme_cache, instance->id)) return;
+    if (only_when_changed && instance->config.is_object() &&
+        stored_legend_is_current(*scheme, record_find(instance->config, "localLegendScheme")))
+        return;
+    const std::vector<SamplePtr> samples = table_samples_of(*project, instance);
+    update_legend_scheme_categories_for_scheme(*project, *scheme, &samples);
+    Record config = instance->config.is_object() ? instance->config : Record::object();
+    config[kLocalLegendKey.toStdString()] = legend_scheme_to_config(*scheme);
+    config[kIsViewKey.toStdString()] = true;
+    instance->config = std::move(config);
 }
 
 std::shared_ptr<LegendStyleMap> VaroniteMainWindow::_effective_legend_styles(QWidget* widget)
@@ -464,17 +522,36 @@ void VaroniteMainWindow::_sync_controls_from_selected_samples()
     QSet<QString> shapes;
     QSet<bool> lines;
     QSet<bool> hidden;
-    for (const SamplePtr& sample : project->all_samples()) {
-        if (!ids.contains(sample->sample_id)) continue;
-        const ResolvedMarkerStyle style = resolve_sample_style(*sample, styles.get());
-        colors.insert(style.marker_color);
-        shapes.insert(style.marker_shape);
-        lines.insert(style.draw_line);
-        hidden.insert(style.hide_point_symbol);
+    // The samples of the current context: a View's selection may hold its local copies.
+    for (const DatasetPtr& dataset : _base_sample_context_datasets()) {
+        for (const SamplePtr& sample : dataset->samples) {
+            if (!sample || !ids.contains(sample->sample_id)) continue;
+            const ResolvedMarkerStyle style = resolve_sample_style(*sample, styles.get());
+            colors.insert(style.marker_color);
+            shapes.insert(style.marker_shape);
+            lines.insert(style.draw_line);
+            hidden.insert(style.hide_point_symbol);
+        }
     }
-    if (colors.size() == 1 && marker_color_combo) marker_color_combo->set_current_color(*colors.begin());
-    if (shapes.size() == 1 && marker_shape_combo) marker_shape_combo->setCurrentText(*shapes.begin());
-    if (lines.size() == 1) _set_line_symbol_controls(*lines.begin(), hidden.size() == 1 && *hidden.begin());
+    if (colors.isEmpty()) return;
+    // A value the selected samples do not share shows as mixed, not as the value an
+    // earlier selection left behind.
+    if (marker_color_combo) {
+        if (colors.size() == 1)
+            marker_color_combo->set_current_color(*colors.begin());
+        else
+            marker_color_combo->setCurrentIndex(-1);
+    }
+    if (marker_shape_combo) {
+        if (shapes.size() == 1)
+            marker_shape_combo->setCurrentText(*shapes.begin());
+        else
+            marker_shape_combo->setCurrentIndex(-1);
+    }
+    if (lines.size() == 1)
+        _set_line_symbol_controls(*lines.begin(), hidden.size() == 1 && *hidden.begin());
+    else
+        _set_line_symbol_controls(true, false);
 }
 
 void VaroniteMainWindow::apply_style_to_selected_samples()

@@ -503,6 +503,8 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
 {
     // Unsaved edits of the legend in use are saved or dropped first; Cancel saves nothing.
     if (legend_schemes_panel && !legend_schemes_panel->confirm_pending_changes()) return false;
+    // What the active View's table changed in its legend is part of what is saved.
+    _store_active_sample_table_legend_context();
     QString written;
     try {
         const std::vector<Record> states = _collect_diagram_states();

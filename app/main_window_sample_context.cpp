@@ -16,6 +16,7 @@
 #include "core/interface_text.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
+#include "core/views.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/afm_graphics_view.h"
@@ -158,6 +159,10 @@ public:
             const QSignalBlocker model_blocker(model);
             const QSignalBlocker view_blocker(view);
             model->clearCurrentIndex();
+            // Replacing one selection by another makes the selection model compare every
+            // old range with every new one (thousands by thousands for a rubber band);
+            // from an empty selection it only stores the new ranges.
+            model->clearSelection();
             // Each run already spans every column: asking the model to widen the ranges
             // to rows again would copy every range once more.
             QItemSelection selection;
@@ -257,6 +262,9 @@ void VaroniteMainWindow::_on_diagram_tab_changed()
     // The new page takes the hidden change it missed and its own context's selection.
     WindowSampleContext& context = sample_context_of(this);
     SampleContextController& controller = context.begin();
+    // A tab change changes no sample of any View: each View's valid ids are resolved
+    // once for the whole switch, not at every selection read and write on the way.
+    const SampleContextController::ValidIdsScope same_samples(controller);
     controller.refresh_active_page_if_stale();
     controller.apply_selection_to_active_page();
     context.sync_back();
@@ -339,15 +347,23 @@ bool VaroniteMainWindow::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-// Drops the stored references to deleted user filters from one diagram configuration.
-void forget_filter_ids(Record& config, const QStringList& deleted_ids)
+// Drops the references to deleted user filters from one diagram configuration. A
+// diagram that chose a deleted filter as its own keeps a filter of its own with no
+// rules instead of falling back to the global one; a View keeps its rule copy.
+void forget_filter_ids(Record& config, const QStringList& deleted_ids, bool is_view)
 {
-    if (!config.is_object()) return;
-    for (const QString& key : {LOCAL_SAMPLE_FILTER_PRESET_ID_KEY, LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY}) {
+    if (!config.is_object()) config = Record::object();
+    const auto names_deleted = [&config, &deleted_ids](const QString& key) {
         const auto it = config.find(key.toStdString());
-        if (it != config.end() && it->is_string() &&
-            deleted_ids.contains(QString::fromStdString(it->get<std::string>())))
-            config.erase(key.toStdString());
+        return it != config.end() && it->is_string() &&
+               deleted_ids.contains(QString::fromStdString(it->get<std::string>()));
+    };
+    if (names_deleted(LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY))
+        config[LAST_LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = std::string();
+    if (names_deleted(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY)) {
+        config.erase(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString());
+        if (!is_view)
+            config[LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString()] = sample_filter_config_to_dict(SampleFilterConfig{});
     }
 }
 
@@ -355,8 +371,9 @@ void forget_filter_ids(Record& config, const QStringList& deleted_ids)
 
 void VaroniteMainWindow::_open_sample_filter_dialog()
 {
-    // The catalogue over the samples the active page works with: a View diagram or an
-    // independent copy brings its own filter copy and its own table's samples.
+    // The catalogue over the samples the active page works with: a View brings its own
+    // filter copy and previews what its own table lists (its filtered dataset copies,
+    // then its local datasets), local copies included.
     try {
         const DiagramInstancePtr instance =
             diagram_tabs ? _diagram_instance_for_widget(diagram_tabs->currentWidget()) : nullptr;
@@ -364,8 +381,9 @@ void VaroniteMainWindow::_open_sample_filter_dialog()
         std::vector<SamplePtr> samples;
         std::optional<SampleFilterConfig> local_config;
         if (local) {
-            for (const DatasetPtr& dataset : project->datasets_for_diagram(instance->id))
-                if (dataset) samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
+            const std::vector<SamplePtr> listed = resolve_table_samples_for_diagram(*project, *instance).samples;
+            for (const DatasetPtr& dataset : filtered_datasets_for_samples(*project, listed, instance->local_datasets))
+                samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
             local_config = get_effective_sample_filter_config(*project, instance.get());
         } else {
             samples = project->all_samples();
@@ -374,7 +392,7 @@ void VaroniteMainWindow::_open_sample_filter_dialog()
         QSet<QString> seen;
         for (const SamplePtr& sample : samples)
             for (const auto& entry : sample->chemistry)
-                if (!seen.contains(entry.first)) {
+                if (!entry.first.isEmpty() && !seen.contains(entry.first)) {
                     seen.insert(entry.first);
                     variables.append(entry.first);
                 }
@@ -386,15 +404,34 @@ void VaroniteMainWindow::_open_sample_filter_dialog()
         if (dialog.exec() != QDialog::Accepted) return;
         const QStringList deleted = dialog.deleted_filter_ids();
         project->sample_filter_presets = dialog.user_filters();
-        if (project->active_sample_filter_preset_id && deleted.contains(*project->active_sample_filter_preset_id))
+        if (project->active_sample_filter_preset_id && deleted.contains(*project->active_sample_filter_preset_id)) {
             project->active_sample_filter_preset_id.reset();
+            project->sample_filter_config = SampleFilterConfig{};
+        }
         for (auto& entry : project->diagram_instances)
-            if (entry.second) forget_filter_ids(entry.second->config, deleted);
-        for (auto& entry : project->views)
-            if (entry.second) forget_filter_ids(entry.second->diagram_config, deleted);
+            if (entry.second)
+                forget_filter_ids(entry.second->config, deleted, is_view_diagram_instance(entry.second.get()));
+        for (auto& entry : project->views) {
+            if (!entry.second) continue;
+            Record& config = entry.second->diagram_config;
+            const auto it = config.is_object() ? config.find(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString())
+                                               : config.end();
+            if (it != config.end() && it->is_string() &&
+                deleted.contains(QString::fromStdString(it->get<std::string>())))
+                config.erase(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString());
+        }
         const std::optional<SampleFilterConfig> edited = dialog.local_view_config();
-        if (local && edited && edited != local_config && instance->config.is_object())
+        if (local && edited && edited != local_config) {
+            // The View now plots rules of its own that no definition names.
+            if (!instance->config.is_object()) instance->config = Record::object();
             instance->config[LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString()] = sample_filter_config_to_dict(*edited);
+            instance->config.erase(LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString());
+        }
+        project->ensure_sample_filter_presets();
+        // Edited rules of the global filter's definition reach what the pages plot.
+        project->sample_filter_config = sample_filter_config_for_id(*project, project->active_sample_filter_preset_id);
+        refresh_tas_samples();
+        refresh_diagram_tab_view_markers();
         project_modified = true;
         update_window_title();
         _sync_sample_filter_panel_to_active_diagram();
@@ -564,6 +601,9 @@ void VaroniteMainWindow::refresh_tas_samples()
     // the project's group styles and its own context's selection, and is stamped fresh.
     // Per-page legend styles, timing lines and the table projection are not part of it.
     try {
+        // Legend edits made through a View's table reach its instance before any page
+        // is drawn from it.
+        _store_active_sample_table_legend_context();
         project->ensure_group_styles_for_samples();
         WindowSampleContext& context = sample_context_of(this);
         SampleContextController& controller = context.begin();
@@ -775,6 +815,7 @@ void VaroniteMainWindow::_sync_table_local_overrides()
 void VaroniteMainWindow::_refresh_diagram_page_samples(QWidget* page)
 {
     if (!page) return;
+    _store_active_sample_table_legend_context();
     WindowSampleContext& context = sample_context_of(this);
     SampleContextController& controller = context.begin();
     controller.prune_selections_to_existing();

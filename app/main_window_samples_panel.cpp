@@ -473,7 +473,13 @@ void VaroniteMainWindow::_rebuild_sample_table_tabs(const QString& reason, bool 
     }
     _apply_sheet_tab_styles();
     if (refresh_columns && diagram_tabs) refresh_table_columns();
-    _set_current_selection_ids(selection_before & _current_table_visible_sample_ids());
+    // The selection keeps the ids the table still lists; asking the model row by row
+    // costs the selection's size, not the table's.
+    QSet<QString> still_listed;
+    if (const GeochemTableModel* listing = _all_samples_table_model())
+        for (const QString& id : selection_before)
+            if (listing->row_for_sample_id(id) >= 0) still_listed.insert(id);
+    _set_current_selection_ids(still_listed);
     if (sync_selection) sync_table_selection_to_ids(false);
     _log_sample_tab_perf(QStringLiteral("sample sheet tab rebuild"), started, reason,
                          {{QStringLiteral("refresh_columns"), refresh_columns},
@@ -826,17 +832,25 @@ void VaroniteMainWindow::_show_normal_splitter_page()
 {
     if (!central_stack || !central_diagram_area) return;
     overlay_host->clear_overlay_panel();
-    if (full_diagram_page_layout->indexOf(central_diagram_area) >= 0)
-        full_diagram_page_layout->removeWidget(central_diagram_area);
-    central_diagram_area->setParent(nullptr);
-    table_panel->setParent(nullptr);
-    if (main_splitter->indexOf(central_diagram_area) < 0) main_splitter->insertWidget(0, central_diagram_area);
-    if (main_splitter->indexOf(table_panel) < 0) main_splitter->insertWidget(1, table_panel);
+    // Every tab change applies the panel state again: widgets already in place stay, as
+    // taking them out and back re-parents every page and has the whole tree walked again.
+    const bool in_place =
+        main_splitter->indexOf(central_diagram_area) == 0 && main_splitter->indexOf(table_panel) == 1;
+    // A splitter already on screen keeps the sizes the user dragged it to.
+    const bool already_shown = in_place && central_stack->currentWidget() == normal_page;
+    if (!in_place) {
+        if (full_diagram_page_layout->indexOf(central_diagram_area) >= 0)
+            full_diagram_page_layout->removeWidget(central_diagram_area);
+        central_diagram_area->setParent(nullptr);
+        table_panel->setParent(nullptr);
+        if (main_splitter->indexOf(central_diagram_area) < 0) main_splitter->insertWidget(0, central_diagram_area);
+        if (main_splitter->indexOf(table_panel) < 0) main_splitter->insertWidget(1, table_panel);
+    }
     central_diagram_area->show();
     table_panel->show();
     main_splitter->setStretchFactor(0, 3);
     main_splitter->setStretchFactor(1, 1);
-    _restore_normal_splitter_sizes();
+    if (!already_shown) _restore_normal_splitter_sizes();
     central_stack->setCurrentWidget(normal_page);
 }
 
@@ -852,7 +866,7 @@ std::shared_ptr<DiagramInstance> view_instance_for_id(const Project& project, co
 
 }  // namespace
 
-Record& VaroniteMainWindow::_sample_context_state_target()
+std::shared_ptr<DiagramInstance> VaroniteMainWindow::_applied_sample_context_instance()
 {
     if (!_sample_table_state) _sample_table_state = std::make_shared<SampleTableState>();
     std::shared_ptr<DiagramInstance> instance = view_instance_for_id(*project, _sample_table_state->applied_context_id);
@@ -864,7 +878,12 @@ Record& VaroniteMainWindow::_sample_context_state_target()
                 instance = page_instance;
                 break;
             }
-    if (instance) {
+    return instance;
+}
+
+Record& VaroniteMainWindow::_sample_context_state_target()
+{
+    if (const std::shared_ptr<DiagramInstance> instance = _applied_sample_context_instance()) {
         if (!instance->config.is_object()) instance->config = Record::object();
         Record& stored = instance->config["sampleTableUiState"];
         if (!stored.is_object()) stored = Record::object();
@@ -888,8 +907,10 @@ void VaroniteMainWindow::_apply_samples_panel_state_for_active_page(bool force)
         _apply_active_sample_table_context(true);
         return;
     }
-    // The outgoing context keeps what it showed: placement, sheet, filters.
+    // The outgoing context keeps what it showed: placement, sheet, filters, and the
+    // legend edits its table made.
     if (!force) _store_samples_panel_ui_state();
+    _store_active_sample_table_legend_context(true);
     state.applied_context_id = _apply_active_sample_table_context();
     const Record incoming = _sample_context_state_target();
     _sync_samples_panel_ui_state(incoming);

@@ -139,6 +139,7 @@ SampleContextController::SampleContextController(std::shared_ptr<Project> projec
 void SampleContextController::set_project(std::shared_ptr<Project> project)
 {
     project_ = std::move(project);
+    valid_ids_memo_ = {};
     host_.shared_selection_store().clear();
     style_target_ = ContextStyleTarget::NONE;
 }
@@ -153,32 +154,24 @@ std::shared_ptr<DiagramInstance> SampleContextController::active_view_instance()
     return is_view_diagram_instance(instance.get()) ? instance : nullptr;
 }
 
-class SampleContextController::ValidIdsScope {
-public:
-    explicit ValidIdsScope(const SampleContextController& controller) : controller_(controller)
-    {
-        ++controller_.valid_ids_scope_depth_;
-    }
-    ~ValidIdsScope()
-    {
-        if (--controller_.valid_ids_scope_depth_ == 0) controller_.valid_ids_cache_.clear();
-    }
-    ValidIdsScope(const ValidIdsScope&) = delete;
-    ValidIdsScope& operator=(const ValidIdsScope&) = delete;
-
-private:
-    const SampleContextController& controller_;
-};
-
 QSet<QString> SampleContextController::valid_ids_for_instance(const DiagramInstance& instance) const
 {
     if (valid_ids_scope_depth_ > 0) {
         const auto it = valid_ids_cache_.constFind(&instance);
         if (it != valid_ids_cache_.constEnd()) return it.value();
     }
-    QSet<QString> ids = ids_of(resolve_table_samples_for_diagram(*project_, instance).samples);
-    if (valid_ids_scope_depth_ > 0) valid_ids_cache_.insert(&instance, ids);
-    return ids;
+    std::vector<SamplePtr> samples = resolve_table_samples_for_diagram(*project_, instance).samples;
+    std::vector<const void*> id_texts;
+    id_texts.reserve(samples.size());
+    for (const SamplePtr& sample : samples) id_texts.push_back(sample ? sample->sample_id.constData() : nullptr);
+    ValidIdsMemo& memo = valid_ids_memo_;
+    if (memo.samples != samples || memo.id_texts != id_texts) {
+        memo.ids = ids_of(samples);
+        memo.samples = std::move(samples);
+        memo.id_texts = std::move(id_texts);
+    }
+    if (valid_ids_scope_depth_ > 0) valid_ids_cache_.insert(&instance, memo.ids);
+    return memo.ids;
 }
 
 SampleTableContext SampleContextController::table_context_for_active_page()

@@ -205,15 +205,27 @@ public:
     // The one line the filter panel shows for the instance's samples (or the project's).
     QString filter_summary_text(DiagramInstance* instance) const;
 
+    // While one operation runs, the samples a View lists cannot change: their ids are
+    // resolved once per operation instead of at every read and write. Scopes nest; the
+    // ids are dropped when the outermost one ends.
+    class ValidIdsScope;
+
 private:
     void refresh_after_hidden_change(const QSet<QString>& changed, const QString& origin);
     quint64 page_serial(QObject* page) const;
 
-    // While one operation runs, the samples a View lists cannot change: their ids are
-    // resolved once per operation instead of at every read and write.
-    class ValidIdsScope;
     mutable int valid_ids_scope_depth_ = 0;
     mutable QHash<const DiagramInstance*, QSet<QString>> valid_ids_cache_;
+    // The ids of the last View resolved, kept with the very sample objects (and id
+    // texts) they came from: a later operation whose resolution yields the same objects
+    // reuses the set instead of hashing every id again. The samples are held, so no
+    // other object can take their place.
+    struct ValidIdsMemo {
+        std::vector<std::shared_ptr<Sample>> samples;
+        std::vector<const void*> id_texts;
+        QSet<QString> ids;
+    };
+    mutable ValidIdsMemo valid_ids_memo_;
 
     std::shared_ptr<Project> project_;
     SampleContextHost& host_;
@@ -224,6 +236,23 @@ private:
     mutable QHash<QObject*, quint64> page_serials_;
     mutable quint64 next_page_serial_ = 1;
     QHash<quint64, int> page_generations_;
+};
+
+class SampleContextController::ValidIdsScope {
+public:
+    explicit ValidIdsScope(const SampleContextController& controller) : controller_(controller)
+    {
+        ++controller_.valid_ids_scope_depth_;
+    }
+    ~ValidIdsScope()
+    {
+        if (--controller_.valid_ids_scope_depth_ == 0) controller_.valid_ids_cache_.clear();
+    }
+    ValidIdsScope(const ValidIdsScope&) = delete;
+    ValidIdsScope& operator=(const ValidIdsScope&) = delete;
+
+private:
+    const SampleContextController& controller_;
 };
 
 }  // namespace varonite

@@ -189,9 +189,14 @@ Record legend_scheme_to_config(const LegendScheme& scheme)
     for (const QString& key : sorted_keys(scheme.visibility_by_category))
         visibility[key.toStdString()] = scheme.visibility_by_category.at(key);
     r["visibility_by_category"] = std::move(visibility);
+    // One entry per sample: the keys are distinct, so they are appended without the
+    // ordered map's search for an existing key, which made this quadratic.
     Record assignments = Record::object();
-    for (const QString& key : sorted_keys(scheme.sample_group_assignments))
-        assignments[key.toStdString()] = scheme.sample_group_assignments.at(key);
+    auto& assignment_entries = assignments.get_ref<Record::object_t&>();
+    const std::vector<QString> assigned = sorted_keys(scheme.sample_group_assignments);
+    assignment_entries.reserve(assigned.size());
+    for (const QString& key : assigned)
+        assignment_entries.emplace_back(key.toStdString(), scheme.sample_group_assignments.at(key));
     r["sample_group_assignments"] = std::move(assignments);
     r["is_default"] = scheme.is_default;
     r["is_legacy_groups_scheme"] = scheme.is_legacy_groups_scheme;

@@ -284,12 +284,14 @@ int Project::remove_samples_by_ids(const QSet<QString>& sample_ids)
 
 QSet<QString> Project::existing_hidden_sample_ids() const
 {
-    QSet<QString> existing;
-    for (const DatasetPtr& d : datasets)
-        for (const SamplePtr& s : d->samples) existing.insert(s->sample_id);
+    // Looked up in the (usually small) hidden set: no set of every sample id is built.
     QSet<QString> result;
-    for (const QString& id : hidden_sample_ids)
-        if (existing.contains(id)) result.insert(id);
+    if (hidden_sample_ids.isEmpty()) return result;
+    for (const DatasetPtr& d : datasets) {
+        for (const SamplePtr& s : d->samples)
+            if (hidden_sample_ids.contains(s->sample_id)) result.insert(s->sample_id);
+        if (result.size() == hidden_sample_ids.size()) break;
+    }
     return result;
 }
 

@@ -2,9 +2,12 @@
 // and deleted filters leave no reference behind.
 
 #include "core/project.h"
+#include "core/sample_filters.h"
 #include "kit_dialog_recorder.h"
 #include "main_window_test_support.h"
+#include "ui/grouped_diagram_tabs.h"
 #include "ui/sample_filter_dialog.h"
+#include "ui/tas_graphics_view.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -61,4 +64,76 @@ TEST(MainWindowFilterCatalogue, AppliesResultsOnlyAfterSave)
     EXPECT_EQ(window->project->sample_filter_presets.begin()->second.name, QStringLiteral("Nuevo filtro"));
     EXPECT_FALSE(window->project->active_sample_filter_preset_id.has_value());
     EXPECT_TRUE(window->project_modified);
+}
+
+TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopiesIncluded)
+{
+    testing_support::MainWindowFixture fixture;
+    testing_support::KitDialogRecorder prompts;
+    auto window = fixture.make();
+    const auto sample = [](const QString& id, const QString& oxide) {
+        Sample made{.name = id, .sample_id = id, .dataset_id = "ds"};
+        made.chemistry.insert_or_assign(oxide, 50.0);
+        return std::make_shared<Sample>(std::move(made));
+    };
+    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", "SiO2")}}),
+                                   make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", "MgO")}})});
+    QWidget* page = window->afm_widget;
+    const DiagramInstancePtr view = window->_diagram_instance_for_widget(page);
+    ASSERT_NE(view, nullptr);
+    view->config["isViewDiagram"] = true;
+    view->dataset_ids = {"ds"};
+    view->dataset_scope_mode = "explicit";
+    view->local_datasets.push_back(
+        make_dataset(Dataset{.name = "copies", .id = "local-ds", .samples = {sample("local-a", "Cu")}}));
+    window->refresh_tas_samples();
+    window->diagram_tabs->setCurrentWidget(page);
+
+    QStringList previewed;
+    when_catalogue_opens([&previewed](SampleFilterCatalogDialog& dialog) {
+        for (const SamplePtr& s : dialog._samples) previewed.append(s->sample_id);
+        dialog.reject();
+    });
+    window->_open_sample_filter_dialog();
+    // The View's dataset, then its local copies; a dataset outside its scope stays out.
+    EXPECT_EQ(previewed, (QStringList{"a", "local-a"}));
+
+    // On an ordinary page the catalogue previews the project's samples.
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    previewed.clear();
+    when_catalogue_opens([&previewed](SampleFilterCatalogDialog& dialog) {
+        for (const SamplePtr& s : dialog._samples) previewed.append(s->sample_id);
+        dialog.reject();
+    });
+    window->_open_sample_filter_dialog();
+    EXPECT_EQ(previewed, (QStringList{"a", "d"}));
+}
+
+TEST(MainWindowFilterCatalogue, ADeletedFilterNoLongerFiltersTheDiagramThatChoseIt)
+{
+    testing_support::MainWindowFixture fixture;
+    testing_support::KitDialogRecorder prompts;
+    auto window = fixture.make();
+    window->project->sample_filter_presets.insert_or_assign(
+        "filter-old", SampleFilterPreset{"filter-old", "Old", SampleFilterConfig::from_range_filters({{"MgO", 1, 2}})});
+    const DiagramInstancePtr own = window->_diagram_instance_for_widget(window->tas_widget);
+    ASSERT_NE(own, nullptr);
+    own->config["useLocalSampleFilter"] = true;
+    own->config["localSampleFilterPresetId"] = "filter-old";
+    own->config["lastLocalSampleFilterPresetId"] = "filter-old";
+    own->config["localSampleFilterConfig"] =
+        sample_filter_config_to_dict(SampleFilterConfig::from_range_filters({{"MgO", 1, 2}}));
+
+    when_catalogue_opens([](SampleFilterCatalogDialog& dialog) {
+        dialog._selected_id = QStringLiteral("filter-old");
+        dialog._delete_filter();
+        dialog._accept_changes();
+    });
+    window->_open_sample_filter_dialog();
+    ASSERT_TRUE(window->project->sample_filter_presets.empty());
+    // The diagram keeps a filter of its own, now with no rules.
+    EXPECT_EQ(own->config.at("useLocalSampleFilter"), true);
+    EXPECT_FALSE(own->config.contains("localSampleFilterPresetId"));
+    EXPECT_EQ(own->config.at("lastLocalSampleFilterPresetId"), "");
+    EXPECT_FALSE(get_effective_sample_filter_config(*window->project, own.get()).has_active_filter());
 }

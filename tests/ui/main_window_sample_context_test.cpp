@@ -8,6 +8,8 @@
 #include "app/sample_table_view.h"
 #include "core/legend_config.h"
 #include "core/project.h"
+#include "projects/project_file.h"
+#include "ui/color_combo.h"
 #include "ui/geochem_table.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -315,4 +318,105 @@ TEST(MainWindowSampleContext, ACustomTemplateViewFindsItsOwnPanelRecord)
     EXPECT_EQ(instance->config.at("sampleTableUiState").at("samples_panel_visible"), false);
     EXPECT_FALSE(window->project->ui_state.contains("samples_panel_visible") &&
                  window->project->ui_state.at("samples_panel_visible") == false);
+}
+
+namespace {
+
+// The category that the legend stored in a View instance gives a sample; empty when
+// the instance stores no legend or no assignment for it.
+QString stored_local_category(const DiagramInstance& instance, const QString& sample_id)
+{
+    if (!instance.config.is_object() || !instance.config.contains("localLegendScheme")) return {};
+    const LegendScheme stored = legend_scheme_from_config(instance.config.at("localLegendScheme"), "stored");
+    const auto found = stored.sample_group_assignments.find(sample_id);
+    return found == stored.sample_group_assignments.end() ? QString() : found->second;
+}
+
+}  // namespace
+
+TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefreshSwitchAndSave)
+{
+    testing_support::MainWindowFixture fixture;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto window = fixture.make();
+    window->project->add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
+    window->refresh_tas_samples();
+    window->_rebuild_sample_table_tabs();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(afm, nullptr);
+    const DiagramInstancePtr view_a = window->_diagram_instance_for_widget(afm);
+    const DiagramInstancePtr view_b = window->_diagram_instance_for_widget(window->pearce_widget);
+    ASSERT_TRUE(view_a && view_b);
+    for (const DiagramInstancePtr& view : {view_a, view_b}) {
+        view->config["isViewDiagram"] = true;
+        view->dataset_ids = {"ds"};
+        view->dataset_scope_mode = "explicit";
+    }
+    window->diagram_tabs->setCurrentWidget(afm);
+    GeochemTableModel* table = window->unified_table_model;
+    const LegendSchemePtr live = table->legend_scheme_context();
+    ASSERT_NE(live, nullptr);
+
+    // An edit of the live legend the table shows is in the instance after a refresh.
+    live->sample_group_assignments.insert_or_assign("a", "Basalt");
+    ASSERT_NE(stored_local_category(*view_a, "a"), QStringLiteral("Basalt"));
+    window->refresh_tas_samples();
+    EXPECT_EQ(stored_local_category(*view_a, "a"), QStringLiteral("Basalt"));
+
+    // Leaving for another View stores the outgoing legend there, not in the new one.
+    live->sample_group_assignments.insert_or_assign("b", "Andesite");
+    window->diagram_tabs->setCurrentWidget(window->pearce_widget);
+    EXPECT_EQ(stored_local_category(*view_a, "b"), QStringLiteral("Andesite"));
+    EXPECT_NE(table->legend_scheme_context(), live);
+    EXPECT_NE(stored_local_category(*view_b, "a"), QStringLiteral("Basalt"));
+    EXPECT_NE(stored_local_category(*view_b, "b"), QStringLiteral("Andesite"));
+    // An ordinary page's instance never takes a local legend.
+    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    EXPECT_FALSE(window->_diagram_instance_for_widget(window->tas_widget)->config.contains("localLegendScheme"));
+
+    // Back on the View, an edit not yet refreshed is in the saved file.
+    window->diagram_tabs->setCurrentWidget(afm);
+    ASSERT_EQ(table->legend_scheme_context(), live);
+    live->sample_group_assignments.insert_or_assign("c", "Dacite");
+    QStringList errors;
+    kit_dialogs().information = [](QWidget*, const QString&) {};
+    kit_dialogs().critical = [&errors](QWidget*, const QString& text) { errors << text; };
+    const QString path = dir.filePath(QStringLiteral("views.varonite"));
+    const bool saved = window->_save_project_to_path(path);
+    reset_kit_dialogs();
+    ASSERT_TRUE(saved) << errors.join('\n').toStdString();
+    const Project reopened = load_project(path);
+    const auto stored = reopened.diagram_instances.find(view_a->id);
+    ASSERT_NE(stored, reopened.diagram_instances.end());
+    EXPECT_EQ(stored_local_category(*stored->second, "a"), QStringLiteral("Basalt"));
+    EXPECT_EQ(stored_local_category(*stored->second, "c"), QStringLiteral("Dacite"));
+}
+
+TEST(MainWindowSampleContext, TheStyleBarShowsWhatTheSelectionSharesAndMixedForTheRest)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    SamplePtr a = sample("a", 50), b = sample("b", 51), c = sample("c", 72);
+    a->group = b->group = "Basalts";
+    c->group = "Rhyolites";
+    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {a, b, c}})});
+    window->refresh_tas_samples();
+    window->_rebuild_sample_table_tabs();
+    QComboBox* color = window->marker_color_combo;
+    QComboBox* shape = window->marker_shape_combo;
+    ASSERT_TRUE(color && shape);
+
+    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "b"}, 0);
+    ASSERT_GE(color->currentIndex(), 0);
+    ASSERT_GE(shape->currentIndex(), 0);
+    const QString basalt_color = color->currentText();
+    Q_EMIT window->tas_widget->view->rubber_band_selected({"c"}, 0);
+    ASSERT_NE(color->currentText(), basalt_color);
+
+    // Two groups selected: the colour they do not share shows as mixed, not the colour
+    // the previous selection left in the bar.
+    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "c"}, 0);
+    EXPECT_EQ(color->currentIndex(), -1);
 }

@@ -529,3 +529,21 @@ TEST(SampleContextRows, ConsecutiveRowRuns)
     EXPECT_EQ(consecutive_row_runs({10, 9, 3, 3}), (Runs{{3, 3}, {9, 10}}));
     EXPECT_TRUE(consecutive_row_runs({}).empty());
 }
+
+TEST_F(SampleContext, AViewsValidIdsFollowItsSamplesBetweenOperations)
+{
+    host.page = &view_page;
+    controller->set_current_selection({"a", "L1"});
+    EXPECT_EQ(view->selected_sample_ids, (QStringList{"a"}));
+    // A local copy joins the View: the next operation sees it.
+    view->local_datasets = {
+        make_dataset(Dataset{.name = "local", .id = "local", .samples = {sample("L1", "local")}})};
+    controller->set_current_selection({"a", "L1"});
+    EXPECT_EQ(view->selected_sample_ids, (QStringList{"L1", "a"}));
+    // A sample whose id changes in place is looked up by its new id.
+    view->local_datasets.front()->samples.front()->sample_id = QStringLiteral("L2");
+    EXPECT_EQ(controller->valid_ids_for_instance(*view), (QSet<QString>{"a", "b", "L2"}));
+    // Another View resolves its own samples.
+    EXPECT_EQ(controller->valid_ids_for_instance(*other_view), (QSet<QString>{"a", "b", "c", "x"}));
+    EXPECT_EQ(controller->valid_ids_for_instance(*view), (QSet<QString>{"a", "b", "L2"}));
+}
