@@ -127,18 +127,18 @@ TEST(StiffPanels, FillAndNumbers)
     Sample s;
     s.sample_id = "s1";
     StiffConfig c;
-    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, {}).second, 0.55);
+    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, GroupStyleMap{}).second, 0.55);
     s.set_marker_style(std::nullopt, "#FF0000");
-    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, {}).first, "#ff0000");
+    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, GroupStyleMap{}).first, "#ff0000");
 
     c.sample_fill_colors.insert_or_assign("s1", "#00ff00");
     c.sample_fill_opacities.insert_or_assign("s1", 1.7);
-    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, {}), (std::pair<QString, double>{"#00ff00", 1.0}));
+    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, GroupStyleMap{}), (std::pair<QString, double>{"#00ff00", 1.0}));
     c.sample_fill_opacities.insert_or_assign("s1", -0.2);
-    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, {}).second, 0.0);
+    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, GroupStyleMap{}).second, 0.0);
     // An unusable override gives the default colour, not the inherited one.
     c.sample_fill_colors.insert_or_assign("s1", "not a colour");
-    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, {}).first, DEFAULT_MARKER_COLOR);
+    EXPECT_EQ(stiff_sample_fill(s, c, 0.55, GroupStyleMap{}).first, DEFAULT_MARKER_COLOR);
 
     const std::pair<double, const char*> numbers[] = {
         {0.0, "0"},      {0.5, "0.5"},   {1.0, "1"},       {2.25, "2.25"}, {10.0, "10.0"}, {12.34, "12.3"},
