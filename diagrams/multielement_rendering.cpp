@@ -109,8 +109,9 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.series.reserve(samples.size());
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
+    ElementPositionHints hints;
     for (const SamplePtr& sample : cache.samples)
-        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, references));
+        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, references, hints));
     std::size_t point_count = 0;
     for (const MultielementSeries& series : cache.series) point_count += series.points.size();
     cache.log_values.reserve(point_count);
