@@ -250,10 +250,40 @@ RenderedDiagramPtr MultielementGraphicsView::redraw()
     return record;
 }
 
-bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record)
+bool MultielementGraphicsView::_move_rendered_points(const RenderedMultielementDiagram& record)
+{
+    const MultielementMarkers& markers = record.sample_markers;
+    std::size_t listed = 0;
+    for (const RenderPoint& point : record.points)
+        if (point.kind == QLatin1String("sample")) ++listed;
+    if (_rendered_points.size() != markers.size() + listed) return false;
+    // The markers of a run share one look, and the runs start where they started
+    // before (the resize signature holds them): one comparison per run.
+    for (std::size_t r = 0; r < markers.runs.size(); ++r) {
+        const MultielementMarkers::Run& run = markers.runs[r];
+        const std::size_t end = r + 1 < markers.runs.size() ? markers.runs[r + 1].first : markers.size();
+        if (run.look.kind != QLatin1String("sample") || run.first > end || end > markers.size()) return false;
+        if (run.first == end) continue;
+        // Every field but the place and the tooltip (kept markers carry none).
+        const RenderPoint& kept = _rendered_points[run.first];
+        const RenderPoint& look = run.look;
+        if (kept.kind != look.kind || kept.sample_id != look.sample_id || kept.radius != look.radius ||
+            kept.fill_color != look.fill_color || kept.edge_color != look.edge_color ||
+            kept.edge_width != look.edge_width || kept.shape != look.shape || kept.selected != look.selected ||
+            kept.opacity != look.opacity)
+            return false;
+    }
+    for (std::size_t i = 0; i < markers.size(); ++i) _rendered_points[i].position = markers.positions[i];
+    std::size_t next = markers.size();
+    for (const RenderPoint& point : record.points)
+        if (point.kind == QLatin1String("sample")) _rendered_points[next++] = point;
+    return true;
+}
+
+bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record,
+                                                       bool markers_moved_only)
 {
     _rendered = record;
-    std::vector<RenderPoint> sample_points;
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
@@ -264,18 +294,22 @@ bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
     }
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    // The record keeps its sample markers flat; the batch item gets them without
-    // tooltips, which are written only when one is shown.
-    sample_points.reserve(record->sample_markers.size() + record->points.size());
-    record->sample_markers.for_each(false, [&](const RenderPoint& point) {
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
-    });
-    for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    const bool markers_changed = !same_drawn_markers(sample_points, _rendered_points);
-    _rendered_points = std::move(sample_points);
+    bool markers_changed = false;
+    if (!markers_moved_only || !_move_rendered_points(*record)) {
+        // The record keeps its sample markers flat; the batch item gets them without
+        // tooltips, which are written only when one is shown.
+        std::vector<RenderPoint> sample_points;
+        sample_points.reserve(record->sample_markers.size() + record->points.size());
+        record->sample_markers.for_each(false, [&](const RenderPoint& point) {
+            if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+        });
+        for (const RenderPoint& point : record->points)
+            if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+        markers_changed = !same_drawn_markers(sample_points, _rendered_points);
+        _rendered_points = std::move(sample_points);
+    }
 
     // A selected polygon that is no longer drawn (deleted, or anchored to a hidden
     // element) cannot stay selected: its panel and a drag would act on nothing.
@@ -354,10 +388,44 @@ void MultielementGraphicsView::_reset_incremental_scene_items()
     _incremental_resize_handle_item = nullptr;
 }
 
-QByteArray MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
+namespace {
+
+// Raw bytes of every field that decides how the scene items look. Compared only with
+// another signature of this kind, so no portable encoding is needed; each text carries
+// its length, so neighbouring fields cannot run together.
+class SignatureWriter {
+public:
+    explicit SignatureWriter(std::string& out) : _out(out) {}
+    SignatureWriter& operator<<(const QString& text)
+    {
+        *this << quint64(text.size());
+        // constData: unlike utf16(), never copies a literal's text to terminate it.
+        _out.append(reinterpret_cast<const char*>(text.constData()), std::size_t(text.size()) * sizeof(QChar));
+        return *this;
+    }
+    SignatureWriter& operator<<(double value) { return raw(value); }
+    SignatureWriter& operator<<(quint64 value) { return raw(value); }
+    SignatureWriter& operator<<(int value) { return raw(value); }
+    SignatureWriter& operator<<(bool value) { return raw(value); }
+
+private:
+    template <typename T>
+    SignatureWriter& raw(T value)
+    {
+        _out.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    std::string& _out;
+};
+
+}  // namespace
+
+std::string MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
 {
-    QByteArray signature;
-    QDataStream out(&signature, QIODevice::WriteOnly);
+    std::string signature;
+    signature.reserve(std::size_t(64 * (rendered.sample_markers.runs.size() + rendered.polylines.size() +
+                                      rendered.texts.size() + rendered.lines.size()) + 256));
+    SignatureWriter out(signature);
     const auto selected_annotation = [this](const QString& id) {
         return selected_annotation_id ? *selected_annotation_id == id : id.isEmpty();
     };
@@ -398,7 +466,7 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
 {
     const auto clock = [] { return std::chrono::steady_clock::now(); };
     const auto started = clock();
-    const QByteArray signature = _resize_incremental_signature(*record);
+    const std::string signature = _resize_incremental_signature(*record);
     ResizeUpdateOutcome outcome;
     outcome.signature_validation_seconds = std::chrono::duration<double>(clock() - started).count();
     const auto fallback = [&outcome](const QString& reason) {
@@ -447,7 +515,7 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
                                  sample_paths.size()));
 
     // The record and its indexes become the view's; then the items follow it.
-    _store_rendered_indexes(record);
+    _store_rendered_indexes(record, true);
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     int reused = 0;

@@ -458,9 +458,21 @@ TEST_F(ReePageTest, ResizePreviewMovesTheExistingItemsAndMatchesAFullRedraw)
     EXPECT_EQ(view()->_sample_point_at(on_marker)->sample_id, moved.sample_id);
 
     const SceneGeometry in_place = scene_geometry(view()->scene());
+    const std::vector<RenderPoint> points_in_place = view()->drawn_sample_points();
     view()->redraw();
     EXPECT_EQ(view()->last_redraw_route_reason, "not_resize_preview");
     EXPECT_EQ(scene_geometry(view()->scene()), in_place);
+    // The kept markers, moved in place, are the ones a full redraw builds.
+    EXPECT_EQ(view()->drawn_sample_points(), points_in_place);
+
+    // A selection changed between two steps reaches the kept markers as well.
+    view()->set_selected_sample_ids({"a"});
+    page->diagram->figure_width *= 1.1;
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "none");
+    const std::vector<RenderPoint> reselected = view()->drawn_sample_points();
+    view()->redraw();
+    EXPECT_EQ(view()->drawn_sample_points(), reselected);
     EXPECT_FALSE(view()->_resize_series_cache);
     EXPECT_FALSE(view()->_resize_legend_entries_cache);
 
