@@ -135,7 +135,36 @@ public:
         bool updated = false;
         QString fallback_reason;
         double signature_validation_seconds = 0.0;
+        double line_update_seconds = 0.0;
+        double polygon_update_seconds = 0.0;
+        double path_update_seconds = 0.0;
+        double marker_update_seconds = 0.0;
+        double text_update_seconds = 0.0;
+        double batched_sample_update_seconds = 0.0;
+        double halo_update_seconds = 0.0;
+        double handle_update_seconds = 0.0;
         int reused_items = 0;
+    };
+    // The stretches and item counts of one full rebuild, for the timing record.
+    struct RebuildTimings {
+        double scene_clear_seconds = 0.0;
+        double index_seconds = 0.0;
+        double scene_rect_seconds = 0.0;
+        double background_seconds = 0.0;
+        double item_creation_seconds = 0.0;
+        double line_seconds = 0.0;
+        double polygon_seconds = 0.0;
+        double polyline_seconds = 0.0;
+        double point_seconds = 0.0;
+        double batched_seconds = 0.0;
+        double text_seconds = 0.0;
+        double halo_seconds = 0.0;
+        long long line_items = 0;
+        long long polygon_items = 0;
+        long long polyline_items = 0;
+        long long point_items = 0;
+        long long text_items = 0;
+        long long batched_items = 0;  // sample lines and markers handed to the batched item
     };
     // Everything a resize cannot change (kinds, styles, counts, the selection, the
     // pending polygon), never a position: equal signatures mean the scene items still
@@ -193,7 +222,7 @@ protected:
 
 private:
     RenderedMultielementDiagram _render(bool& fell_back, bool preview) const;
-    void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record, RebuildTimings* timings = nullptr);
     // Makes the record the view's own and rebuilds the hit and halo indexes from it;
     // true when the drawn sample markers changed.
     // With `markers_moved_only` (a resize step whose signature matched) the kept sample
