@@ -203,7 +203,7 @@ private:
         QString key;
         std::string text;
     };
-    std::array<RecentRgb, 4> _recent_rgb;
+    std::array<RecentRgb, 8> _recent_rgb;
     std::size_t _next_recent_rgb = 0;
     struct LastAlpha {
         double fill_opacity;
