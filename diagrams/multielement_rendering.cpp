@@ -737,7 +737,9 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
         const NormalizedPoint* first_point = series->points.data();
         auto position = [&](const NormalizedPoint& p) {
             const double y = logs ? scene_y_of_log(logs[&p - first_point]) : scene_y(p.value);
-            return Point{slot_x[static_cast<std::size_t>(p.index)], y};
+            // A series built for these elements never leaves the slots; anything else is mapped directly.
+            const bool in_slots = p.index >= 0 && p.index < element_count;
+            return Point{in_slots ? slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
         };
         if (style.show_lines && resolved.draw_line) {
             // The runs of multielement_line_runs, walked in place rather than copied.
