@@ -109,8 +109,14 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.series.reserve(samples.size());
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
+    ElementPositionHints hints;
     for (const SamplePtr& sample : cache.samples)
-        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, references));
+        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, references, hints));
+    std::size_t point_count = 0;
+    for (const MultielementSeries& series : cache.series) point_count += series.points.size();
+    cache.log_values.reserve(point_count);
+    for (const MultielementSeries& series : cache.series)
+        for (const NormalizedPoint& p : series.points) cache.log_values.push_back(std::log10(p.value));
     return cache;
 }
 
@@ -452,6 +458,31 @@ void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(
 
 // ---- Renderer ----------------------------------------------------------------------
 
+namespace {
+
+// The first sample of each group text in order, among the samples `keep` accepts
+// (asked once for every sample, in order). Where a category is the sample's group,
+// these stand for all the samples when categories are listed by first appearance.
+template <typename Keep>
+std::vector<SamplePtr> first_sample_per_group(std::span<const SamplePtr> samples, Keep&& keep)
+{
+    std::vector<SamplePtr> out;
+    QSet<QString> seen;
+    const QString* previous = nullptr;
+    for (const SamplePtr& sample : samples) {
+        if (!keep(sample) || !sample) continue;
+        // Neighbours mostly share their group: a repeat needs no hash.
+        if (previous && *previous == sample->group) continue;
+        previous = &sample->group;
+        if (seen.contains(sample->group)) continue;
+        seen.insert(sample->group);
+        out.push_back(sample);
+    }
+    return out;
+}
+
+}  // namespace
+
 RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, const QStringList& elements,
                                                         const NormalizationTable& normalization,
                                                         const MultielementRenderOptions& options)
@@ -470,13 +501,22 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
         built = build_multielement_series_cache(samples, elements, normalization);
         cache = &*built;
     }
-    std::vector<const MultielementSeries*> plotted;
+    // Each plotted series with where its logarithms start in the cache.
+    struct Plotted {
+        const MultielementSeries* series;
+        std::size_t first_log;
+    };
+    std::vector<Plotted> plotted;
+    plotted.reserve(cache->series.size());
     // Only the extremes decide the automatic range.
     std::vector<double> value_extremes;
     std::size_t marker_count = 0;
+    std::size_t point_total = 0;
     for (const MultielementSeries& series : cache->series) {
+        const std::size_t first_log = point_total;
+        point_total += series.points.size();
         if (!series.is_plottable()) continue;
-        plotted.push_back(&series);
+        plotted.push_back({&series, first_log});
         marker_count += series.points.size();
         for (const NormalizedPoint& p : series.points) {
             if (value_extremes.empty()) {
@@ -501,6 +541,8 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
     const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
     const Rect plot = multielement_plot_rect(canvas_width, canvas_height, &style, tick_labels, &diagram_style);
 
+    const bool cached_logs = cache->log_values.size() == point_total;
+
     // 10-13: group styles, legend rows and areas.
     const bool infer_styles =
         !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
@@ -509,11 +551,9 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
     const GroupStyleSource* style_source = options.group_style_source;
     if (!style_source) {
         if (infer_styles) {
-            std::vector<SamplePtr> all;
-            all.reserve(samples.size());
-            for (const SamplePtr& s : samples)
-                if (s) all.push_back(s);
-            inferred = inferred_group_styles(all);
+            // Inferred styles follow the groups in order of first appearance: the first
+            // sample of each group stands for all of its samples.
+            inferred = inferred_group_styles(first_sample_per_group(samples, [](const SamplePtr&) { return true; }));
             plain.emplace(inferred);
         } else {
             plain.emplace(*options.group_styles);
@@ -526,9 +566,17 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
     } else {
         // The cache's own pointers keep the samples alive while the legend reads them.
         std::vector<SamplePtr> visible_samples;
-        visible_samples.reserve(plotted.size());
-        for (std::size_t i = 0; i < cache->series.size(); ++i)
-            if (cache->series[i].is_plottable() && cache->samples[i]) visible_samples.push_back(cache->samples[i]);
+        auto plottable = [&](std::size_t i) { return cache->series[i].is_plottable() && cache->samples[i] != nullptr; };
+        if (!style_source->offers_category_for_sample()) {
+            // Rows follow the categories in order of first appearance, and without a
+            // source of its own a category is the sample's group: one sample per group.
+            std::size_t index = 0;
+            visible_samples = first_sample_per_group(cache->samples, [&](const SamplePtr&) { return plottable(index++); });
+        } else {
+            visible_samples.reserve(plotted.size());
+            for (std::size_t i = 0; i < cache->series.size(); ++i)
+                if (plottable(i)) visible_samples.push_back(cache->samples[i]);
+        }
         legend_entries = build_legend_entries(visible_samples, *style_source, style.sample_edge_color,
                                               {.represent_lines = true,
                                                .line_width = style.sample_line_width,
@@ -564,8 +612,12 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
     const double log_minimum = std::log10(y_range.first);
     const double log_span = std::log10(y_range.second) - log_minimum;
     const double plot_height = plot.bottom - plot.top;
-    auto scene_y = [&](double value) { return plot.bottom - (std::log10(value) - log_minimum) / log_span * plot_height; };
+    auto scene_y_of_log = [&](double log_value) { return plot.bottom - (log_value - log_minimum) / log_span * plot_height; };
+    auto scene_y = [&](double value) { return scene_y_of_log(std::log10(value)); };
     auto scene_x = [&](int index) { return element_to_scene_x(index, element_count, plot, style.x_category_padding); };
+    // Element slots once, not once per marker.
+    std::vector<double> slot_x(static_cast<std::size_t>(std::max(element_count, 0)));
+    for (int index = 0; index < element_count; ++index) slot_x[static_cast<std::size_t>(index)] = scene_x(index);
 
     // 17: grid.
     if (diagram_style.show_grid)
@@ -663,11 +715,32 @@ RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, 
         sample_markers.runs.reserve(plotted.size());
     }
     points.reserve(legend_entries.size());
-    polylines.reserve(plotted.size() + diagram.line_annotations.size());
-    for (const MultielementSeries* series : plotted) {
+    // One polyline per run of neighbouring elements (a missing element splits a pattern).
+    std::size_t line_count = 0;
+    if (style.show_lines)
+        for (const Plotted& entry : plotted) {
+            const std::vector<NormalizedPoint>& all = entry.series->points;
+            for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+                end = start + 1;
+                while (end < all.size() &&
+                       (style.connect_across_missing_elements || all[end].index == all[end - 1].index + 1))
+                    ++end;
+                if (end - start >= 2) ++line_count;
+            }
+        }
+    polylines.reserve(line_count + diagram.line_annotations.size());
+    for (const Plotted& entry : plotted) {
+        const MultielementSeries* series = entry.series;
         const Sample& sample = *series->sample;
         const ResolvedMarkerStyle resolved = markers.resolve(sample);
-        auto position = [&](const NormalizedPoint& p) { return Point{scene_x(p.index), scene_y(p.value)}; };
+        const double* logs = cached_logs ? cache->log_values.data() + entry.first_log : nullptr;
+        const NormalizedPoint* first_point = series->points.data();
+        auto position = [&](const NormalizedPoint& p) {
+            const double y = logs ? scene_y_of_log(logs[&p - first_point]) : scene_y(p.value);
+            // A series built for these elements never leaves the slots; anything else is mapped directly.
+            const bool in_slots = p.index >= 0 && p.index < element_count;
+            return Point{in_slots ? slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
+        };
         if (style.show_lines && resolved.draw_line) {
             // The runs of multielement_line_runs, walked in place rather than copied.
             const std::vector<NormalizedPoint>& all = series->points;

@@ -83,6 +83,9 @@ struct MultielementSeriesCache {
     QString normalization_name;
     std::vector<SamplePtr> samples;
     std::vector<MultielementSeries> series;
+    // log10 of every point's value, series after series; a render maps these to the
+    // axis instead of taking the logarithms again. Ignored unless it has one entry per point.
+    std::vector<double> log_values;
 
     // Same samples (identity first, then value), same elements in order, same table name.
     bool matches(std::span<const SamplePtr> samples, const QStringList& elements,

@@ -72,11 +72,9 @@ unsigned byte_at(const QByteArray& data, qint64 at)
     return static_cast<unsigned char>(data.at(at));
 }
 
-std::string circle_path(double x, double y, double r)
+void append_circle_path(std::string& out, double x, double y, double r)
 {
     const double k = r * CIRCLE_KAPPA;
-    std::string out;
-    out.reserve(160);
     append_point(out, x + r, y);
     out += " m ";
     append_point(out, x + r, y + k); out += ' ';
@@ -95,13 +93,10 @@ std::string circle_path(double x, double y, double r)
     append_point(out, x + r, y - k); out += ' ';
     append_point(out, x + r, y);
     out += " c";
-    return out;
 }
 
-std::string closed_path(const PdfPointList& points)
+void append_closed_path(std::string& out, const PdfPointList& points)
 {
-    std::string out;
-    out.reserve(points.size() * 16 + 8);
     bool first = true;
     for (const PdfPoint& p : points) {
         if (!first) out += ' ';
@@ -109,8 +104,11 @@ std::string closed_path(const PdfPointList& points)
         out += first ? " m" : " l";
         first = false;
     }
-    return out;
 }
+
+// Bytes of one drawn command besides its numbers: enough for most commands to be
+// written without the buffer growing in between.
+constexpr std::size_t COMMAND_RESERVE = 256;
 
 }  // namespace
 
@@ -379,72 +377,206 @@ std::optional<PdfImage> load_pdf_image(const QString& source_path)
 
 // ---- The writer ------------------------------------------------------------------
 
+namespace {
+
+// "%g"-style six digits, positional; the common case needs no temporary text.
+void append_general(std::string& out, double value)
+{
+    require_finite(value);
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    if (std::find(buf, res.ptr, 'e') == res.ptr) {
+        out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+        return;
+    }
+    out += pdf_general(value);
+}
+
+void append_coordinate(std::string& out, double value)
+{
+    char buf[400];
+    out.append(buf, static_cast<std::size_t>(format_coordinate(buf, value) - buf));
+}
+
+}  // namespace
+
+// Everything one drawing call writes is undone when any part of it fails (a
+// non-finite number, an unreadable colour): the stream never holds half a command
+// and no opacity state is left registered by a call that drew nothing.
+template <typename Draw>
+void SimplePdf::_atomically(Draw&& draw)
+{
+    const std::size_t content_size = _content.size();
+    const std::size_t command_count = _command_ends.size();
+    const std::size_t state_count = alpha_states.size();
+    try {
+        draw();
+    } catch (...) {
+        _content.resize(content_size);
+        _command_ends.resize(command_count);
+        if (alpha_states.size() > state_count) _last_alpha.reset();
+        while (alpha_states.size() > state_count) {
+            _alpha_index.erase(alpha_states.back());
+            alpha_states.pop_back();
+        }
+        throw;
+    }
+}
+
 SimplePdf::SimplePdf(double width_, double height_) : width(width_), height(height_)
 {
-    commands.emplace_back("q");
-    commands.emplace_back("1 0 0 1 0 0 cm");
+    _content.reserve(4096);
+    _command("q");
+    _command("1 0 0 1 0 0 cm");
+}
+
+void SimplePdf::_reserve_more(std::size_t bytes)
+{
+    // Grows by doubling, so that many small reservations stay amortised.
+    if (_content.size() + bytes > _content.capacity())
+        _content.reserve(std::max(_content.capacity() * 2, _content.size() + bytes));
+}
+
+void SimplePdf::_end_command()
+{
+    _content += '\n';
+    _command_ends.push_back(_content.size());
+}
+
+void SimplePdf::_command(std::string_view text)
+{
+    _content += text;
+    _end_command();
+}
+
+std::string_view SimplePdf::command(std::size_t index) const
+{
+    const std::size_t begin = index == 0 ? 0 : _command_ends[index - 1];
+    // Each command ends in its line feed, which is not part of it.
+    return std::string_view(_content).substr(begin, _command_ends[index] - 1 - begin);
+}
+
+std::vector<std::string> SimplePdf::commands() const
+{
+    std::vector<std::string> out;
+    out.reserve(_command_ends.size());
+    for (std::size_t i = 0; i < _command_ends.size(); ++i) out.emplace_back(command(i));
+    return out;
 }
 
 const std::string& SimplePdf::_rgb_text(QStringView color)
 {
-    // Plots repeat a handful of colours thousands of times.
+    // Plots repeat a handful of colours thousands of times, a marker's fill and edge
+    // taking turns: the last few are checked before the hash.
+    for (const RecentRgb& recent : _recent_rgb)
+        if (!recent.key.isNull() && recent.key == color) return recent.text;
     const QString key = color.toString();
     auto found = _rgb_cache.constFind(key);
-    if (found != _rgb_cache.constEnd()) return *found;
-    std::string text;
-    append_rgb(text, hex_to_rgb(color));
-    if (_rgb_cache.size() > 4096) _rgb_cache.clear();
-    return *_rgb_cache.insert(key, std::move(text));
+    if (found == _rgb_cache.constEnd()) {
+        std::string text;
+        append_rgb(text, hex_to_rgb(color));
+        if (_rgb_cache.size() > 4096) _rgb_cache.clear();
+        found = _rgb_cache.insert(key, std::move(text));
+    }
+    RecentRgb& slot = _recent_rgb[_next_recent_rgb];
+    _next_recent_rgb = (_next_recent_rgb + 1) % _recent_rgb.size();
+    slot.key = key;
+    slot.text = *found;
+    return slot.text;
+}
+
+void SimplePdf::_append_rgb_command(QStringView color, const char* op)
+{
+    // Looked up before anything is written, so an unreadable colour writes nothing.
+    const std::string& rgb = _rgb_text(color);
+    _content += rgb;
+    _content += op;
+    _end_command();
 }
 
 void SimplePdf::set_stroke_hex(QStringView color)
 {
-    std::string entry;
-    entry += _rgb_text(color);
-    entry += " RG";
-    commands.push_back(std::move(entry));
+    _atomically([&] { _append_rgb_command(color, " RG"); });
+}
+
+void SimplePdf::_append_line_width(double width_)
+{
+    append_general(_content, width_);
+    _content += " w";
+    _end_command();
 }
 
 void SimplePdf::set_line_width(double width_)
 {
-    commands.push_back(pdf_general(width_) + " w");
+    _atomically([&] { _append_line_width(width_); });
 }
 
 void SimplePdf::set_line_style(QStringView line_style)
 {
     if (line_style == u"dashed")
-        commands.emplace_back("[8 5] 0 d");
+        _command("[8 5] 0 d");
     else if (line_style == u"dotted")
-        commands.emplace_back("[2 4] 0 d");
+        _command("[2 4] 0 d");
     else
-        commands.emplace_back("[] 0 d");
+        _command("[] 0 d");
 }
 
 std::optional<std::string> SimplePdf::_alpha_state(double fill_opacity, double stroke_opacity)
 {
+    const int number = _alpha_number(fill_opacity, stroke_opacity);
+    if (number == 0) return std::nullopt;
+    return "GS" + std::to_string(number);
+}
+
+int SimplePdf::_alpha_number(double fill_opacity, double stroke_opacity)
+{
+    // Every marker of a plot asks for the same pair; the rounding below is not cheap.
+    if (_last_alpha && _last_alpha->fill_opacity == fill_opacity && _last_alpha->stroke_opacity == stroke_opacity)
+        return _last_alpha->number;
+    const int number = _registered_alpha_number(fill_opacity, stroke_opacity);
+    _last_alpha = LastAlpha{fill_opacity, stroke_opacity, number};
+    return number;
+}
+
+int SimplePdf::_registered_alpha_number(double fill_opacity, double stroke_opacity)
+{
     const double fill = round_to_decimals(clamp_opacity(fill_opacity), 6);
     const double stroke = round_to_decimals(clamp_opacity(stroke_opacity), 6);
-    if (fill >= 1.0 && stroke >= 1.0) return std::nullopt;
+    if (fill >= 1.0 && stroke >= 1.0) return 0;
     const auto key = std::make_pair(fill + 0.0, stroke + 0.0);  // -0.0 and 0.0 are one key
     auto found = _alpha_index.find(key);
-    int number;
-    if (found == _alpha_index.end()) {
-        alpha_states.push_back(key);
-        number = static_cast<int>(alpha_states.size());
-        _alpha_index.emplace(key, number);
-    } else {
-        number = found->second;
-    }
-    return "GS" + std::to_string(number);
+    if (found != _alpha_index.end()) return found->second;
+    alpha_states.push_back(key);
+    const int number = static_cast<int>(alpha_states.size());
+    _alpha_index.emplace(key, number);
+    return number;
+}
+
+bool SimplePdf::_begin_alpha(double fill_opacity, double stroke_opacity)
+{
+    const int number = _alpha_number(fill_opacity, stroke_opacity);
+    if (number == 0) return false;
+    _content += "q /GS";
+    char buf[16];
+    _content.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, number).ptr - buf));
+    _content += " gs";
+    _end_command();
+    return true;
 }
 
 void SimplePdf::paint_page(QStringView color)
 {
     const RgbComponents rgb = hex_to_rgb(color);
-    std::string entry = "q ";
-    append_rgb(entry, rgb);
-    entry += " rg 0 0 " + fmt(width) + " " + fmt(height) + " re f Q";
-    commands.push_back(std::move(entry));
+    _atomically([&] {
+        _content += "q ";
+        append_rgb(_content, rgb);
+        _content += " rg 0 0 ";
+        append_coordinate(_content, width);
+        _content += ' ';
+        append_coordinate(_content, height);
+        _content += " re f Q";
+        _end_command();
+    });
 }
 
 void SimplePdf::image(const QString& source_path, double x, double y, double width_, double height_,
@@ -452,9 +584,8 @@ void SimplePdf::image(const QString& source_path, double x, double y, double wid
 {
     auto loaded = load_pdf_image(source_path);
     if (!loaded) return;
-    // Format everything first so that a bad number leaves nothing half-registered.
     double draw_x = x, draw_y = y, draw_width = width_, draw_height = height_;
-    std::optional<std::string> clip;
+    bool clipped = false;
     if (options.source_rect && options.source_size) {
         const auto& [sx0, sy0, sx1, sy1] = *options.source_rect;
         const auto [source_width, source_height] = *options.source_size;
@@ -467,116 +598,120 @@ void SimplePdf::image(const QString& source_path, double x, double y, double wid
             draw_y = y - (source_height - sy1) * scale_y;
             draw_width = source_width * scale_x;
             draw_height = source_height * scale_y;
-            clip = "q " + fmt(x) + " " + fmt(y) + " " + fmt(width_) + " " + fmt(height_) + " re W n";
+            clipped = true;
         }
     }
     const std::string name = "Im" + std::to_string(images.size() + 1);
-    std::string drawing = "q " + fmt(draw_width) + " 0 0 " + fmt(draw_height) + " " + fmt(draw_x) + " " +
-                          fmt(draw_y) + " cm /" + name + " Do Q";
+    _atomically([&] {
+        if (clipped) {
+            _content += "q ";
+            append_point(_content, x, y);
+            _content += ' ';
+            append_point(_content, width_, height_);
+            _content += " re W n";
+            _end_command();
+        }
+        const bool alpha = _begin_alpha(options.opacity);
+        _content += "q ";
+        append_coordinate(_content, draw_width);
+        _content += " 0 0 ";
+        append_coordinate(_content, draw_height);
+        _content += ' ';
+        append_point(_content, draw_x, draw_y);
+        _content += " cm /";
+        _content += name;
+        _content += " Do Q";
+        _end_command();
+        if (alpha) _command("Q");
+        if (clipped) _command("Q");
+    });
+    // Registered only once its drawing is written.
     loaded->name = name;
     images.push_back(std::move(*loaded));
-    if (clip) commands.push_back(std::move(*clip));
-    const auto alpha = _alpha_state(options.opacity);
-    if (alpha) commands.push_back("q /" + *alpha + " gs");
-    commands.push_back(std::move(drawing));
-    if (alpha) commands.emplace_back("Q");
-    if (clip) commands.emplace_back("Q");
 }
 
 void SimplePdf::line(double x1, double y1, double x2, double y2, double opacity)
 {
-    std::string entry;
-    entry.reserve(48);
-    append_point(entry, x1, y1);
-    entry += " m ";
-    append_point(entry, x2, y2);
-    entry += " l S";
-    const auto alpha = _alpha_state(1.0, opacity);
-    if (alpha) commands.push_back("q /" + *alpha + " gs");
-    commands.push_back(std::move(entry));
-    if (alpha) commands.emplace_back("Q");
+    _atomically([&] {
+        const bool alpha = _begin_alpha(1.0, opacity);
+        append_point(_content, x1, y1);
+        _content += " m ";
+        append_point(_content, x2, y2);
+        _content += " l S";
+        _end_command();
+        if (alpha) _command("Q");
+    });
 }
 
 void SimplePdf::polyline(const PdfPointList& points, const PdfPolylineOptions& options)
 {
     if (points.size() < 2) return;
-    std::string path = closed_path(points);
-    path += " S";
     const PdfPointList head = options.color ? arrow_head_polygon(points, options.arrow_head_size) : PdfPointList{};
-    std::string head_colour, head_path;
-    if (!head.empty()) {
-        head_colour += _rgb_text(*options.color);
-        head_colour += " rg";
-        head_path = closed_path(head) + " h f";
-    }
-    // A drawn head is filled at the polyline's own opacity, like its shaft.
-    const auto alpha = _alpha_state(head.empty() ? 1.0 : options.opacity, options.opacity);
-    if (alpha) commands.push_back("q /" + *alpha + " gs");
-    commands.push_back(std::move(path));
-    if (!head.empty()) {
-        commands.push_back(std::move(head_colour));
-        commands.push_back(std::move(head_path));
-    }
-    if (alpha) commands.emplace_back("Q");
+    _atomically([&] {
+        // A drawn head is filled at the polyline's own opacity, like its shaft.
+        const bool alpha = _begin_alpha(head.empty() ? 1.0 : options.opacity, options.opacity);
+        _reserve_more(points.size() * 24 + COMMAND_RESERVE);
+        append_closed_path(_content, points);
+        _content += " S";
+        _end_command();
+        if (!head.empty()) {
+            _append_rgb_command(*options.color, " rg");
+            append_closed_path(_content, head);
+            _content += " h f";
+            _end_command();
+        }
+        if (alpha) _command("Q");
+    });
 }
 
 void SimplePdf::circle(double x, double y, double radius, const PdfCircleOptions& options)
 {
-    std::string stroke;
-    stroke += _rgb_text(options.stroke_color);
-    stroke += " RG";
-    std::string fill;
-    if (options.fill_color) {
-        fill += _rgb_text(*options.fill_color);
-        fill += " rg";
-    }
-    std::string width_entry = pdf_general(options.stroke_width) + " w";
-    std::string path = circle_path(x, y, radius);
-    path += options.fill_color ? " B" : " S";
-    const auto alpha = _alpha_state(options.opacity, options.opacity);
-    if (alpha) commands.push_back("q /" + *alpha + " gs");
-    if (options.fill_color) commands.push_back(std::move(fill));
-    commands.push_back(std::move(stroke));
-    commands.push_back(std::move(width_entry));
-    commands.push_back(std::move(path));
-    if (alpha) commands.emplace_back("Q");
+    _atomically([&] {
+        const bool alpha = _begin_alpha(options.opacity, options.opacity);
+        if (options.fill_color) _append_rgb_command(*options.fill_color, " rg");
+        _append_rgb_command(options.stroke_color, " RG");
+        _append_line_width(options.stroke_width);
+        append_circle_path(_content, x, y, radius);
+        _content += options.fill_color ? " B" : " S";
+        _end_command();
+        if (alpha) _command("Q");
+    });
+}
+
+void SimplePdf::_append_outline(const PdfPointList& points, const char* op)
+{
+    append_closed_path(_content, points);
+    _content += op;
+    _end_command();
 }
 
 void SimplePdf::polygon(const PdfPointList& points, const PdfPolygonOptions& options)
 {
     if (points.empty()) return;
-    std::string stroke;
-    stroke += _rgb_text(options.stroke_color);
-    stroke += " RG";
-    std::string fill;
-    if (options.fill_color) {
-        fill += _rgb_text(*options.fill_color);
-        fill += " rg";
-    }
-    const std::string width_entry = pdf_general(options.stroke_width) + " w";
-    const std::string outline = closed_path(points);
     // A width of zero means no outline, as in SVG (PDF would draw a hairline).
     const bool stroked = options.stroke_width > 0.0;
-    const auto alpha = _alpha_state(options.fill_opacity, options.stroke_opacity);
-    if (alpha) commands.push_back("q /" + *alpha + " gs");
-    if (options.fill_color) commands.push_back(fill);
-    commands.push_back(stroke);
-    commands.push_back(width_entry);
-    set_line_style(options.line_style);
-    if (stroked)
-        commands.push_back(outline + (options.fill_color ? " h B" : " h S"));
-    else if (options.fill_color)
-        commands.push_back(outline + " h f");
-    if (alpha) commands.emplace_back("Q");
-    set_line_style(u"solid");
+    _atomically([&] {
+        _reserve_more(points.size() * 24 + COMMAND_RESERVE);
+        const bool alpha = _begin_alpha(options.fill_opacity, options.stroke_opacity);
+        if (options.fill_color) _append_rgb_command(*options.fill_color, " rg");
+        _append_rgb_command(options.stroke_color, " RG");
+        _append_line_width(options.stroke_width);
+        set_line_style(options.line_style);
+        if (stroked)
+            _append_outline(points, options.fill_color ? " h B" : " h S");
+        else if (options.fill_color)
+            _append_outline(points, " h f");
+        if (alpha) _command("Q");
+        set_line_style(u"solid");
 
-    if (!_append_fill_pattern(points, options) || !stroked) return;
+        if (!_append_fill_pattern(points, options) || !stroked) return;
 
-    commands.push_back(stroke);
-    commands.push_back(width_entry);
-    set_line_style(options.line_style);
-    commands.push_back(outline + " h S");
-    set_line_style(u"solid");
+        _append_rgb_command(options.stroke_color, " RG");
+        _append_line_width(options.stroke_width);
+        set_line_style(options.line_style);
+        _append_outline(points, " h S");
+        set_line_style(u"solid");
+    });
 }
 
 bool SimplePdf::_append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options)
@@ -604,18 +739,24 @@ bool SimplePdf::_append_fill_pattern(const PdfPointList& points, const PdfPolygo
     const auto pieces = clip_segments_to_polygon(geometry.segments, polygon);
     const auto dots = filter_circles_inside_polygon(geometry.dots, polygon, metrics.dot_radius);
 
-    commands.push_back("0 0 0 RG " + pdf_general(metrics.stroke_width) + " w [] 0 d");
+    _content += "0 0 0 RG ";
+    append_general(_content, metrics.stroke_width);
+    _content += " w [] 0 d";
+    _end_command();
     for (const PatternSegment& piece : pieces) {
-        std::string entry;
-        append_point(entry, piece.start.x, piece.start.y);
-        entry += " m ";
-        append_point(entry, piece.end.x, piece.end.y);
-        entry += " l S";
-        commands.push_back(std::move(entry));
+        append_point(_content, piece.start.x, piece.start.y);
+        _content += " m ";
+        append_point(_content, piece.end.x, piece.end.y);
+        _content += " l S";
+        _end_command();
     }
     if (!dots.empty()) {
-        commands.emplace_back("0 0 0 rg");
-        for (const PatternPoint& dot : dots) commands.push_back(circle_path(dot.x, dot.y, metrics.dot_radius) + " f");
+        _command("0 0 0 rg");
+        for (const PatternPoint& dot : dots) {
+            append_circle_path(_content, dot.x, dot.y, metrics.dot_radius);
+            _content += " f";
+            _end_command();
+        }
     }
     return true;
 }
@@ -641,37 +782,56 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
     const double radians = options.rotation * M_PI / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
+    auto append_rotation = [&] {
+        append_coordinate(_content, c);
+        _content += ' ';
+        append_coordinate(_content, s);
+        _content += ' ';
+        append_coordinate(_content, -s);
+        _content += ' ';
+        append_coordinate(_content, c);
+        _content += ' ';
+        append_point(_content, x, y);
+        _content += " cm";
+    };
 
-    if (options.background_color) {
-        const auto [left, screen_top] =
-            anchored_text_box_origin({0.0, 0.0}, estimated_width, estimated_height, options.anchor);
-        const double bottom = -screen_top - estimated_height;
-        std::string rect;
-        rect += _rgb_text(*options.background_color);
-        rect += " rg " + fmt(left - 2.0) + " " + fmt(bottom - 2.0) + " " + fmt(estimated_width + 4.0) + " " +
-                fmt(estimated_height + 4.0) + " re f";
-        if (options.rotation != 0.0) {
-            commands.push_back("q " + fmt(c) + " " + fmt(s) + " " + fmt(-s) + " " + fmt(c) + " " + fmt(x) + " " +
-                               fmt(y) + " cm " + rect + " Q");
-        } else {
-            commands.push_back("q 1 0 0 1 " + fmt(x) + " " + fmt(y) + " cm " + rect + " Q");
+    _atomically([&] {
+        if (options.background_color) {
+            const auto [left, screen_top] =
+                anchored_text_box_origin({0.0, 0.0}, estimated_width, estimated_height, options.anchor);
+            const double bottom = -screen_top - estimated_height;
+            const std::string& rgb = _rgb_text(*options.background_color);
+            _content += "q ";
+            if (options.rotation != 0.0) {
+                append_rotation();
+            } else {
+                _content += "1 0 0 1 ";
+                append_point(_content, x, y);
+                _content += " cm";
+            }
+            _content += ' ';
+            _content += rgb;
+            _content += " rg ";
+            append_point(_content, left - 2.0, bottom - 2.0);
+            _content += ' ';
+            append_point(_content, estimated_width + 4.0, estimated_height + 4.0);
+            _content += " re f Q";
+            _end_command();
         }
-    }
-    std::string colour;
-    colour += _rgb_text(options.color);
-    colour += " rg";
-    commands.push_back(std::move(colour));
-    commands.push_back("q " + fmt(c) + " " + fmt(s) + " " + fmt(-s) + " " + fmt(c) + " " + fmt(x) + " " + fmt(y) +
-                       " cm");
-    // A top-anchored block hangs below its anchor: the first baseline lies one font
-    // size down, as in the SVG file and on screen. Other anchors centre the block.
-    const bool top = options.anchor == u"top_left" || options.anchor == u"top";
-    const double first_y = top ? -font_size * (1.0 - 0.35)
-                               : static_cast<double>(lines.size() - 1) * line_height / 2.0;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        _single_line_text(lines[i], 0.0, first_y - static_cast<double>(i) * line_height, options.anchor,
-                          options.bold);
-    commands.emplace_back("Q");
+        _append_rgb_command(options.color, " rg");
+        _content += "q ";
+        append_rotation();
+        _end_command();
+        // A top-anchored block hangs below its anchor: the first baseline lies one font
+        // size down, as in the SVG file and on screen. Other anchors centre the block.
+        const bool top = options.anchor == u"top_left" || options.anchor == u"top";
+        const double first_y = top ? -font_size * (1.0 - 0.35)
+                                   : static_cast<double>(lines.size() - 1) * line_height / 2.0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            _single_line_text(lines[i], 0.0, first_y - static_cast<double>(i) * line_height, options.anchor,
+                              options.bold);
+        _command("Q");
+    });
 }
 
 void SimplePdf::_single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold)
@@ -686,23 +846,40 @@ void SimplePdf::_single_line_text(const QString& value, double x, double y, QStr
             x -= line_width;
         y -= font_size * 0.35;
         static const char hex_digits[] = "0123456789abcdef";
-        std::string actual = "feff";
-        for (QChar unit : value) {
-            const char16_t u = unit.unicode();
-            actual += hex_digits[(u >> 12) & 0xF];
-            actual += hex_digits[(u >> 8) & 0xF];
-            actual += hex_digits[(u >> 4) & 0xF];
-            actual += hex_digits[u & 0xF];
-        }
-        const std::string size = fmt(font_size);
-        commands.push_back("/Span << /ActualText <" + actual + "> >> BDC\nq " + size + " 0 0 " + size + " " + fmt(x) +
-                           " " + fmt(y) + " cm\n" + outline.operators + "\nQ\nEMC");
+        _atomically([&] {
+            _content += "/Span << /ActualText <feff";
+            for (QChar unit : value) {
+                const char16_t u = unit.unicode();
+                _content += hex_digits[(u >> 12) & 0xF];
+                _content += hex_digits[(u >> 8) & 0xF];
+                _content += hex_digits[(u >> 4) & 0xF];
+                _content += hex_digits[u & 0xF];
+            }
+            _content += "> >> BDC\nq ";
+            append_coordinate(_content, font_size);
+            _content += " 0 0 ";
+            append_coordinate(_content, font_size);
+            _content += ' ';
+            append_point(_content, x, y);
+            _content += " cm\n";
+            _content += outline.operators;
+            _content += "\nQ\nEMC";
+            _end_command();
+        });
         return;
     }
     x = adjusted_pdf_x(value, x, font_size, anchor, bold);
     y -= font_size * 0.35;
-    commands.push_back(std::string("BT /") + (bold ? "F2" : "F1") + " " + pdf_general(font_size) + " Tf " + fmt(x) +
-                       " " + fmt(y) + " Td (" + *literal + ") Tj ET");
+    _atomically([&] {
+        _content += bold ? "BT /F2 " : "BT /F1 ";
+        append_general(_content, font_size);
+        _content += " Tf ";
+        append_point(_content, x, y);
+        _content += " Td (";
+        _content += *literal;
+        _content += ") Tj ET";
+        _end_command();
+    });
 }
 
 // ---- Assembly --------------------------------------------------------------------
@@ -710,9 +887,8 @@ void SimplePdf::_single_line_text(const QString& value, double x, double y, QStr
 void SimplePdf::write_document(std::string& out, const std::function<void(std::string&)>& spill,
                                std::size_t chunk_bytes) const
 {
-    // Stream text: the entries and a closing "Q", joined by line feeds.
-    qint64 stream_length = 1;
-    for (const auto& c : commands) stream_length += static_cast<qint64>(c.size()) + 1;
+    // Stream text: the commands, each ending in a line feed, and a closing "Q".
+    const qint64 stream_length = static_cast<qint64>(_content.size()) + 1;
 
     const size_t state_count = alpha_states.size();
     const size_t image_count = images.size();
@@ -776,10 +952,18 @@ void SimplePdf::write_document(std::string& out, const std::function<void(std::s
     }
     begin_object();
     out += "<< /Length " + std::to_string(stream_length) + " >>\nstream\n";
-    for (const auto& c : commands) {
-        out += c;
-        out += '\n';
-        maybe_spill();
+    if (!spill) {
+        out += _content;
+    } else {
+        // Handed on in pieces of the chunk size, so the file is never held twice.
+        const std::string_view content(_content);
+        for (std::size_t at = 0; at < content.size();) {
+            const std::size_t room = out.size() < chunk_bytes ? chunk_bytes - out.size() : 1;
+            const std::size_t take = std::min(room, content.size() - at);
+            out.append(content.substr(at, take));
+            at += take;
+            maybe_spill();
+        }
     }
     out += "Q\nendstream";
     end_object();
@@ -799,8 +983,7 @@ void SimplePdf::write_document(std::string& out, const std::function<void(std::s
 
 QByteArray SimplePdf::to_bytes() const
 {
-    std::size_t size = 1024 + alpha_states.size() * 80;
-    for (const auto& c : commands) size += c.size() + 1;
+    std::size_t size = 1024 + alpha_states.size() * 80 + _content.size();
     for (const auto& image : images) size += static_cast<std::size_t>(image.data.size()) + 300;
     std::string out;
     out.reserve(size);

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,11 +133,19 @@ public:
 
     double width = 0.0;
     double height = 0.0;
-    std::vector<std::string> commands;
     double font_size = 12.0;
     // Opacity pairs (fill, stroke) in order of first use; the state of entry i is "GS<i+1>".
     std::vector<std::pair<double, double>> alpha_states;
     std::vector<PdfImage> images;
+
+    // The content stream so far: every command followed by a line feed. Drawing writes
+    // straight into this one buffer; the accessors below read single commands back.
+    const std::string& content() const { return _content; }
+    std::size_t command_count() const { return _command_ends.size(); }
+    // Command `index` without its line feed (a text drawn as outlines spans several lines).
+    std::string_view command(std::size_t index) const;
+    // Copies of all commands in order.
+    std::vector<std::string> commands() const;
 
     void set_stroke_hex(QStringView color);
     void set_line_width(double width);
@@ -167,6 +176,20 @@ public:
                         std::size_t chunk_bytes = 256 * 1024) const;
 
 private:
+    template <typename Draw>
+    void _atomically(Draw&& draw);
+    void _reserve_more(std::size_t bytes);
+    void _end_command();
+    void _command(std::string_view text);
+    void _append_rgb_command(QStringView color, const char* op);
+    void _append_line_width(double width);
+    void _append_outline(const PdfPointList& points, const char* op);
+    // Number of the opacity state for the pair, 0 when both are fully opaque.
+    int _alpha_number(double fill_opacity, double stroke_opacity);
+    int _registered_alpha_number(double fill_opacity, double stroke_opacity);
+    // Writes "q /GS<n> gs" when the pair needs a state; true when it did.
+    bool _begin_alpha(double fill_opacity, double stroke_opacity = 1.0);
+
     // Hatch lines and dots of a fill pattern, cut to the polygon and to the page;
     // false when the pattern is "none".
     bool _append_fill_pattern(const PdfPointList& points, const PdfPolygonOptions& options);
@@ -176,6 +199,20 @@ private:
 
     std::map<std::pair<double, double>, int> _alpha_index;
     QHash<QString, std::string> _rgb_cache;
+    struct RecentRgb {
+        QString key;
+        std::string text;
+    };
+    std::array<RecentRgb, 8> _recent_rgb;
+    std::size_t _next_recent_rgb = 0;
+    struct LastAlpha {
+        double fill_opacity;
+        double stroke_opacity;
+        int number;
+    };
+    std::optional<LastAlpha> _last_alpha;
+    std::string _content;
+    std::vector<std::size_t> _command_ends;  // end of each command, its line feed included
 };
 
 // Start of a base-font line for its anchor, from a width estimated by character count.

@@ -31,15 +31,45 @@ std::vector<std::optional<double>> normalization_values(const QStringList& eleme
     return values;
 }
 
+namespace {
+
+// Sample::value with a guess at the entry's position: keys are unique in the map, so an
+// entry with the element's name at the guessed place is the entry.
+std::optional<double> hinted_value(const Sample& sample, const QString& element, std::size_t& hint)
+{
+    const auto& chemistry = sample.chemistry;
+    const std::pair<QString, double>* entry = nullptr;
+    if (hint < chemistry.size() && chemistry.begin()[hint].first == element) {
+        entry = chemistry.begin() + hint;
+    } else {
+        const auto it = chemistry.find(element);
+        if (it == chemistry.end()) return std::nullopt;
+        hint = static_cast<std::size_t>(it - chemistry.begin());
+        entry = it;
+    }
+    if (!std::isfinite(entry->second)) return std::nullopt;
+    return entry->second;
+}
+
+}  // namespace
+
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      std::span<const std::optional<double>> references)
 {
+    ElementPositionHints hints;
+    return normalized_series(sample, elements, references, hints);
+}
+
+MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
+                                     std::span<const std::optional<double>> references, ElementPositionHints& hints)
+{
+    hints.positions.resize(static_cast<std::size_t>(elements.size()), 0);
     MultielementSeries series;
     series.sample = &sample;
     series.points.reserve(static_cast<std::size_t>(elements.size()));
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
-        const auto value = sample.value(element);
+        const auto value = hinted_value(sample, element, hints.positions[static_cast<std::size_t>(index)]);
         if (!value) {
             series.missing_elements << element;
             continue;

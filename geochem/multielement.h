@@ -49,6 +49,15 @@ std::vector<std::optional<double>> normalization_values(const QStringList& eleme
 // The same series from the table's values in element order.
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      std::span<const std::optional<double>> references);
+// Where each element of the list sat in the last sample's concentrations. Samples read
+// from one table hold their values in one order, so with these most look-ups of a long
+// run of samples compare one key instead of hashing.
+struct ElementPositionHints {
+    std::vector<std::size_t> positions;
+};
+// The same series, the look-ups guided by (and updating) `hints`.
+MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
+                                     std::span<const std::optional<double>> references, ElementPositionHints& hints);
 std::vector<std::vector<NormalizedPoint>> contiguous_point_runs(const std::vector<NormalizedPoint>& points);
 
 }  // namespace varonite

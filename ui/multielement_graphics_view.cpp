@@ -196,31 +196,101 @@ RenderedDiagramPtr MultielementGraphicsView::redraw()
     }
     if (preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
     const qsizetype previous_items = scene()->items().size();
+    const auto clock = [] { return std::chrono::steady_clock::now(); };
+    const auto ms = [](double seconds) { return format_fixed(seconds * 1000.0, 3); };
+    const auto flag = [](bool value) { return value; };
+    // The counts and flags both timing records share, in their order.
+    const auto common_head = [&](std::vector<PerformanceDetail>& out) {
+        out.insert(out.end(), {{"samples", static_cast<long long>(samples.size())},
+                               {"series", static_cast<long long>(_rendered_sample_lines.size())},
+                               {"points", static_cast<long long>(_rendered_points.size())},
+                               {"legend_entries", static_cast<long long>(record->legend_entries.size())},
+                               {"selected", static_cast<long long>(selected_sample_ids.size())},
+                               {"previous_qgraphics_items", static_cast<long long>(previous_items)}});
+    };
+    const auto count_kind = [](const auto& items, auto&& accept) {
+        long long n = 0;
+        for (const auto& item : items)
+            if (accept(item.kind)) ++n;
+        return n;
+    };
+    // The render keeps its sample markers flat, besides any listed among its points.
+    const auto sample_markers_in_record = [&] {
+        return static_cast<long long>(record->sample_markers.size()) +
+               count_kind(record->points, [](const QString& kind) { return kind == QLatin1String("sample"); });
+    };
+    const auto sample_lines_in_record = [&] {
+        return count_kind(record->polylines, [](const QString& kind) { return kind == QLatin1String("sample_line"); });
+    };
+    const auto view_tail = [&](std::vector<PerformanceDetail>& out, double viewport_seconds) {
+        out.insert(out.end(),
+                   {{"viewport_update_ms", ms(viewport_seconds)},
+                    {"viewport_update_mode", QString::number(static_cast<int>(viewportUpdateMode()))},
+                    {"antialiasing_enabled", flag(renderHints().testFlag(QPainter::Antialiasing))},
+                    {"table_updated", false},
+                    {"selection_propagated", false},
+                    {"other_diagrams_redrawn", false},
+                    {"fit_in_view_during_drag", false}});
+    };
+    double signature_seconds = 0.0;
     if (preview && range_fallback == fell_back) {
-        const auto update_started = std::chrono::steady_clock::now();
+        const auto incremental_started = clock();
         const ResizeUpdateOutcome outcome = _try_resize_incremental_update(record);
+        signature_seconds = outcome.signature_validation_seconds;
+        const double incremental_seconds = std::chrono::duration<double>(clock() - incremental_started).count();
         if (outcome.updated) {
             last_redraw_route_reason = outcome.fallback_reason;
+            const auto update_started = clock();
             viewport()->update();
+            const double viewport_seconds = std::chrono::duration<double>(clock() - update_started).count();
             if (performance_debug()) {
-                const auto now = std::chrono::steady_clock::now();
-                log_performance(
-                    QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" resize_update"),
-                    std::chrono::duration<double>(now - started).count(),
-                    {{"samples", static_cast<long long>(samples.size())},
-                     {"series", static_cast<long long>(_rendered_sample_lines.size())},
-                     {"points", static_cast<long long>(_rendered_points.size())},
-                     {"selected", static_cast<long long>(selected_sample_ids.size())},
-                     {"previous_qgraphics_items", static_cast<long long>(previous_items)},
-                     {"resize_preview", true},
+                const QString message =
+                    QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" resize_update");
+                const double total = std::chrono::duration<double>(clock() - started).count();
+                std::vector<PerformanceDetail> details;
+                details.reserve(49);
+                common_head(details);
+                const SampleBatchItem* batch = _sample_batch_item;
+                details.insert(
+                    details.end(),
+                    {{"resize_preview", true},
                      {"render_route", "resize_update"},
                      {"route_fallback_reason", "none"},
-                     {"geometry_update_ms", std::chrono::duration<double>(now - update_started).count() * 1000.0},
-                     {"signature_validation_ms", outcome.signature_validation_seconds * 1000.0},
-                     {"render_model_ms", render_seconds * 1000.0},
+                     {"full_rebuild", false},
+                     {"scene_clear_avoided", true},
+                     {"render_model_built", true},
+                     {"full_detail_render_model", true},
+                     {"render_model_recalculated", false},
+                     {"series_recalculated", false},
+                     {"normalization_recalculated", false},
+                     {"legend_recalculated", flag(!_resize_legend_entries_cache)},
+                     {"geometry_update_ms", ms(incremental_seconds)},
+                     {"signature_validation_ms", ms(outcome.signature_validation_seconds)},
+                     {"position_recalculation_ms", ms(render_seconds)},
+                     {"line_update_ms", ms(outcome.line_update_seconds)},
+                     {"polygon_update_ms", ms(outcome.polygon_update_seconds)},
+                     {"path_update_ms", ms(outcome.path_update_seconds)},
+                     {"marker_update_ms", ms(outcome.marker_update_seconds)},
+                     {"text_update_ms", ms(outcome.text_update_seconds)},
+                     {"batched_sample_update_ms", ms(outcome.batched_sample_update_seconds)},
+                     {"halo_update_ms", ms(outcome.halo_update_seconds)},
+                     {"handle_update_ms", ms(outcome.handle_update_seconds)},
                      {"reused_items", outcome.reused_items},
                      {"created_items", 0},
-                     {"qgraphics_items", static_cast<long long>(scene()->items().size())}});
+                     {"eliminated_items", 0},
+                     {"qgraphics_items", static_cast<long long>(scene()->items().size())},
+                     {"batched_sample_items", batch ? 1 : 0},
+                     {"batched_replaced_items", static_cast<long long>(batch ? batch->item_count_replaced() : 0)},
+                     {"batched_paint_last_ms", ms(batch ? batch->last_paint_seconds : 0.0)},
+                     {"batched_paint_avg_ms", ms(batch ? batch->average_paint_seconds() : 0.0)},
+                     {"batched_paint_count", batch ? batch->paint_count : 0},
+                     {"sample_marker_items", sample_markers_in_record()},
+                     {"sample_line_items", sample_lines_in_record()},
+                     {"render_model_ms", ms(render_seconds)},
+                     {"scene_clear_ms", "0.000"},
+                     {"qgraphics_item_creation_ms", "0.000"}});
+                view_tail(details, viewport_seconds);
+                log_performance(message, total, details);
             }
             return record;
         }
@@ -230,31 +300,123 @@ RenderedDiagramPtr MultielementGraphicsView::redraw()
                                            : QStringLiteral("not_resize_preview");
     }
     range_fallback = fell_back;
-    const auto scene_started = std::chrono::steady_clock::now();
-    _show_record(record);
-    if (!preview) _invalidate_resize_render_caches();
+    RebuildTimings timings;
+    _show_record(record, &timings);
+    const auto update_started = clock();
+    viewport()->update();
+    const double viewport_seconds = std::chrono::duration<double>(clock() - update_started).count();
     if (performance_debug()) {
-        const auto now = std::chrono::steady_clock::now();
-        log_performance(QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" redraw"),
-                        std::chrono::duration<double>(now - started).count(),
-                        {{"samples", static_cast<long long>(samples.size())},
-                         {"sample_points", static_cast<long long>(_rendered_points.size())},
-                         {"sample_lines", static_cast<long long>(_rendered_sample_lines.size())},
-                         {"previous_qgraphics_items", static_cast<long long>(previous_items)},
-                         {"resize_preview", preview},
-                         {"render_route", "full_rebuild"},
-                         {"route_fallback_reason", last_redraw_route_reason},
-                         {"qgraphics_items", static_cast<long long>(scene()->items().size())},
-                         {"render_ms", render_seconds * 1000.0},
-                         {"scene_ms", std::chrono::duration<double>(now - scene_started).count() * 1000.0}});
+        const QString message = QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" redraw");
+        const double total = std::chrono::duration<double>(clock() - started).count();
+        const auto starts_with = [](const char* prefix) {
+            return [prefix](const QString& kind) { return kind.startsWith(QLatin1String(prefix)); };
+        };
+        const QString item_creation = ms(timings.item_creation_seconds);
+        std::vector<PerformanceDetail> details;
+        details.reserve(71);
+        common_head(details);
+        details.insert(
+            details.end(),
+            {{"resize_preview", preview},
+             {"render_route", "full_rebuild"},
+             {"route_fallback_reason", last_redraw_route_reason},
+             {"full_rebuild", true},
+             {"scene_clear_avoided", false},
+             {"render_model_built", true},
+             {"full_detail_render_model", true},
+             {"render_model_recalculated", !preview},
+             {"series_recalculated", !preview},
+             {"normalization_recalculated", !preview},
+             {"legend_recalculated", !(preview && _resize_legend_entries_cache)},
+             {"axis_tick_text_layout_skipped", false},
+             {"legend_layout_skipped", false},
+             {"markers_skipped", false},
+             {"qgraphics_items", static_cast<long long>(scene()->items().size())},
+             {"line_items", timings.line_items},
+             {"polygon_items", timings.polygon_items},
+             {"polyline_items", timings.polyline_items},
+             {"point_items", timings.point_items},
+             {"text_items", timings.text_items},
+             {"legend_line_items", count_kind(record->lines, starts_with("legend"))},
+             {"legend_point_items", count_kind(record->points, starts_with("legend"))},
+             {"legend_text_items", count_kind(record->texts, starts_with("legend"))},
+             {"axis_text_items", count_kind(record->texts, starts_with("multielement_"))},
+             {"sample_marker_items", sample_markers_in_record()},
+             {"sample_line_items", sample_lines_in_record()},
+             {"render_model_ms", ms(render_seconds)},
+             {"scene_clear_ms", ms(timings.scene_clear_seconds)},
+             {"item_index_ms", ms(timings.index_seconds)},
+             {"scene_rect_ms", ms(timings.scene_rect_seconds)},
+             {"background_ms", ms(timings.background_seconds)},
+             {"qgraphics_item_creation_ms", item_creation},
+             {"line_item_ms", ms(timings.line_seconds)},
+             {"polygon_item_ms", ms(timings.polygon_seconds)},
+             {"polyline_item_ms", ms(timings.polyline_seconds)},
+             {"point_item_ms", ms(timings.point_seconds)},
+             {"text_item_ms", ms(timings.text_seconds)},
+             {"selection_halo_ms", ms(timings.halo_seconds)},
+             {"scene_add_item_ms", item_creation},
+             {"geometry_update_ms", "0.000"},
+             {"signature_validation_ms", ms(signature_seconds)},
+             {"position_recalculation_ms", ms(render_seconds)},
+             {"line_update_ms", "0.000"},
+             {"polygon_update_ms", "0.000"},
+             {"path_update_ms", "0.000"},
+             {"marker_update_ms", "0.000"},
+             {"text_update_ms", "0.000"},
+             {"batched_sample_update_ms", ms(timings.batched_seconds)},
+             {"halo_update_ms", "0.000"},
+             {"handle_update_ms", "0.000"},
+             {"reused_items", 0},
+             {"created_items", timings.line_items + timings.polygon_items + timings.polyline_items +
+                                   timings.point_items + timings.text_items + 2},
+             {"eliminated_items", static_cast<long long>(previous_items)},
+             {"batched_sample_items", 1},
+             {"batched_replaced_items", timings.batched_items},
+             {"batched_paint_last_ms", "0.000"},
+             {"batched_paint_avg_ms", "0.000"},
+             {"batched_paint_count", 0}});
+        view_tail(details, viewport_seconds);
+        log_performance(message, total, details);
     }
+    if (!preview) _invalidate_resize_render_caches();
     return record;
 }
 
-bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record)
+bool MultielementGraphicsView::_move_rendered_points(const RenderedMultielementDiagram& record)
+{
+    const MultielementMarkers& markers = record.sample_markers;
+    std::size_t listed = 0;
+    for (const RenderPoint& point : record.points)
+        if (point.kind == QLatin1String("sample")) ++listed;
+    if (_rendered_points.size() != markers.size() + listed) return false;
+    // The markers of a run share one look, and the runs start where they started
+    // before (the resize signature holds them): one comparison per run.
+    for (std::size_t r = 0; r < markers.runs.size(); ++r) {
+        const MultielementMarkers::Run& run = markers.runs[r];
+        const std::size_t end = r + 1 < markers.runs.size() ? markers.runs[r + 1].first : markers.size();
+        if (run.look.kind != QLatin1String("sample") || run.first > end || end > markers.size()) return false;
+        if (run.first == end) continue;
+        // Every field but the place and the tooltip (kept markers carry none).
+        const RenderPoint& kept = _rendered_points[run.first];
+        const RenderPoint& look = run.look;
+        if (kept.kind != look.kind || kept.sample_id != look.sample_id || kept.radius != look.radius ||
+            kept.fill_color != look.fill_color || kept.edge_color != look.edge_color ||
+            kept.edge_width != look.edge_width || kept.shape != look.shape || kept.selected != look.selected ||
+            kept.opacity != look.opacity)
+            return false;
+    }
+    for (std::size_t i = 0; i < markers.size(); ++i) _rendered_points[i].position = markers.positions[i];
+    std::size_t next = markers.size();
+    for (const RenderPoint& point : record.points)
+        if (point.kind == QLatin1String("sample")) _rendered_points[next++] = point;
+    return true;
+}
+
+bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record,
+                                                       bool markers_moved_only)
 {
     _rendered = record;
-    std::vector<RenderPoint> sample_points;
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
@@ -265,18 +427,22 @@ bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
     }
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    // The record keeps its sample markers flat; the batch item gets them without
-    // tooltips, which are written only when one is shown.
-    sample_points.reserve(record->sample_markers.size() + record->points.size());
-    record->sample_markers.for_each(false, [&](const RenderPoint& point) {
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
-    });
-    for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    const bool markers_changed = !same_drawn_markers(sample_points, _rendered_points);
-    _rendered_points = std::move(sample_points);
+    bool markers_changed = false;
+    if (!markers_moved_only || !_move_rendered_points(*record)) {
+        // The record keeps its sample markers flat; the batch item gets them without
+        // tooltips, which are written only when one is shown.
+        std::vector<RenderPoint> sample_points;
+        sample_points.reserve(record->sample_markers.size() + record->points.size());
+        record->sample_markers.for_each(false, [&](const RenderPoint& point) {
+            if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+        });
+        for (const RenderPoint& point : record->points)
+            if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+        markers_changed = !same_drawn_markers(sample_points, _rendered_points);
+        _rendered_points = std::move(sample_points);
+    }
 
     // A selected polygon that is no longer drawn (deleted, or anchored to a hidden
     // element) cannot stay selected: its panel and a drag would act on nothing.
@@ -290,45 +456,88 @@ bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
     return markers_changed;
 }
 
-void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record)
+void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record,
+                                            RebuildTimings* timings)
 {
+    RebuildTimings local;
+    RebuildTimings& t = timings ? *timings : local;
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    const auto seconds_since = [&now](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(now() - from).count();
+    };
+    auto mark = now();
     for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
         if (layer && layer->scene() == scene()) scene()->removeItem(layer);
     }
     _reset_incremental_scene_items();
     scene()->clear();
     _clear_axis_title_items();
+    t.scene_clear_seconds = seconds_since(mark);
+    mark = now();
     const bool markers_changed = _store_rendered_indexes(record) || !_sample_batch_item;
+    t.index_seconds = seconds_since(mark);
 
+    mark = now();
     set_rendered_canvas(*record);
+    t.scene_rect_seconds = seconds_since(mark);
+    mark = now();
     setBackgroundBrush(QBrush(QColor(record->background_color)));
+    t.background_seconds = seconds_since(mark);
+    const auto items_started = now();
+    mark = items_started;
     for (const RenderLine& line : record->lines) {
         QGraphicsLineItem* item = add_render_line(scene(), line);
         if (item && line.kind.startsWith(QLatin1String("legend"))) item->setZValue(1000001.0);
         _incremental_line_items.push_back(item);
+        ++t.line_items;
     }
+    t.line_seconds = seconds_since(mark);
+    mark = now();
     _add_sample_lines(_rendered_sample_lines);
     for (const RenderPolyline& polyline : record->polylines) {
         if (polyline.kind == QLatin1String("sample_line")) continue;
         _incremental_polyline_items.push_back(_add_annotation_line(polyline));
+        ++t.polyline_items;
     }
-    for (const RenderPolygon& polygon : record->polygons) _incremental_polygon_items.push_back(_add_polygon(polygon));
+    t.polyline_seconds = seconds_since(mark);
+    mark = now();
+    for (const RenderPolygon& polygon : record->polygons) {
+        _incremental_polygon_items.push_back(_add_polygon(polygon));
+        ++t.polygon_items;
+    }
+    t.polygon_seconds = seconds_since(mark);
     _add_pending_polygon();
 
+    mark = now();
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
     if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
     const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
     if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect)
         _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+    t.batched_items = static_cast<long long>(_rendered_sample_lines.size() + _rendered_points.size());
+    t.batched_seconds = seconds_since(mark);
+    mark = now();
     _update_selection_halos();
+    t.halo_seconds = seconds_since(mark);
     scene()->addItem(_halo_batch_item);
     scene()->addItem(_sample_batch_item);
-    for (const RenderPoint& point : record->points)
-        if (point.kind != QLatin1String("sample")) _incremental_point_items.push_back(add_render_point(scene(), point));
-    for (const RenderText& text : record->texts) _incremental_text_items.push_back(_add_text(text));
+    mark = now();
+    for (const RenderPoint& point : record->points) {
+        if (point.kind == QLatin1String("sample")) continue;
+        _incremental_point_items.push_back(add_render_point(scene(), point));
+        ++t.point_items;
+    }
+    t.point_seconds = seconds_since(mark);
+    mark = now();
+    for (const RenderText& text : record->texts) {
+        _incremental_text_items.push_back(_add_text(text));
+        ++t.text_items;
+    }
+    t.text_seconds = seconds_since(mark);
     _incremental_resize_handle_item = _add_diagram_resize_handle(*record);
     _incremental_scene_signature = _resize_incremental_signature(*record);
+    t.item_creation_seconds = seconds_since(items_started);
 }
 
 QList<QGraphicsItem*> MultielementGraphicsView::_add_annotation_line(const RenderPolyline& polyline)
@@ -355,10 +564,44 @@ void MultielementGraphicsView::_reset_incremental_scene_items()
     _incremental_resize_handle_item = nullptr;
 }
 
-QByteArray MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
+namespace {
+
+// Raw bytes of every field that decides how the scene items look. Compared only with
+// another signature of this kind, so no portable encoding is needed; each text carries
+// its length, so neighbouring fields cannot run together.
+class SignatureWriter {
+public:
+    explicit SignatureWriter(std::string& out) : _out(out) {}
+    SignatureWriter& operator<<(const QString& text)
+    {
+        *this << quint64(text.size());
+        // constData: unlike utf16(), never copies a literal's text to terminate it.
+        _out.append(reinterpret_cast<const char*>(text.constData()), std::size_t(text.size()) * sizeof(QChar));
+        return *this;
+    }
+    SignatureWriter& operator<<(double value) { return raw(value); }
+    SignatureWriter& operator<<(quint64 value) { return raw(value); }
+    SignatureWriter& operator<<(int value) { return raw(value); }
+    SignatureWriter& operator<<(bool value) { return raw(value); }
+
+private:
+    template <typename T>
+    SignatureWriter& raw(T value)
+    {
+        _out.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    std::string& _out;
+};
+
+}  // namespace
+
+std::string MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
 {
-    QByteArray signature;
-    QDataStream out(&signature, QIODevice::WriteOnly);
+    std::string signature;
+    signature.reserve(std::size_t(64 * (rendered.sample_markers.runs.size() + rendered.polylines.size() +
+                                      rendered.texts.size() + rendered.lines.size()) + 256));
+    SignatureWriter out(signature);
     const auto selected_annotation = [this](const QString& id) {
         return selected_annotation_id ? *selected_annotation_id == id : id.isEmpty();
     };
@@ -399,7 +642,7 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
 {
     const auto clock = [] { return std::chrono::steady_clock::now(); };
     const auto started = clock();
-    const QByteArray signature = _resize_incremental_signature(*record);
+    const std::string signature = _resize_incremental_signature(*record);
     ResizeUpdateOutcome outcome;
     outcome.signature_validation_seconds = std::chrono::duration<double>(clock() - started).count();
     const auto fallback = [&outcome](const QString& reason) {
@@ -448,16 +691,22 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
                                  sample_paths.size()));
 
     // The record and its indexes become the view's; then the items follow it.
-    _store_rendered_indexes(record);
+    _store_rendered_indexes(record, true);
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     int reused = 0;
+    const auto seconds_since = [&clock](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(clock() - from).count();
+    };
+    auto mark = clock();
     for (std::size_t i = 0; i < record->lines.size(); ++i) {
         const RenderLine& line = record->lines[i];
         _incremental_line_items[i]->setLine(line.start.x, line.start.y, line.end.x, line.end.y);
         _incremental_line_items[i]->setOpacity(item_opacity(line.opacity));
         ++reused;
     }
+    outcome.line_update_seconds = seconds_since(mark);
+    mark = clock();
     for (std::size_t i = 0; i < record->polygons.size(); ++i) {
         const QPolygonF shape = to_polygon(record->polygons[i].points);
         for (QGraphicsItem* item : _incremental_polygon_items[i]) {
@@ -465,6 +714,8 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
             ++reused;
         }
     }
+    outcome.polygon_update_seconds = seconds_since(mark);
+    mark = clock();
     for (std::size_t i = 0; i < other_lines.size(); ++i) {
         QList<QGraphicsItem*>& items = _incremental_polyline_items[i];
         auto* path_item = items.size() == 1 ? qgraphicsitem_cast<QGraphicsPathItem*>(items.front()) : nullptr;
@@ -486,6 +737,8 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
         }
         items = _add_annotation_line(*other_lines[i]);
     }
+    outcome.path_update_seconds = seconds_since(mark);
+    mark = clock();
     for (std::size_t i = 0; i < other_points.size(); ++i) {
         QList<QGraphicsItem*>& items = _incremental_point_items[i];
         if (update_render_point_items(items, *other_points[i])) {
@@ -498,13 +751,21 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
         }
         items = add_render_point(scene(), *other_points[i]);
     }
+    outcome.marker_update_seconds = seconds_since(mark);
+    mark = clock();
     for (std::size_t i = 0; i < sample_paths.size(); ++i) {
         _incremental_sample_line_items[i]->setPath(sample_paths[i]);
         ++reused;
     }
     const Rect& canvas = record->canvas_bounds();
+    outcome.path_update_seconds += seconds_since(mark);
+    mark = clock();
     _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+    outcome.batched_sample_update_seconds = seconds_since(mark);
+    mark = clock();
     _halo_batch_item->set_render_items({}, {}, canvas);
+    outcome.halo_update_seconds = seconds_since(mark);
+    mark = clock();
     reused += 2;
     _clear_axis_title_items();
     for (std::size_t i = 0; i < record->texts.size(); ++i) {
@@ -515,9 +776,14 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
         _register_axis_title_item(item, text);
         ++reused;
     }
+    outcome.text_update_seconds = seconds_since(mark);
+    mark = clock();
     _incremental_resize_handle_item->setPos(record->resize_handle_position.x, record->resize_handle_position.y);
+    outcome.handle_update_seconds = seconds_since(mark);
+    mark = clock();
     ++reused;
     _update_selection_halos();
+    outcome.halo_update_seconds += seconds_since(mark);
     outcome.updated = true;
     outcome.fallback_reason = QStringLiteral("none");
     outcome.reused_items = reused;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -109,6 +110,8 @@ public:
     std::optional<MultielementDataPoint> _data_point_at(const QPoint& position, bool require_inside) const;
     std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
     const RenderedMultielementDiagram* rendered_multielement() const;
+    // The sample markers as drawn and picked (no tooltips).
+    const std::vector<RenderPoint>& drawn_sample_points() const { return _rendered_points; }
 
     std::shared_ptr<Diagram> diagram;
     MultielementStyle style;
@@ -135,12 +138,41 @@ public:
         bool updated = false;
         QString fallback_reason;
         double signature_validation_seconds = 0.0;
+        double line_update_seconds = 0.0;
+        double polygon_update_seconds = 0.0;
+        double path_update_seconds = 0.0;
+        double marker_update_seconds = 0.0;
+        double text_update_seconds = 0.0;
+        double batched_sample_update_seconds = 0.0;
+        double halo_update_seconds = 0.0;
+        double handle_update_seconds = 0.0;
         int reused_items = 0;
+    };
+    // The stretches and item counts of one full rebuild, for the timing record.
+    struct RebuildTimings {
+        double scene_clear_seconds = 0.0;
+        double index_seconds = 0.0;
+        double scene_rect_seconds = 0.0;
+        double background_seconds = 0.0;
+        double item_creation_seconds = 0.0;
+        double line_seconds = 0.0;
+        double polygon_seconds = 0.0;
+        double polyline_seconds = 0.0;
+        double point_seconds = 0.0;
+        double batched_seconds = 0.0;
+        double text_seconds = 0.0;
+        double halo_seconds = 0.0;
+        long long line_items = 0;
+        long long polygon_items = 0;
+        long long polyline_items = 0;
+        long long point_items = 0;
+        long long text_items = 0;
+        long long batched_items = 0;  // sample lines and markers handed to the batched item
     };
     // Everything a resize cannot change (kinds, styles, counts, the selection, the
     // pending polygon), never a position: equal signatures mean the scene items still
     // pair one to one with the new record.
-    QByteArray _resize_incremental_signature(const RenderedMultielementDiagram& rendered) const;
+    std::string _resize_incremental_signature(const RenderedMultielementDiagram& rendered) const;
     // Moves and reshapes the items of the last full rebuild for the new record. On a
     // fallback nothing has been changed and the caller rebuilds the scene.
     ResizeUpdateOutcome _try_resize_incremental_update(const std::shared_ptr<RenderedMultielementDiagram>& record);
@@ -193,10 +225,15 @@ protected:
 
 private:
     RenderedMultielementDiagram _render(bool& fell_back, bool preview) const;
-    void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record, RebuildTimings* timings = nullptr);
     // Makes the record the view's own and rebuilds the hit and halo indexes from it;
     // true when the drawn sample markers changed.
-    bool _store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    // With `markers_moved_only` (a resize step whose signature matched) the kept sample
+    // markers take their new places instead of being built again.
+    bool _store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record,
+                                 bool markers_moved_only = false);
+    // The new places of the same markers; false (nothing changed) when they are not the same.
+    bool _move_rendered_points(const RenderedMultielementDiagram& record);
     QList<QGraphicsItem*> _add_annotation_line(const RenderPolyline& polyline);
     static std::vector<QPainterPath> _sample_line_paths(const std::vector<const RenderPolyline*>& lines);
     void _update_selection_halos();
@@ -210,7 +247,7 @@ private:
 
     // The items of the last full rebuild, paired by position with the record's lists;
     // an in-place resize update reshapes them.
-    std::optional<QByteArray> _incremental_scene_signature;
+    std::optional<std::string> _incremental_scene_signature;
     std::vector<QGraphicsLineItem*> _incremental_line_items;
     std::vector<QList<QGraphicsItem*>> _incremental_polygon_items;
     std::vector<QList<QGraphicsItem*>> _incremental_polyline_items;

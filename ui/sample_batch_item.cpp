@@ -153,6 +153,13 @@ SymbolKey symbol_key(const RenderPoint& point)
                      point.radius, point.edge_width, item_opacity(point.opacity)};
 }
 
+// symbol_key(a) == symbol_key(b) without building the keys.
+bool same_symbol(const RenderPoint& a, const RenderPoint& b)
+{
+    return a.radius == b.radius && a.edge_width == b.edge_width && item_opacity(a.opacity) == item_opacity(b.opacity) &&
+           a.shape == b.shape && a.fill_color == b.fill_color && a.edge_color == b.edge_color;
+}
+
 void draw_symbol(QPainter* painter, const QPainterPath& fill_path, const QPainterPath& stroke_path, const QPen& pen,
                  const QBrush& brush)
 {
@@ -232,16 +239,26 @@ void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const 
     _markers.clear();
     _markers.reserve(points.size());
     QHash<SymbolKey, std::uint32_t> symbols;
+    // Neighbouring markers mostly belong to one sample and look alike: a repeat of the
+    // previous look needs no key and no hash.
+    const RenderPoint* previous = nullptr;
+    std::uint32_t previous_symbol = 0;
     for (const RenderPoint& point : points) {
-        const SymbolKey key = symbol_key(point);
-        auto found = symbols.constFind(key);
         std::uint32_t symbol = 0;
-        if (found == symbols.cend()) {
-            symbol = symbol_for(point);
-            symbols.insert(key, symbol);
+        if (previous && same_symbol(*previous, point)) {
+            symbol = previous_symbol;
         } else {
-            symbol = *found;
+            const SymbolKey key = symbol_key(point);
+            auto found = symbols.constFind(key);
+            if (found == symbols.cend()) {
+                symbol = symbol_for(point);
+                symbols.insert(key, symbol);
+            } else {
+                symbol = *found;
+            }
         }
+        previous = &point;
+        previous_symbol = symbol;
         _markers.push_back(Marker{QPointF(point.position.x, point.position.y), symbol});
     }
     rebuild_index();

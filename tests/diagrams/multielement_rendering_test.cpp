@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/style_fields.h"
+#include "diagrams/legend_rendering.h"
 #include "diagrams/multielement_rendering.h"
 #include "geochem/normalization.h"
 #include "projects/multielement_state.h"
@@ -291,6 +292,53 @@ TEST(MultielementSeries, CacheIsUsedOnlyForTheSameKey)
         diagram, elements, NormalizationTable("Other", TableValues{{"La", 1.0}, {"Ce", 1.0}}, ""), {.samples = samples,
                                                                                         .series_cache = &cache});
     EXPECT_EQ(other_table.sample_markers.tooltip(0), "a: La = 99");
+}
+
+TEST(MultielementSeries, ShortcutsDrawExactlyWhatTheFullPathDraws)
+{
+    // Cached logarithms and one sample per group for the legend must give the very
+    // same record: groups with stray spaces, an empty group, a missing sample, a group
+    // first seen on a sample that is not drawn, and samples of groups taking turns.
+    ensure_gui_application();
+    const std::vector<SamplePtr> samples{
+        sample_with("t0", {{"La", 5}}, "Tuffs"),
+        sample_with("l1", {{"La", 10}, {"Ce", 20}, {"Nd", 9}}, "Lavas"),
+        nullptr,
+        sample_with("d2", {{"La", 3}, {"Ce", 4}}, "Dykes"),
+        sample_with("l3", {{"La", 0.5}, {"Ce", 0.7}, {"Pr", 0.1}}, " Lavas "),
+        sample_with("n4", {{"La", 1}, {"Ce", 2}}, ""),
+        sample_with("t5", {{"La", 7}, {"Ce", 8}}, "Tuffs"),
+        sample_with("d6", {{"La", 2}, {"Ce", 1e4}}, "Dykes"),
+    };
+    const QStringList& elements = REE_ELEMENTS;
+    Diagram diagram = ree_diagram();
+    diagram.diagram_style().show_legend = true;
+    const MultielementSeriesCache cache = build_multielement_series_cache(samples, elements, C1_CHONDRITE);
+    ASSERT_EQ(cache.log_values.size(), 15u);
+    MultielementSeriesCache without_logs = cache;
+    without_logs.log_values.clear();
+
+    const auto fast = render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples, .series_cache = &cache});
+    const auto slow =
+        render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples, .series_cache = &without_logs});
+    EXPECT_EQ(fast.polylines, slow.polylines);
+    EXPECT_EQ(fast.sample_markers.positions, slow.sample_markers.positions);
+    EXPECT_EQ(fast.y_range, slow.y_range);
+
+    std::vector<SamplePtr> present, drawn;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!samples[i]) continue;
+        present.push_back(samples[i]);
+        if (cache.series[i].is_plottable()) drawn.push_back(samples[i]);
+    }
+    const GroupStyleMap styles = inferred_group_styles(present);
+    const auto expected = build_legend_entries(drawn, styles, MultielementStyle{}.sample_edge_color,
+                                               {.represent_lines = true, .line_width = 1.5, .line_style = QStringLiteral("solid")});
+    ASSERT_EQ(fast.legend_entries.size(), 4u);
+    EXPECT_EQ(fast.legend_entries, expected);
+    // After the default group, "Tuffs" comes first: its first sample is not drawn,
+    // but it still settles the group's style and place.
+    EXPECT_EQ(fast.legend_entries[1].label, "Tuffs");
 }
 
 // ---- Renderer -----------------------------------------------------------------------

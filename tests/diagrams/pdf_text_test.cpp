@@ -17,7 +17,8 @@ namespace {
 
 std::vector<std::string> drawn(const SimplePdf& pdf)
 {
-    return {pdf.commands.begin() + 2, pdf.commands.end()};
+    const std::vector<std::string> all = pdf.commands();
+    return {all.begin() + 2, all.end()};
 }
 
 std::vector<std::string> split_lines(const std::string& text)

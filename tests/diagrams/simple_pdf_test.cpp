@@ -20,7 +20,8 @@ namespace {
 
 std::vector<std::string> entries_after_preamble(const SimplePdf& pdf)
 {
-    return {pdf.commands.begin() + 2, pdf.commands.end()};
+    const std::vector<std::string> all = pdf.commands();
+    return {all.begin() + 2, all.end()};
 }
 
 QString fixture(const char* name)
@@ -162,9 +163,9 @@ TEST(SimplePdfWriter, StrokeSettings)
     EXPECT_EQ(entries_after_preamble(pdf), (std::vector<std::string>{"1 0.501961 0 RG", "0.75 w", "1 w", "[] 0 d",
                                                                       "[8 5] 0 d", "[2 4] 0 d", "[] 0 d"}));
     EXPECT_EQ(pdf.font_size, 20);
-    const auto before = pdf.commands;
+    const auto before = pdf.commands();
     EXPECT_THROW(pdf.set_stroke_hex(u"#12"), InvalidValueError);
-    EXPECT_EQ(pdf.commands, before);
+    EXPECT_EQ(pdf.commands(), before);
 }
 
 TEST(SimplePdfDrawing, LinesAndPolylines)
@@ -256,7 +257,7 @@ TEST(SimplePdfDrawing, Circles)
     SimplePdf bad(10, 10);
     EXPECT_THROW(bad.circle(1, 1, 1, {.fill_color = QStringLiteral("#000000"), .stroke_color = QStringLiteral("x")}),
                  InvalidValueError);
-    EXPECT_EQ(bad.commands.size(), 2u);
+    EXPECT_EQ(bad.command_count(), 2u);
 }
 
 TEST(SimplePdfDrawing, PlainPolygons)
@@ -334,7 +335,7 @@ TEST(SimplePdfImages, CroppedTranslucentAndSkipped)
     SimplePdf pdf(300, 200);
     pdf.image(fixture("missing.png"), 0, 0, 10, 10);
     pdf.image(fixture("rgba.png"), 0, 0, 10, 10);
-    EXPECT_EQ(pdf.commands.size(), 2u);
+    EXPECT_EQ(pdf.command_count(), 2u);
     EXPECT_TRUE(pdf.images.empty());
 
     pdf.image(fixture("rgb.png"), 10, 20, 100, 50,
@@ -344,7 +345,7 @@ TEST(SimplePdfImages, CroppedTranslucentAndSkipped)
     // Without a usable crop the whole image fills the box; every drawing has its own object.
     pdf.image(fixture("rgb.png"), 10, 20, 100, 50, {.source_rect = std::array<double, 4>{5, 5, 5, 9}, .source_size = std::make_pair(20, 10)});
     pdf.image(fixture("rgb.png"), 10, 20, 100, 50, {.source_rect = std::array<double, 4>{0, 0, 5, 5}});
-    EXPECT_EQ(pdf.commands.back(), "q 100 0 0 50 10 20 cm /Im3 Do Q");
+    EXPECT_EQ(pdf.commands().back(), "q 100 0 0 50 10 20 cm /Im3 Do Q");
     ASSERT_EQ(pdf.images.size(), 3u);
     EXPECT_EQ(pdf.images[1].data, pdf.images[2].data);
     pdf.image(fixture("gray.jpg"), 150, 20, 60, 30);
@@ -412,7 +413,7 @@ TEST(SimplePdfPatterns, OnlyTheVisiblePageIsHatched)
     SimplePdf pdf(100, 100);
     pdf.polygon({{-1e6, -1e6}, {1e6, -1e6}, {1e6, 1e6}, {-1e6, 1e6}},
                 {.stroke_color = QStringLiteral("#000000"), .stroke_width = 1.0, .fill_pattern = QStringLiteral("diagonal_cross")});
-    EXPECT_LT(pdf.commands.size(), 60u);
+    EXPECT_LT(pdf.command_count(), 60u);
     writer_checks::expect_valid_pdf(pdf.to_bytes(), "huge-hatch");
 }
 

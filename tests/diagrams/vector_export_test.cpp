@@ -567,19 +567,20 @@ TEST(PdfExport, PlacesItemsOnThePage)
 
     SimplePdf pdf(600, 400);
     draw_pdf_line(pdf, make_line(QStringLiteral("grid"), {10, 20}, {110, 20}), 400);
-    EXPECT_EQ(pdf.commands.back(), "10 380 m 110 380 l S");
+    EXPECT_EQ(pdf.commands().back(), "10 380 m 110 380 l S");
     draw_pdf_point(pdf, make_point(QStringLiteral("sample"), QStringLiteral("triangle_up"), {100, 100}), 400);
-    EXPECT_TRUE(pdf.commands[pdf.commands.size() - 2].starts_with("100 306 m ")) << pdf.commands[pdf.commands.size() - 2];
+    EXPECT_TRUE(pdf.command(pdf.command_count() - 2).starts_with("100 306 m ")) << pdf.command(pdf.command_count() - 2);
     RenderPoint cross = make_point(QStringLiteral("sample"), QStringLiteral("x"), {50, 50}, 0);
     draw_pdf_point(pdf, cross, 400);
-    EXPECT_EQ(std::vector<std::string>(pdf.commands.end() - 6, pdf.commands.end()),
+    const std::vector<std::string> commands = pdf.commands();
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 6, commands.end()),
               (std::vector<std::string>{"0.145098 0.388235 0.921569 RG", "0.8 w", "50 350 m 50 350 l S",
                                         "0.145098 0.388235 0.921569 RG", "0.8 w", "50 350 m 50 350 l S"}));
     RenderText text = make_text(QStringLiteral("axis"), QStringLiteral("Fe"), {100, 200});
     text.rotation = 90;
     draw_pdf_text(pdf, text, 400);
     EXPECT_EQ(pdf.font_size, 12.0);  // 9 pt is 12 scene units, as laid out
-    EXPECT_EQ(pdf.commands[pdf.commands.size() - 3], "q 0 -1 1 0 100 200 cm");
+    EXPECT_EQ(pdf.command(pdf.command_count() - 3), "q 0 -1 1 0 100 200 cm");
     RenderPolygon translucent = make_polygon(QStringLiteral("polygon_annotation"), 0, {{0, 0}, {10, 0}, {10, 10}});
     translucent.fill_opacity = 0.3;
     draw_pdf_polygon(pdf, translucent, 400);

@@ -81,3 +81,30 @@ TEST(Multielement, SeriesAndRuns)
     EXPECT_EQ(contiguous_point_runs({pt(2), pt(1)}).size(), 2u);
     EXPECT_EQ(contiguous_point_runs({pt(0), pt(5)}).size(), 2u);
 }
+
+TEST(Multielement, PositionHintsNeverChangeASeries)
+{
+    // A run of samples whose concentrations come in different orders, with gaps, a
+    // non-finite value, a repeated element in the list and an empty sample: each series
+    // read with hints carried from the samples before equals the series read alone.
+    const QStringList elements{"La", "Ce", "Nd", "La", "Eu"};
+    const auto references = normalization_values(elements, C1_CHONDRITE);
+    const std::vector<Sample> samples{
+        make_sample({{"La", 10.0}, {"Ce", 20.0}, {"Nd", 5.0}, {"Eu", 1.0}}),
+        make_sample({{"La", 11.0}, {"Ce", 21.0}, {"Nd", 6.0}, {"Eu", 1.5}}),
+        make_sample({{"Eu", 2.0}, {"Nd", 7.0}, {"Ce", 22.0}, {"La", 12.0}}),
+        make_sample({{"SiO2", 50.0}, {"Ce", NAN}, {"La", 13.0}}),
+        make_sample({}),
+        make_sample({{"La", 14.0}, {"Ce", 24.0}, {"Nd", -1.0}, {"Eu", 3.0}, {"Sm", 4.0}}),
+        make_sample({{"La", 15.0}}),
+    };
+    ElementPositionHints hints;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const MultielementSeries hinted = normalized_series(samples[i], elements, references, hints);
+        const MultielementSeries alone = normalized_series(samples[i], elements, C1_CHONDRITE);
+        EXPECT_EQ(hinted.points, alone.points) << i;
+        EXPECT_EQ(hinted.missing_elements, alone.missing_elements) << i;
+        EXPECT_EQ(hinted.nonpositive_elements, alone.nonpositive_elements) << i;
+        EXPECT_EQ(hinted.sample, &samples[i]);
+    }
+}

@@ -1,4 +1,7 @@
 #include "ui/multielement_graphics_view.h"
+#include "ui/performance.h"
+
+#include <QRegularExpression>
 
 #include "core/project.h"
 #include "geochem/normalization.h"
@@ -422,6 +425,76 @@ SceneGeometry scene_geometry(QGraphicsScene* scene)
 
 }  // namespace
 
+TEST_F(ReePageTest, RedrawsWriteTheirFullTimingRecords)
+{
+    // The keys of one log line, in order, and the value of one of them.
+    const auto keys_of = [](const QString& line) {
+        QStringList keys;
+        for (const QString& word : line.section(QStringLiteral(" ms "), 1).split(u' ', Qt::SkipEmptyParts))
+            keys << word.section(u'=', 0, 0);
+        return keys;
+    };
+    const auto value_of = [](const QString& line, const QString& key) {
+        for (const QString& word : line.section(QStringLiteral(" ms "), 1).split(u' ', Qt::SkipEmptyParts))
+            if (word.section(u'=', 0, 0) == key) return word.section(u'=', 1);
+        return QString();
+    };
+    const QStringList in_place_keys = {
+        "samples", "series", "points", "legend_entries", "selected", "previous_qgraphics_items", "resize_preview",
+        "render_route", "route_fallback_reason", "full_rebuild", "scene_clear_avoided", "render_model_built",
+        "full_detail_render_model", "render_model_recalculated", "series_recalculated", "normalization_recalculated",
+        "legend_recalculated", "geometry_update_ms", "signature_validation_ms", "position_recalculation_ms",
+        "line_update_ms", "polygon_update_ms", "path_update_ms", "marker_update_ms", "text_update_ms",
+        "batched_sample_update_ms", "halo_update_ms", "handle_update_ms", "reused_items", "created_items",
+        "eliminated_items", "qgraphics_items", "batched_sample_items", "batched_replaced_items",
+        "batched_paint_last_ms", "batched_paint_avg_ms", "batched_paint_count", "sample_marker_items",
+        "sample_line_items", "render_model_ms", "scene_clear_ms", "qgraphics_item_creation_ms", "viewport_update_ms",
+        "viewport_update_mode", "antialiasing_enabled", "table_updated", "selection_propagated",
+        "other_diagrams_redrawn", "fit_in_view_during_drag"};
+    {
+        // Off, nothing is written.
+        PerformanceLogCapture off(false);
+        view()->redraw();
+        EXPECT_TRUE(off.lines().empty());
+    }
+    PerformanceLogCapture capture(true);
+    view()->redraw();
+    ASSERT_EQ(capture.lines().size(), 1u);
+    const QString rebuild = capture.lines().front();
+    EXPECT_TRUE(rebuild.contains(QStringLiteral("render multielement ") + page->diagram->diagram_type + " redraw: "))
+        << rebuild.toStdString();
+    const QStringList rebuild_keys = keys_of(rebuild);
+    ASSERT_EQ(rebuild_keys.size(), 71);
+    EXPECT_EQ(rebuild_keys.mid(0, 17), in_place_keys.mid(0, 17));
+    // The rebuild's last 26 keys are the in-place record's stretches and counts, in its order.
+    EXPECT_EQ(rebuild_keys.mid(45), in_place_keys.mid(17, 14) + in_place_keys.mid(32, 5) + in_place_keys.mid(42));
+    EXPECT_EQ(rebuild_keys[20], "qgraphics_items");
+    EXPECT_EQ(value_of(rebuild, "route_fallback_reason"), "not_resize_preview");
+    EXPECT_EQ(value_of(rebuild, "created_items").toLongLong(),
+              value_of(rebuild, "line_items").toLongLong() + value_of(rebuild, "polygon_items").toLongLong() +
+                  value_of(rebuild, "polyline_items").toLongLong() + value_of(rebuild, "point_items").toLongLong() +
+                  value_of(rebuild, "text_items").toLongLong() + 2);
+    EXPECT_EQ(value_of(rebuild, "scene_add_item_ms"), value_of(rebuild, "qgraphics_item_creation_ms"));
+    EXPECT_EQ(value_of(rebuild, "antialiasing_enabled"), "True");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{3}$")).match(value_of(rebuild, "item_index_ms")).hasMatch());
+
+    capture.clear();
+    page->diagram->figure_width *= 1.1;
+    view()->is_interactive_resize_preview = true;
+    view()->redraw();
+    view()->is_interactive_resize_preview = false;
+    ASSERT_EQ(view()->last_redraw_route_reason, "none");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    const QString in_place = capture.lines().front();
+    EXPECT_TRUE(in_place.contains(" resize_update: ")) << in_place.toStdString();
+    EXPECT_EQ(keys_of(in_place), in_place_keys);
+    EXPECT_EQ(value_of(in_place, "position_recalculation_ms"), value_of(in_place, "render_model_ms"));
+    EXPECT_EQ(value_of(in_place, "sample_marker_items"), value_of(in_place, "points"));
+    EXPECT_NE(value_of(in_place, "points"), "0");
+    EXPECT_EQ(value_of(in_place, "scene_clear_ms"), "0.000");
+    EXPECT_EQ(value_of(in_place, "legend_recalculated"), "False");
+}
+
 TEST_F(ReePageTest, ResizePreviewMovesTheExistingItemsAndMatchesAFullRedraw)
 {
     page->diagram->line_annotations.push_back(LineAnnotation(
@@ -458,9 +531,21 @@ TEST_F(ReePageTest, ResizePreviewMovesTheExistingItemsAndMatchesAFullRedraw)
     EXPECT_EQ(view()->_sample_point_at(on_marker)->sample_id, moved.sample_id);
 
     const SceneGeometry in_place = scene_geometry(view()->scene());
+    const std::vector<RenderPoint> points_in_place = view()->drawn_sample_points();
     view()->redraw();
     EXPECT_EQ(view()->last_redraw_route_reason, "not_resize_preview");
     EXPECT_EQ(scene_geometry(view()->scene()), in_place);
+    // The kept markers, moved in place, are the ones a full redraw builds.
+    EXPECT_EQ(view()->drawn_sample_points(), points_in_place);
+
+    // A selection changed between two steps reaches the kept markers as well.
+    view()->set_selected_sample_ids({"a"});
+    page->diagram->figure_width *= 1.1;
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "none");
+    const std::vector<RenderPoint> reselected = view()->drawn_sample_points();
+    view()->redraw();
+    EXPECT_EQ(view()->drawn_sample_points(), reselected);
     EXPECT_FALSE(view()->_resize_series_cache);
     EXPECT_FALSE(view()->_resize_legend_entries_cache);
 
