@@ -912,12 +912,6 @@ bool CustomTemplateGraphicsView::update_host_hover(const QPoint&)
     return true;
 }
 
-void CustomTemplateGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void CustomTemplateGraphicsView::mousePressEvent(QMouseEvent* event)
 {
     try {

@@ -11,6 +11,7 @@
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_pan.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/diagram_view_items.h"
 #include "ui/file_dialog_paths.h"
@@ -46,7 +47,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextDocument>
@@ -635,20 +635,9 @@ bool GenericXYGraphicsView::handle_host_press(QMouseEvent* event)
     return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
 }
 
-void GenericXYGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void GenericXYGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton) {
-        _pan_last = event->position().toPoint();
-        setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
+    if (begin_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
 }
 
@@ -670,26 +659,13 @@ void GenericXYGraphicsView::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (_pan_last) {
-        const QPoint delta = position - *_pan_last;
-        _pan_last = position;
-        if (!delta.isNull()) keep_user_camera();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-        event->accept();
-        return;
-    }
+    if (continue_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
 }
 
 void GenericXYGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton && _pan_last) {
-        _pan_last.reset();
-        unsetCursor();
-        event->accept();
-        return;
-    }
+    if (finish_view_pan(this, _pan_last, event)) return;
     if (event->button() == Qt::LeftButton && _drag_last_data) {
         _drag_last_data.reset();
         event->accept();

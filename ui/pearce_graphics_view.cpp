@@ -8,8 +8,10 @@
 #include "diagrams/polygon_geometry.h"
 #include "diagrams/xy_rendering.h"
 #include "ui/annotation_drawing.h"
+#include "ui/annotation_view_selection.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_pan.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/i18n.h"
@@ -44,7 +46,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextDocument>
@@ -365,29 +366,17 @@ void PearceGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 void PearceGraphicsView::clear_polygon_selection()
 {
-    if (!selected_polygon_id) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_log.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
+    clear_view_polygon_selection(*this, _polygon_drag_last_log);
 }
 
 void PearceGraphicsView::clear_annotation_selection()
 {
-    const bool had_polygon = selected_polygon_id.has_value();
-    const bool had_annotation = selected_annotation_id.has_value();
     const bool had_label = selected_template_label_key.has_value();
-    if (!had_polygon && !had_annotation && !had_label) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_log.reset();
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    selected_template_label_key.reset();
-    _template_label_dragging = false;
-    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
-    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
+    if (had_label || selected_polygon_id || selected_annotation_id) {
+        selected_template_label_key.reset();
+        _template_label_dragging = false;
+    }
+    if (drop_view_annotation_selection(*this, _polygon_drag_last_log) || had_label) redraw();
 }
 
 void PearceGraphicsView::clear_template_label_selection()
@@ -400,86 +389,34 @@ void PearceGraphicsView::clear_template_label_selection()
 
 void PearceGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
 {
-    if (selected_polygon_id) {
-        selected_polygon_id.reset();
-        Q_EMIT polygon_selected(std::nullopt);
-    }
     selected_template_label_key.reset();
-    selected_annotation_kind = kind;
-    selected_annotation_id = annotation_id;
-    Q_EMIT annotation_selected(kind, annotation_id);
-    redraw();
+    select_view_annotation(*this, kind, annotation_id);
 }
 
 void PearceGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
 {
-    if (selected_annotation_id) {
-        selected_annotation_kind.reset();
-        selected_annotation_id.reset();
-        Q_EMIT annotation_selected(QString(), std::nullopt);
-    }
     selected_template_label_key.reset();
-    selected_polygon_id = annotation_id;
-    Q_EMIT polygon_selected(annotation_id);
-    redraw();
+    select_view_polygon(*this, annotation_id);
 }
 
 bool PearceGraphicsView::delete_selected_polygon()
 {
-    if (!selected_polygon_id) return false;
-    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
-    selected_polygon_id.reset();
-    _polygon_drag_last_log.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_polygon(*this, _polygon_drag_last_log);
 }
 
 bool PearceGraphicsView::delete_selected_annotation()
 {
-    if (!selected_annotation_id) return delete_selected_polygon();
-    const bool removed = selected_annotation_kind == QLatin1String("text")
-                             ? diagram->remove_text_annotation(*selected_annotation_id)
-                             : diagram->remove_line_annotation(*selected_annotation_id);
-    if (!removed) return false;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_annotation(*this);
 }
 
 bool PearceGraphicsView::finish_pending_polygon()
 {
-    // Fewer than three vertices make no polygon; the user goes on placing them.
-    if (_pending_polygon_vertices.size() < 3) return false;
-    std::vector<AnnotationPoint> vertices;
-    for (const Point& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
-    PolygonAnnotation polygon(PolygonAnnotationFields{
-        .vertices = vertices,
-        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
-        .z_order = next_polygon_z_order(diagram->polygon_annotations),
-        .coordinate_system = ANNOTATION_LOG_XY});
-    const QString id = polygon.id;
-    diagram->add_polygon_annotation(std::move(polygon));
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    selected_polygon_id = id;
-    unsetCursor();
-    Q_EMIT polygon_selected(id);
-    Q_EMIT polygon_creation_finished();
-    redraw();
-    return true;
+    return finish_view_pending_polygon(*this, ANNOTATION_LOG_XY, annotation_point);
 }
 
 void PearceGraphicsView::cancel_pending_polygon()
 {
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    unsetCursor();
-    Q_EMIT polygon_creation_finished();
-    redraw();
+    cancel_view_pending_polygon(*this);
 }
 
 // ---- hit tests ----------------------------------------------------------------------------
@@ -693,20 +630,9 @@ bool PearceGraphicsView::handle_host_release(QMouseEvent*)
     return false;
 }
 
-void PearceGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void PearceGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton) {
-        _pan_last = event->position().toPoint();
-        setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
+    if (begin_view_pan(this, _pan_last, event)) return;
     if (event->button() == Qt::LeftButton && active_tool == ActiveDiagramTool::SELECT && selected_template_label_key &&
         !_template_label_key_at(event->position().toPoint())) {
         // A press anywhere else lets go of the label.
@@ -717,26 +643,13 @@ void PearceGraphicsView::mousePressEvent(QMouseEvent* event)
 
 void PearceGraphicsView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (_pan_last) {
-        const QPoint delta = event->position().toPoint() - *_pan_last;
-        _pan_last = event->position().toPoint();
-        if (!delta.isNull()) keep_user_camera();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-        event->accept();
-        return;
-    }
+    if (continue_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
 }
 
 void PearceGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton && _pan_last) {
-        _pan_last.reset();
-        unsetCursor();
-        event->accept();
-        return;
-    }
+    if (finish_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
 }
 

@@ -145,7 +145,8 @@ void ResizableDiagramGraphicsViewMixin::_guarded(F&& action)
 
 void ResizableDiagramGraphicsViewMixin::report_view_error(const QString& message)
 {
-    show_kit_warning(this, message);
+    if (error_reporter) error_reporter(message);
+    else show_kit_warning(this, message);
 }
 
 void ResizableDiagramGraphicsViewMixin::initialize_diagram_resize(Diagram& diagram)

@@ -179,6 +179,9 @@ public:
     bool is_interactive_resize_preview = false;
     // Milliseconds between two live redraws of a grip drag; heavy views raise it.
     int resize_preview_interval_ms = RESIZE_PREVIEW_INTERVAL_MS;
+    // Errors of event handlers, timers and failed renders go here (a warning box by
+    // default); tests replace it to collect them.
+    std::function<void(const QString&)> error_reporter;
 
 Q_SIGNALS:
     void sample_clicked(const QString& sample_id, bool toggle);
@@ -201,7 +204,8 @@ protected:
     virtual bool handle_host_drag(QMouseEvent*) { return false; }
     virtual bool update_host_hover(const QPoint&) { return false; }
     virtual bool handle_host_release(QMouseEvent*) { return false; }
-    // Shows an error raised by an event handler or a timer; the state stays as it was.
+    // Shows an error raised by an event handler or a timer through `error_reporter`;
+    // the state stays as it was.
     virtual void report_view_error(const QString& message);
 
     void mousePressEvent(QMouseEvent* event) override;
