@@ -132,16 +132,7 @@ CustomTemplateGraphicsView::CustomTemplateGraphicsView(std::shared_ptr<Diagram> 
       style(style_),
       config(config_)
 {
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     _instance_debug_id = diagram->id;
     _instance_debug_name = diagram_template.name;
     initialize_diagram_resize(*diagram);
@@ -158,13 +149,6 @@ CustomTemplateGraphicsView::~CustomTemplateGraphicsView()
 const RenderedCustomTemplateDiagram* CustomTemplateGraphicsView::rendered_template() const
 {
     return dynamic_cast<const RenderedCustomTemplateDiagram*>(_rendered.get());
-}
-
-QStringList CustomTemplateGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
 }
 
 RenderedDiagramPtr CustomTemplateGraphicsView::redraw()

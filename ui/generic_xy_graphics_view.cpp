@@ -114,16 +114,7 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
       style(std::move(style_))
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -139,13 +130,6 @@ GenericXYGraphicsView::~GenericXYGraphicsView()
 const RenderedGenericXYDiagram* GenericXYGraphicsView::rendered_generic_xy() const
 {
     return dynamic_cast<const RenderedGenericXYDiagram*>(_rendered.get());
-}
-
-QStringList GenericXYGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
 }
 
 RenderedDiagramPtr GenericXYGraphicsView::redraw()

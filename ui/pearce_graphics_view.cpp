@@ -92,16 +92,7 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
       style(style_)
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -118,13 +109,6 @@ PearceGraphicsView::~PearceGraphicsView()
 const RenderedPearceDiagram* PearceGraphicsView::rendered_pearce() const
 {
     return dynamic_cast<const RenderedPearceDiagram*>(_rendered.get());
-}
-
-QStringList PearceGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
 }
 
 RenderedDiagramPtr PearceGraphicsView::redraw()

@@ -100,6 +100,11 @@ public:
     // The scene rectangle the viewport shows now.
     QRectF current_scene_view_box() const;
 
+    // Gives the view its own scene and the settings the full diagram views share:
+    // antialiasing, the canvas centred at the top on the diagram's background colour,
+    // whole-viewport updates, keyboard focus and hover tracking. In the host
+    // constructor, before initialize_diagram_resize.
+    void install_diagram_scene(const Diagram& diagram);
     // Creates the mixin state; once, in the host constructor, before the first redraw.
     void initialize_diagram_resize(Diagram& diagram);
     // The scene rectangle becomes the record's whole (extended) canvas.

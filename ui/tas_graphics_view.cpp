@@ -85,16 +85,7 @@ TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* par
     style.diagram_style = diagram->text_style;
     domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
     grid_visible = diagram->diagram_style().show_grid;
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -115,13 +106,6 @@ const RenderedTasDiagram* TasGraphicsView::rendered_tas() const
 }
 
 Rect TasGraphicsView::plot_area() const { return _rendered ? _rendered->plot_area : Rect{}; }
-
-QStringList TasGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& [name, group] : group_styles) names << name;
-    return names;
-}
 
 RenderedDiagramPtr TasGraphicsView::redraw()
 {

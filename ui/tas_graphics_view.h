@@ -107,7 +107,7 @@ public:
     {
         return group_style_source ? group_style_source.get() : &_plain_group_styles;
     }
-    QStringList regression_group_style_names() const override;
+    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
     void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
