@@ -492,36 +492,13 @@ bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
         _pending_polygon_vertices.push_back(*at);
         redraw();
         return true;
-    case ActiveDiagramTool::ADD_TEXT: {
-        TextPrompt prompt;
-        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
-        TextAnnotation* created = request_text_annotation(this, *diagram, annotation_point(*at), ANNOTATION_TERNARY, prompt);
-        if (!created) {
-            redraw();
-            return true;  // cancelled: nothing changes, the text tool stays
-        }
-        const QString id = created->id;
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        select_annotation(QStringLiteral("text"), id);
+    case ActiveDiagramTool::ADD_TEXT:
+        // A cancelled text changes nothing and the text tool stays.
+        if (!place_view_text_annotation(*this, annotation_point(*at), ANNOTATION_TERNARY)) redraw();
         return true;
-    }
-    case ActiveDiagramTool::ADD_ARROW: {
-        _pending_arrow_points.push_back(*at);
-        if (_pending_arrow_points.size() < 2) {
-            redraw();
-            return true;
-        }
-        std::vector<AnnotationPoint> points;
-        for (const TernaryPoint& p : _pending_arrow_points) points.push_back(annotation_point(p));
-        _pending_arrow_points.clear();
-        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_TERNARY);
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        if (created) select_annotation(QStringLiteral("line"), created->id);
-        else redraw();
+    case ActiveDiagramTool::ADD_ARROW:
+        place_view_arrow_point(*this, *at, ANNOTATION_TERNARY, annotation_point);
         return true;
-    }
     case ActiveDiagramTool::SELECT: break;
     }
     return false;

@@ -6,11 +6,13 @@
 // `selected_annotation_kind` ("text" or "arrow"), `selected_annotation_id`,
 // `_annotation_drag_last`, `_pending_polygon_vertices` and `active_tool`; the signals
 // `polygon_selected`, `annotation_selected` and `polygon_creation_finished`; and
-// `redraw()`. The polygon's drag state is named per view (its coordinates differ), so
+// `redraw()`; the creation tools also use `_pending_arrow_points` and `text_prompt`.
+// The polygon's drag state is named per view (its coordinates differ), so
 // it is passed in.
 
 #include "core/diagram/diagram.h"
 #include "ui/diagram_view_items.h"
+#include "ui/point_annotation_tools.h"
 
 #include <QLatin1String>
 #include <QObject>
@@ -147,6 +149,45 @@ void cancel_view_pending_polygon(View& view)
     view.unsetCursor();
     Q_EMIT view.polygon_creation_finished();
     view.redraw();
+}
+
+// The text tool's click at `position`: asks for the text and, once given, adds the
+// annotation, selects it and returns to the select tool. False when the user cancelled:
+// nothing changes and the text tool stays.
+template <typename View>
+bool place_view_text_annotation(View& view, const AnnotationPoint& position, const QString& coordinate_system)
+{
+    TextPrompt prompt;
+    if (view.text_prompt) {
+        prompt = [&view](QWidget* parent, const MultilineTextOptions&) { return view.text_prompt(parent); };
+    }
+    TextAnnotation* created = request_text_annotation(&view, *view.diagram, position, coordinate_system, prompt);
+    if (!created) return false;
+    view.active_tool = ActiveDiagramTool::SELECT;
+    view.unsetCursor();
+    view.select_annotation(QStringLiteral("text"), created->id);
+    return true;
+}
+
+// The arrow tool's click at `position`: the first point waits for the second, which
+// adds the arrow, selects it and returns to the select tool. `to_point` converts a
+// placed point.
+template <typename View, typename P, typename ToAnnotationPoint>
+void place_view_arrow_point(View& view, const P& position, const QString& coordinate_system, ToAnnotationPoint to_point)
+{
+    view._pending_arrow_points.push_back(position);
+    if (view._pending_arrow_points.size() < 2) {
+        view.redraw();
+        return;
+    }
+    std::vector<AnnotationPoint> points;
+    for (const auto& p : view._pending_arrow_points) points.push_back(to_point(p));
+    view._pending_arrow_points.clear();
+    LineAnnotation* created = complete_arrow_annotation(*view.diagram, points, coordinate_system);
+    view.active_tool = ActiveDiagramTool::SELECT;
+    view.unsetCursor();
+    if (created) view.select_annotation(QStringLiteral("line"), created->id);
+    else view.redraw();
 }
 
 }  // namespace varonite

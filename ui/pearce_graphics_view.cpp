@@ -470,33 +470,12 @@ bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
         _pending_polygon_vertices.push_back(*data);
         redraw();
         return true;
-    case ActiveDiagramTool::ADD_TEXT: {
-        TextPrompt prompt;
-        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
-        TextAnnotation* created =
-            request_text_annotation(this, *diagram, annotation_point(*data), ANNOTATION_LOG_XY, prompt);
-        if (!created) return true;  // cancelled: nothing changes, the text tool stays
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        select_annotation(QStringLiteral("text"), created->id);
+    case ActiveDiagramTool::ADD_TEXT:
+        place_view_text_annotation(*this, annotation_point(*data), ANNOTATION_LOG_XY);
         return true;
-    }
-    case ActiveDiagramTool::ADD_ARROW: {
-        _pending_arrow_points.push_back(*data);
-        if (_pending_arrow_points.size() < 2) {
-            redraw();
-            return true;
-        }
-        std::vector<AnnotationPoint> points;
-        for (const Point& p : _pending_arrow_points) points.push_back(annotation_point(p));
-        _pending_arrow_points.clear();
-        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_LOG_XY);
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        if (created) select_annotation(QStringLiteral("line"), created->id);
-        else redraw();
+    case ActiveDiagramTool::ADD_ARROW:
+        place_view_arrow_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
         return true;
-    }
     case ActiveDiagramTool::SELECT: break;
     }
     return false;
