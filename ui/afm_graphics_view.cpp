@@ -603,11 +603,7 @@ void AfmGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void AfmGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
-        finish_polygon_creation();
-        event->accept();
-        return;
-    }
+    if (finish_polygon_on_double_click(*this, event, &AfmGraphicsView::finish_polygon_creation)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 

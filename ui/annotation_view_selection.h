@@ -14,7 +14,9 @@
 #include "ui/diagram_view_items.h"
 #include "ui/point_annotation_tools.h"
 
+#include <QKeyEvent>
 #include <QLatin1String>
+#include <QMouseEvent>
 #include <QObject>
 #include <QString>
 
@@ -149,6 +151,45 @@ void cancel_view_pending_polygon(View& view)
     view.unsetCursor();
     Q_EMIT view.polygon_creation_finished();
     view.redraw();
+}
+
+// A left double click with the polygon tool closes the polygon being placed through the
+// view's `finish` member. True when the click was taken.
+template <typename View>
+bool finish_polygon_on_double_click(View& view, QMouseEvent* event, bool (View::*finish)())
+{
+    if (view.active_tool != ActiveDiagramTool::ADD_POLYGON || event->button() != Qt::LeftButton) return false;
+    (view.*finish)();
+    event->accept();
+    return true;
+}
+
+// The keys of the annotation tools: Return/Enter close the polygon being placed, Escape
+// leaves a creation tool and drops what it placed, Delete/Backspace remove the selected
+// annotation or, with none selected, ask for the selected samples to be deleted. True
+// when the key was taken. The view has finish_pending_polygon, cancel_pending_polygon,
+// delete_selected_annotation and the signal delete_selected_requested.
+template <typename View>
+bool handle_annotation_tool_key(View& view, QKeyEvent* event)
+{
+    const int key = event->key();
+    if (view.active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        view.finish_pending_polygon();
+        event->accept();
+        return true;
+    }
+    if (key == Qt::Key_Escape && view.active_tool != ActiveDiagramTool::SELECT) {
+        view._pending_arrow_points.clear();
+        view.cancel_pending_polygon();
+        event->accept();
+        return true;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (!view.delete_selected_annotation()) Q_EMIT view.delete_selected_requested();
+        event->accept();
+        return true;
+    }
+    return false;
 }
 
 // The text tool's click at `position`: asks for the text and, once given, adds the

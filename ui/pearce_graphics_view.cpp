@@ -618,33 +618,13 @@ void PearceGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void PearceGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
-        finish_pending_polygon();
-        event->accept();
-        return;
-    }
+    if (finish_polygon_on_double_click(*this, event, &PearceGraphicsView::finish_pending_polygon)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 
 void PearceGraphicsView::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        finish_pending_polygon();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Escape && active_tool != ActiveDiagramTool::SELECT) {
-        _pending_arrow_points.clear();
-        cancel_pending_polygon();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
-        event->accept();
-        return;
-    }
+    if (handle_annotation_tool_key(*this, event)) return;
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 
