@@ -24,6 +24,7 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/view_sample_selection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -258,12 +259,7 @@ void TasGraphicsView::set_group_styles(GroupStyleMap group_styles_)
 
 void TasGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
 {
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples) {
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    }
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = shown;
+    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
     if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
     else redraw();
