@@ -7,6 +7,7 @@
 #include "diagrams/tas_rendering.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/annotation_view_selection.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_export_dialog.h"
 #include "ui/diagram_view_context_menu.h"
@@ -20,6 +21,7 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/view_sample_selection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -293,11 +295,7 @@ void AfmGraphicsView::set_group_styles(GroupStyleMap group_styles_)
 
 void AfmGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
 {
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples)
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = std::move(shown);
+    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
     if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
     else redraw();
@@ -318,26 +316,12 @@ void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 void AfmGraphicsView::clear_polygon_selection()
 {
-    if (!selected_polygon_id) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_ternary.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
+    clear_view_polygon_selection(*this, _polygon_drag_last_ternary);
 }
 
 void AfmGraphicsView::clear_annotation_selection()
 {
-    const bool had_polygon = selected_polygon_id.has_value();
-    const bool had_annotation = selected_annotation_id.has_value();
-    if (!had_polygon && !had_annotation) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_ternary.reset();
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
-    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
+    if (drop_view_annotation_selection(*this, _polygon_drag_last_ternary)) redraw();
 }
 
 void AfmGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
@@ -350,72 +334,27 @@ void AfmGraphicsView::select_annotation(const QString& kind, const QString& anno
 
 void AfmGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
 {
-    if (selected_annotation_id) {
-        selected_annotation_kind.reset();
-        selected_annotation_id.reset();
-        Q_EMIT annotation_selected(QString(), std::nullopt);
-    }
-    selected_polygon_id = annotation_id;
-    Q_EMIT polygon_selected(annotation_id);
-    redraw();
+    select_view_polygon(*this, annotation_id);
 }
 
 bool AfmGraphicsView::finish_polygon_creation()
 {
-    // Fewer than three vertices make no polygon; the user goes on placing them.
-    if (_pending_polygon_vertices.size() < 3) return false;
-    std::vector<AnnotationPoint> vertices;
-    for (const TernaryPoint& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
-    PolygonAnnotation polygon(PolygonAnnotationFields{
-        .vertices = vertices,
-        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
-        .z_order = next_polygon_z_order(diagram->polygon_annotations),
-        .coordinate_system = ANNOTATION_TERNARY});
-    const QString id = polygon.id;
-    diagram->add_polygon_annotation(std::move(polygon));
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    selected_polygon_id = id;
-    unsetCursor();
-    Q_EMIT polygon_selected(id);
-    Q_EMIT polygon_creation_finished();
-    redraw();
-    return true;
+    return finish_view_pending_polygon(*this, ANNOTATION_TERNARY, annotation_point);
 }
 
 void AfmGraphicsView::cancel_polygon_creation()
 {
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    unsetCursor();
-    Q_EMIT polygon_creation_finished();
-    redraw();
+    cancel_view_pending_polygon(*this);
 }
 
 bool AfmGraphicsView::delete_selected_polygon()
 {
-    if (!selected_polygon_id) return false;
-    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
-    selected_polygon_id.reset();
-    _polygon_drag_last_ternary.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_polygon(*this, _polygon_drag_last_ternary);
 }
 
 bool AfmGraphicsView::delete_selected_annotation()
 {
-    if (!selected_annotation_id) return delete_selected_polygon();
-    const bool removed = selected_annotation_kind == QLatin1String("text")
-                             ? diagram->remove_text_annotation(*selected_annotation_id)
-                             : diagram->remove_line_annotation(*selected_annotation_id);
-    if (!removed) return false;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_annotation(*this);
 }
 
 // ---- field labels ---------------------------------------------------------------------------
@@ -550,36 +489,13 @@ bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
         _pending_polygon_vertices.push_back(*at);
         redraw();
         return true;
-    case ActiveDiagramTool::ADD_TEXT: {
-        TextPrompt prompt;
-        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
-        TextAnnotation* created = request_text_annotation(this, *diagram, annotation_point(*at), ANNOTATION_TERNARY, prompt);
-        if (!created) {
-            redraw();
-            return true;  // cancelled: nothing changes, the text tool stays
-        }
-        const QString id = created->id;
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        select_annotation(QStringLiteral("text"), id);
+    case ActiveDiagramTool::ADD_TEXT:
+        // A cancelled text changes nothing and the text tool stays.
+        if (!place_view_text_annotation(*this, annotation_point(*at), ANNOTATION_TERNARY)) redraw();
         return true;
-    }
-    case ActiveDiagramTool::ADD_ARROW: {
-        _pending_arrow_points.push_back(*at);
-        if (_pending_arrow_points.size() < 2) {
-            redraw();
-            return true;
-        }
-        std::vector<AnnotationPoint> points;
-        for (const TernaryPoint& p : _pending_arrow_points) points.push_back(annotation_point(p));
-        _pending_arrow_points.clear();
-        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_TERNARY);
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        if (created) select_annotation(QStringLiteral("line"), created->id);
-        else redraw();
+    case ActiveDiagramTool::ADD_ARROW:
+        place_view_arrow_point(*this, *at, ANNOTATION_TERNARY, annotation_point);
         return true;
-    }
     case ActiveDiagramTool::SELECT: break;
     }
     return false;
@@ -653,12 +569,6 @@ bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
     return label || dragging;
 }
 
-void AfmGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void AfmGraphicsView::mousePressEvent(QMouseEvent* event)
 {
     if (begin_view_pan(this, _pan_last, event)) return;
@@ -690,11 +600,7 @@ void AfmGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void AfmGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
-        finish_polygon_creation();
-        event->accept();
-        return;
-    }
+    if (finish_polygon_on_double_click(*this, event, &AfmGraphicsView::finish_polygon_creation)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 

@@ -154,8 +154,6 @@ public:
     std::function<QString()> delete_samples_action_text_callback;
     // Asks for the text of a new text annotation (tests replace it).
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Errors of event handlers and failed renders are reported here (a warning box by default).
-    std::function<void(const QString&)> error_reporter;
     // Runs a context menu and returns the chosen action (tests replace it).
     std::function<QAction*(QMenu*, const QPoint&)> menu_runner;
 
@@ -192,7 +190,6 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

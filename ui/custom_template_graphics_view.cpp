@@ -22,6 +22,7 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/view_sample_selection.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -132,16 +133,7 @@ CustomTemplateGraphicsView::CustomTemplateGraphicsView(std::shared_ptr<Diagram> 
       style(style_),
       config(config_)
 {
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     _instance_debug_id = diagram->id;
     _instance_debug_name = diagram_template.name;
     initialize_diagram_resize(*diagram);
@@ -158,13 +150,6 @@ CustomTemplateGraphicsView::~CustomTemplateGraphicsView()
 const RenderedCustomTemplateDiagram* CustomTemplateGraphicsView::rendered_template() const
 {
     return dynamic_cast<const RenderedCustomTemplateDiagram*>(_rendered.get());
-}
-
-QStringList CustomTemplateGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
 }
 
 RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
@@ -515,11 +500,7 @@ void CustomTemplateGraphicsView::set_group_styles(GroupStyleMap group_styles_)
 
 void CustomTemplateGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
 {
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples)
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = shown;
+    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
     if (_halo_batch_item && _rendered) _update_selection_halos();
     else redraw();
@@ -910,12 +891,6 @@ bool CustomTemplateGraphicsView::update_host_hover(const QPoint&)
         return false;
     setCursor(Qt::CrossCursor);
     return true;
-}
-
-void CustomTemplateGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
 }
 
 void CustomTemplateGraphicsView::mousePressEvent(QMouseEvent* event)

@@ -94,7 +94,7 @@ public:
     {
         return group_style_source ? group_style_source.get() : &_plain_group_styles;
     }
-    QStringList regression_group_style_names() const override;
+    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
     void regression_redraw() override { redraw(); }
 
     // ---- state setters (each redraws) ----
@@ -164,8 +164,6 @@ public:
 
     // Asks for the text of a user text annotation (tests replace it).
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Errors of event handlers and renders go here (a warning box by default).
-    std::function<void(const QString&)> error_reporter;
     // Tests replace the renderer to make it fail; none renders the diagram.
     std::function<RenderedCustomTemplateDiagram()> render_override;
 
@@ -185,7 +183,6 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
-    void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

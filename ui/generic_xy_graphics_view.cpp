@@ -11,6 +11,7 @@
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_pan.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/diagram_view_items.h"
 #include "ui/file_dialog_paths.h"
@@ -24,6 +25,7 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/view_sample_selection.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,7 +48,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextDocument>
@@ -114,16 +115,7 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
       style(std::move(style_))
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -139,13 +131,6 @@ GenericXYGraphicsView::~GenericXYGraphicsView()
 const RenderedGenericXYDiagram* GenericXYGraphicsView::rendered_generic_xy() const
 {
     return dynamic_cast<const RenderedGenericXYDiagram*>(_rendered.get());
-}
-
-QStringList GenericXYGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
 }
 
 RenderedDiagramPtr GenericXYGraphicsView::redraw()
@@ -351,11 +336,7 @@ void GenericXYGraphicsView::set_group_styles(GroupStyleMap group_styles_)
 
 void GenericXYGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
 {
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples)
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = shown;
+    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
     if (_halo_batch_item && _rendered) _update_selection_halos();
     else redraw();
@@ -635,20 +616,9 @@ bool GenericXYGraphicsView::handle_host_press(QMouseEvent* event)
     return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
 }
 
-void GenericXYGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void GenericXYGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton) {
-        _pan_last = event->position().toPoint();
-        setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
+    if (begin_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
 }
 
@@ -670,26 +640,13 @@ void GenericXYGraphicsView::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (_pan_last) {
-        const QPoint delta = position - *_pan_last;
-        _pan_last = position;
-        if (!delta.isNull()) keep_user_camera();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-        event->accept();
-        return;
-    }
+    if (continue_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
 }
 
 void GenericXYGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton && _pan_last) {
-        _pan_last.reset();
-        unsetCursor();
-        event->accept();
-        return;
-    }
+    if (finish_view_pan(this, _pan_last, event)) return;
     if (event->button() == Qt::LeftButton && _drag_last_data) {
         _drag_last_data.reset();
         event->accept();

@@ -103,7 +103,7 @@ public:
     {
         return group_style_source ? group_style_source.get() : &_plain_group_styles;
     }
-    QStringList regression_group_style_names() const override;
+    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
     void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
@@ -131,8 +131,6 @@ public:
     std::function<QString()> delete_samples_action_text_callback;
     // Asks for the text of a new text annotation (tests replace it).
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Errors of event handlers and failed renders are reported here (a warning box by default).
-    std::function<void(const QString&)> error_reporter;
     // Runs a context menu and returns the chosen action (tests replace it).
     std::function<QAction*(QMenu*, const QPoint&)> menu_runner;
 
@@ -145,7 +143,6 @@ protected:
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
     std::optional<QString> sample_id_at(const QPoint& position) const override;
-    void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -263,4 +263,11 @@ void update_linear_regression_summary(LinearRegressionHost* view, const std::vec
     view->regression_summary_label->setText(ui_text(QStringLiteral("Regresión lineal:")) + u'\n' + body);
 }
 
+QStringList group_style_names(const GroupStyleMap& group_styles)
+{
+    QStringList names;
+    for (const auto& entry : group_styles) names << entry.first;
+    return names;
+}
+
 }  // namespace varonite

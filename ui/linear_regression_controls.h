@@ -43,6 +43,10 @@ public:
     QLabel* regression_summary_label = nullptr;
 };
 
+// The categories of a group style map, in its order; what a view's
+// regression_group_style_names gives when its styles come from such a map.
+QStringList group_style_names(const GroupStyleMap& group_styles);
+
 class LinearRegressionDialog : public QDialog {
     Q_OBJECT
 

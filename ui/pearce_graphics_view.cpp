@@ -9,7 +9,9 @@
 #include "diagrams/xy_rendering.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/annotation_view_selection.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_view_pan.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/i18n.h"
@@ -23,6 +25,7 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/view_sample_selection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,7 +47,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextDocument>
@@ -91,16 +93,7 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
       style(style_)
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -117,13 +110,6 @@ PearceGraphicsView::~PearceGraphicsView()
 const RenderedPearceDiagram* PearceGraphicsView::rendered_pearce() const
 {
     return dynamic_cast<const RenderedPearceDiagram*>(_rendered.get());
-}
-
-QStringList PearceGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
 }
 
 RenderedDiagramPtr PearceGraphicsView::redraw()
@@ -336,12 +322,7 @@ void PearceGraphicsView::set_group_styles(GroupStyleMap group_styles_)
 
 void PearceGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
 {
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples) {
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    }
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = shown;
+    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
     if (_halo_batch_item && _rendered) _update_selection_halos();
     else redraw();
@@ -365,29 +346,17 @@ void PearceGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 void PearceGraphicsView::clear_polygon_selection()
 {
-    if (!selected_polygon_id) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_log.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
+    clear_view_polygon_selection(*this, _polygon_drag_last_log);
 }
 
 void PearceGraphicsView::clear_annotation_selection()
 {
-    const bool had_polygon = selected_polygon_id.has_value();
-    const bool had_annotation = selected_annotation_id.has_value();
     const bool had_label = selected_template_label_key.has_value();
-    if (!had_polygon && !had_annotation && !had_label) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_log.reset();
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    selected_template_label_key.reset();
-    _template_label_dragging = false;
-    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
-    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
+    if (had_label || selected_polygon_id || selected_annotation_id) {
+        selected_template_label_key.reset();
+        _template_label_dragging = false;
+    }
+    if (drop_view_annotation_selection(*this, _polygon_drag_last_log) || had_label) redraw();
 }
 
 void PearceGraphicsView::clear_template_label_selection()
@@ -400,86 +369,34 @@ void PearceGraphicsView::clear_template_label_selection()
 
 void PearceGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
 {
-    if (selected_polygon_id) {
-        selected_polygon_id.reset();
-        Q_EMIT polygon_selected(std::nullopt);
-    }
     selected_template_label_key.reset();
-    selected_annotation_kind = kind;
-    selected_annotation_id = annotation_id;
-    Q_EMIT annotation_selected(kind, annotation_id);
-    redraw();
+    select_view_annotation(*this, kind, annotation_id);
 }
 
 void PearceGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
 {
-    if (selected_annotation_id) {
-        selected_annotation_kind.reset();
-        selected_annotation_id.reset();
-        Q_EMIT annotation_selected(QString(), std::nullopt);
-    }
     selected_template_label_key.reset();
-    selected_polygon_id = annotation_id;
-    Q_EMIT polygon_selected(annotation_id);
-    redraw();
+    select_view_polygon(*this, annotation_id);
 }
 
 bool PearceGraphicsView::delete_selected_polygon()
 {
-    if (!selected_polygon_id) return false;
-    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
-    selected_polygon_id.reset();
-    _polygon_drag_last_log.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_polygon(*this, _polygon_drag_last_log);
 }
 
 bool PearceGraphicsView::delete_selected_annotation()
 {
-    if (!selected_annotation_id) return delete_selected_polygon();
-    const bool removed = selected_annotation_kind == QLatin1String("text")
-                             ? diagram->remove_text_annotation(*selected_annotation_id)
-                             : diagram->remove_line_annotation(*selected_annotation_id);
-    if (!removed) return false;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_annotation(*this);
 }
 
 bool PearceGraphicsView::finish_pending_polygon()
 {
-    // Fewer than three vertices make no polygon; the user goes on placing them.
-    if (_pending_polygon_vertices.size() < 3) return false;
-    std::vector<AnnotationPoint> vertices;
-    for (const Point& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
-    PolygonAnnotation polygon(PolygonAnnotationFields{
-        .vertices = vertices,
-        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
-        .z_order = next_polygon_z_order(diagram->polygon_annotations),
-        .coordinate_system = ANNOTATION_LOG_XY});
-    const QString id = polygon.id;
-    diagram->add_polygon_annotation(std::move(polygon));
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    selected_polygon_id = id;
-    unsetCursor();
-    Q_EMIT polygon_selected(id);
-    Q_EMIT polygon_creation_finished();
-    redraw();
-    return true;
+    return finish_view_pending_polygon(*this, ANNOTATION_LOG_XY, annotation_point);
 }
 
 void PearceGraphicsView::cancel_pending_polygon()
 {
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    unsetCursor();
-    Q_EMIT polygon_creation_finished();
-    redraw();
+    cancel_view_pending_polygon(*this);
 }
 
 // ---- hit tests ----------------------------------------------------------------------------
@@ -549,33 +466,12 @@ bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
         _pending_polygon_vertices.push_back(*data);
         redraw();
         return true;
-    case ActiveDiagramTool::ADD_TEXT: {
-        TextPrompt prompt;
-        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
-        TextAnnotation* created =
-            request_text_annotation(this, *diagram, annotation_point(*data), ANNOTATION_LOG_XY, prompt);
-        if (!created) return true;  // cancelled: nothing changes, the text tool stays
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        select_annotation(QStringLiteral("text"), created->id);
+    case ActiveDiagramTool::ADD_TEXT:
+        place_view_text_annotation(*this, annotation_point(*data), ANNOTATION_LOG_XY);
         return true;
-    }
-    case ActiveDiagramTool::ADD_ARROW: {
-        _pending_arrow_points.push_back(*data);
-        if (_pending_arrow_points.size() < 2) {
-            redraw();
-            return true;
-        }
-        std::vector<AnnotationPoint> points;
-        for (const Point& p : _pending_arrow_points) points.push_back(annotation_point(p));
-        _pending_arrow_points.clear();
-        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_LOG_XY);
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        if (created) select_annotation(QStringLiteral("line"), created->id);
-        else redraw();
+    case ActiveDiagramTool::ADD_ARROW:
+        place_view_arrow_point(*this, *data, ANNOTATION_LOG_XY, annotation_point);
         return true;
-    }
     case ActiveDiagramTool::SELECT: break;
     }
     return false;
@@ -693,20 +589,9 @@ bool PearceGraphicsView::handle_host_release(QMouseEvent*)
     return false;
 }
 
-void PearceGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void PearceGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton) {
-        _pan_last = event->position().toPoint();
-        setCursor(Qt::ClosedHandCursor);
-        event->accept();
-        return;
-    }
+    if (begin_view_pan(this, _pan_last, event)) return;
     if (event->button() == Qt::LeftButton && active_tool == ActiveDiagramTool::SELECT && selected_template_label_key &&
         !_template_label_key_at(event->position().toPoint())) {
         // A press anywhere else lets go of the label.
@@ -717,58 +602,25 @@ void PearceGraphicsView::mousePressEvent(QMouseEvent* event)
 
 void PearceGraphicsView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (_pan_last) {
-        const QPoint delta = event->position().toPoint() - *_pan_last;
-        _pan_last = event->position().toPoint();
-        if (!delta.isNull()) keep_user_camera();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-        event->accept();
-        return;
-    }
+    if (continue_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
 }
 
 void PearceGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton && _pan_last) {
-        _pan_last.reset();
-        unsetCursor();
-        event->accept();
-        return;
-    }
+    if (finish_view_pan(this, _pan_last, event)) return;
     ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
 }
 
 void PearceGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
-        finish_pending_polygon();
-        event->accept();
-        return;
-    }
+    if (finish_polygon_on_double_click(*this, event, &PearceGraphicsView::finish_pending_polygon)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 
 void PearceGraphicsView::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        finish_pending_polygon();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Escape && active_tool != ActiveDiagramTool::SELECT) {
-        _pending_arrow_points.clear();
-        cancel_pending_polygon();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
-        event->accept();
-        return;
-    }
+    if (handle_annotation_tool_key(*this, event)) return;
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 

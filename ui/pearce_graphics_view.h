@@ -104,7 +104,7 @@ public:
     {
         return group_style_source ? group_style_source.get() : &_plain_group_styles;
     }
-    QStringList regression_group_style_names() const override;
+    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
     void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
@@ -136,8 +136,6 @@ public:
     std::function<QString()> delete_samples_action_text_callback;
     // Asks for the text of a new text annotation (tests replace it).
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Views report errors of event handlers and renders here (a warning box by default).
-    std::function<void(const QString&)> error_reporter;
     // Tests replace the renderer to make it fail; none renders the diagram.
     std::function<RenderedPearceDiagram()> render_override;
 
@@ -155,7 +153,6 @@ protected:
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -145,7 +145,22 @@ void ResizableDiagramGraphicsViewMixin::_guarded(F&& action)
 
 void ResizableDiagramGraphicsViewMixin::report_view_error(const QString& message)
 {
-    show_kit_warning(this, message);
+    if (error_reporter) error_reporter(message);
+    else show_kit_warning(this, message);
+}
+
+void ResizableDiagramGraphicsViewMixin::install_diagram_scene(const Diagram& diagram)
+{
+    auto* own_scene = new QGraphicsScene(this);
+    setScene(own_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackgroundBrush(QBrush(QColor(diagram.diagram_style().background_color)));
+    setDragMode(QGraphicsView::NoDrag);
+    setFocusPolicy(Qt::StrongFocus);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
 }
 
 void ResizableDiagramGraphicsViewMixin::initialize_diagram_resize(Diagram& diagram)

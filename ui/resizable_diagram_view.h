@@ -100,6 +100,11 @@ public:
     // The scene rectangle the viewport shows now.
     QRectF current_scene_view_box() const;
 
+    // Gives the view its own scene and the settings the full diagram views share:
+    // antialiasing, the canvas centred at the top on the diagram's background colour,
+    // whole-viewport updates, keyboard focus and hover tracking. In the host
+    // constructor, before initialize_diagram_resize.
+    void install_diagram_scene(const Diagram& diagram);
     // Creates the mixin state; once, in the host constructor, before the first redraw.
     void initialize_diagram_resize(Diagram& diagram);
     // The scene rectangle becomes the record's whole (extended) canvas.
@@ -179,6 +184,9 @@ public:
     bool is_interactive_resize_preview = false;
     // Milliseconds between two live redraws of a grip drag; heavy views raise it.
     int resize_preview_interval_ms = RESIZE_PREVIEW_INTERVAL_MS;
+    // Errors of event handlers, timers and failed renders go here (a warning box by
+    // default); tests replace it to collect them.
+    std::function<void(const QString&)> error_reporter;
 
 Q_SIGNALS:
     void sample_clicked(const QString& sample_id, bool toggle);
@@ -201,7 +209,8 @@ protected:
     virtual bool handle_host_drag(QMouseEvent*) { return false; }
     virtual bool update_host_hover(const QPoint&) { return false; }
     virtual bool handle_host_release(QMouseEvent*) { return false; }
-    // Shows an error raised by an event handler or a timer; the state stays as it was.
+    // Shows an error raised by an event handler or a timer through `error_reporter`;
+    // the state stays as it was.
     virtual void report_view_error(const QString& message);
 
     void mousePressEvent(QMouseEvent* event) override;

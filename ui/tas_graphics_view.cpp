@@ -8,6 +8,7 @@
 #include "geochem/derived.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/annotation_view_selection.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_export_dialog.h"
@@ -23,6 +24,7 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/view_sample_selection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -84,16 +86,7 @@ TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* par
     style.diagram_style = diagram->text_style;
     domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
     grid_visible = diagram->diagram_style().show_grid;
-    auto* own_scene = new QGraphicsScene(this);
-    setScene(own_scene);
-    setRenderHint(QPainter::Antialiasing, true);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackgroundBrush(QBrush(QColor(diagram->diagram_style().background_color)));
-    setDragMode(QGraphicsView::NoDrag);
-    setFocusPolicy(Qt::StrongFocus);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
+    install_diagram_scene(*diagram);
     initialize_diagram_resize(*diagram);
     redraw();
     reset_view();
@@ -114,13 +107,6 @@ const RenderedTasDiagram* TasGraphicsView::rendered_tas() const
 }
 
 Rect TasGraphicsView::plot_area() const { return _rendered ? _rendered->plot_area : Rect{}; }
-
-QStringList TasGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& [name, group] : group_styles) names << name;
-    return names;
-}
 
 RenderedDiagramPtr TasGraphicsView::redraw()
 {
@@ -273,12 +259,7 @@ void TasGraphicsView::set_group_styles(GroupStyleMap group_styles_)
 
 void TasGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
 {
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples) {
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    }
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = shown;
+    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
     if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
     else redraw();
@@ -319,107 +300,42 @@ void TasGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 void TasGraphicsView::clear_polygon_selection()
 {
-    if (!selected_polygon_id) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_data.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
+    clear_view_polygon_selection(*this, _polygon_drag_last_data);
 }
 
 void TasGraphicsView::clear_annotation_selection()
 {
-    const bool had_polygon = selected_polygon_id.has_value();
-    const bool had_annotation = selected_annotation_id.has_value();
-    if (!had_polygon && !had_annotation) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last_data.reset();
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
-    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
+    if (drop_view_annotation_selection(*this, _polygon_drag_last_data)) redraw();
 }
 
 void TasGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
 {
-    if (selected_polygon_id) {
-        selected_polygon_id.reset();
-        Q_EMIT polygon_selected(std::nullopt);
-    }
-    selected_annotation_kind = kind;
-    selected_annotation_id = annotation_id;
-    Q_EMIT annotation_selected(kind, annotation_id);
-    redraw();
+    select_view_annotation(*this, kind, annotation_id);
 }
 
 void TasGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
 {
-    if (selected_annotation_id) {
-        selected_annotation_kind.reset();
-        selected_annotation_id.reset();
-        Q_EMIT annotation_selected(QString(), std::nullopt);
-    }
-    selected_polygon_id = annotation_id;
-    Q_EMIT polygon_selected(annotation_id);
-    redraw();
+    select_view_polygon(*this, annotation_id);
 }
 
 bool TasGraphicsView::delete_selected_polygon()
 {
-    if (!selected_polygon_id) return false;
-    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
-    selected_polygon_id.reset();
-    _polygon_drag_last_data.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_polygon(*this, _polygon_drag_last_data);
 }
 
 bool TasGraphicsView::delete_selected_annotation()
 {
-    if (!selected_annotation_id) return delete_selected_polygon();
-    const bool removed = selected_annotation_kind == QLatin1String("text")
-                             ? diagram->remove_text_annotation(*selected_annotation_id)
-                             : diagram->remove_line_annotation(*selected_annotation_id);
-    if (!removed) return false;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    _annotation_drag_last.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_annotation(*this);
 }
 
 bool TasGraphicsView::finish_pending_polygon()
 {
-    // Fewer than three vertices make no polygon; the user goes on placing them.
-    if (_pending_polygon_vertices.size() < 3) return false;
-    std::vector<AnnotationPoint> vertices;
-    for (const Point& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
-    PolygonAnnotation polygon(PolygonAnnotationFields{
-        .vertices = vertices,
-        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
-        .z_order = next_polygon_z_order(diagram->polygon_annotations)});
-    const QString id = polygon.id;
-    diagram->add_polygon_annotation(std::move(polygon));
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    selected_polygon_id = id;
-    unsetCursor();
-    Q_EMIT polygon_selected(id);
-    Q_EMIT polygon_creation_finished();
-    redraw();
-    return true;
+    return finish_view_pending_polygon(*this, ANNOTATION_CARTESIAN, annotation_point);
 }
 
 void TasGraphicsView::cancel_pending_polygon()
 {
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    unsetCursor();
-    Q_EMIT polygon_creation_finished();
-    redraw();
+    cancel_view_pending_polygon(*this);
 }
 
 // ---- field labels ---------------------------------------------------------------------------
@@ -559,33 +475,12 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
         _pending_polygon_vertices.push_back(data);
         redraw();
         return true;
-    case ActiveDiagramTool::ADD_TEXT: {
-        TextPrompt prompt;
-        if (text_prompt) prompt = [this](QWidget* parent, const MultilineTextOptions&) { return text_prompt(parent); };
-        TextAnnotation* created =
-            request_text_annotation(this, *diagram, annotation_point(data), ANNOTATION_CARTESIAN, prompt);
-        if (!created) return true;  // cancelled: nothing changes, the text tool stays
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        select_annotation(QStringLiteral("text"), created->id);
+    case ActiveDiagramTool::ADD_TEXT:
+        place_view_text_annotation(*this, annotation_point(data), ANNOTATION_CARTESIAN);
         return true;
-    }
-    case ActiveDiagramTool::ADD_ARROW: {
-        _pending_arrow_points.push_back(data);
-        if (_pending_arrow_points.size() < 2) {
-            redraw();
-            return true;
-        }
-        std::vector<AnnotationPoint> points;
-        for (const Point& p : _pending_arrow_points) points.push_back(annotation_point(p));
-        _pending_arrow_points.clear();
-        LineAnnotation* created = complete_arrow_annotation(*diagram, points, ANNOTATION_CARTESIAN);
-        active_tool = ActiveDiagramTool::SELECT;
-        unsetCursor();
-        if (created) select_annotation(QStringLiteral("line"), created->id);
-        else redraw();
+    case ActiveDiagramTool::ADD_ARROW:
+        place_view_arrow_point(*this, data, ANNOTATION_CARTESIAN, annotation_point);
         return true;
-    }
     case ActiveDiagramTool::SELECT: break;
     }
     return false;
@@ -655,12 +550,6 @@ bool TasGraphicsView::handle_host_release(QMouseEvent* event)
     return label || dragging;
 }
 
-void TasGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void TasGraphicsView::mousePressEvent(QMouseEvent* event)
 {
     if (begin_view_pan(this, _pan_last, event)) return;
@@ -692,33 +581,13 @@ void TasGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void TasGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && event->button() == Qt::LeftButton) {
-        finish_pending_polygon();
-        event->accept();
-        return;
-    }
+    if (finish_polygon_on_double_click(*this, event, &TasGraphicsView::finish_pending_polygon)) return;
     ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
 }
 
 void TasGraphicsView::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if (active_tool == ActiveDiagramTool::ADD_POLYGON && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        finish_pending_polygon();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Escape && active_tool != ActiveDiagramTool::SELECT) {
-        _pending_arrow_points.clear();
-        cancel_pending_polygon();
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!delete_selected_annotation()) Q_EMIT delete_selected_requested();
-        event->accept();
-        return;
-    }
+    if (handle_annotation_tool_key(*this, event)) return;
     ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
 }
 

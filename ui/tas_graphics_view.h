@@ -107,7 +107,7 @@ public:
     {
         return group_style_source ? group_style_source.get() : &_plain_group_styles;
     }
-    QStringList regression_group_style_names() const override;
+    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
     void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
@@ -142,8 +142,6 @@ public:
     std::function<QString()> delete_samples_action_text_callback;
     // Asks for the text of a new text annotation (tests replace it).
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Views report errors of event handlers here (a warning box by default).
-    std::function<void(const QString&)> error_reporter;
 
 Q_SIGNALS:
     void delete_selected_requested();
@@ -159,7 +157,6 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
