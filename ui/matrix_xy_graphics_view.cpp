@@ -651,12 +651,6 @@ std::optional<QString> MatrixXYGraphicsView::_hit_polygon(const Point& scene_poi
 // =====================================================================================
 // Pointer and keys
 
-void MatrixXYGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void MatrixXYGraphicsView::_emit_deferred_sample_click(const QString& sample_id, bool toggle)
 {
     Q_EMIT sample_clicked(sample_id, toggle);

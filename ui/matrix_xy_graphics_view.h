@@ -155,8 +155,6 @@ public:
     DiagramStyleClipboardCallbacks style_callbacks;
     // Asks for the text of a new text annotation (tests replace it).
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Errors of event handlers are shown here (a warning box by default).
-    std::function<void(const QString&)> error_reporter;
 
 Q_SIGNALS:
     void sample_panel_clicked(const QString& sample_id, const QString& panel_id, bool toggle);
@@ -171,7 +169,6 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

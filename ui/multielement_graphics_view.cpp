@@ -1294,12 +1294,6 @@ bool MultielementGraphicsView::handle_host_release(QMouseEvent*)
     return dragging;
 }
 
-void MultielementGraphicsView::report_view_error(const QString& message)
-{
-    if (error_reporter) error_reporter(message);
-    else show_kit_warning(this, message);
-}
-
 void MultielementGraphicsView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::MiddleButton) {

@@ -198,8 +198,6 @@ public:
     std::function<QString()> delete_samples_action_text_callback;
     // Asks for the text of a new text annotation (tests replace it).
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Views report errors of event handlers and renders here (a warning box by default).
-    std::function<void(const QString&)> error_reporter;
 
 Q_SIGNALS:
     void delete_selected_requested();
@@ -214,7 +212,6 @@ protected:
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void report_view_error(const QString& message) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
