@@ -516,6 +516,26 @@ WorkbookCell WorkbookCell::plain_interned(std::int64_t row, std::int64_t column,
     return cell;
 }
 
+WorkbookCell WorkbookCell::plain_sharing_value(const WorkbookCell& source, std::int64_t row, std::int64_t column,
+                                               const QString* data_type, const QString* number_format,
+                                               std::int64_t style_id, bool is_date)
+{
+    // A source with an Extra carries more than a value: its value alone is taken.
+    if (source._kind == Kind::extra)
+        return plain_interned(row, column, source.raw_value(), data_type, number_format, style_id, is_date);
+    WorkbookCell cell;
+    cell._value = source._value;
+    cell._kind = source._kind;
+    cell.retain();
+    cell._is_date = is_date;
+    cell.set_position(row, column, style_id);
+    cell._data_type = data_type != nullptr ? interned_number(data_type) : 0;
+    if (cell._data_type == IN_EXTRA) cell.extra().data_type = *data_type;
+    cell._number_format = number_format != nullptr ? interned_number(number_format) : 0;
+    if (cell._number_format == IN_EXTRA) cell.extra().number_format = *number_format;
+    return cell;
+}
+
 namespace {
 const std::optional<QString>& no_text()
 {
@@ -1401,6 +1421,7 @@ private:
         _type = &type.second;
         _interned_type = type.interned;
         _plain_number_type = type.plain_number;
+        _shared_string_type = type_view == "s";
         _in_cell = true;
         _cell_has_f = _cell_has_v = false;
         _formula_has_text = _value_has_text = false;
@@ -1511,6 +1532,28 @@ private:
                 done = true;
             }
         }
+        // Shared strings: every use of one entry shares its text instead of a copy each.
+        if (!done && !is_date && _shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f
+            && _coordinate_canonical && _interned_type != nullptr) {
+            std::int64_t index = -1;
+            const char* first = _value_text.data();
+            const char* last = first + _value_text.size();
+            auto [ptr, ec] = std::from_chars(first, last, index);
+            const auto& strings = *_args.shared_strings;
+            const QString* interned_format =
+                style_in_range ? _interned_formats[static_cast<std::size_t>(_style)] : WorkbookCell::intern_text(number_format);
+            if (ec == std::errc() && ptr == last && index >= 0 && index < static_cast<std::int64_t>(strings.size())
+                && interned_format != nullptr) {
+                if (_shared_string_cells.empty()) _shared_string_cells.resize(strings.size());
+                WorkbookCell& source = _shared_string_cells[static_cast<std::size_t>(index)];
+                if (source.row() == 0)  // not made yet
+                    source = WorkbookCell::plain_interned(1, 1, strings[static_cast<std::size_t>(index)], _interned_type,
+                                                          interned_format, 0, false);
+                cells.push_back(WorkbookCell::plain_sharing_value(source, _row, _column, _interned_type, interned_format,
+                                                                  _style, false));
+                return;
+            }
+        }
         if (!done) {
             FastCellInput input;
             input.data_type = *_type;
@@ -1594,6 +1637,9 @@ private:
     bool _cell_in_row = false;  // a cell of the current row has begun: messages name it
     bool _coordinate_canonical = false;
     bool _plain_number_type = false;
+    bool _shared_string_type = false;
+    // One cell per shared-string entry used so far, whose text the cells using it share.
+    std::vector<WorkbookCell> _shared_string_cells;
     bool _cell_has_f = false;
     bool _cell_has_v = false;
     bool _formula_has_text = false;

@@ -160,6 +160,12 @@ public:
     static WorkbookCell plain_interned(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
                                        const QString* data_type, const QString* number_format, std::int64_t style_id,
                                        bool is_date);
+    // A plain cell at a new place holding the value of `source` (a cell made by
+    // plain_interned), shared rather than copied: a reader gives every use of one
+    // shared string the same text.
+    static WorkbookCell plain_sharing_value(const WorkbookCell& source, std::int64_t row, std::int64_t column,
+                                            const QString* data_type, const QString* number_format,
+                                            std::int64_t style_id, bool is_date);
     // The program-wide copy of a short text that many cells share (data types, number
     // formats); it lives until the program ends. Null once the pool is full, so a file
     // with endless distinct formats cannot grow it without bound.
