@@ -352,7 +352,7 @@ static void BM_FullReaderNoDimension(benchmark::State& state)
     }
     report_peak_memory(state);
 }
-BENCHMARK(BM_FullReaderNoDimension)->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FullReaderNoDimension)->Arg(500000)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The 2,000,000-cell sheet as python3-openpyxl's write-only mode saves it (no
 // <dimension>); bench/compare_workbook_readers.py or any openpyxl script writes
@@ -386,3 +386,32 @@ static void BM_FastReaderExpatOpenpyxl2M(benchmark::State& state) { read_openpyx
 BENCHMARK(BM_FastReaderExpatOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
 static void BM_FullReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, Road::lossless); }
 BENCHMARK(BM_FullReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The quick import of the 200,000 x 10 mixed sheet (2 % "<0.01"), as a user meets it.
+static void BM_QuickImportMixed200k(benchmark::State& state)
+{
+    const QString path = mixed_workbook();
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = datasets_from_xlsx(path);
+        benchmark::DoNotOptimize(datasets.size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_QuickImportMixed200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The quick import of the header-less numeric sheets above, for its growth with size.
+static void BM_QuickImportNoDimension(benchmark::State& state)
+{
+    const QString path = plain_workbook(state.range(0));
+    for (auto _ : state) {
+        try {
+            std::vector<Dataset> datasets = datasets_from_xlsx(path);
+            benchmark::DoNotOptimize(datasets.size());
+            state.counters["refused"] = 0;
+        } catch (const VaroniteError&) {
+            state.counters["refused"] = 1;
+        }
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_QuickImportNoDimension)->Arg(500000)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -252,7 +252,7 @@ bool fits_32_bits(std::int64_t value)
 }  // namespace
 
 // Millions of cells are stored one after another: their size is their memory.
-static_assert(sizeof(WorkbookCell) <= 56, "WorkbookCell grew");
+static_assert(sizeof(WorkbookCell) <= 24, "WorkbookCell grew");
 
 const QString* WorkbookCell::interned_texts() { return intern_pool().texts; }
 
@@ -280,10 +280,163 @@ const QString* WorkbookCell::intern_text(const QString& text)
     return pool.texts + number;
 }
 
+namespace {
+// A date with time of day packs into 64 bits as microseconds since the start of the
+// Julian day count, for days up to this bound (far beyond the year 9999).
+constexpr std::int64_t MICROSECONDS_PER_DAY = 86400000000LL;
+constexpr std::int64_t PACKED_DAY_LIMIT = std::numeric_limits<std::int64_t>::max() / MICROSECONDS_PER_DAY;
+}  // namespace
+
+void WorkbookCell::retain() const noexcept
+{
+    if (_kind == Kind::text) _value.text->ref.ref();
+    else if (_kind == Kind::extra) _value.extra->ref.ref();
+}
+
+void WorkbookCell::release() noexcept
+{
+    if (_kind == Kind::text) {
+        if (!_value.text->ref.deref()) delete _value.text;
+    } else if (_kind == Kind::extra) {
+        if (!_value.extra->ref.deref()) delete _value.extra;
+    }
+    _kind = Kind::none;
+    _value.whole = 0;
+}
+
+WorkbookCell::WorkbookCell(const WorkbookCell& other) noexcept
+    : _row(other._row), _column(other._column), _value(other._value), _data_type(other._data_type),
+      _number_format(other._number_format), _style_id(other._style_id), _kind(other._kind), _is_date(other._is_date),
+      _is_merged_anchor(other._is_merged_anchor), _wide(other._wide)
+{
+    retain();
+}
+
+WorkbookCell::WorkbookCell(WorkbookCell&& other) noexcept
+    : _row(other._row), _column(other._column), _value(other._value), _data_type(other._data_type),
+      _number_format(other._number_format), _style_id(other._style_id), _kind(other._kind), _is_date(other._is_date),
+      _is_merged_anchor(other._is_merged_anchor), _wide(other._wide)
+{
+    other._kind = Kind::none;
+    other._value.whole = 0;
+    other._wide = false;
+    other._data_type = 0;
+    other._number_format = 0;
+}
+
+WorkbookCell& WorkbookCell::operator=(const WorkbookCell& other) noexcept
+{
+    if (this != &other) {
+        other.retain();
+        release();
+        _row = other._row;
+        _column = other._column;
+        _value = other._value;
+        _data_type = other._data_type;
+        _number_format = other._number_format;
+        _style_id = other._style_id;
+        _kind = other._kind;
+        _is_date = other._is_date;
+        _is_merged_anchor = other._is_merged_anchor;
+        _wide = other._wide;
+    }
+    return *this;
+}
+
+WorkbookCell& WorkbookCell::operator=(WorkbookCell&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        _row = other._row;
+        _column = other._column;
+        _value = other._value;
+        _data_type = other._data_type;
+        _number_format = other._number_format;
+        _style_id = other._style_id;
+        _kind = other._kind;
+        _is_date = other._is_date;
+        _is_merged_anchor = other._is_merged_anchor;
+        _wide = other._wide;
+        other._kind = Kind::none;
+        other._value.whole = 0;
+        other._wide = false;
+        other._data_type = 0;
+        other._number_format = 0;
+    }
+    return *this;
+}
+
+WorkbookCell::~WorkbookCell() { release(); }
+
+WorkbookScalar WorkbookCell::raw_value() const
+{
+    switch (_kind) {
+    case Kind::none: return {};
+    case Kind::text: return _value.text->text;
+    case Kind::whole: return _value.whole;
+    case Kind::real: return _value.real;
+    case Kind::boolean: return _value.whole != 0;
+    case Kind::date: return QDate::fromJulianDay(_value.whole);
+    case Kind::date_time:
+        return WorkbookDateTime{QDate::fromJulianDay(_value.whole / MICROSECONDS_PER_DAY),
+                                _value.whole % MICROSECONDS_PER_DAY, std::nullopt};
+    case Kind::time: return WorkbookTime{_value.whole};
+    case Kind::extra: return _value.extra->raw_value;
+    }
+    return {};
+}
+
 WorkbookCell::Extra& WorkbookCell::extra()
 {
-    if (!_extra) _extra = new Extra;
-    return *_extra;
+    if (_kind == Kind::extra) return *_value.extra;
+    auto* made = new Extra;
+    made->ref.ref();
+    made->raw_value = raw_value();
+    release();
+    _value.extra = made;
+    _kind = Kind::extra;
+    return *made;
+}
+
+void WorkbookCell::set_value(WorkbookScalar value)
+{
+    if (_kind == Kind::extra) {
+        _value.extra->raw_value = std::move(value);
+        return;
+    }
+    release();
+    if (auto* text = std::get_if<QString>(&value)) {
+        auto* made = new Text;
+        made->ref.ref();
+        made->text = std::move(*text);
+        _value.text = made;
+        _kind = Kind::text;
+    } else if (auto* whole = std::get_if<std::int64_t>(&value)) {
+        _value.whole = *whole;
+        _kind = Kind::whole;
+    } else if (auto* real = std::get_if<double>(&value)) {
+        _value.real = *real;
+        _kind = Kind::real;
+    } else if (auto* boolean = std::get_if<bool>(&value)) {
+        _value.whole = *boolean ? 1 : 0;
+        _kind = Kind::boolean;
+    } else if (auto* date = std::get_if<QDate>(&value)) {
+        _value.whole = date->toJulianDay();
+        _kind = Kind::date;
+    } else if (auto* time = std::get_if<WorkbookTime>(&value)) {
+        _value.whole = time->microsecond_of_day;
+        _kind = Kind::time;
+    } else if (auto* date_time = std::get_if<WorkbookDateTime>(&value)) {
+        const std::int64_t day = date_time->date.toJulianDay();
+        const std::int64_t micro = date_time->microsecond_of_day;
+        if (!date_time->utc_offset_seconds && date_time->date.isValid() && day >= 0 && day < PACKED_DAY_LIMIT
+            && micro >= 0 && micro < MICROSECONDS_PER_DAY) {
+            _value.whole = day * MICROSECONDS_PER_DAY + micro;
+            _kind = Kind::date_time;
+        } else {
+            extra().raw_value = std::move(value);
+        }
+    }
 }
 
 void WorkbookCell::set_position(std::int64_t row, std::int64_t column, std::int64_t style_id)
@@ -310,9 +463,9 @@ void WorkbookCell::set_texts(const QString& data_type, const QString& number_for
     if (_number_format == IN_EXTRA) extra().number_format = number_format;
 }
 
-WorkbookCell::WorkbookCell(WorkbookCellFields f)
-    : _raw_value(std::move(f.raw_value)), _is_date(f.is_date), _is_merged_anchor(f.is_merged_anchor)
+WorkbookCell::WorkbookCell(WorkbookCellFields f) : _is_date(f.is_date), _is_merged_anchor(f.is_merged_anchor)
 {
+    set_value(std::move(f.raw_value));
     bool canonical = false;
     if (f.row >= 1 && f.column >= 1 && !f.coordinate.isEmpty()) {
         const QString letters = _column_name(f.column);
@@ -340,7 +493,7 @@ WorkbookCell WorkbookCell::plain(std::int64_t row, std::int64_t column, Workbook
                                  bool is_date)
 {
     WorkbookCell cell;
-    cell._raw_value = std::move(raw_value);
+    cell.set_value(std::move(raw_value));
     cell._is_date = is_date;
     cell.set_position(row, column, style_id);
     cell.set_texts(data_type, number_format);
@@ -352,10 +505,30 @@ WorkbookCell WorkbookCell::plain_interned(std::int64_t row, std::int64_t column,
                                           std::int64_t style_id, bool is_date)
 {
     WorkbookCell cell;
-    cell._raw_value = std::move(raw_value);
+    cell.set_value(std::move(raw_value));
     cell._is_date = is_date;
     cell.set_position(row, column, style_id);
     // Null reads as the empty text; a pointer from outside the pool keeps its own copy.
+    cell._data_type = data_type != nullptr ? interned_number(data_type) : 0;
+    if (cell._data_type == IN_EXTRA) cell.extra().data_type = *data_type;
+    cell._number_format = number_format != nullptr ? interned_number(number_format) : 0;
+    if (cell._number_format == IN_EXTRA) cell.extra().number_format = *number_format;
+    return cell;
+}
+
+WorkbookCell WorkbookCell::plain_sharing_value(const WorkbookCell& source, std::int64_t row, std::int64_t column,
+                                               const QString* data_type, const QString* number_format,
+                                               std::int64_t style_id, bool is_date)
+{
+    // A source with an Extra carries more than a value: its value alone is taken.
+    if (source._kind == Kind::extra)
+        return plain_interned(row, column, source.raw_value(), data_type, number_format, style_id, is_date);
+    WorkbookCell cell;
+    cell._value = source._value;
+    cell._kind = source._kind;
+    cell.retain();
+    cell._is_date = is_date;
+    cell.set_position(row, column, style_id);
     cell._data_type = data_type != nullptr ? interned_number(data_type) : 0;
     if (cell._data_type == IN_EXTRA) cell.extra().data_type = *data_type;
     cell._number_format = number_format != nullptr ? interned_number(number_format) : 0;
@@ -378,19 +551,37 @@ const WorkbookScalar& no_value()
 
 QString WorkbookCell::coordinate() const
 {
-    if (_extra && _extra->coordinate) return *_extra->coordinate;
+    const Extra* e = extra_or_null();
+    if (e && e->coordinate) return *e->coordinate;
     if (row() < 1 || column() < 1) return {};
     return _column_name(column()) + QString::number(row());
 }
 
-const std::optional<QString>& WorkbookCell::formula() const { return _extra ? _extra->formula : no_text(); }
-const WorkbookScalar& WorkbookCell::cached_value() const { return _extra ? _extra->cached_value : no_value(); }
+const std::optional<QString>& WorkbookCell::formula() const
+{
+    const Extra* e = extra_or_null();
+    return e ? e->formula : no_text();
+}
+const WorkbookScalar& WorkbookCell::cached_value() const
+{
+    const Extra* e = extra_or_null();
+    return e ? e->cached_value : no_value();
+}
 const std::optional<QString>& WorkbookCell::merged_range() const
 {
-    return _extra ? _extra->merged_range : no_text();
+    const Extra* e = extra_or_null();
+    return e ? e->merged_range : no_text();
 }
-const std::optional<QString>& WorkbookCell::comment() const { return _extra ? _extra->comment : no_text(); }
-const std::optional<QString>& WorkbookCell::hyperlink() const { return _extra ? _extra->hyperlink : no_text(); }
+const std::optional<QString>& WorkbookCell::comment() const
+{
+    const Extra* e = extra_or_null();
+    return e ? e->comment : no_text();
+}
+const std::optional<QString>& WorkbookCell::hyperlink() const
+{
+    const Extra* e = extra_or_null();
+    return e ? e->hyperlink : no_text();
+}
 
 bool WorkbookCell::uses_percentage_number_format() const { return number_format_uses_percentage(number_format()); }
 
@@ -399,7 +590,7 @@ WorkbookCellFields WorkbookCell::fields() const
     return WorkbookCellFields{.row = row(),
                               .column = column(),
                               .coordinate = coordinate(),
-                              .raw_value = _raw_value,
+                              .raw_value = raw_value(),
                               .data_type = data_type(),
                               .formula = formula(),
                               .cached_value = cached_value(),
@@ -414,7 +605,7 @@ WorkbookCellFields WorkbookCell::fields() const
 
 bool WorkbookCell::operator==(const WorkbookCell& o) const
 {
-    return row() == o.row() && column() == o.column() && coordinate() == o.coordinate() && _raw_value == o._raw_value
+    return row() == o.row() && column() == o.column() && coordinate() == o.coordinate() && raw_value() == o.raw_value()
            && data_type() == o.data_type() && formula() == o.formula() && cached_value() == o.cached_value()
            && number_format() == o.number_format() && style_id() == o.style_id() && _is_date == o._is_date
            && merged_range() == o.merged_range() && _is_merged_anchor == o._is_merged_anchor
@@ -1230,6 +1421,7 @@ private:
         _type = &type.second;
         _interned_type = type.interned;
         _plain_number_type = type.plain_number;
+        _shared_string_type = type_view == "s";
         _in_cell = true;
         _cell_has_f = _cell_has_v = false;
         _formula_has_text = _value_has_text = false;
@@ -1340,6 +1532,28 @@ private:
                 done = true;
             }
         }
+        // Shared strings: every use of one entry shares its text instead of a copy each.
+        if (!done && !is_date && _shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f
+            && _coordinate_canonical && _interned_type != nullptr) {
+            std::int64_t index = -1;
+            const char* first = _value_text.data();
+            const char* last = first + _value_text.size();
+            auto [ptr, ec] = std::from_chars(first, last, index);
+            const auto& strings = *_args.shared_strings;
+            const QString* interned_format =
+                style_in_range ? _interned_formats[static_cast<std::size_t>(_style)] : WorkbookCell::intern_text(number_format);
+            if (ec == std::errc() && ptr == last && index >= 0 && index < static_cast<std::int64_t>(strings.size())
+                && interned_format != nullptr) {
+                if (_shared_string_cells.empty()) _shared_string_cells.resize(strings.size());
+                WorkbookCell& source = _shared_string_cells[static_cast<std::size_t>(index)];
+                if (source.row() == 0)  // not made yet
+                    source = WorkbookCell::plain_interned(1, 1, strings[static_cast<std::size_t>(index)], _interned_type,
+                                                          interned_format, 0, false);
+                cells.push_back(WorkbookCell::plain_sharing_value(source, _row, _column, _interned_type, interned_format,
+                                                                  _style, false));
+                return;
+            }
+        }
         if (!done) {
             FastCellInput input;
             input.data_type = *_type;
@@ -1423,6 +1637,9 @@ private:
     bool _cell_in_row = false;  // a cell of the current row has begun: messages name it
     bool _coordinate_canonical = false;
     bool _plain_number_type = false;
+    bool _shared_string_type = false;
+    // One cell per shared-string entry used so far, whose text the cells using it share.
+    std::vector<WorkbookCell> _shared_string_cells;
     bool _cell_has_f = false;
     bool _cell_has_v = false;
     bool _formula_has_text = false;

@@ -160,6 +160,12 @@ public:
     static WorkbookCell plain_interned(std::int64_t row, std::int64_t column, WorkbookScalar raw_value,
                                        const QString* data_type, const QString* number_format, std::int64_t style_id,
                                        bool is_date);
+    // A plain cell at a new place holding the value of `source` (a cell made by
+    // plain_interned), shared rather than copied: a reader gives every use of one
+    // shared string the same text.
+    static WorkbookCell plain_sharing_value(const WorkbookCell& source, std::int64_t row, std::int64_t column,
+                                            const QString* data_type, const QString* number_format,
+                                            std::int64_t style_id, bool is_date);
     // The program-wide copy of a short text that many cells share (data types, number
     // formats); it lives until the program ends. Null once the pool is full, so a file
     // with endless distinct formats cannot grow it without bound.
@@ -169,13 +175,15 @@ public:
     std::int64_t column() const { return _wide ? wide_column() : _column; }
     // The coordinate as the reader took it (the canonical A1 form unless stored otherwise).
     QString coordinate() const;
-    const WorkbookScalar& raw_value() const { return _raw_value; }
-    const QString& data_type() const { return _data_type == IN_EXTRA ? _extra->data_type : interned_texts()[_data_type]; }
+    // Made from the compact form on each call: bind it to a local, not a reference kept
+    // beyond the expression.
+    WorkbookScalar raw_value() const;
+    const QString& data_type() const { return _data_type == IN_EXTRA ? extra_or_null()->data_type : interned_texts()[_data_type]; }
     const std::optional<QString>& formula() const;
     const WorkbookScalar& cached_value() const;
     const QString& number_format() const
     {
-        return _number_format == IN_EXTRA ? _extra->number_format : interned_texts()[_number_format];
+        return _number_format == IN_EXTRA ? extra_or_null()->number_format : interned_texts()[_number_format];
     }
     std::int64_t style_id() const { return _wide ? wide_style_id() : _style_id; }
     bool is_date() const { return _is_date; }
@@ -186,18 +194,26 @@ public:
 
     // The stored result of a formula cell (none when the workbook stores none), else
     // the literal value.
-    const WorkbookScalar& effective_value() const { return formula() ? cached_value() : _raw_value; }
+    WorkbookScalar effective_value() const { return formula() ? cached_value() : raw_value(); }
     bool has_cached_formula_result() const { return formula().has_value() && !is_none(cached_value()); }
     bool uses_percentage_number_format() const;
 
     WorkbookCellFields fields() const;
     bool operator==(const WorkbookCell& other) const;
 
+    WorkbookCell(const WorkbookCell& other) noexcept;
+    WorkbookCell(WorkbookCell&& other) noexcept;
+    WorkbookCell& operator=(const WorkbookCell& other) noexcept;
+    WorkbookCell& operator=(WorkbookCell&& other) noexcept;
+    ~WorkbookCell();
+
 private:
     // The rarely set fields live apart, shared between copies, so that an ordinary
     // cell stays small: positions beyond 32 bits and style ids beyond 16, texts the
-    // pool could not take, formulas, merged ranges, comments and links.
+    // pool could not take, values with no compact form, formulas, merged ranges,
+    // comments and links. A cell with an Extra keeps its value there too.
     struct Extra : QSharedData {
+        WorkbookScalar raw_value;
         std::optional<QString> coordinate;  // set only when it differs from the A1 form
         std::optional<QString> formula;
         WorkbookScalar cached_value;
@@ -210,31 +226,48 @@ private:
         std::int64_t column = 0;
         std::int64_t style_id = 0;
     };
+    // A text value, shared between copies of the cell.
+    struct Text : QSharedData {
+        QString text;
+    };
+    // What the eight value bytes hold.
+    enum class Kind : std::uint8_t { none, text, whole, real, boolean, date, date_time, time, extra };
     // The interned texts by number, the empty text first; IN_EXTRA names the cell's own
     // copy in Extra, for a text the full pool could not take.
     static constexpr std::uint16_t IN_EXTRA = 0xffff;
     static const QString* interned_texts();
     static std::uint16_t interned_number(const QString* text);
-    std::int64_t wide_row() const { return _extra->row; }
-    std::int64_t wide_column() const { return _extra->column; }
-    std::int64_t wide_style_id() const { return _extra->style_id; }
+    const Extra* extra_or_null() const { return _kind == Kind::extra ? _value.extra : nullptr; }
+    std::int64_t wide_row() const { return _value.extra->row; }
+    std::int64_t wide_column() const { return _value.extra->column; }
+    std::int64_t wide_style_id() const { return _value.extra->style_id; }
+    // The cell's Extra, made on first use; the value moves into it.
     Extra& extra();
+    void set_value(WorkbookScalar value);
     void set_position(std::int64_t row, std::int64_t column, std::int64_t style_id);
     void set_texts(const QString& data_type, const QString& number_format);
+    void retain() const noexcept;
+    void release() noexcept;
 
-    // 56 bytes: a sheet may hold millions of cells, and filling fresh memory costs
-    // more than reading them.
+    // 24 bytes: a sheet may hold millions of cells, and filling fresh memory costs
+    // more than reading them. Numbers, booleans, dates and times sit in the value
+    // bytes; a text points to its shared copy.
     std::int32_t _row = 0;
     std::int32_t _column = 0;
-    WorkbookScalar _raw_value;
+    union Value {
+        std::int64_t whole;
+        double real;
+        Text* text;
+        Extra* extra;
+    } _value{0};
     // Numbers of interned texts, or IN_EXTRA for the copy in this cell's Extra.
     std::uint16_t _data_type = 0;
     std::uint16_t _number_format = 0;
     std::uint16_t _style_id = 0;
+    Kind _kind = Kind::none;
     bool _is_date : 1 = false;
     bool _is_merged_anchor : 1 = false;
     bool _wide : 1 = false;  // row, column and style id live in Extra
-    QExplicitlySharedDataPointer<Extra> _extra;
 };
 
 struct SheetGridFields {

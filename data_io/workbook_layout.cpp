@@ -114,10 +114,10 @@ struct ContentCell {
     bool numeric = false;
 };
 
-// What _observable_value gives, without copying the value.
-const WorkbookScalar& observable_value_of(const WorkbookCell& cell)
+// What _observable_value gives, for a cell known to exist.
+WorkbookScalar observable_value_of(const WorkbookCell& cell)
 {
-    const WorkbookScalar& effective = cell.effective_value();
+    WorkbookScalar effective = cell.effective_value();
     if (is_none(effective) && cell.formula()) return cell.raw_value();
     return effective;
 }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 using namespace varonite;
 using varonite::testing::MiniWorkbook;
@@ -663,4 +665,96 @@ TEST_F(FastReaderEdgeCases, EmptyWorkbooksChartSheetsAndMissingTargets)
     untargeted.extra_relationships = "<Relationship Id=\"rIdX\" Type=\"x\"/>";
     EXPECT_TRUE(error_message<WorkbookGridError>([&] { read(untargeted); })
                     .startsWith(QStringLiteral("Could not read workbook 'edge.xlsx': ")));
+}
+
+// Cells keep their values in a packed form: every kind of value, including the ones
+// that do not pack (a date-time with an offset or outside the packed days), reads back
+// unchanged, through copies and moves too.
+TEST(WorkbookCellValues, EveryValueKindReadsBackThroughCopiesAndMoves)
+{
+    const QDate day(2024, 1, 2);
+    const std::vector<WorkbookScalar> values = {
+        std::monostate{},
+        QStringLiteral("SiO2"),
+        QString(),
+        std::int64_t{0},
+        std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::int64_t>::max(),
+        -0.0,
+        1.5e-300,
+        true,
+        false,
+        day,
+        QDate(),
+        QDate(1, 1, 1),
+        WorkbookDateTime{day, 37800000000LL, std::nullopt},
+        WorkbookDateTime{day, 86399999999LL, std::nullopt},
+        WorkbookDateTime{day, 37800000000LL, 3600},
+        WorkbookDateTime{QDate(), 5, std::nullopt},
+        WorkbookDateTime{day, -1, std::nullopt},
+        WorkbookDateTime{QDate::fromJulianDay(-5), 0, std::nullopt},
+        WorkbookTime{0},
+        WorkbookTime{86399999999LL},
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const WorkbookCell plain = WorkbookCell::plain(3, 2, values[i], QStringLiteral("n"), QString(), 7, false);
+        EXPECT_EQ(plain.raw_value(), values[i]);
+        EXPECT_EQ(plain.effective_value(), values[i]);
+        // A cell with rare fields keeps its value beside them.
+        const WorkbookCell linked(WorkbookCellFields{.row = 3, .column = 2, .coordinate = QStringLiteral("B3"),
+                                                     .raw_value = values[i], .data_type = QStringLiteral("n"),
+                                                     .style_id = 70000, .hyperlink = QStringLiteral("https://x")});
+        EXPECT_EQ(linked.raw_value(), values[i]);
+        EXPECT_EQ(linked.style_id(), 70000);
+        WorkbookCell copy = linked;
+        WorkbookCell moved = std::move(copy);
+        EXPECT_EQ(moved, linked);
+        copy = plain;
+        EXPECT_EQ(copy.raw_value(), values[i]);
+        EXPECT_EQ(copy.fields().raw_value, values[i]);
+    }
+    // A long-lived copy outlives its source.
+    std::optional<WorkbookCell> source =
+        WorkbookCell::plain(1, 1, QStringLiteral("kept"), QStringLiteral("s"), QString(), 0, false);
+    const WorkbookCell survivor = *source;
+    source.reset();
+    EXPECT_EQ(survivor.raw_value(), WorkbookScalar(QStringLiteral("kept")));
+}
+
+// Every use of one shared string reads its text, next to other kinds of cells, by
+// both roads of the fast reader; an index outside the table stays an error.
+TEST(WorkbookGridFast, SharedStringsUsedByManyCellsReadAlikeByBothRoads)
+{
+    QTemporaryDir dir;
+    MiniWorkbook book;
+    book.shared_strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Sample</t></si>"
+        "<si><t>&lt;0.01</t></si></sst>";
+    std::string rows;
+    for (int r = 1; r <= 4; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n + "\" t=\"s\"><v>"
+                + std::to_string(r % 2) + "</v></c><c r=\"C" + n + "\"><v>" + n + ".5</v></c>"
+                + "<c r=\"D" + n + "\" t=\"s\"><v> 1</v></c></row>";
+    }
+    book.sheets_xml["sheet1.xml"] = worksheet_xml(rows);
+    const QString path = write_mini_workbook(dir, QStringLiteral("shared.xlsx"), book);
+    const WorkbookGrid fast = read_workbook_grid_fast(path);
+    EXPECT_EQ(fast, detail::read_workbook_grid_fast_expat(path));
+    const SheetGrid& sheet = fast.sheets.at(0);
+    ASSERT_EQ(sheet.cells().size(), 16u);
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(sheet.cell(r, 1)->raw_value(), WorkbookScalar(QStringLiteral("Sample")));
+        EXPECT_EQ(sheet.cell(r, 2)->raw_value(),
+                  WorkbookScalar(r % 2 == 1 ? QStringLiteral("<0.01") : QStringLiteral("Sample")));
+        EXPECT_EQ(sheet.cell(r, 2)->data_type(), QStringLiteral("s"));
+        EXPECT_EQ(sheet.cell(r, 4)->raw_value(), WorkbookScalar(QStringLiteral("<0.01")));
+        EXPECT_EQ(sheet.cell(r, 3)->raw_value(), WorkbookScalar(r + 0.5));
+    }
+
+    book.sheets_xml["sheet1.xml"] = worksheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                                  "<c r=\"B1\" t=\"s\"><v>2</v></c></row>");
+    const QString damaged = write_mini_workbook(dir, QStringLiteral("damaged.xlsx"), book);
+    EXPECT_THROW(read_workbook_grid_fast(damaged), VaroniteError);
 }
