@@ -9,6 +9,7 @@
 #include "app/sample_context_controller.h"
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
+#include "app/window_sample_context.h"
 #include "ui/geochem_table.h"
 
 #include "core/errors.h"
@@ -237,6 +238,14 @@ std::vector<QWidget*> VaroniteMainWindow::_diagram_widgets() const
     for (QWidget* page : custom_template_widgets) pages.push_back(page);
     if (map_widget) pages.push_back(map_widget);
     return pages;
+}
+
+bool push_context_samples_to_page(VaroniteMainWindow& window, QWidget* page)
+{
+    WindowSampleContext& context = sample_context_of(&window);
+    const bool pushed = context.begin().refresh_page(page);
+    context.sync_back();
+    return pushed;
 }
 
 void VaroniteMainWindow::_sync_active_diagram_context_after_ui_ready()

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/diagram_pages.h"
+#include "app/window_sample_context.h"
 #include "app/custom_template_attach.h"
 
 #include "core/errors.h"
@@ -188,14 +189,20 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
     // While a project is being opened every page is stale anyway: the page on screen
     // is drawn once at the end and the others when they are shown.
     if (_opening_project) return;
-    std::vector<SamplePtr> samples;
-    if (instance && is_view_diagram_instance(instance.get())) {
-        for (const DatasetPtr& dataset : project->datasets_for_diagram(instance->id))
-            if (dataset) samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
-    } else {
-        samples = project->all_samples();
-    }
     project->ensure_group_styles_for_samples();
+    // A View page shows its own context from the first draw: its local datasets, filter,
+    // hidden samples and selection, not the project's datasets and the shared selection.
+    if (instance && is_view_diagram_instance(instance.get()) && _diagram_instance_for_widget(page) == instance &&
+        push_context_samples_to_page(*this, page))
+        return;
+    if (instance && is_view_diagram_instance(instance.get())) {
+        // A View the window has not mapped to this page: still its own samples and selection.
+        const std::vector<SamplePtr> samples = resolve_visible_samples_for_diagram(*project, *instance).samples;
+        const QSet<QString> selection(instance->selected_sample_ids.begin(), instance->selected_sample_ids.end());
+        with_diagram_page(page, [&](auto* p) { push_page_samples(p, *project, samples, selection); });
+        return;
+    }
+    const std::vector<SamplePtr> samples = project->all_samples();
     with_diagram_page(page, [&](auto* p) { push_page_samples(p, *project, samples, selected_sample_ids); });
 }
 

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <chrono>
+#include <mutex>
 #include <unordered_set>
 
 namespace varonite {
@@ -302,7 +303,82 @@ QStringList Project::all_warnings() const
     return result;
 }
 
+namespace {
+
+// The table's available columns walk every sample's values, and one tab switch asks for
+// them several times. The last answer is kept for one project, one legend cache
+// generation (every sample edit bumps it) and the same dataset and sample objects. The
+// datasets are held weakly, so a dataset that died cannot be mistaken for a new one
+// built at its address.
+struct TableColumnsCache {
+    const void* project = nullptr;
+    std::int64_t generation = -1;
+    struct DatasetKey {
+        std::weak_ptr<const Dataset> dataset;
+        const Dataset* address = nullptr;
+        std::size_t samples = 0;
+        QStringList imported_columns;
+    };
+    std::vector<DatasetKey> datasets;
+    std::vector<const Sample*> samples;
+    QStringList columns;
+
+    bool matches(const void* owner, std::int64_t current_generation, const std::vector<DatasetPtr>& current) const
+    {
+        if (owner != project || current_generation != generation || current.size() != datasets.size()) return false;
+        std::size_t next = 0;
+        for (std::size_t d = 0; d < current.size(); ++d) {
+            const DatasetKey& key = datasets[d];
+            const Dataset* dataset = current[d].get();
+            if (!dataset || key.address != dataset || key.dataset.expired() || key.samples != dataset->samples.size() ||
+                key.imported_columns != dataset->imported_columns)
+                return false;
+            for (const SamplePtr& sample : dataset->samples)
+                if (samples[next++] != sample.get()) return false;
+        }
+        return true;
+    }
+};
+
+QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets);
+
+std::mutex table_columns_cache_mutex;
+TableColumnsCache& table_columns_cache()
+{
+    static TableColumnsCache cache;
+    return cache;
+}
+
+}  // namespace
+
 QStringList Project::available_table_columns() const
+{
+    {
+        const std::lock_guard lock(table_columns_cache_mutex);
+        const TableColumnsCache& cache = table_columns_cache();
+        if (cache.matches(this, _legend_cache_generation, datasets)) return cache.columns;
+    }
+    TableColumnsCache fresh;
+    fresh.project = this;
+    fresh.generation = _legend_cache_generation;
+    for (const DatasetPtr& dataset : datasets) {
+        if (!dataset) continue;
+        fresh.datasets.push_back({dataset, dataset.get(), dataset->samples.size(), dataset->imported_columns});
+        for (const SamplePtr& sample : dataset->samples) fresh.samples.push_back(sample.get());
+    }
+    fresh.columns = scan_table_columns(datasets);
+    const QStringList columns = fresh.columns;
+    // A null dataset is never cached: the key would not line up with the list.
+    if (fresh.datasets.size() == datasets.size()) {
+        const std::lock_guard lock(table_columns_cache_mutex);
+        table_columns_cache() = std::move(fresh);
+    }
+    return columns;
+}
+
+namespace {
+
+QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
 {
     QStringList result = project_metadata_columns();
     QSet<QString> placed(result.begin(), result.end());
@@ -332,6 +408,8 @@ QStringList Project::available_table_columns() const
     }
     return result;
 }
+
+}  // namespace
 
 // --- group styles -----------------------------------------------------------------
 

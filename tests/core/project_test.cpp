@@ -172,6 +172,50 @@ TEST(ProjectColumns, AvailableColumnsAndLayoutFitting)
     EXPECT_TRUE(p.normal_table_layout.visible_columns.contains("Edad"));
 }
 
+// The available columns are kept between asks; every change that can alter them must
+// still show on the next ask.
+TEST(ProjectColumns, KeptAvailableColumnsFollowEveryChangeOfTheSamples)
+{
+    const QStringList base = project_metadata_columns();
+    auto a = sample("s1");
+    a->chemistry["SiO2"] = 1;
+    auto d = dataset("A", {a});
+    Project p({.datasets = {d}});
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"SiO2"}));
+
+    // An edit announces itself through the legend caches.
+    a->chemistry["MgO"] = 2;
+    p.invalidate_legend_caches();
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"SiO2", "MgO"}));
+
+    // A sample added to or swapped inside a dataset.
+    auto b = sample("s2");
+    b->extra_values["Edad"] = "x";
+    d->samples.push_back(b);
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"SiO2", "MgO", "Edad"}));
+    auto c = sample("s2");
+    c->chemistry["K2O"] = 1;
+    d->samples.back() = c;
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"SiO2", "MgO", "K2O"}));
+
+    // The dataset's own imported columns.
+    d->imported_columns = {"Zr"};
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"Zr", "SiO2", "MgO", "K2O"}));
+
+    // Another project asked in between, then a new project on fresh datasets.
+    auto other = sample("o1");
+    other->chemistry["Rb"] = 1;
+    Project q({.datasets = {dataset("B", {other})}});
+    EXPECT_EQ(q.available_table_columns(), (base + QStringList{"Rb"}));
+    EXPECT_EQ(p.available_table_columns(), (base + QStringList{"Zr", "SiO2", "MgO", "K2O"}));
+    for (int round = 0; round < 3; ++round) {
+        auto fresh = sample("f");
+        fresh->chemistry[QStringLiteral("E%1").arg(round)] = 1;
+        Project r({.datasets = {dataset("F", {fresh})}});
+        EXPECT_EQ(r.available_table_columns(), (base + QStringList{QStringLiteral("E%1").arg(round)}));
+    }
+}
+
 TEST(ProjectFilters, MigrationOfOlderFilterConfigurations)
 {
     SampleFilterConfig old;

@@ -14,6 +14,7 @@
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
 #include "core/sample_filters.h"
+#include "core/views.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/resizable_diagram_view.h"
@@ -419,4 +420,39 @@ TEST(MainWindowSampleContext, TheStyleBarShowsWhatTheSelectionSharesAndMixedForT
     // the previous selection left in the bar.
     Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "c"}, 0);
     EXPECT_EQ(color->currentIndex(), -1);
+}
+
+// A page pushed outside a full refresh (a View's Excel import, a legend copy, a page
+// attached to the window) shows its View's own context at once: local datasets, its
+// hidden samples and its own selection, not the project's datasets and selection.
+TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
+{
+    testing_support::MainWindowFixture fixture;
+    auto window = fixture.make();
+    window->project->add_datasets(
+        {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}}),
+         make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", 52)}})});
+    window->refresh_tas_samples();
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    ASSERT_NE(afm, nullptr);
+    const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
+    ASSERT_NE(view, nullptr);
+    view->config["isViewDiagram"] = true;
+    view->dataset_ids = {"ds"};
+    view->dataset_scope_mode = "explicit";
+    view->hidden_sample_ids = {"c"};
+    view->selected_sample_ids = {"b"};
+    window->selected_sample_ids = {"a", "d"};
+    Dataset local{.name = "local", .id = "local", .samples = {sample("loc", 58)}};
+    append_local_datasets_to_diagram_instance(*view, {make_dataset(std::move(local))});
+
+    window->_push_samples_to_diagram_page(afm, view);
+
+    // Local copies get ids of their own; their names stay.
+    QSet<QString> shown;
+    for (const SamplePtr& s : afm->view->samples) shown.insert(s->name);
+    EXPECT_EQ(shown, (QSet<QString>{"A", "B", "LOC"}));
+    EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"b"}));
+    // The shared context keeps its own selection.
+    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "d"}));
 }

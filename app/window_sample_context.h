@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace varonite {
+
+class VaroniteMainWindow;
+
+// Draws one page from its context as a full refresh would (its own datasets, local copies,
+// filter, hidden samples and selection) and stamps it fresh. False when the window does
+// not know the page.
+bool push_context_samples_to_page(VaroniteMainWindow& window, QWidget* page);
+
+}  // namespace varonite
