@@ -1,6 +1,7 @@
 #pragma once
 // One analysed sample and one imported table of samples.
 
+#include "core/boxed_optional.h"
 #include "core/ids.h"
 #include "core/record.h"
 #include "core/small_ordered_map.h"
@@ -28,8 +29,9 @@ struct CensoredMeasurement {
 };
 
 // A sample's maps hold a few entries each and exist by the hundred thousand: one
-// pointer while empty, one block otherwise, keys shared with the other samples of an
-// import (see small_ordered_map.h).
+// pointer while empty, one block otherwise. Chemistry names are shared by every
+// sample that holds them, so a value costs a pointer and a number (see
+// small_ordered_map.h).
 struct Sample {
     QString name;
     // Measured values by variable name; NaN is the stored missing value.
@@ -49,7 +51,8 @@ struct Sample {
     QString coordinate_source;
     SmallOrderedMap<QString, QString> extra_values;
     SmallOrderedMap<QString, CensoredMeasurement> censored_values;
-    std::optional<SampleStyleOverride> style_override;
+    // Rarely set: kept behind a pointer (reads like std::optional).
+    BoxedOptional<SampleStyleOverride> style_override;
 
     // The stored value under the exact key when it is finite.
     std::optional<double> value(const QString& variable) const;

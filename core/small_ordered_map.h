@@ -334,3 +334,473 @@ private:
 };
 
 }  // namespace varonite
+
+// ---------------------------------------------------------------------------------
+// Measured values by variable name: the map every sample holds, by the hundred
+// thousand, under the same few dozen names. Each name is one shared text for the
+// whole program (a SharedKey), so an entry is a pointer and a number: 16 bytes
+// instead of a text handle and a number. Its interface is the general map's; entries
+// are handed out as {first, second} references to the shared name and the stored
+// number, so `it->second = x` and `for (const auto& [name, value] : map)` read as
+// before.
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <atomic>
+#include <iterator>
+
+namespace varonite {
+
+namespace detail {
+struct SharedKeyText {
+    QString text;
+    std::size_t hash = 0;
+    std::atomic<std::uint32_t> refs{0};
+};
+// The one shared text equal to `text`, with one reference taken for the caller.
+SharedKeyText* acquire_key_text(const QString& text);
+inline void retain_key_text(SharedKeyText* key) noexcept { key->refs.fetch_add(1, std::memory_order_relaxed); }
+// Gives back one reference; the last one frees the text.
+void release_key_text(SharedKeyText* key) noexcept;
+}  // namespace detail
+
+// A name as the chemistry maps share it. Holding one keeps the text shared, so that
+// a reader that stores the same names sample after sample looks each up once.
+class SharedKey {
+public:
+    SharedKey() = default;
+    explicit SharedKey(const QString& text) : _key(detail::acquire_key_text(text)) {}
+    SharedKey(const SharedKey& other) noexcept : _key(other._key)
+    {
+        if (_key) detail::retain_key_text(_key);
+    }
+    SharedKey(SharedKey&& other) noexcept : _key(std::exchange(other._key, nullptr)) {}
+    SharedKey& operator=(SharedKey other) noexcept
+    {
+        std::swap(_key, other._key);
+        return *this;
+    }
+    ~SharedKey()
+    {
+        if (_key) detail::release_key_text(_key);
+    }
+    bool is_null() const { return _key == nullptr; }
+    const QString& text() const
+    {
+        static const QString empty;
+        return _key ? _key->text : empty;
+    }
+
+private:
+    template <typename, typename, typename, typename>
+    friend class SmallOrderedMap;
+    detail::SharedKeyText* _key = nullptr;
+};
+
+template <typename Hash, typename KeyEqual>
+class SmallOrderedMap<QString, double, Hash, KeyEqual> {
+    // Names compare as the shared texts do: exactly.
+    static_assert(std::is_same_v<Hash, std::hash<QString>> && std::is_same_v<KeyEqual, std::equal_to<QString>>,
+                  "chemistry maps compare names exactly");
+    struct Entry {
+        detail::SharedKeyText* key;
+        double value;
+    };
+
+public:
+    using key_type = QString;
+    using mapped_type = double;
+    using value_type = std::pair<QString, double>;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+
+    // One entry seen through an iterator.
+    template <bool Const>
+    struct EntryRef {
+        const QString& first;
+        std::conditional_t<Const, const double&, double&> second;
+        operator value_type() const { return {first, second}; }
+    };
+    template <bool Const>
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = SmallOrderedMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = EntryRef<Const>;
+        struct pointer {
+            reference ref;
+            const reference* operator->() const { return &ref; }
+        };
+
+        Iterator() = default;
+        explicit Iterator(std::conditional_t<Const, const Entry*, Entry*> at) : _at(at) {}
+        // A mutable iterator converts to a const one.
+        template <bool C = Const, typename = std::enable_if_t<C>>
+        Iterator(const Iterator<false>& other) : _at(other._at)
+        {
+        }
+
+        reference operator*() const { return {_at->key->text, _at->value}; }
+        pointer operator->() const { return {**this}; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        Iterator& operator++()
+        {
+            ++_at;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++_at;
+            return before;
+        }
+        Iterator& operator--()
+        {
+            --_at;
+            return *this;
+        }
+        Iterator operator--(int)
+        {
+            Iterator before = *this;
+            --_at;
+            return before;
+        }
+        Iterator& operator+=(difference_type n)
+        {
+            _at += n;
+            return *this;
+        }
+        Iterator& operator-=(difference_type n)
+        {
+            _at -= n;
+            return *this;
+        }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) { return a._at - b._at; }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a._at == b._at; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a._at <=> b._at; }
+
+    private:
+        template <bool>
+        friend class Iterator;
+        friend class SmallOrderedMap;
+        std::conditional_t<Const, const Entry*, Entry*> _at = nullptr;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+    using reference = EntryRef<false>;
+    using const_reference = EntryRef<true>;
+
+    SmallOrderedMap() noexcept = default;
+    SmallOrderedMap(std::initializer_list<value_type> entries) { insert(entries.begin(), entries.end()); }
+    template <typename InputIt>
+    SmallOrderedMap(InputIt first, InputIt last)
+    {
+        insert(first, last);
+    }
+    SmallOrderedMap(const SmallOrderedMap& other)
+    {
+        if (other.empty()) return;
+        Header* block = allocate(other.size());
+        const Entry* from = entries_of(other._block);
+        Entry* to = entries_of(block);
+        for (size_type i = 0; i < other.size(); ++i) {
+            to[i] = from[i];
+            detail::retain_key_text(to[i].key);
+        }
+        block->size = static_cast<std::uint32_t>(other.size());
+        _block = block;
+        rebuild_index();
+    }
+    SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}
+    SmallOrderedMap& operator=(const SmallOrderedMap& other)
+    {
+        if (this != &other) SmallOrderedMap(other).swap(*this);
+        return *this;
+    }
+    SmallOrderedMap& operator=(SmallOrderedMap&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            _block = std::exchange(other._block, nullptr);
+        }
+        return *this;
+    }
+    SmallOrderedMap& operator=(std::initializer_list<value_type> entries)
+    {
+        SmallOrderedMap(entries).swap(*this);
+        return *this;
+    }
+    ~SmallOrderedMap() { release(); }
+
+    void swap(SmallOrderedMap& other) noexcept { std::swap(_block, other._block); }
+    friend void swap(SmallOrderedMap& a, SmallOrderedMap& b) noexcept { a.swap(b); }
+
+    // --- size ---------------------------------------------------------------------
+    size_type size() const noexcept { return _block ? _block->size : 0; }
+    bool empty() const noexcept { return size() == 0; }
+    size_type capacity() const noexcept { return _block ? _block->capacity : 0; }
+    void reserve(size_type count)
+    {
+        if (count > capacity()) reallocate(count);
+    }
+    void shrink_to_fit()
+    {
+        if (empty())
+            release();
+        else if (capacity() > size())
+            reallocate(size());
+    }
+    void clear() noexcept { release(); }
+
+    // --- iteration ----------------------------------------------------------------
+    iterator begin() noexcept { return iterator(entries()); }
+    iterator end() noexcept { return iterator(entries() + size()); }
+    const_iterator begin() const noexcept { return const_iterator(entries()); }
+    const_iterator end() const noexcept { return const_iterator(entries() + size()); }
+    const_iterator cbegin() const noexcept { return begin(); }
+    const_iterator cend() const noexcept { return end(); }
+
+    // --- lookup -------------------------------------------------------------------
+    iterator find(const QString& key) { return begin() + static_cast<difference_type>(position_of(key)); }
+    const_iterator find(const QString& key) const { return begin() + static_cast<difference_type>(position_of(key)); }
+    bool contains(const QString& key) const { return position_of(key) != size(); }
+    size_type count(const QString& key) const { return contains(key) ? 1 : 0; }
+    double& at(const QString& key)
+    {
+        const size_type at = position_of(key);
+        if (at == size()) throw std::out_of_range("Couldn't find the key.");
+        return entries()[at].value;
+    }
+    const double& at(const QString& key) const { return const_cast<SmallOrderedMap*>(this)->at(key); }
+    double& operator[](const QString& key) { return try_emplace(key).first->second; }
+    double& operator[](const SharedKey& key) { return try_emplace(key).first->second; }
+
+    // --- storing ------------------------------------------------------------------
+    std::pair<iterator, bool> insert(const value_type& entry) { return try_emplace(entry.first, entry.second); }
+    template <typename InputIt>
+    void insert(InputIt first, InputIt last)
+    {
+        for (; first != last; ++first) {
+            const value_type entry = *first;
+            insert(entry);
+        }
+    }
+    template <typename... Args>
+    std::pair<iterator, bool> emplace(Args&&... args)
+    {
+        const value_type entry(std::forward<Args>(args)...);
+        return insert(entry);
+    }
+    template <typename... Args>
+    std::pair<iterator, bool> try_emplace(const QString& key, Args&&... args)
+    {
+        const size_type at = position_of(key);
+        if (at != size()) return {begin() + static_cast<difference_type>(at), false};
+        SharedKey shared(key);
+        return {append(shared, double(std::forward<Args>(args)...)), true};
+    }
+    template <typename... Args>
+    std::pair<iterator, bool> try_emplace(const SharedKey& key, Args&&... args)
+    {
+        const size_type at = position_of(key);
+        if (at != size()) return {begin() + static_cast<difference_type>(at), false};
+        return {append(key, double(std::forward<Args>(args)...)), true};
+    }
+    template <typename K>
+    std::pair<iterator, bool> insert_or_assign(const K& key, double value)
+    {
+        auto [it, inserted] = try_emplace(key_of(key), value);
+        if (!inserted) it._at->value = value;
+        return {it, inserted};
+    }
+
+    // --- erasing (the remaining entries keep their order) ---------------------------
+    iterator erase(const_iterator position)
+    {
+        const size_type at = static_cast<size_type>(position._at - entries());
+        Entry* first = entries();
+        detail::release_key_text(first[at].key);
+        std::move(first + at + 1, first + size(), first + at);
+        if (--_block->size == 0) {
+            release();
+            return iterator();
+        }
+        rebuild_index();
+        return begin() + static_cast<difference_type>(at);
+    }
+    size_type erase(const QString& key)
+    {
+        const size_type at = position_of(key);
+        if (at == size()) return 0;
+        erase(begin() + static_cast<difference_type>(at));
+        return 1;
+    }
+
+    // Same entries in the same order (a name is one shared text, so names compare by it).
+    friend bool operator==(const SmallOrderedMap& a, const SmallOrderedMap& b)
+    {
+        if (a.size() != b.size()) return false;
+        const Entry* x = a.entries();
+        const Entry* y = b.entries();
+        for (size_type i = 0; i < a.size(); ++i)
+            if (x[i].key != y[i].key || !(x[i].value == y[i].value)) return false;
+        return true;
+    }
+
+private:
+    struct Header {
+        std::uint32_t size;
+        std::uint32_t capacity;
+    };
+    static constexpr size_type LINEAR_LIMIT = 16;
+    static constexpr size_type ENTRIES_OFFSET = sizeof(Header);
+    static_assert(sizeof(Header) % alignof(Entry) == 0);
+
+    // A QString converts to the shared key only when the entry is new.
+    static const QString& key_of(const QString& key) { return key; }
+    static const SharedKey& key_of(const SharedKey& key) { return key; }
+    template <typename K, typename = std::enable_if_t<!std::is_same_v<std::decay_t<K>, SharedKey>>>
+    static QString key_of(const K& key)
+    {
+        return QString(key);
+    }
+
+    static bool indexed(size_type capacity) { return capacity > LINEAR_LIMIT; }
+    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
+    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
+    static size_type index_offset(size_type capacity)
+    {
+        const size_type end = ENTRIES_OFFSET + capacity * sizeof(Entry);
+        return (end + 3) / 4 * 4;
+    }
+    static size_type block_bytes(size_type capacity)
+    {
+        if (!indexed(capacity)) return ENTRIES_OFFSET + capacity * sizeof(Entry);
+        return index_offset(capacity) + slot_count(capacity) * slot_width(capacity);
+    }
+
+    static Header* allocate(size_type capacity)
+    {
+        if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
+        auto* block = static_cast<Header*>(::operator new(block_bytes(capacity)));
+        block->size = 0;
+        block->capacity = static_cast<std::uint32_t>(capacity);
+        return block;
+    }
+    static Entry* entries_of(Header* block)
+    {
+        return std::launder(reinterpret_cast<Entry*>(reinterpret_cast<std::byte*>(block) + ENTRIES_OFFSET));
+    }
+    Entry* entries() const noexcept { return _block ? entries_of(_block) : nullptr; }
+
+    std::byte* slots() const { return reinterpret_cast<std::byte*>(_block) + index_offset(_block->capacity); }
+    size_type slot(const std::byte* slots, size_type s) const
+    {
+        switch (slot_width(_block->capacity)) {
+        case 1: return std::to_integer<size_type>(slots[s]);
+        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
+        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
+        }
+    }
+    void set_slot(std::byte* slots, size_type s, size_type value)
+    {
+        switch (slot_width(_block->capacity)) {
+        case 1: slots[s] = static_cast<std::byte>(value); break;
+        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
+        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
+        }
+    }
+
+    void release() noexcept
+    {
+        if (!_block) return;
+        Entry* first = entries_of(_block);
+        for (size_type i = 0; i < _block->size; ++i) detail::release_key_text(first[i].key);
+        ::operator delete(std::exchange(_block, nullptr));
+    }
+
+    // By text: the same text is the same shared key, found by pointer when it is one.
+    size_type position_of(const QString& key) const
+    {
+        const size_type n = size();
+        if (n == 0) return 0;
+        const Entry* first = entries_of(_block);
+        if (!indexed(_block->capacity)) {
+            for (size_type i = 0; i < n; ++i)
+                if (first[i].key->text == key) return i;
+            return n;
+        }
+        return indexed_position(std::hash<QString>{}(key), [&](const Entry& e) { return e.key->text == key; });
+    }
+    size_type position_of(const SharedKey& key) const
+    {
+        const size_type n = size();
+        if (n == 0 || key._key == nullptr) return n;
+        const Entry* first = entries_of(_block);
+        if (!indexed(_block->capacity)) {
+            for (size_type i = 0; i < n; ++i)
+                if (first[i].key == key._key) return i;
+            return n;
+        }
+        return indexed_position(key._key->hash, [&](const Entry& e) { return e.key == key._key; });
+    }
+    template <typename Same>
+    size_type indexed_position(std::size_t hash, Same&& same) const
+    {
+        const Entry* first = entries_of(_block);
+        const std::byte* index = slots();
+        const size_type mask = slot_count(_block->capacity) - 1;
+        for (size_type s = hash & mask;; s = (s + 1) & mask) {
+            const size_type taken = slot(index, s);
+            if (taken == 0) return size();
+            if (same(first[taken - 1])) return taken - 1;
+        }
+    }
+
+    void index_entry(size_type position)
+    {
+        std::byte* index = slots();
+        const size_type mask = slot_count(_block->capacity) - 1;
+        size_type s = entries_of(_block)[position].key->hash & mask;
+        while (slot(index, s) != 0) s = (s + 1) & mask;
+        set_slot(index, s, position + 1);
+    }
+    void rebuild_index()
+    {
+        if (!_block || !indexed(_block->capacity)) return;
+        std::fill_n(slots(), slot_count(_block->capacity) * slot_width(_block->capacity), std::byte{0});
+        for (size_type i = 0; i < _block->size; ++i) index_entry(i);
+    }
+
+    void reallocate(size_type capacity)
+    {
+        Header* block = allocate(capacity);
+        if (_block) {
+            std::copy_n(entries_of(_block), _block->size, entries_of(block));
+            block->size = _block->size;
+            ::operator delete(_block);
+        }
+        _block = block;
+        rebuild_index();
+    }
+
+    iterator append(const SharedKey& key, double value)
+    {
+        const size_type n = size();
+        if (n == capacity()) reallocate(n < 2 ? 2 : n + n / 2 + 1);
+        detail::retain_key_text(key._key);
+        entries_of(_block)[n] = Entry{key._key, value};
+        ++_block->size;
+        if (indexed(_block->capacity)) index_entry(n);
+        return begin() + static_cast<difference_type>(n);
+    }
+
+    Header* _block = nullptr;
+};
+
+}  // namespace varonite

@@ -62,8 +62,20 @@ public:
         return slot.first;
     }
 
+    // The same as a key the chemistry maps share, looked up once per distinct key.
+    const SharedKey& shared(std::size_t position, const std::string& key)
+    {
+        const QString& variable = text(position, key);
+        if (position >= _shared.size()) _shared.resize(position + 1);
+        SharedKey& slot = _shared[position];
+        if (slot.is_null() || (slot.text().constData() != variable.constData() && slot.text() != variable))
+            slot = SharedKey(variable);
+        return slot;
+    }
+
 private:
     std::vector<std::pair<QString, std::string>> _keys;
+    std::vector<SharedKey> _shared;
 };
 
 Record sample_record(const Sample& sample, KeyTexts& keys)
@@ -361,12 +373,12 @@ Sample read_sample(const Record& value, const QString& dataset_id, const QString
         sample.chemistry.reserve(chemistry->size());
         std::size_t position = 0;
         for (auto it = chemistry->begin(); it != chemistry->end(); ++it) {
-            const QString& variable = keys.text(position++, it.key());
+            const SharedKey& variable = keys.shared(position++, it.key());
             const Record& number = it.value();
             double stored = std::nan("");
             if (number.is_number()) stored = number.get<double>();
             else if (!number.is_null())
-                fail_value(prefix + QStringLiteral(".chemistry") + path_key(variable), " must be numeric or null.");
+                fail_value(prefix + QStringLiteral(".chemistry") + path_key(variable.text()), " must be numeric or null.");
             sample.chemistry[variable] = stored;
         }
     }
@@ -635,7 +647,7 @@ private:
         if (number.is_number()) stored = number.get<double>();
         else if (!number.is_null()) JsonCursor::give_up();
         // A repeated variable keeps its first position and takes the last value.
-        state.current->sample->chemistry[state.reader->_keys.text(state.position++, key)] = stored;
+        state.current->sample->chemistry[state.reader->_keys.shared(state.position++, key)] = stored;
     }
 
     std::vector<std::vector<PreparedSample>> _arrays;

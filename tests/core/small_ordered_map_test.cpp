@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,14 @@ std::vector<QString> numbered(int count, int skip = -1)
 }  // namespace
 
 // The same behaviour below and above the size where lookups switch from scanning to the
-// index: order kept, replacement in place, erasure keeping the rest in order.
-TEST(SmallOrderedMap, OrderReplacementAndErasureAtEverySize)
+// index: order kept, replacement in place, erasure keeping the rest in order. Run for
+// the general map and for the chemistry map, whose names are shared.
+template <typename Value>
+void check_order_replacement_and_erasure()
 {
     for (const int count : {1, 2, 3, 16, 17, 40, 300}) {
         SCOPED_TRACE(count);
-        SmallOrderedMap<QString, int> m;
+        SmallOrderedMap<QString, Value> m;
         for (int i = 0; i < count; ++i) EXPECT_TRUE(m.insert_or_assign(QStringLiteral("K%1").arg(i), i).second);
         EXPECT_EQ(keys(m), numbered(count));
 
@@ -71,6 +75,61 @@ TEST(SmallOrderedMap, OrderReplacementAndErasureAtEverySize)
         EXPECT_EQ(m.find("absent"), m.end());
         EXPECT_THROW(m.at("absent"), std::out_of_range);
     }
+}
+
+TEST(SmallOrderedMap, OrderReplacementAndErasureAtEverySize)
+{
+    check_order_replacement_and_erasure<int>();
+    check_order_replacement_and_erasure<double>();
+}
+
+// Chemistry maps built apart hold one text per name, and their entries are written
+// through their iterators as through the general map's.
+TEST(SmallOrderedMap, ChemistryNamesAreSharedAndEntriesWritable)
+{
+    SmallOrderedMap<QString, double> a;
+    SmallOrderedMap<QString, double> b;
+    for (int i = 0; i < 20; ++i) {
+        a.insert_or_assign(QStringLiteral("E%1").arg(i), i);
+        b[QStringLiteral("E%1").arg(19 - i)] = i;
+    }
+    EXPECT_EQ(a.begin()->first.constData(), (b.end() - 1)->first.constData());
+    EXPECT_EQ(a.find("E7")->first.constData(), b.find("E7")->first.constData());
+
+    (a.begin() + 3)->second = -3.0;
+    for (auto it = b.begin(); it != b.end(); ++it) it->second *= 2;
+    EXPECT_EQ(a.at("E3"), -3.0);
+    EXPECT_EQ(b.at("E0"), 38.0);
+    EXPECT_EQ(b.end() - b.begin(), 20);
+    double sum = 0.0;
+    for (const auto& [name, value] : b) sum += value;
+    EXPECT_EQ(sum, 380.0);
+
+    // A name read back through SharedKey finds the same entries.
+    const SharedKey e5(QStringLiteral("E5"));
+    EXPECT_EQ(a[e5], 5.0);
+    a.insert_or_assign(e5, 50.0);
+    EXPECT_EQ(a.at("E5"), 50.0);
+    EXPECT_EQ(a.size(), 20u);
+}
+
+// Names are taken and given back from many threads at once (samples are read off the
+// interface thread while the table shows others); every map keeps its own entries.
+TEST(SmallOrderedMap, ChemistryNamesSurviveConcurrentUse)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < 2000; ++round) {
+                SmallOrderedMap<QString, double> m;
+                for (int i = 0; i < 8; ++i) m[QStringLiteral("T%1").arg((round + i) % 12)] = t;
+                const SmallOrderedMap<QString, double> copy = m;
+                if (copy.size() != 8 || copy.at(QStringLiteral("T%1").arg(round % 12)) != t) ++wrong;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(SmallOrderedMap, EmptyMapsHoldNoBlock)
