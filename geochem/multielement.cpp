@@ -38,17 +38,17 @@ namespace {
 std::optional<double> hinted_value(const Sample& sample, const QString& element, std::size_t& hint)
 {
     const auto& chemistry = sample.chemistry;
-    const std::pair<QString, double>* entry = nullptr;
+    auto entry = chemistry.end();
     if (hint < chemistry.size() && chemistry.begin()[hint].first == element) {
-        entry = chemistry.begin() + hint;
+        entry = chemistry.begin() + static_cast<std::ptrdiff_t>(hint);
     } else {
-        const auto it = chemistry.find(element);
-        if (it == chemistry.end()) return std::nullopt;
-        hint = static_cast<std::size_t>(it - chemistry.begin());
-        entry = it;
+        entry = chemistry.find(element);
+        if (entry == chemistry.end()) return std::nullopt;
+        hint = static_cast<std::size_t>(entry - chemistry.begin());
     }
-    if (!std::isfinite(entry->second)) return std::nullopt;
-    return entry->second;
+    const double value = entry->second;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace
