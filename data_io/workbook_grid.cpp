@@ -326,20 +326,9 @@ WorkbookCell::WorkbookCell(WorkbookCell&& other) noexcept
 
 WorkbookCell& WorkbookCell::operator=(const WorkbookCell& other) noexcept
 {
-    if (this != &other) {
-        other.retain();
-        release();
-        _row = other._row;
-        _column = other._column;
-        _value = other._value;
-        _data_type = other._data_type;
-        _number_format = other._number_format;
-        _style_id = other._style_id;
-        _kind = other._kind;
-        _is_date = other._is_date;
-        _is_merged_anchor = other._is_merged_anchor;
-        _wide = other._wide;
-    }
+    // A copy then a move: the shared text or side record is taken before this cell
+    // lets go of its own, and the field list is written once, in the move.
+    if (this != &other) *this = WorkbookCell(other);
     return *this;
 }
 
