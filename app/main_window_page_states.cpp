@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <cstdio>
@@ -129,25 +130,22 @@ void sync_regression_controls(QWidget* page)
 void VaroniteMainWindow::_set_control_checked(QAbstractButton* control, bool checked)
 {
     if (!control) return;
-    const bool was_blocked = control->blockSignals(true);
+    const QSignalBlocker blocker(control);
     control->setChecked(checked);
-    control->blockSignals(was_blocked);
 }
 
 void VaroniteMainWindow::_set_control_value(QSpinBox* control, int value)
 {
     if (!control) return;
-    const bool was_blocked = control->blockSignals(true);
+    const QSignalBlocker blocker(control);
     control->setValue(value);
-    control->blockSignals(was_blocked);
 }
 
 void VaroniteMainWindow::_set_control_value(QDoubleSpinBox* control, double value)
 {
     if (!control) return;
-    const bool was_blocked = control->blockSignals(true);
+    const QSignalBlocker blocker(control);
     control->setValue(value);
-    control->blockSignals(was_blocked);
 }
 
 void VaroniteMainWindow::_set_combo_data(QComboBox* combo, const QString& value)
@@ -155,17 +153,15 @@ void VaroniteMainWindow::_set_combo_data(QComboBox* combo, const QString& value)
     if (!combo) return;
     const int index = combo->findData(value);
     if (index < 0) return;
-    const bool was_blocked = combo->blockSignals(true);
+    const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(index);
-    combo->blockSignals(was_blocked);
 }
 
 void VaroniteMainWindow::_set_color_combo(MarkerColorComboBox* combo, const QString& color)
 {
     if (!combo) return;
-    const bool was_blocked = combo->blockSignals(true);
+    const QSignalBlocker blocker(combo);
     combo->set_current_color(color);
-    combo->blockSignals(was_blocked);
 }
 
 // ---- the record of one page -----------------------------------------------------------

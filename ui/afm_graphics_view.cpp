@@ -635,37 +635,16 @@ void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
     try {
-        DiagramContextMenuRequest request{.style_callbacks = &style_callbacks, .runner = menu_runner};
-        const QPointF scene_point = mapToScene(event->pos());
-        const std::optional<PointAnnotationHit> hit =
-            point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                                 _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                                 {.view_scale = current_view_scale(), .diagram = diagram.get()});
-        if (hit) {
-            request.target = DiagramMenuTarget::ANNOTATION;
-            if (!run_diagram_context_menu(this, event->globalPos(), request)) return;
-            if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
-            else diagram->remove_line_annotation(hit->annotation_id);
-            selected_annotation_kind.reset();
-            selected_annotation_id.reset();
-            Q_EMIT annotation_selected(QString(), std::nullopt);
-            redraw();
-            return;
-        }
-        const std::optional<RenderPoint> sample = _sample_point_at(event->pos());
-        if (sample && selected_sample_ids.contains(sample->sample_id)) {
-            request.target = DiagramMenuTarget::SELECTED_SAMPLE;
-            if (delete_samples_action_text_callback) request.delete_samples_text = delete_samples_action_text_callback();
-            if (run_diagram_context_menu(this, event->globalPos(), request)) Q_EMIT delete_selected_requested();
-            return;
-        }
-        if (const std::optional<RenderPolygon> polygon = _polygon_at(event->pos())) {
-            select_polygon(polygon->annotation_id);
-            request.target = DiagramMenuTarget::POLYGON;
-            if (run_diagram_context_menu(this, event->globalPos(), request)) delete_selected_polygon();
-            return;
-        }
-        run_diagram_context_menu(this, event->globalPos(), request);
+        run_view_context_menu(
+            *this, *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
+            [this](const QPoint& position) -> std::optional<QString> {
+                if (const std::optional<RenderPoint> sample = _sample_point_at(position)) return sample->sample_id;
+                return std::nullopt;
+            },
+            [this](const QPoint& position) -> std::optional<QString> {
+                if (const std::optional<RenderPolygon> polygon = _polygon_at(position)) return polygon->annotation_id;
+                return std::nullopt;
+            });
     } catch (const std::exception& error) {
         report_view_error(exception_text(error));
     }

@@ -11,9 +11,11 @@
 // it is passed in.
 
 #include "core/diagram/diagram.h"
+#include "ui/diagram_view_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/point_annotation_tools.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLatin1String>
 #include <QMouseEvent>
@@ -229,6 +231,50 @@ void place_view_arrow_point(View& view, const P& position, const QString& coordi
     view.unsetCursor();
     if (created) view.select_annotation(QStringLiteral("line"), created->id);
     else view.redraw();
+}
+
+// The context menu of a view with point annotations, samples and user polygons. What
+// lies under the pointer decides: a text or arrow annotation (removed on "Eliminar
+// anotacion"), else a selected sample (the delete-samples request), else a user polygon
+// (selected, then removed on "Eliminar poligono"), else the style clipboard alone.
+// `sample_id_at` and `polygon_id_at` take the pointer's view position and give the id
+// found there, if any.
+template <typename View, typename SampleIdAt, typename PolygonIdAt>
+void run_view_context_menu(View& view, const QContextMenuEvent& event, DiagramContextMenuRequest request,
+                           SampleIdAt sample_id_at, PolygonIdAt polygon_id_at)
+{
+    const QPointF scene_point = view.mapToScene(event.pos());
+    const double scale = view.current_view_scale();
+    const std::optional<PointAnnotationHit> hit =
+        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, view._rendered_annotation_texts,
+                             view._rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / scale,
+                             {.view_scale = scale, .diagram = view.diagram.get()});
+    if (hit) {
+        request.target = DiagramMenuTarget::ANNOTATION;
+        if (!run_diagram_context_menu(&view, event.globalPos(), request)) return;
+        if (hit->kind == QLatin1String("text")) view.diagram->remove_text_annotation(hit->annotation_id);
+        else view.diagram->remove_line_annotation(hit->annotation_id);
+        view.selected_annotation_kind.reset();
+        view.selected_annotation_id.reset();
+        Q_EMIT view.annotation_selected(QString(), std::nullopt);
+        view.redraw();
+        return;
+    }
+    const std::optional<QString> sample_id = sample_id_at(event.pos());
+    if (sample_id && view.selected_sample_ids.contains(*sample_id)) {
+        request.target = DiagramMenuTarget::SELECTED_SAMPLE;
+        if (view.delete_samples_action_text_callback)
+            request.delete_samples_text = view.delete_samples_action_text_callback();
+        if (run_diagram_context_menu(&view, event.globalPos(), request)) Q_EMIT view.delete_selected_requested();
+        return;
+    }
+    if (const std::optional<QString> polygon_id = polygon_id_at(event.pos())) {
+        view.select_polygon(polygon_id);
+        request.target = DiagramMenuTarget::POLYGON;
+        if (run_diagram_context_menu(&view, event.globalPos(), request)) view.delete_selected_polygon();
+        return;
+    }
+    run_diagram_context_menu(&view, event.globalPos(), request);
 }
 
 }  // namespace varonite

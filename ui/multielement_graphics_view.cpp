@@ -6,6 +6,7 @@
 #include "geochem/normalization.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/annotation_view_selection.h"
 #include "ui/diagram_export_dialog.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/i18n.h"
@@ -1365,43 +1366,16 @@ void MultielementGraphicsView::keyPressEvent(QKeyEvent* event)
 void MultielementGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    const QPointF scene_point = mapToScene(event->pos());
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
-    if (hit) {
-        QMenu menu(this);
-        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar anotacion")));
-        if (menu.exec(event->globalPos()) != remove) return;
-        if (hit->kind == QLatin1String("text")) diagram->remove_text_annotation(hit->annotation_id);
-        else diagram->remove_line_annotation(hit->annotation_id);
-        selected_annotation_kind.reset();
-        selected_annotation_id.reset();
-        Q_EMIT annotation_selected(QString(), std::nullopt);
-        redraw();
-        return;
-    }
-    const SamplePtr sample = _sample_at(event->pos());
-    if (sample && selected_sample_ids.contains(sample->sample_id)) {
-        QMenu menu(this);
-        const QString text = delete_samples_action_text_callback ? delete_samples_action_text_callback()
-                                                                 : QStringLiteral("Eliminar muestras del proyecto");
-        QAction* remove = menu.addAction(ui_text(text));
-        add_diagram_style_clipboard_actions(&menu, style_callbacks);
-        if (menu.exec(event->globalPos()) == remove) Q_EMIT delete_selected_requested();
-        return;
-    }
-    if (const std::optional<RenderPolygon> polygon = _polygon_at(event->pos())) {
-        select_polygon(polygon->annotation_id);
-        QMenu menu(this);
-        QAction* remove = menu.addAction(ui_text(QStringLiteral("Eliminar poligono")));
-        add_diagram_style_clipboard_actions(&menu, style_callbacks);
-        if (menu.exec(event->globalPos()) == remove) delete_selected_polygon();
-        return;
-    }
-    QMenu menu(this);
-    if (add_diagram_style_clipboard_actions(&menu, style_callbacks)) menu.exec(event->globalPos());
+    run_view_context_menu(
+        *this, *event, {.style_callbacks = &style_callbacks},
+        [this](const QPoint& position) -> std::optional<QString> {
+            if (const SamplePtr sample = _sample_at(position)) return sample->sample_id;
+            return std::nullopt;
+        },
+        [this](const QPoint& position) -> std::optional<QString> {
+            if (const std::optional<RenderPolygon> polygon = _polygon_at(position)) return polygon->annotation_id;
+            return std::nullopt;
+        });
 }
 
 bool MultielementGraphicsView::viewportEvent(QEvent* event)
