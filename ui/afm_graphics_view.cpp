@@ -637,14 +637,8 @@ void AfmGraphicsView::contextMenuEvent(QContextMenuEvent* event)
     try {
         run_view_context_menu(
             *this, *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
-            [this](const QPoint& position) -> std::optional<QString> {
-                if (const std::optional<RenderPoint> sample = _sample_point_at(position)) return sample->sample_id;
-                return std::nullopt;
-            },
-            [this](const QPoint& position) -> std::optional<QString> {
-                if (const std::optional<RenderPolygon> polygon = _polygon_at(position)) return polygon->annotation_id;
-                return std::nullopt;
-            });
+            [this](const QPoint& position) { return _sample_point_at(position); },
+            [this](const QPoint& position) { return _polygon_at(position); });
     } catch (const std::exception& error) {
         report_view_error(exception_text(error));
     }

@@ -237,11 +237,28 @@ void place_view_arrow_point(View& view, const P& position, const QString& coordi
 // lies under the pointer decides: a text or arrow annotation (removed on "Eliminar
 // anotacion"), else a selected sample (the delete-samples request), else a user polygon
 // (selected, then removed on "Eliminar poligono"), else the style clipboard alone.
-// `sample_id_at` and `polygon_id_at` take the pointer's view position and give the id
-// found there, if any.
-template <typename View, typename SampleIdAt, typename PolygonIdAt>
+// `sample_at` and `polygon_at` take the pointer's view position and give what lies
+// there: a render point, a sample or an id for the first, a render polygon or an id for
+// the second.
+inline std::optional<QString> found_id(const std::optional<QString>& id) { return id; }
+inline std::optional<QString> found_id(const std::optional<RenderPoint>& point)
+{
+    return point ? std::optional<QString>(point->sample_id) : std::nullopt;
+}
+inline std::optional<QString> found_id(const std::optional<RenderPolygon>& polygon)
+{
+    return polygon ? std::optional<QString>(polygon->annotation_id) : std::nullopt;
+}
+template <typename Pointer>
+    requires requires(const Pointer& sample) { sample->sample_id; }
+std::optional<QString> found_id(const Pointer& sample)
+{
+    return sample ? std::optional<QString>(sample->sample_id) : std::nullopt;
+}
+
+template <typename View, typename SampleAt, typename PolygonAt>
 void run_view_context_menu(View& view, const QContextMenuEvent& event, DiagramContextMenuRequest request,
-                           SampleIdAt sample_id_at, PolygonIdAt polygon_id_at)
+                           SampleAt sample_at, PolygonAt polygon_at)
 {
     const QPointF scene_point = view.mapToScene(event.pos());
     const double scale = view.current_view_scale();
@@ -260,7 +277,7 @@ void run_view_context_menu(View& view, const QContextMenuEvent& event, DiagramCo
         view.redraw();
         return;
     }
-    const std::optional<QString> sample_id = sample_id_at(event.pos());
+    const std::optional<QString> sample_id = found_id(sample_at(event.pos()));
     if (sample_id && view.selected_sample_ids.contains(*sample_id)) {
         request.target = DiagramMenuTarget::SELECTED_SAMPLE;
         if (view.delete_samples_action_text_callback)
@@ -268,7 +285,7 @@ void run_view_context_menu(View& view, const QContextMenuEvent& event, DiagramCo
         if (run_diagram_context_menu(&view, event.globalPos(), request)) Q_EMIT view.delete_selected_requested();
         return;
     }
-    if (const std::optional<QString> polygon_id = polygon_id_at(event.pos())) {
+    if (const std::optional<QString> polygon_id = found_id(polygon_at(event.pos()))) {
         view.select_polygon(polygon_id);
         request.target = DiagramMenuTarget::POLYGON;
         if (run_diagram_context_menu(&view, event.globalPos(), request)) view.delete_selected_polygon();

@@ -1368,14 +1368,8 @@ void MultielementGraphicsView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     run_view_context_menu(
         *this, *event, {.style_callbacks = &style_callbacks},
-        [this](const QPoint& position) -> std::optional<QString> {
-            if (const SamplePtr sample = _sample_at(position)) return sample->sample_id;
-            return std::nullopt;
-        },
-        [this](const QPoint& position) -> std::optional<QString> {
-            if (const std::optional<RenderPolygon> polygon = _polygon_at(position)) return polygon->annotation_id;
-            return std::nullopt;
-        });
+        [this](const QPoint& position) { return _sample_at(position); },
+        [this](const QPoint& position) { return _polygon_at(position); });
 }
 
 bool MultielementGraphicsView::viewportEvent(QEvent* event)

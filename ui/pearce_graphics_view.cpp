@@ -629,14 +629,8 @@ void PearceGraphicsView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     run_view_context_menu(
         *this, *event, {.style_callbacks = &style_callbacks},
-        [this](const QPoint& position) -> std::optional<QString> {
-            if (const std::optional<RenderPoint> sample = _sample_point_at(position)) return sample->sample_id;
-            return std::nullopt;
-        },
-        [this](const QPoint& position) -> std::optional<QString> {
-            if (const std::optional<RenderPolygon> polygon = _polygon_at(position)) return polygon->annotation_id;
-            return std::nullopt;
-        });
+        [this](const QPoint& position) { return _sample_point_at(position); },
+        [this](const QPoint& position) { return _polygon_at(position); });
 }
 
 bool PearceGraphicsView::viewportEvent(QEvent* event)

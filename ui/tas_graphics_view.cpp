@@ -606,10 +606,7 @@ void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     run_view_context_menu(
         *this, *event, {.style_callbacks = &style_callbacks},
-        [this](const QPoint& position) -> std::optional<QString> {
-            if (const std::optional<RenderPoint> sample = _sample_point_at(position)) return sample->sample_id;
-            return std::nullopt;
-        },
+        [this](const QPoint& position) { return _sample_point_at(position); },
         [this](const QPoint& position) { return _polygon_at(position); });
 }
 
