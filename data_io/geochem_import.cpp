@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "core/measurements.h"
+#include "data_io/quick_sheet_table.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -274,12 +275,27 @@ public:
         _width = static_cast<int>(_keys.size());
     }
 
+    explicit CellTable(const QuickSheetTable& sheet) : _keys(sheet.keys), _sheet(&sheet), _row_count(sheet.rows)
+    {
+        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
+        _width = static_cast<int>(_keys.size());
+    }
+
     // The cell as a finite plain ASCII number when it is one (white space around it
     // allowed), read from the file's bytes; none sends the caller to the text.
     std::optional<double> plain_number(std::size_t row, int column) const
     {
-        if (_csv == nullptr || column < 0) return std::nullopt;
-        std::string_view v = _csv->view(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column));
+        if (column < 0) return std::nullopt;
+        std::string_view v;
+        if (_csv != nullptr) {
+            v = _csv->view(flat(row, column));
+        } else if (_sheet != nullptr) {
+            const std::optional<std::string_view> bytes = _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
+            if (!bytes) return std::nullopt;
+            v = *bytes;
+        } else {
+            return std::nullopt;
+        }
         while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
         while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
         const std::optional<double> value = fast_plain_number_ascii(v);
@@ -297,7 +313,11 @@ public:
     {
         if (_csv != nullptr) {
             if (column < 0) return {};
-            return trimmed(_csv->text(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)));
+            return trimmed(_csv->text(flat(row, column)));
+        }
+        if (_sheet != nullptr) {
+            if (column < 0) return {};
+            return trimmed(_sheet->text(_sheet->at(row, static_cast<std::size_t>(column))));
         }
         if (_aligned[row]) {
             if (column < 0) return {};
@@ -314,15 +334,11 @@ public:
     // it removes only white space from the ends.
     bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
     {
-        if (column >= 0 && _csv != nullptr) {
-            const std::string_view v =
-                _csv->view(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column));
-            // ASCII bytes are scanned in place; other text takes the full case folding.
-            if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-                return mentions_km(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
-            for (std::size_t i = 0; i + 1 < v.size(); ++i)
-                if ((v[i] | 0x20) == 'k' && (v[i + 1] | 0x20) == 'm') return true;
-            return false;
+        if (column >= 0 && _csv != nullptr) return bytes_mention_km(_csv->view(flat(row, column)));
+        if (column >= 0 && _sheet != nullptr) {
+            const QuickSheetTable::Cell& cell = _sheet->at(row, static_cast<std::size_t>(column));
+            if (const std::optional<std::string_view> bytes = _sheet->value_bytes(cell)) return bytes_mention_km(*bytes);
+            return mentions_km(_sheet->text(cell));
         }
         if (column >= 0 && _aligned[row]) {
             const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
@@ -333,9 +349,23 @@ public:
 
 private:
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
+    std::size_t flat(std::size_t row, int column) const
+    {
+        return row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column);
+    }
+    // UTF-8 bytes: ASCII is scanned in place; other text takes the full case folding.
+    static bool bytes_mention_km(std::string_view v)
+    {
+        if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return mentions_km(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+        for (std::size_t i = 0; i + 1 < v.size(); ++i)
+            if ((v[i] | 0x20) == 'k' && (v[i + 1] | 0x20) == 'm') return true;
+        return false;
+    }
     const HeaderKeyedRows* _rows = nullptr;
     QStringList _keys;
-    const CsvGrid* _csv = nullptr;  // outlives the table
+    const CsvGrid* _csv = nullptr;             // outlives the table
+    const QuickSheetTable* _sheet = nullptr;  // outlives the table
     std::size_t _row_count = 0;
     QHash<QString, int> _index;
     int _width = 0;
@@ -1300,19 +1330,51 @@ Dataset import_geochem_file(const QString& path, const std::optional<ImportOptio
     return std::move(datasets.front());
 }
 
+namespace {
+
+Dataset empty_sheet_dataset(const QString& path, const QString& sheet_name)
+{
+    Dataset empty;
+    empty.name = sheet_name;
+    empty.complete_id();
+    empty.source_path = path;
+    empty.source_file_name = last_component(path);
+    empty.source_sheet_name = sheet_name;
+    empty.warnings.append(u'[' + sheet_name + QStringLiteral("] Empty sheet skipped."));
+    return empty;
+}
+
+}  // namespace
+
 std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
+{
+    // Every sheet is read before any dataset is built, so a damaged sheet anywhere
+    // refuses the file before a table's own settings are judged.
+    std::vector<QuickSheetTable> tables = read_quick_sheet_tables(path);
+    std::vector<Dataset> out;
+    for (QuickSheetTable& table : tables) {
+        if (table.rows == 0) {
+            out.push_back(empty_sheet_dataset(path, table.sheet_name));
+        } else {
+            CellTable cells(table);
+            Dataset dataset = dataset_from_table(cells, {.path = path,
+                                                         .dataset_name = table.sheet_name,
+                                                         .sheet_name = table.sheet_name,
+                                                         .options = options});
+            prepend_warnings(dataset, table.warnings, table.sheet_name);
+            out.push_back(std::move(dataset));
+        }
+        table = QuickSheetTable{};  // its cells are no longer needed
+    }
+    return out;
+}
+
+std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const std::optional<ImportOptions>& options)
 {
     std::vector<Dataset> out;
     for (const ReadTable& table : read_xlsx_tables(path)) {
         if (table.rows.empty()) {
-            Dataset empty;
-            empty.name = table.sheet_name;
-            empty.complete_id();
-            empty.source_path = path;
-            empty.source_file_name = last_component(path);
-            empty.source_sheet_name = table.sheet_name;
-            empty.warnings.append(u'[' + table.sheet_name + QStringLiteral("] Empty sheet skipped."));
-            out.push_back(std::move(empty));
+            out.push_back(empty_sheet_dataset(path, table.sheet_name));
             continue;
         }
         Dataset dataset = dataset_from_rows(table.rows, {.path = path,
@@ -1335,17 +1397,33 @@ std::vector<Dataset> parse_selected_excel_sheets(const QString& path, const QStr
     return out;
 }
 
+namespace {
+
+QStringList trimmed_columns(const QStringList& keys)
+{
+    QStringList columns;
+    for (const QString& key : keys) {
+        const QString trimmed = trim_text(key);
+        if (!trimmed.isEmpty()) columns.append(trimmed);
+    }
+    return columns;
+}
+
+// Whether a table with these header keys asks which column names its samples.
+bool needs_identifier(const ColumnMap& column_map) { return !column_map.sample && column_map.chemistry.size() >= 2; }
+bool may_need_identifier(const QStringList& keys) { return needs_identifier(detect_columns(trimmed_columns(keys))); }
+
+}  // namespace
+
 std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
                                                                                const QString& sheet_name)
 {
     if (rows.empty()) return std::nullopt;
-    QStringList columns;
-    for (const auto& [key, value] : rows.front()) {
-        const QString trimmed = trim_text(key);
-        if (!trimmed.isEmpty()) columns.append(trimmed);
-    }
+    QStringList keys;
+    for (const auto& [key, value] : rows.front()) keys.append(key);
+    const QStringList columns = trimmed_columns(keys);
     const ColumnMap column_map = detect_columns(columns);
-    if (column_map.sample || column_map.chemistry.size() < 2) return std::nullopt;
+    if (!needs_identifier(column_map)) return std::nullopt;
     IdentifierFallbackRequest request;
     request.sheet_name = sheet_name;
     request.columns = columns;
@@ -1367,9 +1445,12 @@ std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QStrin
         if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
             out.push_back(std::move(*request));
     } else if (lower == u".xlsx" || lower == u".xlsm") {
-        for (const ReadTable& table : read_xlsx_tables(path))
-            if (auto request = identifier_fallback_request_for_rows(table.rows, table.sheet_name))
+        for (const QuickSheetTable& table : read_quick_sheet_tables(path)) {
+            // Most sheets name their samples: their rows are made only when one does not.
+            if (table.rows == 0 || !may_need_identifier(table.keys)) continue;
+            if (auto request = identifier_fallback_request_for_rows(quick_table_rows(table), table.sheet_name))
                 out.push_back(std::move(*request));
+        }
     }
     return out;
 }
