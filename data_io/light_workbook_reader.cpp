@@ -80,76 +80,77 @@ std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
 
 namespace {
 
-class MatrixHandler final : public XmlStreamHandler {
-public:
-    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget* budget = nullptr)
-        : _shared(shared_strings), _counts(counts), _budget(budget)
-    {
+// A short run of ASCII digits as a number; none for anything else, which the general
+// integer reading then judges (and words its refusal).
+std::optional<std::int64_t> plain_digits(std::string_view text)
+{
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
     }
+    return value;
+}
+
+// The column of a cell reference, as xlsx_column_index reads it; ASCII references are
+// read from their bytes, anything else through the text (where case mapping can turn
+// a non-ASCII letter into A-Z).
+std::int64_t column_of_reference(const char* ref)
+{
+    std::int64_t index = 0;
+    for (const char* p = ref; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) return xlsx_column_index(QString::fromUtf8(ref));
+        const unsigned char upper = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+        if (upper < 'A' || upper > 'Z') continue;
+        index = index * 26 + (upper - 64);
+        if (index > MAX_WORKSHEET_COLUMNS) return xlsx_column_index(QString::fromUtf8(ref));
+    }
+    return std::max<std::int64_t>(index - 1, 0);
+}
+
+// The element rules of the light readers: which rows and cells count, where a cell
+// stands, which text is its value, and how many cells a sheet may cost. What a reader
+// keeps of each cell and row is its own (cell_finished, row_finished).
+class LightSheetHandler : public XmlStreamHandler {
+public:
+    explicit LightSheetHandler(CellBudget* budget) : _budget(budget) {}
 
     bool budget_exhausted = false;
-    std::int64_t built_cells = 0;
+    std::int64_t rows_built = 0;  // rows with cells
+    std::int64_t widest = 0;
 
     // Where the reading stands, for messages: "cell B2", "row 7" or nothing.
     QString place() const
     {
-        if (_in_cell()) return QStringLiteral("cell ") + _cell_reference;
-        if (_previous_row > 0) return QStringLiteral("row %1").arg(_previous_row);
+        if (_open_cells > 0) {
+            if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
+            return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_row);
+        }
+        if (_row > 0) return QStringLiteral("row %1").arg(_row);
         return {};
     }
 
-    TextMatrix matrix;
-    std::int64_t widest = 0;
-    // Worksheet row number of each matrix row: its "r", or the one after the previous
-    // row element when it has none (or an unreadable one).
-    std::vector<std::int64_t> row_numbers;
-
-    void start_element(std::string_view ns, std::string_view local, const char** attrs) override
+    void start_element(std::string_view ns, std::string_view local, const char** attrs) final
     {
         const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
         Kind kind = Kind::Other;
-        if (ns == MAIN_NS_UTF8) {
+        if (is_main_ns(ns)) {
             if (local == "sheetData") {
                 kind = Kind::SheetData;
             } else if (parent == Kind::SheetData && local == "row") {
                 kind = Kind::Row;
-                _row_cells.clear();
-                _row_has_cell = false;
-                _previous_column = -1;
-                const char* r = find_plain_attribute(attrs, "r");
-                // A row without "r" follows the previous one; a stated number must name
-                // a worksheet row, as the grid readers demand.
-                std::int64_t number = _previous_row + 1;
-                if (r != nullptr && *r != '\0') number = parse_workbook_integer(QString::fromUtf8(r));
-                if (number < 1 || number > MAX_WORKSHEET_ROWS)
-                    throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
-                                                .arg(number)
-                                                .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
-                _previous_row = number;
+                start_row(find_plain_attribute(attrs, "r"));
             } else if (parent == Kind::Row && local == "c") {
                 kind = Kind::Cell;
-                const char* r = find_plain_attribute(attrs, "r");
-                // A cell without "r" stands in the column after the previous cell of its row.
-                _column = (r != nullptr && *r != '\0') ? xlsx_column_index(QString::fromUtf8(r)) : _previous_column + 1;
-                if (_column >= MAX_WORKSHEET_COLUMNS)
-                    throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
-                                                .arg(_previous_row)
-                                                .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
-                _previous_column = _column;
-                _cell_reference = r != nullptr && *r != '\0' ? QString::fromUtf8(r)
-                                                             : _column_name(_column + 1) + QString::number(_previous_row);
-                const char* t = find_plain_attribute(attrs, "t");
-                _type = t != nullptr ? std::string(t) : std::string();
-                _has_f = _has_v = _v_has_text = false;
-                _v.clear();
-                _inline.clear();
-                _row_has_cell = true;
+                start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
             } else if (parent == Kind::Cell && local == "f") {
                 _has_f = true;
             } else if (parent == Kind::Cell && local == "v" && !_has_v) {
                 _has_v = true;
                 kind = Kind::Value;
-            } else if (_in_cell() && local == "t") {
+            } else if (_open_cells > 0 && local == "t") {
                 kind = Kind::T;
             }
         }
@@ -159,18 +160,19 @@ public:
         _stack.push_back(kind);
     }
 
-    void end_element(std::string_view, std::string_view) override
+    void end_element(std::string_view, std::string_view) final
     {
         const Kind kind = _stack.back();
         _stack.pop_back();
         if (kind == Kind::Cell) {
-            finish_cell();
+            _row_widest = std::max(_row_widest, _column);
+            cell_finished();
             --_open_cells;
         }
-        if (kind == Kind::Row) finish_row();
+        if (kind == Kind::Row && _row_has_cell) finish_row();
     }
 
-    void character_data(std::string_view data) override
+    void character_data(std::string_view data) final
     {
         if (_stack.empty() || _closed) return;
         if (_stack.back() == Kind::Value) {
@@ -181,44 +183,95 @@ public:
         }
     }
 
+protected:
+    enum class CellType : unsigned char { Other, Shared, Inline };
+
+    virtual void row_started() {}
+    virtual void cell_finished() = 0;
+    virtual void row_finished(std::int64_t width) = 0;
+
+    // The cell's shared-string entry, checked against the table.
+    std::int64_t shared_index(const std::vector<QString>& shared) const
+    {
+        const std::optional<std::int64_t> digits = plain_digits(_v);
+        const std::int64_t index =
+            digits ? *digits : parse_workbook_integer(QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())));
+        shared_string_at(shared, index);  // refuses an entry the table lacks
+        return index;
+    }
+    // The cell's text: its inline string, its shared string or its value as written.
+    QString cell_text(const std::vector<QString>& shared) const
+    {
+        if (_type == CellType::Inline)
+            return decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
+        if (!_v_has_text) return {};
+        if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
+        return QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
+    }
+
+    std::int64_t _row = 0;  // worksheet number of the current (or last) row
+    std::int64_t _column = 0;
+    CellType _type = CellType::Other;
+    bool _has_f = false;
+    bool _v_has_text = false;
+    std::string _v;
+    std::string _inline;
+
 private:
     enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T };
 
-    bool _in_cell() const { return _open_cells > 0; }
-
-    void finish_cell()
+    void start_row(const char* r)
     {
-        // Only rows below the first count (the header row holds no data).
-        if (_counts != nullptr && _has_f && !_v_has_text && _previous_row > 1) ++(*_counts)[_column];
-        QString text;
-        if (_type == "inlineStr") {
-            text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
-        } else if (_v_has_text) {
-            const QString v = QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
-            if (_type == "s") {
-                text = shared_string_at(_shared, parse_workbook_integer(v));
-            } else {
-                text = v;
-            }
+        _row_has_cell = false;
+        _row_widest = -1;
+        _previous_column = -1;
+        // A row without "r" follows the previous one; a stated number must name a
+        // worksheet row, as the grid readers demand.
+        std::int64_t number = _row + 1;
+        if (r != nullptr && *r != '\0') {
+            const std::optional<std::int64_t> digits = plain_digits(r);
+            number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
         }
-        _row_cells[_column] = text;
+        if (number < 1 || number > MAX_WORKSHEET_ROWS)
+            throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
+                                        .arg(number)
+                                        .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+        _row = number;
+        row_started();
+    }
+
+    void start_cell(const char* r, const char* t)
+    {
+        // A cell without "r" stands in the column after the previous cell of its row.
+        _cell_has_ref = r != nullptr && *r != '\0';
+        _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
+        if (_column >= MAX_WORKSHEET_COLUMNS)
+            throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
+                                        .arg(_row)
+                                        .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
+        _previous_column = _column;
+        if (_cell_has_ref) _cell_ref.assign(r);
+        _type = CellType::Other;
+        if (t != nullptr) {
+            if (std::strcmp(t, "s") == 0) _type = CellType::Shared;
+            else if (std::strcmp(t, "inlineStr") == 0) _type = CellType::Inline;
+        }
+        _has_f = _has_v = _v_has_text = false;
+        _v.clear();
+        _inline.clear();
+        _row_has_cell = true;
     }
 
     void finish_row()
     {
-        if (!_row_has_cell) return;
-        const std::int64_t width = _row_cells.rbegin()->first + 1;
-        QStringList row;
-        row.reserve(static_cast<qsizetype>(width));
-        for (std::int64_t k = 0; k < width; ++k) row.append(QString());
-        for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
+        const std::int64_t width = _row_widest + 1;
         widest = std::max(widest, width);
-        matrix.push_back(std::move(row));
-        row_numbers.push_back(_previous_row);
-        // The cells this matrix holds count, not rows times the widest row: one long
-        // row far from the data costs its own width only.
-        built_cells += width;
-        if (built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
+        ++rows_built;
+        row_finished(width);
+        // The cells a text matrix of the sheet holds count, not rows times the widest
+        // row: one long row far from the data costs its own width only.
+        _built_cells += width;
+        if (_built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
         if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
         if (_budget != nullptr && !_budget->take(width)) {
             budget_exhausted = true;
@@ -226,21 +279,131 @@ private:
         }
     }
 
-    const std::vector<QString>& _shared;
-    FormulaCountMap* _counts;
     CellBudget* _budget;
     std::vector<Kind> _stack;
     int _open_cells = 0;  // open cell elements, so "inside a cell" needs no scan of the stack
-    std::map<std::int64_t, QString> _row_cells;
-    std::int64_t _previous_row = 0;
+    std::int64_t _built_cells = 0;
     std::int64_t _previous_column = -1;
-    QString _cell_reference;
+    std::int64_t _row_widest = -1;
     bool _row_has_cell = false;
-    std::int64_t _column = 0;
-    std::string _type;
-    bool _has_f = false, _has_v = false, _v_has_text = false, _closed = false, _too_large = false;
-    std::string _v;
-    std::string _inline;
+    bool _cell_has_ref = false;
+    std::string _cell_ref;
+    bool _has_v = false, _closed = false, _too_large = false;
+};
+
+// Every row with cells as a list of cell texts, the widest cell deciding its length.
+class MatrixHandler final : public LightSheetHandler {
+public:
+    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget* budget = nullptr)
+        : LightSheetHandler(budget), _shared(shared_strings), _counts(counts)
+    {
+    }
+
+    TextMatrix matrix;
+    // Worksheet row number of each matrix row: its "r", or the one after the previous
+    // row element when it has none.
+    std::vector<std::int64_t> row_numbers;
+
+private:
+    void row_started() override { _row_cells.clear(); }
+
+    void cell_finished() override
+    {
+        // Only rows below the first count (the header row holds no data).
+        if (_counts != nullptr && _has_f && !_v_has_text && _row > 1) ++(*_counts)[_column];
+        _row_cells[_column] = cell_text(_shared);
+    }
+
+    void row_finished(std::int64_t width) override
+    {
+        QStringList row;
+        row.reserve(static_cast<qsizetype>(width));
+        for (std::int64_t k = 0; k < width; ++k) row.append(QString());
+        for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
+        matrix.push_back(std::move(row));
+        row_numbers.push_back(_row);
+    }
+
+    const std::vector<QString>& _shared;
+    FormulaCountMap* _counts;
+    std::map<std::int64_t, QString> _row_cells;
+};
+
+// The quick import's table: the header row kept as texts, and each later row as one
+// cell reference per named header column, so no text is made for a number.
+class QuickTableHandler final : public LightSheetHandler {
+public:
+    QuickTableHandler(QuickSheetTable& table, CellBudget& budget) : LightSheetHandler(&budget), _table(table) {}
+
+private:
+    void row_started() override
+    {
+        if (_have_header) std::fill(_slots.begin(), _slots.end(), QuickSheetTable::Cell{});
+        else _header_cells.clear();
+    }
+
+    void cell_finished() override
+    {
+        if (!_have_header) {
+            _header_cells[_column] = cell_text(*_table.shared_strings);
+            return;
+        }
+        QuickSheetTable::Cell cell;
+        if (_type == CellType::Inline) {
+            QString text = cell_text(*_table.shared_strings);
+            if (!takes(_column)) return;
+            cell = {static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
+            _table.inline_strings.push_back(std::move(text));
+        } else if (_v_has_text && _type == CellType::Shared) {
+            cell = {static_cast<std::uint32_t>(shared_index(*_table.shared_strings)), QuickSheetTable::kShared};
+        } else if (_v_has_text) {
+            if (!takes(_column)) return;
+            if (_table.bytes.size() + _v.size() >= QuickSheetTable::kInline)
+                throw InvalidValueError(QStringLiteral("the worksheet holds more cell text than can be read"));
+            cell = {static_cast<std::uint32_t>(_table.bytes.size()), static_cast<std::uint32_t>(_v.size())};
+            _table.bytes.append(_v);
+        }
+        // A later cell of the same position replaces an earlier one, as in the text matrix.
+        if (takes(_column)) _slots[static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)])] = cell;
+    }
+
+    void row_finished(std::int64_t width) override
+    {
+        if (_have_header) {
+            _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
+            ++_table.rows;
+            return;
+        }
+        _have_header = true;
+        QStringList trimmed;
+        trimmed.reserve(static_cast<qsizetype>(width));
+        for (std::int64_t k = 0; k < width; ++k) {
+            auto it = _header_cells.find(k);
+            trimmed.append(it == _header_cells.end() ? QString() : trim_text(it->second));
+        }
+        const QStringList header = unique_header_names(trimmed, _table.warnings);
+        _key_of_column.assign(static_cast<std::size_t>(width), -1);
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (header[k].isEmpty()) continue;
+            _key_of_column[static_cast<std::size_t>(k)] = static_cast<int>(_table.keys.size());
+            _table.keys.append(header[k]);
+        }
+        _slots.assign(_table.width(), QuickSheetTable::Cell{});
+        _header_cells.clear();
+    }
+
+    // Whether the column is a named header column (a key of the rows).
+    bool takes(std::int64_t column) const
+    {
+        return column < static_cast<std::int64_t>(_key_of_column.size())
+               && _key_of_column[static_cast<std::size_t>(column)] >= 0;
+    }
+
+    QuickSheetTable& _table;
+    bool _have_header = false;
+    std::map<std::int64_t, QString> _header_cells;  // the header row, by column
+    std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
+    std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
 };
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
@@ -254,7 +417,7 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
     try {
         stream_xml_member(archive, sheet_path, handler);
     } catch (const WorkbookGridTooLargeError&) {
-        const std::int64_t rows = static_cast<std::int64_t>(handler.matrix.size());
+        const std::int64_t rows = handler.rows_built;
         throw WorkbookGridTooLargeError(
             workbook_too_large_message(sheet_name_for(sheet_path), rows, handler.widest, DEFAULT_MAX_GRID_CELLS));
     }
@@ -304,7 +467,7 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
         if (handler.budget_exhausted)
             throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
         throw WorkbookGridTooLargeError(workbook_too_large_message(
-            sheet_name, static_cast<std::int64_t>(handler.matrix.size()), handler.widest, DEFAULT_MAX_GRID_CELLS));
+            sheet_name, handler.rows_built, handler.widest, DEFAULT_MAX_GRID_CELLS));
     } catch (...) {
         rethrow_with_sheet_location(sheet_name, handler.place());
     }
@@ -406,274 +569,6 @@ namespace varonite {
 
 namespace {
 
-// A short run of ASCII digits as a number; none for anything else, which the general
-// integer reading then judges (and words its refusal).
-std::optional<std::int64_t> plain_digits(std::string_view text)
-{
-    if (text.empty() || text.size() > 15) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// The column of a cell reference, as xlsx_column_index reads it; ASCII references are
-// read from their bytes, anything else through the text (where case mapping can turn
-// a non-ASCII letter into A-Z).
-std::int64_t column_of_reference(const char* ref)
-{
-    std::int64_t index = 0;
-    for (const char* p = ref; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x80) return xlsx_column_index(QString::fromUtf8(ref));
-        const unsigned char upper = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-        if (upper < 'A' || upper > 'Z') continue;
-        index = index * 26 + (upper - 64);
-        if (index > MAX_WORKSHEET_COLUMNS) return xlsx_column_index(QString::fromUtf8(ref));
-    }
-    return std::max<std::int64_t>(index - 1, 0);
-}
-
-// Reads a worksheet into a QuickSheetTable. The element rules, the cell texts, the
-// cell accounting and the messages are those of the matrix reader above; only the
-// storage differs: the header row is kept as texts, and each data row as one cell
-// reference per named header column.
-class QuickTableHandler final : public XmlStreamHandler {
-public:
-    QuickTableHandler(QuickSheetTable& table, CellBudget& budget) : _table(table), _budget(budget) {}
-
-    bool budget_exhausted = false;
-    std::int64_t matrix_rows = 0;  // rows with cells, the header included
-    std::int64_t widest = 0;
-
-    QString place() const
-    {
-        if (_open_cells > 0) {
-            if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
-            return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_previous_row);
-        }
-        if (_previous_row > 0) return QStringLiteral("row %1").arg(_previous_row);
-        return {};
-    }
-
-    void start_element(std::string_view ns, std::string_view local, const char** attrs) override
-    {
-        const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
-        Kind kind = Kind::Other;
-        if (is_main_ns(ns)) {
-            if (local == "sheetData") {
-                kind = Kind::SheetData;
-            } else if (parent == Kind::SheetData && local == "row") {
-                kind = Kind::Row;
-                start_row(find_plain_attribute(attrs, "r"));
-            } else if (parent == Kind::Row && local == "c") {
-                kind = Kind::Cell;
-                start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
-            } else if (parent == Kind::Cell && local == "f") {
-                // A formula alone changes nothing here: its stored result is the value.
-            } else if (parent == Kind::Cell && local == "v" && !_has_v) {
-                _has_v = true;
-                kind = Kind::Value;
-            } else if (_open_cells > 0 && local == "t") {
-                kind = Kind::T;
-            }
-        }
-        if (parent == Kind::Value || parent == Kind::T) _closed = true;
-        if (kind == Kind::Value || kind == Kind::T) _closed = false;
-        if (kind == Kind::Cell) ++_open_cells;
-        _stack.push_back(kind);
-    }
-
-    void end_element(std::string_view, std::string_view) override
-    {
-        const Kind kind = _stack.back();
-        _stack.pop_back();
-        if (kind == Kind::Cell) {
-            finish_cell();
-            --_open_cells;
-        }
-        if (kind == Kind::Row) finish_row();
-    }
-
-    void character_data(std::string_view data) override
-    {
-        if (_stack.empty() || _closed) return;
-        if (_stack.back() == Kind::Value) {
-            _v.append(data);
-            _v_has_text = true;
-        } else if (_stack.back() == Kind::T) {
-            _inline.append(data);
-        }
-    }
-
-private:
-    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T };
-    enum class Type : unsigned char { Other, Shared, Inline };
-
-    void start_row(const char* r)
-    {
-        _row_has_cell = false;
-        _row_widest = -1;
-        _previous_column = -1;
-        std::int64_t number = _previous_row + 1;
-        if (r != nullptr && *r != '\0') {
-            const std::optional<std::int64_t> digits = plain_digits(r);
-            number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
-        }
-        if (number < 1 || number > MAX_WORKSHEET_ROWS)
-            throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
-                                        .arg(number)
-                                        .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
-        _previous_row = number;
-        if (_have_header) std::fill(_slots.begin(), _slots.end(), QuickSheetTable::Cell{});
-        else _header_cells.clear();
-    }
-
-    void start_cell(const char* r, const char* t)
-    {
-        _cell_has_ref = r != nullptr && *r != '\0';
-        _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
-        if (_column >= MAX_WORKSHEET_COLUMNS)
-            throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
-                                        .arg(_previous_row)
-                                        .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
-        _previous_column = _column;
-        if (_cell_has_ref) _cell_ref.assign(r);
-        _type = Type::Other;
-        if (t != nullptr) {
-            if (std::strcmp(t, "s") == 0) _type = Type::Shared;
-            else if (std::strcmp(t, "inlineStr") == 0) _type = Type::Inline;
-        }
-        _has_v = _v_has_text = false;
-        _v.clear();
-        _inline.clear();
-        _row_has_cell = true;
-    }
-
-    void finish_cell()
-    {
-        _row_widest = std::max(_row_widest, _column);
-        QuickSheetTable::Cell cell;
-        if (_type == Type::Inline) {
-            QString text = decode_escaped_characters(
-                QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
-            if (!_have_header) {
-                _header_cells[_column] = std::move(text);
-                return;
-            }
-            if (!takes(_column)) return;
-            cell = {static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
-            _table.inline_strings.push_back(std::move(text));
-        } else if (_v_has_text) {
-            if (_type == Type::Shared) {
-                const std::int64_t index = shared_index();
-                if (!_have_header) {
-                    _header_cells[_column] = (*_table.shared_strings)[static_cast<std::size_t>(index)];
-                    return;
-                }
-                cell = {static_cast<std::uint32_t>(index), QuickSheetTable::kShared};
-            } else {
-                if (!_have_header) {
-                    _header_cells[_column] = QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
-                    return;
-                }
-                if (!takes(_column)) return;
-                if (_table.bytes.size() + _v.size() >= QuickSheetTable::kInline)
-                    throw InvalidValueError(QStringLiteral("the worksheet holds more cell text than can be read"));
-                cell = {static_cast<std::uint32_t>(_table.bytes.size()), static_cast<std::uint32_t>(_v.size())};
-                _table.bytes.append(_v);
-            }
-        } else if (!_have_header) {
-            _header_cells[_column] = QString();
-            return;
-        }
-        if (_have_header && takes(_column)) _slots[static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)])] = cell;
-    }
-
-    // Whether the column is a named header column (a key of the rows).
-    bool takes(std::int64_t column) const
-    {
-        return column < static_cast<std::int64_t>(_key_of_column.size())
-               && _key_of_column[static_cast<std::size_t>(column)] >= 0;
-    }
-
-    // The shared-string entry of the value, checked against the table.
-    std::int64_t shared_index() const
-    {
-        const std::optional<std::int64_t> digits = plain_digits(_v);
-        const std::int64_t index =
-            digits ? *digits : parse_workbook_integer(QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())));
-        shared_string_at(*_table.shared_strings, index);  // refuses an entry the table lacks
-        return index;
-    }
-
-    void finish_row()
-    {
-        if (!_row_has_cell) return;
-        const std::int64_t width = _row_widest + 1;
-        widest = std::max(widest, width);
-        ++matrix_rows;
-        if (!_have_header) {
-            take_header();
-        } else {
-            _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
-            ++_table.rows;
-        }
-        // The cells the text matrix would hold count, not rows times the widest row.
-        _built_cells += width;
-        if (_built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
-        if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
-        if (!_budget.take(width)) {
-            budget_exhausted = true;
-            throw WorkbookGridTooLargeError(QString());
-        }
-    }
-
-    void take_header()
-    {
-        _have_header = true;
-        const std::int64_t width = _header_cells.rbegin()->first + 1;
-        QStringList trimmed;
-        trimmed.reserve(static_cast<qsizetype>(width));
-        for (std::int64_t k = 0; k < width; ++k) {
-            auto it = _header_cells.find(k);
-            trimmed.append(it == _header_cells.end() ? QString() : trim_text(it->second));
-        }
-        const QStringList header = unique_header_names(trimmed, _table.warnings);
-        _key_of_column.assign(static_cast<std::size_t>(width), -1);
-        for (qsizetype k = 0; k < header.size(); ++k) {
-            if (header[k].isEmpty()) continue;
-            _key_of_column[static_cast<std::size_t>(k)] = static_cast<int>(_table.keys.size());
-            _table.keys.append(header[k]);
-        }
-        _slots.assign(_table.width(), QuickSheetTable::Cell{});
-        _header_cells.clear();
-    }
-
-    QuickSheetTable& _table;
-    CellBudget& _budget;
-    std::vector<Kind> _stack;
-    int _open_cells = 0;
-    bool _have_header = false;
-    std::map<std::int64_t, QString> _header_cells;  // the header row, by column
-    std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
-    std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
-    std::int64_t _built_cells = 0;
-    std::int64_t _previous_row = 0;
-    std::int64_t _previous_column = -1;
-    std::int64_t _row_widest = -1;
-    std::int64_t _column = 0;
-    bool _row_has_cell = false;
-    bool _cell_has_ref = false;
-    std::string _cell_ref;
-    Type _type = Type::Other;
-    bool _has_v = false, _v_has_text = false, _closed = false, _too_large = false;
-    std::string _v;
-    std::string _inline;
-};
-
 // One worksheet into `table`: through the cell scanner when the part allows it, else
 // (or when the scanner hands the part over) through Expat from the start.
 void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part, CellBudget& budget,
@@ -693,7 +588,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
             if (handler.budget_exhausted)
                 throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
             throw WorkbookGridTooLargeError(
-                workbook_too_large_message(sheet_name, handler.matrix_rows, handler.widest, DEFAULT_MAX_GRID_CELLS));
+                workbook_too_large_message(sheet_name, handler.rows_built, handler.widest, DEFAULT_MAX_GRID_CELLS));
         } catch (...) {
             rethrow_with_sheet_location(sheet_name, handler.place());
         }
