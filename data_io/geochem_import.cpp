@@ -269,16 +269,10 @@ public:
         }
     }
 
-    explicit CellTable(const CsvGrid& grid) : _keys(grid.keys), _csv(&grid), _row_count(grid.rows)
-    {
-        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
-        _width = static_cast<int>(_keys.size());
-    }
-
+    explicit CellTable(const CsvGrid& grid) : _keys(grid.keys), _csv(&grid), _row_count(grid.rows) { index_keys(); }
     explicit CellTable(const QuickSheetTable& sheet) : _keys(sheet.keys), _sheet(&sheet), _row_count(sheet.rows)
     {
-        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
-        _width = static_cast<int>(_keys.size());
+        index_keys();
     }
 
     // The cell as a finite plain ASCII number when it is one (white space around it
@@ -290,7 +284,8 @@ public:
         if (_csv != nullptr) {
             v = _csv->view(flat(row, column));
         } else if (_sheet != nullptr) {
-            const std::optional<std::string_view> bytes = _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
+            const std::optional<std::string_view> bytes =
+                _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
             if (!bytes) return std::nullopt;
             v = *bytes;
         } else {
@@ -349,6 +344,12 @@ public:
 
 private:
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
+    // A flat grid's columns are its keys, in order.
+    void index_keys()
+    {
+        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
+        _width = static_cast<int>(_keys.size());
+    }
     std::size_t flat(std::size_t row, int column) const
     {
         return row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column);
