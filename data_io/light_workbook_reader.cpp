@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -333,7 +334,10 @@ private:
 // cell reference per named header column, so no text is made for a number.
 class QuickTableHandler final : public LightSheetHandler {
 public:
-    QuickTableHandler(QuickSheetTable& table, CellBudget& budget) : LightSheetHandler(&budget), _table(table) {}
+    QuickTableHandler(QuickSheetTable& table, CellBudget& budget, CellBudget& padding)
+        : LightSheetHandler(&budget), _table(table), _padding(padding)
+    {
+    }
 
 private:
     void row_started() override
@@ -370,6 +374,14 @@ private:
     void row_finished(std::int64_t width) override
     {
         if (_have_header) {
+            // The header's columns a row does not reach are held as empty cells: a
+            // wide header over short rows multiplies them, so they have a budget.
+            const auto reached = std::lower_bound(_key_columns.begin(), _key_columns.end(), width);
+            if (!_padding.take(_key_columns.end() - reached))
+                throw InvalidValueError(QStringLiteral("the rows below its header of %1 columns would hold more than %2 "
+                                                       "empty cells; save the data in a smaller workbook and import that")
+                                            .arg(grouped_digits(static_cast<std::int64_t>(_key_columns.size())))
+                                            .arg(grouped_digits(_padding.limit())));
             _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
             ++_table.rows;
             return;
@@ -386,6 +398,7 @@ private:
         for (qsizetype k = 0; k < header.size(); ++k) {
             if (header[k].isEmpty()) continue;
             _key_of_column[static_cast<std::size_t>(k)] = static_cast<int>(_table.keys.size());
+            _key_columns.push_back(k);
             _table.keys.append(header[k]);
         }
         _slots.assign(_table.width(), QuickSheetTable::Cell{});
@@ -400,7 +413,9 @@ private:
     }
 
     QuickSheetTable& _table;
+    CellBudget& _padding;
     bool _have_header = false;
+    std::vector<std::int64_t> _key_columns;          // header column of each key, ascending
     std::map<std::int64_t, QString> _header_cells;  // the header row, by column
     std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
     std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
@@ -572,9 +587,10 @@ namespace {
 // One worksheet into `table`: through the cell scanner when the part allows it, else
 // (or when the scanner hands the part over) through Expat from the start.
 void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part, CellBudget& budget,
-                      QuickSheetTable& table)
+                      CellBudget& padding, QuickSheetTable& table)
 {
     const CellBudget before = budget;
+    const CellBudget padding_before = padding;
     const auto fresh = [&] {
         std::shared_ptr<const std::vector<QString>> shared = std::move(table.shared_strings);
         table = QuickSheetTable{};
@@ -595,7 +611,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     };
     fresh();
     {
-        QuickTableHandler handler(table, budget);
+        QuickTableHandler handler(table, budget, padding);
         bool scanned = false;
         try {
             scanned = scan_worksheet_member(archive, part, handler);
@@ -605,8 +621,9 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         if (scanned) return;
     }
     budget = before;
+    padding = padding_before;
     fresh();
-    QuickTableHandler handler(table, budget);
+    QuickTableHandler handler(table, budget, padding);
     try {
         stream_xml_member(archive, part, handler);
     } catch (...) {
@@ -614,16 +631,17 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     }
 }
 
-std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& path)
+std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& path, std::int64_t padding_cells)
 {
     ZipPackage archive(path);
     const auto shared = std::make_shared<const std::vector<QString>>(read_shared_strings(archive));
     std::vector<QuickSheetTable> tables;
     CellBudget budget(DEFAULT_MAX_GRID_CELLS);
+    CellBudget padding(padding_cells);
     for (const auto& [name, part] : workbook_sheets(archive)) {
         QuickSheetTable table;
         table.shared_strings = shared;
-        read_quick_sheet(archive, name, part, budget, table);
+        read_quick_sheet(archive, name, part, budget, padding, table);
         tables.push_back(std::move(table));
     }
     return tables;
@@ -631,10 +649,10 @@ std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& pa
 
 }  // namespace
 
-std::vector<QuickSheetTable> read_quick_sheet_tables(const QString& path)
+std::vector<QuickSheetTable> read_quick_sheet_tables(const QString& path, std::int64_t padding_cells)
 {
     try {
-        return read_quick_sheet_tables_unwrapped(path);
+        return read_quick_sheet_tables_unwrapped(path, padding_cells);
     } catch (...) {
         rethrow_as_workbook_error(QFileInfo(path).fileName());
     }

@@ -63,9 +63,15 @@ struct QuickSheetTable {
     }
 };
 
+// The empty cells a workbook's tables may hold where rows end before their header
+// does (8 bytes each). The rows themselves are bounded by the workbook's cell budget.
+inline constexpr std::int64_t QUICK_TABLE_PADDING_CELLS = 20000000;
+
 // Every worksheet of the workbook in the quick import's form, with the same checks,
-// limits and messages as read_xlsx_tables (whose rows these tables equal).
-std::vector<QuickSheetTable> read_quick_sheet_tables(const QString& path);
+// limits and messages as read_xlsx_tables (whose rows these tables equal), and a
+// bound on the empty cells that pad short rows.
+std::vector<QuickSheetTable> read_quick_sheet_tables(const QString& path,
+                                                    std::int64_t padding_cells = QUICK_TABLE_PADDING_CELLS);
 
 // The header-keyed rows of one table, as read_xlsx_tables gives them.
 HeaderKeyedRows quick_table_rows(const QuickSheetTable& table);

@@ -270,3 +270,37 @@ TEST(QuickImportRoad, MutatedWorksheetsGiveTheSameImport)
                                                      {AnyReaderSheet{"Data", mutated}}, STRINGS));
     }
 }
+
+TEST(QuickImportRoad, AWideHeaderOverShortRowsIsRefusedBeforeItsEmptyCellsAreMade)
+{
+    // 16,384 named columns over rows of one cell each: every row would hold 16,383
+    // empty cells, a few bytes of worksheet for a hundred kilobytes of table. Their
+    // budget (lowered here) is shared by the sheets of a workbook.
+    std::string header = "<row r=\"1\">";
+    for (int c = 0; c < 16384; ++c) header += "<c t=\"inlineStr\"><is><t>h" + std::to_string(c) + "</t></is></c>";
+    header += "</row>";
+    auto sheet = [&](int rows) {
+        std::string data = header;
+        for (int r = 0; r < rows; ++r) data += "<row><c t=\"inlineStr\"><is><t>S" + std::to_string(r) + "</t></is></c></row>";
+        return worksheet_xml(data);
+    };
+    QTemporaryDir dir;
+    const QString path = write_any_reader_workbook(
+        dir, QStringLiteral("wide.xlsx"), {AnyReaderSheet{"One", sheet(4)}, AnyReaderSheet{"Two", sheet(4)}});
+    const std::vector<QuickSheetTable> read = read_quick_sheet_tables(path, 8 * 16383);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read.back().rows, 4u);
+    EXPECT_EQ(read.back().cells.size(), 4u * 16384u);
+    try {
+        read_quick_sheet_tables(path, 8 * 16383 - 1);
+        ADD_FAILURE() << "a wide header over short rows was read beyond its budget";
+    } catch (const WorkbookGridError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("worksheet 'Two', row 5"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("16,384 columns would hold more than 131,063 empty cells")))
+            << error.message().toStdString();
+    }
+    // The quick import's own budget admits an ordinary sparse table of this width.
+    const std::vector<Dataset> imported = datasets_from_xlsx(path);
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(imported.front().imported_columns.size(), 16384);
+}
