@@ -817,21 +817,16 @@ QString unique_sample_name(const QString& name, std::int64_t row_index, UsedSamp
 {
     QString base = trimmed(name);
     if (base.isEmpty()) base = generated_sample_name(QStringLiteral("Sheet"), row_index);
-    const std::int64_t count = ++used.base_counts[base];
-    if (count == 1) {
-        // The usual case, a name not seen before: one insertion tells whether it is free.
-        const qsizetype before = used.taken.size();
-        used.taken.insert(base);
-        if (used.taken.size() != before) return base;
-    }
-    QString resolved = base;
-    {
-        // A later row may literally carry a name handed out before; a further suffix
-        // keeps every sample name of the table distinct.
-        const QString suffixed = base + QStringLiteral("__row_") + QString::number(row_index).rightJustified(3, u'0');
-        resolved = suffixed;
-        for (int n = 2; used.taken.contains(resolved); ++n) resolved = suffixed + u'_' + QString::number(n);
-    }
+    // The usual case, a name not seen before: one insertion tells whether it is free.
+    // A base asked for before was taken then, by itself or by an earlier name.
+    const qsizetype before = used.taken.size();
+    used.taken.insert(base);
+    if (used.taken.size() != before) return base;
+    // A later row may literally carry a name handed out before; a further suffix keeps
+    // every sample name of the table distinct.
+    const QString suffixed = base + QStringLiteral("__row_") + QString::number(row_index).rightJustified(3, u'0');
+    QString resolved = suffixed;
+    for (int n = 2; used.taken.contains(resolved); ++n) resolved = suffixed + u'_' + QString::number(n);
     used.taken.insert(resolved);
     return resolved;
 }
@@ -1067,8 +1062,7 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
 
     UsedSampleNames used;
     // Every row usually brings a name of its own: room for all of them at once spares
-    // rehashing both sets as they grow.
-    used.base_counts.reserve(static_cast<qsizetype>(row_count));
+    // rehashing the set as it grows.
     used.taken.reserve(static_cast<qsizetype>(row_count));
     const bool has_coordinates = !column_map.coordinates.empty();
     const QString coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
