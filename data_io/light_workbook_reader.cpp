@@ -423,6 +423,23 @@ private:
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
 
+// Inside a catch block of one worksheet's read: the size refusals worded with the
+// sheet's name, any other error given the sheet and the place in it.
+[[noreturn]] void rethrow_sheet_error(const LightSheetHandler& handler, const QString& sheet_name,
+                                      const CellBudget& budget)
+{
+    try {
+        throw;
+    } catch (const WorkbookGridTooLargeError&) {
+        if (handler.budget_exhausted)
+            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
+        throw WorkbookGridTooLargeError(
+            workbook_too_large_message(sheet_name, handler.rows_built, handler.widest, DEFAULT_MAX_GRID_CELLS));
+    } catch (...) {
+        rethrow_with_sheet_location(sheet_name, handler.place());
+    }
+}
+
 }  // namespace
 
 TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path,
@@ -478,13 +495,8 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
     MatrixHandler handler(shared_strings, counts, &budget);
     try {
         stream_xml_member(archive, sheet_path, handler);
-    } catch (const WorkbookGridTooLargeError&) {
-        if (handler.budget_exhausted)
-            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
-        throw WorkbookGridTooLargeError(workbook_too_large_message(
-            sheet_name, handler.rows_built, handler.widest, DEFAULT_MAX_GRID_CELLS));
     } catch (...) {
-        rethrow_with_sheet_location(sheet_name, handler.place());
+        rethrow_sheet_error(handler, sheet_name, budget);
     }
     if (row_numbers != nullptr) *row_numbers = std::move(handler.row_numbers);
     return std::move(handler.matrix);
@@ -575,12 +587,8 @@ std::vector<ExcelSheetSummary> summaries_of(const QString& path)
 
 }  // namespace
 
-}  // namespace varonite
-
 // ---------------------------------------------------------------------------------
 // The quick import's flat tables
-
-namespace varonite {
 
 namespace {
 
@@ -597,18 +605,6 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         table.sheet_name = sheet_name;
         table.shared_strings = std::move(shared);
     };
-    const auto reword = [&](const QuickTableHandler& handler) {
-        try {
-            throw;
-        } catch (const WorkbookGridTooLargeError&) {
-            if (handler.budget_exhausted)
-                throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
-            throw WorkbookGridTooLargeError(
-                workbook_too_large_message(sheet_name, handler.rows_built, handler.widest, DEFAULT_MAX_GRID_CELLS));
-        } catch (...) {
-            rethrow_with_sheet_location(sheet_name, handler.place());
-        }
-    };
     fresh();
     {
         QuickTableHandler handler(table, budget, padding);
@@ -616,7 +612,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         try {
             scanned = scan_worksheet_member(archive, part, handler);
         } catch (...) {
-            reword(handler);
+            rethrow_sheet_error(handler, sheet_name, budget);
         }
         if (scanned) return;
     }
@@ -627,7 +623,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     try {
         stream_xml_member(archive, part, handler);
     } catch (...) {
-        reword(handler);
+        rethrow_sheet_error(handler, sheet_name, budget);
     }
 }
 
