@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "data_io/geochem_import.h"
+#include "data_io/quick_sheet_table.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"
 
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 using namespace varonite;
 
@@ -190,6 +192,60 @@ QString mixed_csv(int rows)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
+// The table of mixed_csv(rows) as a workbook written the usual way: texts in the
+// shared-string table, numbers as numeric cells, "<0.01" as a text.
+QString mixed_import_workbook(int rows)
+{
+    const QString path = bench_dir() + QStringLiteral("/mixed_import_%1.xlsx").arg(rows);
+    if (QFile::exists(path)) return path;
+    std::vector<std::string> strings;
+    std::unordered_map<std::string, int> index;
+    auto shared = [&](const std::string& text) {
+        auto [it, inserted] = index.emplace(text, static_cast<int>(strings.size()));
+        if (inserted) strings.push_back(text);
+        return it->second;
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                      "spreadsheetml/2006/main\"><dimension ref=\"A1:J" + std::to_string(rows + 1) + "\"/><sheetData>";
+    xml.reserve(static_cast<std::size_t>(rows) * 400);
+    auto text_cell = [&](const std::string& ref, const std::string& text) {
+        xml += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(shared(text)) + "</v></c>";
+    };
+    auto number_cell = [&](const std::string& ref, const std::string& number) {
+        xml += "<c r=\"" + ref + "\"><v>" + number + "</v></c>";
+    };
+    const char* header[] = {"Sample", "Unit", "SiO2", "TiO2", "Al2O3", "Na2O", "K2O", "Rb", "Lithology", "Sr"};
+    xml += "<row r=\"1\">";
+    for (int c = 0; c < 10; ++c) text_cell(column_letters(c + 1) + "1", header[c]);
+    xml += "</row>";
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r + 1);
+        xml += "<row r=\"" + n + "\">";
+        text_cell("A" + n, "S-" + std::to_string(r));
+        text_cell("B" + n, "Unit " + std::to_string(r % 40));
+        number_cell("C" + n, std::to_string(45 + r % 20) + "." + std::to_string(r % 10));
+        number_cell("D" + n, "0." + std::to_string(100 + r % 900));
+        number_cell("E" + n, std::to_string(12 + r % 7) + ".25");
+        number_cell("F" + n, std::to_string(2 + r % 3) + ".1");
+        number_cell("G" + n, std::to_string(1 + r % 4) + ".75");
+        if (r % 50 == 0)
+            text_cell("H" + n, "<0.01");
+        else
+            number_cell("H" + n, std::to_string(10 + r % 200) + ".5");
+        text_cell("I" + n, r % 3 == 0 ? "basalt" : "andesite, porphyritic");
+        number_cell("J" + n, std::to_string(100 + r % 700));
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    std::string sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                      "spreadsheetml/2006/main\" count=\"" + std::to_string(strings.size()) + "\" uniqueCount=\""
+                      + std::to_string(strings.size()) + "\">";
+    for (const std::string& text : strings) sst += "<si><t>" + (text == "<0.01" ? std::string("&lt;0.01") : text) + "</t></si>";
+    sst += "</sst>";
+    write_workbook(path, xml, sst, STYLES);
     return path;
 }
 
@@ -387,8 +443,36 @@ BENCHMARK(BM_FastReaderExpatOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iteratio
 static void BM_FullReaderOpenpyxl2M(benchmark::State& state) { read_openpyxl_file(state, Road::lossless); }
 BENCHMARK(BM_FullReaderOpenpyxl2M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The quick import of the 200,000 x 10 mixed sheet (2 % "<0.01"), as a user meets it.
+// The quick import of the 200,000 x 10 mixed table (2 % "<0.01"; the table of
+// BM_CsvMixedToDatasets), as a user meets it. With its header the sheet holds the
+// most cells a workbook may (2,000,000), so it keeps 199,999 of the CSV's rows.
+constexpr int MIXED_IMPORT_ROWS = 199999;
 static void BM_QuickImportMixed200k(benchmark::State& state)
+{
+    const QString path = mixed_import_workbook(MIXED_IMPORT_ROWS);
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = datasets_from_xlsx(path);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        state.counters["samples"] = static_cast<double>(datasets.front().samples.size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_QuickImportMixed200k)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The same through header-keyed rows (read_xlsx_tables and dataset_from_rows), the
+// general road the quick import took before.
+static void BM_QuickImportMixed200kThroughRows(benchmark::State& state)
+{
+    const QString path = mixed_import_workbook(MIXED_IMPORT_ROWS);
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = detail::datasets_from_xlsx_rows(path, std::nullopt);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+    }
+    report_peak_memory(state);
+}
+BENCHMARK(BM_QuickImportMixed200kThroughRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The 200,000 rows x 10 columns sheet of the fast reader's figures, whose first row
+// names no sample column: the reading alone, as no sample is built.
+static void BM_QuickImportUnnamed200k(benchmark::State& state)
 {
     const QString path = mixed_workbook();
     for (auto _ : state) {
@@ -397,7 +481,7 @@ static void BM_QuickImportMixed200k(benchmark::State& state)
     }
     report_peak_memory(state);
 }
-BENCHMARK(BM_QuickImportMixed200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QuickImportUnnamed200k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The quick import of the header-less numeric sheets above, for its growth with size.
 static void BM_QuickImportNoDimension(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "core/measurements.h"
+#include "data_io/quick_sheet_table.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -268,18 +269,28 @@ public:
         }
     }
 
-    explicit CellTable(const CsvGrid& grid) : _keys(grid.keys), _csv(&grid), _row_count(grid.rows)
+    explicit CellTable(const CsvGrid& grid) : _keys(grid.keys), _csv(&grid), _row_count(grid.rows) { index_keys(); }
+    explicit CellTable(const QuickSheetTable& sheet) : _keys(sheet.keys), _sheet(&sheet), _row_count(sheet.rows)
     {
-        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
-        _width = static_cast<int>(_keys.size());
+        index_keys();
     }
 
     // The cell as a finite plain ASCII number when it is one (white space around it
     // allowed), read from the file's bytes; none sends the caller to the text.
     std::optional<double> plain_number(std::size_t row, int column) const
     {
-        if (_csv == nullptr || column < 0) return std::nullopt;
-        std::string_view v = _csv->view(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column));
+        if (column < 0) return std::nullopt;
+        std::string_view v;
+        if (_csv != nullptr) {
+            v = _csv->view(flat(row, column));
+        } else if (_sheet != nullptr) {
+            const std::optional<std::string_view> bytes =
+                _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
+            if (!bytes) return std::nullopt;
+            v = *bytes;
+        } else {
+            return std::nullopt;
+        }
         while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
         while (!v.empty() && is_ascii_space(v.back())) v.remove_suffix(1);
         const std::optional<double> value = fast_plain_number_ascii(v);
@@ -297,7 +308,11 @@ public:
     {
         if (_csv != nullptr) {
             if (column < 0) return {};
-            return trimmed(_csv->text(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)));
+            return trimmed(_csv->text(flat(row, column)));
+        }
+        if (_sheet != nullptr) {
+            if (column < 0) return {};
+            return trimmed(_sheet->text(_sheet->at(row, static_cast<std::size_t>(column))));
         }
         if (_aligned[row]) {
             if (column < 0) return {};
@@ -314,15 +329,11 @@ public:
     // it removes only white space from the ends.
     bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
     {
-        if (column >= 0 && _csv != nullptr) {
-            const std::string_view v =
-                _csv->view(row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column));
-            // ASCII bytes are scanned in place; other text takes the full case folding.
-            if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-                return mentions_km(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
-            for (std::size_t i = 0; i + 1 < v.size(); ++i)
-                if ((v[i] | 0x20) == 'k' && (v[i + 1] | 0x20) == 'm') return true;
-            return false;
+        if (column >= 0 && _csv != nullptr) return bytes_mention_km(_csv->view(flat(row, column)));
+        if (column >= 0 && _sheet != nullptr) {
+            const QuickSheetTable::Cell& cell = _sheet->at(row, static_cast<std::size_t>(column));
+            if (const std::optional<std::string_view> bytes = _sheet->value_bytes(cell)) return bytes_mention_km(*bytes);
+            return mentions_km(_sheet->text(cell));
         }
         if (column >= 0 && _aligned[row]) {
             const std::optional<QString>* value = _cells[row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column)];
@@ -333,9 +344,29 @@ public:
 
 private:
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
+    // A flat grid's columns are its keys, in order.
+    void index_keys()
+    {
+        for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
+        _width = static_cast<int>(_keys.size());
+    }
+    std::size_t flat(std::size_t row, int column) const
+    {
+        return row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column);
+    }
+    // UTF-8 bytes: ASCII is scanned in place; other text takes the full case folding.
+    static bool bytes_mention_km(std::string_view v)
+    {
+        if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return mentions_km(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+        for (std::size_t i = 0; i + 1 < v.size(); ++i)
+            if ((v[i] | 0x20) == 'k' && (v[i + 1] | 0x20) == 'm') return true;
+        return false;
+    }
     const HeaderKeyedRows* _rows = nullptr;
     QStringList _keys;
-    const CsvGrid* _csv = nullptr;  // outlives the table
+    const CsvGrid* _csv = nullptr;             // outlives the table
+    const QuickSheetTable* _sheet = nullptr;  // outlives the table
     std::size_t _row_count = 0;
     QHash<QString, int> _index;
     int _width = 0;
@@ -786,21 +817,16 @@ QString unique_sample_name(const QString& name, std::int64_t row_index, UsedSamp
 {
     QString base = trimmed(name);
     if (base.isEmpty()) base = generated_sample_name(QStringLiteral("Sheet"), row_index);
-    const std::int64_t count = ++used.base_counts[base];
-    if (count == 1) {
-        // The usual case, a name not seen before: one insertion tells whether it is free.
-        const qsizetype before = used.taken.size();
-        used.taken.insert(base);
-        if (used.taken.size() != before) return base;
-    }
-    QString resolved = base;
-    {
-        // A later row may literally carry a name handed out before; a further suffix
-        // keeps every sample name of the table distinct.
-        const QString suffixed = base + QStringLiteral("__row_") + QString::number(row_index).rightJustified(3, u'0');
-        resolved = suffixed;
-        for (int n = 2; used.taken.contains(resolved); ++n) resolved = suffixed + u'_' + QString::number(n);
-    }
+    // The usual case, a name not seen before: one insertion tells whether it is free.
+    // A base asked for before was taken then, by itself or by an earlier name.
+    const qsizetype before = used.taken.size();
+    used.taken.insert(base);
+    if (used.taken.size() != before) return base;
+    // A later row may literally carry a name handed out before; a further suffix keeps
+    // every sample name of the table distinct.
+    const QString suffixed = base + QStringLiteral("__row_") + QString::number(row_index).rightJustified(3, u'0');
+    QString resolved = suffixed;
+    for (int n = 2; used.taken.contains(resolved); ++n) resolved = suffixed + u'_' + QString::number(n);
     used.taken.insert(resolved);
     return resolved;
 }
@@ -1036,8 +1062,7 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
 
     UsedSampleNames used;
     // Every row usually brings a name of its own: room for all of them at once spares
-    // rehashing both sets as they grow.
-    used.base_counts.reserve(static_cast<qsizetype>(row_count));
+    // rehashing the set as it grows.
     used.taken.reserve(static_cast<qsizetype>(row_count));
     const bool has_coordinates = !column_map.coordinates.empty();
     const QString coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
@@ -1300,19 +1325,51 @@ Dataset import_geochem_file(const QString& path, const std::optional<ImportOptio
     return std::move(datasets.front());
 }
 
+namespace {
+
+Dataset empty_sheet_dataset(const QString& path, const QString& sheet_name)
+{
+    Dataset empty;
+    empty.name = sheet_name;
+    empty.complete_id();
+    empty.source_path = path;
+    empty.source_file_name = last_component(path);
+    empty.source_sheet_name = sheet_name;
+    empty.warnings.append(u'[' + sheet_name + QStringLiteral("] Empty sheet skipped."));
+    return empty;
+}
+
+}  // namespace
+
 std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional<ImportOptions>& options)
+{
+    // Every sheet is read before any dataset is built, so a damaged sheet anywhere
+    // refuses the file before a table's own settings are judged.
+    std::vector<QuickSheetTable> tables = read_quick_sheet_tables(path);
+    std::vector<Dataset> out;
+    for (QuickSheetTable& table : tables) {
+        if (table.rows == 0) {
+            out.push_back(empty_sheet_dataset(path, table.sheet_name));
+        } else {
+            CellTable cells(table);
+            Dataset dataset = dataset_from_table(cells, {.path = path,
+                                                         .dataset_name = table.sheet_name,
+                                                         .sheet_name = table.sheet_name,
+                                                         .options = options});
+            prepend_warnings(dataset, table.warnings, table.sheet_name);
+            out.push_back(std::move(dataset));
+        }
+        table = QuickSheetTable{};  // its cells are no longer needed
+    }
+    return out;
+}
+
+std::vector<Dataset> detail::datasets_from_xlsx_rows(const QString& path, const std::optional<ImportOptions>& options)
 {
     std::vector<Dataset> out;
     for (const ReadTable& table : read_xlsx_tables(path)) {
         if (table.rows.empty()) {
-            Dataset empty;
-            empty.name = table.sheet_name;
-            empty.complete_id();
-            empty.source_path = path;
-            empty.source_file_name = last_component(path);
-            empty.source_sheet_name = table.sheet_name;
-            empty.warnings.append(u'[' + table.sheet_name + QStringLiteral("] Empty sheet skipped."));
-            out.push_back(std::move(empty));
+            out.push_back(empty_sheet_dataset(path, table.sheet_name));
             continue;
         }
         Dataset dataset = dataset_from_rows(table.rows, {.path = path,
@@ -1335,17 +1392,33 @@ std::vector<Dataset> parse_selected_excel_sheets(const QString& path, const QStr
     return out;
 }
 
+namespace {
+
+QStringList trimmed_columns(const QStringList& keys)
+{
+    QStringList columns;
+    for (const QString& key : keys) {
+        const QString trimmed = trim_text(key);
+        if (!trimmed.isEmpty()) columns.append(trimmed);
+    }
+    return columns;
+}
+
+// Whether a table with these header keys asks which column names its samples.
+bool needs_identifier(const ColumnMap& column_map) { return !column_map.sample && column_map.chemistry.size() >= 2; }
+bool may_need_identifier(const QStringList& keys) { return needs_identifier(detect_columns(trimmed_columns(keys))); }
+
+}  // namespace
+
 std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
                                                                                const QString& sheet_name)
 {
     if (rows.empty()) return std::nullopt;
-    QStringList columns;
-    for (const auto& [key, value] : rows.front()) {
-        const QString trimmed = trim_text(key);
-        if (!trimmed.isEmpty()) columns.append(trimmed);
-    }
+    QStringList keys;
+    for (const auto& [key, value] : rows.front()) keys.append(key);
+    const QStringList columns = trimmed_columns(keys);
     const ColumnMap column_map = detect_columns(columns);
-    if (column_map.sample || column_map.chemistry.size() < 2) return std::nullopt;
+    if (!needs_identifier(column_map)) return std::nullopt;
     IdentifierFallbackRequest request;
     request.sheet_name = sheet_name;
     request.columns = columns;
@@ -1367,9 +1440,12 @@ std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QStrin
         if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
             out.push_back(std::move(*request));
     } else if (lower == u".xlsx" || lower == u".xlsm") {
-        for (const ReadTable& table : read_xlsx_tables(path))
-            if (auto request = identifier_fallback_request_for_rows(table.rows, table.sheet_name))
+        for (const QuickSheetTable& table : read_quick_sheet_tables(path)) {
+            // Most sheets name their samples: their rows are made only when one does not.
+            if (table.rows == 0 || !may_need_identifier(table.keys)) continue;
+            if (auto request = identifier_fallback_request_for_rows(quick_table_rows(table), table.sheet_name))
                 out.push_back(std::move(*request));
+        }
     }
     return out;
 }

@@ -139,10 +139,9 @@ Dataset dataset_from_rows(const HeaderKeyedRows& rows, const DatasetFromRowsArgu
 // "Hoja 1", 5 -> "Hoja_1_005".
 QString generated_sample_name(const QString& sheet_name, std::int64_t row_index);
 
-// Names already used in one table: how many rows asked for each base name, and every
-// name handed out, so that a resolved name is never handed out twice.
+// Names already handed out in one table, so that a resolved name is never handed out
+// twice. A base name asked for again is always among them already.
 struct UsedSampleNames {
-    QHash<QString, std::int64_t> base_counts;
     QSet<QString> taken;
 };
 QString unique_sample_name(const QString& name, std::int64_t row_index, UsedSampleNames& used);

@@ -11,9 +11,16 @@
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_rules.h"
 
+#include "data_io/quick_sheet_table.h"
+
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace varonite {
 
@@ -74,76 +81,77 @@ std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
 
 namespace {
 
-class MatrixHandler final : public XmlStreamHandler {
-public:
-    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget* budget = nullptr)
-        : _shared(shared_strings), _counts(counts), _budget(budget)
-    {
+// A short run of ASCII digits as a number; none for anything else, which the general
+// integer reading then judges (and words its refusal).
+std::optional<std::int64_t> plain_digits(std::string_view text)
+{
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
     }
+    return value;
+}
+
+// The column of a cell reference, as xlsx_column_index reads it; ASCII references are
+// read from their bytes, anything else through the text (where case mapping can turn
+// a non-ASCII letter into A-Z).
+std::int64_t column_of_reference(const char* ref)
+{
+    std::int64_t index = 0;
+    for (const char* p = ref; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) return xlsx_column_index(QString::fromUtf8(ref));
+        const unsigned char upper = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+        if (upper < 'A' || upper > 'Z') continue;
+        index = index * 26 + (upper - 64);
+        if (index > MAX_WORKSHEET_COLUMNS) return xlsx_column_index(QString::fromUtf8(ref));
+    }
+    return std::max<std::int64_t>(index - 1, 0);
+}
+
+// The element rules of the light readers: which rows and cells count, where a cell
+// stands, which text is its value, and how many cells a sheet may cost. What a reader
+// keeps of each cell and row is its own (cell_finished, row_finished).
+class LightSheetHandler : public XmlStreamHandler {
+public:
+    explicit LightSheetHandler(CellBudget* budget) : _budget(budget) {}
 
     bool budget_exhausted = false;
-    std::int64_t built_cells = 0;
+    std::int64_t rows_built = 0;  // rows with cells
+    std::int64_t widest = 0;
 
     // Where the reading stands, for messages: "cell B2", "row 7" or nothing.
     QString place() const
     {
-        if (_in_cell()) return QStringLiteral("cell ") + _cell_reference;
-        if (_previous_row > 0) return QStringLiteral("row %1").arg(_previous_row);
+        if (_open_cells > 0) {
+            if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
+            return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_row);
+        }
+        if (_row > 0) return QStringLiteral("row %1").arg(_row);
         return {};
     }
 
-    TextMatrix matrix;
-    std::int64_t widest = 0;
-    // Worksheet row number of each matrix row: its "r", or the one after the previous
-    // row element when it has none (or an unreadable one).
-    std::vector<std::int64_t> row_numbers;
-
-    void start_element(std::string_view ns, std::string_view local, const char** attrs) override
+    void start_element(std::string_view ns, std::string_view local, const char** attrs) final
     {
         const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
         Kind kind = Kind::Other;
-        if (ns == MAIN_NS_UTF8) {
+        if (is_main_ns(ns)) {
             if (local == "sheetData") {
                 kind = Kind::SheetData;
             } else if (parent == Kind::SheetData && local == "row") {
                 kind = Kind::Row;
-                _row_cells.clear();
-                _row_has_cell = false;
-                _previous_column = -1;
-                const char* r = find_plain_attribute(attrs, "r");
-                // A row without "r" follows the previous one; a stated number must name
-                // a worksheet row, as the grid readers demand.
-                std::int64_t number = _previous_row + 1;
-                if (r != nullptr && *r != '\0') number = parse_workbook_integer(QString::fromUtf8(r));
-                if (number < 1 || number > MAX_WORKSHEET_ROWS)
-                    throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
-                                                .arg(number)
-                                                .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
-                _previous_row = number;
+                start_row(find_plain_attribute(attrs, "r"));
             } else if (parent == Kind::Row && local == "c") {
                 kind = Kind::Cell;
-                const char* r = find_plain_attribute(attrs, "r");
-                // A cell without "r" stands in the column after the previous cell of its row.
-                _column = (r != nullptr && *r != '\0') ? xlsx_column_index(QString::fromUtf8(r)) : _previous_column + 1;
-                if (_column >= MAX_WORKSHEET_COLUMNS)
-                    throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
-                                                .arg(_previous_row)
-                                                .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
-                _previous_column = _column;
-                _cell_reference = r != nullptr && *r != '\0' ? QString::fromUtf8(r)
-                                                             : _column_name(_column + 1) + QString::number(_previous_row);
-                const char* t = find_plain_attribute(attrs, "t");
-                _type = t != nullptr ? std::string(t) : std::string();
-                _has_f = _has_v = _v_has_text = false;
-                _v.clear();
-                _inline.clear();
-                _row_has_cell = true;
+                start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
             } else if (parent == Kind::Cell && local == "f") {
                 _has_f = true;
             } else if (parent == Kind::Cell && local == "v" && !_has_v) {
                 _has_v = true;
                 kind = Kind::Value;
-            } else if (_in_cell() && local == "t") {
+            } else if (_open_cells > 0 && local == "t") {
                 kind = Kind::T;
             }
         }
@@ -153,18 +161,19 @@ public:
         _stack.push_back(kind);
     }
 
-    void end_element(std::string_view, std::string_view) override
+    void end_element(std::string_view, std::string_view) final
     {
         const Kind kind = _stack.back();
         _stack.pop_back();
         if (kind == Kind::Cell) {
-            finish_cell();
+            _row_widest = std::max(_row_widest, _column);
+            cell_finished();
             --_open_cells;
         }
-        if (kind == Kind::Row) finish_row();
+        if (kind == Kind::Row && _row_has_cell) finish_row();
     }
 
-    void character_data(std::string_view data) override
+    void character_data(std::string_view data) final
     {
         if (_stack.empty() || _closed) return;
         if (_stack.back() == Kind::Value) {
@@ -175,44 +184,95 @@ public:
         }
     }
 
+protected:
+    enum class CellType : unsigned char { Other, Shared, Inline };
+
+    virtual void row_started() {}
+    virtual void cell_finished() = 0;
+    virtual void row_finished(std::int64_t width) = 0;
+
+    // The cell's shared-string entry, checked against the table.
+    std::int64_t shared_index(const std::vector<QString>& shared) const
+    {
+        const std::optional<std::int64_t> digits = plain_digits(_v);
+        const std::int64_t index =
+            digits ? *digits : parse_workbook_integer(QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())));
+        shared_string_at(shared, index);  // refuses an entry the table lacks
+        return index;
+    }
+    // The cell's text: its inline string, its shared string or its value as written.
+    QString cell_text(const std::vector<QString>& shared) const
+    {
+        if (_type == CellType::Inline)
+            return decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
+        if (!_v_has_text) return {};
+        if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
+        return QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
+    }
+
+    std::int64_t _row = 0;  // worksheet number of the current (or last) row
+    std::int64_t _column = 0;
+    CellType _type = CellType::Other;
+    bool _has_f = false;
+    bool _v_has_text = false;
+    std::string _v;
+    std::string _inline;
+
 private:
     enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T };
 
-    bool _in_cell() const { return _open_cells > 0; }
-
-    void finish_cell()
+    void start_row(const char* r)
     {
-        // Only rows below the first count (the header row holds no data).
-        if (_counts != nullptr && _has_f && !_v_has_text && _previous_row > 1) ++(*_counts)[_column];
-        QString text;
-        if (_type == "inlineStr") {
-            text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
-        } else if (_v_has_text) {
-            const QString v = QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
-            if (_type == "s") {
-                text = shared_string_at(_shared, parse_workbook_integer(v));
-            } else {
-                text = v;
-            }
+        _row_has_cell = false;
+        _row_widest = -1;
+        _previous_column = -1;
+        // A row without "r" follows the previous one; a stated number must name a
+        // worksheet row, as the grid readers demand.
+        std::int64_t number = _row + 1;
+        if (r != nullptr && *r != '\0') {
+            const std::optional<std::int64_t> digits = plain_digits(r);
+            number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
         }
-        _row_cells[_column] = text;
+        if (number < 1 || number > MAX_WORKSHEET_ROWS)
+            throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
+                                        .arg(number)
+                                        .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+        _row = number;
+        row_started();
+    }
+
+    void start_cell(const char* r, const char* t)
+    {
+        // A cell without "r" stands in the column after the previous cell of its row.
+        _cell_has_ref = r != nullptr && *r != '\0';
+        _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
+        if (_column >= MAX_WORKSHEET_COLUMNS)
+            throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
+                                        .arg(_row)
+                                        .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
+        _previous_column = _column;
+        if (_cell_has_ref) _cell_ref.assign(r);
+        _type = CellType::Other;
+        if (t != nullptr) {
+            if (std::strcmp(t, "s") == 0) _type = CellType::Shared;
+            else if (std::strcmp(t, "inlineStr") == 0) _type = CellType::Inline;
+        }
+        _has_f = _has_v = _v_has_text = false;
+        _v.clear();
+        _inline.clear();
+        _row_has_cell = true;
     }
 
     void finish_row()
     {
-        if (!_row_has_cell) return;
-        const std::int64_t width = _row_cells.rbegin()->first + 1;
-        QStringList row;
-        row.reserve(static_cast<qsizetype>(width));
-        for (std::int64_t k = 0; k < width; ++k) row.append(QString());
-        for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
+        const std::int64_t width = _row_widest + 1;
         widest = std::max(widest, width);
-        matrix.push_back(std::move(row));
-        row_numbers.push_back(_previous_row);
-        // The cells this matrix holds count, not rows times the widest row: one long
-        // row far from the data costs its own width only.
-        built_cells += width;
-        if (built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
+        ++rows_built;
+        row_finished(width);
+        // The cells a text matrix of the sheet holds count, not rows times the widest
+        // row: one long row far from the data costs its own width only.
+        _built_cells += width;
+        if (_built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
         if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
         if (_budget != nullptr && !_budget->take(width)) {
             budget_exhausted = true;
@@ -220,24 +280,165 @@ private:
         }
     }
 
-    const std::vector<QString>& _shared;
-    FormulaCountMap* _counts;
     CellBudget* _budget;
     std::vector<Kind> _stack;
     int _open_cells = 0;  // open cell elements, so "inside a cell" needs no scan of the stack
-    std::map<std::int64_t, QString> _row_cells;
-    std::int64_t _previous_row = 0;
+    std::int64_t _built_cells = 0;
     std::int64_t _previous_column = -1;
-    QString _cell_reference;
+    std::int64_t _row_widest = -1;
     bool _row_has_cell = false;
-    std::int64_t _column = 0;
-    std::string _type;
-    bool _has_f = false, _has_v = false, _v_has_text = false, _closed = false, _too_large = false;
-    std::string _v;
-    std::string _inline;
+    bool _cell_has_ref = false;
+    std::string _cell_ref;
+    bool _has_v = false, _closed = false, _too_large = false;
+};
+
+// Every row with cells as a list of cell texts, the widest cell deciding its length.
+class MatrixHandler final : public LightSheetHandler {
+public:
+    MatrixHandler(const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget* budget = nullptr)
+        : LightSheetHandler(budget), _shared(shared_strings), _counts(counts)
+    {
+    }
+
+    TextMatrix matrix;
+    // Worksheet row number of each matrix row: its "r", or the one after the previous
+    // row element when it has none.
+    std::vector<std::int64_t> row_numbers;
+
+private:
+    void row_started() override { _row_cells.clear(); }
+
+    void cell_finished() override
+    {
+        // Only rows below the first count (the header row holds no data).
+        if (_counts != nullptr && _has_f && !_v_has_text && _row > 1) ++(*_counts)[_column];
+        _row_cells[_column] = cell_text(_shared);
+    }
+
+    void row_finished(std::int64_t width) override
+    {
+        QStringList row;
+        row.reserve(static_cast<qsizetype>(width));
+        for (std::int64_t k = 0; k < width; ++k) row.append(QString());
+        for (const auto& [column, text] : _row_cells) row[static_cast<qsizetype>(column)] = text;
+        matrix.push_back(std::move(row));
+        row_numbers.push_back(_row);
+    }
+
+    const std::vector<QString>& _shared;
+    FormulaCountMap* _counts;
+    std::map<std::int64_t, QString> _row_cells;
+};
+
+// The quick import's table: the header row kept as texts, and each later row as one
+// cell reference per named header column, so no text is made for a number.
+class QuickTableHandler final : public LightSheetHandler {
+public:
+    QuickTableHandler(QuickSheetTable& table, CellBudget& budget, CellBudget& padding)
+        : LightSheetHandler(&budget), _table(table), _padding(padding)
+    {
+    }
+
+private:
+    void row_started() override
+    {
+        if (_have_header) std::fill(_slots.begin(), _slots.end(), QuickSheetTable::Cell{});
+        else _header_cells.clear();
+    }
+
+    void cell_finished() override
+    {
+        if (!_have_header) {
+            _header_cells[_column] = cell_text(*_table.shared_strings);
+            return;
+        }
+        QuickSheetTable::Cell cell;
+        if (_type == CellType::Inline) {
+            QString text = cell_text(*_table.shared_strings);
+            if (!takes(_column)) return;
+            cell = {static_cast<std::uint32_t>(_table.inline_strings.size()), QuickSheetTable::kInline};
+            _table.inline_strings.push_back(std::move(text));
+        } else if (_v_has_text && _type == CellType::Shared) {
+            cell = {static_cast<std::uint32_t>(shared_index(*_table.shared_strings)), QuickSheetTable::kShared};
+        } else if (_v_has_text) {
+            if (!takes(_column)) return;
+            if (_table.bytes.size() + _v.size() >= QuickSheetTable::kInline)
+                throw InvalidValueError(QStringLiteral("the worksheet holds more cell text than can be read"));
+            cell = {static_cast<std::uint32_t>(_table.bytes.size()), static_cast<std::uint32_t>(_v.size())};
+            _table.bytes.append(_v);
+        }
+        // A later cell of the same position replaces an earlier one, as in the text matrix.
+        if (takes(_column)) _slots[static_cast<std::size_t>(_key_of_column[static_cast<std::size_t>(_column)])] = cell;
+    }
+
+    void row_finished(std::int64_t width) override
+    {
+        if (_have_header) {
+            // The header's columns a row does not reach are held as empty cells: a
+            // wide header over short rows multiplies them, so they have a budget.
+            const auto reached = std::lower_bound(_key_columns.begin(), _key_columns.end(), width);
+            if (!_padding.take(_key_columns.end() - reached))
+                throw InvalidValueError(QStringLiteral("the rows below its header of %1 columns would hold more than %2 "
+                                                       "empty cells; save the data in a smaller workbook and import that")
+                                            .arg(grouped_digits(static_cast<std::int64_t>(_key_columns.size())))
+                                            .arg(grouped_digits(_padding.limit())));
+            _table.cells.insert(_table.cells.end(), _slots.begin(), _slots.end());
+            ++_table.rows;
+            return;
+        }
+        _have_header = true;
+        QStringList trimmed;
+        trimmed.reserve(static_cast<qsizetype>(width));
+        for (std::int64_t k = 0; k < width; ++k) {
+            auto it = _header_cells.find(k);
+            trimmed.append(it == _header_cells.end() ? QString() : trim_text(it->second));
+        }
+        const QStringList header = unique_header_names(trimmed, _table.warnings);
+        _key_of_column.assign(static_cast<std::size_t>(width), -1);
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (header[k].isEmpty()) continue;
+            _key_of_column[static_cast<std::size_t>(k)] = static_cast<int>(_table.keys.size());
+            _key_columns.push_back(k);
+            _table.keys.append(header[k]);
+        }
+        _slots.assign(_table.width(), QuickSheetTable::Cell{});
+        _header_cells.clear();
+    }
+
+    // Whether the column is a named header column (a key of the rows).
+    bool takes(std::int64_t column) const
+    {
+        return column < static_cast<std::int64_t>(_key_of_column.size())
+               && _key_of_column[static_cast<std::size_t>(column)] >= 0;
+    }
+
+    QuickSheetTable& _table;
+    CellBudget& _padding;
+    bool _have_header = false;
+    std::vector<std::int64_t> _key_columns;          // header column of each key, ascending
+    std::map<std::int64_t, QString> _header_cells;  // the header row, by column
+    std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
+    std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
 };
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
+
+// Inside a catch block of one worksheet's read: the size refusals worded with the
+// sheet's name, any other error given the sheet and the place in it.
+[[noreturn]] void rethrow_sheet_error(const LightSheetHandler& handler, const QString& sheet_name,
+                                      const CellBudget& budget)
+{
+    try {
+        throw;
+    } catch (const WorkbookGridTooLargeError&) {
+        if (handler.budget_exhausted)
+            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
+        throw WorkbookGridTooLargeError(
+            workbook_too_large_message(sheet_name, handler.rows_built, handler.widest, DEFAULT_MAX_GRID_CELLS));
+    } catch (...) {
+        rethrow_with_sheet_location(sheet_name, handler.place());
+    }
+}
 
 }  // namespace
 
@@ -248,7 +449,7 @@ TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path
     try {
         stream_xml_member(archive, sheet_path, handler);
     } catch (const WorkbookGridTooLargeError&) {
-        const std::int64_t rows = static_cast<std::int64_t>(handler.matrix.size());
+        const std::int64_t rows = handler.rows_built;
         throw WorkbookGridTooLargeError(
             workbook_too_large_message(sheet_name_for(sheet_path), rows, handler.widest, DEFAULT_MAX_GRID_CELLS));
     }
@@ -294,13 +495,8 @@ TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QS
     MatrixHandler handler(shared_strings, counts, &budget);
     try {
         stream_xml_member(archive, sheet_path, handler);
-    } catch (const WorkbookGridTooLargeError&) {
-        if (handler.budget_exhausted)
-            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(sheet_name, budget.limit()));
-        throw WorkbookGridTooLargeError(workbook_too_large_message(
-            sheet_name, static_cast<std::int64_t>(handler.matrix.size()), handler.widest, DEFAULT_MAX_GRID_CELLS));
     } catch (...) {
-        rethrow_with_sheet_location(sheet_name, handler.place());
+        rethrow_sheet_error(handler, sheet_name, budget);
     }
     if (row_numbers != nullptr) *row_numbers = std::move(handler.row_numbers);
     return std::move(handler.matrix);
@@ -390,5 +586,86 @@ std::vector<ExcelSheetSummary> summaries_of(const QString& path)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------
+// The quick import's flat tables
+
+namespace {
+
+// One worksheet into `table`: through the cell scanner when the part allows it, else
+// (or when the scanner hands the part over) through Expat from the start.
+void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QString& part, CellBudget& budget,
+                      CellBudget& padding, QuickSheetTable& table)
+{
+    const CellBudget before = budget;
+    const CellBudget padding_before = padding;
+    const auto fresh = [&] {
+        std::shared_ptr<const std::vector<QString>> shared = std::move(table.shared_strings);
+        table = QuickSheetTable{};
+        table.sheet_name = sheet_name;
+        table.shared_strings = std::move(shared);
+    };
+    fresh();
+    {
+        QuickTableHandler handler(table, budget, padding);
+        bool scanned = false;
+        try {
+            scanned = scan_worksheet_member(archive, part, handler);
+        } catch (...) {
+            rethrow_sheet_error(handler, sheet_name, budget);
+        }
+        if (scanned) return;
+    }
+    budget = before;
+    padding = padding_before;
+    fresh();
+    QuickTableHandler handler(table, budget, padding);
+    try {
+        stream_xml_member(archive, part, handler);
+    } catch (...) {
+        rethrow_sheet_error(handler, sheet_name, budget);
+    }
+}
+
+std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& path, std::int64_t padding_cells)
+{
+    ZipPackage archive(path);
+    const auto shared = std::make_shared<const std::vector<QString>>(read_shared_strings(archive));
+    std::vector<QuickSheetTable> tables;
+    CellBudget budget(DEFAULT_MAX_GRID_CELLS);
+    CellBudget padding(padding_cells);
+    for (const auto& [name, part] : workbook_sheets(archive)) {
+        QuickSheetTable table;
+        table.shared_strings = shared;
+        read_quick_sheet(archive, name, part, budget, padding, table);
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+}  // namespace
+
+std::vector<QuickSheetTable> read_quick_sheet_tables(const QString& path, std::int64_t padding_cells)
+{
+    try {
+        return read_quick_sheet_tables_unwrapped(path, padding_cells);
+    } catch (...) {
+        rethrow_as_workbook_error(QFileInfo(path).fileName());
+    }
+}
+
+HeaderKeyedRows quick_table_rows(const QuickSheetTable& table)
+{
+    HeaderKeyedRows rows;
+    rows.reserve(table.rows);
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        HeaderKeyedRow row;
+        row.reserve(table.width());
+        for (std::size_t k = 0; k < table.width(); ++k)
+            row.insert_or_assign(table.keys[static_cast<qsizetype>(k)], table.text(table.at(r, k)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 }  // namespace varonite
