@@ -1,4 +1,4 @@
-// The three workbook readers on any bytes as an ".xlsx" file: each reads it or
+// The workbook readers and the quick import on any bytes as an ".xlsx" file: each reads it or
 // refuses it with the program's own error, never a crash, a hang or exhausted memory.
 // Seeds are the workbooks of tests/fixtures; small ZIP members are easiest mutated
 // when the seeds are stored uncompressed, but deflated ones work as well.
@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         varonite::inspect_excel_workbook(path);
         varonite::read_xlsx_tables(path);
+    } catch (const varonite::VaroniteError&) {
+    }
+    try {
+        varonite::datasets_from_xlsx(path);
     } catch (const varonite::VaroniteError&) {
     }
     return 0;
