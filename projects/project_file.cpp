@@ -378,6 +378,8 @@ Project parse_project_bytes(const QByteArray& bytes)
 // caller reads it the ordinary way. The view is released once the text is parsed.
 std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
 {
+    // The samples take about two thirds of their text in fresh heap memory.
+    advise_large_pages_for_heap_growth(view->size() / 3 * 2);
     Record document;
     const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
     try {
