@@ -338,10 +338,11 @@ void write_dataset_samples(JsonTextWriter& out, int level, const void* dataset)
 QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
 {
     const QString target = project_file_path(path);
-    // The whole text exists before anything is opened for writing; the atomic write
-    // creates the folder, syncs, renames and cleans up after a failure.
     // Samples are written straight from the model into the text: as records they
-    // would cost several times the file's size in small allocations.
+    // would cost several times the file's size in small allocations. The text goes to
+    // the temporary file as it is made, so a large project costs a few megabytes of
+    // text at a time instead of a copy of the whole file; the atomic write creates the
+    // folder, syncs, renames and cleans up after a failure.
     std::vector<const Dataset*> streamed;
     const Record document = project_document(project, diagram_states, &streamed);
     std::vector<JsonSplice> splices;
@@ -349,8 +350,7 @@ QString save_project(const QString& path, Project& project, const std::optional<
     const Record& datasets = document["project"]["datasets"];
     for (std::size_t i = 0; i < streamed.size(); ++i)
         splices.push_back({&datasets[i]["samples"], &write_dataset_samples, streamed[i]});
-    const std::vector<QByteArray> text = dump_json_pieces(document, splices);
-    write_file_atomically(target, text);
+    write_json_file_atomically(target, document, splices);
     return target;
 }
 
