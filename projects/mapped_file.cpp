@@ -77,7 +77,7 @@ int acquire_guard(std::uintptr_t start, std::uintptr_t end)
     if (guard_users == 0) {
         struct sigaction action {};
         action.sa_sigaction = &on_bus_error;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         if (::sigaction(SIGBUS, &action, &previous_action) != 0) return -1;
     }
