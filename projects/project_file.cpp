@@ -361,7 +361,8 @@ JsonReadOptions project_read_options(JsonArrayReader* samples)
     return {.refuse_big_integers = true, .array_reader = samples};
 }
 
-Project parse_project_bytes(const QByteArray& bytes)
+// The text is released once parsed, before the project is built from it.
+Project parse_project_bytes(QByteArray bytes)
 {
     Record document;
     const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
@@ -370,6 +371,7 @@ Project parse_project_bytes(const QByteArray& bytes)
     } catch (const JsonSyntaxError& error) {
         fail_to_read(error.message());
     }
+    bytes = QByteArray();
     return read_project(document, &document, samples.get());
 }
 
