@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -113,7 +114,9 @@ TEST(MappedFileTest, AFileChangedUnderneathMarksTheViewInsteadOfEndingTheProcess
     }
 }
 
-// A bus error anywhere else still ends the process as it would without views.
+// A bus error anywhere else still goes where it would without views: to the handler
+// installed before (a sanitizer's, which aborts) or to the default, which ends the
+// process. Either way the process dies instead of reading on.
 TEST(MappedFileDeathTest, ABusErrorOutsideAViewStillEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -134,7 +137,7 @@ TEST(MappedFileDeathTest, ABusErrorOutsideAViewStillEndsTheProcess)
             [[maybe_unused]] const char late = bytes[2 * 4096];
             std::_Exit(0);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        [](int status) { return WIFSIGNALED(status) && (WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT); }, "");
 }
 
 #endif
