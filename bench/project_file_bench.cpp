@@ -90,6 +90,18 @@ void BM_SaveProject(benchmark::State& state)
 }
 BENCHMARK(BM_SaveProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The first save in a fresh process, as after opening the program: nothing the
+// allocator kept from an earlier save. Run it alone (one process per figure).
+void BM_SaveProjectOnce(benchmark::State& state)
+{
+    const int samples = static_cast<int>(state.range(0));
+    Project project = make_project(samples);
+    const QString path = bench_path(samples);
+    for (auto _ : state) save_project(path, project);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_SaveProjectOnce)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_LoadProject(benchmark::State& state)
 {
     const int samples = static_cast<int>(state.range(0));
@@ -119,7 +131,9 @@ void BM_LoadProject(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// One load of the file BM_SaveProject left behind, and nothing else: run alone under
+// One load of the file BM_SaveProject left behind, and nothing else (the load a user
+// waits for on opening a project in a fresh program; the time includes freeing the
+// project again): run alone under
 // `/usr/bin/time -v` where /proc/self/clear_refs is not allowed, its peak resident
 // size less that of a run that loads nothing is the load's own peak.
 void BM_LoadSavedProjectOnce(benchmark::State& state)

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace varonite {
@@ -40,6 +41,9 @@ char* JsonTextWriter::grow(qsizetype n)
     if (_bytes.size() < piece || n > piece - 64) {
         // Still small (or one huge run of bytes): the block doubles in place.
         _bytes.resize(std::max<qsizetype>(need, std::max<qsizetype>(4096, _bytes.size() * 2)));
+    } else if (_sink) {
+        _sink(_bytes.constData(), static_cast<std::size_t>(_used), _sink_context);
+        _used = 0;
     } else {
         _bytes.truncate(_used);
         _pieces.push_back(std::move(_bytes));
@@ -757,6 +761,42 @@ std::vector<QByteArray> dump_json_pieces(const Record& value, const std::vector<
     write_indented(out, value, 0, splices.empty() ? nullptr : &splices);
     out += '\n';
     return out.take_pieces();
+}
+
+namespace {
+
+// The temporary file of write_json_file_atomically, opened with the first full piece.
+struct LazyAtomicFile {
+    QString path;
+    std::unique_ptr<AtomicFileWriter> file;
+
+    void write(const char* data, std::size_t size)
+    {
+        if (!file) file = std::make_unique<AtomicFileWriter>(path);
+        file->write(std::string_view(data, size));
+    }
+    static void sink(const char* data, std::size_t size, void* context)
+    {
+        static_cast<LazyAtomicFile*>(context)->write(data, size);
+    }
+};
+
+}  // namespace
+
+void write_json_file_atomically(const QString& path, const Record& value, const std::vector<JsonSplice>& splices)
+{
+    LazyAtomicFile target{path, nullptr};
+    JsonOut out;
+    out.drain_into(&LazyAtomicFile::sink, &target);
+    write_indented(out, value, 0, splices.empty() ? nullptr : &splices);
+    out += '\n';
+    const std::vector<QByteArray> rest = out.take_pieces();
+    if (!target.file) {
+        write_file_atomically(path, rest);
+        return;
+    }
+    for (const QByteArray& piece : rest) target.write(piece.constData(), static_cast<std::size_t>(piece.size()));
+    target.file->commit();
 }
 
 QByteArray canonical_json(const Record& value)

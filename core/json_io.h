@@ -56,6 +56,16 @@ public:
     void boolean(bool value) { *this += value ? std::string_view("true") : std::string_view("false"); }
     void null() { *this += std::string_view("null"); }
 
+    // Every full piece goes to `sink` as it is finished, and its memory is reused for
+    // the next, instead of the whole text being kept. What `take` or `take_pieces`
+    // then gives is the text after the last piece handed over.
+    using Sink = void (*)(const char* data, std::size_t size, void* context);
+    void drain_into(Sink sink, void* context)
+    {
+        _sink = sink;
+        _sink_context = context;
+    }
+
     // The text in one block (joined when it was written in pieces).
     QByteArray take();
     // The text in the pieces it was written in.
@@ -76,6 +86,8 @@ private:
     std::vector<QByteArray> _pieces;  // full pieces before `_bytes`
     QByteArray _bytes;
     qsizetype _used = 0;
+    Sink _sink = nullptr;
+    void* _sink_context = nullptr;
 };
 
 // A container of a document whose text another writer gives: `write` is called with
@@ -93,6 +105,12 @@ QByteArray dump_json(const Record& value);
 // The same text with each spliced container written by its own writer, in the pieces
 // it was written in (write_file_atomically takes them as they are).
 std::vector<QByteArray> dump_json_pieces(const Record& value, const std::vector<JsonSplice>& splices);
+// The same text written to `path` as write_file_atomically writes, but handed to the
+// temporary file a few megabytes at a time as it is made instead of held whole. No
+// file or folder is touched before the first few megabytes exist (a small document
+// that cannot be written leaves no trace); a failure later, in the text or the
+// writing, removes the temporary file and leaves the target as it was.
+void write_json_file_atomically(const QString& path, const Record& value, const std::vector<JsonSplice>& splices);
 // Compact text with keys sorted by code point and no white space (digests).
 QByteArray canonical_json(const Record& value);
 // Compact one-line text with ", " and ": " separators, keys in order.

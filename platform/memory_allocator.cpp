@@ -41,4 +41,24 @@ void advise_large_pages(void* data, std::size_t size)
 #endif
 }
 
+void advise_large_pages_for_heap_growth(std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Small requests are not worth a system call; large ones are cut so that the block
+    // stays below the mapping and trimming thresholds tune_memory_allocator sets
+    // (with the top pad added), and is carved from the heap's top rather than mapped
+    // apart. Released at once, it joins the top of the heap, marked.
+    constexpr std::size_t smallest = std::size_t(8) << 20;
+    constexpr std::size_t largest = std::size_t(160) << 20;
+    if (bytes < smallest) return;
+    if (bytes > largest) bytes = largest;
+    void* block = std::malloc(bytes);
+    if (!block) return;
+    advise_large_pages(block, bytes);
+    std::free(block);
+#else
+    (void)bytes;
+#endif
+}
+
 }  // namespace varonite

@@ -18,4 +18,11 @@ void tune_memory_allocator();
 // more than filling it. A hint only; does nothing where there is no such facility.
 void advise_large_pages(void* data, std::size_t size);
 
+// The same hint for heap memory about to be taken by many small blocks, about `bytes`
+// in all (the samples of a large project as it is read): the heap is grown by that
+// much at once and its new pages marked, so that the blocks made next are faulted in
+// a large page at a time. Takes effect only with tune_memory_allocator's settings,
+// which keep such a block in the heap once released; does nothing elsewhere.
+void advise_large_pages_for_heap_growth(std::size_t bytes);
+
 }  // namespace varonite

@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
 #include "platform/memory_allocator.h"
+#include "projects/mapped_file.h"
 #include "projects/project_sections.h"
 #include "projects/project_values.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -153,24 +156,33 @@ Project read_project(const Record& document, Record* consumable, JsonArrayReader
     return Project(std::move(fields));
 }
 
-QByteArray read_file_bytes(const QString& path)
+[[noreturn]] void fail_to_read(const QString& why)
 {
-    const auto fail = [](const QString& why) -> QByteArray {
-        throw ProjectFileError(QStringLiteral("Could not read project file: ") + why);
-    };
+    throw ProjectFileError(QStringLiteral("Could not read project file: ") + why);
+}
+
+// The size of the project file at `path`, refused when it is missing, no regular file
+// or above the cap.
+std::uintmax_t measured_file_size(const QString& path)
+{
     std::error_code error;
     const std::filesystem::path native(path.toStdU16String());
     const auto status = std::filesystem::status(native, error);
-    if (error || !std::filesystem::exists(status))
-        return fail(QStringLiteral("No such file: ") + quoted_text(path));
-    if (!std::filesystem::is_regular_file(status)) return fail(QStringLiteral("Not a regular file: ") + quoted_text(path));
+    if (error || !std::filesystem::exists(status)) fail_to_read(QStringLiteral("No such file: ") + quoted_text(path));
+    if (!std::filesystem::is_regular_file(status)) fail_to_read(QStringLiteral("Not a regular file: ") + quoted_text(path));
     const auto size = std::filesystem::file_size(native, error);
-    if (error) return fail(QString::fromStdString(error.message()) + QStringLiteral(": ") + quoted_text(path));
+    if (error) fail_to_read(QString::fromStdString(error.message()) + QStringLiteral(": ") + quoted_text(path));
     if (size > static_cast<std::uintmax_t>(MAX_PROJECT_FILE_BYTES))
-        return fail(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
+        fail_to_read(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
+    return size;
+}
+
+QByteArray read_file_bytes(const QString& path)
+{
+    const std::uintmax_t size = measured_file_size(path);
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+    if (!file.open(QIODevice::ReadOnly)) fail_to_read(file.errorString() + QStringLiteral(": ") + quoted_text(path));
     // The measured size plus one byte, then the rest in pieces: asking for the cap in
     // one read makes a buffer of the cap's size for every file, however small. The
     // file may have grown since it was measured, so the cap is checked on what came.
@@ -183,9 +195,9 @@ QByteArray read_file_bytes(const QString& path)
         if (more.isEmpty()) break;
         bytes += more;
     }
-    if (file.error() != QFileDevice::NoError) return fail(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+    if (file.error() != QFileDevice::NoError) fail_to_read(file.errorString() + QStringLiteral(": ") + quoted_text(path));
     if (bytes.size() > MAX_PROJECT_FILE_BYTES)
-        return fail(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
+        fail_to_read(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
     return bytes;
 }
 
@@ -326,10 +338,11 @@ void write_dataset_samples(JsonTextWriter& out, int level, const void* dataset)
 QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
 {
     const QString target = project_file_path(path);
-    // The whole text exists before anything is opened for writing; the atomic write
-    // creates the folder, syncs, renames and cleans up after a failure.
     // Samples are written straight from the model into the text: as records they
-    // would cost several times the file's size in small allocations.
+    // would cost several times the file's size in small allocations. The text goes to
+    // the temporary file as it is made, so a large project costs a few megabytes of
+    // text at a time instead of a copy of the whole file; the atomic write creates the
+    // folder, syncs, renames and cleans up after a failure.
     std::vector<const Dataset*> streamed;
     const Record document = project_document(project, diagram_states, &streamed);
     std::vector<JsonSplice> splices;
@@ -337,24 +350,70 @@ QString save_project(const QString& path, Project& project, const std::optional<
     const Record& datasets = document["project"]["datasets"];
     for (std::size_t i = 0; i < streamed.size(); ++i)
         splices.push_back({&datasets[i]["samples"], &write_dataset_samples, streamed[i]});
-    const std::vector<QByteArray> text = dump_json_pieces(document, splices);
-    write_file_atomically(target, text);
+    write_json_file_atomically(target, document, splices);
     return target;
 }
 
-Project load_project(const QString& path)
+namespace {
+
+JsonReadOptions project_read_options(JsonArrayReader* samples)
+{
+    return {.refuse_big_integers = true, .array_reader = samples};
+}
+
+// The text is released once parsed, before the project is built from it.
+Project parse_project_bytes(QByteArray bytes)
 {
     Record document;
     const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
-    {
-        const QByteArray bytes = read_file_bytes(path);
-        try {
-            document = parse_json(bytes, {.refuse_big_integers = true, .array_reader = samples.get()});
-        } catch (const JsonSyntaxError& error) {
-            throw ProjectFileError(QStringLiteral("Could not read project file: ") + error.message());
-        }
+    try {
+        document = parse_json(bytes, project_read_options(samples.get()));
+    } catch (const JsonSyntaxError& error) {
+        fail_to_read(error.message());
     }
+    bytes = QByteArray();
     return read_project(document, &document, samples.get());
+}
+
+// The project read from the file mapped in `view`, or none when the file changed or
+// could not be read underneath it: what the parser saw is then not the file, and the
+// caller reads it the ordinary way. The view is released once the text is parsed.
+std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
+{
+    // The samples take about two thirds of their text in fresh heap memory.
+    advise_large_pages_for_heap_growth(view->size() / 3 * 2);
+    Record document;
+    const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
+    try {
+        const QByteArray bytes = QByteArray::fromRawData(view->data(), static_cast<qsizetype>(view->size()));
+        document = parse_json(bytes, project_read_options(samples.get()));
+    } catch (const JsonSyntaxError& error) {
+        if (!view->intact()) return std::nullopt;
+        fail_to_read(error.message());
+    } catch (...) {
+        if (!view->intact()) return std::nullopt;
+        throw;
+    }
+    if (!view->intact()) return std::nullopt;
+    view.reset();
+    return read_project(document, &document, samples.get());
+}
+
+}  // namespace
+
+Project load_project(const QString& path)
+{
+    // A regular file is read through a read-only mapping: copying 200 MB into a fresh
+    // buffer costs more in new pages than the parse itself. The bytes are the same;
+    // anything the mapping cannot give is read as before.
+    const std::uintmax_t size = measured_file_size(path);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) fail_to_read(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+        if (auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(size)))
+            if (std::optional<Project> project = parse_mapped_project(std::move(view))) return std::move(*project);
+    }
+    return parse_project_bytes(read_file_bytes(path));
 }
 
 }  // namespace varonite

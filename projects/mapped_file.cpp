@@ -1,0 +1,157 @@
+#include "projects/mapped_file.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#if defined(__linux__)
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace varonite {
+
+#if defined(__linux__)
+
+namespace {
+
+// The ranges of the live views. The bus-error handler reads them without a lock, so
+// each is set end first and start last, and cleared in the reverse order.
+struct GuardedRange {
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> faulted{false};
+};
+
+constexpr int GUARD_SLOTS = 16;
+GuardedRange guarded[GUARD_SLOTS];
+std::atomic<std::uintptr_t> page_size{4096};
+
+std::mutex install_mutex;
+int guard_users = 0;
+struct sigaction previous_action;
+
+void on_bus_error(int signal_number, siginfo_t* info, void* context)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (GuardedRange& range : guarded) {
+        const std::uintptr_t start = range.start.load(std::memory_order_acquire);
+        if (start == 0 || address < start || address >= range.end.load(std::memory_order_acquire)) continue;
+        // A page of the file that is gone: zeros take its place, and the view is marked.
+        const std::uintptr_t page = address & ~(page_size.load(std::memory_order_relaxed) - 1);
+        void* zeros = ::mmap(reinterpret_cast<void*>(page), page_size.load(std::memory_order_relaxed), PROT_READ,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros != MAP_FAILED) {
+            range.faulted.store(true, std::memory_order_release);
+            return;
+        }
+        break;
+    }
+    // Not a page of a view: what would have happened without this handler.
+    if ((previous_action.sa_flags & SA_SIGINFO) != 0) {
+        if (previous_action.sa_sigaction) {
+            previous_action.sa_sigaction(signal_number, info, context);
+            return;
+        }
+    } else if (previous_action.sa_handler != SIG_DFL && previous_action.sa_handler != SIG_IGN) {
+        previous_action.sa_handler(signal_number);
+        return;
+    }
+    // The default action, taken when the faulting access runs again.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGBUS, &standard, nullptr);
+}
+
+// A free slot with the handler installed, or -1.
+int acquire_guard(std::uintptr_t start, std::uintptr_t end)
+{
+    const std::lock_guard lock(install_mutex);
+    int slot = -1;
+    for (int i = 0; i < GUARD_SLOTS && slot < 0; ++i)
+        if (guarded[i].start.load(std::memory_order_acquire) == 0) slot = i;
+    if (slot < 0) return -1;
+    if (guard_users == 0) {
+        struct sigaction action {};
+        action.sa_sigaction = &on_bus_error;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(SIGBUS, &action, &previous_action) != 0) return -1;
+    }
+    ++guard_users;
+    guarded[slot].faulted.store(false, std::memory_order_relaxed);
+    guarded[slot].end.store(end, std::memory_order_release);
+    guarded[slot].start.store(start, std::memory_order_release);
+    return slot;
+}
+
+void release_guard(int slot)
+{
+    const std::lock_guard lock(install_mutex);
+    guarded[slot].start.store(0, std::memory_order_release);
+    guarded[slot].end.store(0, std::memory_order_release);
+    if (--guard_users == 0) ::sigaction(SIGBUS, &previous_action, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<MappedFile> MappedFile::map(int descriptor, std::size_t size)
+{
+    struct stat status {};
+    if (size == 0 || descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::size_t>(status.st_size) != size)
+        return nullptr;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0 || (page & (page - 1)) != 0) return nullptr;
+    page_size.store(static_cast<std::uintptr_t>(page), std::memory_order_relaxed);
+    const std::size_t mapped = (size + static_cast<std::size_t>(page) - 1) & ~(static_cast<std::size_t>(page) - 1);
+    // Populated at once: one pass of the kernel over the page cache instead of a fault
+    // every few pages while the text is read.
+    void* data = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+    if (data == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const int guard = acquire_guard(start, start + mapped);
+    if (guard < 0) {
+        ::munmap(data, mapped);
+        return nullptr;
+    }
+    ::madvise(data, mapped, MADV_SEQUENTIAL);
+    std::unique_ptr<MappedFile> view(new MappedFile(descriptor, static_cast<const char*>(data), size, mapped, guard));
+    // The file may have changed between its measure and the mapping.
+    if (!view->intact()) return nullptr;
+    return view;
+}
+
+MappedFile::~MappedFile()
+{
+    // Unguarded first: the address range may be handed out again once unmapped.
+    release_guard(_guard);
+    ::munmap(const_cast<char*>(_data), _mapped);
+}
+
+bool MappedFile::intact() const
+{
+    struct stat status {};
+    return !guarded[_guard].faulted.load(std::memory_order_acquire) && ::fstat(_descriptor, &status) == 0 &&
+           static_cast<std::size_t>(status.st_size) == _size;
+}
+
+#else
+
+std::unique_ptr<MappedFile> MappedFile::map(int, std::size_t) { return nullptr; }
+
+MappedFile::~MappedFile() = default;
+
+bool MappedFile::intact() const { return true; }
+
+#endif
+
+MappedFile::MappedFile(int descriptor, const char* data, std::size_t size, std::size_t mapped, int guard)
+    : _descriptor(descriptor), _data(data), _size(size), _mapped(mapped), _guard(guard)
+{
+}
+
+}  // namespace varonite

@@ -1,0 +1,44 @@
+#pragma once
+// A read-only view of a regular file's bytes, mapped instead of copied into a fresh
+// buffer where the system allows it: a large project then costs no new pages for its
+// text, only those of the page cache it already sits in.
+//
+// Another program may shrink the file, or the disk fail, while the view is read. The
+// pages that can no longer be read then read as zeros and `intact()` turns false,
+// instead of the process being ended by a bus error; the caller reads the file the
+// ordinary way after that, so the result is what a plain read would have given.
+
+#include <cstddef>
+#include <memory>
+
+namespace varonite {
+
+class MappedFile {
+public:
+    // The first `size` bytes of the open file `descriptor`, or nothing when the file
+    // cannot be mapped here (an empty file, another size than `size`, a system or
+    // file system without mappings). Never throws for a file it cannot map. The
+    // descriptor stays open, and is not closed by the view, while the view lives.
+    static std::unique_ptr<MappedFile> map(int descriptor, std::size_t size);
+
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const char* data() const { return _data; }
+    std::size_t size() const { return _size; }
+    // False once a page of the view could not be read, or when the file no longer
+    // has the size it was mapped with.
+    bool intact() const;
+
+private:
+    MappedFile(int descriptor, const char* data, std::size_t size, std::size_t mapped, int guard);
+
+    int _descriptor;
+    const char* _data;
+    std::size_t _size;
+    std::size_t _mapped;  // whole pages
+    int _guard;           // its slot among the guarded ranges
+};
+
+}  // namespace varonite

@@ -1,0 +1,146 @@
+// The read-only file view behind project loading: same bytes as the file, nothing
+// for what it cannot map, and a file that shrinks or grows underneath marks the view
+// instead of ending the process.
+
+#include "projects/mapped_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#if defined(__linux__)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace varonite {
+namespace {
+
+#if defined(__linux__)
+
+// Three pages and a bit, so that a shrunken file leaves whole pages of the view unbacked.
+QByteArray sample_text()
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * 4096 + 100; ++i) text += "{\"n\": " + QByteArray::number(i) + "}\n";
+    return text;
+}
+
+QString write_file(const QTemporaryDir& dir, const char* name, const QByteArray& text)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return QString();
+    return path;
+}
+
+// Reads every byte of the view, as the parser would.
+QByteArray read_all(const MappedFile& view) { return QByteArray(view.data(), static_cast<qsizetype>(view.size())); }
+
+TEST(MappedFileTest, GivesTheFileBytesOrNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray text = sample_text();
+    const QString path = write_file(dir, "view.varonite", text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+
+    const auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(read_all(*view), text);
+    EXPECT_TRUE(view->intact());
+
+    // What it cannot map it leaves to the ordinary read.
+    EXPECT_FALSE(MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()) + 1)) << "another size";
+    EXPECT_FALSE(MappedFile::map(file.handle(), 0)) << "nothing to map";
+    EXPECT_FALSE(MappedFile::map(-1, 10)) << "no descriptor";
+    QFile empty(write_file(dir, "empty.varonite", QByteArray()));
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(MappedFile::map(empty.handle(), 0));
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    EXPECT_FALSE(MappedFile::map(pipe_ends[0], 10)) << "not a regular file";
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+}
+
+TEST(MappedFileTest, AFileChangedUnderneathMarksTheViewInsteadOfEndingTheProcess)
+{
+    QTemporaryDir dir;
+    const QByteArray text = sample_text();
+    const QString path = write_file(dir, "changing.varonite", text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+
+    {
+        const auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
+        ASSERT_TRUE(view);
+        // Shrunk by another writer: the pages past the new end can no longer be read.
+        ASSERT_TRUE(QFile::resize(path, 10));
+        const QByteArray seen = read_all(*view);
+        EXPECT_EQ(seen.left(10), text.left(10));
+        EXPECT_EQ(seen.mid(2 * 4096, 4096), QByteArray(4096, '\0'));
+        EXPECT_FALSE(view->intact());
+    }
+    {
+        // Two views at once, one of them damaged: the other stays intact.
+        const QByteArray other_text = sample_text();
+        const QString other_path = write_file(dir, "other.varonite", other_text);
+        QFile other(other_path);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        const auto kept = MappedFile::map(other.handle(), static_cast<std::size_t>(other_text.size()));
+        ASSERT_TRUE(kept);
+        ASSERT_TRUE(QFile::resize(path, text.size()));
+        const auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QFile::resize(path, 0));
+        read_all(*view);
+        EXPECT_FALSE(view->intact());
+        EXPECT_EQ(read_all(*kept), other_text);
+        EXPECT_TRUE(kept->intact());
+    }
+    {
+        // Grown: the view no longer holds the whole file.
+        ASSERT_TRUE(QFile::resize(path, text.size()));
+        const auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QFile::resize(path, text.size() + 1));
+        EXPECT_FALSE(view->intact());
+    }
+}
+
+// A bus error anywhere else still goes where it would without views: to the handler
+// installed before (a sanitizer's, which aborts) or to the default, which ends the
+// process. Either way the process dies instead of reading on.
+TEST(MappedFileDeathTest, ABusErrorOutsideAViewStillEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QByteArray text = sample_text();
+    const QString viewed = write_file(dir, "viewed.varonite", text);
+    const QString other = write_file(dir, "other.bin", text);
+    EXPECT_EXIT(
+        {
+            QFile file(viewed);
+            if (!file.open(QIODevice::ReadOnly)) std::_Exit(2);
+            const auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
+            if (!view) std::_Exit(3);
+            const int descriptor = ::open(QFile::encodeName(other).constData(), O_RDONLY);
+            void* data = ::mmap(nullptr, static_cast<std::size_t>(text.size()), PROT_READ, MAP_PRIVATE, descriptor, 0);
+            if (data == MAP_FAILED || !QFile::resize(other, 0)) std::_Exit(4);
+            volatile const char* bytes = static_cast<const char*>(data);
+            [[maybe_unused]] const char late = bytes[2 * 4096];
+            std::_Exit(0);
+        },
+        [](int status) { return WIFSIGNALED(status) && (WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT); }, "");
+}
+
+#endif
+
+}  // namespace
+}  // namespace varonite
