@@ -70,7 +70,12 @@ std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows)
 std::vector<DatasetPtr> filtered_datasets_for_samples(const Project& project, const std::vector<SamplePtr>& samples,
                                                       const std::vector<DatasetPtr>& local_datasets)
 {
-    const QSet<QString> wanted = ids_of(samples);
+    return filtered_datasets_for_ids(project, ids_of(samples), local_datasets);
+}
+
+std::vector<DatasetPtr> filtered_datasets_for_ids(const Project& project, const QSet<QString>& wanted,
+                                                  const std::vector<DatasetPtr>& local_datasets)
+{
     std::vector<DatasetPtr> copies;
     const auto add = [&wanted, &copies](const DatasetPtr& source) {
         if (!source) return;
@@ -184,8 +189,8 @@ SampleTableContext SampleContextController::table_context_for_active_page()
         return context;
     }
     context.instance_id = instance->id;
-    context.datasets = filtered_datasets_for_samples(
-        *project_, resolve_table_samples_for_diagram(*project_, *instance).samples, instance->local_datasets);
+    // The View's ids are usually known already (a tab change resolves them once).
+    context.datasets = filtered_datasets_for_ids(*project_, valid_ids_for_instance(*instance), instance->local_datasets);
     context.legend_scheme = host_.local_legend_scheme(instance);
     if (context.legend_scheme) context.overrides = local_sample_style_overrides(instance.get());
     context.hidden_ids = QSet<QString>(instance->hidden_sample_ids.begin(), instance->hidden_sample_ids.end());
@@ -497,17 +502,22 @@ bool SampleContextController::refresh_page(QObject* page)
 void ensure_instance_sample_filter_scope(const Project& project, DiagramInstance* instance)
 {
     if (!instance || !is_view_diagram_instance(instance)) return;
-    Record config = instance->config.is_object() ? instance->config : Record::object();
+    // Written in place: a View's configuration also holds its legend copy, which can
+    // list every sample, and this runs at every tab change.
+    if (!instance->config.is_object()) instance->config = Record::object();
+    Record& config = instance->config;
     const std::string config_key = LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString();
     const auto stored = config.find(config_key);
     if (stored == config.end() || !stored->is_object()) {
+        // Both values are made before either is written.
         const std::optional<QString>& global_id = project.active_sample_filter_preset_id;
-        config[config_key] = sample_filter_config_to_dict(sample_filter_config_for_id(project, global_id));
-        if (global_id && sample_filter_definition(project, *global_id))
-            config[LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = global_id->trimmed().toStdString();
+        Record copy = sample_filter_config_to_dict(sample_filter_config_for_id(project, global_id));
+        std::optional<std::string> copy_id;
+        if (global_id && sample_filter_definition(project, *global_id)) copy_id = global_id->trimmed().toStdString();
+        config[config_key] = std::move(copy);
+        if (copy_id) config[LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = std::move(*copy_id);
     }
     config[USE_LOCAL_SAMPLE_FILTER_KEY.toStdString()] = true;
-    instance->config = std::move(config);
 }
 
 std::vector<SamplePtr> SampleContextController::samples_for_instance(DiagramInstance& instance) const

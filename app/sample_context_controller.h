@@ -99,6 +99,9 @@ std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows);
 std::vector<std::shared_ptr<Dataset>> filtered_datasets_for_samples(
     const Project& project, const std::vector<std::shared_ptr<Sample>>& samples,
     const std::vector<std::shared_ptr<Dataset>>& local_datasets);
+// The same for samples known by their ids.
+std::vector<std::shared_ptr<Dataset>> filtered_datasets_for_ids(
+    const Project& project, const QSet<QString>& wanted, const std::vector<std::shared_ptr<Dataset>>& local_datasets);
 
 // The per-sample overrides a local context keeps in its configuration; empty for any
 // other instance.
