@@ -100,6 +100,18 @@ bool stored_legend_is_current(LegendScheme& scheme, const Record* stored)
     if (!assignments || !assignments->is_object() || assignments->size() != scheme.sample_group_assignments.size())
         return false;
     const auto same_text = [](const QString& live, const std::string& stored) {
+        // Ids and categories are mostly plain ASCII: compared unit by unit until a byte
+        // that is not, then through the general comparison.
+        if (static_cast<std::size_t>(live.size()) == stored.size()) {
+            const QChar* units = live.constData();
+            std::size_t i = 0;
+            for (; i < stored.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(stored[i]);
+                if (byte >= 0x80) break;
+                if (units[i].unicode() != byte) return false;
+            }
+            if (i == stored.size()) return true;
+        }
         return QtPrivate::equalStrings(QStringView(live), QUtf8StringView(stored.data(), qsizetype(stored.size())));
     };
     // The stored entries are sorted by id, the legend's are in its own order. Which live

@@ -289,8 +289,10 @@ void LegendSchemesPanel::refresh(bool reset_baseline)
 void LegendSchemesPanel::_capture_baseline()
 {
     _baseline = *active_scheme();
-    // Taken at every context change, so kept as a flat list that reuses its storage.
+    // Taken at every context change, so kept as a flat list that reuses its storage. Only
+    // the default legend keeps its categories in the samples' own groups.
     _baseline_groups.clear();
+    if (_baseline->id != DEFAULT_LEGEND_SCHEME_ID) return;
     const std::vector<SamplePtr> samples = project->all_samples();
     _baseline_groups.reserve(samples.size());
     for (const SamplePtr& sample : samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
