@@ -569,3 +569,40 @@ TEST(MainWindowSampleContext, AViewsLegendEditedAfterAnUnchangedSwitchIsStillSto
     EXPECT_EQ(stored_local_category(*w.view, "zz"), QStringLiteral("Dacite"));
     EXPECT_EQ(stored_local_category(*w.view, "b"), QStringLiteral("Andesite"));
 }
+
+TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPageWasShown)
+{
+    ViewWindow w;
+    ASSERT_TRUE(w.afm && w.view);
+    GeochemTableModel* table = w.window->unified_table_model;
+    const DatasetPtr dataset = w.window->project->datasets.front();
+    w.show(w.afm);
+    ASSERT_EQ(table->rowCount(), 3);
+    w.show(w.window->tas_widget);
+    w.show(w.afm);
+    ASSERT_EQ(table->rowCount(), 3);
+
+    // A sample added to the dataset in place.
+    w.show(w.window->tas_widget);
+    dataset->samples.push_back(sample("d", 52));
+    w.show(w.afm);
+    EXPECT_EQ(table->rowCount(), 4);
+    EXPECT_GE(table->row_for_sample_id("d"), 0);
+
+    // The same ids, one of them now another record.
+    w.show(w.window->tas_widget);
+    const SamplePtr replacement = sample("a", 49);
+    dataset->samples.front() = replacement;
+    w.show(w.afm);
+    ASSERT_GE(table->row_for_sample_id("a"), 0);
+    EXPECT_EQ(table->sample_at_row(table->row_for_sample_id("a")), replacement);
+
+    // The dataset renamed: the View's copy carries the new name.
+    w.show(w.window->tas_widget);
+    dataset->name = QStringLiteral("renamed");
+    w.show(w.afm);
+    const std::vector<DatasetPtr> listed = w.window->_current_sample_context_datasets();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed.front(), dataset);
+    EXPECT_EQ(listed.front()->name, QStringLiteral("renamed"));
+}
