@@ -99,11 +99,58 @@ bool stored_legend_is_current(LegendScheme& scheme, const Record* stored)
     const Record* assignments = record_find(*stored, "sample_group_assignments");
     if (!assignments || !assignments->is_object() || assignments->size() != scheme.sample_group_assignments.size())
         return false;
-    for (auto it = assignments->begin(); it != assignments->end(); ++it) {
-        const auto live = scheme.sample_group_assignments.find(QString::fromStdString(it.key()));
-        if (live == scheme.sample_group_assignments.end() || !it->is_string() ||
-            live->second.toStdString() != it->get_ref<const std::string&>())
-            return false;
+    const auto same_text = [](const QString& live, const std::string& stored) {
+        // Ids and categories are mostly plain ASCII: compared unit by unit until a byte
+        // that is not, then through the general comparison.
+        if (static_cast<std::size_t>(live.size()) == stored.size()) {
+            const QChar* units = live.constData();
+            std::size_t i = 0;
+            for (; i < stored.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(stored[i]);
+                if (byte >= 0x80) break;
+                if (units[i].unicode() != byte) return false;
+            }
+            if (i == stored.size()) return true;
+        }
+        return QtPrivate::equalStrings(QStringView(live), QUtf8StringView(stored.data(), qsizetype(stored.size())));
+    };
+    // The stored entries are sorted by id, the legend's are in its own order. Which live
+    // entry pairs with each stored one is remembered from the last full comparison, so
+    // the next one walks both side by side without converting or hashing an id; any
+    // entry that no longer pairs up sends the whole comparison back to lookups.
+    struct Pairing {
+        const LegendScheme* scheme = nullptr;
+        std::vector<std::size_t> live_positions;
+    };
+    static Pairing last;
+    const auto& live_map = scheme.sample_group_assignments;
+    if (last.scheme == &scheme && last.live_positions.size() == live_map.size()) {
+        bool paired = true;
+        std::size_t i = 0;
+        for (auto it = assignments->begin(); it != assignments->end(); ++it, ++i) {
+            const auto live = live_map.begin() + static_cast<std::ptrdiff_t>(last.live_positions[i]);
+            if (!it->is_string()) return false;
+            if (!same_text(live->first, it.key())) {
+                paired = false;
+                break;
+            }
+            if (!same_text(live->second, it->get_ref<const std::string&>())) return false;
+        }
+        if (!paired) last = {};
+    } else {
+        last = {};
+    }
+    if (!last.scheme) {
+        Pairing found{&scheme, {}};
+        found.live_positions.reserve(live_map.size());
+        for (auto it = assignments->begin(); it != assignments->end(); ++it) {
+            const auto live = live_map.find(QString::fromStdString(it.key()));
+            if (live == live_map.end() || !it->is_string() ||
+                !same_text(live->second, it->get_ref<const std::string&>()))
+                return false;
+            found.live_positions.push_back(static_cast<std::size_t>(live - live_map.begin()));
+        }
+        last = std::move(found);
     }
     Record small;
     {

@@ -751,7 +751,9 @@ void VaroniteMainWindow::_sync_sample_filter_panel_to_active_diagram()
     const bool is_view = instance && is_view_diagram_instance(instance.get());
     // A View shown for the first time takes its own copy of the global filter here.
     ensure_instance_sample_filter_scope(*project, instance.get());
-    const Record state = instance && instance->config.is_object() ? instance->config : Record::object();
+    // Read in place: a View's configuration also holds its legend copy.
+    static const Record no_state = Record::object();
+    const Record& state = instance && instance->config.is_object() ? instance->config : no_state;
     const bool uses_specific = instance && !is_view && config_flag(state, USE_LOCAL_SAMPLE_FILTER_KEY);
     const QString language = active_ui_language();
     if (global_sample_filter_caption)

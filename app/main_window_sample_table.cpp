@@ -50,18 +50,22 @@ SampleTableState& state_of(VaroniteMainWindow& window)
     return *window._sample_table_state;
 }
 
-// (content signature) one pair per dataset: its id and its samples' ids in order.
-std::vector<std::pair<QString, QStringList>> content_signature(const std::vector<DatasetPtr>& datasets)
+// True when both lists name the same datasets with the same sample ids in the same
+// order. Shared dataset and sample objects are taken as equal without reading them.
+bool same_content(const std::vector<DatasetPtr>& a, const std::vector<DatasetPtr>& b)
 {
-    std::vector<std::pair<QString, QStringList>> signature;
-    signature.reserve(datasets.size());
-    for (const DatasetPtr& dataset : datasets) {
-        QStringList ids;
-        ids.reserve(static_cast<qsizetype>(dataset->samples.size()));
-        for (const SamplePtr& sample : dataset->samples) ids.append(sample->sample_id);
-        signature.emplace_back(dataset->id, std::move(ids));
+    if (a.size() != b.size()) return false;
+    for (std::size_t d = 0; d < a.size(); ++d) {
+        if (a[d] == b[d]) continue;
+        if (!a[d] || !b[d] || a[d]->id != b[d]->id || a[d]->samples.size() != b[d]->samples.size()) return false;
+        const std::vector<SamplePtr>& left = a[d]->samples;
+        const std::vector<SamplePtr>& right = b[d]->samples;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (left[i] == right[i]) continue;
+            if (!left[i] || !right[i] || left[i]->sample_id != right[i]->sample_id) return false;
+        }
     }
-    return signature;
+    return true;
 }
 
 // The active page's diagram type, its column-deciding settings and whether it draws
@@ -361,7 +365,7 @@ bool VaroniteMainWindow::_refresh_sample_context_dataset_projection()
     } else {
         projected = base;
     }
-    const bool changed = content_signature(_current_sample_context_datasets()) != content_signature(projected);
+    const bool changed = !same_content(_current_sample_context_datasets(), projected);
     if (!project_rows) {
         // Without the projection the tables read the base list itself, so datasets
         // added to the project later show up without a refresh.

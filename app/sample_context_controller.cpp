@@ -70,7 +70,12 @@ std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows)
 std::vector<DatasetPtr> filtered_datasets_for_samples(const Project& project, const std::vector<SamplePtr>& samples,
                                                       const std::vector<DatasetPtr>& local_datasets)
 {
-    const QSet<QString> wanted = ids_of(samples);
+    return filtered_datasets_for_ids(project, ids_of(samples), local_datasets);
+}
+
+std::vector<DatasetPtr> filtered_datasets_for_ids(const Project& project, const QSet<QString>& wanted,
+                                                  const std::vector<DatasetPtr>& local_datasets)
+{
     std::vector<DatasetPtr> copies;
     const auto add = [&wanted, &copies](const DatasetPtr& source) {
         if (!source) return;
@@ -140,6 +145,8 @@ void SampleContextController::set_project(std::shared_ptr<Project> project)
 {
     project_ = std::move(project);
     valid_ids_memo_ = {};
+    filtered_copies_memo_ = {};
+    filter_summary_memo_.clear();
     host_.shared_selection_store().clear();
     style_target_ = ContextStyleTarget::NONE;
 }
@@ -184,12 +191,66 @@ SampleTableContext SampleContextController::table_context_for_active_page()
         return context;
     }
     context.instance_id = instance->id;
-    context.datasets = filtered_datasets_for_samples(
-        *project_, resolve_table_samples_for_diagram(*project_, *instance).samples, instance->local_datasets);
+    context.datasets = filtered_copies_for_view(instance);
     context.legend_scheme = host_.local_legend_scheme(instance);
     if (context.legend_scheme) context.overrides = local_sample_style_overrides(instance.get());
     context.hidden_ids = QSet<QString>(instance->hidden_sample_ids.begin(), instance->hidden_sample_ids.end());
     return context;
+}
+
+namespace {
+
+// Every field a filtered copy repeats from its dataset (all but the samples and the
+// import recipe).
+bool same_copied_fields(const Dataset& copy, const Dataset& source)
+{
+    return copy.name == source.name && copy.id == source.id && copy.warnings == source.warnings &&
+           copy.source_path == source.source_path && copy.source_file_name == source.source_file_name &&
+           copy.source_sheet_name == source.source_sheet_name && copy.imported_columns == source.imported_columns &&
+           copy.active == source.active;
+}
+
+void append_samples(std::vector<const Sample*>& out, const std::vector<DatasetPtr>& datasets)
+{
+    for (const DatasetPtr& dataset : datasets)
+        if (dataset)
+            for (const SamplePtr& sample : dataset->samples) out.push_back(sample.get());
+}
+
+}  // namespace
+
+std::vector<DatasetPtr> SampleContextController::filtered_copies_for_view(const DiagramInstancePtr& instance)
+{
+    // The View's ids are usually known already (a tab change resolves them once).
+    const QSet<QString> wanted = valid_ids_for_instance(*instance);
+    std::vector<DatasetPtr> sources = project_->datasets;
+    sources.insert(sources.end(), instance->local_datasets.begin(), instance->local_datasets.end());
+    FilteredCopiesMemo& memo = filtered_copies_memo_;
+    if (memo.instance.lock() == instance && memo.sources == sources && memo.wanted == wanted) {
+        std::vector<const Sample*> source_samples;
+        source_samples.reserve(memo.source_samples.size());
+        append_samples(source_samples, sources);
+        std::vector<const Sample*> copy_samples;
+        copy_samples.reserve(memo.copy_samples.size());
+        append_samples(copy_samples, memo.copies);
+        // Each copy still repeats the fields of the dataset of the same id it came from.
+        bool same = source_samples == memo.source_samples && copy_samples == memo.copy_samples;
+        for (std::size_t c = 0, s = 0; same && c < memo.copies.size(); ++c) {
+            while (s < sources.size() && (!sources[s] || sources[s]->id != memo.copies[c]->id)) ++s;
+            same = s < sources.size() && same_copied_fields(*memo.copies[c], *sources[s]);
+            ++s;
+        }
+        if (same) return memo.copies;
+    }
+    memo = {};
+    std::vector<DatasetPtr> copies = filtered_datasets_for_ids(*project_, wanted, instance->local_datasets);
+    memo.instance = instance;
+    memo.wanted = wanted;
+    append_samples(memo.source_samples, sources);
+    memo.sources = std::move(sources);
+    append_samples(memo.copy_samples, copies);
+    memo.copies = copies;
+    return copies;
 }
 
 QSet<QString> SampleContextController::current_context_sample_ids() const
@@ -497,17 +558,22 @@ bool SampleContextController::refresh_page(QObject* page)
 void ensure_instance_sample_filter_scope(const Project& project, DiagramInstance* instance)
 {
     if (!instance || !is_view_diagram_instance(instance)) return;
-    Record config = instance->config.is_object() ? instance->config : Record::object();
+    // Written in place: a View's configuration also holds its legend copy, which can
+    // list every sample, and this runs at every tab change.
+    if (!instance->config.is_object()) instance->config = Record::object();
+    Record& config = instance->config;
     const std::string config_key = LOCAL_SAMPLE_FILTER_CONFIG_KEY.toStdString();
     const auto stored = config.find(config_key);
     if (stored == config.end() || !stored->is_object()) {
+        // Both values are made before either is written.
         const std::optional<QString>& global_id = project.active_sample_filter_preset_id;
-        config[config_key] = sample_filter_config_to_dict(sample_filter_config_for_id(project, global_id));
-        if (global_id && sample_filter_definition(project, *global_id))
-            config[LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = global_id->trimmed().toStdString();
+        Record copy = sample_filter_config_to_dict(sample_filter_config_for_id(project, global_id));
+        std::optional<std::string> copy_id;
+        if (global_id && sample_filter_definition(project, *global_id)) copy_id = global_id->trimmed().toStdString();
+        config[config_key] = std::move(copy);
+        if (copy_id) config[LOCAL_SAMPLE_FILTER_PRESET_ID_KEY.toStdString()] = std::move(*copy_id);
     }
     config[USE_LOCAL_SAMPLE_FILTER_KEY.toStdString()] = true;
-    instance->config = std::move(config);
 }
 
 std::vector<SamplePtr> SampleContextController::samples_for_instance(DiagramInstance& instance) const
@@ -528,9 +594,24 @@ QString SampleContextController::filter_summary_text(DiagramInstance* instance) 
         samples = project_->all_samples();
         hidden = project_->existing_hidden_sample_ids();
     }
-    std::erase_if(samples, [&hidden](const SamplePtr& sample) { return !sample || hidden.contains(sample->sample_id); });
+    if (hidden.isEmpty())
+        std::erase(samples, nullptr);
+    else
+        std::erase_if(samples,
+                      [&hidden](const SamplePtr& sample) { return !sample || hidden.contains(sample->sample_id); });
     const SampleFilterConfig config = get_effective_sample_filter_config(*project_, instance);
-    return sample_filter_summary_line(filter_samples(samples, config).second, config);
+    const std::int64_t generation = project_->legend_cache_generation();
+    for (const FilterSummaryMemo& memo : filter_summary_memo_)
+        if (memo.config && *memo.config == config && memo.project == project_.get() && memo.generation == generation &&
+            memo.samples == samples)
+            return memo.text;
+    const QString text = sample_filter_summary_line(filter_samples(samples, config).second, config);
+    constexpr std::size_t kept_lines = 2;
+    if (filter_summary_memo_.size() >= kept_lines) filter_summary_memo_.pop_back();
+    filter_summary_memo_.insert(filter_summary_memo_.begin(),
+                                FilterSummaryMemo{std::make_shared<const SampleFilterConfig>(config),
+                                                  std::move(samples), project_.get(), generation, text});
+    return text;
 }
 
 }  // namespace varonite

@@ -13,6 +13,7 @@
 #include "core/ordered_map.h"
 #include "core/symbols.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -99,6 +100,9 @@ std::vector<std::pair<int, int>> consecutive_row_runs(QList<int> rows);
 std::vector<std::shared_ptr<Dataset>> filtered_datasets_for_samples(
     const Project& project, const std::vector<std::shared_ptr<Sample>>& samples,
     const std::vector<std::shared_ptr<Dataset>>& local_datasets);
+// The same for samples known by their ids.
+std::vector<std::shared_ptr<Dataset>> filtered_datasets_for_ids(
+    const Project& project, const QSet<QString>& wanted, const std::vector<std::shared_ptr<Dataset>>& local_datasets);
 
 // The per-sample overrides a local context keeps in its configuration; empty for any
 // other instance.
@@ -226,6 +230,30 @@ private:
         QSet<QString> ids;
     };
     mutable ValidIdsMemo valid_ids_memo_;
+    // The filtered dataset copies last handed to the table for a View, with what they
+    // were made from. Going back to that View with nothing changed hands over the very
+    // same copies, so the table keeps its row lookups instead of building them again.
+    struct FilteredCopiesMemo {
+        std::weak_ptr<DiagramInstance> instance;
+        QSet<QString> wanted;
+        std::vector<std::shared_ptr<Dataset>> sources;
+        std::vector<const Sample*> source_samples;
+        std::vector<std::shared_ptr<Dataset>> copies;
+        std::vector<const Sample*> copy_samples;
+    };
+    FilteredCopiesMemo filtered_copies_memo_;
+    // The filter lines last worked out (two, so going back and forth between a page and
+    // a View finds both) and what each depends on: the rules, the samples counted (hidden
+    // ones left out) and the project's edit generation, which every value edit moves on.
+    struct FilterSummaryMemo {
+        std::shared_ptr<const SampleFilterConfig> config;
+        std::vector<std::shared_ptr<Sample>> samples;
+        const Project* project = nullptr;
+        std::int64_t generation = -1;
+        QString text;
+    };
+    mutable std::vector<FilterSummaryMemo> filter_summary_memo_;
+    std::vector<std::shared_ptr<Dataset>> filtered_copies_for_view(const std::shared_ptr<DiagramInstance>& instance);
 
     std::shared_ptr<Project> project_;
     SampleContextHost& host_;

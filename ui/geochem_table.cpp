@@ -383,20 +383,37 @@ void GeochemTableModel::_refresh_id_index(const std::vector<SamplePtr>& import_o
     std::vector<ImportListStamp> stamp;
     stamp.reserve(_datasets.size());
     for (const DatasetPtr& d : _datasets) stamp.push_back({d.get(), d->samples.data(), d->samples.size()});
-    if (stamp == _import_stamp && _position_by_id_valid) return;
-    _import_stamp = std::move(stamp);
-    _position_by_id.clear();
-    _duplicate_ids.clear();
-    _position_by_id.reserve(qsizetype(import_order.size()));
+    if (stamp == _id_index.stamp && _id_index.valid) return;
+    std::vector<const Sample*> order;
+    order.reserve(import_order.size());
+    for (const SamplePtr& sample : import_order) order.push_back(sample.get());
+    const auto alive = [](const IdIndex& index) {
+        return std::none_of(index.datasets.begin(), index.datasets.end(),
+                            [](const std::weak_ptr<Dataset>& dataset) { return dataset.expired(); });
+    };
+    if (_previous_id_index.valid && stamp == _previous_id_index.stamp && order == _previous_id_index.order &&
+        alive(_previous_id_index)) {
+        std::swap(_id_index, _previous_id_index);
+        return;
+    }
+    if (_id_index.valid) {
+        _previous_id_index = std::move(_id_index);
+        _id_index = IdIndex{};
+    }
+    IdIndex& index = _id_index;
+    index.stamp = std::move(stamp);
+    index.datasets.assign(_datasets.begin(), _datasets.end());
+    index.order = std::move(order);
+    index.position_by_id.reserve(qsizetype(import_order.size()));
     for (size_t i = 0; i < import_order.size(); ++i) {
-        const qsizetype before = _position_by_id.size();
-        int& position = _position_by_id[import_order[i]->sample_id];
-        if (_position_by_id.size() == before)
-            _duplicate_ids.insert(import_order[i]->sample_id);
+        const qsizetype before = index.position_by_id.size();
+        int& position = index.position_by_id[import_order[i]->sample_id];
+        if (index.position_by_id.size() == before)
+            index.duplicate_ids.insert(import_order[i]->sample_id);
         else
             position = int(i);
     }
-    _position_by_id_valid = true;
+    index.valid = true;
 }
 
 SamplePtr GeochemTableModel::sample_at_row(int row) const
@@ -441,13 +458,13 @@ std::vector<SamplePtr> GeochemTableModel::samples_for_ids(const QSet<QString>& s
 
 int GeochemTableModel::row_for_sample_id(const QString& sample_id) const
 {
-    if (_duplicate_ids.contains(sample_id)) {
+    if (_id_index.duplicate_ids.contains(sample_id)) {
         // Several records carry the id: the last row wins.
         for (size_t r = _samples.size(); r-- > 0;)
             if (_samples[r]->sample_id == sample_id) return int(r);
         return -1;
     }
-    const int position = _position_by_id.value(sample_id, -1);
+    const int position = _id_index.position_by_id.value(sample_id, -1);
     if (position < 0 || size_t(position) >= _row_by_position.size()) return -1;
     const int row = _row_by_position[size_t(position)];
     if (row < 0) return -1;  // filtered out

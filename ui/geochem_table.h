@@ -310,10 +310,20 @@ private:
         size_t size;
         bool operator==(const ImportListStamp&) const = default;
     };
-    std::vector<ImportListStamp> _import_stamp;
-    QHash<QString, int> _position_by_id;
-    QSet<QString> _duplicate_ids;
-    bool _position_by_id_valid = false;
+    struct IdIndex {
+        std::vector<ImportListStamp> stamp;
+        // Watched, not held: a list whose dataset is gone is never taken for a new one
+        // at the same address.
+        std::vector<std::weak_ptr<Dataset>> datasets;
+        std::vector<const Sample*> order;
+        QHash<QString, int> position_by_id;
+        QSet<QString> duplicate_ids;
+        bool valid = false;
+    };
+    IdIndex _id_index;
+    // The index of the lists shown before the last change: a table that goes back and
+    // forth between two contexts (a page and a View) takes it up again unbuilt.
+    IdIndex _previous_id_index;
     std::vector<int> _row_by_position;
     std::optional<QString> _sort_column_name;
     bool _sort_descending = false;

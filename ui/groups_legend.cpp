@@ -146,8 +146,7 @@ void GroupsLegendTableModel::_build_rows()
         if (!context_scheme) {
             scheme = project->update_legend_scheme_categories(scheme->id);
         } else {
-            update_legend_scheme_categories_for_scheme(*project, *context_scheme,
-                                                       context_samples ? &*context_samples : nullptr);
+            _update_context_categories();
         }
         _rows_scheme = scheme;
         rows.reserve(scheme->category_styles.size());
@@ -156,6 +155,55 @@ void GroupsLegendTableModel::_build_rows()
     std::stable_sort(rows.begin(), rows.end(), row_less);
     _row_names.reserve(rows.size());
     for (const GroupStyle* style : rows) _row_names.push_back(style->group_name);
+}
+
+namespace {
+
+// Runs `use` on the scheme with its per-sample assignments moved out (and back, also
+// when `use` throws), so a copy or a comparison leaves the large map alone.
+template <typename Use>
+void without_assignments(LegendScheme& scheme, Use&& use)
+{
+    auto per_sample = std::move(scheme.sample_group_assignments);
+    scheme.sample_group_assignments = {};
+    try {
+        use(scheme);
+    } catch (...) {
+        scheme.sample_group_assignments = std::move(per_sample);
+        throw;
+    }
+    scheme.sample_group_assignments = std::move(per_sample);
+}
+
+}  // namespace
+
+void GroupsLegendTableModel::_update_context_categories()
+{
+    LegendScheme& scheme = *context_scheme;
+    std::vector<const Sample*> samples;
+    {
+        const std::vector<SamplePtr> all = context_samples ? std::vector<SamplePtr>{} : project->all_samples();
+        const std::vector<SamplePtr>& universe = context_samples ? *context_samples : all;
+        samples.reserve(universe.size());
+        for (const SamplePtr& sample : universe) samples.push_back(sample.get());
+    }
+    CategoryInputs& last = _category_inputs;
+    // A manual legend's categories come from its per-sample assignments, which are not
+    // kept here: it is always worked out again.
+    bool unchanged = !scheme.is_manual() && last.result && last.scheme.lock() == context_scheme &&
+                     last.project == project && last.generation == project->legend_cache_generation() &&
+                     last.all_samples == !context_samples && last.samples == samples;
+    if (unchanged) without_assignments(scheme, [&](LegendScheme& live) { unchanged = live == *last.result; });
+    if (unchanged) return;
+    last = {};
+    update_legend_scheme_categories_for_scheme(*project, scheme, context_samples ? &*context_samples : nullptr);
+    if (scheme.is_manual()) return;
+    without_assignments(scheme, [&](LegendScheme& live) { last.result = live; });
+    last.scheme = context_scheme;
+    last.project = project;
+    last.generation = project->legend_cache_generation();
+    last.samples = std::move(samples);
+    last.all_samples = !context_samples;
 }
 
 GroupStyleMap* GroupsLegendTableModel::_row_map() const

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -79,6 +81,22 @@ private:
     // The scheme the rows were built from; the legacy rows live in the project's group styles.
     LegendSchemePtr _rows_scheme;
     bool _rows_legacy = false;
+
+    // What a context legend's categories were last worked out from and what they came
+    // to. Working them out again from the same inputs gives the same legend, so a tab
+    // change back to an untouched context skips the pass over its samples. Sample
+    // values are covered by the project's legend generation.
+    struct CategoryInputs {
+        std::weak_ptr<LegendScheme> scheme;
+        const Project* project = nullptr;
+        std::int64_t generation = -1;
+        std::vector<const Sample*> samples;
+        bool all_samples = false;
+        // The legend after the pass, its per-sample assignments left out.
+        std::optional<LegendScheme> result;
+    };
+    CategoryInputs _category_inputs;
+    void _update_context_categories();
 };
 
 class GroupsLegendTableView : public QTableView {

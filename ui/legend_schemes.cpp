@@ -289,10 +289,13 @@ void LegendSchemesPanel::refresh(bool reset_baseline)
 void LegendSchemesPanel::_capture_baseline()
 {
     _baseline = *active_scheme();
+    // Taken at every context change, so kept as a flat list that reuses its storage. Only
+    // the default legend keeps its categories in the samples' own groups.
     _baseline_groups.clear();
+    if (_baseline->id != DEFAULT_LEGEND_SCHEME_ID) return;
     const std::vector<SamplePtr> samples = project->all_samples();
-    _baseline_groups.reserve(static_cast<qsizetype>(samples.size()));
-    for (const SamplePtr& sample : samples) _baseline_groups.insert(sample->sample_id, sample->group);
+    _baseline_groups.reserve(samples.size());
+    for (const SamplePtr& sample : samples) _baseline_groups.emplace_back(sample->sample_id, sample->group);
 }
 
 void LegendSchemesPanel::discard_current_changes()
@@ -301,9 +304,12 @@ void LegendSchemesPanel::discard_current_changes()
     // The baseline is restored only into the legend it was taken from.
     if (_baseline && _baseline->id == in_use->id) replace_scheme_contents(*in_use, *_baseline);
     if (in_use->id == DEFAULT_LEGEND_SCHEME_ID) {
+        QHash<QString, QString> groups;
+        groups.reserve(static_cast<qsizetype>(_baseline_groups.size()));
+        for (const auto& [id, group] : _baseline_groups) groups.insert(id, group);
         for (const SamplePtr& sample : project->all_samples()) {
-            const auto found = _baseline_groups.constFind(sample->sample_id);
-            if (found != _baseline_groups.constEnd()) sample->group = found.value();
+            const auto found = groups.constFind(sample->sample_id);
+            if (found != groups.constEnd()) sample->group = found.value();
         }
         project->invalidate_legend_caches();
         project->ensure_group_styles_for_samples();

@@ -112,7 +112,9 @@ private:
     bool _refreshing = false;
     bool _dirty = false;
     std::optional<LegendScheme> _baseline;
-    QHash<QString, QString> _baseline_groups;
+    // Each sample's group when the baseline was taken (id, group), in project order; a
+    // lookup table is built only when the changes are discarded.
+    std::vector<std::pair<QString, QString>> _baseline_groups;
     bool _is_view_context = false;
     bool _isolated = false;
     std::optional<QString> _selected_scheme_id;

@@ -1044,3 +1044,39 @@ TEST(SampleSymbolDelegateTest, PaintsMarkersIntoAnImage)
     EXPECT_EQ(dark_pixels(paint_cell("#ff0000", "circle", false), center.x() + 9), 0);
     EXPECT_GT(dark_pixels(paint_cell("#ff0000", "circle", true), center.x() + 9), 5);
 }
+
+TEST(GeochemTableColumns, RowLookupsStayRightWhenTheTableGoesBackAndForthBetweenListings)
+{
+    auto a = chem_sample("a", {{"SiO2", 60}});
+    auto b = chem_sample("b", {{"SiO2", 40}});
+    auto c = chem_sample("c", {{"SiO2", 50}});
+    Fixture f({a, b, c});
+    GeochemTableModel& m = *f.model;
+    const std::vector<DatasetPtr> whole = f.project->datasets;
+    // A narrower listing of the same sample objects (a View's filtered copy).
+    auto narrower = [&] { return std::vector<DatasetPtr>{dataset_of("ds1", {c, a})}; };
+
+    std::vector<DatasetPtr> copy = narrower();
+    m.set_datasets(copy, {.emit_samples_changed = false});
+    EXPECT_EQ(m.rows_for_sample_ids({"a", "b", "c"}), (QList<int>{0, 1}));
+    m.set_datasets(whole, {.emit_samples_changed = false});
+    EXPECT_EQ(m.rows_for_sample_ids({"a", "b", "c"}), (QList<int>{0, 1, 2}));
+    m.set_datasets(copy, {.emit_samples_changed = false});
+    EXPECT_EQ(m.row_for_sample_id("c"), 0);
+    EXPECT_EQ(m.row_for_sample_id("b"), -1);
+
+    // The whole list changed in place while the copy was shown: same list storage and
+    // length, another sample in it.
+    auto d = chem_sample("d", {{"SiO2", 70}});
+    f.project->datasets.front()->samples[1] = d;
+    m.set_datasets(whole, {.emit_samples_changed = false});
+    EXPECT_EQ(m.row_for_sample_id("b"), -1);
+    EXPECT_EQ(m.row_for_sample_id("d"), 1);
+    EXPECT_EQ(m.samples_for_ids({"d"}), std::vector<SamplePtr>{d});
+
+    // A copy made afresh (the old one gone) is looked up afresh.
+    copy.clear();
+    copy = std::vector<DatasetPtr>{dataset_of("ds1", {a})};
+    m.set_datasets(copy, {.emit_samples_changed = false});
+    EXPECT_EQ(m.rows_for_sample_ids({"a", "c"}), QList<int>{0});
+}

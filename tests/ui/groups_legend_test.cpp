@@ -292,3 +292,47 @@ TEST(GroupsLegendTable, ViewReportsGesturesInsteadOfHandlingThem)
     QTest::keyClick(&view, Qt::Key_Delete);
     EXPECT_EQ(model.rowCount(), 3);
 }
+
+TEST(GroupsLegendTable, AContextLegendsCategoriesAreWorkedOutAgainWhenTheirInputsChange)
+{
+    auto project = lithology_project();
+    LegendSchemePtr local = make_legend_scheme(*project->get_active_legend_scheme());
+    local->id = "local-legend-x";
+    ASSERT_FALSE(local->is_manual());
+    std::vector<SamplePtr> samples = project->datasets.front()->samples;
+    GroupsLegendTableModel model(project.get());
+    const auto categories = [&] {
+        model.set_legend_context(local, samples);
+        // Categories no longer seen keep their styles (and rows); the order lists what
+        // the samples show now.
+        QStringList names = local->category_order;
+        names.sort(Qt::CaseInsensitive);
+        for (const QString& name : names)
+            if (model.row_of_group(name) < 0) names << QStringLiteral("(no row for ") + name + QLatin1Char(')');
+        return names;
+    };
+    EXPECT_EQ(categories(), (QStringList{"andesite", "basalt", "Dacite"}));
+    EXPECT_EQ(categories(), (QStringList{"andesite", "basalt", "Dacite"}));
+
+    // A sample value edited through the project.
+    samples[1]->lithology = "rhyolite";
+    project->invalidate_legend_caches();
+    EXPECT_EQ(categories(), (QStringList{"andesite", "basalt", "rhyolite"}));
+    // Another sample list.
+    samples.push_back(rock("s5", "trachyte"));
+    EXPECT_EQ(categories(), (QStringList{"andesite", "basalt", "rhyolite", "trachyte"}));
+    // An entry deleted from the legend comes back while its samples carry it.
+    local->category_styles.erase(QStringLiteral("trachyte"));
+    local->category_order.removeAll(QStringLiteral("trachyte"));
+    EXPECT_EQ(categories(), (QStringList{"andesite", "basalt", "rhyolite", "trachyte"}));
+    // The legend reclassified by another column.
+    local->classification_column = LEGACY_GROUP_CLASSIFICATION_COLUMN;
+    samples.pop_back();
+    EXPECT_EQ(categories(), (QStringList{"G1", "G2"}));
+    // A manual legend follows its assignments, which no counter tracks.
+    local->classification_mode = LEGEND_CLASSIFICATION_MANUAL;
+    for (const SamplePtr& sample : samples) local->sample_group_assignments.insert_or_assign(sample->sample_id, "M1");
+    EXPECT_EQ(categories(), (QStringList{"M1"}));
+    local->sample_group_assignments.insert_or_assign("s1", "M2");
+    EXPECT_EQ(categories(), (QStringList{"M1", "M2"}));
+}

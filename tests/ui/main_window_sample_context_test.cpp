@@ -456,3 +456,153 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
     // The shared context keeps its own selection.
     EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "d"}));
 }
+
+namespace {
+
+// The categories the legend panel's legend finds in its samples now (entries no longer
+// seen keep their rows), each with a row.
+QStringList legend_panel_categories(const VaroniteMainWindow& window)
+{
+    const LegendSchemePtr scheme = window.groups_model->context_scheme;
+    if (!scheme) return {QStringLiteral("(no context legend)")};
+    QStringList names = scheme->category_order;
+    names.sort();
+    for (const QString& name : names)
+        if (window.groups_model->row_of_group(name) < 0) names << QStringLiteral("(no row for ") + name + QLatin1Char(')');
+    return names;
+}
+
+// A window with one dataset (a, b, c) and the AFM page turned into a View over it.
+struct ViewWindow {
+    testing_support::MainWindowFixture fixture;
+    std::unique_ptr<VaroniteMainWindow> window = fixture.make();
+    AfmDiagramWidget* afm = nullptr;
+    DiagramInstancePtr view;
+
+    ViewWindow()
+    {
+        std::vector<SamplePtr> samples{sample("a", 50), sample("b", 55), sample("c", 60)};
+        samples[0]->group = "G1";
+        samples[1]->group = "G1";
+        samples[2]->group = "G2";
+        window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
+        window->refresh_tas_samples();
+        window->_rebuild_sample_table_tabs();
+        afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+        view = afm ? window->_diagram_instance_for_widget(afm) : nullptr;
+        if (!view) return;
+        view->config["isViewDiagram"] = true;
+        view->dataset_ids = {"ds"};
+        view->dataset_scope_mode = "explicit";
+    }
+    void show(QWidget* page) { window->diagram_tabs->setCurrentWidget(page); }
+};
+
+}  // namespace
+
+TEST(MainWindowSampleContext, TheLegendPanelsFollowEditsMadeWhileAnotherPageWasShown)
+{
+    ViewWindow w;
+    ASSERT_TRUE(w.afm && w.view);
+    w.show(w.afm);
+    const LegendSchemePtr local = w.window->table_model->legend_scheme_context();
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(w.window->groups_model->context_scheme, local);
+    EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G2"}));
+    // Back and forth with nothing changed: the same categories.
+    w.show(w.window->tas_widget);
+    w.show(w.afm);
+    EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G2"}));
+
+    // A group typed into the table of an ordinary page reaches the View's categories.
+    w.show(w.window->tas_widget);
+    GeochemTableModel* table = w.window->table_model;
+    const int group_column = static_cast<int>(table->columns().indexOf(QStringLiteral("Group")));
+    ASSERT_GE(group_column, 0);
+    const QList<int> rows = table->rows_for_sample_ids({"c"});
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_TRUE(table->setData(table->index(rows.front(), group_column), QStringLiteral("G3"), Qt::EditRole));
+    w.show(w.afm);
+    EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G3"}));
+
+    // An entry deleted from the View's legend while another page is shown comes back
+    // when the View's samples still carry it.
+    w.show(w.window->tas_widget);
+    local->category_styles.erase(QStringLiteral("G3"));
+    local->category_order.removeAll(QStringLiteral("G3"));
+    w.show(w.afm);
+    EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G3"}));
+
+    // The View's legend reclassified by another column while away.
+    w.show(w.window->tas_widget);
+    local->classification_column = QStringLiteral("name");
+    w.show(w.afm);
+    EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"A", "B", "C"}));
+}
+
+TEST(MainWindowSampleContext, AViewsLegendEditedAfterAnUnchangedSwitchIsStillStored)
+{
+    ViewWindow w;
+    ASSERT_TRUE(w.afm && w.view);
+    w.show(w.afm);
+    const LegendSchemePtr live = w.window->table_model->legend_scheme_context();
+    ASSERT_NE(live, nullptr);
+    // Unchanged switches first, so the stored and live legends were found equal before.
+    for (int round = 0; round < 2; ++round) {
+        w.show(w.window->tas_widget);
+        w.show(w.afm);
+    }
+    ASSERT_EQ(w.window->table_model->legend_scheme_context(), live);
+
+    // A changed category of a listed sample.
+    live->sample_group_assignments.insert_or_assign("b", "Andesite");
+    w.show(w.window->tas_widget);
+    EXPECT_EQ(stored_local_category(*w.view, "b"), QStringLiteral("Andesite"));
+
+    // Same count, another sample: the entries no longer pair up as before.
+    w.show(w.afm);
+    ASSERT_EQ(w.window->table_model->legend_scheme_context(), live);
+    ASSERT_TRUE(live->sample_group_assignments.contains("a"));
+    live->sample_group_assignments.erase("a");
+    live->sample_group_assignments.insert_or_assign("zz", "Dacite");
+    w.show(w.window->tas_widget);
+    EXPECT_EQ(stored_local_category(*w.view, "zz"), QStringLiteral("Dacite"));
+    EXPECT_EQ(stored_local_category(*w.view, "b"), QStringLiteral("Andesite"));
+}
+
+TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPageWasShown)
+{
+    ViewWindow w;
+    ASSERT_TRUE(w.afm && w.view);
+    GeochemTableModel* table = w.window->unified_table_model;
+    const DatasetPtr dataset = w.window->project->datasets.front();
+    w.show(w.afm);
+    ASSERT_EQ(table->rowCount(), 3);
+    w.show(w.window->tas_widget);
+    w.show(w.afm);
+    ASSERT_EQ(table->rowCount(), 3);
+
+    // A sample added to the dataset in place.
+    w.show(w.window->tas_widget);
+    dataset->samples.push_back(sample("d", 52));
+    w.show(w.afm);
+    EXPECT_EQ(table->rowCount(), 4);
+    EXPECT_GE(table->row_for_sample_id("d"), 0);
+
+    // The same ids, one of them now another record.
+    w.show(w.window->tas_widget);
+    const SamplePtr replacement = sample("a", 49);
+    dataset->samples.front() = replacement;
+    w.show(w.afm);
+    ASSERT_GE(table->row_for_sample_id("a"), 0);
+    EXPECT_EQ(table->sample_at_row(table->row_for_sample_id("a")), replacement);
+
+    // The dataset renamed: the View's copy carries the new name.
+    w.show(w.window->tas_widget);
+    dataset->name = QStringLiteral("renamed");
+    w.show(w.afm);
+    const std::vector<DatasetPtr> listed = w.window->_current_sample_context_datasets();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed.front(), dataset);
+    EXPECT_EQ(listed.front()->name, QStringLiteral("renamed"));
+}

@@ -314,6 +314,35 @@ TEST_F(SampleContext, FilterSummaryCountsTheContextsSamples)
     EXPECT_EQ(controller->filter_summary_text(view.get()), QStringLiteral("Sin filtro (2 muestras)"));
 }
 
+TEST_F(SampleContext, FilterSummaryFollowsEditsOfTheRulesTheValuesAndTheSamples)
+{
+    double mgo = 1.0;
+    for (const SamplePtr& s : project->all_samples()) s->chemistry.insert_or_assign("MgO", mgo++);  // 1 to 4
+    project->invalidate_legend_caches();
+    const auto rule_up_to = [this](double maximum) {
+        project->sample_filter_config = SampleFilterConfig::from_range_filters({{"MgO", 0, maximum}});
+    };
+    rule_up_to(2.5);
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 2 omitidas; 2/4 graficadas"));
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 2 omitidas; 2/4 graficadas"));
+    rule_up_to(3.5);
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 1 omitidas; 3/4 graficadas"));
+    // A value edited as the table edits it (the project's edit generation moves on).
+    project->all_samples().back()->chemistry.insert_or_assign("MgO", 3.0);
+    project->invalidate_legend_caches();
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 0 omitidas; 4/4 graficadas"));
+    // A View in between (its own copy, of the global definition: none), then the page again.
+    EXPECT_EQ(controller->filter_summary_text(view.get()), QStringLiteral("Sin filtro (2 muestras)"));
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 0 omitidas; 4/4 graficadas"));
+    // A sample put straight into a dataset, and one hidden.
+    SamplePtr added = sample("n", "S1");
+    added->chemistry.insert_or_assign("MgO", 9.0);
+    project->datasets.front()->samples.push_back(added);
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 1 omitidas; 4/5 graficadas"));
+    controller->set_samples_hidden({"a"}, true, "table_cell");
+    EXPECT_EQ(controller->filter_summary_text(nullptr), QStringLiteral("1 criterio: 1 omitidas; 3/4 graficadas"));
+}
+
 TEST_F(SampleContext, RefreshPruningKeepsAViewsLocalCopiesSelected)
 {
     view->local_datasets = {
