@@ -95,4 +95,19 @@ QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_
     return write_zip(dir, file_name, members);
 }
 
+std::string mutated_xml(const std::string& xml, std::mt19937& random, const std::string& alphabet)
+{
+    std::string mutated = xml;
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+        const std::size_t at = random() % mutated.size();
+        switch (random() % 3) {
+        case 0: mutated[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: mutated.erase(at, 1 + random() % 4); break;
+        default: mutated.insert(at, mutated.substr(at, 1 + random() % 12)); break;
+        }
+    }
+    return mutated;
+}
+
 }  // namespace varonite::testing

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,10 @@ struct AnyReaderSheet {
 QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_name,
                                   const std::vector<AnyReaderSheet>& sheets, const std::string& shared_items = {},
                                   const std::string& workbook_extra = {}, const std::string& extra_entries = {});
+
+// Damages a worksheet at one to three random places: a byte changed to one of
+// `alphabet` (the characters that matter to XML), a few bytes dropped, or a short
+// piece repeated.
+std::string mutated_xml(const std::string& xml, std::mt19937& random, const std::string& alphabet);
 
 }  // namespace varonite::testing

@@ -20,6 +20,7 @@
 
 using namespace varonite;
 using varonite::testing::AnyReaderSheet;
+using varonite::testing::mutated_xml;
 using varonite::testing::worksheet_xml;
 using varonite::testing::write_any_reader_workbook;
 
@@ -255,16 +256,7 @@ TEST(QuickImportRoad, MutatedWorksheetsGiveTheSameImport)
     std::mt19937 random(3738);
     QTemporaryDir dir;
     for (int round = 0; round < 300; ++round) {
-        std::string mutated = sheet;
-        const int edits = 1 + static_cast<int>(random() % 3);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % mutated.size();
-            switch (random() % 3) {
-            case 0: mutated[at] = alphabet[random() % alphabet.size()]; break;
-            case 1: mutated.erase(at, 1 + random() % 4); break;
-            default: mutated.insert(at, mutated.substr(at, 1 + random() % 12)); break;
-            }
-        }
+        const std::string mutated = mutated_xml(sheet, random, alphabet);
         SCOPED_TRACE(mutated);
         expect_same_import(write_any_reader_workbook(dir, QStringLiteral("m%1.xlsx").arg(round),
                                                      {AnyReaderSheet{"Data", mutated}}, STRINGS));
