@@ -153,17 +153,7 @@ bool stored_legend_is_current(LegendScheme& scheme, const Record* stored)
         last = std::move(found);
     }
     Record small;
-    {
-        // Moved out and back (no copy), so only the small part is written out.
-        auto per_sample = std::move(scheme.sample_group_assignments);
-        try {
-            small = legend_scheme_to_config(scheme);
-        } catch (...) {
-            scheme.sample_group_assignments = std::move(per_sample);
-            throw;
-        }
-        scheme.sample_group_assignments = std::move(per_sample);
-    }
+    with_scheme_without_assignments(scheme, [&](LegendScheme& live) { small = legend_scheme_to_config(live); });
     for (auto it = small.begin(); it != small.end(); ++it) {
         if (it.key() == "sample_group_assignments") continue;
         const Record* other = record_find(*stored, it.key().c_str());

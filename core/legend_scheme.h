@@ -108,6 +108,23 @@ struct LegendColumnSummary {
 using CategoryCounts = std::vector<std::pair<QString, int>>;
 
 // Categories and supergroups of a primary column and an optional supergroup column.
+// Runs `use` on the scheme with its per-sample assignments moved out (and back, also
+// when `use` throws), so a copy, a comparison or a record of the scheme leaves the
+// large map alone.
+template <typename Use>
+void with_scheme_without_assignments(LegendScheme& scheme, Use&& use)
+{
+    auto per_sample = std::move(scheme.sample_group_assignments);
+    scheme.sample_group_assignments = {};
+    try {
+        use(scheme);
+    } catch (...) {
+        scheme.sample_group_assignments = std::move(per_sample);
+        throw;
+    }
+    scheme.sample_group_assignments = std::move(per_sample);
+}
+
 struct LegendSchemeSummary {
     QStringList categories;
     QStringList supergroups;

@@ -157,26 +157,6 @@ void GroupsLegendTableModel::_build_rows()
     for (const GroupStyle* style : rows) _row_names.push_back(style->group_name);
 }
 
-namespace {
-
-// Runs `use` on the scheme with its per-sample assignments moved out (and back, also
-// when `use` throws), so a copy or a comparison leaves the large map alone.
-template <typename Use>
-void without_assignments(LegendScheme& scheme, Use&& use)
-{
-    auto per_sample = std::move(scheme.sample_group_assignments);
-    scheme.sample_group_assignments = {};
-    try {
-        use(scheme);
-    } catch (...) {
-        scheme.sample_group_assignments = std::move(per_sample);
-        throw;
-    }
-    scheme.sample_group_assignments = std::move(per_sample);
-}
-
-}  // namespace
-
 void GroupsLegendTableModel::_update_context_categories()
 {
     LegendScheme& scheme = *context_scheme;
@@ -193,12 +173,12 @@ void GroupsLegendTableModel::_update_context_categories()
     bool unchanged = !scheme.is_manual() && last.result && last.scheme.lock() == context_scheme &&
                      last.project == project && last.generation == project->legend_cache_generation() &&
                      last.all_samples == !context_samples && last.samples == samples;
-    if (unchanged) without_assignments(scheme, [&](LegendScheme& live) { unchanged = live == *last.result; });
+    if (unchanged) with_scheme_without_assignments(scheme, [&](LegendScheme& live) { unchanged = live == *last.result; });
     if (unchanged) return;
     last = {};
     update_legend_scheme_categories_for_scheme(*project, scheme, context_samples ? &*context_samples : nullptr);
     if (scheme.is_manual()) return;
-    without_assignments(scheme, [&](LegendScheme& live) { last.result = live; });
+    with_scheme_without_assignments(scheme, [&](LegendScheme& live) { last.result = live; });
     last.scheme = context_scheme;
     last.project = project;
     last.generation = project->legend_cache_generation();
