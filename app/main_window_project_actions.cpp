@@ -97,10 +97,11 @@ std::vector<DatasetPtr> shared_datasets(std::vector<Dataset> datasets)
 // take a noticeable time to free, so the datasets go to the background disposer; the
 // rest of the project (records and styles) is small and goes here. The window's other
 // holders (pages, tables, projections) have moved on by now, so the disposer holds the
-// last references unless someone else still keeps the project.
+// last references. A project someone else still holds (the one open_project keeps for
+// a rollback) is only let go of here: its last holder releases it.
 void release_project(std::shared_ptr<Project> released)
 {
-    if (!released) return;
+    if (!released || released.use_count() > 1) return;
     std::vector<DatasetPtr> datasets = released->datasets;
     for (const auto& [id, instance] : released->diagram_instances)
         if (instance) datasets.insert(datasets.end(), instance->local_datasets.begin(), instance->local_datasets.end());
@@ -497,14 +498,12 @@ void VaroniteMainWindow::open_project()
         project_modified = previous_modified;
         selected_sample_ids = previous_selection;
         update_window_title();
-        previous.reset();
         release_project(std::move(loaded));
         show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + message);
         return;
     }
     current_project_path = path;
     update_window_title();
-    loaded.reset();
     release_project(std::move(previous));
     show_kit_information(this, QStringLiteral("Proyecto abierto correctamente."));
 }
