@@ -4,8 +4,10 @@
 
 #include "app/diagram_pages.h"
 #include "app/identifier_column_dialog.h"
+#include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
 
+#include "core/background_disposal.h"
 #include "core/errors.h"
 #include "core/project.h"
 #include "core/project_records.h"
@@ -36,6 +38,7 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace varonite {
 
@@ -88,6 +91,22 @@ std::vector<DatasetPtr> shared_datasets(std::vector<Dataset> datasets)
     shared.reserve(datasets.size());
     for (Dataset& dataset : datasets) shared.push_back(std::make_shared<Dataset>(std::move(dataset)));
     return shared;
+}
+
+// Lets go of a project the window no longer shows. Its samples are the bulk of it and
+// take a noticeable time to free, so the datasets go to the background disposer; the
+// rest of the project (records and styles) is small and goes here. The window's other
+// holders (pages, tables, projections) have moved on by now, so the disposer holds the
+// last references. A project someone else still holds (the one open_project keeps for
+// a rollback) is only let go of here: its last holder releases it.
+void release_project(std::shared_ptr<Project> released)
+{
+    if (!released || released.use_count() > 1) return;
+    std::vector<DatasetPtr> datasets = released->datasets;
+    for (const auto& [id, instance] : released->diagram_instances)
+        if (instance) datasets.insert(datasets.end(), instance->local_datasets.begin(), instance->local_datasets.end());
+    released.reset();
+    if (!datasets.empty()) dispose_in_background(std::move(datasets));
 }
 
 }  // namespace
@@ -363,7 +382,9 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     // states does not draw those samples again.
     for (QWidget* page : _diagram_widgets())
         with_diagram_page(page, [](auto* p) { p->set_samples({}); });
-    project = std::move(loaded);
+    // Kept until every holder below has moved to the new project, then let go of off
+    // this thread.
+    std::shared_ptr<Project> replaced = std::exchange(project, std::move(loaded));
     _local_legend_scheme_cache.clear();
     project_modified = false;
     selected_sample_ids.clear();
@@ -391,6 +412,11 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     _sample_context_base_datasets = &project->datasets;
     _sample_context_datasets = &project->datasets;
     _sample_context_instance_id.reset();
+    // The projected and View lists were the previous project's; nothing points at them now.
+    if (_sample_table_state) {
+        _sample_table_state->current_datasets.clear();
+        _sample_table_state->base_datasets.clear();
+    }
     if (groups_model) groups_model->set_project(project.get());
     if (legend_schemes_panel) legend_schemes_panel->set_project(project.get());
     if (views_panel) views_panel->set_project(project.get());
@@ -413,6 +439,7 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     _sample_context_sync_ready = opening.was_ready;
     _refresh_active_page_after_samples_changed();
     _sync_sample_filter_panel_to_active_diagram();
+    release_project(std::move(replaced));
 }
 
 void VaroniteMainWindow::open_project()
@@ -436,7 +463,7 @@ void VaroniteMainWindow::open_project()
 
     // What the window shows now is written into the current instances first, so that a
     // failure while the new project is installed can bring every page back.
-    const std::shared_ptr<Project> previous = project;
+    std::shared_ptr<Project> previous = project;
     const std::optional<QString> previous_path = current_project_path;
     const bool previous_modified = project_modified;
     const QSet<QString> previous_selection = selected_sample_ids;
@@ -471,11 +498,13 @@ void VaroniteMainWindow::open_project()
         project_modified = previous_modified;
         selected_sample_ids = previous_selection;
         update_window_title();
+        release_project(std::move(loaded));
         show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + message);
         return;
     }
     current_project_path = path;
     update_window_title();
+    release_project(std::move(previous));
     show_kit_information(this, QStringLiteral("Proyecto abierto correctamente."));
 }
 

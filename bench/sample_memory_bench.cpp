@@ -1,11 +1,18 @@
 // What a sample costs to hold and to free. Targets: at most 400 bytes per sample with
 // 10 chemistry values (ids included), and freeing the 100,000 samples of a 100,000 x 40
-// CSV import in under 50 ms. Bytes are the allocator's in-use bytes (chunk overhead
-// included) before and after building the samples, divided by their number.
+// CSV import in under 50 ms as the user feels it (the window's thread). Bytes are the
+// allocator's in-use bytes (chunk overhead included) before and after building the
+// samples, divided by their number.
 
 #include <benchmark/benchmark.h>
 
+#include "bench_application.h"
+
+#include "app/main_window.h"
+#include "core/background_disposal.h"
+#include "core/project.h"
 #include "core/sample.h"
+#include "core/user_settings.h"
 #include "data_io/geochem_import.h"
 
 #include <QDir>
@@ -139,3 +146,55 @@ static void BM_FreeSamplesOfCsvImport100kx40(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FreeSamplesOfCsvImport100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same datasets handed to the background disposer: what the calling thread pays.
+// The worker's freeing is waited for outside the timing.
+static void BM_DisposeSamplesOfCsvImport100kx40(benchmark::State& state)
+{
+    const QString path = wide_csv();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Dataset> datasets = import_geochem_datasets(path);
+        state.ResumeTiming();
+        dispose_in_background(std::move(datasets));
+        state.PauseTiming();
+        drain_background_disposal();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DisposeSamplesOfCsvImport100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Replacing the window's project that holds the 100,000 x 40 import (shown on the TAS
+// page and in the sample table) by an empty one, as opening a project does. Argument 0
+// times the window's thread only; argument 1 also waits for the worker to free the old
+// samples, which is what the window's thread paid when it freed them itself. Argument 2
+// replaces a project without samples: the replacement's own cost.
+static void BM_WindowReplaceProjectOfCsvImport100kx40(benchmark::State& state)
+{
+    varonite::bench::bench_application();
+    const QString path = wide_csv();
+    const bool wait_for_freeing = state.range(0) == 1;
+    const bool with_samples = state.range(0) != 2;
+    VaroniteMainWindow window(StartupProgress{}, std::nullopt, std::make_shared<MemorySettingsBackend>());
+    window.resize(1400, 900);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (with_samples) {
+            std::vector<DatasetPtr> datasets;
+            for (Dataset& dataset : import_geochem_datasets(path))
+                datasets.push_back(make_dataset(std::move(dataset)));
+            window.project->add_datasets(std::move(datasets));
+        }
+        window._refresh_active_page_after_samples_changed();
+        window._rebuild_sample_table_tabs();
+        auto replacement = std::make_shared<Project>();
+        state.ResumeTiming();
+        window.apply_loaded_project(std::move(replacement));
+        if (wait_for_freeing) drain_background_disposal();
+        state.PauseTiming();
+        drain_background_disposal();
+        state.ResumeTiming();
+    }
+    state.SetLabel(!with_samples ? "no samples" : wait_for_freeing ? "with the freeing" : "window thread");
+}
+BENCHMARK(BM_WindowReplaceProjectOfCsvImport100kx40)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -25,7 +25,17 @@ QString random_uuid_hex()
     return uuid.toString(QUuid::Id128);
 }
 
-QString prefixed_random_id(const QString& prefix) { return prefix + random_uuid_hex(); }
+QString prefixed_random_id(const QString& prefix)
+{
+    // Built at its exact length: a sample holds its id for the life of the project, and
+    // appending to the prefix would leave the text a growth margin of some 40 bytes.
+    const QString hex = random_uuid_hex();
+    QString id;
+    id.reserve(prefix.size() + hex.size());
+    id.append(prefix);
+    id.append(hex);
+    return id;
+}
 
 QString next_sample_id() { return prefixed_random_id(QStringLiteral("sample-")); }
 

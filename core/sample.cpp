@@ -11,6 +11,13 @@ std::optional<double> Sample::value(const QString& variable) const
     return it->second;
 }
 
+void Sample::shrink_to_fit()
+{
+    chemistry.shrink_to_fit();
+    extra_values.shrink_to_fit();
+    censored_values.shrink_to_fit();
+}
+
 bool Sample::has_valid_coordinates() const
 {
     if (!latitude || !longitude) return false;

@@ -71,13 +71,22 @@ struct Sample {
     bool has_style_override() const { return style_override && !style_override->is_empty(); }
     void clear_marker_style_override() { style_override.reset(); }
 
+    // Gives back the room the maps keep beyond their entries. A map filled one entry at
+    // a time keeps up to a third of its block spare, which a sample held for the life
+    // of a project should not carry; make_sample calls it once the sample is built.
+    void shrink_to_fit();
+
     bool operator==(const Sample& other) const;
 };
 
 // Samples are shared by identity between datasets, pages and selections.
 using SamplePtr = std::shared_ptr<Sample>;
 
-inline SamplePtr make_sample(Sample sample) { return std::make_shared<Sample>(std::move(sample)); }
+inline SamplePtr make_sample(Sample sample)
+{
+    sample.shrink_to_fit();
+    return std::make_shared<Sample>(std::move(sample));
+}
 
 struct Dataset {
     QString name;

@@ -1174,7 +1174,10 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
             for (std::size_t s = 0; s < steps.size(); ++s)
                 if (steps[s].slot >= 0) (sample->chemistry.begin() + steps[s].slot)->second = step_values[s];
         } else {
-            sample->chemistry.reserve(chemistry_reserve);
+            // Room for the values this row has, not for every column: sparse rows are common
+            // and the sample keeps its block for the life of the project.
+            sample->chemistry.reserve(static_cast<std::size_t>(
+                std::count_if(step_present.begin(), step_present.end(), [](char present) { return present != 0; })));
             for (std::size_t s = 0; s < steps.size(); ++s) {
                 if (!step_present[s]) continue;
                 // insert keeps an existing entry: a recognised canonical name is never overwritten.

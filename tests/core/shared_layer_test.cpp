@@ -159,6 +159,7 @@ TEST(Ids, StableProjectIdSlugAndDigest)
     const QString a = next_sample_id(), b = next_sample_id();
     EXPECT_NE(a, b);
     EXPECT_EQ(a.size(), 39);
+    EXPECT_EQ(a.capacity(), a.size());  // held for a project's life: no growth margin
     EXPECT_TRUE(a.startsWith("sample-"));
 }
 

@@ -220,3 +220,31 @@ TEST(SmallOrderedMap, SampleMapsKeepTheirMeaning)
     EXPECT_NE(a, b);
     EXPECT_EQ(keys(b.chemistry), (std::vector<QString>{"SiO2", "MgO"}));
 }
+
+// A sample built one value at a time is fitted once it is made: no spare room in any
+// map, and every entry still found where it was, across the size at which the maps
+// switch between scanning and their index.
+TEST(Sample, MakeSampleFitsItsMapsAndKeepsEveryEntry)
+{
+    for (const int count : {1, 10, 12, 17, 20, 40}) {
+        Sample s{.name = QStringLiteral("S-1")};
+        for (int i = 0; i < count; ++i) {
+            s.chemistry.insert_or_assign(QStringLiteral("E%1").arg(i), i + 0.5);
+            s.extra_values.insert_or_assign(QStringLiteral("X%1").arg(i), QString::number(i));
+        }
+        s.censored_values.insert_or_assign(QStringLiteral("E0"), CensoredMeasurement{.raw_text = "<0.5", .limit = 0.5});
+        const std::vector<QString> order = keys(s.chemistry);
+        const SamplePtr made = make_sample(std::move(s));
+
+        SCOPED_TRACE(count);
+        EXPECT_EQ(made->chemistry.capacity(), static_cast<std::size_t>(count));
+        EXPECT_EQ(made->extra_values.capacity(), static_cast<std::size_t>(count));
+        EXPECT_EQ(made->censored_values.capacity(), 1u);
+        EXPECT_EQ(keys(made->chemistry), order);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(made->value(QStringLiteral("E%1").arg(i)), i + 0.5);
+            EXPECT_EQ(made->extra_values.at(QStringLiteral("X%1").arg(i)), QString::number(i));
+        }
+        EXPECT_FALSE(made->chemistry.contains(QStringLiteral("E%1").arg(count)));
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "app/identifier_column_dialog.h"
 #include "app/main_window.h"
+#include "core/background_disposal.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/project.h"
@@ -722,6 +723,41 @@ TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
     EXPECT_TRUE(window->project_modified);
 }
 
+
+// Opening a project lets go of the previous samples everywhere the window held them
+// (pages, tables, the plotted-only projection, the selection), so the disposer drops
+// the last references and nothing of the old project outlives it.
+TEST_F(ProjectActionsTest, OpeningAnotherProjectLeavesNoPreviousSampleAlive)
+{
+    auto other = fixture.make();
+    boxes.save_answer = dir.filePath(QStringLiteral("otro"));
+    ASSERT_TRUE(other->save_project());
+    const QString saved = dir.filePath(QStringLiteral("otro.varonite"));
+
+    auto window = fixture.make();
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"),
+                                   "Sample,SiO2,Na2O,K2O,Nota\nR-1,48.5,3.1,1.2,a\nR-2,52,3,1,b\nR-3,<0.1,2,1,c\n");
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(window->project->all_samples().size(), 3u);
+    ASSERT_FALSE(window->tas_widget->view->samples.empty());
+    window->show_only_plotted_samples_check->setChecked(true);
+    window->select_sample_from_tas(window->project->all_samples().front()->sample_id);
+
+    std::weak_ptr<Project> previous_project = window->project;
+    std::vector<std::weak_ptr<Sample>> previous_samples;
+    for (const SamplePtr& sample : window->project->all_samples()) previous_samples.push_back(sample);
+    window->project_modified = false;
+    boxes.open_answer = saved;
+    window->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    ASSERT_EQ(boxes.information.back(), QStringLiteral("Proyecto abierto correctamente."));
+    EXPECT_TRUE(window->project->all_samples().empty());
+
+    drain_background_disposal();
+    EXPECT_TRUE(previous_project.expired());
+    for (const std::weak_ptr<Sample>& sample : previous_samples) EXPECT_TRUE(sample.expired());
+}
 
 TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
 {
