@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "core/measurements.h"
 #include "data_io/quick_sheet_table.h"
+#include "platform/memory_allocator.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -1064,6 +1065,10 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
     // Every row usually brings a name of its own: room for all of them at once spares
     // rehashing the set as it grows.
     used.taken.reserve(static_cast<qsizetype>(row_count));
+    // The samples about to be made are one large growth of the heap: faulted in large
+    // pages rather than 4 KB at a time. A sample with its id, name and maps takes about
+    // 600 bytes plus 16 per value.
+    advise_large_pages_for_heap_growth(row_count * (600 + 16 * (steps.size() + extra_template.size())));
     const bool has_coordinates = !column_map.coordinates.empty();
     const QString coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
     std::int64_t data_index = 0;
