@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <zip.h>
 
@@ -108,6 +110,19 @@ std::string mutated_xml(const std::string& xml, std::mt19937& random, const std:
         }
     }
     return mutated;
+}
+
+void for_each_mutated_workbook(const std::string& sheet, const std::string& shared_items, unsigned seed, int rounds,
+                               const std::string& alphabet, const std::function<void(const QString&)>& check)
+{
+    std::mt19937 random(seed);
+    QTemporaryDir dir;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string mutated = mutated_xml(sheet, random, alphabet);
+        SCOPED_TRACE(mutated);
+        check(write_any_reader_workbook(dir, QStringLiteral("m%1.xlsx").arg(round), {AnyReaderSheet{"Data", mutated}},
+                                        shared_items));
+    }
 }
 
 }  // namespace varonite::testing

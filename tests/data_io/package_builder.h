@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -51,5 +52,10 @@ QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_
 // `alphabet` (the characters that matter to XML), a few bytes dropped, or a short
 // piece repeated.
 std::string mutated_xml(const std::string& xml, std::mt19937& random, const std::string& alphabet);
+
+// Writes `rounds` workbooks whose one sheet "Data" is a damaged copy of `sheet` (with
+// the given shared strings) and hands each to `check`, the damaged text traced.
+void for_each_mutated_workbook(const std::string& sheet, const std::string& shared_items, unsigned seed, int rounds,
+                               const std::string& alphabet, const std::function<void(const QString&)>& check);
 
 }  // namespace varonite::testing

@@ -20,7 +20,7 @@
 
 using namespace varonite;
 using varonite::testing::AnyReaderSheet;
-using varonite::testing::mutated_xml;
+using varonite::testing::for_each_mutated_workbook;
 using varonite::testing::worksheet_xml;
 using varonite::testing::write_any_reader_workbook;
 
@@ -253,14 +253,8 @@ TEST(QuickImportRoad, MutatedWorksheetsGiveTheSameImport)
     }
     const std::string sheet = worksheet_xml(data, {}, "<mergeCells><mergeCell ref=\"A1:A2\"/></mergeCells>");
     const std::string alphabet = "<>/=\"'&;#x]!?: \r\n\t\x01\x80\xC3\xEFrcvftis0A9,.-e";
-    std::mt19937 random(3738);
-    QTemporaryDir dir;
-    for (int round = 0; round < 300; ++round) {
-        const std::string mutated = mutated_xml(sheet, random, alphabet);
-        SCOPED_TRACE(mutated);
-        expect_same_import(write_any_reader_workbook(dir, QStringLiteral("m%1.xlsx").arg(round),
-                                                     {AnyReaderSheet{"Data", mutated}}, STRINGS));
-    }
+    for_each_mutated_workbook(sheet, STRINGS, 3738, 300, alphabet,
+                              [](const QString& path) { expect_same_import(path); });
 }
 
 TEST(QuickImportRoad, AWideHeaderOverShortRowsIsRefusedBeforeItsEmptyCellsAreMade)

@@ -22,7 +22,7 @@
 
 using namespace varonite;
 using varonite::testing::AnyReaderSheet;
-using varonite::testing::mutated_xml;
+using varonite::testing::for_each_mutated_workbook;
 using varonite::testing::worksheet_xml;
 using varonite::testing::write_any_reader_workbook;
 
@@ -256,12 +256,6 @@ TEST(SheetDataScanner, MutatedWorksheetsGiveTheSameAnswerOnBothRoads)
                 + "\" t=\"s\"><v>1</v></c><c r=\"C" + std::to_string(r) + "\"><f>A1</f><v>2.5</v></c></row>";
     const std::string sheet = worksheet_xml(data, {}, "<mergeCells><mergeCell ref=\"A1:A2\"/></mergeCells>");
     const std::string alphabet = "<>/=\"'&;#x]!?: \r\n\t\x01\x80\xC3\xEFrcvftis0A9";
-    std::mt19937 random(3637);
-    QTemporaryDir dir;
-    for (int round = 0; round < 400; ++round) {
-        const std::string mutated = mutated_xml(sheet, random, alphabet);
-        SCOPED_TRACE(mutated);
-        expect_same_answer(write_any_reader_workbook(dir, QStringLiteral("m%1.xlsx").arg(round),
-                                                     {AnyReaderSheet{"Data", mutated}}, STRINGS));
-    }
+    for_each_mutated_workbook(sheet, STRINGS, 3637, 400, alphabet,
+                              [](const QString& path) { expect_same_answer(path); });
 }
