@@ -1,9 +1,13 @@
 #include "package_builder.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <zip.h>
 
@@ -123,6 +127,30 @@ void for_each_mutated_workbook(const std::string& sheet, const std::string& shar
         check(write_any_reader_workbook(dir, QStringLiteral("m%1.xlsx").arg(round), {AnyReaderSheet{"Data", mutated}},
                                         shared_items));
     }
+}
+
+int for_each_fixture_workbook(const std::function<void(const QString&)>& check)
+{
+    QStringList folders{QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks")};
+    // The corpus scripts/fuzz.sh grows (build-sanitize/fuzz-corpus/fuzz_xlsx_readers).
+    if (const char* corpus = std::getenv("VARONITE_FUZZ_CORPUS")) folders.append(QString::fromLocal8Bit(corpus));
+    int files = 0;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            SCOPED_TRACE(path.toStdString());
+            QTemporaryDir dir;
+            const QString copy = dir.filePath(QStringLiteral("input.xlsx"));
+            if (!QFile::copy(path, copy)) {
+                ADD_FAILURE() << "could not copy " << path.toStdString();
+                continue;
+            }
+            check(copy);
+            ++files;
+        }
+    }
+    return files;
 }
 
 }  // namespace varonite::testing

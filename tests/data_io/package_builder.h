@@ -53,6 +53,11 @@ QString write_any_reader_workbook(const QTemporaryDir& dir, const QString& file_
 // piece repeated.
 std::string mutated_xml(const std::string& xml, std::mt19937& random, const std::string& alphabet);
 
+// Hands every fixture workbook, and every file of the fuzz corpus that
+// VARONITE_FUZZ_CORPUS names, to `check` as a copy under an ".xlsx" name (every reader
+// refuses names without a workbook suffix). Returns how many files it handed over.
+int for_each_fixture_workbook(const std::function<void(const QString&)>& check);
+
 // Writes `rounds` workbooks whose one sheet "Data" is a damaged copy of `sheet` (with
 // the given shared strings) and hands each to `check`, the damaged text traced.
 void for_each_mutated_workbook(const std::string& sheet, const std::string& shared_items, unsigned seed, int rounds,

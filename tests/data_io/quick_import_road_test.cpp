@@ -10,16 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
-#include <random>
 
 using namespace varonite;
 using varonite::testing::AnyReaderSheet;
+using varonite::testing::for_each_fixture_workbook;
 using varonite::testing::for_each_mutated_workbook;
 using varonite::testing::worksheet_xml;
 using varonite::testing::write_any_reader_workbook;
@@ -119,23 +117,12 @@ const std::string HEADER = row(1, shared("A1", 0) + shared("B1", 1) + str("C1", 
 
 TEST(QuickImportRoad, SameDatasetsAsThroughRowsOnEveryFixtureWorkbookAndFuzzInput)
 {
-    QStringList folders{QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks")};
-    if (const char* corpus = std::getenv("VARONITE_FUZZ_CORPUS")) folders.append(QString::fromLocal8Bit(corpus));
-    int files = 0;
     int with_samples = 0;
-    for (const QString& folder : folders) {
-        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QTemporaryDir dir;
-            const QString copy = dir.filePath(QStringLiteral("input.xlsx"));
-            ASSERT_TRUE(QFile::copy(path, copy));
-            const auto read = expect_same_import(copy);
-            if (read.value)
-                for (const Dataset& dataset : *read.value) with_samples += dataset.samples.empty() ? 0 : 1;
-            ++files;
-        }
-    }
+    const int files = for_each_fixture_workbook([&](const QString& copy) {
+        const auto read = expect_same_import(copy);
+        if (read.value)
+            for (const Dataset& dataset : *read.value) with_samples += dataset.samples.empty() ? 0 : 1;
+    });
     EXPECT_GE(files, 10);
     EXPECT_GE(with_samples, 2);  // the comparison reaches samples, not only refusals
 }

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,6 +20,7 @@
 
 using namespace varonite;
 using varonite::testing::AnyReaderSheet;
+using varonite::testing::for_each_fixture_workbook;
 using varonite::testing::for_each_mutated_workbook;
 using varonite::testing::worksheet_xml;
 using varonite::testing::write_any_reader_workbook;
@@ -87,23 +86,7 @@ QString one_sheet(const QTemporaryDir& dir, const QString& name, const std::stri
 
 TEST(SheetDataScanner, SameGridAsExpatOnEveryFixtureWorkbookAndFuzzInput)
 {
-    QStringList folders{QStringLiteral(VARONITE_FIXTURES_DIR "/workbooks")};
-    // The corpus scripts/fuzz.sh grows (build-sanitize/fuzz-corpus/fuzz_xlsx_readers),
-    // when VARONITE_FUZZ_CORPUS names it.
-    if (const char* corpus = std::getenv("VARONITE_FUZZ_CORPUS")) folders.append(QString::fromLocal8Bit(corpus));
-    int files = 0;
-    for (const QString& folder : folders) {
-        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            // Every reader refuses names without a workbook suffix: give each file one.
-            QTemporaryDir dir;
-            const QString copy = dir.filePath(QStringLiteral("input.xlsx"));
-            ASSERT_TRUE(QFile::copy(path, copy));
-            expect_same_answer(copy);
-            ++files;
-        }
-    }
+    const int files = for_each_fixture_workbook([](const QString& copy) { expect_same_answer(copy); });
     EXPECT_GE(files, 10);
     // The spreadsheet programs' own files go through the scanner, not around it.
     QTemporaryDir dir;
