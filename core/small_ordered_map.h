@@ -27,6 +27,108 @@
 
 namespace varonite {
 
+namespace detail {
+
+// The block both map forms keep their entries in: a small header, the entries in
+// insertion order, and past a few entries an index. Up to LINEAR_LIMIT entries a scan
+// beats hashing the key; wider maps keep the index after their entries: open
+// addressing, at most half full, each slot holding an entry's position + 1 (0 is free)
+// in as few bytes as the capacity allows.
+template <typename Entry>
+struct SmallMapBlock {
+    using size_type = std::size_t;
+    struct Header {
+        std::uint32_t size;
+        std::uint32_t capacity;
+    };
+    static constexpr size_type LINEAR_LIMIT = 16;
+    static constexpr size_type ENTRIES_OFFSET =
+        (sizeof(Header) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
+    static_assert(alignof(Entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from plain operator new");
+
+    static bool indexed(size_type capacity) { return capacity > LINEAR_LIMIT; }
+    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
+    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
+    static size_type index_offset(size_type capacity)
+    {
+        const size_type end = ENTRIES_OFFSET + capacity * sizeof(Entry);
+        return (end + 3) / 4 * 4;
+    }
+    static size_type block_bytes(size_type capacity)
+    {
+        if (!indexed(capacity)) return ENTRIES_OFFSET + capacity * sizeof(Entry);
+        return index_offset(capacity) + slot_count(capacity) * slot_width(capacity);
+    }
+
+    static Header* allocate(size_type capacity)
+    {
+        if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
+        auto* block = static_cast<Header*>(::operator new(block_bytes(capacity)));
+        block->size = 0;
+        block->capacity = static_cast<std::uint32_t>(capacity);
+        return block;
+    }
+    static void deallocate(Header* block) noexcept { ::operator delete(block); }
+    static Entry* entries_of(Header* block)
+    {
+        return std::launder(reinterpret_cast<Entry*>(reinterpret_cast<std::byte*>(block) + ENTRIES_OFFSET));
+    }
+
+    static std::byte* slots(Header* block) { return reinterpret_cast<std::byte*>(block) + index_offset(block->capacity); }
+    static size_type slot(const Header* block, const std::byte* slots, size_type s)
+    {
+        switch (slot_width(block->capacity)) {
+        case 1: return std::to_integer<size_type>(slots[s]);
+        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
+        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
+        }
+    }
+    static void set_slot(const Header* block, std::byte* slots, size_type s, size_type value)
+    {
+        switch (slot_width(block->capacity)) {
+        case 1: slots[s] = static_cast<std::byte>(value); break;
+        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
+        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
+        }
+    }
+
+    // The position of the entry `same` accepts among those filed under `hash`, or the
+    // block's size when there is none. The block is indexed.
+    template <typename Same>
+    static size_type find(Header* block, std::size_t hash, Same&& same)
+    {
+        const Entry* first = entries_of(block);
+        const std::byte* index = slots(block);
+        const size_type mask = slot_count(block->capacity) - 1;
+        for (size_type s = hash & mask;; s = (s + 1) & mask) {
+            const size_type taken = slot(block, index, s);
+            if (taken == 0) return block->size;
+            if (same(first[taken - 1])) return taken - 1;
+        }
+    }
+    // Files the entry at `position` under `hash`. The block is indexed.
+    static void index_entry(Header* block, size_type position, std::size_t hash)
+    {
+        std::byte* index = slots(block);
+        const size_type mask = slot_count(block->capacity) - 1;
+        size_type s = hash & mask;
+        while (slot(block, index, s) != 0) s = (s + 1) & mask;
+        set_slot(block, index, s, position + 1);
+    }
+    // Files every entry again, each under `hash_of(entry)`; nothing for a block without
+    // an index.
+    template <typename HashOf>
+    static void rebuild_index(Header* block, HashOf&& hash_of)
+    {
+        if (!block || !indexed(block->capacity)) return;
+        std::fill_n(slots(block), slot_count(block->capacity) * slot_width(block->capacity), std::byte{0});
+        const Entry* first = entries_of(block);
+        for (size_type i = 0; i < block->size; ++i) index_entry(block, i, hash_of(first[i]));
+    }
+};
+
+}  // namespace detail
+
 template <typename Key, typename Value, typename Hash = std::hash<Key>, typename KeyEqual = std::equal_to<Key>>
 class SmallOrderedMap {
 public:
@@ -52,13 +154,13 @@ public:
     SmallOrderedMap(const SmallOrderedMap& other)
     {
         if (other.empty()) return;
-        Header* block = allocate(other.size());
+        Header* block = Block::allocate(other.size());
         size_type built = 0;
         try {
-            for (; built < other.size(); ++built) new (entries_of(block) + built) value_type(other.entries()[built]);
+            for (; built < other.size(); ++built) new (Block::entries_of(block) + built) value_type(other.entries()[built]);
         } catch (...) {
-            std::destroy_n(entries_of(block), built);
-            deallocate(block);
+            std::destroy_n(Block::entries_of(block), built);
+            Block::deallocate(block);
             throw;
         }
         block->size = static_cast<std::uint32_t>(built);
@@ -196,115 +298,48 @@ public:
     }
 
 private:
-    struct Header {
-        std::uint32_t size;
-        std::uint32_t capacity;
-    };
-    // Up to this many entries a scan beats hashing the key; wider maps keep an index
-    // after their entries: open addressing, at most half full, each slot holding an
-    // entry's position + 1 (0 is free) in as few bytes as the capacity allows.
-    static constexpr size_type LINEAR_LIMIT = 16;
-    static constexpr size_type ENTRIES_OFFSET = (sizeof(Header) + alignof(value_type) - 1) / alignof(value_type) *
-                                                alignof(value_type);
+    using Block = detail::SmallMapBlock<value_type>;
+    using Header = typename Block::Header;
 
-    static bool indexed(size_type capacity) { return capacity > LINEAR_LIMIT; }
-    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
-    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
-    static size_type index_offset(size_type capacity)
-    {
-        const size_type end = ENTRIES_OFFSET + capacity * sizeof(value_type);
-        return (end + 3) / 4 * 4;
-    }
-    static size_type block_bytes(size_type capacity)
-    {
-        if (!indexed(capacity)) return ENTRIES_OFFSET + capacity * sizeof(value_type);
-        return index_offset(capacity) + slot_count(capacity) * slot_width(capacity);
-    }
-    static_assert(alignof(value_type) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from plain operator new");
-
-    static Header* allocate(size_type capacity)
-    {
-        if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
-        auto* block = static_cast<Header*>(::operator new(block_bytes(capacity)));
-        block->size = 0;
-        block->capacity = static_cast<std::uint32_t>(capacity);
-        return block;
-    }
-    static void deallocate(Header* block) noexcept { ::operator delete(block); }
-    static value_type* entries_of(Header* block)
-    {
-        return std::launder(reinterpret_cast<value_type*>(reinterpret_cast<std::byte*>(block) + ENTRIES_OFFSET));
-    }
-    value_type* entries() const noexcept { return _block ? entries_of(_block) : nullptr; }
-
-    // The index of the current block.
-    std::byte* slots() const { return reinterpret_cast<std::byte*>(_block) + index_offset(_block->capacity); }
-    size_type slot(const std::byte* slots, size_type s) const
-    {
-        switch (slot_width(_block->capacity)) {
-        case 1: return std::to_integer<size_type>(slots[s]);
-        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
-        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
-        }
-    }
-    void set_slot(std::byte* slots, size_type s, size_type value)
-    {
-        switch (slot_width(_block->capacity)) {
-        case 1: slots[s] = static_cast<std::byte>(value); break;
-        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
-        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
-        }
-    }
+    value_type* entries() const noexcept { return _block ? Block::entries_of(_block) : nullptr; }
 
     void release() noexcept
     {
         if (!_block) return;
-        std::destroy_n(entries_of(_block), _block->size);
-        deallocate(std::exchange(_block, nullptr));
+        std::destroy_n(Block::entries_of(_block), _block->size);
+        Block::deallocate(std::exchange(_block, nullptr));
     }
 
     size_type position_of(const Key& key) const
     {
         const size_type n = size();
         if (n == 0) return 0;
-        const value_type* first = entries_of(_block);
-        if (!indexed(_block->capacity)) {
+        const value_type* first = Block::entries_of(_block);
+        if (!Block::indexed(_block->capacity)) {
             for (size_type i = 0; i < n; ++i)
                 if (KeyEqual{}(first[i].first, key)) return i;
             return n;
         }
-        const std::byte* index = slots();
-        const size_type mask = slot_count(_block->capacity) - 1;
-        for (size_type s = Hash{}(key) & mask;; s = (s + 1) & mask) {
-            const size_type taken = slot(index, s);
-            if (taken == 0) return n;
-            if (KeyEqual{}(first[taken - 1].first, key)) return taken - 1;
-        }
+        return Block::find(_block, Hash{}(key), [&](const value_type& entry) { return KeyEqual{}(entry.first, key); });
     }
 
     void index_entry(size_type position)
     {
-        std::byte* index = slots();
-        const size_type mask = slot_count(_block->capacity) - 1;
-        size_type s = Hash{}(entries_of(_block)[position].first) & mask;
-        while (slot(index, s) != 0) s = (s + 1) & mask;
-        set_slot(index, s, position + 1);
+        Block::index_entry(_block, position, Hash{}(Block::entries_of(_block)[position].first));
     }
     void rebuild_index()
     {
-        if (!_block || !indexed(_block->capacity)) return;
-        std::fill_n(slots(), slot_count(_block->capacity) * slot_width(_block->capacity), std::byte{0});
-        for (size_type i = 0; i < _block->size; ++i) index_entry(i);
+        Block::rebuild_index(_block, [](const value_type& entry) { return Hash{}(entry.first); });
     }
 
     void reallocate(size_type capacity)
     {
-        Header* block = allocate(capacity);
+        Header* block = Block::allocate(capacity);
         if (_block) {
-            std::uninitialized_move_n(entries_of(_block), _block->size, entries_of(block));
+            std::uninitialized_move_n(Block::entries_of(_block), _block->size, Block::entries_of(block));
             block->size = _block->size;
-            std::destroy_n(entries_of(_block), _block->size);
-            deallocate(_block);
+            std::destroy_n(Block::entries_of(_block), _block->size);
+            Block::deallocate(_block);
         }
         _block = block;
         rebuild_index();
@@ -319,15 +354,15 @@ private:
             value_type entry(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                              std::forward_as_tuple(std::forward<Args>(args)...));
             reallocate(n < 2 ? 2 : n + n / 2 + 1);
-            new (entries_of(_block) + n) value_type(std::move(entry));
+            new (Block::entries_of(_block) + n) value_type(std::move(entry));
         } else {
-            new (entries_of(_block) + n) value_type(std::piecewise_construct,
+            new (Block::entries_of(_block) + n) value_type(std::piecewise_construct,
                                                     std::forward_as_tuple(std::forward<K>(key)),
                                                     std::forward_as_tuple(std::forward<Args>(args)...));
         }
         ++_block->size;
-        if (indexed(_block->capacity)) index_entry(n);
-        return entries_of(_block) + n;
+        if (Block::indexed(_block->capacity)) index_entry(n);
+        return Block::entries_of(_block) + n;
     }
 
     Header* _block = nullptr;
@@ -505,9 +540,9 @@ public:
     SmallOrderedMap(const SmallOrderedMap& other)
     {
         if (other.empty()) return;
-        Header* block = allocate(other.size());
-        const Entry* from = entries_of(other._block);
-        Entry* to = entries_of(block);
+        Header* block = Block::allocate(other.size());
+        const Entry* from = Block::entries_of(other._block);
+        Entry* to = Block::entries_of(block);
         for (size_type i = 0; i < other.size(); ++i) {
             to[i] = from[i];
             detail::retain_key_text(to[i].key);
@@ -653,13 +688,8 @@ public:
     }
 
 private:
-    struct Header {
-        std::uint32_t size;
-        std::uint32_t capacity;
-    };
-    static constexpr size_type LINEAR_LIMIT = 16;
-    static constexpr size_type ENTRIES_OFFSET = sizeof(Header);
-    static_assert(sizeof(Header) % alignof(Entry) == 0);
+    using Block = detail::SmallMapBlock<Entry>;
+    using Header = typename Block::Header;
 
     // A QString converts to the shared key only when the entry is new.
     static const QString& key_of(const QString& key) { return key; }
@@ -670,58 +700,14 @@ private:
         return QString(key);
     }
 
-    static bool indexed(size_type capacity) { return capacity > LINEAR_LIMIT; }
-    static size_type slot_count(size_type capacity) { return std::bit_ceil(capacity * 2); }
-    static size_type slot_width(size_type capacity) { return capacity < 0xFF ? 1 : capacity < 0xFFFF ? 2 : 4; }
-    static size_type index_offset(size_type capacity)
-    {
-        const size_type end = ENTRIES_OFFSET + capacity * sizeof(Entry);
-        return (end + 3) / 4 * 4;
-    }
-    static size_type block_bytes(size_type capacity)
-    {
-        if (!indexed(capacity)) return ENTRIES_OFFSET + capacity * sizeof(Entry);
-        return index_offset(capacity) + slot_count(capacity) * slot_width(capacity);
-    }
-
-    static Header* allocate(size_type capacity)
-    {
-        if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
-        auto* block = static_cast<Header*>(::operator new(block_bytes(capacity)));
-        block->size = 0;
-        block->capacity = static_cast<std::uint32_t>(capacity);
-        return block;
-    }
-    static Entry* entries_of(Header* block)
-    {
-        return std::launder(reinterpret_cast<Entry*>(reinterpret_cast<std::byte*>(block) + ENTRIES_OFFSET));
-    }
-    Entry* entries() const noexcept { return _block ? entries_of(_block) : nullptr; }
-
-    std::byte* slots() const { return reinterpret_cast<std::byte*>(_block) + index_offset(_block->capacity); }
-    size_type slot(const std::byte* slots, size_type s) const
-    {
-        switch (slot_width(_block->capacity)) {
-        case 1: return std::to_integer<size_type>(slots[s]);
-        case 2: return reinterpret_cast<const std::uint16_t*>(slots)[s];
-        default: return reinterpret_cast<const std::uint32_t*>(slots)[s];
-        }
-    }
-    void set_slot(std::byte* slots, size_type s, size_type value)
-    {
-        switch (slot_width(_block->capacity)) {
-        case 1: slots[s] = static_cast<std::byte>(value); break;
-        case 2: reinterpret_cast<std::uint16_t*>(slots)[s] = static_cast<std::uint16_t>(value); break;
-        default: reinterpret_cast<std::uint32_t*>(slots)[s] = static_cast<std::uint32_t>(value); break;
-        }
-    }
+    Entry* entries() const noexcept { return _block ? Block::entries_of(_block) : nullptr; }
 
     void release() noexcept
     {
         if (!_block) return;
-        Entry* first = entries_of(_block);
+        Entry* first = Block::entries_of(_block);
         for (size_type i = 0; i < _block->size; ++i) detail::release_key_text(first[i].key);
-        ::operator delete(std::exchange(_block, nullptr));
+        Block::deallocate(std::exchange(_block, nullptr));
     }
 
     // By text: the same text is the same shared key, found by pointer when it is one.
@@ -729,61 +715,42 @@ private:
     {
         const size_type n = size();
         if (n == 0) return 0;
-        const Entry* first = entries_of(_block);
-        if (!indexed(_block->capacity)) {
+        const Entry* first = Block::entries_of(_block);
+        if (!Block::indexed(_block->capacity)) {
             for (size_type i = 0; i < n; ++i)
                 if (first[i].key->text == key) return i;
             return n;
         }
-        return indexed_position(std::hash<QString>{}(key), [&](const Entry& e) { return e.key->text == key; });
+        return Block::find(_block, std::hash<QString>{}(key), [&](const Entry& e) { return e.key->text == key; });
     }
     size_type position_of(const SharedKey& key) const
     {
         const size_type n = size();
         if (n == 0 || key._key == nullptr) return n;
-        const Entry* first = entries_of(_block);
-        if (!indexed(_block->capacity)) {
+        const Entry* first = Block::entries_of(_block);
+        if (!Block::indexed(_block->capacity)) {
             for (size_type i = 0; i < n; ++i)
                 if (first[i].key == key._key) return i;
             return n;
         }
-        return indexed_position(key._key->hash, [&](const Entry& e) { return e.key == key._key; });
+        return Block::find(_block, key._key->hash, [&](const Entry& e) { return e.key == key._key; });
     }
-    template <typename Same>
-    size_type indexed_position(std::size_t hash, Same&& same) const
-    {
-        const Entry* first = entries_of(_block);
-        const std::byte* index = slots();
-        const size_type mask = slot_count(_block->capacity) - 1;
-        for (size_type s = hash & mask;; s = (s + 1) & mask) {
-            const size_type taken = slot(index, s);
-            if (taken == 0) return size();
-            if (same(first[taken - 1])) return taken - 1;
-        }
-    }
-
     void index_entry(size_type position)
     {
-        std::byte* index = slots();
-        const size_type mask = slot_count(_block->capacity) - 1;
-        size_type s = entries_of(_block)[position].key->hash & mask;
-        while (slot(index, s) != 0) s = (s + 1) & mask;
-        set_slot(index, s, position + 1);
+        Block::index_entry(_block, position, Block::entries_of(_block)[position].key->hash);
     }
     void rebuild_index()
     {
-        if (!_block || !indexed(_block->capacity)) return;
-        std::fill_n(slots(), slot_count(_block->capacity) * slot_width(_block->capacity), std::byte{0});
-        for (size_type i = 0; i < _block->size; ++i) index_entry(i);
+        Block::rebuild_index(_block, [](const Entry& entry) { return entry.key->hash; });
     }
 
     void reallocate(size_type capacity)
     {
-        Header* block = allocate(capacity);
+        Header* block = Block::allocate(capacity);
         if (_block) {
-            std::copy_n(entries_of(_block), _block->size, entries_of(block));
+            std::copy_n(Block::entries_of(_block), _block->size, Block::entries_of(block));
             block->size = _block->size;
-            ::operator delete(_block);
+            Block::deallocate(_block);
         }
         _block = block;
         rebuild_index();
@@ -794,9 +761,9 @@ private:
         const size_type n = size();
         if (n == capacity()) reallocate(n < 2 ? 2 : n + n / 2 + 1);
         detail::retain_key_text(key._key);
-        entries_of(_block)[n] = Entry{key._key, value};
+        Block::entries_of(_block)[n] = Entry{key._key, value};
         ++_block->size;
-        if (indexed(_block->capacity)) index_entry(n);
+        if (Block::indexed(_block->capacity)) index_entry(n);
         return begin() + static_cast<difference_type>(n);
     }
 
