@@ -13,6 +13,6 @@ build_dir="${VARONITE_BUILD_DIR:-build}"
 t0=$(date +%s)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 t1=$(date +%s)
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${VARONITE_JOBS:-$(nproc)}"
 t2=$(date +%s)
 echo "configure: $((t1 - t0)) s, build: $((t2 - t1)) s"
