@@ -2,7 +2,6 @@
 
 #include "app/main_window.h"
 
-#include "app/diagram_pages.h"
 
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
@@ -12,7 +11,9 @@
 #include "ui/afm_graphics_view.h"
 #include "ui/application_icon.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
+#include "ui/matrix_xy_graphics_view.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/geochem_table.h"
 #include "ui/flow_layout.h"
@@ -195,7 +196,7 @@ void VaroniteMainWindow::_build_fixed_pages()
                                    harker_widget, fenner_widget, ree_widget,    spider_widget};
     for (QWidget* page : pages) {
         // Every page's view reports to the same selection handlers.
-        with_diagram_page(page, [this](auto* p) { wire_page_selection(this, p); });
+        _wire_page_selection(DiagramPage::of(page));
         _install_diagram_style_clipboard_callbacks(page);
         _install_diagram_design_preset_selector(page);
         _install_shared_tick_controls(page);
@@ -512,14 +513,9 @@ void VaroniteMainWindow::_build_central_area()
     // After the rebuild, so what the pages emit while their state is restored reaches
     // no handler. The generic XY, spider, Harker and Fenner pages' table_context_changed
     // -> refresh_table_columns connections are filled by those families' work.
-    connect(static_cast<GenericXYDiagramWidget*>(generic_xy_widget), &GenericXYDiagramWidget::table_context_changed,
-            this, &VaroniteMainWindow::refresh_table_columns);
-    if (auto* spider = qobject_cast<SpiderDiagramWidget*>(spider_widget))
-        connect(spider, &SpiderDiagramWidget::table_context_changed, this, &VaroniteMainWindow::refresh_table_columns);
-    for (QWidget* page : {harker_widget, fenner_widget})
-        if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(page))
-            connect(matrix, &MatrixXYDiagramWidget::table_context_changed, this,
-                    &VaroniteMainWindow::refresh_table_columns);
+    for (QWidget* page : {generic_xy_widget, spider_widget, harker_widget, fenner_widget})
+        if (DiagramPage* diagram_page = DiagramPage::of(page))
+            connect(diagram_page, &DiagramPage::table_context_changed, this, &VaroniteMainWindow::refresh_table_columns);
 
     diagram_zoom_control = new DiagramZoomControl();
     central_diagram_area = new CentralDiagramArea(diagram_tabs, diagram_zoom_control);

@@ -52,6 +52,7 @@ namespace varonite {
 
 class ApplicationLanguageManager;
 class CentralDiagramArea;
+class DiagramPage;
 class DiagramStyleActions;
 class DiagramZoomControl;
 class GeochemTableModel;
@@ -343,9 +344,6 @@ public:
                                    const Record& state);
     void _apply_widget_state(QWidget* widget, const Record& state);
     void _restore_diagram_into_widget(QWidget* widget, const Record& state, const QString& diagram_type);
-    void _sync_tas_controls(const Record& state, TasDiagramWidget* widget = nullptr);
-    void _sync_afm_controls(const Record& state, QWidget* widget = nullptr);
-    void _sync_matrix_xy_controls(QWidget* widget, const Record& state);
     static void _set_control_checked(QAbstractButton* control, bool checked);
     static void _set_control_value(QSpinBox* control, int value);
     static void _set_control_value(QDoubleSpinBox* control, double value);
@@ -445,6 +443,8 @@ public:
     void assign_sample_location_from_map(const QString& sample_id, double latitude, double longitude);
     void delete_selected_samples();
     void _wire_diagram_widget(QWidget* widget);
+    // Connects the page's selection and annotation signals to the window's handlers.
+    void _wire_page_selection(DiagramPage* page);
 
     // ---- legends and styling -----------------------------------------------------------
     void _install_diagram_style_clipboard_callbacks(QWidget* widget);

@@ -4,10 +4,11 @@
 
 #include "app/main_window.h"
 
-#include "app/diagram_pages.h"
 #include "app/samples_panel_widgets.h"
 #include "app/sample_table_view.h"
+#include "ui/diagram_page.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/resizable_diagram_view.h"
 
 #include <QLayout>
 #include <QSplitter>
@@ -52,9 +53,8 @@ std::optional<QRect> rect_of(QObject* object)
 
 QWidget* page_view(QObject* page)
 {
-    QWidget* view = nullptr;
-    with_diagram_page(page, [&view](auto* p) { view = p->view; });
-    return view;
+    DiagramPage* diagram_page = DiagramPage::of(page);
+    return diagram_page ? diagram_page->diagram_view() : nullptr;
 }
 
 const char* const kSnapshotKeys[] = {"diagram_tabs", "current_diagram_widget", "current_diagram_view",

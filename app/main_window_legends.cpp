@@ -3,9 +3,9 @@
 
 #include "app/main_window.h"
 
-#include "app/diagram_pages.h"
 #include "app/sample_context_controller.h"
 #include "app/sample_table_view.h"
+#include "core/errors.h"
 #include "core/legend_classification.h"
 #include "core/legend_config.h"
 #include "core/legend_operations.h"
@@ -14,6 +14,7 @@
 #include "core/sample_filters.h"
 #include "core/views.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/diagram_style_preset_controls.h"
 #include "ui/diagram_tick_controls.h"
@@ -24,6 +25,7 @@
 #include "ui/legend_schemes.h"
 #include "ui/performance.h"
 #include "ui/style_clipboard_actions.h"
+#include "ui/tas_graphics_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +45,8 @@ const QString kIsViewKey = QStringLiteral("isViewDiagram");
 
 DiagramPageStyleHost* style_host(QWidget* widget)
 {
-    return dynamic_cast<DiagramPageStyleHost*>(widget);
+    DiagramPage* page = DiagramPage::of(widget);
+    return page ? page->style_host() : nullptr;
 }
 
 bool is_view_instance(const DiagramInstancePtr& instance)
@@ -191,7 +194,7 @@ void VaroniteMainWindow::_install_shared_tick_controls(QWidget* widget)
 {
     // Every page kind but AFM carries the shared tick rows.
     DiagramPageStyleHost* host = style_host(widget);
-    if (!host || widget == afm_widget || qobject_cast<AfmDiagramWidget*>(widget)) return;
+    if (!host || !DiagramPage::of(widget)->offers(PageControl::SharedTickRows)) return;
     const bool page_owns_rows = host->minor_ticks_check && host->tick_direction_combo && host->full_frame_check;
     install_shared_tick_controls(host, [this, host] { style_actions->_shared_tick_style_changed(host); });
     if (!page_owns_rows || widget->property("varoniteTickRowsWatched").toBool()) return;
@@ -318,18 +321,13 @@ std::shared_ptr<LegendStyleMap> VaroniteMainWindow::_effective_legend_styles(QWi
 void VaroniteMainWindow::_set_widget_group_styles(QWidget* widget)
 {
     if (!widget) return;
-    bool has_styles = false;
-    with_diagram_page(widget, [&has_styles](auto* p) {
-        if constexpr (requires { p->set_group_styles(GroupStyleMap{}); }) has_styles = true;
-    });
-    if (!has_styles) return;
+    DiagramPage* page = DiagramPage::of(widget);
+    if (!page) return;
     const std::shared_ptr<LegendStyleMap> styles = _effective_legend_styles(widget);
     // A page that can classify by the legend itself gets the whole legend (its column
     // and a View's per-sample overrides); the others get its category styles.
-    set_page_legend_source(widget, styles);
-    with_diagram_page(widget, [&styles](auto* p) {
-        if constexpr (requires { p->set_group_styles(GroupStyleMap{}); }) p->set_group_styles(styles->styles());
-    });
+    page->set_legend_source(styles);
+    page->set_group_styles(styles->styles());
 }
 
 bool VaroniteMainWindow::_diagram_uses_legend_scheme(QWidget* widget, const QString& scheme_id,
@@ -744,9 +742,7 @@ std::vector<std::pair<QString, QWidget*>> fixed_pages(const VaroniteMainWindow& 
 
 void clear_polygon_selection_of(QWidget* page)
 {
-    with_diagram_page(page, [](auto* p) {
-        if constexpr (requires { p->clear_polygon_selection(); }) p->clear_polygon_selection();
-    });
+    if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->clear_polygon_selection();
 }
 
 }  // namespace
@@ -755,7 +751,7 @@ void VaroniteMainWindow::start_add_polygon(const QString& source)
 {
     for (const auto& [key, page] : fixed_pages(*this))
         if (key != source) clear_polygon_selection_of(page);
-    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(generic_xy_widget)) generic->clear_annotation_selection();
+    if (DiagramPage* generic = DiagramPage::of(generic_xy_widget)) generic->clear_annotation_selection();
     _clear_sample_selection_only();
     clear_group_legend_selection();
     active_style_target = ActiveStyleTarget::NONE;
@@ -773,7 +769,7 @@ void VaroniteMainWindow::select_polygon_annotation(const std::optional<QString>&
     }
     for (const auto& [key, page] : fixed_pages(*this))
         if (key != source) clear_polygon_selection_of(page);
-    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(generic_xy_widget)) generic->clear_annotation_selection();
+    if (DiagramPage* generic = DiagramPage::of(generic_xy_widget)) generic->clear_annotation_selection();
     _clear_sample_selection_only();
     clear_group_legend_selection();
     active_style_target = ActiveStyleTarget::POLYGON_ANNOTATION;

@@ -1,9 +1,9 @@
 // Giving one sample a location picked on a hosted map page.
 
-#include "app/diagram_pages.h"
 #include "app/main_window.h"
 
 #include "core/project.h"
+#include "ui/diagram_page.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/kit_dialogs.h"
 #include "ui/map_page.h"
@@ -37,7 +37,7 @@ void VaroniteMainWindow::begin_assign_selected_sample_location()
     const QString sample_id = *ids.cbegin();
     selected_sample_ids = {sample_id};
     for (QWidget* page : _diagram_widgets())
-        with_diagram_page(page, [&](auto* p) { p->set_selected_sample_ids(selected_sample_ids); });
+        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->set_selected_sample_ids(selected_sample_ids);
     map->set_selected_sample_ids(selected_sample_ids);
     diagram_tabs->setCurrentWidget(map);
     map->activate_location_assignment(sample_id);

@@ -2,7 +2,6 @@
 
 #include "app/main_window.h"
 
-#include "app/diagram_pages.h"
 #include "app/identifier_column_dialog.h"
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
@@ -17,7 +16,9 @@
 #include "data_io/geochem_import.h"
 #include "data_io/recipe_import.h"
 #include "data_io/workbook_grid.h"
+#include "core/diagram/diagram.h"
 #include "projects/project_file.h"
+#include "ui/diagram_page.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/geochem_table.h"
 #include "ui/groups_legend.h"
@@ -26,6 +27,7 @@
 #include "ui/legend_schemes.h"
 #include "ui/performance.h"
 #include "ui/workbook_import_dialog.h"
+#include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
 
 #include <QEventLoop>
@@ -381,7 +383,7 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     // The kept pages drop the previous project's samples first, so restoring their
     // states does not draw those samples again.
     for (QWidget* page : _diagram_widgets())
-        with_diagram_page(page, [](auto* p) { p->set_samples({}); });
+        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->set_samples({});
     // Kept until every holder below has moved to the new project, then let go of off
     // this thread.
     std::shared_ptr<Project> replaced = std::exchange(project, std::move(loaded));
@@ -390,18 +392,16 @@ void VaroniteMainWindow::apply_loaded_project(std::shared_ptr<Project> loaded)
     selected_sample_ids.clear();
     selected_group_name.reset();
     active_style_target = ActiveStyleTarget::NONE;
-    with_diagram_page(generic_xy_widget, [](auto* page) {
-        if (!page->diagram) return;
-        page->diagram->line_annotations.clear();
-        page->diagram->text_annotations.clear();
-    });
+    if (DiagramPage* generic = DiagramPage::of(generic_xy_widget); generic && generic->document()) {
+        generic->document()->line_annotations.clear();
+        generic->document()->text_annotations.clear();
+    }
     for (QWidget* page : {static_cast<QWidget*>(tas_widget), afm_widget, pearce_widget, ree_widget, spider_widget,
                           generic_xy_widget, harker_widget, fenner_widget}) {
-        with_diagram_page(page, [](auto* p) {
-            if (p->diagram) p->diagram->polygon_annotations.clear();
-            if constexpr (requires { p->clear_polygon_selection(); }) p->clear_polygon_selection();
-            else if constexpr (requires { p->clear_annotation_selection(); }) p->clear_annotation_selection();
-        });
+        DiagramPage* diagram_page = DiagramPage::of(page);
+        if (!diagram_page) continue;
+        if (Diagram* diagram = diagram_page->document()) diagram->polygon_annotations.clear();
+        diagram_page->clear_polygon_selection();
     }
     if (table_view && table_view->selectionModel()) table_view->selectionModel()->clearSelection();
     if (groups_view && groups_view->selectionModel()) groups_view->selectionModel()->clearSelection();

@@ -4,7 +4,6 @@
 
 #include "app/main_window.h"
 
-#include "app/diagram_pages.h"
 
 #include "app/sample_context_controller.h"
 #include "app/sample_table_state.h"
@@ -20,15 +19,12 @@
 #include "core/views.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
-#include "ui/afm_graphics_view.h"
-#include "ui/multielement_graphics_view.h"
-#include "ui/pearce_graphics_view.h"
+#include "ui/diagram_page.h"
 #include "ui/kit_dialogs.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_filter_dialog.h"
 #include "ui/color_combo.h"
 #include "ui/sample_search_dialog.h"
-#include "ui/generic_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QCheckBox>
@@ -113,20 +109,18 @@ public:
     }
     void set_page_selection(QObject* page, const QSet<QString>& sample_ids) override
     {
-        with_diagram_page(page, [&sample_ids](auto* p) { p->set_selected_sample_ids(sample_ids); });
+        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->set_selected_sample_ids(sample_ids);
     }
     bool set_page_samples(QObject* page, const std::vector<SamplePtr>& samples,
                           const QSet<QString>& selection) override
     {
         // The page draws with the legend it uses, not only the project's group styles.
-        bool known = false;
-        with_diagram_page(page, [&known](auto*) { known = true; });
-        if (!known) return false;
-        const std::shared_ptr<LegendStyleMap> styles = window_->_effective_legend_styles(qobject_cast<QWidget*>(page));
-        set_page_legend_source(page, styles);
-        return with_diagram_page(page, [&](auto* p) {
-            push_page_samples(p, *window_->project, samples, selection, &styles->styles());
-        });
+        DiagramPage* diagram_page = DiagramPage::of(page);
+        if (!diagram_page) return false;
+        const std::shared_ptr<LegendStyleMap> styles = window_->_effective_legend_styles(diagram_page);
+        diagram_page->set_legend_source(styles);
+        diagram_page->show_samples(*window_->project, samples, selection, &styles->styles());
+        return true;
     }
 
     bool table_split_mode() const override
@@ -304,9 +298,8 @@ void VaroniteMainWindow::_sync_active_diagram_zoom_control()
 {
     if (!diagram_zoom_control) return;
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
-    QObject* view = nullptr;
-    with_diagram_page(page, [&view](auto* p) { view = p->view; });
-    diagram_zoom_control->set_active_view(view);
+    DiagramPage* diagram_page = DiagramPage::of(page);
+    diagram_zoom_control->set_active_view(diagram_page ? diagram_page->diagram_view() : nullptr);
 }
 
 void VaroniteMainWindow::_install_passive_selection_clear_filters(const QList<QWidget*>& widgets)
@@ -336,15 +329,8 @@ bool VaroniteMainWindow::eventFilter(QObject* watched, QEvent* event)
             if (active_style_target == ActiveStyleTarget::POLYGON_ANNOTATION ||
                 active_style_target == ActiveStyleTarget::LINE_ANNOTATION ||
                 active_style_target == ActiveStyleTarget::TEXT_ANNOTATION) {
-                for (QWidget* page : _diagram_widgets()) {
-                    if (auto* tas = qobject_cast<TasDiagramWidget*>(page)) tas->view->clear_annotation_selection();
-                    if (auto* afm = qobject_cast<AfmDiagramWidget*>(page)) afm->clear_annotation_selection();
-                    if (auto* pearce = qobject_cast<PearceDiagramWidget*>(page)) pearce->clear_annotation_selection();
-                    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
-                        generic->clear_annotation_selection();
-                    if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(page))
-                        matrix->clear_annotation_selection();
-                }
+                for (QWidget* page : _diagram_widgets())
+                    if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->clear_annotation_selection();
             }
             if (context.begin().current_selection().isEmpty() &&
                 active_style_target != ActiveStyleTarget::GROUP_STYLE)
@@ -673,11 +659,9 @@ void VaroniteMainWindow::sync_selection_from_groups()
         restore_legend_category_button->setEnabled(!_sample_style_override_ids_for_legend_category(picked.group_name).isEmpty());
     for (QWidget* page : {static_cast<QWidget*>(tas_widget), afm_widget, pearce_widget, harker_widget, fenner_widget,
                           ree_widget, spider_widget}) {
-        with_diagram_page(page, [](auto* p) {
-            if constexpr (requires { p->clear_polygon_selection(); }) p->clear_polygon_selection();
-        });
+        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->clear_polygon_selection();
     }
-    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(generic_xy_widget)) generic->clear_annotation_selection();
+    if (DiagramPage* generic = DiagramPage::of(generic_xy_widget)) generic->clear_annotation_selection();
     _clear_sample_selection_only();
     selected_group_name = picked.group_name;
     active_style_target = ActiveStyleTarget::GROUP_STYLE;

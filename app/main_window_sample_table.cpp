@@ -6,13 +6,14 @@
 
 #include "core/flag_guard.h"
 
-#include "app/diagram_pages.h"
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/table_search.h"
+#include "ui/diagram_page.h"
 #include "ui/geochem_table.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/performance.h"
 #include "ui/sample_search_dialog.h"
@@ -82,17 +83,12 @@ ActiveTableContext active_table_context(const VaroniteMainWindow& window)
     ActiveTableContext context;
     context.active_widget = window.diagram_tabs ? window.diagram_tabs->currentWidget() : nullptr;
     QWidget* page = context.active_widget;
-    context.normalized_diagram = qobject_cast<ReeDiagramWidget*>(page) || qobject_cast<SpiderDiagramWidget*>(page);
-    with_diagram_page(page, [&context](auto* p) {
-        if constexpr (requires { p->diagram; })
-            if (p->diagram && !p->diagram->diagram_type.isEmpty()) context.diagram_type = p->diagram->diagram_type;
-    });
-    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(page))
-        context.state = generic->config;
-    else if (auto* spider = qobject_cast<SpiderDiagramWidget*>(page))
-        context.state = spider->config();
-    else if (auto* custom = qobject_cast<CustomTemplateDiagramWidget*>(page))
-        context.state = custom->diagram_template;
+    DiagramPage* diagram_page = DiagramPage::of(page);
+    if (!diagram_page) return context;
+    context.normalized_diagram = diagram_page->plots_normalized_values();
+    if (const Diagram* diagram = diagram_page->document(); diagram && !diagram->diagram_type.isEmpty())
+        context.diagram_type = diagram->diagram_type;
+    context.state = diagram_page->table_context_state();
     return context;
 }
 
@@ -343,9 +339,8 @@ QSet<QString> VaroniteMainWindow::_active_rendered_sample_ids() const
     QSet<QString> ids;
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     const RenderedDiagram* rendered = nullptr;
-    with_diagram_page(page, [&rendered](auto* p) {
-        if (p->view) rendered = p->view->rendered();
-    });
+    if (DiagramPage* diagram_page = DiagramPage::of(page); diagram_page && diagram_page->diagram_view())
+        rendered = diagram_page->diagram_view()->rendered();
     if (!rendered) return ids;
     for (const RenderPoint& point : rendered->points)
         if (!point.sample_id.isEmpty()) ids.insert(point.sample_id);
@@ -383,9 +378,8 @@ void VaroniteMainWindow::_install_render_membership_tracking(QWidget* page)
     // Marked on the page itself, so a new page at a reused address is tracked again.
     if (!page || page->property("varoniteRenderTracked").toBool()) return;
     QGraphicsScene* scene = nullptr;
-    with_diagram_page(page, [&scene](auto* p) {
-        if (p->view) scene = p->view->scene();
-    });
+    if (DiagramPage* diagram_page = DiagramPage::of(page); diagram_page && diagram_page->diagram_view())
+        scene = diagram_page->diagram_view()->scene();
     if (!scene) return;
     page->setProperty("varoniteRenderTracked", true);
     _render_membership_tracked_widget_ids.insert(page);

@@ -5,7 +5,6 @@
 
 #include "core/flag_guard.h"
 
-#include "app/diagram_pages.h"
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
@@ -13,10 +12,12 @@
 #include "core/sample_filters.h"
 #include "core/table_filters.h"
 #include "core/value_conversions.h"
+#include "ui/diagram_page.h"
 #include "ui/geochem_table.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/legend_schemes.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/performance.h"
 #include "ui/views_panel.h"
 
@@ -983,10 +984,10 @@ QWidget* VaroniteMainWindow::_active_diagram_right_options_widget(QObject* activ
     if (!page) return nullptr;
     QWidget* view = nullptr;
     QWidget* polygon_panel = nullptr;
-    with_diagram_page(page, [&](auto* p) {
-        view = p->view;
-        if constexpr (requires { p->polygon_style_panel; }) polygon_panel = p->polygon_style_panel;
-    });
+    if (DiagramPage* diagram_page = DiagramPage::of(page)) {
+        view = diagram_page->diagram_view();
+        polygon_panel = diagram_page->polygon_panel();
+    }
     // The rightmost widget of the page's own layout that is not its view; the first in
     // layout order among equal positions.
     QWidget* best = nullptr;

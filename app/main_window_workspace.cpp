@@ -3,7 +3,6 @@
 
 #include "app/main_window.h"
 
-#include "app/diagram_pages.h"
 #include "app/window_sample_context.h"
 #include "app/custom_template_attach.h"
 
@@ -14,20 +13,16 @@
 #include "core/sample_filters.h"
 #include "core/views.h"
 #include "custom_templates/template_file.h"
-#include "ui/afm_graphics_view.h"
 #include "ui/custom_template_builder.h"
+#include "ui/custom_template_graphics_view.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
-#include "ui/multielement_graphics_view.h"
-#include "ui/pearce_graphics_view.h"
-#include "ui/piper_page.h"
-#include "ui/qfr_page.h"
-#include "ui/stiff_page.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
@@ -84,9 +79,8 @@ QStringList sorted_ids(const QSet<QString>& ids)
 // The zoomable view of a page, when it has one.
 ResizableDiagramGraphicsViewMixin* page_view(QWidget* page)
 {
-    ResizableDiagramGraphicsViewMixin* view = nullptr;
-    with_diagram_page(page, [&view](auto* p) { view = p->view; });
-    return view;
+    DiagramPage* diagram_page = DiagramPage::of(page);
+    return diagram_page ? diagram_page->diagram_view() : nullptr;
 }
 
 std::optional<SaveViewAnswer> ask_save_view_with_dialog(QWidget* parent, const QString& name)
@@ -199,11 +193,11 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
         // A View the window has not mapped to this page: still its own samples and selection.
         const std::vector<SamplePtr> samples = resolve_visible_samples_for_diagram(*project, *instance).samples;
         const QSet<QString> selection(instance->selected_sample_ids.begin(), instance->selected_sample_ids.end());
-        with_diagram_page(page, [&](auto* p) { push_page_samples(p, *project, samples, selection); });
+        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->show_samples(*project, samples, selection);
         return;
     }
     const std::vector<SamplePtr> samples = project->all_samples();
-    with_diagram_page(page, [&](auto* p) { push_page_samples(p, *project, samples, selected_sample_ids); });
+    if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->show_samples(*project, samples, selected_sample_ids);
 }
 
 void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePtr& instance, QWidget* page)
@@ -616,7 +610,7 @@ void VaroniteMainWindow::select_single_sample_from_view(const QString& sample_id
     if (!known) return;
     selected_sample_ids = {sample_id};
     QWidget* page = diagram_tabs->currentWidget();
-    with_diagram_page(page, [this](auto* p) { p->set_selected_sample_ids(selected_sample_ids); });
+    if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->set_selected_sample_ids(selected_sample_ids);
 }
 
 void VaroniteMainWindow::open_custom_template_builder()
@@ -682,6 +676,28 @@ void VaroniteMainWindow::_remove_diagram_instance(const QString& instance_id)
     update_window_title();
 }
 
+void VaroniteMainWindow::_wire_page_selection(DiagramPage* page)
+{
+    ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
+    if (!view) return;
+    using View = ResizableDiagramGraphicsViewMixin;
+    connect(view, &View::sample_clicked, this, [this](const QString& id, bool toggle) { select_sample_from_tas(id, toggle); });
+    connect(view, &View::empty_left_clicked, this, &VaroniteMainWindow::clear_selected_samples);
+    connect(view, &View::rubber_band_selected, this,
+            [this](const QSet<QString>& ids, int modifiers) { select_samples_from_rubber_band(ids, modifiers); });
+    connect(view, &View::delete_selected_requested, this, &VaroniteMainWindow::delete_selected_samples);
+    // The polygon source is the page's instance id, looked up when the signal arrives:
+    // a page is wired before it is bound.
+    QPointer<QWidget> weak(page);
+    connect(view, &View::polygon_selected, this, [this, weak](const std::optional<QString>& id) {
+        select_polygon_annotation(id, widget_diagram_instance_ids.value(weak.data()));
+    });
+    connect(page, &DiagramPage::add_polygon_started, this,
+            [this, weak] { start_add_polygon(widget_diagram_instance_ids.value(weak.data())); });
+    connect(page, &DiagramPage::annotation_selected, this, &VaroniteMainWindow::select_generic_annotation);
+    connect(page, &DiagramPage::annotation_creation_started, this, &VaroniteMainWindow::start_generic_annotation);
+}
+
 void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
 {
     if (!widget) return;
@@ -691,7 +707,7 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
     _install_diagram_style_clipboard_callbacks(widget);
     _install_diagram_design_preset_selector(widget);
     _install_shared_tick_controls(widget);
-    with_diagram_page(widget, [this](auto* p) { wire_page_selection(this, p); });
+    _wire_page_selection(DiagramPage::of(widget));
     if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
         QPointer<QWidget> weak(widget);
         connect(generic, &GenericXYDiagramWidget::custom_ratio_created, this,
@@ -715,19 +731,8 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
         });
     }
     // Pages whose sample table columns depend on their own options report it.
-    const auto refresh_columns = [this] { refresh_table_columns(); };
-    if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget))
-        connect(generic, &GenericXYDiagramWidget::table_context_changed, this, refresh_columns);
-    if (auto* piper = qobject_cast<PiperDiagramWidget*>(widget))
-        connect(piper, &PiperDiagramWidget::table_context_changed, this, refresh_columns);
-    if (auto* stiff = qobject_cast<StiffDiagramWidget*>(widget))
-        connect(stiff, &StiffDiagramWidget::table_context_changed, this, refresh_columns);
-    if (auto* qfr = qobject_cast<QfrDiagramWidget*>(widget))
-        connect(qfr, &QfrDiagramWidget::table_context_changed, this, refresh_columns);
-    if (auto* spider = qobject_cast<SpiderDiagramWidget*>(widget))
-        connect(spider, &SpiderDiagramWidget::table_context_changed, this, refresh_columns);
-    if (auto* matrix = qobject_cast<MatrixXYDiagramWidget*>(widget))
-        connect(matrix, &MatrixXYDiagramWidget::table_context_changed, this, refresh_columns);
+    if (DiagramPage* page = DiagramPage::of(widget))
+        connect(page, &DiagramPage::table_context_changed, this, [this] { refresh_table_columns(); });
     // Run-time pages come and go: they get the filter but stay out of the list of
     // fixed targets, which would otherwise keep pointers to deleted pages.
     widget->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "ui/annotation_view_selection.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_page_state.h"
 #include "ui/diagram_view_context_menu.h"
 #include "ui/diagram_view_pan.h"
 #include "ui/kit_dialogs.h"
@@ -17,6 +18,7 @@
 #include "ui/options_panel_layout.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/quiet_controls.h"
 #include "ui/render_line_batch.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
@@ -691,7 +693,7 @@ TernaryStyle page_style_of(const std::optional<TernaryStyle>& given, const std::
 }  // namespace
 
 AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
-    : QWidget(parent), diagram(page_document(std::move(options.diagram))), style(page_style_of(options.initial_style, diagram))
+    : DiagramPage(parent), diagram(page_document(std::move(options.diagram))), style(page_style_of(options.initial_style, diagram))
 {
     view = options.view_factory ? options.view_factory(diagram, style) : new AfmGraphicsView(diagram, style);
     if (!view) throw InvalidValueError(QStringLiteral("The view factory made no view."));
@@ -960,6 +962,16 @@ void AfmDiagramWidget::set_style_quietly(TernaryStyle new_style)
 {
     style = std::move(new_style);
     view->set_style(style);
+}
+
+void AfmDiagramWidget::restore_page_state(const Record& state)
+{
+    set_page_style(restored_page_style(page_style(), state));
+    view->set_style(style);
+    // The page's own sync sets every control from its records with signals blocked
+    // (a page built on AFM sets its own controls too); the aspect lock is left to here.
+    set_checked_quietly(lock_aspect_check, diagram->lock_aspect_ratio);
+    sync_controls_from_style();
 }
 
 void AfmDiagramWidget::set_samples(std::vector<SamplePtr> samples)

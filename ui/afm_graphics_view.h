@@ -23,6 +23,7 @@
 #include "core/symbols.h"
 #include "diagrams/afm_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/resizable_diagram_view.h"
@@ -131,7 +132,6 @@ public:
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     std::optional<QString> selected_polygon_id;
     ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
@@ -158,10 +158,7 @@ public:
     std::function<QAction*(QMenu*, const QPoint&)> menu_runner;
 
 Q_SIGNALS:
-    void delete_selected_requested();
-    void polygon_selected(const std::optional<QString>& annotation_id);
     void polygon_creation_finished();
-    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
 
 protected:
     // The renderer call of redraw(); subclasses with their own renderer replace it.
@@ -222,7 +219,7 @@ struct AfmPageOptions {
 // The ternary diagram page. Subclass pages pass their own diagram, style, view
 // factory and titles to the constructor, replace the virtual hooks, and are made with
 // make_afm_page.
-class AfmDiagramWidget : public QWidget, public DiagramPageStyleHost {
+class AfmDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
     Q_OBJECT
 
 public:
@@ -230,6 +227,18 @@ public:
 
     // Builds the document, view, toolbar, controls and layout; call initialize().
     explicit AfmDiagramWidget(Options options = {}, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("AFM"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    // The AFM family keeps its own tick rows.
+    bool offers(PageControl control) const override { return control != PageControl::SharedTickRows; }
+    void restore_page_state(const Record& state) override;
 
     // Second phase: initializes the view, shows the style in the controls, then
     // connects them. Runs once.
@@ -242,16 +251,16 @@ public:
     virtual void update_style(QObject* changed);
     // Sets every control from the style without writing anything back.
     virtual void sync_controls_from_style();
-    virtual void set_samples(std::vector<SamplePtr> samples);
-    virtual void set_group_styles(GroupStyleMap group_styles);
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap group_styles) override;
     virtual void _sync_warning_label();
-    virtual void export_svg();
-    virtual void export_current_view_svg();
-    virtual void export_pdf();
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
 
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
-    void clear_polygon_selection();
-    void clear_annotation_selection();
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
+    void clear_polygon_selection() override;
+    void clear_annotation_selection() override;
     void set_add_polygon_mode(bool enabled);
     void finish_add_polygon_mode();
     PolygonAnnotation* selected_polygon_annotation() const;
@@ -313,7 +322,6 @@ public:
     QPushButton* reset_axis_title_positions_button = nullptr;
 
 Q_SIGNALS:
-    void add_polygon_started();
 
 protected:
     // Every style control, for connecting and signal blocking; subclasses append theirs.

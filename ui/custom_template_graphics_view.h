@@ -13,6 +13,7 @@
 #include "core/symbols.h"
 #include "custom_templates/geometry_editing.h"
 #include "diagrams/custom_template_rendering.h"
+#include "ui/diagram_page.h"
 #include "ui/linear_regression_controls.h"
 #include "ui/resizable_diagram_view.h"
 
@@ -151,7 +152,6 @@ public:
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     bool template_geometry_immutable = false;
     bool template_geometry_editing_enabled = false;
@@ -276,20 +276,31 @@ struct CustomTemplatePageOptions {
     QString field_line_width_control_label{};
 };
 
-class CustomTemplateDiagramWidget : public QWidget {
+class CustomTemplateDiagramWidget : public DiagramPage {
     Q_OBJECT
 
 public:
     explicit CustomTemplateDiagramWidget(CustomDiagramTemplate diagram_template,
                                          CustomTemplatePageOptions options = {}, QWidget* parent = nullptr);
 
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    QString default_diagram_type() const override { return {}; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    std::any table_context_state() const override { return diagram_template; }
+    std::optional<Record> state_record(const QString& name, const DiagramStateOptions& options) override;
+    void begin_state_restore(const Record& state) override;
+    void restore_page_state(const Record& state) override;
+
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
 
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
-    void clear_annotation_selection();
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
+    void clear_annotation_selection() override;
     void set_template_label_overrides(const TemplateLabelOverrides& overrides);
     void set_schematic_overlay_visibility(const QString& overlay_id, bool visible);
     void set_schematic_overlay_offsets(const OrderedTextMap<std::pair<double, double>>& offsets);
@@ -335,9 +346,9 @@ public:
     void reset_conventional_canvas_size();
     void _manual_canvas_size_changed();
     void _update_historical_canvas_warning();
-    void export_svg();
-    void export_current_view_svg();
-    void export_pdf();
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
 
     CustomDiagramTemplate diagram_template;
     std::optional<QString> template_file_path;

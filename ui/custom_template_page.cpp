@@ -8,7 +8,10 @@
 #include "core/number_text.h"
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
+#include "diagrams/custom_template_config.h"
+#include "diagrams/custom_template_style.h"
 #include "diagrams/custom_template_vector_export.h"
+#include "projects/diagram_state.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
 #include "ui/custom_template_builder.h"
@@ -98,7 +101,7 @@ QAction* CustomTemplateDiagramWidget::_edit_tool_action(QToolBar* toolbar, const
 
 CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate diagram_template_,
                                                          CustomTemplatePageOptions options, QWidget* parent)
-    : QWidget(parent),
+    : DiagramPage(parent),
       diagram_template(std::move(diagram_template_)),
       template_file_path(std::move(options.template_file_path)),
       official_definition(options.official_definition.is_object() ? options.official_definition : Record::object()),
@@ -362,6 +365,39 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
 }
 
 // ---- samples and labels ------------------------------------------------------------------
+
+std::optional<Record> CustomTemplateDiagramWidget::state_record(const QString& name, const DiagramStateOptions& given)
+{
+    if (!diagram) return std::nullopt;
+    DiagramStateOptions options = given;
+    options.entries.emplace_back(QStringLiteral("custom_template_style"), AnyStyle::of(style));
+    options.custom_template_path = template_file_path;
+    Record state = diagram_state(name, *diagram, options);
+    state["custom_template_config"] = config.to_dict();
+    if (is_official_template) {
+        state["officialTemplateDefinition"] = official_definition;
+        state["customTemplateSnapshot"] = template_to_dict(diagram_template);
+    }
+    return state;
+}
+
+void CustomTemplateDiagramWidget::begin_state_restore(const Record& state)
+{
+    // An official template's stored snapshot replaces the catalogue's before the
+    // document is restored onto it.
+    const Record* snapshot = record_find(state, "customTemplateSnapshot");
+    const Record* definition = record_find(state, "officialTemplateDefinition");
+    if (is_official_template && snapshot && snapshot->is_object() && definition && definition->is_object())
+        set_official_template_snapshot(template_from_dict(*snapshot), *definition);
+}
+
+void CustomTemplateDiagramWidget::restore_page_state(const Record& state)
+{
+    CustomTemplateStyle restored = custom_template_style_from_state(state);
+    if (is_official_template) restored.show_template_image = false;
+    set_style(restored);
+    set_config(custom_template_config_from_state(state));
+}
 
 void CustomTemplateDiagramWidget::set_samples(std::vector<SamplePtr> samples)
 {

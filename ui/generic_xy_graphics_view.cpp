@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/project.h"
 #include "core/text_utils.h"
 #include "diagrams/generic_xy_vector_export.h"
 #include "diagrams/polygon_geometry.h"
@@ -827,7 +828,7 @@ std::pair<QDoubleSpinBox*, QDoubleSpinBox*> GenericXYDiagramWidget::_range_spins
 }
 
 GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : QWidget(parent),
+    : DiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(
                              DiagramFields{.id = QStringLiteral("generic-xy-main"), .diagram_type = GENERIC_XY_TYPE}))
@@ -1049,6 +1050,12 @@ void GenericXYDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample
     view->set_selected_sample_ids(sample_ids);
 }
 
+void GenericXYDiagramWidget::take_project_context(const Project& project)
+{
+    // Taken before the samples, so the one render that follows lists the ratios.
+    custom_ratio_specs = project.custom_derived_variables;
+}
+
 void GenericXYDiagramWidget::set_custom_ratio_specs(const OrderedMap<QString, CustomTraceElementRatio>& specs)
 {
     custom_ratio_specs = specs;
@@ -1152,6 +1159,11 @@ void GenericXYDiagramWidget::apply_config(const GenericXYConfig& stored)
     }
     _update_range_enabled();
     set_samples(_samples);
+}
+
+void GenericXYDiagramWidget::add_state_entries(DiagramStateOptions& options) const
+{
+    options.entries.emplace_back(QStringLiteral("generic_xy_config"), AnyStyle::of(config));
 }
 
 void GenericXYDiagramWidget::restore_from_state(const Record& state)

@@ -12,6 +12,7 @@
 #include "core/symbols.h"
 #include "diagrams/generic_xy_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/linear_regression_controls.h"
 #include "ui/resizable_diagram_view.h"
@@ -113,7 +114,6 @@ public:
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     GenericXYTool active_tool = GenericXYTool::SELECT;
     std::optional<QString> selected_kind;
@@ -135,8 +135,6 @@ public:
     std::function<QAction*(QMenu*, const QPoint&)> menu_runner;
 
 Q_SIGNALS:
-    void delete_selected_requested();
-    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
     void creation_finished();
 
 protected:
@@ -192,11 +190,23 @@ QStringList custom_ratio_element_order(const QSet<QString>& available_elements);
 
 // ---- Page ------------------------------------------------------------------------------
 
-class GenericXYDiagramWidget : public QWidget, public DiagramPageStyleHost {
+class GenericXYDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
     Q_OBJECT
 
 public:
     explicit GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("GENERIC_XY"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void restore_page_state(const Record& state) override { restore_from_state(state); }
+    void take_project_context(const Project& project) override;
+    std::any table_context_state() const override { return config; }
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
@@ -209,9 +219,9 @@ public:
     void redraw_view() override;
 
     // ---- variables and custom ratios ----
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap group_styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void set_custom_ratio_specs(const OrderedMap<QString, CustomTraceElementRatio>& specs);
     void create_custom_ratio_for_axis(const QString& axis);
     QString _ratio_id_for_label(const QString& label) const;
@@ -236,12 +246,12 @@ public:
     void _set_tool(GenericXYTool tool, bool checked);
     void finish_active_tool();
     void _annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
-    void clear_annotation_selection();
+    void clear_annotation_selection() override;
 
     // ---- exports ----
-    void export_svg();
-    void export_current_view_svg();
-    void export_pdf();
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
 
     std::shared_ptr<Diagram> diagram;
     GenericXYConfig config;
@@ -302,10 +312,10 @@ public:
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:
-    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
-    void annotation_creation_started();
-    void table_context_changed();
     void custom_ratio_created(const varonite::CustomTraceElementRatio& ratio, const QString& axis);
+
+protected:
+    void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);

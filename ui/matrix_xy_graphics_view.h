@@ -12,6 +12,7 @@
 #include "core/symbols.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/linear_regression_controls.h"
 #include "ui/resizable_diagram_view.h"
@@ -132,7 +133,6 @@ public:
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     std::optional<QString> selected_polygon_id;
     std::optional<QString> selected_annotation_kind;
@@ -158,10 +158,7 @@ public:
 
 Q_SIGNALS:
     void sample_panel_clicked(const QString& sample_id, const QString& panel_id, bool toggle);
-    void polygon_selected(const std::optional<QString>& annotation_id);
     void creation_finished();
-    void delete_selected_requested();
-    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
 
 protected:
     void _emit_deferred_sample_click(const QString& sample_id, bool toggle) override;
@@ -281,11 +278,21 @@ private:
 // =====================================================================================
 // The page
 
-class MatrixXYDiagramWidget : public QWidget, public DiagramPageStyleHost {
+class MatrixXYDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
     Q_OBJECT
 
 public:
     MatrixXYDiagramWidget(QString diagram_type, QString title, std::shared_ptr<Diagram> diagram = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return diagram_type; }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
@@ -297,9 +304,9 @@ public:
     void refresh_view_after_style_change() override;
     void redraw_view() override;
 
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
     void update_config();
     void update_scientific_options();
     void sync_scientific_controls();
@@ -313,14 +320,14 @@ public:
     void _update_panel_selection_label();
     void _add_polygon_toggled(bool checked);
     void finish_active_tool();
-    void clear_polygon_selection();
-    void clear_annotation_selection();
+    void clear_polygon_selection() override;
+    void clear_annotation_selection() override;
     void _set_polygon_style_target(const std::optional<QString>& annotation_id);
     void _set_point_annotation_style_target(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg();
-    void export_current_view_svg();
-    void export_pdf();
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
 
@@ -380,8 +387,9 @@ public:
 
 Q_SIGNALS:
     void polygon_selected(const std::optional<QString>& annotation_id);
-    void add_polygon_started();
-    void table_context_changed();
+
+protected:
+    void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,

@@ -5,7 +5,9 @@
 #include "geochem/frost.h"
 #include "diagrams/matrix_xy_vector_export.h"
 #include "ui/annotation_style_panels.h"
+#include "projects/diagram_state.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_page_state.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/matrix_xy_graphics_view.h"
@@ -72,7 +74,7 @@ QDoubleSpinBox* MatrixXYDiagramWidget::_spin(double minimum, double maximum, dou
 }
 
 MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString title_, std::shared_ptr<Diagram> diagram_)
-    : QWidget(nullptr),
+    : DiagramPage(nullptr),
       diagram_type(std::move(diagram_type_)),
       title(std::move(title_)),
       diagram(diagram_ ? std::move(diagram_)
@@ -332,6 +334,26 @@ void MatrixXYDiagramWidget::sync_style_controls()
 }
 
 // ---- inputs ----------------------------------------------------------------------------
+
+void MatrixXYDiagramWidget::add_state_entries(DiagramStateOptions& options) const
+{
+    // Panel choice, per-panel ranges and the scientific switches live only in the config.
+    options.entries.emplace_back(MATRIX_XY_CONFIG_KEY, AnyStyle::of(config));
+}
+
+void MatrixXYDiagramWidget::restore_page_state(const Record& state)
+{
+    set_page_style(restored_page_style(page_style(), state));
+    config = matrix_xy_config_from_state(state);
+    view->set_config(config);
+    if (diagram) {
+        // The page's own sync sets the style controls and the aspect lock, signals blocked.
+        sync_style_controls();
+        _update_panel_selection_label();
+        sync_scientific_controls();
+    }
+    refresh_view_after_style_change();
+}
 
 void MatrixXYDiagramWidget::set_samples(std::vector<SamplePtr> samples)
 {

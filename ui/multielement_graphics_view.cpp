@@ -7,7 +7,10 @@
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/annotation_view_selection.h"
+#include "projects/diagram_state.h"
+#include "projects/spider_state.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_page_state.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
@@ -1412,7 +1415,7 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
                                                      MultielementSvgExporter svg_exporter_,
                                                      MultielementPdfExporter pdf_exporter_,
                                                      MultielementPageOptions options_, QWidget* parent)
-    : QWidget(parent),
+    : DiagramPage(parent),
       title(title_),
       diagram(std::make_shared<Diagram>(
           DiagramFields{.id = diagram_type.toLower() + QStringLiteral("-main"), .diagram_type = diagram_type})),
@@ -1737,6 +1740,12 @@ void MultielementDiagramWidget::refresh_view_after_style_change()
 
 void MultielementDiagramWidget::redraw_view() { view->redraw(); }
 
+void MultielementDiagramWidget::restore_page_state(const Record& state)
+{
+    set_page_style(restored_page_style(page_style(), state));
+    refresh_view_after_style_change();
+}
+
 void MultielementDiagramWidget::set_samples(std::vector<SamplePtr> samples)
 {
     view->set_samples(std::move(samples));
@@ -1878,6 +1887,18 @@ SpiderDiagramWidget::SpiderDiagramWidget(QWidget* parent)
     configure_elements_button = new QPushButton(ui_text(QStringLiteral("Configure elements...")));
     connect(configure_elements_button, &QPushButton::clicked, this, &SpiderDiagramWidget::configure_elements);
     options_form()->insertRow(0, configure_elements_button);
+}
+
+void SpiderDiagramWidget::add_state_entries(DiagramStateOptions& options) const
+{
+    options.spider_config = spider_config_entry(config());
+}
+
+void SpiderDiagramWidget::restore_page_state(const Record& state)
+{
+    set_page_style(restored_page_style(page_style(), state));
+    set_config(spider_config_from_state(state));
+    refresh_view_after_style_change();
 }
 
 void SpiderDiagramWidget::set_config(const SpiderConfig& config)

@@ -10,6 +10,7 @@
 #include "diagrams/multielement_export.h"
 #include "diagrams/multielement_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/resizable_diagram_view.h"
@@ -121,7 +122,6 @@ public:
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     // True when the last drawing replaced a manual range that cannot be drawn.
     bool range_fallback = false;
@@ -200,10 +200,7 @@ public:
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
 
 Q_SIGNALS:
-    void delete_selected_requested();
-    void polygon_selected(const std::optional<QString>& annotation_id);
     void polygon_creation_finished();
-    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;
@@ -255,13 +252,23 @@ private:
     void _reset_incremental_scene_items();
 };
 
-class MultielementDiagramWidget : public QWidget, public DiagramPageStyleHost {
+class MultielementDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
     Q_OBJECT
 
 public:
     MultielementDiagramWidget(const QString& diagram_type, const QString& title, MultielementRenderer renderer,
                               MultielementSvgExporter svg_exporter, MultielementPdfExporter pdf_exporter,
                               MultielementPageOptions options = {}, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("REE_CHONDRITE"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
@@ -283,19 +290,19 @@ public:
     // Sets every option control from the styles, without writing back.
     void sync_controls_from_style();
 
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
-    void clear_polygon_selection();
-    void clear_annotation_selection();
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap group_styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
+    void clear_polygon_selection() override;
+    void clear_annotation_selection() override;
     void set_add_polygon_mode(bool enabled);
     void finish_add_polygon_mode();
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg();
-    void export_current_view_svg();
-    void export_pdf();
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
 
     QString title;
     std::shared_ptr<Diagram> diagram;
@@ -354,7 +361,6 @@ public:
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:
-    void add_polygon_started();
 
 protected:
     MultielementExportOptions _export_options() const;
@@ -372,6 +378,8 @@ class ReeDiagramWidget : public MultielementDiagramWidget {
 
 public:
     explicit ReeDiagramWidget(QWidget* parent = nullptr);
+
+    bool plots_normalized_values() const override { return true; }
 };
 
 class SpiderDiagramWidget : public MultielementDiagramWidget {
@@ -379,6 +387,11 @@ class SpiderDiagramWidget : public MultielementDiagramWidget {
 
 public:
     explicit SpiderDiagramWidget(QWidget* parent = nullptr);
+
+    QString default_diagram_type() const override { return QStringLiteral("SPIDER_PRIMITIVE_MANTLE"); }
+    bool plots_normalized_values() const override { return true; }
+    std::any table_context_state() const override { return config(); }
+    void restore_page_state(const Record& state) override;
 
     const SpiderConfig& config() const { return *options.config; }
     // Replaces the selection everywhere it is held (page, view, exports) and redraws.
@@ -390,7 +403,9 @@ public:
     std::function<int(class SpiderElementsDialog&)> dialog_runner;
 
 Q_SIGNALS:
-    void table_context_changed();
+protected:
+    void add_state_entries(DiagramStateOptions& options) const override;
+
 };
 
 class SpiderElementsDialog : public QDialog {

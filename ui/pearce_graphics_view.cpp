@@ -11,6 +11,7 @@
 #include "ui/annotation_style_panels.h"
 #include "ui/annotation_view_selection.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_page_state.h"
 #include "ui/diagram_view_pan.h"
 #include "ui/calibrated_template_image.h"
 #include "ui/file_dialog_paths.h"
@@ -748,7 +749,7 @@ QDoubleSpinBox* PearceDiagramWidget::_spin(double minimum, double maximum, doubl
 }
 
 PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : QWidget(parent),
+    : DiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
                                                                  .diagram_type = PEARCE_NB_YB_TH_YB_TYPE}))
@@ -1021,6 +1022,13 @@ void PearceDiagramWidget::sync_controls_from_style()
     legend_header_font_size_spin->setValue(common.legend_header_font_size);
     labels_panel->set_labels(style.template_labels);
     _syncing = false;
+}
+
+void PearceDiagramWidget::restore_page_state(const Record& state)
+{
+    set_page_style(restored_page_style(page_style(), state));
+    if (labels_panel) labels_panel->set_labels(style.template_labels);
+    refresh_view_after_style_change();
 }
 
 void PearceDiagramWidget::set_samples(std::vector<SamplePtr> samples)

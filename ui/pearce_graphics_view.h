@@ -10,6 +10,7 @@
 #include "core/symbols.h"
 #include "diagrams/pearce_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/linear_regression_controls.h"
@@ -113,7 +114,6 @@ public:
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     std::vector<RenderPolygon> _rendered_polygons;
     std::optional<QPoint> _pan_last;
@@ -140,11 +140,8 @@ public:
     std::function<RenderedPearceDiagram()> render_override;
 
 Q_SIGNALS:
-    void delete_selected_requested();
-    void polygon_selected(const std::optional<QString>& annotation_id);
     void polygon_creation_finished();
     void template_labels_changed(const varonite::PearceTemplateLabels& labels);
-    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;
@@ -207,11 +204,21 @@ private:
     PearceTemplateLabels _labels;
 };
 
-class PearceDiagramWidget : public QWidget, public DiagramPageStyleHost {
+class PearceDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
     Q_OBJECT
 
 public:
     explicit PearceDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("PEARCE_NB_YB_TH_YB"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
@@ -231,21 +238,21 @@ public:
     // Sets every option control and the labels panel from the styles, without writing back.
     void sync_controls_from_style();
 
-    void set_samples(std::vector<SamplePtr> samples);
+    void set_samples(std::vector<SamplePtr> samples) override;
     void _update_warning();
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
-    void clear_polygon_selection();
-    void clear_annotation_selection();
+    void set_group_styles(GroupStyleMap group_styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
+    void clear_polygon_selection() override;
+    void clear_annotation_selection() override;
     void set_add_polygon_mode(bool enabled);
     void finish_add_polygon_mode();
     PolygonAnnotation* selected_polygon_annotation() const;
     void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
     void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
 
-    void export_svg();
-    void export_current_view_svg();
-    void export_pdf();
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
 
     std::shared_ptr<Diagram> diagram;
     PearceStyle style;
@@ -295,7 +302,6 @@ public:
     QScrollArea* options_scroll = nullptr;
 
 Q_SIGNALS:
-    void add_polygon_started();
 
 private:
     void _update_style_from(QObject* changed);

@@ -1,5 +1,8 @@
 #include "ui/piper_page.h"
 
+#include "diagrams/hydro_config.h"
+#include "projects/diagram_state.h"
+
 #include "core/errors.h"
 #include "diagrams/hydro_vector_export.h"
 #include "ui/annotation_style_panels.h"
@@ -562,6 +565,17 @@ void PiperDiagramWidget::export_pdf()
                                            .group_styles = &view->group_styles,
                                            .group_style_source = view->group_style_source.get()});
                });
+}
+
+void PiperDiagramWidget::add_state_entries(DiagramStateOptions& options) const
+{
+    options.entries.emplace_back(QStringLiteral("piper_config"), AnyStyle::of(config));
+}
+
+void PiperDiagramWidget::restore_page_state(const Record& state)
+{
+    AfmDiagramWidget::restore_page_state(state);
+    set_config(piper_config_from_state(state));
 }
 
 }  // namespace varonite

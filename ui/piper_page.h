@@ -49,6 +49,9 @@ public:
     // None: a new "piper-main" diagram of 16 x 13.5 cm that draws its legend.
     explicit PiperDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
+    QString default_diagram_type() const override { return QStringLiteral("PIPER_HYDROCHEMISTRY"); }
+    void restore_page_state(const Record& state) override;
+
     void set_samples(std::vector<SamplePtr> samples) override;
     // The configured column of each ion key, in key order.
     std::vector<std::pair<QString, QString>> _config_columns() const;
@@ -86,8 +89,8 @@ public:
 
     QComboBox* column_combo(const QString& key) const;
 
-Q_SIGNALS:
-    void table_context_changed();
+protected:
+    void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
     void _hide_irrelevant_afm_controls();

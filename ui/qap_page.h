@@ -44,6 +44,8 @@ public:
     // None: a new "qap-main" QAPF diagram with 16-point vertex titles.
     explicit QapDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
+    QString default_diagram_type() const override { return QStringLiteral("QAP_STRECKEISEN_1967"); }
+
     void _sync_warning_label() override;
     void export_svg() override;
     void export_current_view_svg() override;

@@ -1,5 +1,8 @@
 #include "ui/qfr_page.h"
 
+#include "diagrams/qfr_config.h"
+#include "projects/diagram_state.h"
+
 #include "diagrams/qfr_vector_export.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/diagram_export_dialog.h"
@@ -326,6 +329,17 @@ void QfrDiagramWidget::export_pdf()
                                                  .group_styles = &view->group_styles,
                                                  .group_style_source = view->group_style_source.get()});
                        });
+}
+
+void QfrDiagramWidget::add_state_entries(DiagramStateOptions& options) const
+{
+    options.entries.emplace_back(QStringLiteral("qfr_config"), AnyStyle::of(config));
+}
+
+void QfrDiagramWidget::restore_page_state(const Record& state)
+{
+    AfmDiagramWidget::restore_page_state(state);
+    set_config(qfr_config_from_state(state));
 }
 
 }  // namespace varonite

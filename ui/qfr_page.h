@@ -47,6 +47,9 @@ public:
     // None: a new "qfr-main" QFR diagram with every default.
     explicit QfrDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
+    QString default_diagram_type() const override { return QStringLiteral("QFR_SANDSTONE_CLASSIFICATION"); }
+    void restore_page_state(const Record& state) override;
+
     // Offers the samples' columns in the four column choices, then draws the samples.
     void set_samples(std::vector<SamplePtr> samples) override;
     // A restored configuration: shown (a column no choice names is added and
@@ -74,8 +77,8 @@ public:
     QComboBox* pettijohn_mode_combo = nullptr;
     std::vector<std::pair<QString, QComboBox*>> column_combos;  // "Q", "Fsp", "R", "Matrix"
 
-Q_SIGNALS:
-    void table_context_changed();
+protected:
+    void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
     void _build_qfr_controls();

@@ -48,6 +48,8 @@ class QTimer;
 
 namespace varonite {
 
+class GroupStyleSource;
+
 inline const QString RESIZE_HANDLE_COLOR = QStringLiteral("#64748b");
 inline constexpr double RESIZE_HANDLE_SIZE_PX = 12.0;
 inline constexpr double RESIZE_HIT_SIZE_PX = 16.0;
@@ -188,11 +190,21 @@ public:
     // default); tests replace it to collect them.
     std::function<void(const QString&)> error_reporter;
 
+    // The whole legend the samples are classified by, when the page gives one; the
+    // plain group styles otherwise.
+    std::shared_ptr<const GroupStyleSource> group_style_source;
+
 Q_SIGNALS:
     void sample_clicked(const QString& sample_id, bool toggle);
     void empty_left_clicked();
     void rubber_band_selected(const QSet<QString>& sample_ids, int modifiers);
     void zoom_changed(double percent);
+    // Delete pressed with a selection.
+    void delete_selected_requested();
+    // A polygon annotation was selected (none: the selection was cleared).
+    void polygon_selected(const std::optional<QString>& annotation_id);
+    // An annotation of the kind ("polygon", "line", "text"…) was selected or cleared.
+    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
 
 protected:
     // ---- hooks of the default event handlers ----------------------------------------

@@ -1,5 +1,8 @@
 #include "ui/stiff_page.h"
 
+#include "diagrams/hydro_config.h"
+#include "projects/diagram_state.h"
+
 #include "diagrams/hydro_vector_export.h"
 #include "diagrams/polygon_geometry.h"
 #include "ui/annotation_style_panels.h"
@@ -698,6 +701,17 @@ void StiffDiagramWidget::export_pdf()
                                            .group_styles = &view->group_styles,
                                            .group_style_source = view->group_style_source.get()});
                });
+}
+
+void StiffDiagramWidget::add_state_entries(DiagramStateOptions& options) const
+{
+    options.entries.emplace_back(QStringLiteral("stiff_config"), AnyStyle::of(config));
+}
+
+void StiffDiagramWidget::restore_page_state(const Record& state)
+{
+    AfmDiagramWidget::restore_page_state(state);
+    set_config(stiff_config_from_state(state));
 }
 
 }  // namespace varonite

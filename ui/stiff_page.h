@@ -87,6 +87,9 @@ public:
     // None: a new "stiff-main" diagram of 15 x 10 cm without legend.
     explicit StiffDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
+    QString default_diagram_type() const override { return QStringLiteral("STIFF_HYDROCHEMISTRY"); }
+    void restore_page_state(const Record& state) override;
+
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_samples_preserving_layout(std::vector<SamplePtr> samples);
     void _set_stiff_samples(std::vector<SamplePtr> samples, bool preserve_previous_layout);
@@ -141,8 +144,8 @@ public:
     QPushButton* clear_sample_fill_button = nullptr;
     QPushButton* reset_stiff_label_positions_button = nullptr;
 
-Q_SIGNALS:
-    void table_context_changed();
+protected:
+    void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
     void _hide_irrelevant_afm_controls();

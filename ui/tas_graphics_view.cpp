@@ -12,6 +12,7 @@
 #include "ui/calibrated_template_image.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/diagram_page_state.h"
 #include "ui/diagram_view_context_menu.h"
 #include "ui/diagram_view_pan.h"
 #include "ui/i18n.h"
@@ -21,6 +22,7 @@
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_brush.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/quiet_controls.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -638,7 +640,7 @@ QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int de
 }  // namespace
 
 TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : QWidget(parent),
+    : DiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
                                                                  .diagram_type = QStringLiteral("TAS")}))
@@ -968,6 +970,50 @@ void TasDiagramWidget::sync_controls_from_style()
     legend_header_font_size_spin->setValue(common.legend_header_font_size);
     legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
     _syncing = false;
+}
+
+void TasDiagramWidget::restore_page_state(const Record& state)
+{
+    set_page_style(restored_page_style(page_style(), state));
+    view->set_style(style);
+    // Every control from the restored records, signals blocked.
+    const DiagramStyle& common = diagram->diagram_style();
+    const auto rounded = [](double value) { return static_cast<int>(round_half_even(value)); };
+    set_checked_quietly(lock_aspect_check, diagram->lock_aspect_ratio);
+    set_value_quietly(axis_title_size_spin, rounded(common.axis_title_font_size));
+    set_value_quietly(tick_label_size_spin, rounded(common.tick_label_font_size));
+    set_value_quietly(axis_line_width_spin, common.axis_line_width);
+    set_value_quietly(tick_line_width_spin, common.tick_line_width);
+    set_value_quietly(grid_line_width_spin, common.grid_line_width);
+    set_value_quietly(diagram_line_scale_spin, common.diagram_line_scale);
+    set_value_quietly(marker_size_spin, common.marker_size);
+    set_value_quietly(marker_edge_width_spin, common.marker_edge_width);
+    set_value_quietly(marker_opacity_spin, common.marker_opacity * 100.0);
+    set_checked_quietly(minor_ticks_check, common.show_minor_ticks);
+    set_value_quietly(major_tick_length_spin, rounded(common.major_tick_length));
+    set_value_quietly(minor_tick_length_spin, rounded(common.minor_tick_length));
+    set_combo_data_quietly(tick_direction_combo, to_text(common.tick_direction));
+    set_checked_quietly(full_frame_check, to_text(common.frame_mode) == QStringLiteral("full_box"));
+    set_checked_quietly(show_legend_check, common.show_legend);
+    set_checked_quietly(legend_white_background_check, common.legend_white_background);
+    set_value_quietly(legend_scale_spin, common.legend_scale);
+    set_value_quietly(legend_spacing_spin, common.legend_spacing);
+    set_value_quietly(legend_columns_spin, common.legend_columns);
+    set_value_quietly(legend_box_width_scale_spin, common.legend_box_width_scale);
+    set_value_quietly(legend_font_size_spin, common.legend_font_size);
+    set_value_quietly(legend_marker_size_spin, common.legend_marker_size);
+    set_value_quietly(legend_header_font_size_spin, common.legend_header_font_size);
+    set_combo_data_quietly(field_label_mode_combo, to_text(style.field_label_mode));
+    set_value_quietly(field_line_width_spin, style.field_boundary_line_width);
+    set_checked_quietly(show_irvine_baragar_check, style.show_irvine_baragar_line);
+    set_color_quietly(irvine_baragar_color_combo, style.irvine_baragar_line_color);
+    set_value_quietly(irvine_baragar_width_spin, style.irvine_baragar_line_width);
+    _sync_axis_range_controls();
+    if (grid_action) grid_action->setChecked(common.show_grid);
+    view->set_grid_visible(common.show_grid);
+    view->set_domain(normalized_tas_domain(*diagram, TAS_GEOMETRY));
+    apply_diagram_size();
+    update_size_label();
 }
 
 void TasDiagramWidget::set_samples(std::vector<SamplePtr> samples) { view->set_samples(std::move(samples)); }

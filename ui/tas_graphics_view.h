@@ -10,6 +10,7 @@
 #include "core/symbols.h"
 #include "diagrams/tas_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/linear_regression_controls.h"
@@ -118,7 +119,6 @@ public:
     GroupStyleMap group_styles;
     // The legend the samples are classified and styled by (its own column, a View's
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
-    std::shared_ptr<const GroupStyleSource> group_style_source;
     QSet<QString> selected_sample_ids;
     std::optional<QString> selected_polygon_id;
     ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
@@ -144,10 +144,7 @@ public:
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
 
 Q_SIGNALS:
-    void delete_selected_requested();
-    void polygon_selected(const std::optional<QString>& annotation_id);
     void polygon_creation_finished();
-    void annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
 
 protected:
     bool handle_tool_press(QMouseEvent* event) override;
@@ -179,11 +176,22 @@ private:
     PlainGroupStyles _plain_group_styles{group_styles};
 };
 
-class TasDiagramWidget : public QWidget, public DiagramPageStyleHost {
+class TasDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
     Q_OBJECT
 
 public:
     explicit TasDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("TAS"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void clear_annotation_selection() override { view->clear_annotation_selection(); }
+    void restore_page_state(const Record& state) override;
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
@@ -195,9 +203,9 @@ public:
     void refresh_view_after_style_change() override;
     void redraw_view() override;
 
-    void set_samples(std::vector<SamplePtr> samples);
-    void set_group_styles(GroupStyleMap group_styles);
-    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap group_styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
 
     void set_add_polygon_mode(bool enabled);
     void finish_add_polygon_mode();
@@ -224,16 +232,16 @@ public:
     // Renders at the figure size and fits the canvas; after size or legend changes.
     void apply_diagram_size();
     // Refreshes the "Size: …" readout.
-    void update_size_label();
+    void update_size_label() override;
     void update_irvine_baragar_style();
     void update_custom_axis_range();
     void reset_full_tas_range();
     void fit_axis_range_to_visible_samples();
     void _sync_axis_range_controls();
 
-    void export_svg();
-    void export_current_view_svg();
-    void export_pdf();
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
 
     std::shared_ptr<Diagram> diagram;
     TasStyle style;
@@ -288,7 +296,6 @@ public:
     QLabel* size_label = nullptr;
 
 Q_SIGNALS:
-    void add_polygon_started();
 
 private:
     QDoubleSpinBox* _axis_range_spin(double value);

@@ -2,7 +2,6 @@
 // and write their samples with the whole legend they use: the legend's own column, its
 // category styles, and on a View the View's own per-sample styles.
 
-#include "app/diagram_pages.h"
 #include "app/main_window.h"
 #include "core/legend_classification.h"
 #include "core/legend_operations.h"
@@ -13,11 +12,13 @@
 #include "diagrams/multielement_rendering.h"
 #include "main_window_test_support.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_page.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
 #include "ui/legend_schemes.h"
 #include "ui/linear_regression_controls.h"
+#include "ui/resizable_diagram_view.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -89,12 +90,12 @@ struct PageState {
 PageState page_state(QWidget* page)
 {
     PageState state;
-    with_diagram_page(page, [&state](auto* p) {
-        state.rendered = p->view->rendered();
-        if constexpr (requires { p->view->group_style_source; }) state.source = p->view->group_style_source;
-        if constexpr (std::is_base_of_v<LinearRegressionHost, std::remove_pointer_t<decltype(p->view)>>)
-            state.regression_categories = regression_dialog_categories(*p->view);
-    });
+    DiagramPage* diagram_page = DiagramPage::of(page);
+    if (!diagram_page) return state;
+    ResizableDiagramGraphicsViewMixin* view = diagram_page->diagram_view();
+    state.rendered = view->rendered();
+    state.source = view->group_style_source;
+    if (auto* host = dynamic_cast<LinearRegressionHost*>(view)) state.regression_categories = regression_dialog_categories(*host);
     return state;
 }
 
@@ -133,10 +134,10 @@ struct FamilyWindow {
         QWidget* page = window->diagram_instance_widgets.value(instance->id);
         window->diagram_tabs->setCurrentWidget(page);
         // The legend is shown, so the written file holds its rows.
-        with_diagram_page(page, [](auto* p) {
-            p->view->diagram->diagram_style().show_legend = true;
-            p->view->redraw();
-        });
+        if (DiagramPage* diagram_page = DiagramPage::of(page)) {
+            diagram_page->document()->diagram_style().show_legend = true;
+            diagram_page->diagram_view()->redraw();
+        }
         return page;
     }
 
@@ -145,9 +146,7 @@ struct FamilyWindow {
     {
         const QString path = dir.filePath(name + ".svg");
         kit_dialogs().save_file = [path](const SaveFileRequest&) { return path; };
-        with_diagram_page(page, [](auto* p) {
-            if constexpr (requires { p->export_svg(); }) p->export_svg();
-        });
+        if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->export_svg();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(file.readAll()).toLower();
