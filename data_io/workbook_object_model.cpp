@@ -1427,8 +1427,13 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
         QString styles_part;
         for (const auto& [id, rel] : rels) {
             if (rel.type.endsWith(QStringLiteral("/sharedStrings")) && archive.has_member(rel.target)) {
+                // The part becomes a tree: one too large for that is refused before it is inflated.
+                refuse_oversized_tree_part(archive, rel.target);
                 const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(rel.target), rel.target);
-                for (const XmlElement* si : root->children_named(MAIN_NS_UTF8, u"si")) shared.push_back(om_shared_text(*si, true));
+                const auto items = root->children_named(MAIN_NS_UTF8, u"si");
+                if (static_cast<std::int64_t>(items.size()) > max_grid_cells)
+                    throw InvalidValueError(too_many_shared_strings_message(rel.target, max_grid_cells));
+                for (const XmlElement* si : items) shared.push_back(om_shared_text(*si, true));
             } else if (rel.type.endsWith(QStringLiteral("/styles"))) {
                 styles_part = rel.target;
             }
@@ -1444,7 +1449,9 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
             const QString* id = sheet->attribute(u"id", detail::REL_NS);
             if (id == nullptr) continue;
             auto it = rels.find(*id);
-            if (it == rels.end() || !archive.has_member(it->second.target)) continue;
+            if (it == rels.end()) continue;
+            refuse_sheet_outside_package(sheet->attribute_or(u"name", *id), it->second.target);
+            if (!archive.has_member(it->second.target)) continue;
             SheetEntry entry;
             entry.stored_name = sheet->attribute_or(u"name", QString());
             entry.state = sheet->attribute_or(u"state", QStringLiteral("visible"));
