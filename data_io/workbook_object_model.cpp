@@ -578,6 +578,7 @@ public:
     // The cell or row being read, for messages; made only when a message needs it.
     QString place() const
     {
+        if (!_place_reference.isEmpty()) return QStringLiteral("cell ") + _place_reference;
         if (_place_row < 1) return {};
         if (_place_column < 1) return QStringLiteral("row %1").arg(_place_row);
         return QStringLiteral("cell ") + _column_name(_place_column) + QString::number(_place_row);
@@ -1056,6 +1057,8 @@ private:
     std::int64_t _extent_column = 1;
     mutable std::int64_t _place_row = 0;
     mutable std::int64_t _place_column = 0;
+    // A cell whose own reference is refused is named as written.
+    QString _place_reference;
     // What the part held, as streamed.
     std::vector<RawCell> _cells;
     bool _in_order = true;
@@ -1316,8 +1319,15 @@ void LosslessSheetHandler::start_cell(const char** attributes)
 
 void LosslessSheetHandler::finish_cell()
 {
-    const SheetReader::Key key =
-        _cell_has_r ? position_of(std::string_view(_cell_r_copy)) : SheetReader::Key{_row_number, _previous_column + 1};
+    SheetReader::Key key{_row_number, _previous_column + 1};
+    if (_cell_has_r) {
+        try {
+            key = position_of(std::string_view(_cell_r_copy));
+        } catch (const InvalidValueError&) {
+            _reader._place_reference = QString::fromUtf8(_cell_r_copy.data(), static_cast<qsizetype>(_cell_r_copy.size()));
+            throw;
+        }
+    }
     _previous_column = key.second;
     RawCell cell;
     cell.style = _cell_style;

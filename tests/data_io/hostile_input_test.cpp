@@ -290,6 +290,14 @@ TEST(HostileWorkbooks, NumbersPastTheWorksheetOrSixtyFourBitsAreRefused)
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << c.what << ", " << reader.name;
         }
     }
+    // A cell whose own reference lies outside the worksheet is named as written, not
+    // by the last place read before it.
+    const QString zero = write_any_reader_workbook(
+        dir, QStringLiteral("zero.xlsx"),
+        {{"Data", worksheet_xml("<row r=\"2\"><c r=\"B2\"><v>1</v></c></row><row r=\"3\"><c r=\"A0\"><v>1</v></c></row>")}});
+    EXPECT_EQ(failure([&] { read_workbook_grid(zero); }).second,
+              "Could not read workbook 'zero.xlsx': worksheet 'Data', cell A0: Cell reference 'A0' lies outside the "
+              "worksheet");
     // Shifted references and durations at the 64-bit limit give errors, not wrapped numbers.
     EXPECT_EQ(shift_formula_references(QStringLiteral("A9223372036854775807+B2"), 1, 1), "#REF!+C3");
     EXPECT_EQ(shift_formula_references(QStringLiteral("XFD1048576"), 1, 0), "#REF!");
