@@ -126,6 +126,20 @@ void read_with_every_reader(benchmark::State& state, const QString& path)
 
 #define EVERY_READER(name) BENCHMARK(name)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)
 
+// A workbook made by tests/fixtures/make_hostile_workbooks.py (a few hundred megabytes
+// of shared strings in a file of about 1 MB), named by VARONITE_HOSTILE_WORKBOOK. Run
+// one reader per process under /usr/bin/time -v for its peak memory.
+void BM_hostile_workbook_file(benchmark::State& state)
+{
+    const QByteArray path = qgetenv("VARONITE_HOSTILE_WORKBOOK");
+    if (path.isEmpty()) {
+        state.SkipWithError("set VARONITE_HOSTILE_WORKBOOK to a file of make_hostile_workbooks.py");
+        return;
+    }
+    read_with_every_reader(state, QString::fromLocal8Bit(path));
+}
+EVERY_READER(BM_hostile_workbook_file);
+
 void BM_hostile_deep_workbook_part(benchmark::State& state)
 {
     static const QString path =

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <vector>
 #include <string>
 
 using namespace varonite;
@@ -150,5 +152,54 @@ void BM_LoadSavedProjectOnce(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 BENCHMARK(BM_LoadSavedProjectOnce)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Many small datasets (one sample each): the writer splices every dataset in, so
+// a save should grow linearly with their number and take about as long as a load.
+Project make_many_datasets(int count)
+{
+    std::vector<std::shared_ptr<Dataset>> datasets;
+    datasets.reserve(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        Dataset dataset{.name = QStringLiteral("Survey %1").arg(n)};
+        dataset.imported_columns = QStringList{QStringLiteral("SiO2"), QStringLiteral("MgO")};
+        Sample s{.name = QStringLiteral("S-%1").arg(n)};
+        s.chemistry[QStringLiteral("SiO2")] = 45.0 + (n % 300) / 10.0;
+        s.chemistry[QStringLiteral("MgO")] = 1.0 + (n % 70) / 10.0;
+        dataset.samples.push_back(make_sample(std::move(s)));
+        datasets.push_back(make_dataset(std::move(dataset)));
+    }
+    return Project({.datasets = std::move(datasets)});
+}
+
+QString many_datasets_path(int count)
+{
+    return QDir::temp().filePath(QStringLiteral("varonite-bench-datasets-%1.varonite").arg(count));
+}
+
+void BM_SaveManyDatasets(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Project project = make_many_datasets(count);
+    const QString path = many_datasets_path(count);
+    for (auto _ : state) save_project(path, project);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_SaveManyDatasets)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadManyDatasets(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const QString path = many_datasets_path(count);
+    {
+        Project project = make_many_datasets(count);
+        save_project(path, project);
+    }
+    for (auto _ : state) {
+        Project project = load_project(path);
+        benchmark::DoNotOptimize(project.datasets);
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_LoadManyDatasets)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

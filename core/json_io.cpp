@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace varonite {
@@ -225,16 +226,25 @@ void write_scalar(JsonOut& out, const Record& v)
     }
 }
 
-using Splices = std::vector<JsonSplice>;
+// The spliced containers by address: a project splices every dataset, so the walk
+// looks each container up in constant time (the first splice named for an address
+// writes it).
+using Splices = std::unordered_map<const Record*, const JsonSplice*>;
+
+Splices index_splices(const std::vector<JsonSplice>& splices)
+{
+    Splices index;
+    index.reserve(splices.size());
+    for (const JsonSplice& splice : splices) index.emplace(splice.at, &splice);
+    return index;
+}
 
 bool write_spliced(JsonOut& out, const Record& v, int level, const Splices* splices)
 {
-    for (const JsonSplice& splice : *splices)
-        if (splice.at == &v) {
-            splice.write(out, level, splice.context);
-            return true;
-        }
-    return false;
+    const auto found = splices->find(&v);
+    if (found == splices->end()) return false;
+    found->second->write(out, level, found->second->context);
+    return true;
 }
 
 void write_indented(JsonOut& out, const Record& v, int level, const Splices* splices = nullptr)
@@ -758,7 +768,8 @@ QByteArray dump_json(const Record& value)
 std::vector<QByteArray> dump_json_pieces(const Record& value, const std::vector<JsonSplice>& splices)
 {
     JsonOut out;
-    write_indented(out, value, 0, splices.empty() ? nullptr : &splices);
+    const Splices index = index_splices(splices);
+    write_indented(out, value, 0, index.empty() ? nullptr : &index);
     out += '\n';
     return out.take_pieces();
 }
@@ -788,7 +799,8 @@ void write_json_file_atomically(const QString& path, const Record& value, const 
     LazyAtomicFile target{path, nullptr};
     JsonOut out;
     out.drain_into(&LazyAtomicFile::sink, &target);
-    write_indented(out, value, 0, splices.empty() ? nullptr : &splices);
+    const Splices index = index_splices(splices);
+    write_indented(out, value, 0, index.empty() ? nullptr : &index);
     out += '\n';
     const std::vector<QByteArray> rest = out.take_pieces();
     if (!target.file) {

@@ -178,7 +178,11 @@ void style_record_from_dict(const StyleFamily& family, void* record, const Recor
         for (qsizetype k = 0; !stored && k < field.older_keys.size(); ++k)
             stored = record_find(data, field.older_keys[k]);
         if (!stored) continue;
-        family.set(record, static_cast<int>(i), read_style_field(field, *stored));
+        // A number that is not finite could not be drawn or saved again: the field
+        // keeps its default, as in family_style_from_dict.
+        const Record value = read_style_field(field, *stored);
+        if (value.is_number_float() && !std::isfinite(value.get<double>())) continue;
+        family.set(record, static_cast<int>(i), value);
     }
 }
 

@@ -342,9 +342,13 @@ std::optional<ImagePixelSize> optional_size(const Record* value, const QString& 
     long long dimensions[2] = {0, 0};
     for (std::size_t i = 0; i < 2; ++i) {
         const Record& item = (*value)[i];
+        // A whole number beyond the integer range reads as a float: it is refused as too
+        // large, not as no integer.
+        const bool too_large =
+            (item.is_number_unsigned() && item.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)) ||
+            (item.is_number_float() && std::fabs(item.get<double>()) >= 9223372036854775808.0);
+        if (too_large) fail(label + QStringLiteral(" holds an integer too large for an image size."));
         if (!item.is_number_integer()) fail(label + QStringLiteral(" must contain integers."));
-        if (item.is_number_unsigned() && item.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX))
-            fail(label + QStringLiteral(" must contain integers."));
         dimensions[i] = item.get<long long>();
     }
     if (dimensions[0] <= 0 || dimensions[1] <= 0) fail(label + QStringLiteral(" must contain positive dimensions."));

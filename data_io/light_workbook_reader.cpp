@@ -45,7 +45,16 @@ std::int64_t xlsx_column_index(const QString& cell_ref)
     return std::max<std::int64_t>(index - 1, 0);
 }
 
-std::vector<QString> read_shared_strings(ZipPackage& archive) { return _fast_shared_strings(archive); }
+std::vector<QString> read_shared_strings(ZipPackage& archive)
+{
+    // Only a part the workbook's relationships name holds its shared strings; a
+    // stray sharedStrings member is never read.
+    const QString workbook_part = QStringLiteral("xl/workbook.xml");
+    const QString rels_part = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (!archive.has_member(rels_part)) return {};
+    const std::unique_ptr<XmlElement> rels = parse_xml_part(archive.read(rels_part), rels_part);
+    return _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), DEFAULT_MAX_GRID_CELLS);
+}
 
 std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
 {
@@ -70,7 +79,9 @@ std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
         auto it = targets.find(*id);
         if (it == targets.end() || it->second.isEmpty()) continue;
         const QString* name = sheet->attribute(u"name");
-        sheets.emplace_back(name != nullptr ? *name : *id, workbook_target_path(it->second));
+        const QString part = workbook_target_path(it->second);
+        refuse_sheet_outside_package(name != nullptr ? *name : *id, part);
+        sheets.emplace_back(name != nullptr ? *name : *id, part);
     }
     QStringList stored;
     for (const auto& [name, part] : sheets) stored.append(name);

@@ -418,14 +418,28 @@ QString XmlElement::joined_descendant_text(std::string_view ns_utf8, QStringView
     return out;
 }
 
-std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString& part_name)
+namespace {
+
+void refuse_tree_of(std::int64_t size, const QString& part_name)
 {
     // A tree takes many times the bytes of its text; only parts of modest size get one.
-    if (data.size() > MAX_XML_TREE_BYTES)
+    if (size > MAX_XML_TREE_BYTES)
         throw InvalidValueError(part_name + QStringLiteral(" holds %1 bytes of XML, more than the %2 bytes that can be "
                                                            "read as a whole")
-                                                .arg(grouped(data.size()))
+                                                .arg(grouped(size))
                                                 .arg(grouped(MAX_XML_TREE_BYTES)));
+}
+
+}  // namespace
+
+void refuse_oversized_tree_part(const ZipPackage& archive, const QString& part_name)
+{
+    refuse_tree_of(archive.member_size(part_name), part_name);
+}
+
+std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString& part_name)
+{
+    refuse_tree_of(data.size(), part_name);
     ParserHolder holder;
     TreeBuilder builder;
     builder.parser = holder.parser;

@@ -116,6 +116,9 @@ struct XmlElement {
 // Parses one part into a tree (the root element is returned). `part_name` words the
 // errors. Refuses a document type declaration.
 std::unique_ptr<XmlElement> parse_xml_part(const QByteArray& data, const QString& part_name);
+// Refuses, as parse_xml_part would, a member whose declared size is too large for a
+// tree, before any of it is inflated.
+void refuse_oversized_tree_part(const ZipPackage& archive, const QString& part_name);
 
 // Streaming parse for the big parts: callbacks receive UTF-8 names split into
 // namespace and local name, and raw attribute arrays as Expat gives them

@@ -978,6 +978,14 @@ QString _relationship_target(const QString& source_path, const QString& target)
     return out.isEmpty() ? QStringLiteral(".") : out;
 }
 
+void refuse_sheet_outside_package(const QString& sheet_name, const QString& part)
+{
+    if (part == u".." || part.startsWith(QStringLiteral("../")))
+        throw InvalidValueError(QStringLiteral("Sheet ") + quoted_text(sheet_name)
+                                + QStringLiteral(" points outside the workbook package (") + quoted_text(part)
+                                + QStringLiteral("); the file is no complete workbook"));
+}
+
 namespace {
 
 void split_letters_digits(QStringView text, QString& letters, QString& digits)
@@ -1057,6 +1065,8 @@ namespace {
 // Shared strings are streamed: a large table of texts never becomes a tree.
 class SharedStringsHandler final : public XmlStreamHandler {
 public:
+    SharedStringsHandler(const QString& part, std::int64_t max_strings) : _part(part), _max_strings(max_strings) {}
+
     std::vector<QString> strings;
 
     void start_element(std::string_view ns, std::string_view local, const char**) override
@@ -1078,6 +1088,9 @@ public:
     {
         if (_in_t && _depth == _t_depth) _in_t = false;
         if (_depth == 2 && _in_item && ns == MAIN_NS_UTF8 && local == "si") {
+            if (static_cast<std::int64_t>(strings.size()) >= _max_strings)
+                throw InvalidValueError(too_many_shared_strings_message(_part, _max_strings));
+            _bytes += static_cast<std::int64_t>(_item.size());
             strings.push_back(decode_escaped_characters(QString::fromUtf8(_item.data(), static_cast<qsizetype>(_item.size()))));
             _in_item = false;
         }
@@ -1085,10 +1098,16 @@ public:
     }
     void character_data(std::string_view data) override
     {
-        if (_in_t && !_t_has_child) _item.append(data);
+        if (!_in_t || _t_has_child) return;
+        if (_bytes + static_cast<std::int64_t>(_item.size() + data.size()) > MAX_SHARED_STRING_BYTES)
+            throw InvalidValueError(too_much_shared_text_message(_part));
+        _item.append(data);
     }
 
 private:
+    QString _part;
+    std::int64_t _max_strings;
+    std::int64_t _bytes = 0;  // of the strings taken so far
     int _depth = 0;
     bool _in_item = false;
     bool _in_t = false;
@@ -1099,11 +1118,29 @@ private:
 
 }  // namespace
 
-std::vector<QString> _fast_shared_strings(ZipPackage& archive)
+QString _shared_strings_part(const XmlElement& workbook_rels, const QString& workbook_part)
 {
-    const QString part = QStringLiteral("xl/sharedStrings.xml");
-    if (!archive.has_member(part)) return {};
-    SharedStringsHandler handler;
+    for (const XmlElement* rel : workbook_rels.children_named(PACKAGE_REL_NS_UTF8, u"Relationship"))
+        if (rel->attribute_or(u"Type", QString()).endsWith(QStringLiteral("/sharedStrings")))
+            return _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
+    return {};
+}
+
+QString too_many_shared_strings_message(const QString& part, std::int64_t max_strings)
+{
+    return part + QStringLiteral(" holds more than %1 shared strings, more than the workbook may have cells")
+                      .arg(grouped_digits(max_strings));
+}
+
+QString too_much_shared_text_message(const QString& part)
+{
+    return part + QStringLiteral(" holds more than %1 bytes of shared text").arg(grouped_digits(MAX_SHARED_STRING_BYTES));
+}
+
+std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& part, std::int64_t max_strings)
+{
+    if (part.isEmpty() || !archive.has_member(part)) return {};
+    SharedStringsHandler handler(part, max_strings);
     stream_xml_member(archive, part, handler);
     return std::move(handler.strings);
 }
@@ -1874,7 +1911,8 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
                 _relationship_target(workbook_part, rel->attribute_or(u"Target", QString()));
         }
 
-        const std::vector<QString> shared_strings = _fast_shared_strings(archive);
+        const std::vector<QString> shared_strings =
+            _fast_shared_strings(archive, _shared_strings_part(*rels, workbook_part), max_grid_cells);
         const std::vector<QString> number_formats = _fast_number_formats(archive);
 
         bool date_1904 = false;
@@ -1895,6 +1933,7 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
             const QString part = it != targets_by_id.end() ? it->second : QString();
             if (part.isEmpty()) continue;
             const QString* name = sheet->attribute(u"name");
+            refuse_sheet_outside_package(name != nullptr ? *name : id, part);
             records.push_back(SheetRecord{name != nullptr ? *name : id,
                                           sheet->attribute_or(u"state", QStringLiteral("visible")), part,
                                           this_entry});

@@ -33,6 +33,7 @@
 namespace varonite {
 
 class ZipPackage;
+struct XmlElement;
 
 // ---------------------------------------------------------------------------------
 // Values
@@ -437,6 +438,9 @@ SheetDataRoads& sheet_data_roads();
 
 // Package path named by a relationship target of the part at `source_path`.
 QString _relationship_target(const QString& source_path, const QString& target);
+// Every reader refuses a sheet whose part (a resolved relationship target) lies
+// outside the package: InvalidValueError naming the sheet and the target.
+void refuse_sheet_outside_package(const QString& sheet_name, const QString& part);
 // Last row and column of a dimension reference ("B3:D10" -> (10, 4)).
 std::pair<std::int64_t, std::int64_t> _dimension_extent(const QString& reference);
 MergedCellRange _merged_range_from_reference(const QString& reference);
@@ -457,7 +461,19 @@ struct FastSheetArguments {
     bool scan_sheet_data = true;
 };
 SheetGrid _read_fast_sheet_grid(ZipPackage& archive, const FastSheetArguments& arguments);
-std::vector<QString> _fast_shared_strings(ZipPackage& archive);
+// Most text the shared strings of one workbook may hold (UTF-8 bytes): far above a
+// real workbook's, and small enough that holding it costs a few hundred megabytes.
+inline constexpr std::int64_t MAX_SHARED_STRING_BYTES = 128LL * 1024 * 1024;
+// The shared-strings part named by the workbook's relationships (`workbook_rels`, the
+// parsed relationships part of `workbook_part`); empty when none names one.
+QString _shared_strings_part(const XmlElement& workbook_rels, const QString& workbook_part);
+// The refusals when a shared-strings part holds more strings than the workbook may
+// have cells, or more text than MAX_SHARED_STRING_BYTES.
+QString too_many_shared_strings_message(const QString& part, std::int64_t max_strings);
+QString too_much_shared_text_message(const QString& part);
+// The strings of `part` (none for an empty name), streamed; more than `max_strings`
+// strings or MAX_SHARED_STRING_BYTES of text are refused.
+std::vector<QString> _fast_shared_strings(ZipPackage& archive, const QString& part, std::int64_t max_strings);
 std::vector<QString> _fast_number_formats(ZipPackage& archive);
 
 // The failure messages both readers share.

@@ -578,6 +578,7 @@ public:
     // The cell or row being read, for messages; made only when a message needs it.
     QString place() const
     {
+        if (!_place_reference.isEmpty()) return QStringLiteral("cell ") + _place_reference;
         if (_place_row < 1) return {};
         if (_place_column < 1) return QStringLiteral("row %1").arg(_place_row);
         return QStringLiteral("cell ") + _column_name(_place_column) + QString::number(_place_row);
@@ -1056,6 +1057,8 @@ private:
     std::int64_t _extent_column = 1;
     mutable std::int64_t _place_row = 0;
     mutable std::int64_t _place_column = 0;
+    // A cell whose own reference is refused is named as written.
+    QString _place_reference;
     // What the part held, as streamed.
     std::vector<RawCell> _cells;
     bool _in_order = true;
@@ -1316,8 +1319,15 @@ void LosslessSheetHandler::start_cell(const char** attributes)
 
 void LosslessSheetHandler::finish_cell()
 {
-    const SheetReader::Key key =
-        _cell_has_r ? position_of(std::string_view(_cell_r_copy)) : SheetReader::Key{_row_number, _previous_column + 1};
+    SheetReader::Key key{_row_number, _previous_column + 1};
+    if (_cell_has_r) {
+        try {
+            key = position_of(std::string_view(_cell_r_copy));
+        } catch (const InvalidValueError&) {
+            _reader._place_reference = QString::fromUtf8(_cell_r_copy.data(), static_cast<qsizetype>(_cell_r_copy.size()));
+            throw;
+        }
+    }
     _previous_column = key.second;
     RawCell cell;
     cell.style = _cell_style;
@@ -1427,8 +1437,13 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
         QString styles_part;
         for (const auto& [id, rel] : rels) {
             if (rel.type.endsWith(QStringLiteral("/sharedStrings")) && archive.has_member(rel.target)) {
+                // The part becomes a tree: one too large for that is refused before it is inflated.
+                refuse_oversized_tree_part(archive, rel.target);
                 const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(rel.target), rel.target);
-                for (const XmlElement* si : root->children_named(MAIN_NS_UTF8, u"si")) shared.push_back(om_shared_text(*si, true));
+                const auto items = root->children_named(MAIN_NS_UTF8, u"si");
+                if (static_cast<std::int64_t>(items.size()) > max_grid_cells)
+                    throw InvalidValueError(too_many_shared_strings_message(rel.target, max_grid_cells));
+                for (const XmlElement* si : items) shared.push_back(om_shared_text(*si, true));
             } else if (rel.type.endsWith(QStringLiteral("/styles"))) {
                 styles_part = rel.target;
             }
@@ -1444,7 +1459,9 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
             const QString* id = sheet->attribute(u"id", detail::REL_NS);
             if (id == nullptr) continue;
             auto it = rels.find(*id);
-            if (it == rels.end() || !archive.has_member(it->second.target)) continue;
+            if (it == rels.end()) continue;
+            refuse_sheet_outside_package(sheet->attribute_or(u"name", *id), it->second.target);
+            if (!archive.has_member(it->second.target)) continue;
             SheetEntry entry;
             entry.stored_name = sheet->attribute_or(u"name", QString());
             entry.state = sheet->attribute_or(u"state", QStringLiteral("visible"));

@@ -2,6 +2,7 @@
 
 #include "core/diagram/annotations.h"
 #include "core/errors.h"
+#include "support/record_printers.h"
 
 #include <QRegularExpression>
 

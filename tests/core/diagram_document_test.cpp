@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/json_io.h"
+#include "support/record_printers.h"
 
 #include <QRegularExpression>
 

@@ -3,6 +3,7 @@
 #include "core/legend_operations.h"
 #include "core/project.h"
 #include "core/project_instances.h"
+#include "support/record_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
+#include "support/record_printers.h"
 
 #include <gtest/gtest.h>
 

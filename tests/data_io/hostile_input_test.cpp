@@ -127,6 +127,72 @@ TEST(HostileWorkbooks, DeepNestingIsRefusedByEveryReader)
     for (const Reader& reader : every_reader()) EXPECT_EQ(failure([&] { reader.read(path); }).first, "no error") << reader.name;
 }
 
+const std::string CONTENT_TYPES =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+
+// A shared-strings part is read only when the workbook's relationships name it, and
+// then only up to as many strings as the workbook may have cells.
+TEST(HostileWorkbooks, SharedStringsAreReadOnlyWhenNamedAndWithinTheCellLimit)
+{
+    QTemporaryDir dir;
+    const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+    const QString stray = write_zip(
+        dir, QStringLiteral("stray.xlsx"),
+        {{"[Content_Types].xml", CONTENT_TYPES},
+         {"xl/_rels/workbook.xml.rels", rels},
+         {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                             "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {"xl/worksheets/sheet1.xml", worksheet_xml(small_table())},
+         // Unnamed, and no XML at all: reading it would fail.
+         {"xl/sharedStrings.xml", "<sst"}});
+    for (const Reader& reader : every_reader()) {
+        const auto [kind, message] = failure([&] { reader.read(stray); });
+        EXPECT_EQ(kind, "no error") << reader.name << ": " << message.toStdString();
+    }
+
+    const QString many = write_any_reader_workbook(dir, QStringLiteral("many.xlsx"), {{"Data", worksheet_xml(small_table())}},
+                                                   repeat("<si><t>a</t></si>", 5));
+    for (const auto& read : std::vector<std::function<void()>>{[&] { read_workbook_grid_fast(many, 4); },
+                                                                [&] { read_workbook_grid(many, 4); }}) {
+        const auto [kind, message] = failure(read);
+        EXPECT_EQ(kind, "WorkbookGridError");
+        EXPECT_EQ(message, "Could not read workbook 'many.xlsx': xl/sharedStrings.xml holds more than 4 shared strings, "
+                           "more than the workbook may have cells")
+            << message.toStdString();
+    }
+    EXPECT_EQ(failure([&] { read_workbook_grid_fast(many, 5); }).first, "no error");
+    EXPECT_EQ(failure([&] { read_workbook_grid(many, 5); }).first, "no error");
+}
+
+// A sheet whose relationship leads out of the package is refused by every reader, in
+// the same words.
+TEST(HostileWorkbooks, ASheetOutsideThePackageIsRefusedByEveryReader)
+{
+    QTemporaryDir dir;
+    const QString path = write_zip(
+        dir, QStringLiteral("outside.xlsx"),
+        {{"[Content_Types].xml", CONTENT_TYPES},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+          "worksheet\" Target=\"../../sheet1.xml\"/></Relationships>"},
+         {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                             "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {"sheet1.xml", worksheet_xml(small_table())}});
+    for (const Reader& reader : every_reader()) {
+        const auto [kind, message] = failure([&] { reader.read(path); });
+        EXPECT_EQ(kind, "WorkbookGridError") << reader.name;
+        EXPECT_EQ(message, "Could not read workbook 'outside.xlsx': Sheet 'Data' points outside the workbook package "
+                           "('../sheet1.xml'); the file is no complete workbook")
+            << reader.name << ": " << message.toStdString();
+    }
+}
+
 TEST(HostileWorkbooks, RangesAreClippedAndPaidForBeforeTheyAreExpanded)
 {
     QTemporaryDir dir;
@@ -224,6 +290,14 @@ TEST(HostileWorkbooks, NumbersPastTheWorksheetOrSixtyFourBitsAreRefused)
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << c.what << ", " << reader.name;
         }
     }
+    // A cell whose own reference lies outside the worksheet is named as written, not
+    // by the last place read before it.
+    const QString zero = write_any_reader_workbook(
+        dir, QStringLiteral("zero.xlsx"),
+        {{"Data", worksheet_xml("<row r=\"2\"><c r=\"B2\"><v>1</v></c></row><row r=\"3\"><c r=\"A0\"><v>1</v></c></row>")}});
+    EXPECT_EQ(failure([&] { read_workbook_grid(zero); }).second,
+              "Could not read workbook 'zero.xlsx': worksheet 'Data', cell A0: Cell reference 'A0' lies outside the "
+              "worksheet");
     // Shifted references and durations at the 64-bit limit give errors, not wrapped numbers.
     EXPECT_EQ(shift_formula_references(QStringLiteral("A9223372036854775807+B2"), 1, 1), "#REF!+C3");
     EXPECT_EQ(shift_formula_references(QStringLiteral("XFD1048576"), 1, 0), "#REF!");

@@ -53,6 +53,10 @@ QString write_mini_workbook(const QTemporaryDir& dir, const QString& file_name, 
             entries += "<sheet name=\"Sheet" + std::to_string(n) + "\" sheetId=\"" + std::to_string(n)
                        + "\" r:id=\"rId" + std::to_string(n) + "\"/>";
     }
+    if (!book.shared_strings.empty())
+        rels += "<Relationship Id=\"rIdSharedStrings\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+                "Target=\"sharedStrings.xml\"/>";
     rels += book.extra_relationships + "</Relationships>";
     members["xl/_rels/workbook.xml.rels"] = rels;
     members["xl/workbook.xml"] =

@@ -4,6 +4,7 @@
 #include "diagrams/legend_rendering.h"
 #include "diagrams/piper_rendering.h"
 #include "tests/support/gui_app.h"
+#include "support/record_printers.h"
 
 #include <cmath>
 
@@ -195,6 +196,33 @@ TEST(PiperRendering, SamplesWarningsAndTooltips)
     const RenderedPiperDiagram quiet = render_piper_diagram(diagram, {.config = &lenient, .samples = samples});
     EXPECT_EQ(quiet.warnings.size(), 1);
     EXPECT_EQ(quiet.point_tooltip(0).count(u'\n'), 2);
+}
+
+// The warning is for an error beyond the limit: an error exactly at the limit is
+// within it, the next number above the limit's error is not.
+TEST(PiperRendering, ChargeBalanceLimitIsExclusive)
+{
+    testing_support::ensure_gui_application();
+    const Diagram diagram = piper_diagram();
+    const std::vector<SamplePtr> samples{water("a")};
+    const RenderedPiperDiagram reference = render_piper_diagram(diagram, {.samples = samples});
+    ASSERT_EQ(reference.sample_analyses.size(), 1u);
+    const double error = reference.sample_analyses[0].charge_balance_error_percent;
+    struct Case {
+        double limit;
+        qsizetype warnings;
+    };
+    const Case cases[] = {
+        {error, 0},
+        {std::nextafter(error, 0.0), 1},
+        {std::nextafter(error, 100.0), 0},
+    };
+    for (const Case& c : cases) {
+        PiperConfig config;
+        config.charge_balance_warning_percent = c.limit;
+        const RenderedPiperDiagram r = render_piper_diagram(diagram, {.config = &config, .samples = samples});
+        EXPECT_EQ(r.warnings.size(), c.warnings) << "limit " << c.limit << " against an error of " << error;
+    }
 }
 
 TEST(PiperRendering, TextScaleOffsetsAndLegend)

@@ -10,6 +10,7 @@
 #include "projects/diagram_state.h"
 
 #include "data_io/qstring_printer.h"
+#include "support/record_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "projects/project_sections.h"
 
 #include "data_io/qstring_printer.h"
+#include "support/record_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace varonite {
@@ -687,13 +689,69 @@ TEST_F(ProjectFileTest, MutatedFilesGiveOnlyTheProgramsOwnErrors)
             }
         }
         write_all(file, mutant);
+        std::optional<Project> opened;
         try {
-            load_project(file);
+            opened.emplace(load_project(file));
             ++loaded;
         } catch (const VaroniteError&) {
         }
+        // Every file that opens can be saved again.
+        if (opened) {
+            EXPECT_NO_THROW(save_project(path(QStringLiteral("resaved")), *opened)) << mutant.toStdString();
+        }
     }
     EXPECT_GT(loaded, 0);  // some mutations only touch values and still load
+}
+
+// The start and length of every number outside the texts of a JSON document.
+std::vector<std::pair<qsizetype, qsizetype>> number_spans(const QByteArray& text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    for (qsizetype i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const qsizetype start = i;
+            while (i < text.size() && QByteArrayView("+-.eE0123456789").contains(text[i])) ++i;
+            spans.emplace_back(start, i - start);
+        } else {
+            ++i;
+        }
+    }
+    return spans;
+}
+
+// Each number of a saved project replaced in turn by NaN, Infinity and a number too
+// large for a double: a file that opens saves again (the field keeps its default or
+// reads as missing) or is refused by the program's own error.
+TEST_F(ProjectFileTest, AProjectWithANonFiniteNumberAnywhereOpensOnlyIfItCanBeSaved)
+{
+    Project project = filled_project();
+    const QByteArray filled = read_all(save_project(path(QStringLiteral("source")), project));
+    const QByteArray golden = read_all(QStringLiteral(VARONITE_FIXTURES_DIR "/projects/golden.varonite"));
+    const QString file = path(QStringLiteral("non_finite.varonite"));
+    for (const QByteArray& original : {filled, golden}) {
+        const auto spans = number_spans(original);
+        ASSERT_GT(spans.size(), 10u);
+        for (const auto& [start, length] : spans) {
+            for (const char* replacement : {"NaN", "-Infinity", "1e999"}) {
+                QByteArray mutant = original;
+                mutant.replace(start, length, replacement);
+                write_all(file, mutant);
+                std::optional<Project> opened;
+                try {
+                    opened.emplace(load_project(file));
+                } catch (const VaroniteError&) {
+                    continue;
+                }
+                EXPECT_NO_THROW(save_project(path(QStringLiteral("resaved")), *opened))
+                    << replacement << " at " << original.mid(std::max<qsizetype>(0, start - 60), 80).toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace
