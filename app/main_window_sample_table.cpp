@@ -344,7 +344,9 @@ QSet<QString> VaroniteMainWindow::_active_rendered_sample_ids() const
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     const RenderedDiagram* rendered = nullptr;
     with_diagram_page(page, [&rendered](auto* p) {
-        if (p->view) rendered = p->view->rendered();
+        if (!p->view) return;
+        p->view->render_deferred_now();  // the page may be becoming current right now
+        rendered = p->view->rendered();
     });
     if (!rendered) return ids;
     for (const RenderPoint& point : rendered->points)
