@@ -20,6 +20,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
+#include "ui/legend_schemes.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
@@ -175,12 +176,18 @@ void BM_WindowWalk(benchmark::State& state)
     dialogs.warning = [](QWidget*, const QString&) {};
     dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     dialogs.question = [](const TitledMessage&) { return true; };
+    dialogs.text_input = [](const TextInputRequest& request) { return std::optional<QString>(request.text); };
 
     for (auto _ : state) {
         auto settings = std::make_shared<MemorySettingsBackend>();
         auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt, settings);
         window->resize(1366, 768);
         window->show();
+        // The legend edited by the style step is kept, the project is not asked about.
+        window->legend_schemes_panel->ask_pending_changes = [](QWidget*, const QString&) {
+            return LegendSchemesPanel::PendingChangesAnswer::Save;
+        };
+        window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
         run_until_idle();
         const double baseline = resident_bytes();
         std::fprintf(stderr, "\n%d samples; empty window %.0f MB\n", samples, baseline / 1048576.0);
