@@ -176,6 +176,9 @@ void BM_WindowWalk(benchmark::State& state)
     dialogs.warning = [](QWidget*, const QString&) {};
     dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     dialogs.question = [](const TitledMessage&) { return true; };
+    dialogs.titled_warning = [](const TitledMessage& message) {
+        std::fprintf(stderr, "warning: %s\n", qPrintable(message.text));
+    };
     dialogs.text_input = [](const TextInputRequest& request) { return std::optional<QString>(request.text); };
 
     for (auto _ : state) {
@@ -183,9 +186,9 @@ void BM_WindowWalk(benchmark::State& state)
         auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt, settings);
         window->resize(1366, 768);
         window->show();
-        // The legend edited by the style step is kept, the project is not asked about.
+        // The save does not stop at the legend the style step left edited.
         window->legend_schemes_panel->ask_pending_changes = [](QWidget*, const QString&) {
-            return LegendSchemesPanel::PendingChangesAnswer::Save;
+            return LegendSchemesPanel::PendingChangesAnswer::Discard;
         };
         window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
         run_until_idle();

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -272,17 +271,9 @@ void ApplicationLanguageManager::_flush_dynamic_retranslations()
         if (_object_language(item) == current_language) continue;  // walked with an earlier target
         _translate_tree(item, /*refresh_model_headers=*/false);
         // A new widget may widen the options panel it landed in.
-        if (item && item->isWidgetType()) _refit_enclosing_panel(item);
-    }
-}
-
-void ApplicationLanguageManager::_refit_enclosing_panel(QObject* item)
-{
-    refit_diagram_options_panels(item);
-    for (QObject* current = item->parent(); current; current = current->parent()) {
-        if (qobject_cast<QScrollArea*>(current) && current->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool()) {
-            fit_diagram_options_panel_width(static_cast<QWidget*>(current));
-            return;
+        if (item && item->isWidgetType()) {
+            refit_diagram_options_panels(item);
+            refit_enclosing_options_panel(item);
         }
     }
 }

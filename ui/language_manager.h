@@ -55,7 +55,6 @@ private:
     static void _set_if_changed(const std::function<QString()>& getter,
                                 const std::function<void(const QString&)>& setter, const QString& language);
     void _translate_and_refit(QObject* root);
-    void _refit_enclosing_panel(QObject* item);
     void _refresh_model_headers(const QList<QPointer<QObject>>& objects);
     void _queue_layout_refit(QObject* root);
     void _flush_layout_refits();

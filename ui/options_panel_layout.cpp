@@ -84,4 +84,24 @@ void refit_diagram_options_panels(QObject* root)
     }
 }
 
+void refit_enclosing_options_panel(QObject* widget)
+{
+    for (QObject* current = widget ? widget->parent() : nullptr; current; current = current->parent()) {
+        auto* panel = qobject_cast<QScrollArea*>(current);
+        if (panel && panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool()) {
+            fit_diagram_options_panel_width(panel);
+            return;
+        }
+    }
+}
+
+void set_annotation_panel_active(QWidget* panel, bool active)
+{
+    panel->setEnabled(active);
+    // A panel not yet shown or hidden on purpose would follow its parent: hide it now.
+    if (panel->testAttribute(Qt::WA_WState_ExplicitShowHide) && panel->isHidden() == !active) return;
+    panel->setVisible(active);
+    refit_enclosing_options_panel(panel);
+}
+
 }  // namespace varonite
