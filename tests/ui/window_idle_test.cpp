@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace varonite;
@@ -90,20 +93,31 @@ QString write_rock_csv(const QTemporaryDir& dir)
     return path;
 }
 
+// A window on screen at a laptop's size that has imported the small rock file.
+struct ImportedWindow {
+    ImportedWindow()
+    {
+        testing::internal::CaptureStdout();
+        window = fixture.make();
+        window->resize(1366, 768);
+        window->show();
+        answers.emplace(write_rock_csv(dir));
+        window->import_data();
+    }
+    MainWindowFixture fixture;
+    std::unique_ptr<VaroniteMainWindow> window;
+    QTemporaryDir dir;
+    std::optional<ImportAnswers> answers;
+};
+
 }  // namespace
 
 TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
 {
     OfficialTemplatesFromSource templates;
-    MainWindowFixture fixture;
-    testing::internal::CaptureStdout();
-    auto window = fixture.make();
-    window->resize(1366, 768);
-    window->show();
-    QTemporaryDir dir;
-    ImportAnswers answers(write_rock_csv(dir));
-    window->import_data();
-    ASSERT_TRUE(answers.errors.isEmpty()) << answers.errors.join('\n').toStdString();
+    ImportedWindow imported;
+    VaroniteMainWindow* window = imported.window.get();
+    ASSERT_TRUE(imported.answers->errors.isEmpty()) << imported.answers->errors.join('\n').toStdString();
     ASSERT_EQ(window->project->all_samples().size(), 24u);
     for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
         if (!entry.factory) continue;
@@ -114,7 +128,7 @@ TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
     QTest::qWait(300);
     testing::internal::GetCapturedStdout();
 
-    RelayoutCounter relayouts(window.get());
+    RelayoutCounter relayouts(window);
     const long long walks = window->language_manager->translation_walk_count();
     const long long renders = RenderWhenShown::render_count();
     QTest::qWait(1000);
@@ -133,15 +147,10 @@ TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
 
 TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
 {
-    MainWindowFixture fixture;
-    testing::internal::CaptureStdout();
-    auto window = fixture.make();
-    window->resize(1366, 768);
-    window->show();
-    QTemporaryDir dir;
-    ImportAnswers answers(write_rock_csv(dir));
-    window->import_data();
-    ASSERT_TRUE(answers.errors.isEmpty());
+    ImportedWindow imported;
+    VaroniteMainWindow* window = imported.window.get();
+    const QTemporaryDir& dir = imported.dir;
+    ASSERT_TRUE(imported.answers->errors.isEmpty());
 
     const DiagramInstancePtr hidden_instance = window->add_diagram_instance(QStringLiteral("TAS"));
     auto* hidden = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(hidden_instance->id));
