@@ -213,6 +213,9 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     _refresh_active_page_after_samples_changed();
     _rebuild_sample_table_tabs();
     refresh_table_columns();
+    _size_table_columns_from_headers();
+    // The legend table lists the new samples' categories with the page that draws them.
+    if (groups_model) groups_model->refresh();
     // The new data is part of the project: closing must not lose it unasked.
     project_modified = true;
     update_window_title();

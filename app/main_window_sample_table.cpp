@@ -339,8 +339,10 @@ QSet<QString> VaroniteMainWindow::_active_rendered_sample_ids() const
     QSet<QString> ids;
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     const RenderedDiagram* rendered = nullptr;
-    if (DiagramPage* diagram_page = DiagramPage::of(page); diagram_page && diagram_page->diagram_view())
+    if (DiagramPage* diagram_page = DiagramPage::of(page); diagram_page && diagram_page->diagram_view()) {
+        diagram_page->diagram_view()->render_deferred_now();  // the page may be becoming current right now
         rendered = diagram_page->diagram_view()->rendered();
+    }
     if (!rendered) return ids;
     for (const RenderPoint& point : rendered->points)
         if (!point.sample_id.isEmpty()) ids.insert(point.sample_id);
@@ -489,10 +491,15 @@ void VaroniteMainWindow::_size_table_columns_from_headers()
         auto* model = qobject_cast<GeochemTableModel*>(view->model());
         if (!model) continue;
         // Header texts only: sizing to contents would read every cell of a large table.
-        const QFontMetrics metrics(view->font());
-        const QStringList& columns = model->columns();
-        for (int i = 0; i < columns.size(); ++i)
-            view->setColumnWidth(i, table_column_width_for_advance(metrics.horizontalAdvance(columns[i])));
+        // The text measured is the one the header shows (a translated name, in the
+        // header's font), not the column's key.
+        const QHeaderView* header = view->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        const int columns = static_cast<int>(model->columns().size());
+        for (int i = 0; i < columns; ++i) {
+            const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            view->setColumnWidth(i, table_column_width_for_advance(metrics.horizontalAdvance(shown)));
+        }
     }
 }
 

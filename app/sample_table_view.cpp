@@ -56,6 +56,8 @@ int table_column_width_for_advance(int advance) { return std::max(72, std::min(1
 SampleTableView::SampleTableView(QWidget* parent) : QTableView(parent)
 {
     horizontalHeader()->setSectionsClickable(true);
+    // A name longer than its column ends in an ellipsis instead of losing both ends.
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &SampleTableView::show_sort_menu);
 }
 

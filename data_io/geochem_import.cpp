@@ -1440,11 +1440,20 @@ std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(co
     return request;
 }
 
+namespace {
+
+QStringList read_csv_header_keys(const QString& path);
+
+}  // namespace
+
 std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path)
 {
     const QString lower = path_suffix(path).toLower();
     std::vector<IdentifierFallbackRequest> out;
     if (lower == u".csv") {
+        // Most files name their samples in a column the header shows: their rows are
+        // read into maps only when the header leaves the question open.
+        if (!may_need_identifier(read_csv_header_keys(path))) return out;
         if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
             out.push_back(std::move(*request));
     } else if (lower == u".xlsx" || lower == u".xlsm") {
@@ -1749,6 +1758,43 @@ CsvGrid read_csv_grid(const QString& path)
         ++grid.rows;
     });
     return grid;
+}
+
+// The header's keys as read_csv_table names them. The whole file is still read and
+// checked (size, encoding), but only its first record is parsed: the start of the text
+// up to a line end past 64 KiB, or all of it when the header runs on beyond that.
+QStringList read_csv_header_keys(const QString& path)
+{
+    const auto read = read_csv_bytes(path);
+    const QByteArray& bytes = read.first;
+    const CsvDialect& dialect = read.second;
+    constexpr qsizetype kPrefix = 1 << 16;
+    qsizetype end = bytes.size();
+    if (end > kPrefix) {
+        const qsizetype line_end = bytes.indexOf('\n', kPrefix);
+        if (line_end >= 0) end = line_end + 1;
+    }
+    const auto header_of = [&dialect](const QByteArray& text, bool* complete) {
+        std::string unescaped;
+        QStringList header;
+        int records = 0;
+        parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (records++ != 0) return;
+            QStringList trimmed;
+            for (const CsvGrid::Cell& cell : record) trimmed.append(trim_text(cell_text(text, unescaped, cell)));
+            QStringList warnings;
+            for (const QString& key : unique_header_names(trimmed, warnings))
+                if (!key.isEmpty()) header.append(key);
+        });
+        *complete = records > 1;
+        return header;
+    };
+    bool complete = false;
+    if (end < bytes.size()) {
+        QStringList header = header_of(bytes.left(end), &complete);
+        if (complete) return header;
+    }
+    return header_of(bytes, &complete);
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ RenderedDiagramPtr AfmGraphicsView::render_record()
 
 RenderedDiagramPtr AfmGraphicsView::redraw()
 {
+    if (defer_render_while_hidden()) return _rendered;
     RenderedDiagramPtr record;
     try {
         record = render_record();
@@ -240,9 +241,8 @@ void AfmGraphicsView::_add_pending_polygon()
 void AfmGraphicsView::_add_selection_ring(const RenderPoint& point)
 {
     const double r = selection_halo_radius(point);
-    QPen pen{QColor(SELECTION_HALO_COLOR)};
-    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-    scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, pen, QBrush(Qt::NoBrush));
+    scene()->addEllipse(point.position.x - r, point.position.y - r, 2 * r, 2 * r, selection_halo_pen(),
+                        QBrush(Qt::NoBrush));
 }
 
 void AfmGraphicsView::_add_point(const RenderPoint& point)

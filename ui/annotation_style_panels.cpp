@@ -5,6 +5,8 @@
 #include "ui/point_annotation_tools.h"
 #include "ui/ui_text.h"
 
+#include "ui/options_panel_layout.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -66,7 +68,7 @@ void reset_annotation_text_prompt() { annotation_text_prompt() = standard_text_p
 
 LineStylePanel::LineStylePanel() : LineStylePanel(QStringLiteral("Line Style"), QStringLiteral("Line color"))
 {
-    setEnabled(false);
+    set_annotation_panel_active(this, false);
 }
 
 LineStylePanel::LineStylePanel(const QString& title, const QString& color_label)
@@ -102,7 +104,7 @@ void LineStylePanel::_write(const std::function<void(LineAnnotation&)>& change)
 void LineStylePanel::set_annotation(LineAnnotation* annotation_)
 {
     annotation = annotation_;
-    setEnabled(annotation != nullptr);
+    set_annotation_panel_active(this, annotation != nullptr);
     if (!annotation) return;
     const SyncGuard guard(_syncing);
     color_combo->set_current_color(annotation->line_color);
@@ -116,7 +118,7 @@ ArrowStylePanel::ArrowStylePanel() : LineStylePanel(QStringLiteral("Arrow Style"
     static_cast<QFormLayout*>(layout())->addRow(ui_text(QStringLiteral("Head size")), head_size_spin);
     connect(head_size_spin, &QDoubleSpinBox::valueChanged, this,
             [this](double value) { _write([&](LineAnnotation& a) { a.arrow_head_size = value; }); });
-    setEnabled(false);
+    set_annotation_panel_active(this, false);
 }
 
 void ArrowStylePanel::set_annotation(LineAnnotation* annotation_)
@@ -164,7 +166,7 @@ TextStylePanel::TextStylePanel()
             [this](const QString& color) { _write([&](TextAnnotation& a) { a.background_color = color; }); });
     connect(edit_text_button, &QPushButton::clicked, this, &TextStylePanel::edit_annotation_text);
     background_color_combo->setEnabled(false);
-    setEnabled(false);
+    set_annotation_panel_active(this, false);
 }
 
 void TextStylePanel::_write(const std::function<void(TextAnnotation&)>& change)
@@ -177,7 +179,7 @@ void TextStylePanel::_write(const std::function<void(TextAnnotation&)>& change)
 void TextStylePanel::set_annotation(TextAnnotation* annotation_)
 {
     annotation = annotation_;
-    setEnabled(annotation != nullptr);
+    set_annotation_panel_active(this, annotation != nullptr);
     if (!annotation) return;
     const SyncGuard guard(_syncing);
     color_combo->set_current_color(annotation->color);

@@ -154,6 +154,7 @@ const RenderedCustomTemplateDiagram* CustomTemplateGraphicsView::rendered_templa
 
 RenderedDiagramPtr CustomTemplateGraphicsView::redraw()
 {
+    if (defer_render_while_hidden()) return _rendered;
     std::shared_ptr<RenderedCustomTemplateDiagram> record;
     try {
         record = std::make_shared<RenderedCustomTemplateDiagram>(
@@ -387,9 +388,7 @@ void CustomTemplateGraphicsView::_update_selection_halos()
         for (const RenderPoint& point : _sample_points)
             if (selected_sample_ids.contains(point.sample_id))
                 rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
-    QPen pen{QColor(TEMPLATE_SELECTION_COLOR)};
-    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-    _halo_batch_item->set_rings(rings, pen);
+    _halo_batch_item->set_rings(rings, selection_halo_pen(TEMPLATE_SELECTION_COLOR));
 }
 
 void CustomTemplateGraphicsView::_add_polygon(const RenderPolygon& polygon)

@@ -66,6 +66,14 @@ QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPoly
     return item;
 }
 
+QPen selection_halo_pen(const QString& color)
+{
+    QPen pen{QColor(color)};
+    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
+    pen.setCosmetic(true);
+    return pen;
+}
+
 double selection_halo_radius(const RenderPoint& point)
 {
     const double factor = marker_outer_radius_factors().value(marker_base_shape(point.shape), 1.0);

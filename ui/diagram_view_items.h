@@ -11,6 +11,7 @@
 class QGraphicsLineItem;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
+class QPen;
 
 namespace varonite {
 
@@ -29,6 +30,9 @@ QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPoly
 
 // Outer radius of a marker plus the gap: where the ring around a selected sample runs.
 double selection_halo_radius(const RenderPoint& point);
+// The ring's pen: SELECTION_HALO_WIDTH_PX screen pixels wide at every zoom (a pen that
+// followed the zoom all but vanished at the zoom a fitted page opens at).
+QPen selection_halo_pen(const QString& color = SELECTION_HALO_COLOR);
 
 // Stored line styles only; anything else is drawn solid, as the writers do.
 Qt::PenStyle drawn_pen_style(const QString& line_style);

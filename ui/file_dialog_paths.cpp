@@ -26,4 +26,20 @@ QString document_file_path(const QString& file_name)
     return QDir::toNativeSeparators(joined);
 }
 
+QString existing_dialog_start(const QString& path, bool is_file)
+{
+    if (path.isEmpty()) return path;
+    const QFileInfo info(path);
+    QString folder = is_file ? info.path() : info.filePath();
+    if (QFileInfo(folder).isDir()) return path;
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+    const QString start = is_file ? QDir(folder).filePath(info.fileName()) : folder;
+    return QDir::toNativeSeparators(start);
+}
+
 }  // namespace varonite

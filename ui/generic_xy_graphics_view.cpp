@@ -136,6 +136,7 @@ const RenderedGenericXYDiagram* GenericXYGraphicsView::rendered_generic_xy() con
 
 RenderedDiagramPtr GenericXYGraphicsView::redraw()
 {
+    if (defer_render_while_hidden()) return _rendered;
     // Render first: a configuration the renderer refuses (a stored manual range that
     // does not increase, a log axis with a limit at or below zero) keeps the picture.
     std::shared_ptr<RenderedGenericXYDiagram> record;
@@ -217,9 +218,7 @@ void GenericXYGraphicsView::_update_selection_halos()
             if (selected_sample_ids.contains(point.sample_id))
                 rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
     }
-    QPen pen{QColor(SELECTION_HALO_COLOR)};
-    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-    _halo_batch_item->set_rings(rings, pen);
+    _halo_batch_item->set_rings(rings, selection_halo_pen());
 }
 
 void GenericXYGraphicsView::_add_polygon(const RenderPolygon& polygon)

@@ -1,5 +1,7 @@
 #include "ui/kit_dialogs.h"
 
+#include "ui/file_dialog_paths.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -22,10 +24,12 @@ KitDialogs standard_dialogs()
         QMessageBox::critical(parent, QStringLiteral("Varonite"), text);
     };
     dialogs.open_file = [](const OpenFileRequest& request) {
-        return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
+        return QFileDialog::getOpenFileName(request.parent, request.caption,
+                                            existing_dialog_start(request.directory, /*is_file=*/false), request.filter);
     };
     dialogs.save_file = [](const SaveFileRequest& request) {
-        return QFileDialog::getSaveFileName(request.parent, request.caption, request.path, request.filter);
+        return QFileDialog::getSaveFileName(request.parent, request.caption,
+                                            existing_dialog_start(request.path, /*is_file=*/true), request.filter);
     };
     dialogs.titled_warning = [](const TitledMessage& message) {
         QMessageBox::warning(message.parent, message.title, message.text);

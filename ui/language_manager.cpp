@@ -23,9 +23,13 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <atomic>
+
 namespace varonite {
 
 namespace {
+
+std::atomic<long long> g_translation_walks{0};
 
 template <typename T>
 bool contains_object(const QList<QPointer<T>>& list, const QObject* item)
@@ -50,6 +54,8 @@ bool is_user_tab(const QTabBar* bar, int index)
 }
 
 }  // namespace
+
+long long ApplicationLanguageManager::translation_walk_count() { return g_translation_walks.load(); }
 
 ApplicationLanguageManager::ApplicationLanguageManager(std::optional<LanguageSettings> language_settings,
                                                        QObject* parent)
@@ -83,11 +89,12 @@ QString ApplicationLanguageManager::set_language(const QString& language, bool p
 
 void ApplicationLanguageManager::retranslate(QObject* root)
 {
-    if (root) _translate_tree(root, /*refresh_model_headers=*/true);
+    if (root) _translate_and_refit(root);
 }
 
 void ApplicationLanguageManager::_translate_tree(QObject* root, bool refresh_model_headers)
 {
+    ++g_translation_walks;
     QList<QPointer<QObject>> objects;
     objects.append(root);
     for (QObject* child : root->findChildren<QObject*>()) objects.append(child);
@@ -101,6 +108,11 @@ void ApplicationLanguageManager::_translate_tree(QObject* root, bool refresh_mod
         if (item) _set_mark(item, current_language);
     }
     if (refresh_model_headers) _refresh_model_headers(objects);
+}
+
+void ApplicationLanguageManager::_translate_and_refit(QObject* root)
+{
+    _translate_tree(root, /*refresh_model_headers=*/true);
     refit_diagram_options_panels(root);
     _queue_layout_refit(root);
 }
@@ -228,10 +240,8 @@ void ApplicationLanguageManager::_flush_layout_refits()
 
 void ApplicationLanguageManager::_queue_dynamic_retranslation(QObject* item)
 {
-    QObject* boundary = _translation_boundary(item);
-    if (!boundary) return;
-    _translated_language.remove(boundary);
-    if (!contains_object(_pending_targets, boundary)) _pending_targets.append(boundary);
+    if (!item || contains_object(_pending_targets, item)) return;
+    _pending_targets.append(item);
     if (_flush_scheduled) return;
     _flush_scheduled = true;
     QTimer::singleShot(0, this, &ApplicationLanguageManager::_flush_dynamic_retranslations);
@@ -240,21 +250,35 @@ void ApplicationLanguageManager::_queue_dynamic_retranslation(QObject* item)
 void ApplicationLanguageManager::_flush_dynamic_retranslations()
 {
     _flush_scheduled = false;
-    const QList<QPointer<QObject>> targets = std::exchange(_pending_targets, {});
-    for (const QPointer<QObject>& target : targets)
-        if (target) _translate_tree(target, /*refresh_model_headers=*/false);
+    const QList<QPointer<QObject>> queued = std::exchange(_pending_targets, {});
+    // Only widgets and actions carry interface texts; whatever else a widget gains as
+    // a child (an animation of a relayout, a timer, a layout) is no reason to walk.
+    // A target is walked once, with its subtree, and only while it still shows
+    // another language than the current one.
+    QSet<const QObject*> targets;
+    for (const QPointer<QObject>& item : queued) {
+        if (item && (item->isWidgetType() || qobject_cast<QAction*>(item.data()))
+            && _object_language(item) != current_language)
+            targets.insert(item.data());
+    }
+    const auto has_queued_ancestor = [&targets](const QObject* item) {
+        for (const QObject* current = item->parent(); current; current = current->parent())
+            if (targets.contains(current)) return true;
+        return false;
+    };
+    for (const QPointer<QObject>& item : queued) {
+        if (!item || !targets.contains(item.data()) || has_queued_ancestor(item)) continue;
+        if (_object_language(item) == current_language) continue;  // walked with an earlier target
+        _translate_tree(item, /*refresh_model_headers=*/false);
+        // A new widget may widen the options panel it landed in.
+        if (item && item->isWidgetType()) {
+            refit_diagram_options_panels(item);
+            refit_enclosing_options_panel(item);
+        }
+    }
 }
 
 bool ApplicationLanguageManager::_is_root(const QObject* item) const { return contains_object(_roots, item); }
-
-QObject* ApplicationLanguageManager::_translation_boundary(QObject* item) const
-{
-    for (QObject* current = item; current; current = current->parent()) {
-        if (_is_root(current)) return current;
-        if (current->parent() && _is_root(current->parent())) return current;
-    }
-    return nullptr;
-}
 
 std::optional<QString> ApplicationLanguageManager::_object_language(QObject* item) const
 {
@@ -288,9 +312,10 @@ bool ApplicationLanguageManager::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::ChildAdded && type != QEvent::Show && type != QEvent::ShowToParent) return false;
     if (_roots.isEmpty() || !_is_in_registered_tree(watched)) return false;
     if (type == QEvent::ChildAdded) {
+        // The child is not fully built yet: what it is, is looked at when the queue runs.
         if (QObject* child = static_cast<QChildEvent*>(event)->child()) _queue_dynamic_retranslation(child);
-    } else if (QObject* boundary = _translation_boundary(watched)) {
-        if (_object_language(boundary) != current_language) _queue_dynamic_retranslation(boundary);
+    } else if (_object_language(watched) != current_language) {
+        _queue_dynamic_retranslation(watched);
     }
     return false;
 }

@@ -39,6 +39,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // How many trees every manager walked so far (a language change, a registration,
+    // a widget made later); an idle window adds none.
+    static long long translation_walk_count();
+
     LanguageSettings settings;
     QString current_language;
 
@@ -50,12 +54,12 @@ private:
     void _translate_object(QObject* item);
     static void _set_if_changed(const std::function<QString()>& getter,
                                 const std::function<void(const QString&)>& setter, const QString& language);
+    void _translate_and_refit(QObject* root);
     void _refresh_model_headers(const QList<QPointer<QObject>>& objects);
     void _queue_layout_refit(QObject* root);
     void _flush_layout_refits();
     void _queue_dynamic_retranslation(QObject* item);
     void _flush_dynamic_retranslations();
-    QObject* _translation_boundary(QObject* item) const;
     std::optional<QString> _object_language(QObject* item) const;
     bool _is_in_registered_tree(QObject* item) const;
     void _set_mark(QObject* item, const QString& language);

@@ -296,6 +296,7 @@ std::optional<RenderPoint> MatrixXYGraphicsView::_marker_point_at(const QPointF&
 
 RenderedDiagramPtr MatrixXYGraphicsView::redraw()
 {
+    if (defer_render_while_hidden()) return _rendered;
     ++redraw_count;
     const double start = performance_clock_seconds();
     const bool preview = is_interactive_resize_preview;

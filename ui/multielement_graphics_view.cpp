@@ -176,6 +176,7 @@ RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back, b
 
 RenderedDiagramPtr MultielementGraphicsView::redraw()
 {
+    if (defer_render_while_hidden()) return _rendered;
     const auto started = std::chrono::steady_clock::now();
     const bool preview = is_interactive_resize_preview;
     std::shared_ptr<RenderedMultielementDiagram> record;
@@ -846,9 +847,7 @@ void MultielementGraphicsView::_update_selection_halos()
                 rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
         }
     }
-    QPen pen{QColor(SELECTION_HALO_COLOR)};
-    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-    _halo_batch_item->set_rings(rings, pen);
+    _halo_batch_item->set_rings(rings, selection_halo_pen());
 }
 
 QList<QGraphicsItem*> MultielementGraphicsView::_add_polygon(const RenderPolygon& polygon)

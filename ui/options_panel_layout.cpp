@@ -38,15 +38,21 @@ void fit_diagram_options_panel_width(QWidget* options_panel)
     }
     panel->setProperty(OPTIONS_PANEL_CONTENT_FIT_PROPERTY, true);
 
-    panel->setWidgetResizable(true);
-    panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panel->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-
-    panel->setMinimumWidth(base_minimum_width);
-    panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+    // Each setter below relayouts even when the value does not change, and a fit runs
+    // after every retranslation: only what differs is set, so a fit that changes
+    // nothing costs no relayout.
+    if (!panel->widgetResizable()) panel->setWidgetResizable(true);
+    if (panel->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (panel->sizeAdjustPolicy() != QAbstractScrollArea::AdjustToContents)
+        panel->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
     QWidget* content = panel->widget();
-    if (!content) return;
+    if (!content) {
+        panel->setMinimumWidth(base_minimum_width);
+        panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+        return;
+    }
     content->ensurePolished();
     if (QLayout* layout = content->layout()) {
         layout->invalidate();
@@ -58,8 +64,12 @@ void fit_diagram_options_panel_width(QWidget* options_panel)
     const int reserved_width = content_width + 2 * panel->frameWidth()
                                + panel->verticalScrollBar()->sizeHint().width() + OPTIONS_PANEL_WIDTH_PADDING;
     const int fitted_width = std::max(base_minimum_width, reserved_width);
-    panel->setMinimumWidth(fitted_width);
-    panel->setMaximumWidth(fitted_width);
+    if (panel->minimumWidth() != fitted_width || panel->maximumWidth() != fitted_width) {
+        // Widening first keeps the minimum from ever exceeding the maximum.
+        panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+        panel->setMinimumWidth(fitted_width);
+        panel->setMaximumWidth(fitted_width);
+    }
 }
 
 void refit_diagram_options_panels(QObject* root)
@@ -72,6 +82,26 @@ void refit_diagram_options_panels(QObject* root)
         if (panel && panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool())
             fit_diagram_options_panel_width(panel);
     }
+}
+
+void refit_enclosing_options_panel(QObject* widget)
+{
+    for (QObject* current = widget ? widget->parent() : nullptr; current; current = current->parent()) {
+        auto* panel = qobject_cast<QScrollArea*>(current);
+        if (panel && panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool()) {
+            fit_diagram_options_panel_width(panel);
+            return;
+        }
+    }
+}
+
+void set_annotation_panel_active(QWidget* panel, bool active)
+{
+    panel->setEnabled(active);
+    // A panel not yet shown or hidden on purpose would follow its parent: hide it now.
+    if (panel->testAttribute(Qt::WA_WState_ExplicitShowHide) && panel->isHidden() == !active) return;
+    panel->setVisible(active);
+    refit_enclosing_options_panel(panel);
 }
 
 }  // namespace varonite

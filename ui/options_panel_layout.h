@@ -25,5 +25,12 @@ void fit_diagram_options_panel_width(QWidget* options_panel);
 
 // Fits again every fitted panel at or below root (root first when it is one).
 void refit_diagram_options_panels(QObject* root);
+// Fits again the nearest fitted panel that holds the widget (its content changed).
+void refit_enclosing_options_panel(QObject* widget);
+
+// An annotation style panel takes room only while it has an annotation to edit: it is
+// enabled and shown together, and the options panel around it fits again when it
+// appears or goes.
+void set_annotation_panel_active(QWidget* panel, bool active);
 
 }  // namespace varonite

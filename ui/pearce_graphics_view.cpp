@@ -115,6 +115,7 @@ const RenderedPearceDiagram* PearceGraphicsView::rendered_pearce() const
 
 RenderedDiagramPtr PearceGraphicsView::redraw()
 {
+    if (defer_render_while_hidden()) return _rendered;
     std::shared_ptr<RenderedPearceDiagram> record;
     try {
         record = std::make_shared<RenderedPearceDiagram>(
@@ -206,9 +207,7 @@ void PearceGraphicsView::_update_selection_halos()
                 rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
         }
     }
-    QPen pen{QColor(SELECTION_HALO_COLOR)};
-    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-    _halo_batch_item->set_rings(rings, pen);
+    _halo_batch_item->set_rings(rings, selection_halo_pen());
 }
 
 void PearceGraphicsView::_add_polygon(const RenderPolygon& polygon)

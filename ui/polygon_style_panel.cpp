@@ -3,6 +3,8 @@
 #include "core/polygon_patterns.h"
 #include "ui/color_combo.h"
 
+#include "ui/options_panel_layout.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -100,7 +102,7 @@ PolygonStylePanel::PolygonStylePanel() : QGroupBox(QStringLiteral("Polygon Style
     connect(move_backward_button, &QPushButton::clicked, this,
             [this] { _reorder_annotation(QStringLiteral("backward")); });
     connect(send_back_button, &QPushButton::clicked, this, [this] { _reorder_annotation(QStringLiteral("back")); });
-    setEnabled(false);
+    set_annotation_panel_active(this, false);
 }
 
 void PolygonStylePanel::set_annotations_provider(AnnotationsProvider provider)
@@ -124,7 +126,7 @@ void PolygonStylePanel::set_annotation(PolygonAnnotation* annotation)
 {
     _annotation = annotation;
     _annotation_id = annotation ? annotation->id : QString();
-    setEnabled(annotation != nullptr);
+    set_annotation_panel_active(this, annotation != nullptr);
     if (!annotation) return;
     struct SyncGuard {
         bool& flag;

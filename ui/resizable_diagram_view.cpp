@@ -6,6 +6,7 @@
 #include "diagrams/xy_rendering.h"
 #include "ui/kit_dialogs.h"
 #include "ui/performance.h"
+#include "ui/render_when_shown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +125,27 @@ std::vector<std::pair<QString, long long>> _resize_render_details(const Rendered
 
 // ---------------------------------------------------------------- set-up
 
-ResizableDiagramGraphicsViewMixin::ResizableDiagramGraphicsViewMixin(QWidget* parent) : QGraphicsView(parent) {}
+ResizableDiagramGraphicsViewMixin::ResizableDiagramGraphicsViewMixin(QWidget* parent) : QGraphicsView(parent)
+{
+    RenderWhenShown::attach(this, [this] { _guarded([this] { redraw(); }); });
+}
+
+bool ResizableDiagramGraphicsViewMixin::defer_render_while_hidden()
+{
+    RenderWhenShown* gate = RenderWhenShown::of(this);
+    return gate && !gate->may_render_now();
+}
+
+bool ResizableDiagramGraphicsViewMixin::has_deferred_render() const
+{
+    const RenderWhenShown* gate = RenderWhenShown::of(this);
+    return gate && gate->pending();
+}
+
+void ResizableDiagramGraphicsViewMixin::render_deferred_now()
+{
+    if (RenderWhenShown* gate = RenderWhenShown::of(this)) gate->flush();
+}
 
 ResizableDiagramGraphicsViewMixin::~ResizableDiagramGraphicsViewMixin()
 {

@@ -93,8 +93,16 @@ public:
     ~ResizableDiagramGraphicsViewMixin() override;
 
     // ---- host contract ----------------------------------------------------------
-    // Renders the diagram again, rebuilds the scene, returns the new record.
+    // Renders the diagram again, rebuilds the scene, returns the new record. A host's
+    // redraw starts with `if (defer_render_while_hidden()) return _rendered;`.
     virtual RenderedDiagramPtr redraw() = 0;
+    // True when the view is hidden (its page is not the tab on screen): the render is
+    // recorded and runs once when the view shows. False when the host renders now.
+    bool defer_render_while_hidden();
+    // A render recorded while hidden has not run yet.
+    bool has_deferred_render() const;
+    // Runs a recorded render now, for a caller that needs the picture of a hidden view.
+    void render_deferred_now();
     // Shows the whole canvas; hosts that reset more call fit_canvas_in_view() last.
     virtual void reset_view() { fit_canvas_in_view(); }
     // After the figure size changed: renders, then fits the new canvas.

@@ -89,9 +89,7 @@ bool SampleMarkerLayers::place_looked(QGraphicsScene* scene, const std::vector<R
 void SampleMarkerLayers::set_halo_rings(const std::vector<std::pair<QPointF, double>>& rings)
 {
     if (!_halos) return;
-    QPen pen{QColor(SELECTION_HALO_COLOR)};
-    pen.setWidthF(SELECTION_HALO_WIDTH_PX);
-    _halos->set_rings(rings, pen);
+    _halos->set_rings(rings, selection_halo_pen());
 }
 
 std::optional<RenderPoint> SampleMarkerLayers::point_at(const std::vector<RenderPoint>& drawn,

@@ -112,6 +112,7 @@ Rect TasGraphicsView::plot_area() const { return _rendered ? _rendered->plot_are
 
 RenderedDiagramPtr TasGraphicsView::redraw()
 {
+    if (defer_render_while_hidden()) return _rendered;
     // The sample layers outlive the scene clear: a render whose markers did not change
     // (a zoom step, a style change that leaves the markers alone) keeps them as they are.
     _sample_layers.lift_out_of(scene());

@@ -483,6 +483,38 @@ TEST(CsvImport, IdentifierFallbackRequests)
     EXPECT_TRUE(bare->candidate_columns.isEmpty());
 }
 
+TEST(CsvImport, IdentifierCheckDecidesFromTheHeaderWhereItCan)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    // Far past the part of the file the header is read from.
+    QByteArray named = "Sample,SiO2\n";
+    QByteArray unnamed = "Lab,SiO2,Na2O\n";
+    for (int i = 0; i < 20000; ++i) {
+        named += "R-" + QByteArray::number(i) + ",50\n";
+        unnamed += "L-" + QByteArray::number(i) + ",50,3\n";
+    }
+    EXPECT_TRUE(identifier_fallback_requests(write("named.csv", named)).empty());
+    const auto asked = identifier_fallback_requests(write("unnamed.csv", unnamed));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].candidate_columns, Q({u"Lab"}));
+    EXPECT_EQ(asked[0].candidate_preview.at(QStringLiteral("Lab")).size(), 5);
+
+    // A header longer than that part (a quoted name with line breaks) is read whole.
+    QByteArray long_header = "\"Muestra\n" + QByteArray(70000, 'x') + "\",SiO2,Sample\nR-1,50,S-1\n";
+    EXPECT_TRUE(identifier_fallback_requests(write("long.csv", long_header)).empty());
+    QByteArray long_unnamed = "\"Lab\n" + QByteArray(70000, 'x') + "\",SiO2,Na2O\nL-1,50,3\n";
+    const auto long_asked = identifier_fallback_requests(write("long_unnamed.csv", long_unnamed));
+    ASSERT_EQ(long_asked.size(), 1u);
+    EXPECT_EQ(long_asked[0].columns.size(), 3);
+}
+
 // ---------------------------------------------------------------------------------
 // Light workbook reader
 

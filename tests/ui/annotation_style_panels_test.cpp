@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,25 @@ TEST(AnnotationStylePanels, EditTextKeepsInnerLineBreaksAndIgnoresNoChange)
     EXPECT_EQ(record.text, "Picro-\nbasalt");
     EXPECT_EQ(changed.count(), 1);
     reset_annotation_text_prompt();
+}
+
+TEST(AnnotationStylePanels, APanelTakesRoomInItsPageOnlyWhileItHasAnAnnotation)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* arrows = new ArrowStylePanel;
+    auto* texts = new TextStylePanel;
+    layout->addWidget(arrows);
+    layout->addWidget(texts);
+    page.show();
+    EXPECT_FALSE(arrows->isVisible());
+    EXPECT_FALSE(texts->isVisible());
+
+    LineAnnotation record = arrow(6.0);
+    arrows->set_annotation(&record);
+    EXPECT_TRUE(arrows->isVisible());
+    EXPECT_TRUE(arrows->isEnabled());
+    EXPECT_FALSE(texts->isVisible());
+    arrows->set_annotation(nullptr);
+    EXPECT_FALSE(arrows->isVisible());
 }

@@ -3,6 +3,7 @@
 
 #include "app/identifier_column_dialog.h"
 #include "app/main_window.h"
+#include "app/sample_table_view.h"
 #include "core/background_disposal.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
@@ -14,6 +15,7 @@
 #include "ui/custom_template_graphics_view.h"
 #include "data_io/geochem_import.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/groups_legend.h"
 #include "diagrams/afm_rendering.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "ui/afm_graphics_view.h"
@@ -33,6 +35,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QFontMetrics>
+#include <QTableView>
+#include <QHeaderView>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSpinBox>
@@ -125,6 +130,35 @@ TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
     EXPECT_TRUE(window->project_modified);
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
     EXPECT_NE(window->windowTitle(), title_before);
+}
+
+TEST_F(ProjectActionsTest, CsvImportShowsTheGroupsInTheLegendTableAndWholeColumnNames)
+{
+    auto window = fixture.make();
+    window->show();
+    boxes.open_answer = write_file(dir, QStringLiteral("grupos.csv"),
+                                   "Sample,Group,SiO2,Na2O,K2O\nR-1,Norte,48.5,3.1,1.2\nR-2,Sur,52,3,1\nR-3,Este,60,4,2\n");
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty());
+    QStringList rows;
+    for (int row = 0; row < window->groups_model->rowCount(); ++row)
+        rows << window->groups_model->index(row, 0).data().toString();
+    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Norte")), 0) << rows.join('|').toStdString();
+    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Sur")), 0);
+    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Este")), 0);
+
+    // Every column is as wide as the name its header shows, up to the widest column.
+    QTableView* table = window->table_view;
+    const QFontMetrics metrics(table->horizontalHeader()->font());
+    int measured = 0;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        const QString shown = table->model()->headerData(column, Qt::Horizontal).toString();
+        const int advance = metrics.horizontalAdvance(shown);
+        if (advance + 28 > 180) continue;
+        ++measured;
+        EXPECT_GE(table->columnWidth(column), advance + 28) << shown.toStdString();
+    }
+    EXPECT_GT(measured, 3);
 }
 
 TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsTheRest)

@@ -1,0 +1,256 @@
+// The whole window as a user meets it: a synthetic 40-column CSV of rock analyses
+// imported through "Importar datos", every type of the "Diagramas" menu added as a
+// tab, a group colour changed with "Aplicar estilo", a zoom step, 1,000 rows selected,
+// the language switched, the project saved and opened again. Each step reports the
+// time its call took, the time until the event loop fell idle after it, and the
+// resident memory (whole process, and per sample above the empty window).
+//
+// The walk runs once per size; the table goes to stderr, the main steps also become
+// benchmark counters. A step whose event loop never falls idle is marked "busy" after
+// IDLE_CAP_MS.
+
+#include "bench_application.h"
+
+#include "app/main_window.h"
+#include "core/project.h"
+#include "core/symbols.h"
+#include "custom_templates/official_catalog.h"
+#include "ui/color_combo.h"
+#include "ui/diagram_registry.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/groups_legend.h"
+#include "ui/kit_dialogs.h"
+#include "ui/legend_schemes.h"
+#include "ui/resizable_diagram_view.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double IDLE_QUIET_MS = 50.0;
+constexpr double IDLE_CAP_MS = 3000.0;
+
+double resident_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+    return 0.0;
+}
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the event loop until nothing happened for IDLE_QUIET_MS; the time of the last
+// event handled, or a negative value when it was still busy at IDLE_CAP_MS.
+double run_until_idle()
+{
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (std::chrono::duration<double, std::milli>(Clock::now() - last).count() < IDLE_QUIET_MS) {
+        if (ms_since(start) > IDLE_CAP_MS) return -1.0;
+        if (dispatcher->processEvents(QEventLoop::AllEvents)) last = Clock::now();
+        else QThread::msleep(1);
+    }
+    return std::chrono::duration<double, std::milli>(last - start).count();
+}
+
+// 40 columns: name, group, lithology, 12 major oxides, 25 trace elements; nine groups.
+QString write_rock_csv(const QString& path, int rows)
+{
+    static const char* majors[] = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO", "MnO", "MgO", "CaO", "Na2O", "K2O", "P2O5", "LOI"};
+    static const char* traces[] = {"Rb", "Sr", "Ba", "Y",  "Zr", "Nb", "Th", "U",  "La", "Ce", "Pr", "Nd", "Sm",
+                                   "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "Pb"};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    std::string header = "Sample,Group,Lithology";
+    for (const char* name : majors) header += std::string(",") + name;
+    for (const char* name : traces) header += std::string(",") + name;
+    header += '\n';
+    file.write(header.c_str());
+    std::mt19937 random(47);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string line;
+    char number[32];
+    for (int row = 0; row < rows; ++row) {
+        line = "R-" + std::to_string(row) + ",G" + std::to_string(row % 9) + ",basalto";
+        const double silica = 42.0 + 33.0 * unit(random);
+        const double major_values[] = {silica,
+                                       0.2 + 2.5 * unit(random),
+                                       12.0 + 6.0 * unit(random),
+                                       1.0 + 4.0 * unit(random),
+                                       1.0 + 9.0 * unit(random),
+                                       0.05 + 0.2 * unit(random),
+                                       0.5 + 10.0 * unit(random),
+                                       1.0 + 11.0 * unit(random),
+                                       1.5 + 4.5 * unit(random),
+                                       0.1 + 5.0 * unit(random),
+                                       0.05 + 0.6 * unit(random),
+                                       0.1 + 3.0 * unit(random)};
+        for (double value : major_values) {
+            std::snprintf(number, sizeof number, ",%.3f", value);
+            line += number;
+        }
+        for (int t = 0; t < 25; ++t) {
+            std::snprintf(number, sizeof number, ",%.3f", 0.5 + 200.0 * unit(random) / (1 + t % 7));
+            line += number;
+        }
+        line += '\n';
+        file.write(line.data(), static_cast<qint64>(line.size()));
+    }
+    return path;
+}
+
+struct StepLine {
+    std::string name;
+    double call_ms;
+    double idle_ms;
+    double rss;
+};
+
+class Walk {
+public:
+    Walk(int samples, double baseline) : _samples(samples), _baseline(baseline) {}
+
+    template <class F>
+    StepLine step(const std::string& name, F&& action)
+    {
+        const Clock::time_point start = Clock::now();
+        action();
+        const double call = ms_since(start);
+        const double idle = run_until_idle();
+        StepLine line{name, call, idle < 0 ? -1.0 : call + idle, resident_bytes()};
+        const double per_sample = (line.rss - _baseline) / _samples;
+        if (line.idle_ms < 0)
+            std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f\n", name.c_str(), call, "busy", line.rss / 1048576.0,
+                         per_sample);
+        else
+            std::fprintf(stderr, "%-34s %9.0f %12.0f %9.0f %10.0f\n", name.c_str(), call, line.idle_ms,
+                         line.rss / 1048576.0, per_sample);
+        lines.push_back(line);
+        return line;
+    }
+
+    std::vector<StepLine> lines;
+
+private:
+    int _samples;
+    double _baseline;
+};
+
+void BM_WindowWalk(benchmark::State& state)
+{
+    bench::bench_application();
+    const int samples = static_cast<int>(state.range(0));
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    QTemporaryDir dir;
+    const QString csv = write_rock_csv(dir.filePath(QStringLiteral("rocas.csv")), samples);
+    const QString project_path = dir.filePath(QStringLiteral("walk.varonite"));
+    QString open_answer = csv;
+    KitDialogs& dialogs = kit_dialogs();
+    dialogs.open_file = [&open_answer](const OpenFileRequest&) { return open_answer; };
+    dialogs.save_file = [&project_path](const SaveFileRequest&) { return project_path; };
+    dialogs.information = [](QWidget*, const QString&) {};
+    dialogs.warning = [](QWidget*, const QString&) {};
+    dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
+    dialogs.question = [](const TitledMessage&) { return true; };
+    dialogs.titled_warning = [](const TitledMessage& message) {
+        std::fprintf(stderr, "warning: %s\n", qPrintable(message.text));
+    };
+    dialogs.text_input = [](const TextInputRequest& request) { return std::optional<QString>(request.text); };
+
+    for (auto _ : state) {
+        auto settings = std::make_shared<MemorySettingsBackend>();
+        auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt, settings);
+        window->resize(1366, 768);
+        window->show();
+        // The save does not stop at the legend the style step left edited.
+        window->legend_schemes_panel->ask_pending_changes = [](QWidget*, const QString&) {
+            return LegendSchemesPanel::PendingChangesAnswer::Discard;
+        };
+        window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
+        run_until_idle();
+        const double baseline = resident_bytes();
+        std::fprintf(stderr, "\n%d samples; empty window %.0f MB\n", samples, baseline / 1048576.0);
+        std::fprintf(stderr, "%-34s %9s %12s %9s %10s\n", "step", "call ms", "until idle", "RSS MB", "B/sample");
+        Walk walk(samples, baseline);
+
+        const StepLine import = walk.step("import CSV", [&] { window->import_data(); });
+        state.counters["import_s"] = import.idle_ms / 1000.0;
+        double slowest_page = 0.0;
+        for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
+            if (!entry.factory) continue;
+            const StepLine page = walk.step("page " + entry.diagram_type.toStdString(),
+                                            [&] { window->add_diagram_instance(entry.diagram_type); });
+            slowest_page = std::max(slowest_page, page.idle_ms < 0 ? IDLE_CAP_MS : page.idle_ms);
+        }
+        state.counters["slowest_page_s"] = slowest_page / 1000.0;
+        state.counters["pages_rss_MB"] = walk.lines.back().rss / 1048576.0;
+
+        window->diagram_tabs->setCurrentWidget(window->tas_widget);
+        run_until_idle();
+        const StepLine style = walk.step("Aplicar estilo (group colour)", [&] {
+            const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
+            if (row < 0) return;
+            window->groups_view->selectRow(row);
+            window->active_style_target = ActiveStyleTarget::GROUP_STYLE;
+            window->selected_group_name = QStringLiteral("G1");
+            window->marker_color_combo->set_current_color(QStringLiteral("#d62728"));
+            window->apply_style_to_active_target();
+        });
+        state.counters["style_s"] = style.idle_ms / 1000.0;
+        walk.step("zoom step", [&] {
+            auto* view = window->findChildren<ResizableDiagramGraphicsViewMixin*>().value(0);
+            for (auto* candidate : window->findChildren<ResizableDiagramGraphicsViewMixin*>())
+                if (candidate->isVisible()) view = candidate;
+            if (view) view->zoom_by_factor(ZOOM_STEP_FACTOR);
+        });
+        walk.step("select 1,000 rows", [&] {
+            QSet<QString> ids;
+            for (const SamplePtr& sample : window->project->all_samples()) {
+                if (ids.size() >= 1000) break;
+                ids.insert(sample->sample_id);
+            }
+            window->select_samples_in_table(ids, false, QStringLiteral("bench"));
+        });
+        const StepLine language = walk.step("language switch", [&] { window->set_interface_language("en"); });
+        state.counters["language_s"] = language.idle_ms / 1000.0;
+        const StepLine save = walk.step("save", [&] { window->_save_project_to_path(project_path); });
+        state.counters["save_s"] = save.idle_ms / 1000.0;
+        open_answer = project_path;
+        window->project_modified = false;
+        const StepLine reopen = walk.step("open project", [&] { window->open_project(); });
+        state.counters["open_s"] = reopen.idle_ms / 1000.0;
+        state.counters["rss_MB"] = reopen.rss / 1048576.0;
+        window->set_interface_language("es");
+        window.reset();
+        run_until_idle();
+    }
+    reset_kit_dialogs();
+    set_official_template_directory(QString());
+}
+BENCHMARK(BM_WindowWalk)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The window does work only when something changes: at rest it neither relayouts,
+// retranslates nor renders, and a page off screen renders once when it is shown,
+// drawing what a page built fresh at that moment draws.
+
+#include "main_window_test_support.h"
+
+#include "core/project.h"
+#include "custom_templates/official_catalog.h"
+#include "ui/diagram_registry.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/groups_legend.h"
+#include "ui/kit_dialogs.h"
+#include "ui/language_manager.h"
+#include "ui/render_when_shown.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+using varonite::testing_support::MainWindowFixture;
+
+namespace {
+
+// Counts the layout requests that reach one window or any widget inside it.
+class RelayoutCounter : public QObject {
+public:
+    explicit RelayoutCounter(QWidget* window) : _window(window) { qApp->installEventFilter(this); }
+    ~RelayoutCounter() override { qApp->removeEventFilter(this); }
+    long long count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == _window || _window->isAncestorOf(widget)) ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* _window;
+};
+
+// Answers the import's file dialog and swallows its report box.
+struct ImportAnswers {
+    explicit ImportAnswers(QString path)
+    {
+        kit_dialogs().open_file = [path](const OpenFileRequest&) { return path; };
+        kit_dialogs().information = [](QWidget*, const QString&) {};
+        kit_dialogs().critical = [this](QWidget*, const QString& text) { errors << text; };
+        kit_dialogs().warning = [](QWidget*, const QString&) {};
+    }
+    ~ImportAnswers() { reset_kit_dialogs(); }
+    QStringList errors;
+};
+
+struct OfficialTemplatesFromSource {
+    OfficialTemplatesFromSource()
+    {
+        set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    }
+    ~OfficialTemplatesFromSource() { set_official_template_directory(QString()); }
+};
+
+QString write_rock_csv(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("rocas.csv"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Sample,Group,SiO2,TiO2,Al2O3,FeOt,MgO,CaO,Na2O,K2O,La,Ce,Nd,Sm,Yb,Nb,Th,Y,Zr\n");
+    for (int i = 0; i < 24; ++i) {
+        const double silica = 45.0 + i;
+        file.write(QStringLiteral("R-%1,G%2,%3,1.1,15,%4,%5,8,%6,%7,20,45,22,5,2,12,4,25,150\n")
+                       .arg(i)
+                       .arg(i % 3)
+                       .arg(silica)
+                       .arg(12.0 - i * 0.3)
+                       .arg(8.0 - i * 0.25)
+                       .arg(2.5 + i * 0.1)
+                       .arg(0.5 + i * 0.15)
+                       .toUtf8());
+    }
+    return path;
+}
+
+// A window on screen at a laptop's size that has imported the small rock file.
+struct ImportedWindow {
+    ImportedWindow()
+    {
+        testing::internal::CaptureStdout();
+        window = fixture.make();
+        window->resize(1366, 768);
+        window->show();
+        answers.emplace(write_rock_csv(dir));
+        window->import_data();
+    }
+    MainWindowFixture fixture;
+    std::unique_ptr<VaroniteMainWindow> window;
+    QTemporaryDir dir;
+    std::optional<ImportAnswers> answers;
+};
+
+}  // namespace
+
+TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
+{
+    OfficialTemplatesFromSource templates;
+    ImportedWindow imported;
+    VaroniteMainWindow* window = imported.window.get();
+    ASSERT_TRUE(imported.answers->errors.isEmpty()) << imported.answers->errors.join('\n').toStdString();
+    ASSERT_EQ(window->project->all_samples().size(), 24u);
+    for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
+        if (!entry.factory) continue;
+        window->add_diagram_instance(entry.diagram_type);
+        QTest::qWait(1);
+    }
+    // Let whatever the walk queued run out.
+    QTest::qWait(300);
+    testing::internal::GetCapturedStdout();
+
+    RelayoutCounter relayouts(window);
+    const long long walks = window->language_manager->translation_walk_count();
+    const long long renders = RenderWhenShown::render_count();
+    QTest::qWait(1000);
+    EXPECT_EQ(relayouts.count, 0);
+    EXPECT_EQ(window->language_manager->translation_walk_count() - walks, 0);
+    EXPECT_EQ(RenderWhenShown::render_count() - renders, 0);
+
+    // A language change is the one thing that walks the window again.
+    window->language_manager->set_language(QStringLiteral("en"), /*persist=*/false);
+    EXPECT_GT(window->language_manager->translation_walk_count(), walks);
+    QTest::qWait(200);
+    const long long after_switch = window->language_manager->translation_walk_count();
+    QTest::qWait(500);
+    EXPECT_EQ(window->language_manager->translation_walk_count(), after_switch);
+}
+
+TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
+{
+    ImportedWindow imported;
+    VaroniteMainWindow* window = imported.window.get();
+    const QTemporaryDir& dir = imported.dir;
+    ASSERT_TRUE(imported.answers->errors.isEmpty());
+
+    const DiagramInstancePtr hidden_instance = window->add_diagram_instance(QStringLiteral("TAS"));
+    auto* hidden = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(hidden_instance->id));
+    ASSERT_TRUE(hidden);
+    window->add_diagram_instance(QStringLiteral("AFM"));  // now on screen; the TAS page is hidden
+    QTest::qWait(50);
+    ASSERT_FALSE(hidden->view->has_deferred_render());
+    const long long renders_before = RenderWhenShown::render_count();
+    const RenderedDiagram* record_before = hidden->view->rendered();
+
+    // Samples: a second import.
+    QFile more(dir.filePath(QStringLiteral("mas.csv")));
+    ASSERT_TRUE(more.open(QIODevice::WriteOnly));
+    more.write("Sample,Group,SiO2,Na2O,K2O\nX-1,G1,63,5,3\nX-2,G4,70,4,4.5\n");
+    more.close();
+    kit_dialogs().open_file = [&more](const OpenFileRequest&) { return more.fileName(); };
+    window->import_data();
+    ASSERT_EQ(window->project->all_samples().size(), 26u);
+    // Styles: a group colour through the legend table.
+    const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
+    ASSERT_GE(row, 0);
+    window->groups_model->apply_marker_style(row, {.marker_color = QStringLiteral("#ff00ff"), .marker_shape = "square"});
+    // Hidden samples and the selection.
+    window->_table_hidden_samples_changed({QStringLiteral("R-3")}, true);
+    QSet<QString> selection;
+    for (const SamplePtr& sample : window->project->all_samples())
+        if (sample->name == QLatin1String("R-5") || sample->name == QLatin1String("X-1")) selection.insert(sample->sample_id);
+    window->select_samples_from_rubber_band(selection);
+    ASSERT_EQ(window->selected_sample_ids, selection);
+    QTest::qWait(50);
+
+    // Nothing of that was drawn on the hidden page: it only knows it is stale.
+    EXPECT_EQ(hidden->view->rendered(), record_before);
+    EXPECT_TRUE(hidden->view->has_deferred_render());
+
+    window->diagram_tabs->setCurrentWidget(hidden);
+    QTest::qWait(50);
+    EXPECT_FALSE(hidden->view->has_deferred_render());
+    EXPECT_NE(hidden->view->rendered(), record_before);
+    EXPECT_GT(RenderWhenShown::render_count(), renders_before);
+
+    const DiagramInstancePtr fresh_instance = window->add_diagram_instance(QStringLiteral("TAS"));
+    auto* fresh = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(fresh_instance->id));
+    ASSERT_TRUE(fresh);
+    QTest::qWait(50);
+    testing::internal::GetCapturedStdout();
+    const RenderedDiagram* shown = hidden->view->rendered();
+    const RenderedDiagram* built = fresh->view->rendered();
+    ASSERT_TRUE(shown && built);
+    // The selection reaches a page through its halos; the record's own flag follows at
+    // the next full render, on a page rendered eagerly as well. Everything else agrees.
+    const auto unflagged = [](std::vector<RenderPoint> points) {
+        for (RenderPoint& point : points) point.selected = false;
+        return points;
+    };
+    EXPECT_EQ(shown->points.size(), built->points.size());
+    EXPECT_TRUE(unflagged(shown->points) == unflagged(built->points));
+    EXPECT_TRUE(shown->legend_entries == built->legend_entries);
+    EXPECT_TRUE(shown->texts == built->texts);
+    // The selection reaches the halos of both alike.
+    EXPECT_EQ(hidden->view->selected_sample_ids, selection);
+    EXPECT_EQ(fresh->view->selected_sample_ids, selection);
+}
