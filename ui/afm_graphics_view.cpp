@@ -697,6 +697,7 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
 {
     view = options.view_factory ? options.view_factory(diagram, style) : new AfmGraphicsView(diagram, style);
     if (!view) throw InvalidValueError(QStringLiteral("The view factory made no view."));
+    view->after_deferred_render([this] { _sync_warning_label(); });
 
     toolbar = new QToolBar(ui_text(options.toolbar_name), this);
     toolbar->setMovable(false);

@@ -117,6 +117,7 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     }
     style.show_template_image = !is_official_template;
     view = new template_page::CustomTemplateGraphicsView(diagram, diagram_template, style, config, this);
+    view->after_deferred_render([this] { _sync_render_state(); });
     view->template_geometry_immutable = is_official_template;
     const DiagramStyle& common = diagram->diagram_style();
 

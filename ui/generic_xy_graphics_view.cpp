@@ -834,6 +834,7 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
 {
     style.diagram_style = diagram->text_style;
     view = new GenericXYGraphicsView(diagram, config, style, this);
+    view->after_deferred_render([this] { _sync_render_state(); });
     const DiagramStyle& common = diagram->diagram_style();
 
     toolbar = new QToolBar(ui_text(QStringLiteral("Generic XY")), this);

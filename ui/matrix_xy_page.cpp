@@ -83,6 +83,7 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
       config(default_matrix_xy_config(diagram_type))
 {
     view = new MatrixXYGraphicsView(diagram, diagram_type, config, style);
+    view->after_deferred_render([this] { _sync_render_state(); });
 
     toolbar = new QToolBar(title);
     toolbar->setMovable(false);

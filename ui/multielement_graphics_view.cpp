@@ -1426,6 +1426,7 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
     diagram->diagram_style().tick_direction = TickDirection::INSIDE;
     style.diagram_style = diagram->text_style;
     view = new MultielementGraphicsView(diagram, style, renderer, options, this);
+    view->after_deferred_render([this] { _sync_diagnostics(); });
     const DiagramStyle& common = diagram->diagram_style();
 
     toolbar = new QToolBar(ui_text(title), this);

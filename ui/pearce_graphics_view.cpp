@@ -755,6 +755,7 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
 {
     style.diagram_style = diagram->text_style;
     view = new PearceGraphicsView(diagram, style, this);
+    view->after_deferred_render([this] { _update_warning(); });
     const DiagramStyle& common = diagram->diagram_style();
 
     toolbar = new QToolBar(ui_text(QStringLiteral("Pearce Nb/Yb vs Th/Yb")), this);

@@ -78,6 +78,12 @@ void RenderWhenShown::flush()
         ~Reset() { flag = false; }
     } reset{_flushing};
     _render();
+    for (const std::function<void()>& callback : _after_render) callback();
+}
+
+void RenderWhenShown::after_recorded_render(std::function<void()> callback)
+{
+    _after_render.push_back(std::move(callback));
 }
 
 bool RenderWhenShown::eventFilter(QObject* watched, QEvent* event)

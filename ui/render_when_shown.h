@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QEvent;
 class QWidget;
@@ -30,6 +31,9 @@ public:
     bool pending() const { return _pending; }
     // Runs a recorded render now (a caller that needs the picture of a hidden widget).
     void flush();
+    // Runs after each recorded render: what the widget's page shows from the picture
+    // (an omission note) follows it as it would have followed an eager render.
+    void after_recorded_render(std::function<void()> callback);
 
     // Renders run (not recorded) since the program started, over every widget.
     static long long render_count();
@@ -44,6 +48,7 @@ private:
 
     QWidget* _widget;
     std::function<void()> _render;
+    std::vector<std::function<void()>> _after_render;
     bool _pending = false;
     bool _flushing = false;
     bool _flush_posted = false;

@@ -147,6 +147,11 @@ void ResizableDiagramGraphicsViewMixin::render_deferred_now()
     if (RenderWhenShown* gate = RenderWhenShown::of(this)) gate->flush();
 }
 
+void ResizableDiagramGraphicsViewMixin::after_deferred_render(std::function<void()> callback)
+{
+    if (RenderWhenShown* gate = RenderWhenShown::of(this)) gate->after_recorded_render(std::move(callback));
+}
+
 ResizableDiagramGraphicsViewMixin::~ResizableDiagramGraphicsViewMixin()
 {
     // The scene may outlive this part of the object (it is a child of the view).

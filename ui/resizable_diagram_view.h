@@ -103,6 +103,9 @@ public:
     bool has_deferred_render() const;
     // Runs a recorded render now, for a caller that needs the picture of a hidden view.
     void render_deferred_now();
+    // The page's part of a render (notes read from the record) that must also follow
+    // a render recorded while hidden and run when the view shows.
+    void after_deferred_render(std::function<void()> callback);
     // Shows the whole canvas; hosts that reset more call fit_canvas_in_view() last.
     virtual void reset_view() { fit_canvas_in_view(); }
     // After the figure size changed: renders, then fits the new canvas.

@@ -11,12 +11,14 @@
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
 #include "ui/language_manager.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/render_when_shown.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -155,7 +157,10 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     const DiagramInstancePtr hidden_instance = window->add_diagram_instance(QStringLiteral("TAS"));
     auto* hidden = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(hidden_instance->id));
     ASSERT_TRUE(hidden);
-    window->add_diagram_instance(QStringLiteral("AFM"));  // now on screen; the TAS page is hidden
+    const DiagramInstancePtr hidden_ree_instance = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
+    auto* hidden_ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(hidden_ree_instance->id));
+    ASSERT_TRUE(hidden_ree);
+    window->add_diagram_instance(QStringLiteral("AFM"));  // now on screen; the TAS and REE pages are hidden
     QTest::qWait(50);
     ASSERT_FALSE(hidden->view->has_deferred_render());
     const long long renders_before = RenderWhenShown::render_count();
@@ -210,6 +215,17 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     EXPECT_TRUE(unflagged(shown->points) == unflagged(built->points));
     EXPECT_TRUE(shown->legend_entries == built->legend_entries);
     EXPECT_TRUE(shown->texts == built->texts);
+    // A page's notes read from the picture follow the render made when it is shown.
+    const QString ree_note_before = hidden_ree->warning_label->text();
+    window->diagram_tabs->setCurrentWidget(hidden_ree);
+    QTest::qWait(50);
+    const DiagramInstancePtr fresh_ree_instance = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
+    auto* fresh_ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(fresh_ree_instance->id));
+    ASSERT_TRUE(fresh_ree);
+    QTest::qWait(50);
+    EXPECT_EQ(hidden_ree->warning_label->text(), fresh_ree->warning_label->text());
+    EXPECT_NE(hidden_ree->warning_label->text(), ree_note_before);
+
     // The selection reaches the halos of both alike.
     EXPECT_EQ(hidden->view->selected_sample_ids, selection);
     EXPECT_EQ(fresh->view->selected_sample_ids, selection);
