@@ -132,16 +132,20 @@ def stiff_figure(samples):
 
 
 def matplotlib_seconds(draw):
-    def seconds(fmt, repeats=5):
+    def seconds(fmt, repeats=5, count=10000, sizes=None):
+        """Best time of the whole plot and save; the file's size goes to `sizes[fmt]`."""
         best = float("inf")
         with tempfile.TemporaryDirectory() as folder:
             for _ in range(repeats):
                 start = time.perf_counter()
                 # The analysis is part of the work on both sides.
-                fig = draw(waters())
-                fig.savefig(os.path.join(folder, "hydro." + fmt), format=fmt)
+                fig = draw(waters(count))
+                path = os.path.join(folder, "hydro." + fmt)
+                fig.savefig(path, format=fmt)
                 plt.close(fig)
                 best = min(best, time.perf_counter() - start)
+                if sizes is not None:
+                    sizes[fmt] = os.path.getsize(path)
         return best
     return seconds
 
@@ -151,7 +155,8 @@ def main():
     status = 0
     for name, draw in (("piper", piper_figure), ("stiff", stiff_figure)):
         print(name)
-        status |= report(varonite_seconds(bench, f"{name}_(svg|pdf)_10000"), matplotlib_seconds(draw))
+        pattern = f"{name}_(svg|pdf)_export/10000$" if name == "piper" else f"{name}_(svg|pdf)_10000"
+        status |= report(varonite_seconds(bench, pattern), matplotlib_seconds(draw))
     return status
 
 

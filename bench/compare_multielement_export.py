@@ -42,8 +42,9 @@ def patterns(count=10000):
     return lines, xs, ys, cs
 
 
-def matplotlib_seconds(fmt, repeats=3):
-    lines, xs, ys, cs = patterns()
+def matplotlib_seconds(fmt, repeats=3, count=10000, sizes=None):
+    """Best time of the whole plot and save; the file's size goes to `sizes[fmt]`."""
+    lines, xs, ys, cs = patterns(count)
     best = float("inf")
     with tempfile.TemporaryDirectory() as folder:
         for _ in range(repeats):
@@ -59,15 +60,18 @@ def matplotlib_seconds(fmt, repeats=3):
             ax.add_collection(LineCollection(lines, colors=[COLOURS[i % 4] for i in range(len(lines))], linewidths=1.5))
             ax.scatter(xs, ys, s=16, c=cs, edgecolors="#111827", linewidths=1.0)
             ax.set_ylabel("Sample / C1 chondrite", fontsize=12)
-            fig.savefig(os.path.join(folder, "ree." + fmt), format=fmt)
+            path = os.path.join(folder, "ree." + fmt)
+            fig.savefig(path, format=fmt)
             plt.close(fig)
+            if sizes is not None:
+                sizes[fmt] = os.path.getsize(path)
             best = min(best, time.perf_counter() - start)
     return best
 
 
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bench", "varonite_bench")
-    return report(varonite_seconds(bench, "ree_(svg|pdf)_10000"), matplotlib_seconds)
+    return report(varonite_seconds(bench, "ree_(svg|pdf)_export/10000$"), matplotlib_seconds)
 
 
 if __name__ == "__main__":

@@ -33,12 +33,13 @@ def field_lines():
     return [(points[a], points[b]) for a, b in segments]
 
 
-def samples():
-    return spread_points(37.0, 0.0042, 0.5, 0.0014)
+def samples(count=10000):
+    return spread_points(37.0, 0.0042, 0.5, 0.0014, count)
 
 
-def matplotlib_seconds(fmt, repeats=5):
-    xs, ys, cs = samples()
+def matplotlib_seconds(fmt, repeats=5, count=10000, sizes=None):
+    """Best time of the whole plot and save; the file's size goes to `sizes[fmt]`."""
+    xs, ys, cs = samples(count)
     lines = field_lines()
     best = float("inf")
     with tempfile.TemporaryDirectory() as folder:
@@ -54,15 +55,18 @@ def matplotlib_seconds(fmt, repeats=5):
             ax.scatter(xs, ys, s=32, c=cs, edgecolors="#111827", linewidths=1.0)
             ax.set_xlabel("SiO$_2$ wt%")
             ax.set_ylabel("Na$_2$O + K$_2$O wt%")
-            fig.savefig(os.path.join(folder, "tas." + fmt), format=fmt)
+            path = os.path.join(folder, "tas." + fmt)
+            fig.savefig(path, format=fmt)
             plt.close(fig)
+            if sizes is not None:
+                sizes[fmt] = os.path.getsize(path)
             best = min(best, time.perf_counter() - start)
     return best
 
 
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bench", "varonite_bench")
-    return report(varonite_seconds(bench, "tas_(svg|pdf)_10000"), matplotlib_seconds)
+    return report(varonite_seconds(bench, "tas_(svg|pdf)_export/10000$"), matplotlib_seconds)
 
 
 if __name__ == "__main__":

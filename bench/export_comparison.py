@@ -18,6 +18,21 @@ def spread_points(x0, dx, y0, dy, count=10000):
     return xs, ys, cs
 
 
+def varonite_runs(bench, benchmark_filter, min_time="0.5"):
+    """{(format, samples): (seconds, file bytes)} of the export benchmarks matching the
+    filter, whose argument is the number of samples."""
+    out = subprocess.run(
+        [bench, f"--benchmark_filter={benchmark_filter}", "--benchmark_format=json", f"--benchmark_min_time={min_time}"],
+        check=True, capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    result = {}
+    for entry in json.loads(out.stdout)["benchmarks"]:
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
+        fmt = "svg" if "svg" in entry["name"] else "pdf"
+        count = int(entry["name"].split("/")[1])
+        result[(fmt, count)] = (entry["real_time"] * scale, int(entry.get("file_bytes", 0)))
+    return result
+
+
 def varonite_seconds(bench, benchmark_filter):
     """Best real time in seconds of the SVG and PDF benchmarks matching the filter."""
     out = subprocess.run(

@@ -5,6 +5,7 @@
 // bench/compare_hydro_export.py.
 
 #include "bench_application.h"
+#include "export_file_size.h"
 
 #include "core/diagram/diagram.h"
 #include "diagrams/hydro_vector_export.h"
@@ -104,27 +105,30 @@ void BM_render_stiff(benchmark::State& state)
 }
 BENCHMARK(BM_render_stiff)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
-void BM_piper_svg_10000_samples(benchmark::State& state)
+// range(0): samples. The file's size is reported beside the time.
+void BM_piper_svg_export(benchmark::State& state)
 {
     ensure_application();
-    const auto samples = waters(10000);
+    const auto samples = waters(static_cast<int>(state.range(0)));
     const Diagram diagram = hydro_diagram(PIPER_DIAGRAM_TYPE);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("piper.svg"));
     for (auto _ : state) export_piper_svg(path, {.diagram = &diagram, .samples = samples});
+    varonite::bench::report_file_size(state, path);
 }
-BENCHMARK(BM_piper_svg_10000_samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_piper_svg_export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_piper_pdf_10000_samples(benchmark::State& state)
+void BM_piper_pdf_export(benchmark::State& state)
 {
     ensure_application();
-    const auto samples = waters(10000);
+    const auto samples = waters(static_cast<int>(state.range(0)));
     const Diagram diagram = hydro_diagram(PIPER_DIAGRAM_TYPE);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("piper.pdf"));
     for (auto _ : state) export_piper_pdf(path, {.diagram = &diagram, .samples = samples});
+    varonite::bench::report_file_size(state, path);
 }
-BENCHMARK(BM_piper_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_piper_pdf_export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_stiff_svg_10000_samples(benchmark::State& state)
 {

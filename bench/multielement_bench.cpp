@@ -1,4 +1,5 @@
 #include "bench_application.h"
+#include "export_file_size.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,27 +74,30 @@ BENCHMARK(BM_render_multielement)
     ->ArgNames({"samples", "spider", "cached"})
     ->Unit(benchmark::kMillisecond);
 
-void BM_ree_svg_10000_samples(benchmark::State& state)
+// range(0): samples. The file's size is reported beside the time.
+void BM_ree_svg_export(benchmark::State& state)
 {
     ensure_application();
-    const auto samples = multielement_samples(10000, REE_ELEMENTS);
+    const auto samples = multielement_samples(static_cast<int>(state.range(0)), REE_ELEMENTS);
     const Diagram diagram = bench_diagram(REE_CHONDRITE_TYPE);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ree.svg"));
     for (auto _ : state) export_ree_svg(path, {.diagram = &diagram, .samples = samples});
+    varonite::bench::report_file_size(state, path);
 }
-BENCHMARK(BM_ree_svg_10000_samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ree_svg_export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_ree_pdf_10000_samples(benchmark::State& state)
+void BM_ree_pdf_export(benchmark::State& state)
 {
     ensure_application();
-    const auto samples = multielement_samples(10000, REE_ELEMENTS);
+    const auto samples = multielement_samples(static_cast<int>(state.range(0)), REE_ELEMENTS);
     const Diagram diagram = bench_diagram(REE_CHONDRITE_TYPE);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ree.pdf"));
     for (auto _ : state) export_ree_pdf(path, {.diagram = &diagram, .samples = samples});
+    varonite::bench::report_file_size(state, path);
 }
-BENCHMARK(BM_ree_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ree_pdf_export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The REE page with 10,000 samples: one full view redraw, and one selection change
 // (only the halo layer follows).

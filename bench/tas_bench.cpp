@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "export_file_size.h"
+
 #include "core/diagram/diagram.h"
 #include "diagrams/tas_export.h"
 
@@ -52,17 +54,19 @@ void BM_render_tas(benchmark::State& state)
 }
 BENCHMARK(BM_render_tas)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-void BM_tas_svg_10000_samples(benchmark::State& state)
+// range(0): samples. The file's size is reported beside the time.
+void BM_tas_svg_export(benchmark::State& state)
 {
-    const auto samples = tas_samples(10000);
+    const auto samples = tas_samples(static_cast<int>(state.range(0)));
     const Diagram diagram = bench_diagram();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tas.svg"));
     for (auto _ : state) export_tas_svg(path, {.diagram = &diagram, .samples = samples});
+    varonite::bench::report_file_size(state, path);
 }
-BENCHMARK(BM_tas_svg_10000_samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tas_svg_export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_tas_pdf_10000_samples(benchmark::State& state)
+void BM_tas_pdf_export(benchmark::State& state)
 {
     // The axis titles hold subscripts, drawn as glyph outlines through Qt's fonts.
     if (!QGuiApplication::instance()) {
@@ -71,12 +75,13 @@ void BM_tas_pdf_10000_samples(benchmark::State& state)
         static char* argv[] = {name, nullptr};
         new QGuiApplication(argc, argv);
     }
-    const auto samples = tas_samples(10000);
+    const auto samples = tas_samples(static_cast<int>(state.range(0)));
     const Diagram diagram = bench_diagram();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tas.pdf"));
     for (auto _ : state) export_tas_pdf(path, {.diagram = &diagram, .samples = samples});
+    varonite::bench::report_file_size(state, path);
 }
-BENCHMARK(BM_tas_pdf_10000_samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tas_pdf_export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
+
+#include <zlib.h>
 
 namespace varonite {
 
@@ -398,6 +401,20 @@ void append_coordinate(std::string& out, double value)
     out.append(buf, static_cast<std::size_t>(format_coordinate(buf, value) - buf));
 }
 
+// "q sx 0 0 sy x y cm /name Do Q": an image or form scaled and moved into place.
+void append_placed_xobject(std::string& out, std::string_view name, double scale_x, double scale_y, double x, double y)
+{
+    out += "q ";
+    append_coordinate(out, scale_x);
+    out += " 0 0 ";
+    append_coordinate(out, scale_y);
+    out += ' ';
+    append_point(out, x, y);
+    out += " cm /";
+    out += name;
+    out += " Do Q";
+}
+
 }  // namespace
 
 // Everything one drawing call writes is undone when any part of it fails (a
@@ -414,13 +431,52 @@ void SimplePdf::_atomically(Draw&& draw)
     } catch (...) {
         _content.resize(content_size);
         _command_ends.resize(command_count);
-        if (alpha_states.size() > state_count) _last_alpha.reset();
-        while (alpha_states.size() > state_count) {
-            _alpha_index.erase(alpha_states.back());
-            alpha_states.pop_back();
-        }
+        _drop_alpha_states_after(state_count);
         throw;
     }
+}
+
+void SimplePdf::_drop_alpha_states_after(std::size_t count)
+{
+    if (alpha_states.size() > count) _last_alpha.reset();
+    while (alpha_states.size() > count) {
+        _alpha_index.erase(alpha_states.back());
+        alpha_states.pop_back();
+    }
+}
+
+std::string SimplePdf::define_form(const std::array<double, 4>& bbox, const std::function<void()>& draw)
+{
+    for (double v : bbox) require_finite(v);
+    const std::size_t state_count = alpha_states.size();
+    // The page's stream is set aside while the form's commands are written in its place.
+    std::string page_content;
+    std::vector<std::size_t> page_command_ends;
+    _content.swap(page_content);
+    _command_ends.swap(page_command_ends);
+    auto restore_page = [&] {
+        _content.swap(page_content);
+        _command_ends.swap(page_command_ends);
+    };
+    try {
+        draw();
+    } catch (...) {
+        restore_page();
+        _drop_alpha_states_after(state_count);
+        throw;
+    }
+    restore_page();
+    std::string name = "Mk" + std::to_string(forms.size() + 1);
+    forms.push_back({name, bbox, std::move(page_content)});
+    return name;
+}
+
+void SimplePdf::place_form(std::string_view name, double x, double y)
+{
+    _atomically([&] {
+        append_placed_xobject(_content, name, 1.0, 1.0, x, y);
+        _end_command();
+    });
 }
 
 SimplePdf::SimplePdf(double width_, double height_) : width(width_), height(height_)
@@ -612,15 +668,7 @@ void SimplePdf::image(const QString& source_path, double x, double y, double wid
             _end_command();
         }
         const bool alpha = _begin_alpha(options.opacity);
-        _content += "q ";
-        append_coordinate(_content, draw_width);
-        _content += " 0 0 ";
-        append_coordinate(_content, draw_height);
-        _content += ' ';
-        append_point(_content, draw_x, draw_y);
-        _content += " cm /";
-        _content += name;
-        _content += " Do Q";
+        append_placed_xobject(_content, name, draw_width, draw_height, draw_x, draw_y);
         _end_command();
         if (alpha) _command("Q");
         if (clipped) _command("Q");
@@ -884,16 +932,35 @@ void SimplePdf::_single_line_text(const QString& value, double x, double y, QStr
 
 // ---- Assembly --------------------------------------------------------------------
 
+namespace {
+
+// The zlib stream of `text` (what /FlateDecode reads). The same text always gives
+// the same bytes, so two exports of one drawing are identical. The fastest level:
+// a page of a hundred thousand samples holds tens of megabytes of commands, and the
+// stronger levels took longer than writing them out plain while saving little more.
+std::string deflate_bytes(std::string_view text)
+{
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string data(size, '\0');
+    const int status = compress2(reinterpret_cast<Bytef*>(data.data()), &size,
+                                 reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                                 Z_BEST_SPEED);
+    if (status != Z_OK) throw std::bad_alloc();
+    data.resize(size);
+    return data;
+}
+
+}  // namespace
+
 void SimplePdf::write_document(std::string& out, const std::function<void(std::string&)>& spill,
                                std::size_t chunk_bytes) const
 {
-    // Stream text: the commands, each ending in a line feed, and a closing "Q".
-    const qint64 stream_length = static_cast<qint64>(_content.size()) + 1;
-
     const size_t state_count = alpha_states.size();
     const size_t image_count = images.size();
+    const size_t form_count = forms.size();
     const size_t image_start_id = 6 + state_count;
-    const size_t content_object_id = 6 + state_count + image_count;
+    const size_t form_start_id = image_start_id + image_count;
+    const size_t content_object_id = form_start_id + form_count;
 
     std::string ext_g_state, x_object;
     if (state_count > 0) {
@@ -904,11 +971,15 @@ void SimplePdf::write_document(std::string& out, const std::function<void(std::s
         }
         ext_g_state += " >>";
     }
-    if (image_count > 0) {
+    if (image_count + form_count > 0) {
         x_object = " /XObject << ";
         for (size_t i = 0; i < image_count; ++i) {
             if (i) x_object += ' ';
             x_object += "/" + images[i].name + " " + std::to_string(image_start_id + i) + " 0 R";
+        }
+        for (size_t i = 0; i < form_count; ++i) {
+            if (i + image_count) x_object += ' ';
+            x_object += "/" + forms[i].name + " " + std::to_string(form_start_id + i) + " 0 R";
         }
         x_object += " >>";
     }
@@ -950,22 +1021,58 @@ void SimplePdf::write_document(std::string& out, const std::function<void(std::s
         const QByteArray object = image.to_object();
         add_object(std::string_view(object.constData(), static_cast<std::size_t>(object.size())));
     }
-    begin_object();
-    out += "<< /Length " + std::to_string(stream_length) + " >>\nstream\n";
-    if (!spill) {
-        out += _content;
-    } else {
+    auto append_data = [&](std::string_view data) {
+        if (!spill) {
+            out += data;
+            return;
+        }
         // Handed on in pieces of the chunk size, so the file is never held twice.
-        const std::string_view content(_content);
-        for (std::size_t at = 0; at < content.size();) {
+        for (std::size_t at = 0; at < data.size();) {
             const std::size_t room = out.size() < chunk_bytes ? chunk_bytes - out.size() : 1;
-            const std::size_t take = std::min(room, content.size() - at);
-            out.append(content.substr(at, take));
+            const std::size_t take = std::min(room, data.size() - at);
+            out.append(data.substr(at, take));
             at += take;
             maybe_spill();
         }
+    };
+    // A stream's data, then the line feed that ends it (outside its length). Deflated
+    // when that makes the object smaller: a stream of a few commands stays as it is.
+    auto append_stream = [&](const std::string& dictionary_start, std::string_view data) {
+        static constexpr std::string_view FILTER = " /Filter /FlateDecode";
+        std::string deflated;
+        bool filtered = false;
+        if (compress_streams) {
+            deflated = deflate_bytes(data);
+            filtered = deflated.size() + FILTER.size() < data.size();
+            if (filtered) data = deflated;
+        }
+        out += dictionary_start + " /Length " + std::to_string(data.size());
+        if (filtered) out += FILTER;
+        out += " >>\nstream\n";
+        append_data(data);
+        out += "\nendstream";
+    };
+    for (const PdfForm& form : forms) {
+        begin_object();
+        append_stream("<< /Type /XObject /Subtype /Form /BBox [" + fmt(form.bbox[0]) + " " + fmt(form.bbox[1]) + " " +
+                          fmt(form.bbox[2]) + " " + fmt(form.bbox[3]) + "] /Resources <<" + ext_g_state + " >>",
+                      form.content);
+        end_object();
+        maybe_spill();
     }
-    out += "Q\nendstream";
+    begin_object();
+    // The page's stream: the commands, each ending in a line feed, and a closing "Q".
+    if (compress_streams) {
+        std::string text;
+        text.reserve(_content.size() + 1);
+        text += _content;
+        text += 'Q';
+        append_stream("<<", text);
+    } else {
+        out += "<< /Length " + std::to_string(_content.size() + 1) + " >>\nstream\n";
+        append_data(_content);
+        out += "Q\nendstream";
+    }
     end_object();
 
     const qint64 xref_offset = position();

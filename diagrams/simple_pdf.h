@@ -127,6 +127,13 @@ struct PdfTextOptions {
 
 // ---- The writer ------------------------------------------------------------------
 
+// A form XObject: drawing recorded once and placed on the page any number of times.
+struct PdfForm {
+    std::string name;
+    std::array<double, 4> bbox{};  // left, bottom, right, top in the form's own space
+    std::string content;           // its commands, each followed by a line feed
+};
+
 class SimplePdf {
 public:
     SimplePdf(double width, double height);
@@ -137,6 +144,9 @@ public:
     // Opacity pairs (fill, stroke) in order of first use; the state of entry i is "GS<i+1>".
     std::vector<std::pair<double, double>> alpha_states;
     std::vector<PdfImage> images;
+    std::vector<PdfForm> forms;
+    // Writes the page's and the forms' content streams under the Flate filter.
+    bool compress_streams = false;
 
     // The content stream so far: every command followed by a line feed. Drawing writes
     // straight into this one buffer; the accessors below read single commands back.
@@ -168,6 +178,13 @@ public:
     void text(const QString& value, double x, double y, const PdfTextOptions& options = {});
     void _single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold);
 
+    // Records what `draw` draws (through the operations above) into a new form
+    // instead of onto the page, and returns the form's name: "Mk1", "Mk2", ...
+    // When `draw` throws, no form is added and the page is as it was.
+    std::string define_form(const std::array<double, 4>& bbox, const std::function<void()>& draw);
+    // Draws the named form with its origin at (x, y).
+    void place_form(std::string_view name, double x, double y);
+
     // The complete file. Changes nothing, so drawing may go on afterwards.
     QByteArray to_bytes() const;
     // The same bytes appended to `out`; with `spill`, each time `out` holds at least
@@ -178,6 +195,8 @@ public:
 private:
     template <typename Draw>
     void _atomically(Draw&& draw);
+    // Forgets the opacity states registered after the first `count`.
+    void _drop_alpha_states_after(std::size_t count);
     void _reserve_more(std::size_t bytes);
     void _end_command();
     void _command(std::string_view text);

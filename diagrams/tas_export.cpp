@@ -110,8 +110,7 @@ QByteArray tas_svg_document(const RenderedTasDiagram& rendered, const Diagram& d
     for (const RenderPolygon& item : rendered.polygons)
         if (item.kind != LEGEND_BACKGROUND) add(svg_polygon(item, &ids));
     for (const RenderPolyline& item : rendered.polylines) add(svg_polyline(item));
-    for (const RenderPoint& item : rendered.points)
-        if (!is_legend_kind(item.kind)) add(svg_point(item));
+    append_svg_sample_markers(out, rendered, nullptr);
     for (const RenderText& item : rendered.texts)
         if (!is_legend_kind(item.kind)) add(svg_text(item));
     append_svg_legend_layer(out, rendered, ids);
@@ -123,6 +122,7 @@ QByteArray tas_pdf_document(const RenderedTasDiagram& rendered)
 {
     const double h = rendered.height;
     SimplePdf pdf(rendered.width, h);
+    pdf.compress_streams = true;
     draw_pdf_page_background(pdf, rendered.background_color);
     for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
@@ -132,8 +132,7 @@ QByteArray tas_pdf_document(const RenderedTasDiagram& rendered)
         if (item.kind != LEGEND_BACKGROUND) draw_pdf_polygon(pdf, item, h);
     for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
-    for (const RenderPoint& item : rendered.points)
-        if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
+    draw_pdf_sample_markers(pdf, rendered);
     for (const RenderText& item : rendered.texts)
         if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
     draw_pdf_legend_layer(pdf, rendered, h);

@@ -250,6 +250,16 @@ std::string css_font_family(const QString& family)
 
 const QString LEGEND_BACKGROUND = QStringLiteral("legend_background");
 
+// Blanks that default XML white-space handling would change: two in a row, a tab, or
+// one at the start or end of a line.
+bool has_significant_blanks(QStringView text)
+{
+    for (QStringView line : text.tokenize(u'\n')) {
+        if (line.startsWith(u' ') || line.endsWith(u' ') || line.contains(u"  ") || line.contains(u'\t')) return true;
+    }
+    return false;
+}
+
 // The pattern-id digest of a scale: shortest round-trip digits with ".0" for whole numbers.
 std::string digest_number(double value)
 {
@@ -467,8 +477,16 @@ void append_svg_polygon(std::string& out, const RenderPolygon& item, SvgIdRegist
     out += svg_polygon(item, ids);
 }
 
-void append_svg_point(std::string& out, const RenderPoint& item)
+namespace {
+
+// A marker element; with an id, the element is a definition for <use>: it carries
+// the id, and a line marker's strokes are grouped under it. Without `with_title` the
+// tooltip is left to an enclosing group.
+void put_svg_marker(std::string& out, const RenderPoint& item, std::string_view id, bool with_title = true)
 {
+    auto put_id = [&] {
+        if (!id.empty()) append_attr(out, "id", id);
+    };
     const auto fill_color = marker_fill_color(item.shape, item.fill_color);
     const QString stroke = marker_stroke_color(item.shape, item.fill_color, item.edge_color);
     auto put_paint = [&] {
@@ -483,10 +501,11 @@ void append_svg_point(std::string& out, const RenderPoint& item)
     if (!outline.empty()) {
         out += "<polygon";
         append_escaped_attr(out, "class", item.kind);
+        put_id();
         append_points_attr(out, outline);
         put_paint();
         out += '>';
-        put_title(out, item.tooltip);
+        if (with_title) put_title(out, item.tooltip);
         out += "</polygon>";
         return;
     }
@@ -495,21 +514,24 @@ void append_svg_point(std::string& out, const RenderPoint& item)
         // Circles, hollow circles and names outside the marker shapes.
         out += "<circle";
         append_escaped_attr(out, "class", item.kind);
+        put_id();
         append_num(out, "cx", item.position.x);
         append_num(out, "cy", item.position.y);
         append_num(out, "r", item.radius);
         put_paint();
         out += '>';
-        put_title(out, item.tooltip);
+        if (with_title) put_title(out, item.tooltip);
         out += "</circle>";
         return;
     }
-    const bool grouped = !item.tooltip.isEmpty();
+    const bool titled = with_title && !item.tooltip.isEmpty();
+    const bool grouped = titled || !id.empty();
     if (grouped) {
         out += "<g";
         append_escaped_attr(out, "class", item.kind);
+        put_id();
         out += '>';
-        put_title(out, item.tooltip);
+        if (titled) put_title(out, item.tooltip);
     }
     for (const auto& [start, end] : segments) {
         out += "<line";
@@ -525,6 +547,148 @@ void append_svg_point(std::string& out, const RenderPoint& item)
         out += "/>";
     }
     if (grouped) out += "</g>";
+}
+
+// The marker drawn around the origin, without its tooltip: what a definition holds.
+RenderPoint marker_at_origin(const RenderPoint& item)
+{
+    RenderPoint shape;
+    shape.kind = item.kind;
+    shape.radius = item.radius;
+    shape.fill_color = item.fill_color;
+    shape.edge_color = item.edge_color;
+    shape.edge_width = item.edge_width;
+    shape.shape = item.shape;
+    shape.opacity = item.opacity;
+    return shape;
+}
+
+}  // namespace
+
+void append_svg_point(std::string& out, const RenderPoint& item)
+{
+    put_svg_marker(out, item, {});
+}
+
+void MarkerStyleTable::_key_of(const RenderPoint& item)
+{
+    _key.clear();
+    auto put_text = [this](const QString& text) {
+        _key.append(reinterpret_cast<const char*>(text.utf16()), static_cast<std::size_t>(text.size()) * 2);
+        _key.append(2, '\0');
+    };
+    auto put_double = [this](double value) { _key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put_double(item.radius);
+    put_double(item.edge_width);
+    put_double(item.opacity);
+    put_text(item.shape);
+    put_text(item.fill_color);
+    put_text(item.edge_color);
+    if (_class_is_style) put_text(item.kind);
+}
+
+void MarkerStyleTable::count(const RenderPoint& item)
+{
+    _key_of(item);
+    ++_styles[_key].uses;
+}
+
+const std::string* MarkerStyleTable::shared(const RenderPoint& item, const std::function<std::string()>& define)
+{
+    _key_of(item);
+    const auto found = _styles.find(_key);
+    if (found == _styles.end() || found->second.uses < 2) return nullptr;
+    Style& style = found->second;
+    if (style.reference.empty()) {
+        if (_defined >= MAX_SHARED_MARKER_STYLES) return nullptr;
+        style.reference = define();
+        ++_defined;
+    }
+    return &style.reference;
+}
+
+void SvgMarkerWriter::append(std::string& out, const RenderPoint& item)
+{
+    if (item.tooltip.isEmpty() || item.tooltip != _group_tooltip) {
+        finish(out);
+        if (!item.tooltip.isEmpty()) {
+            out += "<g>";
+            put_title(out, item.tooltip);
+            _group_tooltip = item.tooltip;
+        }
+    }
+    const std::string* id = _styles.shared(item, [&] {
+        std::string made = "mk" + std::to_string(_styles.defined());
+        out += "<defs>";
+        put_svg_marker(out, marker_at_origin(item), made);
+        out += "</defs>\n";
+        return made;
+    });
+    if (!id) {
+        put_svg_marker(out, item, {}, false);
+        return;
+    }
+    out += "<use href=\"#";
+    out += *id;
+    out += '"';
+    append_num(out, "x", item.position.x);
+    append_num(out, "y", item.position.y);
+    out += "/>";
+}
+
+void SvgMarkerWriter::finish(std::string& out)
+{
+    if (_group_tooltip.isEmpty()) return;
+    out += "</g>";
+    _group_tooltip.clear();
+}
+
+void PdfMarkerWriter::draw(const RenderPoint& item)
+{
+    const std::string* form = _styles.shared(item, [&] {
+        // Drawn around the origin in page orientation; the box leaves room for every
+        // shape's corners and its outline.
+        const RenderPoint shape = marker_at_origin(item);
+        const double reach = 2.0 * std::fabs(item.radius) + std::fabs(item.edge_width) + 1.0;
+        return _pdf.define_form({-reach, -reach, reach, reach}, [&] { draw_pdf_point(_pdf, shape, 0.0); });
+    });
+    if (!form) {
+        draw_pdf_point(_pdf, item, _page_height);
+        return;
+    }
+    _pdf.place_form(*form, item.position.x, _page_height - item.position.y);
+}
+
+void for_each_sample_marker(const RenderedDiagram& rendered, const CompactMarkers* compact_markers, bool with_tooltips,
+                            const std::function<void(const RenderPoint&)>& visit)
+{
+    if (compact_markers) {
+        compact_markers->for_each(with_tooltips, [&](const RenderPoint& item) {
+            if (!is_legend_kind(item.kind)) visit(item);
+        });
+    }
+    for (const RenderPoint& item : rendered.points)
+        if (!is_legend_kind(item.kind)) visit(item);
+}
+
+void append_svg_sample_markers(std::string& out, const RenderedDiagram& rendered, const CompactMarkers* compact_markers,
+                               const std::function<void()>& after_each)
+{
+    SvgMarkerWriter markers;
+    for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) { markers.count(item); });
+    for_each_sample_marker(rendered, compact_markers, true, [&](const RenderPoint& item) {
+        out += '\n';
+        markers.append(out, item);
+        if (after_each) after_each();
+    });
+    markers.finish(out);
+}
+
+void draw_pdf_sample_markers(SimplePdf& pdf, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
+{
+    PdfMarkerWriter markers(pdf, rendered.height);
+    for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) { markers.count(item); });
+    for_each_sample_marker(rendered, compact_markers, false, [&](const RenderPoint& item) { markers.draw(item); });
 }
 
 std::string svg_point(const RenderPoint& item)
@@ -589,6 +753,9 @@ std::string svg_text(const RenderText& item)
     append_attr(text, "text-anchor", svg_anchor(item.anchor));
     append_attr(text, "style", style);
     text += transform;
+    // Readers collapse runs of blanks and drop leading and trailing ones unless told
+    // to keep them; a key that lines up its columns with blanks needs them kept.
+    if (has_significant_blanks(item.text)) text += " xml:space=\"preserve\"";
     text += '>' + content + "</text>";
     if (!item.background_color) return text;
 
@@ -777,20 +944,7 @@ void stream_svg_document(std::string& out, const RenderedDiagram& rendered, cons
         append_svg_polygon(out, *item, &ids);
         spill();
     }
-    if (options.compact_markers) {
-        options.compact_markers->for_each(true, [&](const RenderPoint& item) {
-            if (is_legend_kind(item.kind)) return;
-            out += '\n';
-            append_svg_point(out, item);
-            spill();
-        });
-    }
-    for (const RenderPoint& item : rendered.points) {
-        if (is_legend_kind(item.kind)) continue;
-        out += '\n';
-        append_svg_point(out, item);
-        spill();
-    }
+    append_svg_sample_markers(out, rendered, options.compact_markers, spill);
     for (const RenderText& item : rendered.texts) {
         if (is_legend_kind(item.kind)) continue;
         out += '\n';
@@ -997,13 +1151,7 @@ void draw_pdf_document(SimplePdf& pdf, const RenderedDiagram& rendered, const Co
     for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPolygon* item : foreground) draw_pdf_polygon(pdf, *item, h);
-    if (compact_markers) {
-        compact_markers->for_each(false, [&](const RenderPoint& item) {
-            if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
-        });
-    }
-    for (const RenderPoint& item : rendered.points)
-        if (!is_legend_kind(item.kind)) draw_pdf_point(pdf, item, h);
+    draw_pdf_sample_markers(pdf, rendered, compact_markers);
     for (const RenderText& item : rendered.texts)
         if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
     draw_pdf_legend_layer(pdf, rendered, h);
@@ -1014,6 +1162,7 @@ void draw_pdf_document(SimplePdf& pdf, const RenderedDiagram& rendered, const Co
 QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
     SimplePdf pdf(rendered.width, rendered.height);
+    pdf.compress_streams = true;
     draw_pdf_document(pdf, rendered, compact_markers);
     return pdf.to_bytes();
 }
@@ -1021,6 +1170,7 @@ QByteArray rendered_pdf_document(const RenderedDiagram& rendered, const CompactM
 void export_rendered_pdf(const QString& path, const RenderedDiagram& rendered, const CompactMarkers* compact_markers)
 {
     SimplePdf pdf(rendered.width, rendered.height);
+    pdf.compress_streams = true;
     draw_pdf_document(pdf, rendered, compact_markers);
     check_target_folder(path);
     AtomicFileWriter file(path);

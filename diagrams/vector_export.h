@@ -17,8 +17,11 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace varonite {
@@ -63,6 +66,82 @@ std::string svg_image(const RenderImage& item, SvgIdRegistry* ids = nullptr);
 // The legend drawn last, over the plot: its background, lines, markers and texts,
 // each fragment on a line of its own.
 void append_svg_legend_layer(std::string& out, const RenderedDiagram& rendered, SvgIdRegistry& ids);
+
+// ---- Sample markers --------------------------------------------------------------
+
+// The marker styles of one document (everything drawn but the position and the
+// tooltip), counted in a first pass over the markers. A style used by two markers
+// or more is defined once and every such marker placed by reference to it: in SVG a
+// definition and a <use> per marker, in PDF a form XObject and a placement. A style
+// used once, and any style past MAX_SHARED_MARKER_STYLES (colours that change from
+// marker to marker), is drawn in full, which is then the smaller form. The picture is
+// the same either way.
+inline constexpr std::size_t MAX_SHARED_MARKER_STYLES = 256;
+
+class MarkerStyleTable {
+public:
+    // The SVG definition carries the element class, so there it is part of the style.
+    explicit MarkerStyleTable(bool class_is_style) : _class_is_style(class_is_style) {}
+
+    void count(const RenderPoint& item);
+    // The reference of the marker's shared style, `define` called to make it on its
+    // first use; null when the marker is to be drawn in full.
+    const std::string* shared(const RenderPoint& item, const std::function<std::string()>& define);
+    std::size_t defined() const { return _defined; }
+
+private:
+    struct Style {
+        int uses = 0;
+        std::string reference;
+    };
+    void _key_of(const RenderPoint& item);
+
+    bool _class_is_style = false;
+    std::unordered_map<std::string, Style> _styles;
+    std::size_t _defined = 0;
+    std::string _key;
+};
+
+// Markers in a row with the same tooltip (the points one sample puts on several
+// parts of a diagram) share one group that carries it.
+class SvgMarkerWriter {
+public:
+    void count(const RenderPoint& item) { _styles.count(item); }
+    // Appends the marker (after every marker was counted): its style's definition on
+    // first use, then its placement.
+    void append(std::string& out, const RenderPoint& item);
+    // Closes the last tooltip's group; called after the last marker.
+    void finish(std::string& out);
+
+private:
+    MarkerStyleTable _styles{true};
+    QString _group_tooltip;  // the open group's tooltip; empty when none is open
+};
+
+class PdfMarkerWriter {
+public:
+    PdfMarkerWriter(SimplePdf& pdf, double page_height) : _pdf(pdf), _page_height(page_height) {}
+    void count(const RenderPoint& item) { _styles.count(item); }
+    void draw(const RenderPoint& item);
+
+private:
+    SimplePdf& _pdf;
+    double _page_height = 0.0;
+    MarkerStyleTable _styles{false};
+};
+
+// Every marker that is not part of the legend: the compact ones first, then the
+// record's own points, in drawing order.
+void for_each_sample_marker(const RenderedDiagram& rendered, const CompactMarkers* compact_markers, bool with_tooltips,
+                            const std::function<void(const RenderPoint&)>& visit);
+// Those markers appended to an SVG document, each on a line of its own, through
+// shared definitions; `after_each` runs after every marker (a writer that streams
+// hands full chunks on there).
+void append_svg_sample_markers(std::string& out, const RenderedDiagram& rendered, const CompactMarkers* compact_markers,
+                               const std::function<void()>& after_each = {});
+// Those markers drawn on a page of the record's height, through shared forms.
+void draw_pdf_sample_markers(SimplePdf& pdf, const RenderedDiagram& rendered,
+                             const CompactMarkers* compact_markers = nullptr);
 
 // ---- SVG document ----------------------------------------------------------------
 

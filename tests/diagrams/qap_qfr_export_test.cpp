@@ -104,6 +104,11 @@ TEST(QapQfrExport, SvgAndPdfPassRealReadersAndMatchAsPictures)
     const QByteArray qap_svg = read_all(dir.filePath("qap.svg"));
     EXPECT_TRUE(qap_svg.contains("Monzogranite"));
     EXPECT_FALSE(qap_svg.contains("Sample <a>"));
+    // The key keeps the double blank after each field number when the SVG is read.
+    const qsizetype key = qap_svg.indexOf("1  Alkali-feldspar");
+    ASSERT_GE(key, 0);
+    const qsizetype tag = qap_svg.lastIndexOf("<text", key);
+    EXPECT_TRUE(qap_svg.mid(tag, key - tag).contains("xml:space=\"preserve\""));
     expect_svg_matches_pdf(dir.filePath("qap.svg"), dir.filePath("qap.pdf"));
 
     const QfrConfig automatic{PETTIJOHN_1975, PETTIJOHN_AUTO};

@@ -141,3 +141,49 @@ TEST(SimplePdfBytes, AFailedOperationLeavesTheFileAsItWas)
     EXPECT_EQ(pdf.alpha_states.size(), 1u);
     EXPECT_EQ(pdf.to_bytes(), before);
 }
+
+TEST(SimplePdfBytes, FormsAreDrawnOnceAndPlacedByName)
+{
+    SimplePdf pdf(200, 100);
+    const PdfCircleOptions dot{.fill_color = QStringLiteral("#2563eb"), .stroke_color = QStringLiteral("#111827"),
+                               .stroke_width = 0.8, .opacity = 0.5};
+    const std::string name = pdf.define_form({-5, -5, 5, 5}, [&] { pdf.circle(0, 0, 4, dot); });
+    EXPECT_EQ(name, "Mk1");
+    pdf.place_form(name, 20, 30);
+    pdf.place_form(name, 40.25, 60.5);
+    EXPECT_EQ(pdf.commands(), (std::vector<std::string>{"q", "1 0 0 1 0 0 cm", "q 1 0 0 1 20 30 cm /Mk1 Do Q",
+                                                         "q 1 0 0 1 40.25 60.5 cm /Mk1 Do Q"}));
+    ASSERT_EQ(pdf.forms.size(), 1u);
+    EXPECT_TRUE(pdf.forms[0].content.starts_with("q /GS1 gs\n"));
+    const QByteArray before = pdf.to_bytes();
+
+    // A form whose drawing fails, or a placement off the number line, leaves nothing.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(pdf.define_form({-5, -5, 5, 5},
+                                 [&] {
+                                     pdf.circle(0, 0, 4, {.stroke_color = QStringLiteral("#000000"), .opacity = 0.2});
+                                     pdf.circle(0, 0, nan, dot);
+                                 }),
+                 InvalidValueError);
+    EXPECT_THROW(pdf.define_form({-5, -5, nan, 5}, [] {}), InvalidValueError);
+    EXPECT_THROW(pdf.place_form(name, nan, 1), InvalidValueError);
+    EXPECT_EQ(pdf.forms.size(), 1u);
+    EXPECT_EQ(pdf.alpha_states.size(), 1u);
+    EXPECT_EQ(pdf.to_bytes(), before);
+    EXPECT_TRUE(before.contains("/XObject << /Mk1 7 0 R >>"));
+    EXPECT_TRUE(before.contains("<< /Type /XObject /Subtype /Form /BBox [-5 -5 5 5] /Resources << /ExtGState << /GS1 6 "
+                                "0 R >> >> /Length "));
+    writer_checks::expect_valid_pdf(before, "forms");
+
+    // Deflated, the file draws the same page.
+    for (int i = 0; i < 100; ++i) pdf.place_form(name, 10 + i * 1.5, 50 + i % 7);
+    const QByteArray plain = pdf.to_bytes();
+    pdf.compress_streams = true;
+    const QByteArray deflated = pdf.to_bytes();
+    EXPECT_TRUE(deflated.contains("/Filter /FlateDecode"));
+    EXPECT_LT(deflated.size(), plain.size());
+    writer_checks::expect_valid_pdf(deflated, "forms-deflated");
+    EXPECT_EQ(writer_checks::max_channel_difference(writer_checks::render_pdf_page(plain),
+                                                    writer_checks::render_pdf_page(deflated)),
+              0);
+}

@@ -151,6 +151,19 @@ TEST(TasExport, SvgAndPdfFilesOfASmallSampleSet)
     EXPECT_LT(qGray(page.pixel(90, 582)), 128);
 }
 
+TEST(TasExport, TwoExportsOfOneDiagramAreByteIdentical)
+{
+    testing_support::ensure_gui_application();
+    QTemporaryDir dir;
+    const auto samples = small_set();
+    for (const char* name : {"a", "b"}) {
+        export_tas_svg(dir.filePath(QString::fromLatin1(name) + ".svg"), {.samples = samples});
+        export_tas_pdf(dir.filePath(QString::fromLatin1(name) + ".pdf"), {.samples = samples});
+    }
+    EXPECT_EQ(read_all(dir.filePath("a.svg")), read_all(dir.filePath("b.svg")));
+    EXPECT_EQ(read_all(dir.filePath("a.pdf")), read_all(dir.filePath("b.pdf")));
+}
+
 TEST(TasExport, BackgroundColourReachesBothDocuments)
 {
     testing_support::ensure_gui_application();

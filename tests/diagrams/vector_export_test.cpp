@@ -499,17 +499,20 @@ TEST(SvgDocument, AtomicExport)
     EXPECT_EQ(file.readAll(), first);
 }
 
-// Enough markers, lines and texts for an export to go to the file in several pieces.
+// Enough markers, lines and texts for an export to go to the file in several pieces,
+// even with shared marker styles and a deflated page: every other marker has a colour
+// of its own and is drawn in full.
 RenderedDiagram many_items_record()
 {
     RenderedDiagram rendered = make_record(800, 600);
     const QStringList shapes = {QStringLiteral("circle"), QStringLiteral("square"), QStringLiteral("x"),
                                 QStringLiteral("star_hollow"), QStringLiteral("plus")};
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         RenderPoint point = make_point(QStringLiteral("sample"), shapes[i % shapes.size()],
-                                       {10.0 + (i % 700) * 1.1, 20.0 + (i % 500) * 1.05}, 4.0);
+                                       {10.0 + (i * 7919LL % 7001) * 0.11, 20.0 + (i * 104729LL % 5003) * 0.105}, 4.0);
         point.tooltip = QStringLiteral("Probe \u00e9 %1 <&>").arg(i);
         point.opacity = (i % 3 == 0) ? 0.5 : 1.0;
+        if (i % 2) point.fill_color = QStringLiteral("#%1").arg(i * 2654435761U % 0xffffffU, 6, 16, QLatin1Char('0'));
         rendered.points.push_back(point);
     }
     RenderPolyline trend;
@@ -617,7 +620,7 @@ TEST(PdfExport, LayersLegendAndBackground)
     rendered.texts = {make_text(QStringLiteral("legend"), QString::fromUtf8("Basalt β"), {12, 5}),
                       make_text(QStringLiteral("axis_title"), QStringLiteral("SiO2"), {300, 390}, QStringLiteral("top"))};
     const QByteArray bytes = rendered_pdf_document(rendered);
-    const std::string doc = bytes.toStdString();
+    const std::string doc = writer_checks::pdf_with_plain_streams(bytes).toStdString();
     const std::vector<std::string> order = {
         "q 0.980392 0.980392 0.980392 rg 0 0 600 400 re f Q", "/Im1 Do Q", "10 380 m 110 380 l S",
         "0 400 m 8 400 l 8 392 l h B", "100 300 m 200 300 l S", "0 400 m 7 400 l 7 393 l h B", "305 100 m",
@@ -721,8 +724,8 @@ TEST(VectorExport, EveryItemKindPassesRealReaders)
 
     const QByteArray svg = rendered_svg_document(rendered, {16.9, 12.7});
     writer_checks::expect_valid_svg(svg, "everything");
-    const QByteArray pdf = rendered_pdf_document(rendered);
-    writer_checks::expect_valid_pdf(pdf, "everything");
+    writer_checks::expect_valid_pdf(rendered_pdf_document(rendered), "everything");
+    const QByteArray pdf = writer_checks::pdf_with_plain_streams(rendered_pdf_document(rendered));
     EXPECT_TRUE(pdf.contains("/ActualText"));
     EXPECT_TRUE(pdf.contains("/Im1 Do"));
     EXPECT_FALSE(pdf.contains("/Im2 Do"));  // the interlaced PNG is left out
@@ -749,4 +752,147 @@ TEST(VectorExport, DecimalCommaLocaleWritesTheSameBytes)
     EXPECT_EQ(svg_comma, svg);
     EXPECT_EQ(pdf_comma, pdf);
     EXPECT_NE(svg.indexOf("x1=\"10.5\""), -1);
+}
+
+namespace {
+
+// Every marker shape in two colours, half of them translucent and with tooltips, each
+// style used three times, and one marker whose style is used once.
+RenderedDiagram repeated_markers_record()
+{
+    RenderedDiagram rendered = make_record(400, 300);
+    int i = 0;
+    for (const QString& shape : marker_shapes()) {
+        for (int colour = 0; colour < 2; ++colour) {
+            for (int copy = 0; copy < 3; ++copy) {
+                RenderPoint point = make_point(QStringLiteral("sample"), shape,
+                                               {20.0 + (i % 19) * 19.7 + copy * 3.3, 20.0 + (i / 19) * 33.1 + copy * 4.1},
+                                               5.5);
+                point.fill_color = colour ? QStringLiteral("#dc2626") : QStringLiteral("#2563eb");
+                point.opacity = (i % 2) ? 0.5 : 1.0;
+                if (copy == 1) point.tooltip = QStringLiteral("S%1 <%2>").arg(i).arg(shape);
+                rendered.points.push_back(point);
+            }
+            ++i;
+        }
+    }
+    RenderPoint once = make_point(QStringLiteral("sample"), QStringLiteral("diamond"), {380, 280}, 7.0);
+    once.fill_color = QStringLiteral("#16a34a");
+    rendered.points.push_back(once);
+    rendered.points.push_back(make_point(QStringLiteral("legend_marker"), QStringLiteral("circle"), {395, 295}));
+    return rendered;
+}
+
+}  // namespace
+
+TEST(VectorExport, SharedMarkersDrawTheSamePictureAsFullElements)
+{
+    testing_support::ensure_gui_application();
+    const RenderedDiagram rendered = repeated_markers_record();
+    const int styles = static_cast<int>(marker_shapes().size()) * 2;
+    const int shared_markers = styles * 3;
+
+    // SVG: each style defined once and placed with <use>; the one-off marker and the
+    // legend marker are drawn in full. The picture is the one of full elements.
+    const QByteArray svg = rendered_svg_document(rendered, {12, 9});
+    writer_checks::expect_valid_svg(svg, "shared-markers");
+    EXPECT_EQ(svg.count("<defs>"), styles);
+    EXPECT_EQ(svg.count("<use href=\"#mk"), shared_markers);
+    EXPECT_EQ(svg.count("<title>S"), styles);  // tooltips stay with their markers
+    EXPECT_EQ(svg.count("\n<polygon class=\"sample\" points=\""), 1);
+    EXPECT_TRUE(svg.contains("\n<circle class=\"legend_marker\" cx=\"395\""));
+    QByteArray full = svg.left(svg.indexOf("\n<", svg.indexOf("<rect class=\"bg\"")));
+    for (const RenderPoint& point : rendered.points) full += "\n" + QByteArray::fromStdString(svg_point(point));
+    full += "\n</svg>";
+    const QImage picture = writer_checks::render_svg(svg);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LE(writer_checks::max_channel_difference(picture, writer_checks::render_svg(full)), 32);
+    // The measure does see one marker missing.
+    const QByteArray one_off = QByteArray::fromStdString(svg_point(rendered.points[rendered.points.size() - 2]));
+    QByteArray without = full;
+    without.replace(one_off, "");
+    EXPECT_GT(writer_checks::max_channel_difference(picture, writer_checks::render_svg(without)), 64);
+
+    // PDF: each style one form XObject, placed per marker; the page stream is deflated.
+    const QByteArray pdf = rendered_pdf_document(rendered);
+    writer_checks::expect_valid_pdf(pdf, "shared-markers");
+    EXPECT_TRUE(pdf.contains("/Filter /FlateDecode"));
+    const QByteArray plain = writer_checks::pdf_with_plain_streams(pdf);
+    EXPECT_EQ(plain.count("/Subtype /Form"), styles);
+    EXPECT_EQ(plain.count(" Do Q\n"), shared_markers);
+    EXPECT_TRUE(plain.contains("q 1 0 0 1 20 280 cm /Mk1 Do Q"));
+    SimplePdf drawn(rendered.width, rendered.height);
+    for (const RenderPoint& point : rendered.points) draw_pdf_point(drawn, point, rendered.height);
+    const QImage page = writer_checks::render_pdf_page(pdf);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_LE(writer_checks::max_channel_difference(page, writer_checks::render_pdf_page(drawn.to_bytes())), 32);
+}
+
+TEST(VectorExport, MarkerColoursThatKeepChangingAreDrawnInFull)
+{
+    testing_support::ensure_gui_application();
+    // A colour per pair of markers: past the shared-style limit, styles are drawn in full.
+    RenderedDiagram rendered = make_record(300, 300);
+    const int colours = static_cast<int>(MAX_SHARED_MARKER_STYLES) + 40;
+    for (int i = 0; i < colours * 2; ++i) {
+        RenderPoint point = make_point(QStringLiteral("sample"), QStringLiteral("square"), {5.0 + i % 290, 5.0 + i / 3});
+        point.fill_color = QStringLiteral("#%1").arg(i / 2, 6, 16, QLatin1Char('0'));
+        rendered.points.push_back(point);
+    }
+    const QByteArray svg = rendered_svg_document(rendered, {10, 10});
+    EXPECT_EQ(svg.count("<defs>"), static_cast<int>(MAX_SHARED_MARKER_STYLES));
+    EXPECT_EQ(svg.count("<use "), static_cast<int>(MAX_SHARED_MARKER_STYLES) * 2);
+    EXPECT_EQ(svg.count("\n<polygon class=\"sample\""), 40 * 2);
+    const QByteArray plain = writer_checks::pdf_with_plain_streams(rendered_pdf_document(rendered));
+    EXPECT_EQ(plain.count("/Subtype /Form"), static_cast<int>(MAX_SHARED_MARKER_STYLES));
+    writer_checks::expect_valid_pdf(rendered_pdf_document(rendered), "changing-colours");
+}
+
+TEST(VectorExport, TwoExportsOfOneRecordAreByteIdentical)
+{
+    testing_support::ensure_gui_application();
+    RenderedDiagram rendered = many_items_record();
+    for (const RenderPoint& point : repeated_markers_record().points) rendered.points.push_back(point);
+    QTemporaryDir dir;
+    for (const char* name : {"a", "b"}) {
+        export_rendered_svg(dir.filePath(QString::fromLatin1(name) + ".svg"), rendered, {16, 12});
+        export_rendered_pdf(dir.filePath(QString::fromLatin1(name) + ".pdf"), rendered);
+    }
+    EXPECT_TRUE(read_file(dir.filePath("a.svg")) == read_file(dir.filePath("b.svg")));
+    EXPECT_TRUE(read_file(dir.filePath("a.pdf")) == read_file(dir.filePath("b.pdf")));
+    EXPECT_TRUE(read_file(dir.filePath("a.pdf")) == rendered_pdf_document(rendered));
+}
+
+TEST(SvgElements, TextsKeepTheirBlanks)
+{
+    // A key that lines up its columns with blanks keeps them; other texts are unchanged.
+    struct Case {
+        const char* text;
+        bool preserved;
+    };
+    for (const Case& c : {Case{"1  Alkali-feldspar granite", true}, Case{" leading", true}, Case{"trailing ", true},
+                          Case{"tab\there", true}, Case{"one\ntwo  columns", true}, Case{"Basalt andesite", false},
+                          Case{"Na\u2082O + K\u2082O\n(wt%)", false}}) {
+        const std::string svg = svg_text(make_text(QStringLiteral("key"), QString::fromUtf8(c.text), {10, 20}));
+        EXPECT_EQ(svg.find(" xml:space=\"preserve\">") != std::string::npos, c.preserved) << c.text;
+    }
+}
+
+TEST(SvgDocument, MarkersInARowShareTheirTooltip)
+{
+    // The three points of one water sample carry one tooltip between them.
+    RenderedDiagram rendered = make_record(200, 100);
+    for (int i = 0; i < 3; ++i) {
+        rendered.points.push_back(make_point(QStringLiteral("sample"), QStringLiteral("circle"), {20.0 + i * 30, 50}));
+        rendered.points.back().tooltip = QStringLiteral("W-1 <Ca>");
+    }
+    rendered.points.push_back(make_point(QStringLiteral("sample"), QStringLiteral("x"), {120, 50}));
+    rendered.points.back().tooltip = QStringLiteral("W-2");
+    rendered.points.push_back(make_point(QStringLiteral("sample"), QStringLiteral("circle"), {150, 50}));
+    const QByteArray svg = rendered_svg_document(rendered, {5, 2.5});
+    writer_checks::expect_valid_svg(svg, "shared-tooltips");
+    EXPECT_EQ(svg.count("<title>"), 2);
+    EXPECT_TRUE(svg.contains("\n<g><title>W-1 &lt;Ca&gt;</title><defs><circle class=\"sample\" id=\"mk0\""));
+    EXPECT_TRUE(svg.contains("<use href=\"#mk0\" x=\"80\" y=\"50\"/>\n</g><g><title>W-2</title><line class=\"sample\""));
+    EXPECT_TRUE(svg.contains("stroke-linecap=\"square\"/>\n</g><use href=\"#mk0\" x=\"150\" y=\"50\"/>\n</svg>"));
 }
