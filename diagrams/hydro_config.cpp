@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/style_fields_table.h"
 #include "core/value_conversions.h"
-#include "projects/diagram_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "core/custom_ratios.h"
 #include "core/measurements.h"
+#include "core/normalization.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "geochem/derived.h"
-#include "geochem/normalization.h"
 
 #include <QSet>
 

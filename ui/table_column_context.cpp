@@ -1,5 +1,6 @@
 #include "ui/table_column_context.h"
 
+#include "core/normalization.h"
 #include "core/number_text.h"
 #include "core/project.h"
 #include "core/sample.h"
@@ -14,7 +15,6 @@
 #include "geochem/generic_xy.h"
 #include "geochem/major_oxides.h"
 #include "geochem/multielement.h"
-#include "geochem/normalization.h"
 #include "geochem/pearce.h"
 #include "geochem/pearce_granite.h"
 #include "geochem/qap.h"
