@@ -19,6 +19,7 @@
 #include "geochem/pearce_granite.h"
 #include "geochem/qap.h"
 #include "geochem/qfr.h"
+#include "geochem/water_chemistry.h"
 #include "geochem/whalen.h"
 
 #include <QSet>
@@ -316,6 +317,17 @@ std::vector<std::pair<QString, QString>> piper_derived_fields(bool include_fluor
             {"sulfate_percent", "SO4 (% anions)"},
             {"chloride_percent", include_fluoride ? "Cl + F (% anions)" : "Cl (% anions)"},
             {"charge_balance_error_percent", "CBE (%)"}};
+}
+
+HydroColumnSettings::HydroColumnSettings() : HydroColumnSettings(WaterIonInputs{}) {}
+
+HydroColumnSettings::HydroColumnSettings(const WaterIonInputs& inputs)
+    : input_unit(inputs.input_unit),
+      carbonate_mode(inputs.carbonate_mode),
+      include_fluoride(inputs.include_fluoride),
+      optional_missing_as_zero(inputs.optional_missing_as_zero)
+{
+    for (const WaterIonColumn& column : water_ion_columns()) ion_columns.append(inputs.*column.member);
 }
 
 TableColumnList _hydro_context_columns(const QString& prefix, const HydroColumnSettings& settings,
