@@ -1,6 +1,6 @@
 #include "app/launcher.h"
-#include "core/updates.h"
 #include "platform/memory_allocator.h"
+#include "updates/updates.h"
 
 int main(int argc, char** argv)
 {

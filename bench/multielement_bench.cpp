@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/diagram/diagram.h"
+#include "core/normalization.h"
 #include "diagrams/multielement_export.h"
-#include "geochem/normalization.h"
 #include "ui/multielement_graphics_view.h"
 
 #include <QApplication>

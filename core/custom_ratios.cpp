@@ -1,10 +1,10 @@
 #include "core/custom_ratios.h"
 
 #include "core/errors.h"
+#include "core/normalization.h"
 #include "core/sample.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
-#include "geochem/normalization.h"
 
 #include <QRegularExpression>
 

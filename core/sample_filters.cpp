@@ -3,8 +3,8 @@
 #include "core/number_text.h"
 #include "core/project.h"
 #include "core/sample.h"
+#include "core/tas_classification.h"
 #include "core/text_utils.h"
-#include "geochem/tas_classification.h"
 #include "core/value_conversions.h"
 
 #include <QHash>

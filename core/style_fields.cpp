@@ -270,4 +270,43 @@ void family_style_from_dict(const StyleFamily& family, void* record, const Recor
     }
 }
 
+namespace {
+// The shared text style travels inside the Diagram, never in a family's record.
+const char* const kSharedTextStyleKey = "diagram_style";
+}  // namespace
+
+AnyStyle _dataclass_from_dict(const StyleFamily& family, const Record& value)
+{
+    std::shared_ptr<void> record = family.make_default();
+    if (value.is_object()) {
+        const auto& fields = family.fields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const StyleFieldInfo& field = fields[i];
+            if (field.name == QLatin1String(kSharedTextStyleKey)) continue;
+            const Record* stored = record_find(value, field.name);
+            if (!stored) continue;
+            const int index = static_cast<int>(i);
+            try {
+                switch (field.kind) {
+                case StyleFieldKind::Boolean: family.set(record.get(), index, truth_value(*stored)); break;
+                case StyleFieldKind::Integer: family.set(record.get(), index, to_integer(*stored)); break;
+                case StyleFieldKind::Number: {
+                    // A number that is not finite could not be saved again: keep the default.
+                    const double number = to_number(*stored);
+                    if (std::isfinite(number)) family.set(record.get(), index, number);
+                    break;
+                }
+                case StyleFieldKind::OffsetMap: family.set(record.get(), index, read_style_field(field, *stored)); break;
+                default: family.set(record.get(), index, *stored); break;
+                }
+            } catch (const WrongTypeError&) {
+            } catch (const NotARecordError&) {
+            } catch (const InvalidValueError&) {
+            }
+        }
+        family.finish(record.get());
+    }
+    return AnyStyle::from_family(family, std::move(record));
+}
+
 }  // namespace varonite

@@ -227,4 +227,11 @@ private:
     std::shared_ptr<const void> _record;
 };
 
+// The generic record reader: each field present in `value` by the kind of its default
+// (truth value, integer or number conversion, otherwise as stored); a value that does
+// not convert, and a number that is not finite, keeps the default. An infinite value
+// for an integer field fails with OverflowError. Anything but a mapping gives every
+// default. (The shared "diagram_style" field is never read here.)
+AnyStyle _dataclass_from_dict(const StyleFamily& family, const Record& value);
+
 }  // namespace varonite

@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/style_fields_table.h"
 #include "core/value_conversions.h"
-#include "projects/diagram_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,15 +15,7 @@ namespace {
 template <typename T>
 void add_ion_column_fields(StyleFieldTable<T>& t)
 {
-    t.text("sodium_column", &T::sodium_column);
-    t.text("potassium_column", &T::potassium_column);
-    t.text("calcium_column", &T::calcium_column);
-    t.text("magnesium_column", &T::magnesium_column);
-    t.text("chloride_column", &T::chloride_column);
-    t.text("sulfate_column", &T::sulfate_column);
-    t.text("bicarbonate_column", &T::bicarbonate_column);
-    t.text("carbonate_column", &T::carbonate_column);
-    t.text("fluoride_column", &T::fluoride_column);
+    for (const WaterIonColumn& column : water_ion_columns()) t.text(column.field, static_cast<QString T::*>(column.member));
     t.boolean("include_fluoride", &T::include_fluoride);
     t.boolean("optional_missing_as_zero", &T::optional_missing_as_zero);
 }
@@ -110,13 +101,22 @@ QString one_of(const QString& value, const QString& first, const QString& second
     return (value == first || value == second) ? value : first;
 }
 
-// At least `minimum` (NaN gives the bound); a value that is not finite keeps
-// `fallback`, since an infinite setting could not be written back to the project.
+// At least `minimum`; a value that is not finite keeps `fallback`, since an infinite
+// setting could not be written back to the project.
 double finite_at_least(double value, double minimum, double fallback)
 {
     if (std::isinf(value)) return fallback;
     if (std::isnan(value)) return fallback;
     return std::max(value, minimum);
+}
+
+// The one charge-balance warning limit of both readers: at least 0.0, not-a-number
+// read as 0.0 (no warning limit at all would be meaningless), and an infinite limit
+// keeps `fallback` so that the page can save what it read.
+double charge_balance_warning_limit(double value, double fallback)
+{
+    if (std::isnan(value)) return 0.0;
+    return finite_at_least(value, 0.0, fallback);
 }
 
 }  // namespace
@@ -169,15 +169,8 @@ StiffConfig stiff_config_from_state(const Record& state)
     }
 
     const StiffConfig defaults;
-    config.sodium_column = text_or("sodium_column", defaults.sodium_column);
-    config.potassium_column = text_or("potassium_column", defaults.potassium_column);
-    config.calcium_column = text_or("calcium_column", defaults.calcium_column);
-    config.magnesium_column = text_or("magnesium_column", defaults.magnesium_column);
-    config.chloride_column = text_or("chloride_column", defaults.chloride_column);
-    config.sulfate_column = text_or("sulfate_column", defaults.sulfate_column);
-    config.bicarbonate_column = text_or("bicarbonate_column", defaults.bicarbonate_column);
-    config.carbonate_column = text_or("carbonate_column", defaults.carbonate_column);
-    config.fluoride_column = text_or("fluoride_column", defaults.fluoride_column);
+    for (const WaterIonColumn& column : water_ion_columns())
+        config.*column.member = text_or(column.field, defaults.*column.member);
     if (const Record* v = find("include_fluoride")) config.include_fluoride = truth_value(*v);
     if (const Record* v = find("optional_missing_as_zero")) config.optional_missing_as_zero = truth_value(*v);
     // Unconvertible counts fail the reader (to_integer raises).
@@ -191,7 +184,7 @@ StiffConfig stiff_config_from_state(const Record& state)
         config.preserve_layout_scale_when_hiding = truth_value(*v);
     if (const Record* v = find("charge_balance_warning_percent"))
         config.charge_balance_warning_percent =
-            finite_at_least(to_number(*v), 0.0, defaults.charge_balance_warning_percent);
+            charge_balance_warning_limit(to_number(*v), defaults.charge_balance_warning_percent);
     return config;
 }
 
@@ -209,9 +202,17 @@ PiperConfig piper_config_from_state(const Record& state)
     config.carbonate_mode = (mode && !mode->is_string())
                                 ? STIFF_CARBONATE_SPECIES
                                 : one_of(config.carbonate_mode, STIFF_CARBONATE_SPECIES, STIFF_ALKALINITY_AS_CACO3);
-    config.charge_balance_warning_percent = std::isnan(config.charge_balance_warning_percent)
-                                                ? 0.0
-                                                : std::max(0.0, config.charge_balance_warning_percent);
+    // The generic reader keeps the default for a stored value that is not finite; the
+    // limit itself reads the stored number as the Stiff reader does. A value without a
+    // number conversion keeps what the generic reader gave (the default).
+    if (const Record* limit = entry ? record_find(*entry, "charge_balance_warning_percent") : nullptr) {
+        try {
+            config.charge_balance_warning_percent =
+                charge_balance_warning_limit(to_number(*limit), PiperConfig{}.charge_balance_warning_percent);
+        } catch (const WrongTypeError&) {
+        } catch (const InvalidValueError&) {
+        }
+    }
     return config;
 }
 

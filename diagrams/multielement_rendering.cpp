@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/normalization.h"
 #include "core/number_text.h"
 #include "core/style_fields_table.h"
 #include "core/text_utils.h"
@@ -11,7 +12,6 @@
 #include "diagrams/resize_handle.h"
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
-#include "geochem/normalization.h"
 
 #include <algorithm>
 #include <charconv>

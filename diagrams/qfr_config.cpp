@@ -1,7 +1,6 @@
 #include "diagrams/qfr_config.h"
 
 #include "core/style_fields_table.h"
-#include "projects/diagram_state.h"
 
 namespace varonite {
 

@@ -3,8 +3,8 @@
 // the rendered record, the renderer and the dragged field-label offsets.
 
 #include "diagrams/afm_rendering.h"
-#include "diagrams/qfr_geometry.h"
 #include "geochem/qfr.h"
+#include "geochem/qfr_geometry.h"
 
 #include <array>
 #include <optional>

@@ -8,6 +8,8 @@
 // a changed item is a new copy. Texts that stay empty cost nothing (QString's shared
 // null), and colours and shape names copied from one source share their buffer.
 
+#include "core/point.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,12 +17,6 @@
 #include <vector>
 
 namespace varonite {
-
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-    bool operator==(const Point&) const = default;
-};
 
 // (left, top, right, bottom); y grows downwards, so the top edge has the smaller y.
 struct Rect {

@@ -4,7 +4,7 @@
 // through two points meets the border of a box.
 
 #include "core/errors.h"
-#include "diagrams/tas_geometry.h"
+#include "core/tas_geometry.h"
 
 #include <optional>
 #include <utility>

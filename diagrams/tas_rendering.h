@@ -8,9 +8,9 @@
 #include "core/diagram/diagram_style.h"
 #include "core/sample.h"
 #include "core/symbols.h"
+#include "core/tas_geometry.h"
 #include "diagrams/linear_regression.h"
 #include "diagrams/render_primitives.h"
-#include "diagrams/tas_geometry.h"
 #include "diagrams/xy_rendering.h"
 
 #include <QSet>

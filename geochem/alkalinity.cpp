@@ -1,7 +1,7 @@
 #include "geochem/alkalinity.h"
 
 #include "core/sample.h"
-#include "diagrams/tas_geometry.h"
+#include "core/tas_geometry.h"
 #include "geochem/derived.h"
 
 namespace varonite {

@@ -2,10 +2,10 @@
 
 #include "core/custom_ratios.h"
 #include "core/measurements.h"
+#include "core/normalization.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "geochem/derived.h"
-#include "geochem/normalization.h"
 
 #include <QSet>
 
@@ -13,31 +13,54 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace varonite {
 
 // ======================================================================= tables
 
+namespace {
+
+// Each table lists (numerator, denominator) pairs once; the name is written from the
+// pair in the form the variable grammar reads back: "La/Nb" or "(La/Sm)c".
+std::vector<RatioDefinition> ratio_rows(std::initializer_list<std::pair<const char*, const char*>> pairs,
+                                        const char* normalization_suffix = nullptr)
+{
+    std::vector<RatioDefinition> rows;
+    rows.reserve(pairs.size());
+    for (const auto& [numerator, denominator] : pairs) {
+        const QString num = QString::fromLatin1(numerator);
+        const QString den = QString::fromLatin1(denominator);
+        const QString quotient = num + u'/' + den;
+        const QString name =
+            normalization_suffix ? u'(' + quotient + u')' + QLatin1String(normalization_suffix) : quotient;
+        rows.push_back({name, num, den});
+    }
+    return rows;
+}
+
+}  // namespace
+
 const std::vector<RatioDefinition>& derived_ratios()
 {
-    static const std::vector<RatioDefinition> rows = {
-        {"La/Nb", "La", "Nb"}, {"La/Sm", "La", "Sm"}, {"Ba/La", "Ba", "La"}, {"Ba/Ta", "Ba", "Ta"},
-        {"La/Ta", "La", "Ta"}, {"Nb/Yb", "Nb", "Yb"}, {"Th/Yb", "Th", "Yb"},
-    };
+    static const std::vector<RatioDefinition> rows = ratio_rows({
+        {"La", "Nb"}, {"La", "Sm"}, {"Ba", "La"}, {"Ba", "Ta"}, {"La", "Ta"}, {"Nb", "Yb"}, {"Th", "Yb"},
+    });
     return rows;
 }
 
 const std::vector<RatioDefinition>& normalized_c1_ratios()
 {
-    static const std::vector<RatioDefinition> rows = {
-        {"(La/Sm)c", "La", "Sm"}, {"(Gd/Yb)c", "Gd", "Yb"}, {"(Tb/Yb)c", "Tb", "Yb"}, {"(La/Yb)c", "La", "Yb"}};
+    static const std::vector<RatioDefinition> rows =
+        ratio_rows({{"La", "Sm"}, {"Gd", "Yb"}, {"Tb", "Yb"}, {"La", "Yb"}}, "c");
     return rows;
 }
 
 const std::vector<RatioDefinition>& normalized_pm_ratios()
 {
-    static const std::vector<RatioDefinition> rows = {
-        {"(Nb/Yb)m", "Nb", "Yb"}, {"(Th/Yb)m", "Th", "Yb"}, {"(Ba/Ta)m", "Ba", "Ta"}, {"(La/Nb)m", "La", "Nb"}};
+    static const std::vector<RatioDefinition> rows =
+        ratio_rows({{"Nb", "Yb"}, {"Th", "Yb"}, {"Ba", "Ta"}, {"La", "Nb"}}, "m");
     return rows;
 }
 

@@ -36,6 +36,9 @@ struct ResolvedVariable {
 
 // ---------------------------------------------------------------- name tables
 
+// A named ratio of two chemistry values. The name is derived from the pair ("La/Nb";
+// "(La/Sm)c" for the chondrite-normalised and "(Nb/Yb)m" for the mantle-normalised
+// tables), so reading the name back gives the same pair and normalisation.
 struct RatioDefinition {
     QString name;
     QString numerator;

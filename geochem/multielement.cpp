@@ -1,7 +1,7 @@
 #include "geochem/multielement.h"
 
+#include "core/normalization.h"
 #include "core/sample.h"
-#include "geochem/normalization.h"
 
 #include <cmath>
 

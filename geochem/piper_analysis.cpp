@@ -7,19 +7,7 @@ namespace detail {
 StiffConfig piper_stiff_config(const PiperConfig& config)
 {
     StiffConfig stiff;
-    stiff.input_unit = config.input_unit;
-    stiff.carbonate_mode = config.carbonate_mode;
-    stiff.sodium_column = config.sodium_column;
-    stiff.potassium_column = config.potassium_column;
-    stiff.calcium_column = config.calcium_column;
-    stiff.magnesium_column = config.magnesium_column;
-    stiff.chloride_column = config.chloride_column;
-    stiff.sulfate_column = config.sulfate_column;
-    stiff.bicarbonate_column = config.bicarbonate_column;
-    stiff.carbonate_column = config.carbonate_column;
-    stiff.fluoride_column = config.fluoride_column;
-    stiff.include_fluoride = config.include_fluoride;
-    stiff.optional_missing_as_zero = config.optional_missing_as_zero;
+    static_cast<WaterIonInputs&>(stiff) = config;
     stiff.charge_balance_warning_percent = config.charge_balance_warning_percent;
     return stiff;
 }
@@ -27,16 +15,6 @@ StiffConfig piper_stiff_config(const PiperConfig& config)
 }  // namespace detail
 
 namespace {
-
-detail::WaterIonSettings piper_ion_settings(const PiperConfig& config)
-{
-    // The Stiff engine's settings under the shared fields, viewed straight from this
-    // configuration.
-    return {config.input_unit,       config.carbonate_mode,     config.sodium_column,    config.potassium_column,
-            config.calcium_column,   config.magnesium_column,   config.chloride_column,  config.sulfate_column,
-            config.bicarbonate_column, config.carbonate_column, config.fluoride_column,  config.include_fluoride,
-            config.optional_missing_as_zero};
-}
 
 PiperAnalysisResult piper_shares(const Sample& sample, const std::optional<detail::WaterIonSums>& ions, QString& warning)
 {
@@ -71,11 +49,11 @@ PiperAnalysisResult piper_shares(const Sample& sample, const std::optional<detai
 PiperAnalysisResult piper_analysis(const Sample& sample, const PiperConfig& config)
 {
     QString warning;
-    const std::optional<detail::WaterIonSums> ions = detail::water_ion_sums(sample, piper_ion_settings(config), warning);
+    const std::optional<detail::WaterIonSums> ions = detail::water_ion_sums(sample, config, warning);
     return piper_shares(sample, ions, warning);
 }
 
-PiperAnalyzer::PiperAnalyzer(const PiperConfig& config) : _reader(piper_ion_settings(config)) {}
+PiperAnalyzer::PiperAnalyzer(const PiperConfig& config) : _reader(config) {}
 
 PiperAnalysisResult PiperAnalyzer::operator()(const Sample& sample)
 {

@@ -11,20 +11,9 @@
 
 namespace varonite {
 
-struct PiperConfig {
-    QString input_unit = STIFF_UNIT_MG_L;
-    QString carbonate_mode = STIFF_CARBONATE_SPECIES;
-    QString sodium_column = QStringLiteral("Na");
-    QString potassium_column = QStringLiteral("K");
-    QString calcium_column = QStringLiteral("Ca");
-    QString magnesium_column = QStringLiteral("Mg");
-    QString chloride_column = QStringLiteral("Cl");
-    QString sulfate_column = QStringLiteral("SO4");
-    QString bicarbonate_column = QStringLiteral("HCO3");
-    QString carbonate_column = QStringLiteral("CO3");
-    QString fluoride_column = QStringLiteral("F-");
-    bool include_fluoride = false;
-    bool optional_missing_as_zero = true;
+// The ion inputs are the Stiff configuration's; the stored order of the fields is the
+// configuration table's.
+struct PiperConfig : WaterIonInputs {
     // Read by the renderer only.
     bool show_projection_lines = false;
     bool show_dominance_guides = true;

@@ -1,6 +1,6 @@
 #include "geochem/qfr.h"
 
-#include "diagrams/qfr_geometry.h"
+#include "geochem/qfr_geometry.h"
 
 #include <cmath>
 #include <limits>

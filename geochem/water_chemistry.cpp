@@ -18,6 +18,30 @@ const QStringList& water_ion_keys()
     return keys;
 }
 
+const std::array<WaterIonColumn, 9>& water_ion_columns()
+{
+    static const std::array<WaterIonColumn, 9> columns = {{
+        {QStringLiteral("Na"), "sodium_column", &WaterIonInputs::sodium_column},
+        {QStringLiteral("K"), "potassium_column", &WaterIonInputs::potassium_column},
+        {QStringLiteral("Ca"), "calcium_column", &WaterIonInputs::calcium_column},
+        {QStringLiteral("Mg"), "magnesium_column", &WaterIonInputs::magnesium_column},
+        {QStringLiteral("Cl"), "chloride_column", &WaterIonInputs::chloride_column},
+        {QStringLiteral("SO4"), "sulfate_column", &WaterIonInputs::sulfate_column},
+        {QStringLiteral("HCO3"), "bicarbonate_column", &WaterIonInputs::bicarbonate_column},
+        {QStringLiteral("CO3"), "carbonate_column", &WaterIonInputs::carbonate_column},
+        {QStringLiteral("F"), "fluoride_column", &WaterIonInputs::fluoride_column},
+    }};
+    return columns;
+}
+
+std::vector<std::pair<QString, QString>> water_ion_column_map(const WaterIonInputs& inputs)
+{
+    std::vector<std::pair<QString, QString>> map;
+    map.reserve(water_ion_columns().size());
+    for (const WaterIonColumn& column : water_ion_columns()) map.emplace_back(column.species, inputs.*column.member);
+    return map;
+}
+
 const OrderedMap<QString, double>& molar_mass_table()
 {
     static const OrderedMap<QString, double> table = {
@@ -103,21 +127,13 @@ double to_meq(double value, const Species& s) { return value * s.charge / s.mass
 
 namespace detail {
 
-WaterIonSettings water_ion_settings(const StiffConfig& config)
-{
-    return {config.input_unit,        config.carbonate_mode,   config.sodium_column,     config.potassium_column,
-            config.calcium_column,    config.magnesium_column, config.chloride_column,   config.sulfate_column,
-            config.bicarbonate_column, config.carbonate_column, config.fluoride_column,  config.include_fluoride,
-            config.optional_missing_as_zero};
-}
-
 namespace {
 
 // The engine itself. `value_of(slot, column)` reads a column as Sample::value does,
 // giving NaN where that gives none (a plain number keeps the hot loop free of
 // optional copies); the slots number the required ions 0-5 and the optional ones 6-8.
 template <class Lookup>
-std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSettings& config, QString& warning,
+std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonInputs& config, QString& warning,
                                           Lookup&& value_of)
 {
     static const Species& na_s = species("Na");
@@ -231,7 +247,7 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
 
 }  // namespace
 
-std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonSettings& settings, QString& warning)
+std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonInputs& settings, QString& warning)
 {
     const auto& chemistry = sample.chemistry;
     return read_ion_sums(sample, settings, warning, [&chemistry](std::size_t, const QString& column) {
@@ -286,11 +302,11 @@ StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& conf
 {
     QString warning;
     const std::optional<detail::WaterIonSums> sums =
-        detail::water_ion_sums(sample, detail::water_ion_settings(config), warning);
+        detail::water_ion_sums(sample, config, warning);
     return stiff_result(sample, sums, warning);
 }
 
-StiffAnalyzer::StiffAnalyzer(const StiffConfig& config) : _reader(detail::water_ion_settings(config)) {}
+StiffAnalyzer::StiffAnalyzer(const StiffConfig& config) : _reader(config) {}
 
 StiffAnalysisResult StiffAnalyzer::operator()(const Sample& sample)
 {

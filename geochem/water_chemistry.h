@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -37,8 +38,10 @@ const OrderedMap<QString, int>& ion_charge_table();
 #define MOLAR_MASS (::varonite::molar_mass_table())
 #define ION_CHARGE (::varonite::ion_charge_table())
 
-struct StiffConfig {
-    QString variant = STIFF_CONVENTIONAL;
+// How a water sample's ions are read: the unit, the carbonate mode, the column that
+// holds each of the nine species and the two switches. The Stiff and Piper
+// configurations both carry these fields, and the table's context columns read them.
+struct WaterIonInputs {
     QString input_unit = STIFF_UNIT_MG_L;
     QString carbonate_mode = STIFF_CARBONATE_SPECIES;
     QString sodium_column = QStringLiteral("Na");
@@ -52,6 +55,25 @@ struct StiffConfig {
     QString fluoride_column = QStringLiteral("F-");
     bool include_fluoride = false;
     bool optional_missing_as_zero = true;
+
+    bool operator==(const WaterIonInputs&) const = default;
+};
+
+// One ion column of WaterIonInputs: the species it holds (a key of water_ion_keys()),
+// the key the configurations are stored under and the member that names the column.
+struct WaterIonColumn {
+    QString species;
+    const char* field;
+    QString WaterIonInputs::*member;
+};
+// The nine in the order of water_ion_keys().
+const std::array<WaterIonColumn, 9>& water_ion_columns();
+// (species, configured column) for the nine species, in that order.
+std::vector<std::pair<QString, QString>> water_ion_column_map(const WaterIonInputs& inputs);
+
+// The stored order of the fields is the configuration table's, not this layout's.
+struct StiffConfig : WaterIonInputs {
+    QString variant = STIFF_CONVENTIONAL;
     int panel_columns = 3;
     int max_panels = 9;
     QStringList selected_sample_ids;
@@ -97,25 +119,6 @@ StiffAnalysisResult stiff_analysis(const Sample& sample, const StiffConfig& conf
 
 namespace detail {
 
-// The engine settings that decide how a sample's ions are read, as views of the
-// fields of a Stiff or Piper configuration: reading many samples copies nothing.
-struct WaterIonSettings {
-    const QString& input_unit;
-    const QString& carbonate_mode;
-    const QString& sodium_column;
-    const QString& potassium_column;
-    const QString& calcium_column;
-    const QString& magnesium_column;
-    const QString& chloride_column;
-    const QString& sulfate_column;
-    const QString& bicarbonate_column;
-    const QString& carbonate_column;
-    const QString& fluoride_column;
-    bool include_fluoride;
-    bool optional_missing_as_zero;
-};
-WaterIonSettings water_ion_settings(const StiffConfig& config);
-
 // One sample's ion groups and totals in meq/L (the error in percent).
 struct WaterIonSums {
     double na_k = 0.0;
@@ -131,18 +134,19 @@ struct WaterIonSums {
 
 // What stiff_analysis computes, without the sample's id and name: the sums, or
 // none with `warning` set to the reason the sample is left out.
-std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonSettings& settings, QString& warning);
+std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonInputs& settings, QString& warning);
 
-// water_ion_sums for many samples under one set of settings. Samples of one table
+// water_ion_sums for many samples under one set of settings, which must outlive the
+// reader (a Stiff or Piper configuration is read in place). Samples of one table
 // keep their columns in one order, so each ion's column is looked for first where the
 // previous sample held it; the values read are the same as Sample::value's.
 class WaterIonReader {
 public:
-    explicit WaterIonReader(const WaterIonSettings& settings) : _settings(settings) {}
+    explicit WaterIonReader(const WaterIonInputs& settings) : _settings(settings) {}
     std::optional<WaterIonSums> read(const Sample& sample, QString& warning);
 
 private:
-    WaterIonSettings _settings;
+    const WaterIonInputs& _settings;
     std::array<std::size_t, 9> _positions{};
 };
 

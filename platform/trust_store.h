@@ -1,7 +1,7 @@
 #pragma once
 // The system certificate stores the program's HTTPS client trusts. Each entry is
 // given as its encoded bytes, the name of the encoding and the purposes the store
-// trusts it for, so the filtering in core/tls_trust works the same on every
+// trusts it for, so the filtering in updates/tls_trust works the same on every
 // platform and can be tested with made-up entries.
 
 #include <QByteArray>

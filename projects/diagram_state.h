@@ -60,12 +60,8 @@ Record style_to_dict(const AnyStyle& style);
 // mapping fails with NotARecordError.
 Diagram diagram_from_state(const Record& state, const QString& fallback_type);
 
-// The generic record reader: each field present in `value` by the kind of its default
-// (truth value, integer or number conversion, otherwise as stored); a value that does
-// not convert, and a number that is not finite, keeps the default. An infinite value
-// for an integer field fails with OverflowError. Anything but a mapping gives every
-// default.
-AnyStyle _dataclass_from_dict(const StyleFamily& family, const Record& value);
+// The generic record reader _dataclass_from_dict lives with the field tables
+// (core/style_fields.h), so the families' own readers below this layer use it too.
 
 // "linear" or "log10" exactly; anything else LINEAR.
 AxisScale _axis_scale(const Record& value);

@@ -4,6 +4,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/install-deps.sh
+# Fails fast when an include runs up the floors, before any compiling.
+bash scripts/check_layers.sh
 bash scripts/build.sh
 build_dir="${VARONITE_BUILD_DIR:-build}"
 t0=$(date +%s)

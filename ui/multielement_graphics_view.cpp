@@ -1,9 +1,9 @@
 #include "ui/multielement_graphics_view.h"
 
 #include "core/errors.h"
+#include "core/normalization.h"
 #include "core/number_text.h"
 #include "diagrams/polygon_geometry.h"
-#include "geochem/normalization.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/annotation_view_selection.h"

@@ -389,11 +389,7 @@ void StiffDiagramWidget::_build_stiff_controls()
 
 std::vector<std::pair<QString, QString>> StiffDiagramWidget::_config_columns() const
 {
-    return {{QStringLiteral("Na"), config.sodium_column},       {QStringLiteral("K"), config.potassium_column},
-            {QStringLiteral("Ca"), config.calcium_column},      {QStringLiteral("Mg"), config.magnesium_column},
-            {QStringLiteral("Cl"), config.chloride_column},     {QStringLiteral("SO4"), config.sulfate_column},
-            {QStringLiteral("HCO3"), config.bicarbonate_column}, {QStringLiteral("CO3"), config.carbonate_column},
-            {QStringLiteral("F"), config.fluoride_column}};
+    return water_ion_column_map(config);
 }
 
 void StiffDiagramWidget::_sync_config_controls()
@@ -448,15 +444,9 @@ void StiffDiagramWidget::update_stiff_config()
     next.variant = variant_combo->currentData().toString();
     next.input_unit = input_unit_combo->currentData().toString();
     next.carbonate_mode = carbonate_mode_combo->currentData().toString();
-    next.sodium_column = detail::column_or(column_combo("Na"), QStringLiteral("Na"));
-    next.potassium_column = detail::column_or(column_combo("K"), QStringLiteral("K"));
-    next.calcium_column = detail::column_or(column_combo("Ca"), QStringLiteral("Ca"));
-    next.magnesium_column = detail::column_or(column_combo("Mg"), QStringLiteral("Mg"));
-    next.chloride_column = detail::column_or(column_combo("Cl"), QStringLiteral("Cl"));
-    next.sulfate_column = detail::column_or(column_combo("SO4"), QStringLiteral("SO4"));
-    next.bicarbonate_column = detail::column_or(column_combo("HCO3"), QStringLiteral("HCO3"));
-    next.carbonate_column = detail::column_or(column_combo("CO3"), QStringLiteral("CO3"));
-    next.fluoride_column = detail::column_or(column_combo("F"), QStringLiteral("F-"));
+    static const WaterIonInputs defaults;
+    for (const WaterIonColumn& column : water_ion_columns())
+        next.*column.member = detail::column_or(column_combo(column.species), defaults.*column.member);
     next.include_fluoride = include_fluoride_check->isChecked();
     next.optional_missing_as_zero = optional_zero_check->isChecked();
     next.panel_columns = panel_columns_spin->value();

@@ -1,5 +1,6 @@
 #include "ui/table_column_context.h"
 
+#include "core/normalization.h"
 #include "core/number_text.h"
 #include "core/project.h"
 #include "core/sample.h"
@@ -14,11 +15,11 @@
 #include "geochem/generic_xy.h"
 #include "geochem/major_oxides.h"
 #include "geochem/multielement.h"
-#include "geochem/normalization.h"
 #include "geochem/pearce.h"
 #include "geochem/pearce_granite.h"
 #include "geochem/qap.h"
 #include "geochem/qfr.h"
+#include "geochem/water_chemistry.h"
 #include "geochem/whalen.h"
 
 #include <QSet>
@@ -316,6 +317,17 @@ std::vector<std::pair<QString, QString>> piper_derived_fields(bool include_fluor
             {"sulfate_percent", "SO4 (% anions)"},
             {"chloride_percent", include_fluoride ? "Cl + F (% anions)" : "Cl (% anions)"},
             {"charge_balance_error_percent", "CBE (%)"}};
+}
+
+HydroColumnSettings::HydroColumnSettings() : HydroColumnSettings(WaterIonInputs{}) {}
+
+HydroColumnSettings::HydroColumnSettings(const WaterIonInputs& inputs)
+    : input_unit(inputs.input_unit),
+      carbonate_mode(inputs.carbonate_mode),
+      include_fluoride(inputs.include_fluoride),
+      optional_missing_as_zero(inputs.optional_missing_as_zero)
+{
+    for (const WaterIonColumn& column : water_ion_columns()) ion_columns.append(inputs.*column.member);
 }
 
 TableColumnList _hydro_context_columns(const QString& prefix, const HydroColumnSettings& settings,

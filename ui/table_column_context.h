@@ -126,13 +126,20 @@ TableColumnList _frost_matrix_columns(const QString& diagram_type, const std::ve
 TableColumnList _multielement_columns(const QStringList& elements, const NormalizationTable& normalization,
                                       const QString& suffix, bool show_normalized);
 
+struct WaterIonInputs;
+
 // --- hydrochemistry lists ---------------------------------------------------------------------------------
 // The settings of a Stiff or Piper configuration that decide its columns.
 struct HydroColumnSettings {
-    QString input_unit = QStringLiteral("mg/L");
-    QString carbonate_mode = QStringLiteral("species");
-    // Sodium, potassium, calcium, magnesium, chloride, sulfate, bicarbonate, carbonate, fluoride.
-    QStringList ion_columns{"Na", "K", "Ca", "Mg", "Cl", "SO4", "HCO3", "CO3", "F-"};
+    // The default ion inputs, or a configuration's.
+    HydroColumnSettings();
+    explicit HydroColumnSettings(const WaterIonInputs& inputs);
+
+    QString input_unit;
+    QString carbonate_mode;
+    // The nine ion columns in the species order of water_ion_columns(): sodium,
+    // potassium, calcium, magnesium, chloride, sulfate, bicarbonate, carbonate, fluoride.
+    QStringList ion_columns;
     bool include_fluoride = false;
     bool optional_missing_as_zero = true;
 };

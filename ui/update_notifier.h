@@ -5,7 +5,7 @@
 // the version the user chose to skip.
 
 #include "core/app_version.h"
-#include "core/updates.h"
+#include "updates/updates.h"
 
 #include <QMessageBox>
 #include <QObject>

@@ -4,6 +4,7 @@
 #include "diagrams/hydro_config.h"
 #include "projects/diagram_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -121,6 +122,30 @@ TEST(StiffConfigReader, StoredFormRoundTrips)
     const Record piper = style_to_dict(AnyStyle::of(p));
     EXPECT_EQ(piper.size(), 18u);
     EXPECT_EQ(piper_config_from_state(piper_state(piper)), p);
+}
+
+// Both readers apply one warning limit: a stored not-a-number is no limit, 0.0.
+TEST(HydroConfigReaders, ShareOneChargeBalanceWarningLimit)
+{
+    for (const Record& stored : {Record("nan"), Record(std::numeric_limits<double>::quiet_NaN())}) {
+        EXPECT_EQ(stiff_config_from_state(stiff_state({{"charge_balance_warning_percent", stored}}))
+                      .charge_balance_warning_percent,
+                  0.0)
+            << stored.dump();
+        EXPECT_EQ(piper_config_from_state(piper_state({{"charge_balance_warning_percent", stored}}))
+                      .charge_balance_warning_percent,
+                  0.0)
+            << stored.dump();
+    }
+    for (const double value : {-1.0, 0.0, 12.5, 500.0}) {
+        const double expected = std::max(value, 0.0);
+        EXPECT_EQ(stiff_config_from_state(stiff_state({{"charge_balance_warning_percent", value}}))
+                      .charge_balance_warning_percent,
+                  expected);
+        EXPECT_EQ(piper_config_from_state(piper_state({{"charge_balance_warning_percent", value}}))
+                      .charge_balance_warning_percent,
+                  expected);
+    }
 }
 
 TEST(PiperConfigReader, RepairsUnitsModesAndLimit)

@@ -2,10 +2,10 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/normalization.h"
 #include "core/style_fields.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/multielement_rendering.h"
-#include "geochem/normalization.h"
 #include "projects/multielement_state.h"
 #include "tests/support/gui_app.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/tas_geometry.h"
 #include "geochem/afm.h"
 #include "geochem/alkalinity.h"
 #include "geochem/derived.h"
-#include "diagrams/tas_geometry.h"
 #include "geochem/major_oxides.h"
 #include "make_sample.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/normalization.h"
 #include "geochem/multielement.h"
-#include "geochem/normalization.h"
 #include "make_sample.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "diagrams/qfr_geometry.h"
 #include "geochem/qfr.h"
+#include "geochem/qfr_geometry.h"
 #include "make_sample.h"
 
 #include <cmath>

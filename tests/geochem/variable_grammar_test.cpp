@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/normalization.h"
 #include "geochem/generic_xy.h"
-#include "geochem/normalization.h"
 #include "make_sample.h"
 
 #include <QSet>
@@ -29,6 +29,35 @@ TEST(VariableGrammar, TablesAndKeys)
     EXPECT_EQ(normalized_variable_key(" Na2O + k2o "), "na2o+k2o");
     EXPECT_EQ(normalized_variable_key(QStringLiteral("NB\u2019")), "nb" + kPrime);
     EXPECT_EQ(normalized_variable_key(QStringLiteral("Stra\u00dfe\u3000x")), "strassex");
+}
+
+// The names of the ratio tables agree with their entries: a normalised ratio is
+// resolved by reading its name back, which must give the entry's own numerator,
+// denominator and reference table.
+TEST(VariableGrammar, RatioTableNamesReadBackAsTheirEntries)
+{
+    // The plain ratios are looked up in their table, never parsed as a free quotient.
+    for (const RatioDefinition& row : DERIVED_RATIOS) {
+        EXPECT_EQ(row.name.split(u'/'), (QStringList{row.numerator, row.denominator})) << row.name.toStdString();
+        EXPECT_FALSE(generic_ratio_components(row.name)) << row.name.toStdString();
+        EXPECT_FALSE(normalized_ratio_components(row.name)) << row.name.toStdString();
+    }
+    const struct {
+        const std::vector<RatioDefinition>& rows;
+        const NormalizationTable& reference;
+    } normalized[] = {{NORMALIZED_C1_RATIOS, C1_CHONDRITE}, {NORMALIZED_PM_RATIOS, PRIMITIVE_MANTLE}};
+    for (const auto& table : normalized) {
+        for (const RatioDefinition& row : table.rows) {
+            const auto parsed = normalized_ratio_components(row.name);
+            ASSERT_TRUE(parsed) << row.name.toStdString();
+            EXPECT_EQ(parsed->numerator, row.numerator) << row.name.toStdString();
+            EXPECT_EQ(parsed->denominator, row.denominator) << row.name.toStdString();
+            EXPECT_EQ(parsed->normalization, &table.reference) << row.name.toStdString();
+            // The reference table holds both elements, so every offered ratio has a value.
+            EXPECT_TRUE(table.reference.contains(row.numerator) && table.reference.contains(row.denominator))
+                << row.name.toStdString();
+        }
+    }
 }
 
 TEST(VariableGrammar, CanonicalNamesWithoutSample)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/normalization.h"
 #include "diagrams/render_primitives.h"
 #include "geochem/generic_xy.h"
-#include "geochem/normalization.h"
 #include "make_sample.h"
 
 #include <cmath>

@@ -5,9 +5,9 @@
 
 #include "app/launcher.h"
 #include "core/errors.h"
-#include "core/updates.h"
 #include "ui/splash_screen.h"
 #include "ui/update_notifier.h"
+#include "updates/updates.h"
 
 #include <QApplication>
 #include <QDir>

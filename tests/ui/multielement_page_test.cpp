@@ -3,8 +3,8 @@
 
 #include <QRegularExpression>
 
+#include "core/normalization.h"
 #include "core/project.h"
-#include "geochem/normalization.h"
 #include "main_window_test_support.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/diagram_registry.h"

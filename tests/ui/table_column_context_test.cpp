@@ -1,12 +1,12 @@
 // Context columns of the sample table: column specs, the value cache, the builders of
 // each diagram's list, the context key and the column cache.
 
+#include "core/normalization.h"
 #include "core/project.h"
 #include "custom_templates/model.h"
 #include "diagrams/generic_xy_rendering.h"
 #include "diagrams/spider_config.h"
 #include "geochem/multielement.h"
-#include "geochem/normalization.h"
 #include "ui/table_column_context.h"
 
 #include <gtest/gtest.h>

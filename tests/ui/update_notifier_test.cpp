@@ -4,8 +4,8 @@
 
 #include "core/errors.h"
 #include "core/interface_text.h"
-#include "core/updates.h"
 #include "ui/update_notifier.h"
+#include "updates/updates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Versions, the feed reader, the update decision and the update preferences.
 
 #include "core/errors.h"
-#include "core/updates.h"
+#include "updates/updates.h"
 
 #include <gtest/gtest.h>
 

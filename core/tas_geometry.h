@@ -4,7 +4,7 @@
 // data. x is SiO2 and y is Na2O + K2O, both in wt%.
 
 #include "core/ordered_map.h"
-#include "diagrams/render_primitives.h"
+#include "core/point.h"
 
 #include <QSet>
 #include <QString>
@@ -15,7 +15,7 @@
 
 namespace varonite {
 
-// Point (x, y) is the shared one of the render model; here it is in data units.
+// Point (x, y) is the plane point of core/point.h; here it is in data units.
 
 // (x_min, x_max, y_min, y_max): a closed rectangle in data units.
 struct Domain {

@@ -1,4 +1,4 @@
-#include "diagrams/qfr_geometry.h"
+#include "geochem/qfr_geometry.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "geochem/tas_classification.h"
+#include "core/tas_classification.h"
 
 #include <cmath>
 #include <limits>

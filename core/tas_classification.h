@@ -3,7 +3,7 @@
 // andesite, dacite and rhyolite fields of the TAS classification. Fields are
 // closed: a point on a shared boundary belongs to both fields.
 
-#include "diagrams/tas_geometry.h"
+#include "core/point.h"
 
 #include <QString>
 

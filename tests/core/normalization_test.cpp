@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "geochem/normalization.h"
+#include "core/normalization.h"
 
 using namespace varonite;
 

@@ -1,5 +1,6 @@
-#include "geochem/tas_classification.h"
+#include "core/tas_classification.h"
 
+#include "core/tas_geometry.h"
 #include "core/text_utils.h"
 
 #include <algorithm>

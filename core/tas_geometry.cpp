@@ -1,4 +1,4 @@
-#include "diagrams/tas_geometry.h"
+#include "core/tas_geometry.h"
 
 #include "core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "geochem/normalization.h"
+#include "core/normalization.h"
 
 namespace varonite {
 

@@ -2,11 +2,11 @@
 // test time. Nothing here reaches any other address.
 
 #include "core/errors.h"
-#include "core/tls_trust.h"
-#include "core/updates.h"
 #include "platform/test_certificates.h"
 #include "platform/trust_store.h"
 #include "support/gui_app.h"
+#include "updates/tls_trust.h"
+#include "updates/updates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/tls_trust.h"
+#include "updates/tls_trust.h"
 
 #include "core/errors.h"
 #include "platform/trust_store.h"

@@ -1,10 +1,10 @@
-#include "core/updates.h"
+#include "updates/updates.h"
 
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "core/text_utils.h"
-#include "core/tls_trust.h"
 #include "core/value_conversions.h"
+#include "updates/tls_trust.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,9 +1,9 @@
 // The DER and time readers, and which store certificates the TLS context trusts.
 
 #include "core/errors.h"
-#include "core/tls_trust.h"
 #include "platform/test_certificates.h"
 #include "platform/trust_store.h"
+#include "updates/tls_trust.h"
 
 #include <gtest/gtest.h>
 

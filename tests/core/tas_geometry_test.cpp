@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/tas_geometry.h"
 #include "diagrams/markers.h"  // shares the namespace: must compile together
-#include "diagrams/tas_geometry.h"
 
 #include <cmath>
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header from a floor above its own, or from
+# another folder on its own floor. Each folder builds into its own static library
+# that links only the floors below it, so the build enforces the same order; this
+# check names the offending line before the linker does.
+#
+# Floors, lowest first (a folder may include its own headers and those of any
+# lower floor):
+#   0  platform            stand-ins for desktop facilities (no Qt Widgets)
+#   1  core                the model: records, text, numbers, files, settings
+#   2  custom_templates    template records and files
+#   2  geochem             calculations (and the field geometry they classify by)
+#   2  data_io             importers and workbook readers
+#   3  diagrams            renderers and writers
+#   4  projects            project files and diagram states
+#   2  updates             update check and certificate reader (core and platform only)
+#   5  ui                  pages, views, panels, dialogs (Qt Widgets)
+#   6  app                 main window and start-up
+# platform/widgets (the error box) needs Qt Widgets: only ui/ and app/ include it.
+#
+# Usage: scripts/check_layers.sh   (from anywhere; exits 1 and lists the lines)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A floor=(
+  [platform]=0 [core]=1 [custom_templates]=2 [geochem]=2 [data_io]=2
+  [updates]=2 [diagrams]=3 [projects]=4 [ui]=5 [app]=6)
+widgets_floor=5
+
+status=0
+for from in "${!floor[@]}"; do
+  [[ -d $from ]] || continue
+  while IFS=: read -r file line text; do
+    to=${text#*\"}
+    to=${to%%/*}
+    [[ $to == "$from" ]] && continue
+    [[ -v floor[$to] ]] || continue
+    if (( floor[$to] >= floor[$from] )); then
+      echo "$file:$line: $from (floor ${floor[$from]}) includes $to (floor ${floor[$to]}): ${text}"
+      status=1
+    elif [[ $text == *'"platform/widgets/'* ]] && (( floor[$from] < widgets_floor )); then
+      echo "$file:$line: $from (floor ${floor[$from]}) includes platform/widgets (Qt Widgets, ui and app only): ${text}"
+      status=1
+    fi
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$from" \
+             --include='*.h' --include='*.cpp' || true)
+done
+if (( status )); then
+  echo "check_layers: the includes above run up or sideways between floors"
+else
+  echo "check_layers: every include runs downward"
+fi
+exit $status
