@@ -2,7 +2,6 @@
 // an independent View page (a duplicate or an empty View).
 
 #include "app/custom_template_attach.h"
-#include "ui/custom_template_graphics_view.h"
 #include "app/main_window.h"
 #include "core/diagram/diagram.h"
 #include "core/ids.h"

@@ -7,6 +7,7 @@
 #include "diagrams/tas_rendering.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/afm_family_page.h"
 #include "ui/annotation_view_selection.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_export_dialog.h"
@@ -810,10 +811,30 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
     layout->addLayout(create_diagram_content_layout(view, panel), 1);
 }
 
+void AfmDiagramWidget::_hide_controls_not_offered()
+{
+    QFormLayout* form = options_form();
+    const auto hide_rows = [form](std::initializer_list<QWidget*> controls) {
+        for (QWidget* control : controls) detail::hide_form_row(form, control);
+    };
+    if (!offers(PageControl::AnnotationTools)) {
+        for (QAction* action : {add_polygon_action, add_text_action, add_arrow_action}) action->setVisible(false);
+        for (QWidget* panel : std::initializer_list<QWidget*>{polygon_style_panel, text_style_panel, arrow_style_panel})
+            if (panel) panel->hide();
+    }
+    if (!offers(PageControl::DividingLine))
+        hide_rows({show_line_check, plot_subalkaline_only_check, line_color_combo, line_width_spin});
+    if (!offers(PageControl::SideTicks)) hide_rows({side_tick_length_spin, side_tick_width_spin, side_tick_spacing_spin});
+    if (!offers(PageControl::MarkerRows)) hide_rows({marker_size_spin, marker_edge_width_spin, marker_opacity_spin});
+    if (!offers(PageControl::FieldLabelReset)) hide_rows({reset_afm_field_label_positions_button});
+    if (!offers(PageControl::AxisTitleReset)) hide_rows({reset_axis_title_positions_button});
+}
+
 void AfmDiagramWidget::initialize()
 {
     if (_initialized) return;
     _initialized = true;
+    _hide_controls_not_offered();
     view->initialize();
     sync_controls_from_style();
 

@@ -240,8 +240,8 @@ public:
     bool offers(PageControl control) const override { return control != PageControl::SharedTickRows; }
     void restore_page_state(const Record& state) override;
 
-    // Second phase: initializes the view, shows the style in the controls, then
-    // connects them. Runs once.
+    // Second phase: hides the base controls the page does not offer, initializes the
+    // view, shows the style in the controls, then connects them. Runs once.
     void initialize();
     bool is_initialized() const { return _initialized; }
 
@@ -332,6 +332,10 @@ protected:
     void set_style_quietly(TernaryStyle new_style);
 
 private:
+    // Hides what the page says it does not offer (after a page built on this one has
+    // inserted its own rows: a form that hides rows first lays out rows inserted
+    // above them with too little height).
+    void _hide_controls_not_offered();
     void _connect_style_control(QWidget* control);
 
     QFormLayout* _options_form = nullptr;

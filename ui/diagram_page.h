@@ -34,14 +34,13 @@ using Record = nlohmann::ordered_json;
 // Controls a page may leave out of what its family's base page builds (it says so
 // through `offers`, and the base does not build them), and the window's shared rows.
 enum class PageControl {
-    SharedTickRows,
-    AddTextTool,
-    AddArrowTool,
-    ExportCurrentView,
-    FieldLabelsToggle,
-    FieldLabelOptions,
-    VertexLabelOptions,
-    LegendOptions,
+    SharedTickRows,   // the window's minor-tick, tick-direction and full-frame rows
+    AnnotationTools,  // the add polygon, text and arrow tools and their style panels
+    DividingLine,     // the ternary family's dividing line rows (shown, colour, width, filter)
+    SideTicks,        // the ternary family's side tick rows
+    FieldLabelReset,  // the button that puts the field labels back
+    AxisTitleReset,   // the button that puts the axis titles back
+    MarkerRows,       // the marker size, edge and opacity rows
 };
 
 class DiagramPage : public QWidget {

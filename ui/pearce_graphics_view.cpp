@@ -1112,17 +1112,10 @@ void PearceDiagramWidget::_export(const QString& caption, const QString& file_na
                                   const QString& extension, const QString& success,
                                   const std::function<void(const QString&)>& write)
 {
-    QString path = kit_dialogs().save_file(
-        {.parent = this, .caption = ui_text(caption), .path = document_file_path(file_name), .filter = filter});
-    if (path.isEmpty()) return;
-    path = with_default_extension(path, extension);
-    try {
-        write(path);
-    } catch (const std::exception& error) {
-        // The writers replace the target atomically: an earlier file stays as it was.
-        show_kit_warning(this, exception_text(error));
+    if (!run_diagram_export(this,
+                            {.caption = ui_text(caption), .file_name = file_name, .filter = filter, .extension = extension},
+                            write))
         return;
-    }
     show_kit_information(this, ui_text(success));
 }
 

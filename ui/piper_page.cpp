@@ -1,5 +1,7 @@
 #include "ui/piper_page.h"
 
+#include "ui/afm_family_page.h"
+
 #include "diagrams/hydro_config.h"
 #include "projects/diagram_state.h"
 
@@ -79,18 +81,6 @@ QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples)
 QString plain_tooltip(const QStringList& lines)
 {
     return varonite::plain_tooltip(lines.join(u'\n'));
-}
-
-void hide_form_row(QFormLayout* form, QWidget* control)
-{
-    if (!control) return;
-    // The form hides the whole row, so its spacing goes too and the rows keep their height.
-    int row = -1;
-    QFormLayout::ItemRole role{};
-    form->getWidgetPosition(control, &row, &role);
-    if (row >= 0) form->setRowVisible(row, false);
-    control->hide();
-    if (QWidget* label = form->labelForField(control)) label->hide();
 }
 
 void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows)
@@ -244,16 +234,8 @@ std::shared_ptr<Diagram> piper_page_document(std::shared_ptr<Diagram> given)
 
 AfmPageOptions piper_page_options(std::shared_ptr<Diagram> given)
 {
-    std::shared_ptr<Diagram> diagram = piper_page_document(std::move(given));
-    PiperStyle style;
-    style.diagram_style = diagram->text_style;  // the diagram's own object, shared
-    return AfmPageOptions{.diagram = diagram,
-                          .initial_style = TernaryStyle(style),
-                          .view_factory = [](std::shared_ptr<Diagram> d, TernaryStyle s) -> AfmGraphicsView* {
-                              return new PiperGraphicsView(std::move(d), std::move(s));
-                          },
-                          .toolbar_name = QStringLiteral("Piper"),
-                          .options_name = QStringLiteral("Piper Options")};
+    return afm_family_page_options<PiperStyle, PiperGraphicsView>(piper_page_document(std::move(given)),
+                                                                  QStringLiteral("Piper"));
 }
 
 QDoubleSpinBox* spin(double minimum, double maximum, int decimals, const QString& suffix = {})
@@ -274,7 +256,7 @@ PiperDiagramWidget::PiperDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidge
     // Rows are inserted before base rows are hidden: a form that hides rows first lays
     // out rows inserted above them with too little height.
     _build_piper_controls();
-    _hide_irrelevant_afm_controls();
+    _relabel_afm_controls();
     _sync_config_controls();
     auto changed = [this] { update_piper_config(); };
     connect(input_unit_combo, &QComboBox::currentIndexChanged, this, changed);
@@ -294,9 +276,7 @@ PiperDiagramWidget::PiperDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidge
 
 const PiperStyle& PiperDiagramWidget::piper_style() const
 {
-    static const PiperStyle fallback;
-    const PiperStyle* own = style.as<PiperStyle>();
-    return own ? *own : fallback;
+    return afm_family_style<PiperStyle>(style);
 }
 
 QString PiperDiagramWidget::form_label_text(QWidget* field) const
@@ -314,25 +294,22 @@ QComboBox* PiperDiagramWidget::column_combo(const QString& key) const
 
 void PiperDiagramWidget::_set_form_label(QWidget* field, const QString& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field))) label->setText(ui_text(text));
+    set_form_label(options_form(), field, text);
 }
 
-void PiperDiagramWidget::_hide_irrelevant_afm_controls()
+bool PiperDiagramWidget::offers(PageControl control) const
 {
-    const QStringList annotation_tools = {QStringLiteral("Add text"), QStringLiteral("Add polygon"),
-                                          QStringLiteral("Add arrow")};
-    for (QAction* action : findChildren<QAction*>())
-        for (const QString& caption : annotation_tools)
-            if (action->text() == ui_text(caption) || action->text() == caption) action->setVisible(false);
-    add_polygon_action->setVisible(false);
-    add_text_action->setVisible(false);
-    add_arrow_action->setVisible(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             show_line_check, plot_subalkaline_only_check, line_color_combo, line_width_spin, side_tick_length_spin,
-             side_tick_width_spin, side_tick_spacing_spin, reset_afm_field_label_positions_button})
-        detail::hide_form_row(options_form(), control);
-    for (QWidget* panel : std::initializer_list<QWidget*>{polygon_style_panel, text_style_panel, arrow_style_panel})
-        if (panel) panel->hide();
+    switch (control) {
+    case PageControl::AnnotationTools:
+    case PageControl::DividingLine:
+    case PageControl::SideTicks:
+    case PageControl::FieldLabelReset: return false;
+    default: return AfmDiagramWidget::offers(control);
+    }
+}
+
+void PiperDiagramWidget::_relabel_afm_controls()
+{
     _set_form_label(field_line_width_spin, QStringLiteral("Dominance guide width"));
     _set_form_label(field_label_size_spin, QStringLiteral("Component label size"));
     _set_form_label(axis_title_size_spin, QStringLiteral("Heading size"));

@@ -50,6 +50,7 @@ public:
     explicit PiperDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     QString default_diagram_type() const override { return QStringLiteral("PIPER_HYDROCHEMISTRY"); }
+    bool offers(PageControl control) const override;
     void restore_page_state(const Record& state) override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
@@ -93,7 +94,7 @@ protected:
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
-    void _hide_irrelevant_afm_controls();
+    void _relabel_afm_controls();
     void _set_form_label(QWidget* field, const QString& text);
     void _build_piper_controls();
 };
@@ -112,8 +113,6 @@ QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples);
 QString plain_tooltip(const QStringList& lines);
 // Puts the rows (label text, or none for a spanning control) above the form's rows.
 void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows);
-// Hides a control of the form and its label.
-void hide_form_row(QFormLayout* form, QWidget* control);
 // Asks for a target and writes it; a writer error is shown in the failed-export box
 // (the writer's message under a fixed first line). A cancelled dialog writes nothing.
 void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,

@@ -1,5 +1,7 @@
 #include "ui/qap_page.h"
 
+#include "ui/afm_family_page.h"
+
 #include "diagrams/qap_vector_export.h"
 #include "ui/color_combo.h"
 #include "ui/piper_page.h"
@@ -83,15 +85,7 @@ AfmPageOptions qap_page_options(std::shared_ptr<Diagram> given)
             DiagramFields{.id = QStringLiteral("qap-main"), .diagram_type = QAP_DIAGRAM_TYPE});
         diagram->diagram_style().axis_title_font_size = QAP_DEFAULT_AXIS_TITLE_FONT_SIZE;
     }
-    QapStyle style;
-    style.diagram_style = diagram->text_style;  // the diagram's own object, shared
-    return AfmPageOptions{.diagram = diagram,
-                          .initial_style = TernaryStyle(style),
-                          .view_factory = [](std::shared_ptr<Diagram> d, TernaryStyle s) -> AfmGraphicsView* {
-                              return new QapGraphicsView(std::move(d), std::move(s));
-                          },
-                          .toolbar_name = QStringLiteral("QAPF"),
-                          .options_name = QStringLiteral("QAPF Options")};
+    return afm_family_page_options<QapStyle, QapGraphicsView>(std::move(diagram), QStringLiteral("QAPF"));
 }
 
 }  // namespace
@@ -99,7 +93,6 @@ AfmPageOptions qap_page_options(std::shared_ptr<Diagram> given)
 QapDiagramWidget::QapDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
     : AfmDiagramWidget(qap_page_options(std::move(diagram_)), parent)
 {
-    _hide_afm_only_controls();
     _set_form_label(field_line_width_spin, QStringLiteral("Field line width"));
     _set_form_label(field_label_size_spin, QStringLiteral("Rock field labels size"));
     field_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor conjunto de las delimitaciones de campos QAPF")));
@@ -116,9 +109,7 @@ QapDiagramWidget::QapDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
 
 const QapStyle& QapDiagramWidget::qap_style() const
 {
-    static const QapStyle fallback;
-    const QapStyle* own = style.as<QapStyle>();
-    return own ? *own : fallback;
+    return afm_family_style<QapStyle>(style);
 }
 
 QString QapDiagramWidget::form_label_text(QWidget* field) const
@@ -129,16 +120,15 @@ QString QapDiagramWidget::form_label_text(QWidget* field) const
 
 void QapDiagramWidget::_set_form_label(QWidget* field, const QString& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field))) label->setText(ui_text(text));
+    set_form_label(options_form(), field, text);
 }
 
-void QapDiagramWidget::_hide_afm_only_controls()
+bool QapDiagramWidget::offers(PageControl control) const
 {
-    // Hidden rows stay connected: their values are simply never changed by the user.
-    for (QWidget* control : std::initializer_list<QWidget*>{show_line_check, plot_subalkaline_only_check,
-                                                             side_tick_length_spin, side_tick_width_spin,
-                                                             side_tick_spacing_spin, line_color_combo, line_width_spin})
-        detail::hide_form_row(options_form(), control);
+    // The dividing line and side ticks rows stay connected but are not offered: their
+    // values are simply never changed by the user.
+    return control != PageControl::DividingLine && control != PageControl::SideTicks &&
+           AfmDiagramWidget::offers(control);
 }
 
 void QapDiagramWidget::_sync_warning_label()

@@ -45,6 +45,7 @@ public:
     explicit QapDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     QString default_diagram_type() const override { return QStringLiteral("QAP_STRECKEISEN_1967"); }
+    bool offers(PageControl control) const override;
 
     void _sync_warning_label() override;
     void export_svg() override;
@@ -57,7 +58,6 @@ public:
     QString form_label_text(QWidget* field) const;
 
 private:
-    void _hide_afm_only_controls();
     void _set_form_label(QWidget* field, const QString& text);
 };
 

@@ -1,5 +1,7 @@
 #include "ui/qfr_page.h"
 
+#include "ui/afm_family_page.h"
+
 #include "diagrams/qfr_config.h"
 #include "projects/diagram_state.h"
 
@@ -50,15 +52,7 @@ AfmPageOptions qfr_page_options(std::shared_ptr<Diagram> given)
     if (!diagram)
         diagram = std::make_shared<Diagram>(
             DiagramFields{.id = QStringLiteral("qfr-main"), .diagram_type = QFR_DIAGRAM_TYPE});
-    QfrStyle style;
-    style.diagram_style = diagram->text_style;  // the diagram's own object, shared
-    return AfmPageOptions{.diagram = diagram,
-                          .initial_style = TernaryStyle(style),
-                          .view_factory = [](std::shared_ptr<Diagram> d, TernaryStyle s) -> AfmGraphicsView* {
-                              return new QfrGraphicsView(std::move(d), std::move(s));
-                          },
-                          .toolbar_name = QStringLiteral("QFR"),
-                          .options_name = QStringLiteral("QFR Options")};
+    return afm_family_page_options<QfrStyle, QfrGraphicsView>(std::move(diagram), QStringLiteral("QFR"));
 }
 
 }  // namespace
@@ -121,7 +115,6 @@ QfrDiagramWidget::QfrDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     // Rows are inserted before base rows are hidden: a form that hides rows first lays
     // out rows inserted above them with too little height.
     _build_qfr_controls();
-    _hide_afm_only_controls();
     _set_form_label(field_label_size_spin, QStringLiteral("Rock field labels size"));
     _set_form_label(field_line_width_spin, QStringLiteral("Internal field line width"));
     _set_form_label(axis_title_size_spin, QStringLiteral("Vertex labels size"));
@@ -166,24 +159,21 @@ void QfrDiagramWidget::_build_qfr_controls()
     detail::insert_rows_at_top(options_form(), rows);
 }
 
-void QfrDiagramWidget::_hide_afm_only_controls()
+bool QfrDiagramWidget::offers(PageControl control) const
 {
+    switch (control) {
     // The renderer draws no user annotations: texts, arrows and polygons added here
     // would be saved but never shown, picked or deleted, so their tools are not offered.
-    add_polygon_action->setVisible(false);
-    add_text_action->setVisible(false);
-    add_arrow_action->setVisible(false);
-    for (QWidget* panel : std::initializer_list<QWidget*>{polygon_style_panel, text_style_panel, arrow_style_panel})
-        if (panel) panel->hide();
-    for (QWidget* control : std::initializer_list<QWidget*>{show_line_check, plot_subalkaline_only_check,
-                                                             side_tick_length_spin, side_tick_width_spin,
-                                                             side_tick_spacing_spin, line_color_combo, line_width_spin})
-        detail::hide_form_row(options_form(), control);
+    case PageControl::AnnotationTools:
+    case PageControl::DividingLine:
+    case PageControl::SideTicks: return false;
+    default: return AfmDiagramWidget::offers(control);
+    }
 }
 
 void QfrDiagramWidget::_set_form_label(QWidget* field, const QString& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field))) label->setText(ui_text(text));
+    set_form_label(options_form(), field, text);
 }
 
 QString QfrDiagramWidget::form_label_text(QWidget* field) const
@@ -194,9 +184,7 @@ QString QfrDiagramWidget::form_label_text(QWidget* field) const
 
 const QfrStyle& QfrDiagramWidget::qfr_style() const
 {
-    static const QfrStyle fallback;
-    const QfrStyle* own = style.as<QfrStyle>();
-    return own ? *own : fallback;
+    return afm_family_style<QfrStyle>(style);
 }
 
 QComboBox* QfrDiagramWidget::column_combo(const QString& key) const

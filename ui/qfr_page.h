@@ -48,6 +48,7 @@ public:
     explicit QfrDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     QString default_diagram_type() const override { return QStringLiteral("QFR_SANDSTONE_CLASSIFICATION"); }
+    bool offers(PageControl control) const override;
     void restore_page_state(const Record& state) override;
 
     // Offers the samples' columns in the four column choices, then draws the samples.
@@ -82,7 +83,6 @@ protected:
 
 private:
     void _build_qfr_controls();
-    void _hide_afm_only_controls();
     void _set_form_label(QWidget* field, const QString& text);
 };
 

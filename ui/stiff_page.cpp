@@ -1,5 +1,7 @@
 #include "ui/stiff_page.h"
 
+#include "ui/afm_family_page.h"
+
 #include "diagrams/hydro_config.h"
 #include "projects/diagram_state.h"
 
@@ -221,16 +223,8 @@ std::shared_ptr<Diagram> stiff_page_document(std::shared_ptr<Diagram> given)
 
 AfmPageOptions stiff_page_options(std::shared_ptr<Diagram> given)
 {
-    std::shared_ptr<Diagram> diagram = stiff_page_document(std::move(given));
-    StiffStyle style;
-    style.diagram_style = diagram->text_style;  // the diagram's own object, shared
-    return AfmPageOptions{.diagram = diagram,
-                          .initial_style = TernaryStyle(style),
-                          .view_factory = [](std::shared_ptr<Diagram> d, TernaryStyle s) -> AfmGraphicsView* {
-                              return new StiffGraphicsView(std::move(d), std::move(s));
-                          },
-                          .toolbar_name = QStringLiteral("Stiff"),
-                          .options_name = QStringLiteral("Stiff Options")};
+    return afm_family_page_options<StiffStyle, StiffGraphicsView>(stiff_page_document(std::move(given)),
+                                                                  QStringLiteral("Stiff"));
 }
 
 QDoubleSpinBox* real_spin(double minimum, double maximum, int decimals, const QString& suffix = {})
@@ -256,16 +250,14 @@ StiffDiagramWidget::StiffDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidge
 {
     // Rows are inserted before base rows are hidden (see the Piper page).
     _build_stiff_controls();
-    _hide_irrelevant_afm_controls();
+    _relabel_afm_controls();
     _sync_config_controls();
     _sync_warning_label();
 }
 
 const StiffStyle& StiffDiagramWidget::stiff_style() const
 {
-    static const StiffStyle fallback;
-    const StiffStyle* own = style.as<StiffStyle>();
-    return own ? *own : fallback;
+    return afm_family_style<StiffStyle>(style);
 }
 
 QComboBox* StiffDiagramWidget::column_combo(const QString& key) const
@@ -277,24 +269,24 @@ QComboBox* StiffDiagramWidget::column_combo(const QString& key) const
 
 void StiffDiagramWidget::_set_form_label(QWidget* field, const QString& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(options_form()->labelForField(field))) label->setText(ui_text(text));
+    set_form_label(options_form(), field, text);
 }
 
-void StiffDiagramWidget::_hide_irrelevant_afm_controls()
+bool StiffDiagramWidget::offers(PageControl control) const
 {
-    for (QAction* action : findChildren<QAction*>())
-        for (const char* caption : {"Add text", "Add polygon", "Add arrow"})
-            if (action->text() == ui_text(QString::fromUtf8(caption))) action->setVisible(false);
-    add_polygon_action->setVisible(false);
-    add_text_action->setVisible(false);
-    add_arrow_action->setVisible(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             show_line_check, plot_subalkaline_only_check, line_color_combo, line_width_spin, side_tick_length_spin,
-             side_tick_width_spin, side_tick_spacing_spin, marker_size_spin, marker_edge_width_spin,
-             marker_opacity_spin, reset_afm_field_label_positions_button, reset_axis_title_positions_button})
-        detail::hide_form_row(options_form(), control);
-    for (QWidget* panel : std::initializer_list<QWidget*>{polygon_style_panel, text_style_panel, arrow_style_panel})
-        if (panel) panel->hide();
+    switch (control) {
+    case PageControl::AnnotationTools:
+    case PageControl::DividingLine:
+    case PageControl::SideTicks:
+    case PageControl::MarkerRows:
+    case PageControl::FieldLabelReset:
+    case PageControl::AxisTitleReset: return false;
+    default: return AfmDiagramWidget::offers(control);
+    }
+}
+
+void StiffDiagramWidget::_relabel_afm_controls()
+{
     _set_form_label(field_line_width_spin, QStringLiteral("Polygon border width"));
     _set_form_label(field_label_size_spin, QStringLiteral("Ion labels size"));
     _set_form_label(axis_title_size_spin, QStringLiteral("Header size"));

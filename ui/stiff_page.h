@@ -88,6 +88,7 @@ public:
     explicit StiffDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
 
     QString default_diagram_type() const override { return QStringLiteral("STIFF_HYDROCHEMISTRY"); }
+    bool offers(PageControl control) const override;
     void restore_page_state(const Record& state) override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
@@ -148,7 +149,7 @@ protected:
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
-    void _hide_irrelevant_afm_controls();
+    void _relabel_afm_controls();
     void _set_form_label(QWidget* field, const QString& text);
     void _build_stiff_controls();
 };
