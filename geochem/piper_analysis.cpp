@@ -35,7 +35,7 @@ detail::WaterIonSettings piper_ion_settings(const PiperConfig& config)
     return {config.input_unit,       config.carbonate_mode,     config.sodium_column,    config.potassium_column,
             config.calcium_column,   config.magnesium_column,   config.chloride_column,  config.sulfate_column,
             config.bicarbonate_column, config.carbonate_column, config.fluoride_column,  config.include_fluoride,
-            config.optional_missing_as_zero};
+            config.optional_missing_as_zero, u"Piper"};
 }
 
 PiperAnalysisResult piper_shares(const Sample& sample, const std::optional<detail::WaterIonSums>& ions, QString& warning)

@@ -57,19 +57,20 @@ double StiffAnalysis::maximum_component() const
 
 namespace {
 
-QString omitted(const Sample& sample, const QString& reason)
+QString omitted(const Sample& sample, QStringView diagram, const QString& reason)
 {
-    return QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Stiff: ") + reason;
+    return QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from ") + diagram.toString() + QStringLiteral(": ") +
+           reason;
 }
 
-QString missing(const Sample& sample, const QString& label, const QString& column)
+QString missing(const Sample& sample, QStringView diagram, const QString& label, const QString& column)
 {
-    return omitted(sample, QStringLiteral("missing ") + label + QStringLiteral(" (") + column + QStringLiteral(")."));
+    return omitted(sample, diagram, QStringLiteral("missing ") + label + QStringLiteral(" (") + column + QStringLiteral(")."));
 }
 
-QString negative(const Sample& sample, const QString& key, const QString& column)
+QString negative(const Sample& sample, QStringView diagram, const QString& key, const QString& column)
 {
-    return omitted(sample, QStringLiteral("negative ") + key + QStringLiteral(" (") + column + QStringLiteral(")."));
+    return omitted(sample, diagram, QStringLiteral("negative ") + key + QStringLiteral(" (") + column + QStringLiteral(")."));
 }
 
 }  // namespace
@@ -148,11 +149,11 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
         const double value = value_of(i, required[i].column);
         if (!std::isfinite(value)) {
             const QString& label = (alkalinity && &required[i].species == &hco3_s) ? alkalinity_label : key;
-            warning = missing(sample, label, required[i].column);
+            warning = missing(sample, config.diagram_name, label, required[i].column);
             return std::nullopt;
         }
         if (value < 0.0) {
-            warning = negative(sample, key, required[i].column);
+            warning = negative(sample, config.diagram_name, key, required[i].column);
             return std::nullopt;
         }
         *required_values[i] = value;
@@ -176,11 +177,11 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
         const double value = value_of(std::size(required) + i, optional_ions[i].column);
         if (!std::isfinite(value)) {
             if (config.optional_missing_as_zero) continue;
-            warning = missing(sample, key, optional_ions[i].column);
+            warning = missing(sample, config.diagram_name, key, optional_ions[i].column);
             return std::nullopt;
         }
         if (value < 0.0) {
-            warning = negative(sample, key, optional_ions[i].column);
+            warning = negative(sample, config.diagram_name, key, optional_ions[i].column);
             return std::nullopt;
         }
         *optional_values[i] = value;
@@ -202,7 +203,8 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
         f = to_meq(f, f_s);
         bicarbonate_carbonate = alkalinity ? alkalinity_as_caco3_to_meq_l(hco3_read) : hco3 + co3;
     } else {
-        warning = omitted(sample, QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."));
+        warning = omitted(sample, config.diagram_name,
+                          QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."));
         return std::nullopt;
     }
 
@@ -212,7 +214,7 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonSe
     const double anion_total = (chloride + bicarbonate_carbonate) + so4;
     const double total_charge = cation_total + anion_total;
     if (!std::isfinite(total_charge) || total_charge <= 0.0) {
-        warning = omitted(sample, QStringLiteral("non-positive ionic total."));
+        warning = omitted(sample, config.diagram_name, QStringLiteral("non-positive ionic total."));
         return std::nullopt;
     }
     const double error = (100.0 * (cation_total - anion_total)) / total_charge;

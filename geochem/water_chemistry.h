@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <cstddef>
@@ -113,6 +114,8 @@ struct WaterIonSettings {
     const QString& fluoride_column;
     bool include_fluoride;
     bool optional_missing_as_zero;
+    // The diagram that a warning says the sample was omitted from.
+    QStringView diagram_name = u"Stiff";
 };
 WaterIonSettings water_ion_settings(const StiffConfig& config);
 
