@@ -352,7 +352,7 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
             &VaroniteMainWindow::show_group_legend_context_menu);
 
     marker_shape_combo = new QComboBox();
-    marker_shape_combo->addItems(marker_shape_options());
+    add_id_items(marker_shape_combo, marker_shape_options());
     marker_color_combo = new MarkerColorComboBox();
     marker_color_combo->setMinimumWidth(170);
     draw_line_check = new QCheckBox(QStringLiteral("Draw line"));

@@ -15,6 +15,7 @@
 #include "core/views.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_page.h"
+#include "ui/i18n.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/diagram_style_preset_controls.h"
 #include "ui/diagram_tick_controls.h"
@@ -26,6 +27,7 @@
 #include "ui/performance.h"
 #include "ui/style_clipboard_actions.h"
 #include "ui/tas_graphics_view.h"
+#include "ui/ui_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -368,7 +370,7 @@ void VaroniteMainWindow::_sync_legend_panel_to_active_diagram()
         const std::vector<SamplePtr> samples = table_samples_of(*project, instance);
         groups_model->set_legend_context(local, samples);
         legend_schemes_panel->set_legend_context(
-            local, {.label = QStringLiteral("Leyenda activa de esta View"), .is_view_context = true, .samples = samples});
+            local, {.label = ui_text(QStringLiteral("Leyenda activa de esta View")), .is_view_context = true, .samples = samples});
         return;
     }
     const bool isolated = instance && instance->legend_mode == LEGEND_MODE_SPECIFIC;
@@ -378,7 +380,7 @@ void VaroniteMainWindow::_sync_legend_panel_to_active_diagram()
     // The sample table's legend context belongs to the table; it follows the active
     // page through the sample-context switch.
     legend_schemes_panel->set_legend_context(
-        nullptr, {.label = QStringLiteral("Leyenda activa"), .isolated = isolated, .selected_scheme_id = selected});
+        nullptr, {.label = ui_text(QStringLiteral("Leyenda activa")), .isolated = isolated, .selected_scheme_id = selected});
 }
 
 void VaroniteMainWindow::_refresh_diagram_legend_policy_panels()
@@ -579,7 +581,7 @@ void VaroniteMainWindow::_sync_controls_from_selected_samples()
     }
     if (marker_shape_combo) {
         if (shapes.size() == 1)
-            marker_shape_combo->setCurrentText(*shapes.begin());
+            select_item_data(marker_shape_combo, *shapes.begin());
         else
             marker_shape_combo->setCurrentIndex(-1);
     }
@@ -598,7 +600,7 @@ void VaroniteMainWindow::apply_style_to_selected_samples()
 void VaroniteMainWindow::apply_style_to_active_target()
 {
     const QString color = marker_color_combo ? marker_color_combo->current_color() : DEFAULT_MARKER_COLOR;
-    const QString shape = marker_shape_combo ? marker_shape_combo->currentText() : QString();
+    const QString shape = marker_shape_combo ? marker_shape_combo->currentData().toString() : QString();
     const bool draw = draw_line_check && draw_line_check->isChecked();
     const bool hide = hide_point_symbol_check && hide_point_symbol_check->isChecked();
 
@@ -614,7 +616,7 @@ void VaroniteMainWindow::apply_style_to_active_target()
     }
     const QSet<QString> ids = _current_selection_ids();
     if (active_style_target != ActiveStyleTarget::SAMPLE_SELECTION || ids.isEmpty()) {
-        show_kit_information(this, QStringLiteral("Selecciona muestras o un grupo para aplicar estilo."));
+        show_kit_information(this, ui_text(QStringLiteral("Selecciona muestras o un grupo para aplicar estilo.")));
         return;
     }
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
@@ -709,7 +711,7 @@ void VaroniteMainWindow::restore_selected_sample_styles()
 {
     const QSet<QString> ids = _current_selection_ids();
     if (ids.isEmpty()) {
-        show_kit_information(this, QStringLiteral("Selecciona una o mas muestras para restaurar sus estilos."));
+        show_kit_information(this, ui_text(QStringLiteral("Selecciona una o más muestras para restaurar sus estilos.")));
         return;
     }
     _restore_sample_styles_for_ids(ids);

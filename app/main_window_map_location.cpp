@@ -7,6 +7,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/kit_dialogs.h"
 #include "ui/map_page.h"
+#include "ui/ui_text.h"
 
 #include <QCoreApplication>
 
@@ -31,7 +32,7 @@ void VaroniteMainWindow::begin_assign_selected_sample_location()
     QSet<QString> ids = _current_selection_ids();
     if (ids.isEmpty()) ids = _selected_ids_from_visible_table();
     if (ids.size() != 1) {
-        show_kit_information(this, QStringLiteral("Select exactly one sample before assigning a location on the map."));
+        show_kit_information(this, ui_text(QStringLiteral("Select exactly one sample before assigning a location on the map.")));
         return;
     }
     const QString sample_id = *ids.cbegin();

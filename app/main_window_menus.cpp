@@ -11,6 +11,7 @@
 #include "ui/language_manager.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/update_notifier.h"
+#include "ui/ui_text.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -67,19 +68,19 @@ void VaroniteMainWindow::_build_menus()
         menu->addAction(action);
         return action;
     };
-    add_action(file_menu, QStringLiteral("Importar datos"), [this] { import_data(); });
-    add_action(file_menu, QStringLiteral("Abrir proyecto..."), [this] { open_project(); });
-    add_action(file_menu, QStringLiteral("Guardar proyecto"), [this] { save_project(); });
-    add_action(file_menu, QStringLiteral("Guardar proyecto como..."), [this] { save_project_as(); });
+    add_action(file_menu, ui_text(QStringLiteral("Importar datos")), [this] { import_data(); });
+    add_action(file_menu, ui_text(QStringLiteral("Abrir proyecto...")), [this] { open_project(); });
+    add_action(file_menu, ui_text(QStringLiteral("Guardar proyecto")), [this] { save_project(); });
+    add_action(file_menu, ui_text(QStringLiteral("Guardar proyecto como...")), [this] { save_project_as(); });
     file_menu->addSeparator();
     // Bound to the fixed TAS page: they export it whichever tab is active.
     TasDiagramWidget* tas = tas_widget;
-    add_action(file_menu, QStringLiteral("Exportar TAS como SVG"), [tas] { tas->export_svg(); });
-    add_action(file_menu, QStringLiteral("Exportar vista actual del TAS como SVG"),
+    add_action(file_menu, ui_text(QStringLiteral("Exportar TAS como SVG")), [tas] { tas->export_svg(); });
+    add_action(file_menu, ui_text(QStringLiteral("Exportar vista actual del TAS como SVG")),
                [tas] { tas->export_current_view_svg(); });
-    add_action(file_menu, QStringLiteral("Exportar TAS como PDF"), [tas] { tas->export_pdf(); });
+    add_action(file_menu, ui_text(QStringLiteral("Exportar TAS como PDF")), [tas] { tas->export_pdf(); });
     file_menu->addSeparator();
-    add_action(file_menu, QStringLiteral("Salir"), [this] { close(); });
+    add_action(file_menu, ui_text(QStringLiteral("Salir")), [this] { close(); });
 
     QMenu* view_menu = bar->addMenu(QStringLiteral("Ver"));
     hide_samples_panel_action = new QAction(QStringLiteral("Hide samples panel"), this);
@@ -112,16 +113,16 @@ void VaroniteMainWindow::_build_menus()
     _add_registered_diagram_actions(diagrams_menu);
     diagrams_menu->addSeparator();
     duplicate_diagram_action =
-        add_action(diagrams_menu, QStringLiteral("Duplicar diagrama"), [this] { duplicate_active_diagram(); });
+        add_action(diagrams_menu, ui_text(QStringLiteral("Duplicar diagrama")), [this] { duplicate_active_diagram(); });
     connect(diagrams_menu, &QMenu::aboutToShow, this, [this] {
         QWidget* current = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
         duplicate_diagram_action->setEnabled(current && _diagram_instance_for_widget(current) != nullptr);
     });
     diagrams_menu->addSeparator();
-    add_action(diagrams_menu, QStringLiteral("Guardar vista"), [this] { save_current_view(); });
+    add_action(diagrams_menu, ui_text(QStringLiteral("Guardar vista")), [this] { save_current_view(); });
     diagrams_menu->addSeparator();
-    add_action(diagrams_menu, QStringLiteral("Open custom template..."), [this] { open_custom_template_diagram(); });
-    add_action(diagrams_menu, QStringLiteral("New custom diagram template..."),
+    add_action(diagrams_menu, ui_text(QStringLiteral("Open custom template...")), [this] { open_custom_template_diagram(); });
+    add_action(diagrams_menu, ui_text(QStringLiteral("New custom diagram template...")),
                [this] { open_custom_template_builder(); });
 
     QMenu* help_menu = bar->addMenu(QStringLiteral("Help"));
@@ -133,7 +134,7 @@ void VaroniteMainWindow::_build_menus()
     debug_menu->addAction(print_layout_geometry_action);
     help_menu->addSeparator();
     if (update_notifier) {
-        add_action(help_menu, QStringLiteral("Check for updates..."), [this] { update_notifier->check(true); });
+        add_action(help_menu, ui_text(QStringLiteral("Check for updates...")), [this] { update_notifier->check(true); });
         check_updates_at_startup_action = new QAction(QStringLiteral("Check for updates at startup"), this);
         check_updates_at_startup_action->setCheckable(true);
         check_updates_at_startup_action->setChecked(update_notifier->settings.check_at_startup());
@@ -142,7 +143,7 @@ void VaroniteMainWindow::_build_menus()
         help_menu->addAction(check_updates_at_startup_action);
         help_menu->addSeparator();
     }
-    add_action(help_menu, QStringLiteral("Acerca de Varonite"), [this] { _show_about(); });
+    add_action(help_menu, ui_text(QStringLiteral("Acerca de Varonite")), [this] { _show_about(); });
 }
 
 void VaroniteMainWindow::_add_registered_diagram_actions(QMenu* diagrams_menu)
@@ -150,8 +151,8 @@ void VaroniteMainWindow::_add_registered_diagram_actions(QMenu* diagrams_menu)
     QHash<QString, QMenu*> submenus;
     for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
         QMenu*& submenu = submenus[entry.category];
-        if (!submenu) submenu = diagrams_menu->addMenu(entry.category);
-        auto* action = new QAction(escape_mnemonics(entry.display_name), this);
+        if (!submenu) submenu = diagrams_menu->addMenu(ui_text(entry.category));
+        auto* action = new QAction(escape_mnemonics(ui_text(entry.display_name)), this);
         const QString diagram_type = entry.diagram_type;
         connect(action, &QAction::triggered, this, [this, diagram_type] { add_diagram_instance(diagram_type); });
         submenu->addAction(action);
@@ -162,6 +163,11 @@ void VaroniteMainWindow::set_interface_language(const QString& language)
 {
     const QString normalized = language_manager->set_language(language);
     for (const auto& [code, action] : language_actions) action->setChecked(code == normalized);
+    // Built-in page names follow the language; names the user gave stay.
+    refresh_diagram_tab_view_markers();
+    _update_hidden_samples_controls();
+    // The filter combos are rebuilt, keeping their selections by filter id.
+    _sync_sample_filter_panel_to_active_diagram();
     statusBar()->showMessage(
         translate_text(QStringLiteral("Interface language updated."), language_manager->current_language), 3000);
 }

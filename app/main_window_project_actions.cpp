@@ -26,6 +26,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/legend_schemes.h"
 #include "ui/performance.h"
+#include "ui/ui_text.h"
 #include "ui/workbook_import_dialog.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
@@ -232,7 +233,7 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
         text += QStringLiteral("\n\nAdvertencias:\n") + warnings.mid(0, kReportedWarnings).join(QLatin1Char('\n'));
         if (warnings.size() > kReportedWarnings)
             text += QStringLiteral("\n... y ") + QString::number(warnings.size() - kReportedWarnings) +
-                    QStringLiteral(" advertencias mas.");
+                    QStringLiteral(" advertencias más.");
     }
     show_kit_information(this, text);
     return true;
@@ -285,9 +286,9 @@ void VaroniteMainWindow::import_data()
 {
     const QString path = kit_dialogs().open_file(
         {.parent = this,
-         .caption = QStringLiteral("Importar datos geoquimicos"),
+         .caption = ui_text(QStringLiteral("Importar datos geoquímicos")),
          .directory = documents_directory(),
-         .filter = QStringLiteral("Datos geoquimicos (*.csv *.xlsx *.xlsm);;CSV (*.csv);;Excel (*.xlsx *.xlsm)")});
+         .filter = ui_text(QStringLiteral("Datos geoquímicos (*.csv *.xlsx *.xlsm);;CSV (*.csv);;Excel (*.xlsx *.xlsm)"))});
     if (path.isEmpty()) return;
 
     if (is_workbook_path(path)) {
@@ -338,7 +339,7 @@ void VaroniteMainWindow::import_excel_into_active_view()
     if (!instance || !is_view_diagram_instance(instance.get()) || !_instance_accepts_local_excel_import(instance.get()))
         return;
     const QString path = kit_dialogs().open_file({.parent = this,
-                                                  .caption = QStringLiteral("Importar Excel en esta View"),
+                                                  .caption = ui_text(QStringLiteral("Importar Excel en esta View")),
                                                   .directory = documents_directory(),
                                                   .filter = QStringLiteral("Excel Workbook (*.xlsx *.xlsm)")});
     if (path.isEmpty()) return;
@@ -451,9 +452,9 @@ void VaroniteMainWindow::open_project()
     if (!_confirm_unsaved_changes()) return;
     if (legend_schemes_panel && !legend_schemes_panel->confirm_pending_changes()) return;
     const QString path = kit_dialogs().open_file({.parent = this,
-                                                  .caption = QStringLiteral("Abrir proyecto Varonite"),
+                                                  .caption = ui_text(QStringLiteral("Abrir proyecto Varonite")),
                                                   .directory = documents_directory(),
-                                                  .filter = QStringLiteral("Proyecto Varonite (*.varonite)")});
+                                                  .filter = ui_text(QStringLiteral("Proyecto Varonite (*.varonite)"))});
     if (path.isEmpty()) return;
 
     std::shared_ptr<Project> loaded;
@@ -508,7 +509,7 @@ void VaroniteMainWindow::open_project()
     current_project_path = path;
     update_window_title();
     release_project(std::move(previous));
-    show_kit_information(this, QStringLiteral("Proyecto abierto correctamente."));
+    show_kit_information(this, ui_text(QStringLiteral("Proyecto abierto correctamente.")));
 }
 
 // ---- save ----------------------------------------------------------------------------------
@@ -524,9 +525,9 @@ bool VaroniteMainWindow::save_project_as()
     const QString suggested =
         current_project_path ? *current_project_path : document_file_path(project->name + VARONITE_PROJECT_EXTENSION);
     const QString path = kit_dialogs().save_file({.parent = this,
-                                                  .caption = QStringLiteral("Guardar proyecto Varonite"),
+                                                  .caption = ui_text(QStringLiteral("Guardar proyecto Varonite")),
                                                   .path = suggested,
-                                                  .filter = QStringLiteral("Proyecto Varonite (*.varonite)")});
+                                                  .filter = ui_text(QStringLiteral("Proyecto Varonite (*.varonite)"))});
     if (path.isEmpty()) return false;
     return _save_project_to_path(path);
 }
@@ -548,7 +549,7 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
     current_project_path = written;
     project_modified = false;
     update_window_title();
-    show_kit_information(this, QStringLiteral("Proyecto guardado correctamente."));
+    show_kit_information(this, ui_text(QStringLiteral("Proyecto guardado correctamente.")));
     return true;
 }
 

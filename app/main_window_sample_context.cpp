@@ -10,6 +10,8 @@
 #include "app/sample_table_view.h"
 #include "app/window_sample_context.h"
 #include "ui/geochem_table.h"
+#include "ui/i18n.h"
+#include "ui/ui_text.h"
 
 #include "core/errors.h"
 #include "core/legend_classification.h"
@@ -48,7 +50,8 @@ void show_sample_filter_summary(VaroniteMainWindow& window, const SampleContextC
                                 DiagramInstance* instance)
 {
     if (!window.sample_filter_summary_label) return;
-    const QString summary = controller.filter_summary_text(instance);
+    // The summary line is composed in Spanish; its counted forms translate whole.
+    const QString summary = ui_text(controller.filter_summary_text(instance));
     window.sample_filter_summary_label->setText(summary);
     window._last_sample_filter_summary = summary;
 }
@@ -577,7 +580,7 @@ void VaroniteMainWindow::_update_hidden_samples_controls()
 {
     if (!hidden_samples_count_label || !clear_hidden_samples_button) return;
     const auto hidden = static_cast<int>(sample_context_of(this).begin().current_hidden_ids().size());
-    hidden_samples_count_label->setText(QStringLiteral("Hidden: ") + QString::number(hidden));
+    hidden_samples_count_label->setText(ui_text(QStringLiteral("Hidden: ") + QString::number(hidden)));
     clear_hidden_samples_button->setEnabled(hidden > 0);
 }
 
@@ -666,7 +669,7 @@ void VaroniteMainWindow::sync_selection_from_groups()
     selected_group_name = picked.group_name;
     active_style_target = ActiveStyleTarget::GROUP_STYLE;
     if (marker_color_combo) marker_color_combo->set_current_color(picked.marker_color);
-    if (marker_shape_combo) marker_shape_combo->setCurrentText(picked.marker_shape);
+    if (marker_shape_combo) select_item_data(marker_shape_combo, picked.marker_shape);
     _set_line_symbol_controls(picked.draw_line, picked.hide_point_symbol);
 }
 
@@ -700,7 +703,7 @@ bool VaroniteMainWindow::select_visible_samples_from_legend_category(const QStri
 {
     const QSet<QString> ids = _visible_sample_ids_for_legend_category(category);
     if (ids.isEmpty()) {
-        show_kit_information(this, QStringLiteral("Esta entrada no contiene muestras visibles en la tabla Samples."));
+        show_kit_information(this, ui_text(QStringLiteral("Esta entrada no contiene muestras visibles en la tabla Samples.")));
         return false;
     }
     WindowSampleContext& context = sample_context_of(this);

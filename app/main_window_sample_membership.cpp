@@ -11,6 +11,7 @@
 #include "ui/diagram_registry.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/kit_dialogs.h"
+#include "ui/ui_text.h"
 #include "ui/views_panel.h"
 
 #include <QHash>
@@ -98,7 +99,7 @@ void VaroniteMainWindow::add_selected_samples_to_view_diagram()
     for (const auto& [id, instance] : project->diagram_instances) consider(instance);
     for (const DiagramInstancePtr& instance : template_instances) consider(instance);
     if (view_candidates.empty() && instance_candidates.empty()) {
-        show_kit_information(this, QStringLiteral("No View diagrams available."));
+        show_kit_information(this, ui_text(QStringLiteral("No View diagrams available.")));
         return;
     }
 
@@ -143,8 +144,8 @@ void VaroniteMainWindow::add_selected_samples_to_view_diagram()
         label_to_option.insert(label, i);
     }
     const std::optional<QString> chosen = ask_kit_item({.parent = this,
-                                                        .title = QStringLiteral("Add samples to View diagram"),
-                                                        .label = QStringLiteral("View diagram:"),
+                                                        .title = ui_text(QStringLiteral("Add samples to View diagram")),
+                                                        .label = ui_text(QStringLiteral("View diagram:")),
                                                         .items = labels});
     if (!chosen || !label_to_option.contains(*chosen)) return;
     const Option& target = options[size_t(label_to_option.value(*chosen))];
@@ -153,7 +154,7 @@ void VaroniteMainWindow::add_selected_samples_to_view_diagram()
         const QString view_id = target.view->id;
         const QStringList added = add_samples_to_view_diagram(*project, view_id, sample_ids);
         if (added.isEmpty()) {
-            show_kit_information(this, QStringLiteral("Selected samples are already in that View diagram."));
+            show_kit_information(this, ui_text(QStringLiteral("Selected samples are already in that View diagram.")));
             return;
         }
         _sync_opened_view_instances_from_view(view_id);
@@ -167,7 +168,7 @@ void VaroniteMainWindow::add_selected_samples_to_view_diagram()
     }
 
     if (!source) {
-        show_kit_information(this, QStringLiteral("The active source does not have a local sample context."));
+        show_kit_information(this, ui_text(QStringLiteral("The active source does not have a local sample context.")));
         return;
     }
     const DiagramInstancePtr destination = target.instance;
@@ -183,7 +184,7 @@ void VaroniteMainWindow::add_selected_samples_to_view_diagram()
                                            count_text(result.incompatible_sample_ids.size()) +
                                            QStringLiteral(" incompatible."));
         } else {
-            show_kit_information(this, QStringLiteral("Selected samples are already in that View diagram."));
+            show_kit_information(this, ui_text(QStringLiteral("Selected samples are already in that View diagram.")));
         }
         return;
     }
@@ -294,7 +295,7 @@ void VaroniteMainWindow::remove_samples_from_active_view(const QString& instance
     const QString noun = to_remove.size() == 1 ? QStringLiteral(" muestra") : QStringLiteral(" muestras");
     if (!confirm_kit_destructive(
             {.parent = this,
-             .title = QStringLiteral("Quitar de esta View"),
+             .title = ui_text(QStringLiteral("Quitar de esta View")),
              .text = QStringLiteral("¿Quitar ") + count_text(to_remove.size()) + noun + QStringLiteral(" de esta View?"),
              .informative_text = QStringLiteral("Las muestras continuarán disponibles en el proyecto, en los "
                                                 "diagramas globales y en otras Views."),
@@ -317,7 +318,7 @@ void VaroniteMainWindow::delete_samples_by_ids(const QSet<QString>& sample_ids)
     const QString noun = samples.size() == 1 ? QStringLiteral(" muestra") : QStringLiteral(" muestras");
     if (!confirm_kit_destructive(
             {.parent = this,
-             .title = QStringLiteral("Eliminar muestras del proyecto"),
+             .title = ui_text(QStringLiteral("Eliminar muestras del proyecto")),
              .text = QStringLiteral("¿Eliminar ") + count_text(qsizetype(samples.size())) + noun +
                      QStringLiteral(" del proyecto?"),
              .informative_text = QStringLiteral("Estas muestras se eliminarán del proyecto y desaparecerán de todos "

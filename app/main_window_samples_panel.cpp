@@ -19,6 +19,7 @@
 #include "ui/polygon_style_panel.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/performance.h"
+#include "ui/ui_text.h"
 #include "ui/views_panel.h"
 
 #include <QAbstractButton>
@@ -418,7 +419,7 @@ void VaroniteMainWindow::_rebuild_sample_table_tabs(const QString& reason, bool 
         table_view = unified_table_view;
         table_model = unified_table_model;
         const auto add_fixed_tab = [this](const QString& text, const char* role) {
-            const int index = table_tabs->addTab(text);
+            const int index = table_tabs->addTab(ui_text(text));
             _sample_panel_tab_roles.insert(index, {QString::fromLatin1(role), std::nullopt});
         };
 

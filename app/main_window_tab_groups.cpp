@@ -6,6 +6,7 @@
 #include "projects/project_sections.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/kit_dialogs.h"
+#include "ui/ui_text.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -46,9 +47,9 @@ void VaroniteMainWindow::_create_diagram_tab_group(QWidget* widget)
 {
     if (!widget || !diagram_tabs->can_group_widget(widget)) return;
     const std::optional<QString> entered = ask_kit_text({.parent = this,
-                                                         .title = QStringLiteral("Crear grupo de diagramas"),
-                                                         .label = QStringLiteral("Nombre del grupo:"),
-                                                         .text = QStringLiteral("Nuevo grupo")});
+                                                         .title = ui_text(QStringLiteral("Crear grupo de diagramas")),
+                                                         .label = ui_text(QStringLiteral("Nombre del grupo:")),
+                                                         .text = ui_text(QStringLiteral("Nuevo grupo"))});
     if (!entered || entered->trimmed().isEmpty()) return;
     diagram_tabs->create_group_with_widget(widget, *entered);
 }
@@ -57,8 +58,8 @@ void VaroniteMainWindow::_rename_diagram_tab_group(const QString& group_id)
 {
     const QString current = stored_group_name(diagram_tabs->organization_state(), group_id.toStdString());
     const std::optional<QString> entered = ask_kit_text({.parent = this,
-                                                         .title = QStringLiteral("Renombrar grupo"),
-                                                         .label = QStringLiteral("Nombre del grupo:"),
+                                                         .title = ui_text(QStringLiteral("Renombrar grupo")),
+                                                         .label = ui_text(QStringLiteral("Nombre del grupo:")),
                                                          .text = current});
     if (!entered || entered->trimmed().isEmpty()) return;
     diagram_tabs->rename_group(group_id, *entered);

@@ -26,6 +26,7 @@
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
+#include "ui/ui_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -66,7 +68,16 @@ const QStringList& fixed_instance_ids()
 
 QString tab_label(const DiagramInstance& instance)
 {
-    return instance.name.isEmpty() ? diagram_display_name(instance.diagram_type) : instance.name;
+    // A page still under its built-in name, alone or numbered, shows that name in the
+    // interface language; a name the user gave stays as typed.
+    const QString built_in = diagram_display_name(instance.diagram_type);
+    if (instance.name.isEmpty()) return ui_text(built_in);
+    static const QRegularExpression numbered(QStringLiteral("^(.*?)( \\d+)?$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = numbered.match(instance.name);
+    if (translate_text(match.captured(1), u"en") == translate_text(built_in, u"en"))
+        return ui_text(built_in) + match.captured(2);
+    return instance.name;
 }
 
 QStringList sorted_ids(const QSet<QString>& ids)
@@ -464,8 +475,8 @@ void VaroniteMainWindow::rename_diagram_tab(int index)
     const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
     if (!instance) return;
     const std::optional<QString> entered = ask_kit_text({.parent = this,
-                                                         .title = QStringLiteral("Renombrar diagrama"),
-                                                         .label = QStringLiteral("Nombre:"),
+                                                         .title = ui_text(QStringLiteral("Renombrar diagrama")),
+                                                         .label = ui_text(QStringLiteral("Nombre:")),
                                                          .text = instance->name});
     if (!entered) return;
     const QString name = entered->trimmed();
@@ -524,7 +535,7 @@ void VaroniteMainWindow::save_current_view()
     QWidget* page = diagram_tabs->currentWidget();
     const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
     if (!instance) {
-        show_kit_information(this, QStringLiteral("Selecciona una instancia de diagrama para guardar una vista."));
+        show_kit_information(this, ui_text(QStringLiteral("Selecciona una instancia de diagrama para guardar una vista.")));
         return;
     }
     const std::optional<SaveViewAnswer> answer =
@@ -552,7 +563,7 @@ void VaroniteMainWindow::open_view(const QString& view_id)
 {
     const auto found = project->views.find(view_id);
     if (found == project->views.end() || !found->second) {
-        show_kit_warning(this, QStringLiteral("La vista guardada ya no existe."));
+        show_kit_warning(this, ui_text(QStringLiteral("La vista guardada ya no existe.")));
         return;
     }
     const ViewPtr view = found->second;
@@ -582,7 +593,7 @@ void VaroniteMainWindow::open_view(const QString& view_id)
     if (!resolution.warnings.isEmpty())
         show_kit_warning(this, resolution.warnings.join(QLatin1Char('\n')));
     else if (resolution.sample_ids.isEmpty())
-        show_kit_information(this, QStringLiteral("La vista se abrio sin muestras resueltas."));
+        show_kit_information(this, ui_text(QStringLiteral("La vista se abrió sin muestras resueltas.")));
 }
 
 void VaroniteMainWindow::delete_view(const QString& view_id)
@@ -624,9 +635,9 @@ void VaroniteMainWindow::open_custom_template_diagram()
 {
     const QString path = kit_dialogs().open_file(
         {.parent = this,
-         .caption = QStringLiteral("Open custom template"),
+         .caption = ui_text(QStringLiteral("Open custom template")),
          .directory = documents_directory(),
-         .filter = QStringLiteral("Varonite custom templates (*.varonite_template)")});
+         .filter = ui_text(QStringLiteral("Varonite custom templates (*.varonite_template)"))});
     if (path.isEmpty()) return;
     CustomDiagramTemplate opened;
     try {
@@ -653,7 +664,7 @@ void VaroniteMainWindow::_close_tab_requested(int index)
     const DiagramInstancePtr instance = _diagram_instance_for_widget(page);
     if (!instance || custom_template_instances.contains(page)) return;
     if (diagram_instance_widgets.size() <= 1) {
-        show_kit_information(this, QStringLiteral("Debe quedar al menos un diagrama en el proyecto."));
+        show_kit_information(this, ui_text(QStringLiteral("Debe quedar al menos un diagrama en el proyecto.")));
         return;
     }
     const QString text = QStringLiteral("¿Eliminar '") + instance->name + QStringLiteral("' del proyecto?");

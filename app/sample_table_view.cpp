@@ -2,6 +2,7 @@
 
 #include "core/table_filters.h"
 #include "ui/geochem_table.h"
+#include "ui/ui_text.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -144,7 +145,7 @@ QMenu* SampleTableView::build_sort_menu(int section)
     menu->addSeparator();
 
     const bool numeric = model->column_sort_kind(section) == QLatin1String("numeric");
-    QMenu* filters = menu->addMenu(numeric ? QStringLiteral("Filtros de números") : QStringLiteral("Filtros de texto"));
+    QMenu* filters = menu->addMenu(numeric ? ui_text(QStringLiteral("Filtros de números")) : ui_text(QStringLiteral("Filtros de texto")));
     QSet<QString> active_operators;
     if (numeric) {
         for (const TableNumberFilter& condition : model->table_number_filter_conditions(column))

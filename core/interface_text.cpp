@@ -35,7 +35,7 @@ QRegularExpression whole_text_pattern(const QString& pattern)
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
-// The 26 combo rows the language manager retranslates; "Visible" is the same in both languages.
+// The 27 combo rows the language manager retranslates; "Visible" is the same in both languages.
 constexpr const char8_t* COMBO_ENGLISH_TEXTS[] = {
     u8"Inside", u8"Outside", u8"Both", u8"Visible", u8"Hidden", u8"Full names", u8"Codes",
     u8"Custom / select preset", u8"Automatic from Matrix", u8"Conventional", u8"Dynamic", u8"Static",
@@ -43,7 +43,7 @@ constexpr const char8_t* COMBO_ENGLISH_TEXTS[] = {
     u8"Column classification", u8"Generate deterministic names", u8"Use stored value",
     u8"Use displayed percent (×100)", u8"Half detection limit (L/2) — recommended",
     u8"Detection limit / √2 (L/√2)", u8"Treat as missing", u8"Custom fraction of detection limit",
-    u8"Legacy: detection limit − 0.01",
+    u8"Legacy: detection limit − 0.01", u8"No supergroup",
 };
 
 QString from_u8(const char8_t* text) { return QString::fromUtf8(reinterpret_cast<const char*>(text)); }
@@ -75,6 +75,36 @@ Tables build_tables()
     t.count_rules.push_back({whole_text_pattern(QStringLiteral("Filtros desactivados \\((\\d+) muestras\\)")),
                              QStringLiteral("Filters disabled (\\1 samples)"),
                              QStringLiteral("Filtros desactivados (\\1 muestras)")});
+    // Counted texts read in both directions: each side's pattern gives the row's forms.
+    const auto both_ways = [&t](const QString& english_pattern, const QString& spanish_pattern,
+                                const QString& english, const QString& spanish) {
+        t.count_rules.push_back({whole_text_pattern(english_pattern), english, spanish});
+        t.count_rules.push_back({whole_text_pattern(spanish_pattern), english, spanish});
+    };
+    both_ways(QStringLiteral("No filter \\((\\d+) samples\\)"), QStringLiteral("Sin filtro \\((\\d+) muestras\\)"),
+              QStringLiteral("No filter (\\1 samples)"), QStringLiteral("Sin filtro (\\1 muestras)"));
+    both_ways(QStringLiteral("Settings suspended \\((\\d+) samples\\)"),
+              QStringLiteral("Configuraci\u00f3n suspendida \\((\\d+) muestras\\)"),
+              QStringLiteral("Settings suspended (\\1 samples)"), QStringLiteral("Configuraci\u00f3n suspendida (\\1 muestras)"));
+    both_ways(QStringLiteral("1 criterion: (\\d+) omitted; (\\d+)/(\\d+) plotted"),
+              QStringLiteral("1 criterio: (\\d+) omitidas; (\\d+)/(\\d+) graficadas"),
+              QStringLiteral("1 criterion: \\1 omitted; \\2/\\3 plotted"),
+              QStringLiteral("1 criterio: \\1 omitidas; \\2/\\3 graficadas"));
+    both_ways(QStringLiteral("(\\d+) criteria: (\\d+) omitted; (\\d+)/(\\d+) plotted"),
+              QStringLiteral("(\\d+) criterios: (\\d+) omitidas; (\\d+)/(\\d+) graficadas"),
+              QStringLiteral("\\1 criteria: \\2 omitted; \\3/\\4 plotted"),
+              QStringLiteral("\\1 criterios: \\2 omitidas; \\3/\\4 graficadas"));
+    both_ways(QStringLiteral("Hidden: (\\d+)"), QStringLiteral("Ocultas: (\\d+)"), QStringLiteral("Hidden: \\1"),
+              QStringLiteral("Ocultas: \\1"));
+    both_ways(QStringLiteral("(\\d+) (Piper|Stiff) warning\\(s\\)"), QStringLiteral("(\\d+) advertencia\\(s\\) de (Piper|Stiff)"),
+              QStringLiteral("\\1 \\2 warning(s)"), QStringLiteral("\\1 advertencia(s) de \\2"));
+    // The heading of an official template page: the citation between the lines is data.
+    both_ways(QStringLiteral("Unalterable official diagram\\n(.*)\\nDefinition (.*)"),
+              QStringLiteral("Diagrama oficial inalterable\\n(.*)\\nDefinici\u00f3n (.*)"),
+              QStringLiteral("Unalterable official diagram\n\\1\nDefinition \\2"),
+              QStringLiteral("Diagrama oficial inalterable\n\\1\nDefinici\u00f3n \\2"));
+    both_ways(QStringLiteral("Custom (#[0-9a-fA-F]{6})"), QStringLiteral("Personalizado (#[0-9a-fA-F]{6})"),
+              QStringLiteral("Custom \\1"), QStringLiteral("Personalizado \\1"));
     return t;
 }
 

@@ -49,11 +49,11 @@ PiperAnalysisResult piper_shares(const Sample& sample, const std::optional<detai
 PiperAnalysisResult piper_analysis(const Sample& sample, const PiperConfig& config)
 {
     QString warning;
-    const std::optional<detail::WaterIonSums> ions = detail::water_ion_sums(sample, config, warning);
+    const std::optional<detail::WaterIonSums> ions = detail::water_ion_sums(sample, config, warning, u"Piper");
     return piper_shares(sample, ions, warning);
 }
 
-PiperAnalyzer::PiperAnalyzer(const PiperConfig& config) : _reader(config) {}
+PiperAnalyzer::PiperAnalyzer(const PiperConfig& config) : _reader(config, u"Piper") {}
 
 PiperAnalysisResult PiperAnalyzer::operator()(const Sample& sample)
 {

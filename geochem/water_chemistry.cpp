@@ -81,19 +81,20 @@ double StiffAnalysis::maximum_component() const
 
 namespace {
 
-QString omitted(const Sample& sample, const QString& reason)
+QString omitted(const Sample& sample, QStringView diagram, const QString& reason)
 {
-    return QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Stiff: ") + reason;
+    return QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from ") + diagram.toString() + QStringLiteral(": ") +
+           reason;
 }
 
-QString missing(const Sample& sample, const QString& label, const QString& column)
+QString missing(const Sample& sample, QStringView diagram, const QString& label, const QString& column)
 {
-    return omitted(sample, QStringLiteral("missing ") + label + QStringLiteral(" (") + column + QStringLiteral(")."));
+    return omitted(sample, diagram, QStringLiteral("missing ") + label + QStringLiteral(" (") + column + QStringLiteral(")."));
 }
 
-QString negative(const Sample& sample, const QString& key, const QString& column)
+QString negative(const Sample& sample, QStringView diagram, const QString& key, const QString& column)
 {
-    return omitted(sample, QStringLiteral("negative ") + key + QStringLiteral(" (") + column + QStringLiteral(")."));
+    return omitted(sample, diagram, QStringLiteral("negative ") + key + QStringLiteral(" (") + column + QStringLiteral(")."));
 }
 
 }  // namespace
@@ -133,8 +134,8 @@ namespace {
 // giving NaN where that gives none (a plain number keeps the hot loop free of
 // optional copies); the slots number the required ions 0-5 and the optional ones 6-8.
 template <class Lookup>
-std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonInputs& config, QString& warning,
-                                          Lookup&& value_of)
+std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonInputs& config, QStringView diagram,
+                                          QString& warning, Lookup&& value_of)
 {
     static const Species& na_s = species("Na");
     static const Species& k_s = species("K");
@@ -164,11 +165,11 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         const double value = value_of(i, required[i].column);
         if (!std::isfinite(value)) {
             const QString& label = (alkalinity && &required[i].species == &hco3_s) ? alkalinity_label : key;
-            warning = missing(sample, label, required[i].column);
+            warning = missing(sample, diagram, label, required[i].column);
             return std::nullopt;
         }
         if (value < 0.0) {
-            warning = negative(sample, key, required[i].column);
+            warning = negative(sample, diagram, key, required[i].column);
             return std::nullopt;
         }
         *required_values[i] = value;
@@ -192,11 +193,11 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         const double value = value_of(std::size(required) + i, optional_ions[i].column);
         if (!std::isfinite(value)) {
             if (config.optional_missing_as_zero) continue;
-            warning = missing(sample, key, optional_ions[i].column);
+            warning = missing(sample, diagram, key, optional_ions[i].column);
             return std::nullopt;
         }
         if (value < 0.0) {
-            warning = negative(sample, key, optional_ions[i].column);
+            warning = negative(sample, diagram, key, optional_ions[i].column);
             return std::nullopt;
         }
         *optional_values[i] = value;
@@ -218,7 +219,8 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         f = to_meq(f, f_s);
         bicarbonate_carbonate = alkalinity ? alkalinity_as_caco3_to_meq_l(hco3_read) : hco3 + co3;
     } else {
-        warning = omitted(sample, QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."));
+        warning = omitted(sample, diagram,
+                          QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."));
         return std::nullopt;
     }
 
@@ -228,7 +230,7 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
     const double anion_total = (chloride + bicarbonate_carbonate) + so4;
     const double total_charge = cation_total + anion_total;
     if (!std::isfinite(total_charge) || total_charge <= 0.0) {
-        warning = omitted(sample, QStringLiteral("non-positive ionic total."));
+        warning = omitted(sample, diagram, QStringLiteral("non-positive ionic total."));
         return std::nullopt;
     }
     const double error = (100.0 * (cation_total - anion_total)) / total_charge;
@@ -247,10 +249,11 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
 
 }  // namespace
 
-std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonInputs& settings, QString& warning)
+std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonInputs& settings, QString& warning,
+                                           QStringView diagram)
 {
     const auto& chemistry = sample.chemistry;
-    return read_ion_sums(sample, settings, warning, [&chemistry](std::size_t, const QString& column) {
+    return read_ion_sums(sample, settings, diagram, warning, [&chemistry](std::size_t, const QString& column) {
         const auto found = chemistry.find(column);
         return found == chemistry.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
     });
@@ -259,7 +262,7 @@ std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonI
 std::optional<WaterIonSums> WaterIonReader::read(const Sample& sample, QString& warning)
 {
     const auto& chemistry = sample.chemistry;
-    return read_ion_sums(sample, _settings, warning, [&](std::size_t slot, const QString& column) {
+    return read_ion_sums(sample, _settings, _diagram, warning, [&](std::size_t slot, const QString& column) {
         std::size_t& position = _positions[slot];
         // Keys are unique, so the entry at the remembered position is the one a search would find.
         if (position < chemistry.size()) {

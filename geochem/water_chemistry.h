@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <cstddef>
@@ -134,7 +135,9 @@ struct WaterIonSums {
 
 // What stiff_analysis computes, without the sample's id and name: the sums, or
 // none with `warning` set to the reason the sample is left out.
-std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonInputs& settings, QString& warning);
+// `diagram` names the diagram a warning says the sample was omitted from.
+std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonInputs& settings, QString& warning,
+                                           QStringView diagram = u"Stiff");
 
 // water_ion_sums for many samples under one set of settings, which must outlive the
 // reader (a Stiff or Piper configuration is read in place). Samples of one table
@@ -142,11 +145,15 @@ std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonI
 // previous sample held it; the values read are the same as Sample::value's.
 class WaterIonReader {
 public:
-    explicit WaterIonReader(const WaterIonInputs& settings) : _settings(settings) {}
+    explicit WaterIonReader(const WaterIonInputs& settings, QStringView diagram = u"Stiff")
+        : _settings(settings), _diagram(diagram)
+    {
+    }
     std::optional<WaterIonSums> read(const Sample& sample, QString& warning);
 
 private:
     const WaterIonInputs& _settings;
+    QStringView _diagram;  // a literal: outlives the reader
     std::array<std::size_t, 9> _positions{};
 };
 

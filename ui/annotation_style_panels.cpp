@@ -2,6 +2,7 @@
 
 #include "core/diagram/annotations.h"
 #include "ui/color_combo.h"
+#include "ui/i18n.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/ui_text.h"
 
@@ -44,8 +45,8 @@ QDoubleSpinBox* spin(double minimum, double maximum, double step, int decimals, 
 QComboBox* line_style_combo()
 {
     auto* combo = new QComboBox();
-    // Stored values, never translated.
-    combo->addItems({QStringLiteral("solid"), QStringLiteral("dashed"), QStringLiteral("dotted")});
+    // The stored values are the item data; the names follow the interface language.
+    add_id_items(combo, {QStringLiteral("solid"), QStringLiteral("dashed"), QStringLiteral("dotted")});
     return combo;
 }
 
@@ -90,8 +91,10 @@ void LineStylePanel::_build(const QString& color_label)
             [this](const QString& color) { _write([&](LineAnnotation& a) { a.line_color = color; }); });
     connect(width_spin, &QDoubleSpinBox::valueChanged, this,
             [this](double value) { _write([&](LineAnnotation& a) { a.line_width = value; }); });
-    connect(style_combo, &QComboBox::currentTextChanged, this,
-            [this](const QString& style) { _write([&](LineAnnotation& a) { a.line_style = style; }); });
+    connect(style_combo, &QComboBox::currentIndexChanged, this, [this](int) {
+        const QString style = style_combo->currentData().toString();
+        _write([&](LineAnnotation& a) { a.line_style = style; });
+    });
 }
 
 void LineStylePanel::_write(const std::function<void(LineAnnotation&)>& change)
@@ -109,7 +112,7 @@ void LineStylePanel::set_annotation(LineAnnotation* annotation_)
     const SyncGuard guard(_syncing);
     color_combo->set_current_color(annotation->line_color);
     width_spin->setValue(annotation->line_width);
-    style_combo->setCurrentText(annotation->line_style);
+    select_item_data(style_combo, annotation->line_style);
 }
 
 ArrowStylePanel::ArrowStylePanel() : LineStylePanel(QStringLiteral("Arrow Style"), QStringLiteral("Arrow color"))

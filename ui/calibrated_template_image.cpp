@@ -295,9 +295,9 @@ void CalibratedTemplateImagePanel::sync_from_diagram()
 void CalibratedTemplateImagePanel::add_or_replace_template()
 {
     const QString path = kit_dialogs().open_file({.parent = this,
-                                                  .caption = QStringLiteral("Add calibrated template image"),
+                                                  .caption = ui_text(QStringLiteral("Add calibrated template image")),
                                                   .directory = QString(),
-                                                  .filter = QStringLiteral("Images (*.png *.jpg *.jpeg)")});
+                                                  .filter = ui_text(QStringLiteral("Images (*.png *.jpg *.jpeg)"))});
     if (path.isEmpty()) return;
     const QPixmap pixmap(path);
     if (pixmap.isNull()) {

@@ -1,6 +1,8 @@
 #include "ui/color_combo.h"
 
 #include "core/symbols.h"
+#include "ui/i18n.h"
+#include "ui/ui_text.h"
 
 #include <QColor>
 #include <QColorDialog>
@@ -12,17 +14,17 @@ namespace varonite {
 const std::vector<std::pair<QString, QString>>& basic_marker_colors()
 {
     static const std::vector<std::pair<QString, QString>> colors = {
-        {QStringLiteral("Negro"), QStringLiteral("#000000")},
-        {QStringLiteral("Gris"), QStringLiteral("#6b7280")},
-        {QStringLiteral("Rojo"), QStringLiteral("#dc2626")},
-        {QStringLiteral("Naranjo"), QStringLiteral("#f97316")},
-        {QStringLiteral("Amarillo/Dorado"), QStringLiteral("#eab308")},
-        {QStringLiteral("Verde"), QStringLiteral("#16a34a")},
-        {QStringLiteral("Azul"), QStringLiteral("#2563eb")},
-        {QStringLiteral("Celeste"), QStringLiteral("#0ea5e9")},
-        {QStringLiteral("Morado"), QStringLiteral("#9333ea")},
-        {QStringLiteral("Rosado/Magenta"), QStringLiteral("#db2777")},
-        {QStringLiteral("Cafe"), QStringLiteral("#92400e")},
+        {QStringLiteral("Black"), QStringLiteral("#000000")},
+        {QStringLiteral("Gray"), QStringLiteral("#6b7280")},
+        {QStringLiteral("Red"), QStringLiteral("#dc2626")},
+        {QStringLiteral("Orange"), QStringLiteral("#f97316")},
+        {QStringLiteral("Yellow/Gold"), QStringLiteral("#eab308")},
+        {QStringLiteral("Green"), QStringLiteral("#16a34a")},
+        {QStringLiteral("Blue"), QStringLiteral("#2563eb")},
+        {QStringLiteral("Light blue"), QStringLiteral("#0ea5e9")},
+        {QStringLiteral("Purple"), QStringLiteral("#9333ea")},
+        {QStringLiteral("Pink/Magenta"), QStringLiteral("#db2777")},
+        {QStringLiteral("Brown"), QStringLiteral("#92400e")},
     };
     return colors;
 }
@@ -47,9 +49,10 @@ MarkerColorComboBox::MarkerColorComboBox(QWidget* parent) : QComboBox(parent)
     setIconSize(QSize(14, 14));
     for (const auto& [label, color] : basic_marker_colors()) {
         const QString normalized = normalize_marker_color(color);
-        addItem(color_icon(normalized), label, normalized);
+        addItem(color_icon(normalized), ui_text(label), normalized);
     }
-    addItem(CUSTOM_COLOR_LABEL, CUSTOM_COLOR_DATA);
+    addItem(ui_text(CUSTOM_COLOR_LABEL), CUSTOM_COLOR_DATA);
+    mark_interface_items(this);
     set_current_color(DEFAULT_MARKER_COLOR);
     _color_prompt = [](const QColor& initial, QWidget* owner, const QString& title) {
         return QColorDialog::getColor(initial, owner, title);
@@ -85,9 +88,10 @@ void MarkerColorComboBox::set_color_prompt(ColorPrompt prompt)
 void MarkerColorComboBox::_insert_custom_color(const QString& color)
 {
     const QString normalized = normalize_marker_color(color);
-    const QString label = CUSTOM_COLOR_ENTRY_PREFIX + normalized;
+    const QString label = ui_text(CUSTOM_COLOR_ENTRY_PREFIX + normalized);
     const int custom_index = count() - 1;
-    if (custom_index > 0 && itemText(custom_index - 1).startsWith(CUSTOM_COLOR_ENTRY_PREFIX)) {
+    // The entry is recognised in either interface language.
+    if (custom_index > 0 && translate_text(itemText(custom_index - 1), u"es").startsWith(CUSTOM_COLOR_ENTRY_PREFIX)) {
         setItemText(custom_index - 1, label);
         setItemIcon(custom_index - 1, color_icon(normalized));
         setItemData(custom_index - 1, normalized);
@@ -109,7 +113,7 @@ void MarkerColorComboBox::_handle_activated(int index)
     }
     const QString previous = itemData(_previous_index).toString();
     const QColor initial(normalize_marker_color(previous.isEmpty() ? DEFAULT_MARKER_COLOR : previous));
-    const QColor chosen = _color_prompt(initial, this, CUSTOM_COLOR_DIALOG_TITLE);
+    const QColor chosen = _color_prompt(initial, this, ui_text(CUSTOM_COLOR_DIALOG_TITLE));
     if (!chosen.isValid()) {
         setCurrentIndex(_previous_index);
         return;

@@ -15,13 +15,14 @@ class QColor;
 
 namespace varonite {
 
-// (label, colour) of the named entries, in list order.
+// (English label, colour) of the named entries, in list order; the combo shows the
+// label in the interface language.
 const std::vector<std::pair<QString, QString>>& basic_marker_colors();
 
 inline const QString CUSTOM_COLOR_LABEL = QStringLiteral("Color personalizado...");
 inline const QString CUSTOM_COLOR_DATA = QStringLiteral("__custom_color__");
 inline const QString CUSTOM_COLOR_ENTRY_PREFIX = QStringLiteral("Personalizado ");
-inline const QString CUSTOM_COLOR_DIALOG_TITLE = QStringLiteral("Seleccionar color de simbolo");
+inline const QString CUSTOM_COLOR_DIALOG_TITLE = QStringLiteral("Seleccionar color de símbolo");
 
 // A 14 x 14 swatch of the (normalised) colour.
 QIcon color_icon(const QString& color);

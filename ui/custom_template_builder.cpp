@@ -10,6 +10,7 @@
 #include "ui/annotation_style_panels.h"
 #include "ui/custom_template_canvas.h"
 #include "ui/diagram_export_dialog.h"
+#include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_brush.h"
@@ -132,8 +133,10 @@ AxisForm::AxisForm(const QString& title, const QString& label, const QString& va
     min_edit = new QLineEdit(min_value);
     max_edit = new QLineEdit(max_value);
     scale_combo = new QComboBox();
-    scale_combo->addItem(to_text(CustomAxisScale::LINEAR));
-    scale_combo->addItem(to_text(CustomAxisScale::LOG));
+    // The scale's stored text is the item data; the name follows the interface language.
+    scale_combo->addItem(ui_text(QStringLiteral("Linear")), to_text(CustomAxisScale::LINEAR));
+    scale_combo->addItem(ui_text(QStringLiteral("Logarithmic")), to_text(CustomAxisScale::LOG));
+    mark_interface_items(scale_combo);
     auto* examples = new QLabel(ui_text(kExamples));
     examples->setWordWrap(true);
     form->addRow(ui_text(QStringLiteral("Label")), label_edit);
@@ -149,7 +152,7 @@ CustomAxisCalibration AxisForm::axis_from_line(const TracedLine& line) const
     const std::optional<double> min_value = parse_form_number(min_edit->text());
     const std::optional<double> max_value = min_value ? parse_form_number(max_edit->text()) : std::nullopt;
     if (!min_value || !max_value) throw CustomTemplateError(QStringLiteral("Axis minimum and maximum must be numeric."));
-    const QString scale = scale_combo->currentText();
+    const QString scale = scale_combo->currentData().toString();
     const bool keep_ticks = tick_scale && parse_custom_axis_scale(scale) == tick_scale;
     return CustomAxisCalibration::from_points({.label = label_edit->text().trimmed(),
                                                .variable = variable_edit->text().trimmed(),
@@ -169,7 +172,7 @@ void AxisForm::set_axis(const CustomAxisCalibration& axis)
     variable_edit->setText(axis.variable);
     min_edit->setText(repr_double(axis.min_value));
     max_edit->setText(repr_double(axis.max_value));
-    scale_combo->setCurrentText(to_text(axis.scale));
+    select_item_data(scale_combo, to_text(axis.scale));
     major_tick_interval = axis.major_tick_interval;
     minor_tick_interval = axis.minor_tick_interval;
     tick_origin = axis.tick_origin;
@@ -251,6 +254,7 @@ CustomTemplateBuilderDialog::CustomTemplateBuilderDialog(QWidget* parent, const 
     diagram_type_combo = new QComboBox();
     diagram_type_combo->addItem(ui_text(QStringLiteral("Cartesian XY")), CUSTOM_XY_DIAGRAM_TYPE);
     diagram_type_combo->addItem(ui_text(QStringLiteral("Ternary")), CUSTOM_TERNARY_DIAGRAM_TYPE);
+    mark_interface_items(diagram_type_combo);
     _current_diagram_type = CUSTOM_XY_DIAGRAM_TYPE;
     angle_label = new QLabel(QStringLiteral("Angle: -"));
     x_fields = new AxisForm(QStringLiteral("X axis"), "X", "X", "0", "1");
@@ -391,7 +395,7 @@ CustomTemplateBuilderDialog::CustomTemplateBuilderDialog(QWidget* parent, const 
     connect(diagram_type_combo, &QComboBox::currentIndexChanged, this,
             &CustomTemplateBuilderDialog::_diagram_type_changed);
     _sync_diagram_type_controls();
-    text_prompt = [](QWidget* parent) { return request_multiline_text(parent, {.title = QStringLiteral("Add text"), .initial_text = QString()}); };
+    text_prompt = [](QWidget* parent) { return request_multiline_text(parent, {.title = ui_text(QStringLiteral("Add text")), .initial_text = QString()}); };
     if (diagram_template) _apply_template(*diagram_template);
 }
 
@@ -522,8 +526,8 @@ void CustomTemplateBuilderDialog::_clear_scene()
 void CustomTemplateBuilderDialog::load_image()
 {
     const QString path = kit_dialogs().open_file({.parent = this,
-                                                  .caption = QStringLiteral("Load guide image"),
-                                                  .filter = QStringLiteral("Images (*.png *.jpg *.jpeg)")});
+                                                  .caption = ui_text(QStringLiteral("Load guide image")),
+                                                  .filter = ui_text(QStringLiteral("Images (*.png *.jpg *.jpeg)"))});
     if (path.isEmpty()) return;
     _load_image_path(path, true);
 }
@@ -1257,7 +1261,7 @@ void CustomTemplateBuilderDialog::_apply_template(const CustomDiagramTemplate& s
         if (QFileInfo::exists(*source.source_image_path)) {
             loaded = _load_image_path(*source.source_image_path);
         } else {
-            show_kit_warning(this, QStringLiteral("The template was opened, but its guide image path no longer exists."));
+            show_kit_warning(this, ui_text(QStringLiteral("The template was opened, but its guide image path no longer exists.")));
         }
     }
     if (!loaded) {
@@ -1278,7 +1282,7 @@ void CustomTemplateBuilderDialog::_apply_template(const CustomDiagramTemplate& s
 void CustomTemplateBuilderDialog::open_template()
 {
     const QString path = kit_dialogs().open_file(
-        {.parent = this, .caption = QStringLiteral("Open custom template"), .filter = kTemplateFilter});
+        {.parent = this, .caption = ui_text(QStringLiteral("Open custom template")), .filter = kTemplateFilter});
     if (path.isEmpty()) return;
     _open_template_path(path);
 }
@@ -1313,7 +1317,7 @@ void CustomTemplateBuilderDialog::save_template_as()
     if (_template_path && !file_name.contains(QLatin1Char('/')) && !file_name.contains(QDir::separator()))
         proposal = QFileInfo(*_template_path).dir().filePath(file_name);
     const QString chosen = kit_dialogs().save_file(
-        {.parent = this, .caption = QStringLiteral("Save custom template"), .path = proposal, .filter = kTemplateFilter});
+        {.parent = this, .caption = ui_text(QStringLiteral("Save custom template")), .path = proposal, .filter = kTemplateFilter});
     if (chosen.isEmpty()) return;
     // Another file is another template: it gets an id and a creation time of its own,
     // so two files never claim to be the same template.
@@ -1368,14 +1372,14 @@ bool CustomTemplateBuilderDialog::_save_template_to_path(const QString& path)
     _template_id = made.id;
     _template_created_at = made.created_at;
     angle_label->setText(QStringLiteral("Template saved successfully"));
-    show_kit_information(this, QStringLiteral("Template saved successfully"));
+    show_kit_information(this, ui_text(QStringLiteral("Template saved successfully")));
     return true;
 }
 
 void CustomTemplateBuilderDialog::delete_saved_template()
 {
     if (!_template_path || !QFileInfo(*_template_path).isFile()) {
-        show_kit_information(this, QStringLiteral("No hay una plantilla guardada para eliminar."));
+        show_kit_information(this, ui_text(QStringLiteral("No hay una plantilla guardada para eliminar.")));
         return;
     }
     if (!ask_kit_question_default_no(this, QStringLiteral("Eliminar plantilla personalizada"),
@@ -1389,7 +1393,7 @@ void CustomTemplateBuilderDialog::delete_saved_template()
     _template_path.reset();
     _template_id.reset();
     _template_created_at.reset();
-    show_kit_information(this, QStringLiteral("Plantilla eliminada."));
+    show_kit_information(this, ui_text(QStringLiteral("Plantilla eliminada.")));
 }
 
 }  // namespace varonite

@@ -175,11 +175,10 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     official_definition_label->setWordWrap(true);
     official_definition_label->setTextFormat(Qt::PlainText);
     if (is_official_template) {
-        official_definition_label->setText(ui_text(QStringLiteral("Diagrama oficial inalterable")) + u'\n' +
-                                           record_text(official_definition, "citation") + u'\n' +
-                                           ui_text(QStringLiteral("Definición ")) +
-                                           record_text(official_definition, "definition_id") + QStringLiteral(" v") +
-                                           record_text(official_definition, "version"));
+        official_definition_label->setText(
+            ui_text(QStringLiteral("Diagrama oficial inalterable\n") + record_text(official_definition, "citation") +
+                    QStringLiteral("\nDefinición ") + record_text(official_definition, "definition_id") +
+                    QStringLiteral(" v") + record_text(official_definition, "version")));
         options_form->addRow(official_definition_label);
     }
     schematic_overlays_group = new QGroupBox(ui_text(QStringLiteral("Elementos esquemáticos")));
@@ -826,11 +825,11 @@ void CustomTemplateDiagramWidget::_sync_template_coordinate_controls()
         _set_row_visible(control, !ternary);
     grid_visible_check->setVisible(ternary);
     if (auto* label = qobject_cast<QLabel*>(options_form->labelForField(x_grid_count_spin)))
-        label->setText(ui_text(ternary ? QStringLiteral("Ternary grid divisions") : QStringLiteral("X grid count")));
+        label->setText(ui_text(ternary ? ui_text(QStringLiteral("Ternary grid divisions")) : ui_text(QStringLiteral("X grid count"))));
     if (auto* label = qobject_cast<QLabel*>(options_form->labelForField(x_scale_label)))
-        label->setText(ui_text(ternary ? QStringLiteral("Coordinate system") : QStringLiteral("X scale")));
+        label->setText(ui_text(ternary ? ui_text(QStringLiteral("Coordinate system")) : ui_text(QStringLiteral("X scale"))));
     if (auto* label = qobject_cast<QLabel*>(options_form->labelForField(y_scale_label)))
-        label->setText(ui_text(ternary ? QStringLiteral("Normalization") : QStringLiteral("Y scale")));
+        label->setText(ui_text(ternary ? ui_text(QStringLiteral("Normalization")) : ui_text(QStringLiteral("Y scale"))));
     for (QWidget* control : std::initializer_list<QWidget*>{regression_enabled_check, regression_button, regression_summary_label})
         if (control) _set_row_visible(control, !ternary);
     _update_axis_scale_labels();
@@ -995,9 +994,9 @@ void CustomTemplateDiagramWidget::_sync_render_state()
     const QString y_variable = diagram_template.y_axis ? diagram_template.y_axis->variable : QString();
     warning_label->setText(
         QStringList{ui_text(QStringLiteral("X variable: ")) + x_variable + QStringLiteral(" (") +
-                        x_scale_label->text().toLower() + ui_text(QStringLiteral(" scale)")),
+                        translate_text(x_scale_label->text(), u"en").toLower() + ui_text(QStringLiteral(" scale)")),
                     ui_text(QStringLiteral("Y variable: ")) + y_variable + QStringLiteral(" (") +
-                        y_scale_label->text().toLower() + ui_text(QStringLiteral(" scale)")),
+                        translate_text(y_scale_label->text(), u"en").toLower() + ui_text(QStringLiteral(" scale)")),
                     ui_text(QStringLiteral("plotted samples: ")) + QString::number(plotted),
                     QString::number(summary.total_omitted) +
                         ui_text(QStringLiteral(" sample(s) omitted from Custom template")),
@@ -1076,10 +1075,10 @@ void CustomTemplateDiagramWidget::_export(const QString& caption, const QString&
         write(path);
         const QFileInfo written(path);
         if (!written.isFile() || written.size() <= 0)
-            throw InvalidValueError(QStringLiteral("La exportacion no produjo un archivo con contenido."));
+            throw InvalidValueError(ui_text(QStringLiteral("La exportación no produjo un archivo con contenido.")));
     } catch (const std::exception& error) {
         // The writers replace the target atomically: an earlier file stays as it was.
-        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportacion:\n")) + exception_text(error));
+        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportación:\n")) + exception_text(error));
         return;
     }
     show_kit_information(this, ui_text(success));

@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "core/diagram_style_presets.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/i18n.h"
 #include "ui/ui_text.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@ QComboBox* install_diagram_design_preset_selector(DiagramPageStyleHost* widget,
         combo->addItem(ui_text(preset.name), preset.id);
         combo->setItemData(combo->count() - 1, ui_text(preset.description), Qt::ToolTipRole);
     }
+    mark_interface_items(combo);
     combo->setToolTip(
         ui_text(QStringLiteral("Apply a coordinated visual style without changing scientific geometry or label positions.")));
 

@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/i18n.h"
 #include "ui/ui_text.h"
 
 #include <QCheckBox>
@@ -41,6 +42,7 @@ std::optional<SharedTickControls> install_shared_tick_controls(DiagramPageStyleH
         combo->addItem(ui_text(QStringLiteral("Outside")), QStringLiteral("outside"));
         combo->addItem(ui_text(QStringLiteral("Inside")), QStringLiteral("inside"));
         combo->addItem(ui_text(QStringLiteral("Both")), QStringLiteral("both"));
+        mark_interface_items(combo);
         combo->setCurrentIndex(std::max(0, combo->findData(to_text(style.tick_direction))));
         combo->setToolTip(
             ui_text(QStringLiteral("Choose whether major and minor ticks point outside, inside, or both ways.")));

@@ -16,6 +16,7 @@
 #include "ui/calibrated_template_image.h"
 #include "ui/diagram_view_items.h"
 #include "ui/file_dialog_paths.h"
+#include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
 #include "ui/options_panel_layout.h"
@@ -757,6 +758,7 @@ CustomTraceRatioDialog::CustomTraceRatioDialog(const QSet<QString>& available_el
     normalization_combo = new QComboBox(this);
     normalization_combo->addItem(ui_text(QStringLiteral("Condrito C1")), NORMALIZATION_C1);
     normalization_combo->addItem(ui_text(QStringLiteral("Manto primitivo")), NORMALIZATION_PM);
+    mark_interface_items(normalization_combo);
     normalization_combo->setEnabled(false);
     preview_label = new QLabel(this);
     validation_label = new QLabel(this);
@@ -1330,10 +1332,10 @@ void GenericXYDiagramWidget::_export(const QString& caption, const QString& file
     try {
         write(path);
     } catch (const VaroniteError& error) {
-        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportacion:")) + QLatin1Char('\n') +
+        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportación:")) + QLatin1Char('\n') +
                                    error.message());
     } catch (const std::exception& error) {
-        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportacion:")) + QLatin1Char('\n') +
+        show_kit_warning(this, ui_text(QStringLiteral("No se pudo completar la exportación:")) + QLatin1Char('\n') +
                                    QString::fromLocal8Bit(error.what()));
     }
 }

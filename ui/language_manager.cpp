@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -134,7 +135,12 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
     const QString& language = current_language;
 
     if (auto* action = qobject_cast<QAction*>(item)) {
-        _set_if_changed([action] { return action->text(); }, [action](const QString& t) { action->setText(t); }, language);
+        // Like a button's text: a doubled "&" is a literal ampersand.
+        const QString shown = action->text();
+        const bool escaped = shown.contains(QStringLiteral("&&"));
+        const QString plain = escaped ? unescape_mnemonics(shown) : shown;
+        const QString translated = translate_text(plain, language);
+        if (translated != plain) action->setText(escaped ? escape_mnemonics(translated) : translated);
         _set_if_changed([action] { return action->toolTip(); }, [action](const QString& t) { action->setToolTip(t); },
                         language);
         _set_if_changed([action] { return action->statusTip(); },
@@ -171,9 +177,10 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
         _set_if_changed([edit] { return edit->placeholderText(); },
                         [edit](const QString& t) { edit->setPlaceholderText(t); }, language);
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        const bool interface_items = has_interface_items(combo);
         for (int i = 0; i < combo->count(); ++i) {
             const QString text = combo->itemText(i);
-            if (!is_combo_translatable(text)) continue;
+            if (!interface_items && !is_combo_translatable(text)) continue;
             const QString translated = translate_text(text, language);
             if (translated != text) combo->setItemText(i, translated);
         }
@@ -194,6 +201,12 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
             _set_if_changed([bar, i] { return bar->tabToolTip(i); },
                             [bar, i](const QString& t) { bar->setTabToolTip(i, t); }, language);
         }
+    }
+    if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        for (int column = 0; column < table->columnCount(); ++column)
+            if (QTableWidgetItem* header = table->horizontalHeaderItem(column))
+                _set_if_changed([header] { return header->text(); },
+                                [header](const QString& t) { header->setText(t); }, language);
     }
     if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
         if (QTreeWidgetItem* header = tree->headerItem()) {

@@ -5,6 +5,7 @@
 #include "core/record.h"
 #include "core/text_utils.h"
 #include "ui/kit_dialogs.h"
+#include "ui/ui_text.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -39,7 +40,7 @@ LegendSchemeDialog::LegendSchemeDialog(Project* project_, LegendSchemePtr scheme
                                        std::optional<std::vector<SamplePtr>> samples_, QWidget* parent)
     : QDialog(parent), project(project_), scheme(std::move(scheme_)), samples(std::move(samples_))
 {
-    setWindowTitle(scheme ? QStringLiteral("Editar leyenda") : QStringLiteral("Nueva leyenda"));
+    setWindowTitle(scheme ? ui_text(QStringLiteral("Editar leyenda")) : ui_text(QStringLiteral("Nueva leyenda")));
     name_edit = new QLineEdit();
     mode_combo = new QComboBox();
     mode_combo->addItem(QStringLiteral("Leyenda manual"), LEGEND_CLASSIFICATION_MANUAL);
@@ -107,7 +108,7 @@ void LegendSchemeDialog::_populate_column_combos()
                 combo->addItem(column + QStringLiteral(" (posible continua)"), column);
         }
     }
-    supergroup_combo->insertItem(0, NO_SUPERGROUP_LABEL, QString());
+    supergroup_combo->insertItem(0, ui_text(NO_SUPERGROUP_LABEL), QString());
     supergroup_combo->setCurrentIndex(0);
 }
 
@@ -232,7 +233,7 @@ void LegendSchemeDialog::validate_and_accept()
 {
     const QString name = name_edit->text().trimmed();
     if (name.isEmpty()) {
-        show_titled_warning(this, kTitle, QStringLiteral("La leyenda necesita un nombre."));
+        show_titled_warning(this, kTitle, ui_text(QStringLiteral("La leyenda necesita un nombre.")));
         return;
     }
     const QString folded = casefold(name);

@@ -10,6 +10,7 @@
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
 #include "ui/legend_scheme_dialog.h"
+#include "ui/ui_text.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -377,13 +378,13 @@ bool LegendSchemesPanel::save_current_legend(bool save_as)
     if (save_as || _is_view_context || is_default) {
         const std::optional<QString> entered =
             ask_kit_text({.parent = this,
-                          .title = QStringLiteral("Guardar leyenda"),
-                          .label = QStringLiteral("Nombre de la leyenda:"),
+                          .title = ui_text(QStringLiteral("Guardar leyenda")),
+                          .label = ui_text(QStringLiteral("Nombre de la leyenda:")),
                           .text = is_default ? QString() : in_use->name});
         if (!entered) return false;
         name = entered->trimmed();
         if (name.isEmpty()) {
-            show_titled_warning(this, kTitle, QStringLiteral("La leyenda necesita un nombre."));
+            show_titled_warning(this, kTitle, ui_text(QStringLiteral("La leyenda necesita un nombre.")));
             return false;
         }
     }
@@ -559,7 +560,7 @@ void LegendSchemesPanel::delete_selected_category()
     if (!model || !selection) return;
     const QModelIndexList rows = selection->selectedRows();
     if (rows.isEmpty()) {
-        show_kit_information(this, QStringLiteral("Selecciona una entrada de la leyenda para eliminar."));
+        show_kit_information(this, ui_text(QStringLiteral("Selecciona una entrada de la leyenda para eliminar.")));
         return;
     }
     const GroupStyle* style = model->style_at_row(rows.first().row());

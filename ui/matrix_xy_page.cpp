@@ -160,6 +160,7 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     iron_mode_combo = new QComboBox();
     iron_mode_combo->addItem(ui_text(QStringLiteral("Hierro total como FeO")), FROST_IRON_TOTAL);
     iron_mode_combo->addItem(ui_text(QStringLiteral("Solo FeO ferroso")), FROST_IRON_FERROUS);
+    mark_interface_items(iron_mode_combo);
     iron_mode_combo->setCurrentIndex(std::max(0, iron_mode_combo->findData(config.iron_mode)));
     iron_mode_combo->setToolTip(ui_text(QString::fromUtf8(
         "Hierro total = FeO + 0.8998\u00b7Fe\u2082O\u2083. La alternativa usa exclusivamente la columna FeO.")));
@@ -547,7 +548,7 @@ void MatrixXYDiagramWidget::_export(const QString& caption, const QString& file_
     const bool written = run_diagram_export(
         this, {.caption = caption, .file_name = file_name, .filter = filter, .extension = extension},
         [&](const QString& path) {
-            const QString prefix = QStringLiteral("No se pudo completar la exportacion:\n");
+            const QString prefix = ui_text(QStringLiteral("No se pudo completar la exportación:\n"));
             try {
                 write(path);
             } catch (const std::exception& error) {
@@ -555,7 +556,7 @@ void MatrixXYDiagramWidget::_export(const QString& caption, const QString& file_
             }
             const QFileInfo info(path);
             if (!info.isFile() || info.size() <= 0)
-                throw InvalidValueError(prefix + QStringLiteral("La exportacion no produjo un archivo con contenido."));
+                throw InvalidValueError(prefix + ui_text(QStringLiteral("La exportación no produjo un archivo con contenido.")));
         });
     if (written) show_kit_information(this, success);
 }

@@ -1455,6 +1455,7 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
     tick_direction_combo->addItem(ui_text(QStringLiteral("Outside")), QStringLiteral("outside"));
     tick_direction_combo->addItem(ui_text(QStringLiteral("Inside")), QStringLiteral("inside"));
     tick_direction_combo->addItem(ui_text(QStringLiteral("Both")), QStringLiteral("both"));
+    mark_interface_items(tick_direction_combo);
     tick_direction_combo->setCurrentIndex(tick_direction_combo->findData(to_text(common.tick_direction)));
     grid_line_width_spin = varonite::line_width_spin(common.grid_line_width);
     grid_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de la grilla")));

@@ -1,3 +1,4 @@
+#include "ui/i18n.h"
 #include "ui/piper_page.h"
 
 #include "ui/afm_family_page.h"
@@ -130,7 +131,7 @@ void run_export(QWidget* page, const QString& caption, const QString& file_name,
     } catch (const std::exception& error) {
         const auto* own = dynamic_cast<const VaroniteError*>(&error);
         const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
-        show_kit_warning(page, QStringLiteral("No se pudo completar la exportacion:\n") + message);
+        show_kit_warning(page, ui_text(QStringLiteral("No se pudo completar la exportación:\n")) + message);
     }
 }
 
@@ -324,6 +325,7 @@ void PiperDiagramWidget::_build_piper_controls()
     carbonate_mode_combo = new QComboBox();
     carbonate_mode_combo->addItem(ui_text(QStringLiteral("HCO3 + CO3 species")), STIFF_CARBONATE_SPECIES);
     carbonate_mode_combo->addItem(ui_text(QStringLiteral("Alkalinity as CaCO3")), STIFF_ALKALINITY_AS_CACO3);
+    mark_interface_items(carbonate_mode_combo);
     include_fluoride_check = new QCheckBox(ui_text(QStringLiteral("Include F with Cl")));
     optional_zero_check = new QCheckBox(ui_text(QStringLiteral("Missing K, CO3 and F = 0")));
     for (const auto& [key, default_column] : detail::hydro_ion_default_columns()) {
@@ -478,7 +480,7 @@ void PiperDiagramWidget::_sync_warning_label()
 {
     const RenderedPiperDiagram* rendered = piper_view() ? piper_view()->rendered_piper() : nullptr;
     const QStringList warnings = rendered ? rendered->warnings : QStringList();
-    warning_label->setText(QString::number(warnings.size()) + QStringLiteral(" Piper warning(s)"));
+    warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Piper warning(s)")));
     warning_label->setToolTip(detail::plain_tooltip(warnings));
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/polygon_patterns.h"
 #include "ui/color_combo.h"
+#include "ui/i18n.h"
+#include "ui/ui_text.h"
 
 #include "ui/options_panel_layout.h"
 
@@ -15,9 +17,9 @@
 
 namespace varonite {
 
-PolygonStylePanel::PolygonStylePanel() : QGroupBox(QStringLiteral("Polygon Style"))
+PolygonStylePanel::PolygonStylePanel() : QGroupBox(ui_text(QStringLiteral("Polygon Style")))
 {
-    fill_enabled_check = new QCheckBox(QStringLiteral("Usar color de relleno"));
+    fill_enabled_check = new QCheckBox(ui_text(QStringLiteral("Use fill color")));
     fill_enabled_check->setChecked(true);
     fill_color_combo = new MarkerColorComboBox();
     fill_color_combo->setMinimumWidth(145);
@@ -33,39 +35,40 @@ PolygonStylePanel::PolygonStylePanel() : QGroupBox(QStringLiteral("Polygon Style
     border_width_spin->setSingleStep(0.1);
     border_width_spin->setDecimals(1);
     border_style_combo = new QComboBox();
-    border_style_combo->addItems({QStringLiteral("solid"), QStringLiteral("dashed"), QStringLiteral("dotted")});
+    add_id_items(border_style_combo, {QStringLiteral("solid"), QStringLiteral("dashed"), QStringLiteral("dotted")});
     fill_pattern_combo = new QComboBox();
     const std::pair<QString, QString> patterns[] = {
-        {QStringLiteral("Sin trama"), POLYGON_PATTERN_NONE},
+        {QStringLiteral("No pattern"), POLYGON_PATTERN_NONE},
         {QStringLiteral("Diagonal /"), POLYGON_PATTERN_DIAGONAL_FORWARD},
         {QStringLiteral("Diagonal \\"), POLYGON_PATTERN_DIAGONAL_BACKWARD},
-        {QStringLiteral("Diagonal cruzada"), POLYGON_PATTERN_DIAGONAL_CROSS},
+        {QStringLiteral("Diagonal cross"), POLYGON_PATTERN_DIAGONAL_CROSS},
         {QStringLiteral("Horizontal"), POLYGON_PATTERN_HORIZONTAL},
         {QStringLiteral("Vertical"), POLYGON_PATTERN_VERTICAL},
-        {QStringLiteral("Cuadrícula"), POLYGON_PATTERN_GRID},
-        {QStringLiteral("Puntos"), POLYGON_PATTERN_DOTS},
+        {QStringLiteral("Grid"), POLYGON_PATTERN_GRID},
+        {QStringLiteral("Dots"), POLYGON_PATTERN_DOTS},
     };
-    for (const auto& [label, id] : patterns) fill_pattern_combo->addItem(label, id);
+    for (const auto& [label, id] : patterns) fill_pattern_combo->addItem(ui_text(label), id);
+    mark_interface_items(fill_pattern_combo);
     fill_pattern_scale_spin = new QDoubleSpinBox();
     fill_pattern_scale_spin->setRange(MIN_PATTERN_SCALE, MAX_PATTERN_SCALE);
     fill_pattern_scale_spin->setSingleStep(0.1);
     fill_pattern_scale_spin->setDecimals(1);
     fill_pattern_scale_spin->setValue(1.0);
     fill_pattern_scale_spin->setSuffix(QStringLiteral("\u00d7"));
-    bring_front_button = new QPushButton(QStringLiteral("Traer al frente"));
-    move_forward_button = new QPushButton(QStringLiteral("Subir"));
-    move_backward_button = new QPushButton(QStringLiteral("Bajar"));
-    send_back_button = new QPushButton(QStringLiteral("Enviar al fondo"));
+    bring_front_button = new QPushButton(ui_text(QStringLiteral("Bring to front")));
+    move_forward_button = new QPushButton(ui_text(QStringLiteral("Move up")));
+    move_backward_button = new QPushButton(ui_text(QStringLiteral("Move down")));
+    send_back_button = new QPushButton(ui_text(QStringLiteral("Send to back")));
 
     auto* form = new QFormLayout(this);
     form->addRow(fill_enabled_check);
-    form->addRow(QStringLiteral("Fill color"), fill_color_combo);
-    form->addRow(QStringLiteral("Fill opacity"), fill_opacity_spin);
-    form->addRow(QStringLiteral("Trama"), fill_pattern_combo);
-    form->addRow(QStringLiteral("Tamaño de trama"), fill_pattern_scale_spin);
-    form->addRow(QStringLiteral("Border color"), border_color_combo);
-    form->addRow(QStringLiteral("Border width"), border_width_spin);
-    form->addRow(QStringLiteral("Border style"), border_style_combo);
+    form->addRow(ui_text(QStringLiteral("Fill color")), fill_color_combo);
+    form->addRow(ui_text(QStringLiteral("Fill opacity")), fill_opacity_spin);
+    form->addRow(ui_text(QStringLiteral("Pattern")), fill_pattern_combo);
+    form->addRow(ui_text(QStringLiteral("Pattern size")), fill_pattern_scale_spin);
+    form->addRow(ui_text(QStringLiteral("Border color")), border_color_combo);
+    form->addRow(ui_text(QStringLiteral("Border width")), border_width_spin);
+    form->addRow(ui_text(QStringLiteral("Border style")), border_style_combo);
     auto* order = new QWidget();
     auto* grid = new QGridLayout(order);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +77,7 @@ PolygonStylePanel::PolygonStylePanel() : QGroupBox(QStringLiteral("Polygon Style
     grid->addWidget(move_backward_button, 0, 1);
     grid->addWidget(move_forward_button, 1, 0);
     grid->addWidget(bring_front_button, 1, 1);
-    form->addRow(QStringLiteral("Orden"), order);
+    form->addRow(ui_text(QStringLiteral("Order")), order);
 
     connect(fill_enabled_check, &QCheckBox::toggled, this,
             [this](bool checked) { _apply_field([checked](PolygonAnnotation& a) { a.fill_enabled = checked; }); });
@@ -88,7 +91,9 @@ PolygonStylePanel::PolygonStylePanel() : QGroupBox(QStringLiteral("Polygon Style
     });
     connect(border_width_spin, &QDoubleSpinBox::valueChanged, this,
             [this](double value) { _apply_field([value](PolygonAnnotation& a) { a.border_width = value; }); });
-    connect(border_style_combo, &QComboBox::currentTextChanged, this, [this](const QString& style) {
+    // By item data: a retranslated name must never reach the annotation.
+    connect(border_style_combo, &QComboBox::currentIndexChanged, this, [this](int) {
+        const QString style = border_style_combo->currentData().toString();
         _apply_field([style](PolygonAnnotation& a) { a.border_style = style; });
     });
     connect(fill_pattern_combo, &QComboBox::currentIndexChanged, this, [this](int) {
@@ -141,7 +146,7 @@ void PolygonStylePanel::set_annotation(PolygonAnnotation* annotation)
     fill_pattern_scale_spin->setValue(annotation->fill_pattern_scale);
     border_color_combo->set_current_color(annotation->border_color);
     border_width_spin->setValue(annotation->border_width);
-    const int style_index = border_style_combo->findText(annotation->border_style);
+    const int style_index = border_style_combo->findData(annotation->border_style);
     if (style_index >= 0) border_style_combo->setCurrentIndex(style_index);
 }
 
@@ -172,7 +177,7 @@ void PolygonStylePanel::apply_to_annotation()
     target->fill_pattern_scale = fill_pattern_scale_spin->value();
     target->border_color = border_color_combo->current_color();
     target->border_width = border_width_spin->value();
-    target->border_style = border_style_combo->currentText();
+    target->border_style = border_style_combo->currentData().toString();
     Q_EMIT annotation_changed();
 }
 

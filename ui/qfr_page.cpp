@@ -1,3 +1,4 @@
+#include "ui/i18n.h"
 #include "ui/qfr_page.h"
 
 #include "ui/afm_family_page.h"
@@ -138,10 +139,12 @@ void QfrDiagramWidget::_build_qfr_controls()
     scheme_combo = new QComboBox();
     scheme_combo->addItem(ui_text(QStringLiteral("Folk et al. (1970)")), FOLK_1970);
     scheme_combo->addItem(ui_text(QStringLiteral("Pettijohn (1975)")), PETTIJOHN_1975);
+    mark_interface_items(scheme_combo);
     pettijohn_mode_combo = new QComboBox();
     pettijohn_mode_combo->addItem(ui_text(QStringLiteral("Automatic from Matrix")), PETTIJOHN_AUTO);
     pettijohn_mode_combo->addItem(ui_text(QStringLiteral("Arenite")), PETTIJOHN_ARENITE);
     pettijohn_mode_combo->addItem(ui_text(QStringLiteral("Wacke")), PETTIJOHN_WACKE);
+    mark_interface_items(pettijohn_mode_combo);
     for (const QString& key : component_keys()) {
         auto* combo = new QComboBox();
         combo->setEditable(false);
@@ -260,7 +263,7 @@ void QfrDiagramWidget::_sync_warning_label()
 {
     const RenderedQfrDiagram* rendered = qfr_view() ? qfr_view()->rendered_qfr() : nullptr;
     const QStringList warnings = rendered ? rendered->warnings : QStringList();
-    warning_label->setText(QString::number(warnings.size()) + QStringLiteral(" sample(s) omitted from QFR"));
+    warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" sample(s) omitted from QFR")));
     // Sample names are shown as written, never read as markup.
     warning_label->setToolTip(detail::plain_tooltip(warnings));
 }

@@ -980,7 +980,7 @@ QPair<QCheckBox*, QLabel*> install_diagram_resize_controls(QFormLayout* form, Re
 QPushButton* install_legend_position_controls(QFormLayout* form, ResizableDiagramGraphicsViewMixin* view)
 {
     auto* button = new QPushButton(QStringLiteral("Reset legend position"));
-    button->setToolTip(QStringLiteral("Restablecer posicion de leyenda"));
+    button->setToolTip(QStringLiteral("Restablecer posición de leyenda"));
     QObject::connect(button, &QPushButton::clicked, view, [view] {
         try {
             view->reset_legend_position();
@@ -1035,7 +1035,7 @@ DiagramZoomControl::DiagramZoomControl(QWidget* parent) : QWidget(parent)
     layout->addWidget(zoom_in_button);
 
     reset_button = new QPushButton(QStringLiteral("100 %"), this);
-    reset_button->setToolTip(QStringLiteral("Restablecer el zoom canonico"));
+    reset_button->setToolTip(QStringLiteral("Restablecer el zoom canónico"));
     layout->addWidget(reset_button);
 
     fit_button = new QPushButton(QStringLiteral("Ajustar"), this);

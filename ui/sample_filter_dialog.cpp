@@ -5,6 +5,7 @@
 #include "core/table_layout.h"
 #include "core/text_utils.h"
 #include "ui/kit_dialogs.h"
+#include "ui/ui_text.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -63,8 +64,8 @@ void sort_by_casefold(QStringList& texts)
 QTableWidget* make_rules_table(QWidget* parent)
 {
     auto* table = new QTableWidget(0, 4, parent);
-    table->setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Mínimo"), QStringLiteral("Máximo"),
-                                      QStringLiteral("Estado")});
+    table->setHorizontalHeaderLabels({QStringLiteral("Variable"), ui_text(QStringLiteral("Mínimo")),
+                                      ui_text(QStringLiteral("Máximo")), ui_text(QStringLiteral("Estado"))});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -286,7 +287,7 @@ void SampleFilterDialog::_update_toggle_button()
     const int row = table->currentRow();
     const bool has_selection = row >= 0 && row < int(_rules.size());
     toggle_button->setEnabled(has_selection);
-    toggle_button->setText(has_selection && !_rules[size_t(row)].enabled ? QStringLiteral("Activar seleccionado")
+    toggle_button->setText(has_selection && !_rules[size_t(row)].enabled ? ui_text(QStringLiteral("Activar seleccionado"))
                                                                           : QStringLiteral("Desactivar seleccionado"));
 }
 
@@ -551,7 +552,7 @@ void SampleFilterCatalogDialog::_metadata_edited()
     }
     for (const auto& entry : _user_filters) {
         if (entry.second.id != stored.id && casefold_equal(entry.second.name, name)) {
-            show_titled_warning(this, kTitleFilters, QStringLiteral("Ya existe un filtro con ese nombre."));
+            show_titled_warning(this, kTitleFilters, ui_text(QStringLiteral("Ya existe un filtro con ese nombre.")));
             name_edit->setText(stored.name);
             return;
         }
@@ -599,7 +600,7 @@ void SampleFilterCatalogDialog::_delete_filter()
     const QString text = QStringLiteral("¿Eliminar \"") + it->second.name +
                          QStringLiteral("\"? Los diagramas globales que lo usen pasarán a Sin filtro; las Views "
                                         "conservarán su copia.");
-    if (!ask_kit_question(this, QStringLiteral("Eliminar filtro"), text)) return;
+    if (!ask_kit_question(this, ui_text(QStringLiteral("Eliminar filtro")), text)) return;
     _user_filters.erase(it->first);
     _rebuild_list();
 }
@@ -719,7 +720,7 @@ void SampleFilterCatalogDialog::_sync_rule_actions()
     const bool selected = _is_editable() && row >= 0 && row < int(rules.size());
     toggle_button->setEnabled(selected);
     remove_button->setEnabled(selected);
-    toggle_button->setText(selected && !rules[size_t(row)].enabled ? QStringLiteral("Activar seleccionada")
+    toggle_button->setText(selected && !rules[size_t(row)].enabled ? ui_text(QStringLiteral("Activar seleccionada"))
                                                                     : QStringLiteral("Desactivar seleccionada"));
 }
 
@@ -734,7 +735,7 @@ void SampleFilterCatalogDialog::_accept_changes()
         }
     }
     if (without_criteria &&
-        !ask_kit_question(this, QStringLiteral("Filtros sin criterios"),
+        !ask_kit_question(this, ui_text(QStringLiteral("Filtros sin criterios")),
                           QStringLiteral("Hay filtros del usuario sin criterios; se comportarán como Sin filtro. "
                                          "¿Guardar igualmente?")))
         return;

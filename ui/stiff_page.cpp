@@ -1,3 +1,4 @@
+#include "ui/i18n.h"
 #include "ui/stiff_page.h"
 
 #include "ui/afm_family_page.h"
@@ -297,12 +298,14 @@ void StiffDiagramWidget::_build_stiff_controls()
     variant_combo = new QComboBox();
     variant_combo->addItem(ui_text(QStringLiteral("Conventional")), STIFF_CONVENTIONAL);
     variant_combo->addItem(ui_text(QStringLiteral("USGS alternative (Cl+F option)")), STIFF_USGS_ALTERNATIVE);
+    mark_interface_items(variant_combo);
     input_unit_combo = new QComboBox();
     input_unit_combo->addItem(QStringLiteral("mg/L"), STIFF_UNIT_MG_L);
     input_unit_combo->addItem(QStringLiteral("meq/L"), STIFF_UNIT_MEQ_L);
     carbonate_mode_combo = new QComboBox();
     carbonate_mode_combo->addItem(ui_text(QStringLiteral("HCO3 + CO3 species")), STIFF_CARBONATE_SPECIES);
     carbonate_mode_combo->addItem(ui_text(QStringLiteral("Alkalinity as CaCO3")), STIFF_ALKALINITY_AS_CACO3);
+    mark_interface_items(carbonate_mode_combo);
     include_fluoride_check = new QCheckBox(ui_text(QStringLiteral("Include F with Cl")));
     optional_zero_check = new QCheckBox(ui_text(QStringLiteral("Missing K, CO3 and F = 0")));
     for (const auto& [key, default_column] : detail::hydro_ion_default_columns()) {
@@ -631,7 +634,7 @@ void StiffDiagramWidget::_sync_warning_label()
 {
     const RenderedStiffDiagram* rendered = stiff_view() ? stiff_view()->rendered_stiff() : nullptr;
     const QStringList warnings = rendered ? rendered->warnings : QStringList();
-    warning_label->setText(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)"));
+    warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)")));
     warning_label->setToolTip(detail::plain_tooltip(warnings));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/table_columns_dialog.h"
+#include "ui/ui_text.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ void TableColumnsDialog::_rebuild_tree()
         const bool locked = layout_state.locked_columns.contains(label);
         if (locked) {
             flags &= ~Qt::ItemIsEnabled;
-            item->setToolTip(0, QStringLiteral("Required by active diagram"));
+            item->setToolTip(0, ui_text(QStringLiteral("Required by active diagram")));
         }
         item->setFlags(flags);
         item->setData(0, Qt::UserRole, label);

@@ -1,4 +1,5 @@
 #include "ui/table_filter_dialog.h"
+#include "ui/ui_text.h"
 
 #include "core/text_utils.h"
 
@@ -76,7 +77,7 @@ NumericTableFilterValueDialog::NumericTableFilterValueDialog(const QString& colu
     auto* form = new QFormLayout();
     const bool between = operator_ == FILTER_BETWEEN;
     first_value = _number_input(existing ? existing->value : std::nullopt);
-    form->addRow(between ? QStringLiteral("Valor mínimo") : QStringLiteral("Valor"), first_value);
+    form->addRow(between ? ui_text(QStringLiteral("Valor mínimo")) : ui_text(QStringLiteral("Valor")), first_value);
     if (between) {
         second_value = _number_input(existing ? existing->second_value : std::nullopt);
         form->addRow(QStringLiteral("Valor máximo"), second_value);

@@ -686,6 +686,7 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     field_label_mode_combo->addItem(ui_text(QStringLiteral("Codes")), QStringLiteral("codes"));
     field_label_mode_combo->addItem(ui_text(QStringLiteral("Full names")), QStringLiteral("full"));
     field_label_mode_combo->addItem(ui_text(QStringLiteral("Hidden")), QStringLiteral("hidden"));
+    mark_interface_items(field_label_mode_combo);
     field_label_mode_combo->setCurrentIndex(std::max(0, field_label_mode_combo->findData(to_text(style.field_label_mode))));
     field_label_mode_combo->setToolTip(ui_text(QStringLiteral("Formato de los nombres de campos TAS")));
     _options_form->addRow(ui_text(QStringLiteral("TAS field labels")), field_label_mode_combo);
@@ -727,6 +728,7 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     tick_direction_combo->addItem(ui_text(QStringLiteral("Outside")), QStringLiteral("outside"));
     tick_direction_combo->addItem(ui_text(QStringLiteral("Inside")), QStringLiteral("inside"));
     tick_direction_combo->addItem(ui_text(QStringLiteral("Both")), QStringLiteral("both"));
+    mark_interface_items(tick_direction_combo);
     tick_direction_combo->setCurrentIndex(std::max(0, tick_direction_combo->findData(to_text(common.tick_direction))));
     _options_form->addRow(ui_text(QStringLiteral("Tick direction")), tick_direction_combo);
     full_frame_check = new QCheckBox(ui_text(QStringLiteral("Full frame")));
@@ -1235,7 +1237,7 @@ void TasDiagramWidget::fit_axis_range_to_visible_samples()
         if (sio2 && alkalis) pairs.emplace_back(*sio2, *alkalis);
     }
     if (pairs.empty()) {
-        show_kit_information(this, QStringLiteral("No hay muestras TAS visibles para ajustar el rango."));
+        show_kit_information(this, ui_text(QStringLiteral("No hay muestras TAS visibles para ajustar el rango.")));
         return;
     }
     double x_min = pairs.front().first, x_max = x_min, y_min = pairs.front().second, y_max = y_min;

@@ -12,8 +12,8 @@ using namespace varonite;
 TEST(InterfaceTextTableTest, HoldsItsInvariants)
 {
     const auto& pairs = interface_text_pairs();
-    ASSERT_EQ(pairs.size(), 458u);
-    EXPECT_EQ(interface_text_lookup_size(), 887);
+    ASSERT_EQ(pairs.size(), 887u);
+    EXPECT_EQ(interface_text_lookup_size(), 1745);
 
     QSet<QString> english, spanish;
     for (const auto& [en, es] : pairs) {
@@ -71,7 +71,7 @@ TEST(InterfaceTextTest, TranslatesTableTextsBothWays)
         {"Tick width", "es", "Grosor de las marcas de graduaci\u00f3n"},
         {"Grosor de las marcas de graduacion", "en", "Tick width"},
         {"Grosor de las marcas de graduacion", "es", "Grosor de las marcas de graduacion"},
-        {"Reset canonical zoom", "es", "Restablecer el zoom canonico"},
+        {"Reset canonical zoom", "es", "Restablecer el zoom can\u00f3nico"},
         {"Mostrar grilla", "en", "Show grid"},
         {"Grid visible", "es", "Mostrar grilla"},
         {"Seleccionar todas", "en", "Select all sheets"},

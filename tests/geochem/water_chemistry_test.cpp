@@ -219,7 +219,7 @@ TEST(PiperAnalysis, WarningsAndSettings)
 
     Sample no_sodium = reference_water();
     no_sodium.chemistry.erase("Na");
-    EXPECT_EQ(piper_analysis(no_sodium, {}).second, "Sample S1 omitted from Stiff: missing Na (Na).");
+    EXPECT_EQ(piper_analysis(no_sodium, {}).second, "Sample S1 omitted from Piper: missing Na (Na).");
 
     // Fluoride joins chloride only while included.
     Sample f = reference_water();
@@ -258,7 +258,12 @@ TEST(PiperAnalysis, AnalyzersAgreeWithTheStiffEngineToTheLastDigit)
 {
     auto through_stiff = [](const Sample& s, const PiperConfig& config) -> PiperAnalysisResult {
         const auto [ions, warning] = stiff_analysis(s, detail::piper_stiff_config(config));
-        if (!ions) return {std::nullopt, warning};
+        // The engine's warning, naming the diagram the sample was left out of.
+        if (!ions) {
+            std::optional<QString> named = warning;
+            if (named) named->replace(" omitted from Stiff: ", " omitted from Piper: ");
+            return {std::nullopt, named};
+        }
         if (ions->cation_total <= 0.0 || ions->anion_total <= 0.0)
             return {std::nullopt, "Sample " + s.name + " omitted from Piper: non-positive ionic total."};
         const double c = 100.0 / ions->cation_total;

@@ -421,7 +421,7 @@ TEST_F(AfmPageTest, ExportsAddTheExtensionAndReportFailures)
     kit_dialogs().save_file = [&chosen](const SaveFileRequest&) { return chosen; };
     page->export_svg();
     EXPECT_TRUE(QFile::exists(dir.filePath("afm.svg")));
-    EXPECT_EQ(informations.value(0), "SVG AFM exportado correctamente.");
+    EXPECT_EQ(informations.value(0), "AFM SVG exported.");
     chosen = dir.filePath("afm");
     page->export_pdf();
     EXPECT_TRUE(QFile::exists(dir.filePath("afm.pdf")));

@@ -40,7 +40,7 @@ TEST(AnnotationStylePanels, LoadingWritesNothingAndEachControlWritesItsOwnField)
 
     // Another control changes: the width and head size the spin boxes could not
     // show stay as stored, and so does the colour's spelling.
-    panel.style_combo->setCurrentText("dashed");
+    panel.style_combo->setCurrentIndex(panel.style_combo->findData("dashed"));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(record.line_style, "dashed");
     EXPECT_EQ(record.line_width, 12.0);

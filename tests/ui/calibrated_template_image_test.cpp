@@ -265,7 +265,7 @@ TEST_F(KitDialogsFixture, PanelAddsHidesFadesAndRemovesTheImage)
     };
     QString chosen;
     kit_dialogs().open_file = [&](const OpenFileRequest& request) {
-        EXPECT_EQ(request.filter, "Images (*.png *.jpg *.jpeg)");
+        EXPECT_EQ(request.filter, "Imágenes (*.png *.jpg *.jpeg)");
         return chosen;
     };
 

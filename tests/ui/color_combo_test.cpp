@@ -54,7 +54,7 @@ TEST(MarkerColorCombo, UserChoicesEmitAndTheDialogStartsAtThePreviousColour)
     QColor asked_with;
     QColor answer;
     combo.set_color_prompt([&](const QColor& initial, QWidget*, const QString& title) {
-        EXPECT_EQ(title, QStringLiteral("Seleccionar color de simbolo"));
+        EXPECT_EQ(title, QStringLiteral("Seleccionar color de símbolo"));
         asked_with = initial;
         return answer;
     });

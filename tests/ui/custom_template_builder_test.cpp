@@ -137,7 +137,7 @@ TEST_F(TemplateBuilder, StartsEmptyAndSwitchesToolsThroughTheExclusiveGroup)
     EXPECT_EQ(b.angle_label->text(), "Angle: -0.0 deg");
     // "Save" on a new template asks for a file (cancelled here).
     use_tool("save");
-    EXPECT_EQ(file_captions.value(0), "Save custom template");
+    EXPECT_EQ(file_captions.value(0), "Guardar plantilla personalizada");
     EXPECT_EQ(proposals.value(0), "Custom XY template.varonite_template");
 }
 
@@ -241,7 +241,7 @@ TEST_F(TemplateBuilder, DataPointsAreCheckedAgainstTheCalibratedDomain)
 {
     CustomTemplateBuilderDialog& b = *builder;
     trace_identity(b);
-    b.x_fields->scale_combo->setCurrentText("log");
+    b.x_fields->scale_combo->setCurrentIndex(b.x_fields->scale_combo->findData("log"));
     b.x_fields->min_edit->setText("1");
     struct Case {
         TemplatePoint point;
@@ -389,7 +389,7 @@ TEST_F(TemplateBuilder, AnchorDragThatPushesAControlToZeroOnALogAxisIsRefused)
 {
     CustomTemplateBuilderDialog& b = *builder;
     trace_identity(b);
-    b.x_fields->scale_combo->setCurrentText("log");
+    b.x_fields->scale_combo->setCurrentIndex(b.x_fields->scale_combo->findData("log"));
     b.x_fields->min_edit->setText("1");
     b.x_fields->max_edit->setText("1000");
     LineAnnotation& curve = b.add_bezier_annotation({{10, 100}, {20, 100}, {30, 100}});

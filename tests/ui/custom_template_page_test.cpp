@@ -463,7 +463,7 @@ TEST_F(CustomTemplatePage, ThreeExportsWriteReadableFiles)
     page->export_pdf();
     EXPECT_EQ(informations.size(), 3);
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("No se pudo completar la exportacion:\n"));
+    EXPECT_TRUE(warnings[0].startsWith("No se pudo completar la exportación:\n"));
 }
 
 TEST(CustomTemplatePenStyle, LineStyleKeysCompareExactly)

@@ -345,7 +345,7 @@ TEST_F(GenericXYPageTest, SampleSelectionAndExports)
     chosen = dir.filePath("blocker/x.pdf");
     page.export_pdf();
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("No se pudo completar la exportacion:\n"));
+    EXPECT_TRUE(warnings[0].startsWith("Could not complete the export:\n"));
 }
 
 TEST_F(GenericXYPageTest, StateRoundTripRestoresVariablesAndRanges)

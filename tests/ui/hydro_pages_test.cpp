@@ -246,7 +246,7 @@ TEST_F(HydroPageTest, PiperExportsAndTheirErrorBox)
     chosen = dir.filePath("missing/folder/p.svg");
     page->export_svg();
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("No se pudo completar la exportacion:\n"));
+    EXPECT_TRUE(warnings[0].startsWith("Could not complete the export:\n"));
     EXPECT_TRUE(informations.isEmpty());
 }
 

@@ -180,7 +180,7 @@ TEST(MainWindowConstruction, TablesPanelsAndControlsStartInTheirInitialState)
     EXPECT_FALSE(window->split_table_model->columns().contains("Dataset"));
     EXPECT_EQ(window->_sample_context_datasets, &window->project->datasets);
 
-    EXPECT_EQ(window->hidden_samples_count_label->text(), "Hidden: 0");
+    EXPECT_EQ(window->hidden_samples_count_label->text(), "Ocultas: 0");
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
     EXPECT_TRUE(window->apply_table_filters_to_plotted_check->isHidden());
     window->show_only_plotted_samples_check->setChecked(true);
@@ -189,8 +189,9 @@ TEST(MainWindowConstruction, TablesPanelsAndControlsStartInTheirInitialState)
     EXPECT_TRUE(window->apply_table_filters_to_plotted_check->isHidden());
 
     ASSERT_EQ(window->marker_shape_combo->count(), 25);
-    EXPECT_EQ(window->marker_shape_combo->currentText(), "circle_hollow");
-    EXPECT_EQ(window->marker_shape_combo->itemText(24), "x_thick");
+    EXPECT_EQ(window->marker_shape_combo->currentData().toString(), "circle_hollow");
+    EXPECT_EQ(window->marker_shape_combo->currentText(), QString::fromUtf8("Círculo vacío"));
+    EXPECT_EQ(window->marker_shape_combo->itemData(24).toString(), "x_thick");
     EXPECT_FALSE(window->restore_legend_category_button->isEnabled());
     EXPECT_TRUE(window->draw_line_check->isChecked());
     window->hide_point_symbol_check->setChecked(true);

@@ -87,7 +87,7 @@ TEST(MainWindowLegends, CategoryTargetRestylesTheCategoryAndClearsItsSampleOverr
     EXPECT_TRUE(w.restore_legend_category_button->isEnabled());
 
     w.marker_color_combo->set_current_color("#aa0000");
-    w.marker_shape_combo->setCurrentText("square");
+    w.marker_shape_combo->setCurrentIndex(w.marker_shape_combo->findData("square"));
     w.apply_style_to_active_target();
     EXPECT_EQ(w.project->group_styles["G1"].marker_color, "#aa0000");
     EXPECT_EQ(f.tas_style("G1").marker_color, "#aa0000");
@@ -150,7 +150,7 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
     w.clear_selected_samples();
     w.restore_selected_sample_styles();
     ASSERT_EQ(f.information.size(), 1u);
-    EXPECT_EQ(f.information[0], "Selecciona una o mas muestras para restaurar sus estilos.");
+    EXPECT_EQ(f.information[0], "Selecciona una o más muestras para restaurar sus estilos.");
     Q_EMIT w.tas_widget->view->sample_clicked("a", false);
     w.restore_selected_sample_styles();
     EXPECT_FALSE(by_id("a")->has_style_override());
@@ -315,10 +315,10 @@ TEST(MainWindowLegends, PastingADiagramStyleMarksTheProjectModified)
     auto* host = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_widget));
     ASSERT_NE(host, nullptr);
     w.style_actions->copy_diagram_style_from_widget(host);
-    EXPECT_EQ(w.statusBar()->currentMessage(), "Diagram style copied");
+    EXPECT_EQ(w.statusBar()->currentMessage(), "Estilo del diagrama copiado");
     EXPECT_FALSE(w.project_modified);
     w.style_actions->paste_diagram_style_to_widget(host);
-    EXPECT_EQ(w.statusBar()->currentMessage(), "Compatible diagram style applied");
+    EXPECT_EQ(w.statusBar()->currentMessage(), "Estilo compatible del diagrama aplicado");
     EXPECT_TRUE(w.project_modified);
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
 }

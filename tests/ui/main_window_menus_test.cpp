@@ -128,7 +128,7 @@ TEST(MainWindowMenus, DiagramsMenuListsTheRegistryInSevenSubmenus)
     EXPECT_EQ(entry_count, 29);
     EXPECT_EQ(entries(actions[0]->menu()),
               (QStringList{"TAS", "AFM", "QAPF (Streckeisen, 1974)", "Ewart (1982) SiO₂ vs K₂O",
-                           "Peccerillo && Taylor (1976) SiO₂ vs K₂O", "Wilson (1989) Plutonic Rocks",
+                           "Peccerillo && Taylor (1976) SiO₂ vs K₂O", "Wilson (1989) Rocas plutónicas",
                            "Pearce (1996) Nb/Y vs Zr/Ti"}));
     EXPECT_EQ(entries(actions[6]->menu()).size(), 11);
     QStringList tail;

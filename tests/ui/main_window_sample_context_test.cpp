@@ -92,7 +92,7 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
     EXPECT_EQ(window->project->hidden_sample_ids, (QSet<QString>{"b"}));
     EXPECT_EQ(window->tas_widget->view->samples.size(), 2u);
     EXPECT_EQ(afm->view->samples.size(), 3u);  // stale until shown
-    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 1"));
+    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Ocultas: 1"));
     EXPECT_TRUE(window->clear_hidden_samples_button->isEnabled());
     EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (2 muestras)"));
 
@@ -102,7 +102,7 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
     window->clear_hidden_samples();
     EXPECT_TRUE(window->project->hidden_sample_ids.isEmpty());
     EXPECT_EQ(afm->view->samples.size(), 3u);
-    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Hidden: 0"));
+    EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Ocultas: 0"));
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
 }
 

@@ -149,7 +149,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     // Without any target the user is told so.
     Q_EMIT window->tas_widget->view->sample_clicked("a", false);
     window->add_selected_samples_to_view_diagram();
-    EXPECT_EQ(prompts.information.back(), QStringLiteral("No View diagrams available."));
+    EXPECT_EQ(prompts.information.back(), QStringLiteral("No hay diagramas View disponibles."));
 
     const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(window->tas_widget);
     ASSERT_TRUE(empty);
@@ -159,7 +159,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     window->project_modified = false;
     window->add_selected_samples_to_view_diagram();
     ASSERT_EQ(prompts.choices.size(), 1u);
-    EXPECT_EQ(prompts.choices[0].title, QStringLiteral("Add samples to View diagram"));
+    EXPECT_EQ(prompts.choices[0].title, QStringLiteral("Agregar muestras a un diagrama View"));
     ASSERT_EQ(prompts.choices[0].items.size(), 1);
     EXPECT_TRUE(prompts.choices[0].items[0].startsWith(empty->name + QStringLiteral(" - ")));
     EXPECT_TRUE(prompts.choices[0].items[0].endsWith(QStringLiteral("(0 samples)")));
@@ -169,7 +169,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
 
     // Adding the same samples again adds nothing and says so.
     window->add_selected_samples_to_view_diagram();
-    EXPECT_EQ(prompts.information.back(), QStringLiteral("Selected samples are already in that View diagram."));
+    EXPECT_EQ(prompts.information.back(), QStringLiteral("Las muestras seleccionadas ya están en ese diagrama View."));
 
     // A cancelled choice changes nothing and shows nothing.
     prompts.pick = [](const QStringList&) { return std::nullopt; };
@@ -211,7 +211,7 @@ TEST(MainWindowSampleMembership, APickedMapLocationIsStoredForOneSampleWithinBou
     Q_EMIT window->tas_widget->view->sample_clicked("b", true);
     Q_EMIT map->assign_selected_location_requested();
     EXPECT_EQ(prompts.information.back(),
-              QStringLiteral("Select exactly one sample before assigning a location on the map."));
+              QStringLiteral("Selecciona exactamente una muestra antes de asignarle una ubicación en el mapa."));
     EXPECT_TRUE(map->activations.isEmpty());
 
     Q_EMIT window->tas_widget->view->sample_clicked("b", false);

@@ -17,6 +17,7 @@
 #include "ui/piper_page.h"
 #include "ui/stiff_page.h"
 #include "ui/tas_graphics_view.h"
+#include "ui/ui_text.h"
 
 #include <QCoreApplication>
 #include <QComboBox>
@@ -150,7 +151,11 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
         EXPECT_EQ(page->property("varoniteDiagramTabKey").toString(), instance->id);
         EXPECT_NE(page, window->tas_widget);
         EXPECT_NE(page, window->afm_widget);
-        EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)), instance->name);
+        // The stored name keeps the registry's form; the tab shows it in the interface language.
+        const QString base = diagram_display_name(type);
+        ASSERT_TRUE(instance->name.startsWith(base));
+        EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)),
+                  ui_text(base) + instance->name.mid(base.size()));
     }
     EXPECT_EQ(window->diagram_tabs->count(), before + types.size());
     EXPECT_TRUE(window->project_modified);
@@ -642,7 +647,7 @@ TEST(DiagramWorkspace, OpenCustomTemplateAddsAnEditablePageOrReportsTheFile)
 
     QStringList answers = {QString(), broken.fileName(), dir.path(), path, path};
     kit_dialogs().open_file = [&answers](const OpenFileRequest& request) {
-        EXPECT_EQ(request.caption, "Open custom template");
+        EXPECT_EQ(request.caption, "Abrir plantilla personalizada");
         return answers.takeFirst();
     };
     const int before = window->diagram_tabs->count();

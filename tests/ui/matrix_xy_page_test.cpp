@@ -629,7 +629,7 @@ TEST_F(MatrixPageTest, ExportsAskWriteAndConfirm)
     page->export_svg();
     EXPECT_EQ(informations.size(), before);
     ASSERT_FALSE(warnings.isEmpty());
-    EXPECT_TRUE(warnings.last().startsWith("No se pudo completar la exportacion:\n"));
+    EXPECT_TRUE(warnings.last().startsWith("Could not complete the export:\n"));
 }
 
 // ---- stored state --------------------------------------------------------------------------

@@ -126,8 +126,8 @@ TEST(PearcePageConstruction, DefaultsToolbarFormAndSharedStyle)
 
     QStringList actions;
     for (QAction* action : page.toolbar->actions()) actions << action->text();
-    EXPECT_EQ(actions, (QStringList{"Add polygon", "Add text", "Add arrow", "Reset view", "Exportar SVG",
-                                    "Export SVG view", "Exportar PDF"}));
+    EXPECT_EQ(actions, (QStringList{"Add polygon", "Add text", "Add arrow", "Reset view", "Export SVG",
+                                    "Export SVG view", "Export PDF"}));
     EXPECT_FALSE(page.toolbar->isMovable());
     EXPECT_TRUE(page.add_polygon_action->isCheckable());
     EXPECT_FALSE(page.add_text_action->isCheckable());
@@ -400,7 +400,7 @@ TEST_F(PearcePageTest, ExportsAddTheExtensionAndReportFailures)
     kit_dialogs().save_file = [&chosen](const SaveFileRequest&) { return chosen; };
     page->export_svg();
     EXPECT_TRUE(QFile::exists(dir.filePath("pearce.svg")));
-    EXPECT_EQ(informations.value(0), "SVG Pearce exportado correctamente.");
+    EXPECT_EQ(informations.value(0), "Pearce SVG exported.");
     page->export_pdf();
     EXPECT_TRUE(QFile::exists(dir.filePath("pearce.pdf")));
     chosen = dir.filePath("view.svg");

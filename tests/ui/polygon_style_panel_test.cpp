@@ -22,13 +22,14 @@ TEST(PolygonStylePanel, NewPanelIsDisabledWithItsStartingValues)
 {
     PolygonStylePanel panel;
     EXPECT_FALSE(panel.isEnabled());
-    EXPECT_EQ(panel.title(), QStringLiteral("Polygon Style"));
+    EXPECT_EQ(panel.title(), QStringLiteral("Estilo de polígono"));
     EXPECT_TRUE(panel.fill_enabled_check->isChecked());
     EXPECT_EQ(panel.fill_opacity_spin->text(), QStringLiteral("0.00"));
     EXPECT_EQ(panel.fill_pattern_scale_spin->text(), QStringLiteral("1.0\u00d7"));
     EXPECT_EQ(panel.fill_pattern_combo->count(), 8);
     EXPECT_EQ(panel.fill_pattern_combo->itemText(2), QStringLiteral("Diagonal \\"));
-    EXPECT_EQ(panel.border_style_combo->currentText(), QStringLiteral("solid"));
+    EXPECT_EQ(panel.border_style_combo->currentData().toString(), QStringLiteral("solid"));
+    EXPECT_EQ(panel.border_style_combo->currentText(), QStringLiteral("Continua"));
 }
 
 TEST(PolygonStylePanel, LoadingWritesNothingAndEachControlWritesOnlyItsField)
@@ -51,7 +52,7 @@ TEST(PolygonStylePanel, LoadingWritesNothingAndEachControlWritesOnlyItsField)
     EXPECT_EQ(panel.fill_color_combo->currentText(), QStringLiteral("Personalizado #4aa3df"));
     EXPECT_DOUBLE_EQ(panel.border_width_spin->value(), 0.0);
 
-    panel.border_style_combo->setCurrentText(QStringLiteral("dashed"));
+    panel.border_style_combo->setCurrentIndex(panel.border_style_combo->findData(QStringLiteral("dashed")));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(record.border_style, QStringLiteral("dashed"));
     EXPECT_EQ(record.border_width, 0.0) << "a borderless polygon stays borderless";

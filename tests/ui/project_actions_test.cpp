@@ -191,7 +191,7 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
         EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
         const QStringList all = window->project->all_warnings();
         EXPECT_TRUE(text.contains(all.at(7)));
-        EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias mas.")), c.has_more_line) << text.toStdString();
+        EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias más.")), c.has_more_line) << text.toStdString();
         if (!c.has_more_line) {
             EXPECT_TRUE(text.endsWith(all.at(7)));
         }

@@ -287,7 +287,7 @@ TEST_F(QapQfrPageTest, QapExportsShowSuccessOnlyAfterAWrite)
     EXPECT_TRUE(informations.isEmpty());
     EXPECT_TRUE(warnings.isEmpty());
     ASSERT_EQ(save_requests.size(), 1u);
-    EXPECT_EQ(save_requests[0].caption, "Exportar QAPF como SVG");
+    EXPECT_EQ(save_requests[0].caption, "Export QAPF as SVG");
     EXPECT_TRUE(save_requests[0].path.endsWith("varonite-qapf.svg"));
 
     chosen = dir.filePath("whole");
@@ -300,8 +300,7 @@ TEST_F(QapQfrPageTest, QapExportsShowSuccessOnlyAfterAWrite)
     chosen = dir.filePath("q.pdf");
     page->export_pdf();
     EXPECT_TRUE(read_text(chosen).startsWith("%PDF-1.4"));
-    EXPECT_EQ(informations, (QStringList{"SVG QAPF exportado correctamente.", "Vista QAPF exportada correctamente.",
-                                         "PDF QAPF exportado correctamente."}));
+    EXPECT_EQ(informations, (QStringList{"QAPF SVG exported.", "QAPF view exported.", "QAPF PDF exported."}));
 
     // A writer failure: one warning, no success box, the earlier file untouched.
     informations.clear();

@@ -658,7 +658,7 @@ TEST(DiagramViewLegend, DragToAFreePositionAndReset)
     auto* form = new QFormLayout(&page);
     QPushButton* reset = install_legend_position_controls(form, &view);
     EXPECT_EQ(reset->text(), QStringLiteral("Reset legend position"));
-    EXPECT_EQ(reset->toolTip(), QStringLiteral("Restablecer posicion de leyenda"));
+    EXPECT_EQ(reset->toolTip(), QStringLiteral("Restablecer posición de leyenda"));
     const int redraws = view.redraw_count;
     reset->click();
     EXPECT_EQ(style.legend_position, LegendPosition::RIGHT);

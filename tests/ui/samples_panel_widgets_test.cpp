@@ -152,7 +152,7 @@ TEST(TableColumnsDialog, GroupsByCategoryLocksRequiredColumnsAndMovesInTheFlatOr
     const QStringList tree_before = tree_rows(dialog);
     QTreeWidgetItem* k2o = dialog.tree->topLevelItem(0)->child(1);
     EXPECT_FALSE(k2o->flags() & Qt::ItemIsEnabled);
-    EXPECT_EQ(k2o->toolTip(0), "Required by active diagram");
+    EXPECT_EQ(k2o->toolTip(0), "Requerida por el diagrama activo");
     k2o->setCheckState(0, Qt::Unchecked);  // a locked column stays shown
     EXPECT_TRUE(dialog.layout_state.visible_columns.contains("K2O"));
 

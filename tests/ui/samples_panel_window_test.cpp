@@ -243,12 +243,12 @@ TEST_F(SamplesPanelWindow, TheRecordSurvivesSaveAndReopenAndAViewKeepsItsOwn)
 TEST_F(SamplesPanelWindow, SplitShowsOneSheetAtATimeAndMergeRestoresTheDatasetColumn)
 {
     add_sheets(3, 4);
-    EXPECT_EQ(tab_texts(), QStringList({"Samples", "Legend Schemes", "Views"}));
+    EXPECT_EQ(tab_texts(), QStringList({"Muestras", "Esquemas de leyenda", "Vistas"}));
     EXPECT_EQ(window->_sample_tab_mapping_summary(),
-              "0:Samples:samples | 1:Legend Schemes:legend_schemes | 2:Views:views");
+              "0:Muestras:samples | 1:Esquemas de leyenda:legend_schemes | 2:Vistas:views");
     window->split_samples_by_imported_sheets();
     EXPECT_EQ(window->table_view_mode, "split");
-    EXPECT_EQ(tab_texts(), QStringList({"Legend Schemes", "Views"}));
+    EXPECT_EQ(tab_texts(), QStringList({"Esquemas de leyenda", "Vistas"}));
     EXPECT_EQ(ribbon_ids(), QStringList({"s0", "s1", "s2"}));
     EXPECT_EQ(window->table_view, window->split_table_view);
     EXPECT_EQ(window->sample_content_stack->currentWidget(), window->split_table_view);
@@ -276,7 +276,7 @@ TEST_F(SamplesPanelWindow, SplitShowsOneSheetAtATimeAndMergeRestoresTheDatasetCo
     window->merge_sample_sheets();
     EXPECT_EQ(window->table_view_mode, "unified");
     EXPECT_EQ(window->project->normal_table_layout.column_order.first(), "Dataset");
-    EXPECT_EQ(tab_texts(), QStringList({"Samples", "Legend Schemes", "Views"}));
+    EXPECT_EQ(tab_texts(), QStringList({"Muestras", "Esquemas de leyenda", "Vistas"}));
     EXPECT_EQ(window->unified_table_model->rowCount(), 12);
     EXPECT_FALSE(window->sheet_nav_widget->isVisibleTo(window->table_panel));
 

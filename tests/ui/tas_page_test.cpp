@@ -252,7 +252,7 @@ TEST_F(TasPageTest, TextAndArrowToolsAddSelectableAnnotations)
     EXPECT_EQ(view()->active_tool, ActiveDiagramTool::SELECT);
 
     // The arrow panel writes one field; the view redraws it in the new colour.
-    page.arrow_style_panel->style_combo->setCurrentText("dotted");
+    page.arrow_style_panel->style_combo->setCurrentIndex(page.arrow_style_panel->style_combo->findData("dotted"));
     bool dotted = false;
     for (QGraphicsItem* item : view()->scene()->items()) {
         if (auto* path = qgraphicsitem_cast<QGraphicsPathItem*>(item)) dotted = dotted || path->pen().style() == Qt::DotLine;

@@ -1,0 +1,420 @@
+// The whole interface speaks one language: a window with a small imported set, one
+// page of every registered diagram type and the dialogs that open without a file are
+// walked in each language, and no text shown may be an interface text of the other
+// language only. Also checks that the interface-text table pairs texts one to one.
+
+#include "kit_dialog_recorder.h"
+#include "main_window_test_support.h"
+
+#include "core/interface_text.h"
+#include "core/language.h"
+#include "core/project.h"
+#include "ui/color_combo.h"
+#include "ui/diagram_registry.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/groups_legend.h"
+#include "ui/i18n.h"
+#include "ui/legend_scheme_dialog.h"
+#include "ui/legend_schemes.h"
+#include "ui/sample_search_dialog.h"
+#include "ui/views_panel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+using namespace varonite;
+using testing_support::MainWindowFixture;
+
+namespace {
+
+// Texts that equal an interface text of one language but are user data or names that
+// both languages share on screen.
+const QHash<QString, QString>& allowed_texts()
+{
+    static const QHash<QString, QString> allowed = {
+        // Column names of the imported set: chemistry and identifier headers are data.
+        {QStringLiteral("Sample"), QStringLiteral("identifier column name of the imported set")},
+        // A legend category written by the user in the sample data.
+        {QStringLiteral("Basalto"), QStringLiteral("lithology value of the imported set")},
+        // Sample-table column names offered for classification: data keys, the same in
+        // either language.
+        {QStringLiteral("Group"), QStringLiteral("sample-table column name")},
+        {QStringLiteral("Unit"), QStringLiteral("sample-table column name")},
+        {QStringLiteral("Lithology"), QStringLiteral("sample-table column name")},
+        {QStringLiteral("Reference"), QStringLiteral("sample-table column name")},
+        {QStringLiteral("Unidad"), QStringLiteral("classification column name")},
+        {QString::fromUtf8("Litología"), QStringLiteral("classification column name")},
+    };
+    return allowed;
+}
+
+struct LanguageSets {
+    QSet<QString> english;
+    QSet<QString> spanish;
+    LanguageSets()
+    {
+        for (const auto& [en, es] : interface_text_pairs()) {
+            english.insert(en);
+            spanish.insert(es);
+        }
+    }
+};
+
+const LanguageSets& language_sets()
+{
+    static const LanguageSets sets;
+    return sets;
+}
+
+// True when the text belongs to the other language only: a table text of that language
+// that is no text of this one, or a counted message of the other language.
+bool wrong_language(const QString& text, const QString& language)
+{
+    if (text.trimmed().isEmpty() || allowed_texts().contains(text)) return false;
+    const bool english = language == QLatin1String("en");
+    const QSet<QString>& own = english ? language_sets().english : language_sets().spanish;
+    if (own.contains(text)) return false;
+    return translate_text(text, language) != text;
+}
+
+QString object_path(const QObject* object)
+{
+    QStringList parts;
+    for (const QObject* current = object; current; current = current->parent()) {
+        const QString name = current->objectName();
+        parts.prepend(name.isEmpty() ? QString::fromLatin1(current->metaObject()->className()) : name);
+    }
+    return parts.join(u'/');
+}
+
+struct Finding {
+    QString widget_class;
+    QString path;
+    QString text;
+};
+
+class TextWalker {
+public:
+    explicit TextWalker(QString language) : _language(std::move(language)) {}
+
+    void walk(QObject* root)
+    {
+        _visit(root);
+        for (QObject* child : root->findChildren<QObject*>()) _visit(child);
+    }
+
+    std::vector<Finding> findings;
+    int texts_seen = 0;
+
+private:
+    void _check(const QObject* owner, const QString& shown)
+    {
+        if (shown.isEmpty()) return;
+        ++texts_seen;
+        // Texts read with "&" as a shortcut mark show a doubled one as one.
+        for (const QString& text : {shown, unescape_mnemonics(shown)}) {
+            if (!wrong_language(text, _language)) continue;
+            const QString key = object_path(owner) + QLatin1Char('\n') + text;
+            if (_reported.contains(key)) return;
+            _reported.insert(key);
+            findings.push_back({QString::fromLatin1(owner->metaObject()->className()), object_path(owner), text});
+            return;
+        }
+    }
+
+    void _visit(QObject* item)
+    {
+        if (is_user_text(item)) return;
+        if (auto* action = qobject_cast<QAction*>(item)) {
+            if (action->isSeparator()) return;
+            _check(action, action->text());
+            if (action->toolTip() != action->text()) _check(action, action->toolTip());
+            return;
+        }
+        auto* widget = qobject_cast<QWidget*>(item);
+        if (!widget) return;
+        if (widget->isWindow()) _check(widget, widget->windowTitle());
+        _check(widget, widget->toolTip());
+        if (auto* menu = qobject_cast<QMenu*>(widget)) _check(menu, menu->title());
+        if (auto* label = qobject_cast<QLabel*>(widget)) _check(label, label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) _check(button, button->text());
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) _check(box, box->title());
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) _check(edit, edit->placeholderText());
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            for (int i = 0; i < combo->count(); ++i) _check(combo, combo->itemText(i));
+        if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (!is_user_text(tabs->widget(i))) _check(tabs, tabs->tabText(i));
+        } else if (auto* bar = qobject_cast<QTabBar*>(widget); bar && !qobject_cast<QTabWidget*>(bar->parent())) {
+            for (int i = 0; i < bar->count(); ++i) _check(bar, bar->tabText(i));
+        }
+        if (auto* tree = qobject_cast<QTreeWidget*>(widget); tree && tree->headerItem())
+            for (int column = 0; column < tree->columnCount(); ++column)
+                _check(tree, tree->headerItem()->text(column));
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(); ++column)
+                _check(view, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        }
+    }
+
+    QString _language;
+    QSet<QString> _reported;
+};
+
+SamplePtr walk_sample(const QString& id, const QString& group, double sio2)
+{
+    Sample made{.name = id, .sample_id = id, .dataset_id = "ds", .lithology = "Basalto", .group = group};
+    const std::pair<const char*, double> values[] = {
+        {"SiO2", sio2}, {"TiO2", 1.2}, {"Al2O3", 15.0}, {"Fe2O3", 9.0}, {"MgO", 6.0}, {"CaO", 9.5},
+        {"Na2O", 3.1},  {"K2O", 1.0},  {"P2O5", 0.3},   {"Ca", 40.0},  {"Mg", 12.0}, {"Na", 20.0},
+        {"K", 3.0},     {"HCO3", 150}, {"Cl", 30.0},    {"SO4", 25.0}, {"Zr", 120},  {"Y", 25.0},
+        {"Nb", 10.0},   {"Ti", 7000},  {"Rb", 20.0},    {"Sr", 300},   {"Ba", 250},  {"Th", 2.0},
+        {"Q", 30.0},    {"A", 40.0},   {"P", 30.0},
+    };
+    for (const auto& [column, value] : values) made.chemistry.insert_or_assign(QString::fromLatin1(column), value);
+    return make_sample(std::move(made));
+}
+
+// Opens a modal dialog through `open` and hands it to `inspect` once it shows; the
+// dialog is then rejected.
+void with_modal_dialog(const std::function<void()>& open, const std::function<void(QWidget*)>& inspect)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen) return;
+        seen = true;
+        poll.stop();
+        inspect(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    });
+    poll.start();
+    open();
+    poll.stop();
+    EXPECT_TRUE(seen) << "no dialog opened";
+}
+
+struct WalkWindow {
+    // No prompt of the kit may block the walk; messages are collected instead.
+    testing_support::KitDialogRecorder prompts;
+    QStringList messages;
+    MainWindowFixture fixture;
+    std::unique_ptr<VaroniteMainWindow> window;
+    std::vector<QString> failures;
+    int texts_seen = 0;
+
+    explicit WalkWindow(const QString& start_language)
+    {
+        fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), start_language);
+        for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
+            *hook = [this](QWidget*, const QString& text) { messages << text; };
+        testing::internal::CaptureStdout();
+        window = fixture.make();
+        window->resize(1600, 970);
+        window->show();
+        window->project->add_datasets({make_dataset(
+            Dataset{.name = "ds",
+                    .id = "ds",
+                    .samples = {walk_sample("S-1", "G1", 48), walk_sample("S-2", "G2", 55), walk_sample("S-3", "G2", 62)}})});
+        window->refresh_tas_samples();
+        window->groups_model->refresh();
+        window->legend_schemes_panel->set_project(window->project.get());
+        window->_rebuild_sample_table_tabs();
+        for (const DiagramRegistryEntry& entry : diagram_registry_entries())
+            if (entry.factory) window->add_diagram_instance(entry.diagram_type);
+        settle();
+        testing::internal::GetCapturedStdout();
+        window->project_modified = false;
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    void switch_to(const QString& language)
+    {
+        window->set_interface_language(language);
+        settle();
+    }
+
+    // Walks a tree in the active language and records what is in the other one.
+    void check(QObject* root, const QString& where)
+    {
+        const QString language = active_ui_language();
+        TextWalker walker(language);
+        walker.walk(root);
+        texts_seen += walker.texts_seen;
+        for (const Finding& f : walker.findings)
+            failures.push_back(QStringLiteral("[%1, %2] %3 %4: \"%5\"")
+                                   .arg(language, where, f.widget_class, f.path, f.text));
+    }
+
+    // Message boxes shown so far, in the language active when they were shown.
+    void check_messages(const QString& where)
+    {
+        const QString language = active_ui_language();
+        for (const QString& text : std::exchange(messages, {}))
+            if (wrong_language(text, language))
+                failures.push_back(QStringLiteral("[%1, %2] message box: \"%3\"").arg(language, where, text));
+    }
+
+    // Every page of the workspace, one after the other on screen.
+    void check_pages(const QString& where)
+    {
+        GroupedDiagramTabs* tabs = window->diagram_tabs;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            settle();
+        }
+        check(window.get(), where);
+        check_messages(where);
+    }
+
+    // Opens a dialog in the active language, checks it, switches the language while it
+    // is open, checks again, and switches back.
+    void check_dialog(const QString& name, const std::function<void()>& open)
+    {
+        with_modal_dialog(open, [&](QWidget* dialog) {
+            const QString language = active_ui_language();
+            const QString other = language == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
+            settle();
+            check(dialog, name);
+            switch_to(other);
+            check(dialog, name + QStringLiteral(" after the switch"));
+            switch_to(language);
+            check(dialog, name + QStringLiteral(" after switching back"));
+        });
+    }
+
+    void check_dialogs()
+    {
+        check_dialog(QStringLiteral("legend scheme"), [this] { window->legend_schemes_panel->create_scheme(); });
+        check_dialog(QStringLiteral("filters"), [this] { window->_open_sample_filter_dialog(); });
+        check_dialog(QStringLiteral("table columns"), [this] { window->show_table_columns_dialog(); });
+        check_dialog(QStringLiteral("template builder"), [this] { window->open_custom_template_builder(); });
+        window->show_sample_search_dialog(SEARCH_SCOPE_ALL);
+        settle();
+        if (window->sample_search_dialog) {
+            check(window->sample_search_dialog, QStringLiteral("search"));
+            window->sample_search_dialog->close();
+        }
+        check_messages(QStringLiteral("dialogs"));
+    }
+
+    QString report() const
+    {
+        QStringList lines;
+        for (const QString& line : failures) lines << line;
+        return QStringLiteral("%1 texts in the wrong language:\n").arg(failures.size()) + lines.join(u'\n');
+    }
+};
+
+}  // namespace
+
+TEST(LanguageWalk, EveryOpenTextFollowsTheSwitchInBothDirections)
+{
+    WalkWindow walk(QStringLiteral("es"));
+    walk.check_pages(QStringLiteral("start"));
+    walk.check_dialogs();
+    // The style bar keeps its selections, by item data, through the switch.
+    const QString color = walk.window->marker_color_combo->current_color();
+    const QString shape = walk.window->marker_shape_combo->currentData().toString();
+    walk.switch_to(QStringLiteral("en"));
+    EXPECT_EQ(walk.window->marker_color_combo->current_color(), color);
+    EXPECT_EQ(walk.window->marker_shape_combo->currentData().toString(), shape);
+    EXPECT_FALSE(walk.window->marker_color_combo->currentText().isEmpty());
+    EXPECT_FALSE(walk.window->marker_shape_combo->currentText().isEmpty());
+    walk.check_pages(QStringLiteral("after switching to English"));
+    walk.check_dialogs();
+    walk.switch_to(QStringLiteral("es"));
+    walk.check_pages(QStringLiteral("after switching back to Spanish"));
+    EXPECT_GT(walk.texts_seen, 1000);
+    EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
+}
+
+TEST(LanguageWalk, AWindowStartedInEnglishShowsNoSpanish)
+{
+    WalkWindow walk(QStringLiteral("en"));
+    walk.check_pages(QStringLiteral("start"));
+    walk.check_dialogs();
+    EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
+}
+
+TEST(InterfaceTextTable, EachTextHasOneCounterpartPerLanguage)
+{
+    // Older spellings kept as extra rows so that texts written with them still
+    // translate; the last row of each is the form shown.
+    const QSet<QString> older_spellings = {
+        QStringLiteral("Tick width"), QStringLiteral("Grid width"), QStringLiteral("Marker edge width"),
+        QStringLiteral("Fit the complete canvas in the viewer"), QStringLiteral("Add condition"),
+        QStringLiteral("Reset canonical zoom"), QStringLiteral("Reset legend position"),
+        QStringLiteral("Axis number size"), QStringLiteral("Axis title size"), QStringLiteral("Mostrar grilla"),
+        QStringLiteral("Seleccionar todas")};
+    QHash<QString, QString> spanish_of;
+    QHash<QString, QString> english_of;
+    QStringList conflicts;
+    for (const auto& [en, es] : interface_text_pairs()) {
+        if (const auto it = spanish_of.constFind(en);
+            it != spanish_of.constEnd() && *it != es && !older_spellings.contains(en))
+            conflicts << QStringLiteral("\"%1\" -> \"%2\" and \"%3\"").arg(en, *it, es);
+        if (const auto it = english_of.constFind(es);
+            it != english_of.constEnd() && *it != en && !older_spellings.contains(es))
+            conflicts << QStringLiteral("\"%1\" <- \"%2\" and \"%3\"").arg(es, *it, en);
+        spanish_of.insert(en, es);
+        english_of.insert(es, en);
+    }
+    EXPECT_TRUE(conflicts.isEmpty()) << conflicts.join(u'\n').toStdString();
+}
+
+// Not a check: writes the window on the TAS, Piper and QAPF pages in both languages
+// to the folder named by VARONITE_SHOTS_DIR (run with --gtest_also_run_disabled_tests).
+TEST(LanguageWalk, DISABLED_Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VARONITE_SHOTS_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "VARONITE_SHOTS_DIR is not set";
+    WalkWindow walk(QStringLiteral("es"));
+    const std::pair<const char*, const char*> pages[] = {
+        {"TAS", "tas"}, {"PIPER_HYDROCHEMISTRY", "piper"}, {"QAP_STRECKEISEN_1967", "qapf"}};
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+        walk.switch_to(language);
+        for (const auto& [type, name] : pages) {
+            GroupedDiagramTabs* tabs = walk.window->diagram_tabs;
+            for (int i = 0; i < tabs->count(); ++i) {
+                const DiagramInstancePtr instance = walk.window->_diagram_instance_for_widget(tabs->widget(i));
+                if (instance && instance->diagram_type == QLatin1String(type)) {
+                    tabs->setCurrentIndex(i);
+                    break;
+                }
+            }
+            for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+            const QString path = folder + QStringLiteral("/%1_%2.png").arg(QLatin1String(name), language);
+            EXPECT_TRUE(walk.window->grab().save(path)) << path.toStdString();
+        }
+    }
+}
