@@ -1007,8 +1007,8 @@ void AfmDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_
 void AfmDiagramWidget::_sync_warning_label()
 {
     const RenderedAfmDiagram* rendered = view->rendered_afm();
-    warning_label->setText(afm_omission_label_text(rendered ? &rendered->omission_summary : nullptr,
-                                                   style->plot_subalkaline_samples_only));
+    warning_label->setText(ui_text(afm_omission_label_text(rendered ? &rendered->omission_summary : nullptr,
+                                                           style->plot_subalkaline_samples_only)));
     // A tooltip that starts like markup would be read as rich text: escape it so a
     // sample name is always shown as written.
     const QString tip = rendered ? rendered->warnings.join(u'\n') : QString();

@@ -281,9 +281,9 @@ void LegendSchemesPanel::refresh(bool reset_baseline)
     const QString scope = _is_view_context ? QStringLiteral("View actual")
                           : _isolated      ? QStringLiteral("solo este diagrama")
                                            : QStringLiteral("proyecto");
-    active_label->setText(QStringLiteral("Leyenda activa (") + scope + QStringLiteral("): ") + in_use->name +
-                          (_dirty ? QStringLiteral(" *") : QString()) + QString::fromUtf8(" \u2014 ") +
-                          legend_mode_label(*in_use));
+    active_label->setText(ui_text(QStringLiteral("Leyenda activa (") + scope + QStringLiteral("): ") + in_use->name +
+                                  (_dirty ? QStringLiteral(" *") : QString()) + QString::fromUtf8(" \u2014 ") +
+                                  legend_mode_label(*in_use)));
     if (reset_baseline) _capture_baseline();
 }
 

@@ -134,7 +134,7 @@ bool QapDiagramWidget::offers(PageControl control) const
 void QapDiagramWidget::_sync_warning_label()
 {
     const RenderedQapDiagram* rendered = qap_view() ? qap_view()->rendered_qap() : nullptr;
-    warning_label->setText(qap_omission_label_text(rendered ? &rendered->omission_summary : nullptr));
+    warning_label->setText(ui_text(qap_omission_label_text(rendered ? &rendered->omission_summary : nullptr)));
     // Sample names are shown as written, never read as markup.
     warning_label->setToolTip(detail::plain_tooltip(rendered ? rendered->warnings : QStringList()));
 }
