@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "core/text_utils.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/resize_handle.h"
@@ -604,12 +605,14 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         texts.insert(texts.end(), frame_texts.begin(), frame_texts.end());
 
         // Reference lines, clipped to the panel.
+        std::vector<LabelSegment> reference_segments;
         for (const MatrixReferenceLine& line : matrix_panel_reference_lines(type, panel, config.iron_mode)) {
             for (std::size_t i = 1; i < line.points.size(); ++i) {
                 const Point a = to_scene({line.points[i - 1].first, line.points[i - 1].second});
                 const Point b = to_scene({line.points[i].first, line.points[i].second});
                 const auto clipped = clip_segment_to_rect(a, b, plot);
                 if (!clipped) continue;
+                reference_segments.push_back({clipped->first, clipped->second});
                 lines.push_back(RenderLine{.kind = QStringLiteral("matrix_reference"),
                                            .start = clipped->first,
                                            .end = clipped->second,
@@ -619,7 +622,9 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             }
         }
         // Reference labels; one whose anchor lies outside the current ranges would be
-        // drawn over a neighbouring panel, so it is left out.
+        // drawn over a neighbouring panel, so it is left out. They keep to their fields
+        // inside the panel, clear of the reference lines and of each other.
+        std::vector<LabelPlacementItem> reference_items;
         for (const MatrixReferenceLabel& label : panel.reference_labels) {
             if (!point_in_panel_spec(label.position.first, label.position.second, spec)) continue;
             RenderText t;
@@ -631,8 +636,10 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             t.font_size = style.reference_label_font_size * text_scale;
             t.anchor = label.anchor;
             t.rotation = label.rotation;
+            reference_items.push_back({.text_index = texts.size(), .may_be_left_out = true});
             texts.push_back(std::move(t));
         }
+        place_labels(texts, reference_items, reference_segments, {.frame = plot});
 
         // Samples inside the ranges.
         RenderedMatrixPanel rendered{.panel = panel, .index = static_cast<int>(index), .row = row, .column = column,
