@@ -6,6 +6,7 @@
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
 #include "geochem/alkalinity.h"
@@ -458,6 +459,16 @@ RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOpt
         line.width = style.irvine_baragar_line_width;
         polylines.push_back(std::move(line));
     }
+
+    // Corner and field names keep clear of each other, of the triangle and of the
+    // dividing line; a name the user dragged stays where it was put.
+    place_labels(texts,
+                 label_items(texts, {{.kind = KIND_VERTEX_LABEL, .offsets = &diagram_style.axis_title_offsets},
+                                     {.kind = KIND_FIELD_LABEL, .offsets = &diagram_style.afm_field_label_offsets}}),
+                 label_segments(out, [](const QString& kind) {
+                     return kind == KIND_TRIANGLE || kind == KIND_DIVIDING_LINE;
+                 }),
+                 {.frame = canvas});
 
     // The user's lines, arrows, texts and polygons in ternary coordinates.
     add_ternary_user_annotations(

@@ -13,6 +13,7 @@
 #include "core/value_conversions.h"
 #include "custom_templates/bezier_geometry.h"
 #include "diagrams/annotation_rendering.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
 #include "diagrams/xy_rendering.h"
@@ -275,6 +276,30 @@ RenderText render_custom_template_text(const TextAnnotation& text, const CustomT
     item.annotation_id = text.id;
     if (text.background_enabled) item.background_color = text.background_color;
     return item;
+}
+
+// The template's own texts from `first` on keep clear of each other and of the
+// template's lines and field outlines inside the plot; a text the user moved (an
+// override with a position) stays where it was put.
+void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first, const Rect& frame,
+                          const CustomTemplateConfig& config)
+{
+    std::vector<LabelPlacementItem> items;
+    for (std::size_t i = first; i < out.texts.size(); ++i) {
+        const RenderText& text = out.texts[i];
+        if (text.kind != KIND_TEXT) continue;
+        const TemplateLabelOverride* moved = config.template_label_overrides.find(text.annotation_id);
+        items.push_back({.text_index = i, .held = moved && (moved->x || moved->y), .may_be_left_out = true});
+    }
+    if (items.empty()) return;
+    std::vector<LabelSegment> lines =
+        label_segments(out, [](const QString& kind) { return kind == KIND_POLYLINE; });
+    for (const RenderPolygon& polygon : out.polygons) {
+        if (polygon.kind != KIND_POLYGON || polygon.border_width <= 0.0) continue;
+        for (std::size_t i = 0; i < polygon.points.size(); ++i)
+            lines.push_back({polygon.points[i], polygon.points[(i + 1) % polygon.points.size()]});
+    }
+    place_labels(out.texts, items, lines, {.frame = frame});
 }
 
 std::vector<RenderText> template_texts(const CustomDiagramTemplate& diagram_template,
@@ -797,7 +822,9 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
     out.texts = ternary_axis_texts(calibration, c.diagram_style, c.style, c.text_scale, grid_count, show_ticks);
     out.polygons = template_polygons(fitted, *transform, &c.config);
     out.polylines = template_polylines(fitted, *transform, &c.config);
+    const std::size_t first_template_text = out.texts.size();
     append_all(out.texts, template_texts(fitted, *transform, c.style, c.text_scale, &c.config));
+    place_template_texts(out, first_template_text, plot_area, c.config);
     SchematicOverlayItems schematic =
         render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
     append_all(out.polylines, std::move(schematic.polylines));
@@ -964,7 +991,9 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
     out.polygons = template_polygons(visible, *transform, &c.config);
     out.polylines = template_polylines(visible, *transform, &c.config);
     append_all(out.polylines, render_data_coordinate_overlays(visible, xy, &c.config));
+    const std::size_t first_template_text = out.texts.size();
     append_all(out.texts, template_texts(visible, *transform, c.style, c.text_scale, &c.config));
+    place_template_texts(out, first_template_text, plot_area, c.config);
     SchematicOverlayItems schematic =
         render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
     append_all(out.polylines, std::move(schematic.polylines));

@@ -8,6 +8,7 @@
 #include "diagrams/calibrated_template_image.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
+#include "diagrams/tick_layout.h"
 #include "geochem/generic_xy.h"
 
 #include <algorithm>
@@ -357,12 +358,21 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
         y_range = validated_range(config.y_min, config.y_max);
     }
 
-    // 4: the two axes, in equal divisions of the data range on either scale.
+    // 4: the two axes. The user's range is cut in equal divisions on either scale; an
+    // automatic one is ticked at round values, no more than the grid count asks.
+    auto ticks = [](std::pair<double, double> range, AxisScale scale, int count, bool automatic) {
+        if (automatic) {
+            std::vector<double> round =
+                round_ticks(range.first, range.second, scale == AxisScale::LOG10, std::clamp(count, 2, 20));
+            if (round.size() >= 2) return round;
+        }
+        return linear_ticks(range.first, range.second, count);
+    };
     XYPlotSpec spec;
     spec.x_axis = {config.x_variable, x_range.first, x_range.second, config.x_scale,
-                   linear_ticks(x_range.first, x_range.second, config.x_grid_count)};
+                   ticks(x_range, config.x_scale, config.x_grid_count, config.auto_x_range)};
     spec.y_axis = {config.y_variable, y_range.first, y_range.second, config.y_scale,
-                   linear_ticks(y_range.first, y_range.second, config.y_grid_count)};
+                   ticks(y_range, config.y_scale, config.y_grid_count, config.auto_y_range)};
 
     // 5: frame (refuses a log axis with a limit at or below zero).
     RenderedXYBase base = render_xy_base(diagram, spec, diagram_style,

@@ -2,9 +2,11 @@
 
 #include "core/diagram/diagram.h"
 #include "core/text_utils.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/resize_handle.h"
+#include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
 
 #include <algorithm>
@@ -93,8 +95,16 @@ Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_s
     return Rect{left, top, right, bottom};
 }
 
+bool matrix_panel_titles_own_x(std::span<const MatrixPanel* const> panels, std::size_t index, int columns)
+{
+    const std::size_t step = static_cast<std::size_t>(std::max(1, columns));
+    std::size_t foot = index;
+    while (foot + step < panels.size()) foot += step;
+    return foot == index || panels[index]->x_variable != panels[foot]->x_variable;
+}
+
 std::vector<Rect> matrix_panel_rects(const Rect& area, const DiagramStyle& diagram_style, int panel_count,
-                                     const QString& diagram_type, int y_tick_characters)
+                                     const QString& diagram_type, int y_tick_characters, bool inner_x_titles)
 {
     const auto [rows, columns] = matrix_grid_shape(panel_count, diagram_type);
     const Blocks b = layout_blocks(diagram_style, y_tick_characters);
@@ -103,7 +113,7 @@ std::vector<Rect> matrix_panel_rects(const Rect& area, const DiagramStyle& diagr
     const double gap_x = columns > 1 ? std::max(0.055 * width, b.y_text_block + 8.0) : 0.0;
     double gap_y = 0.0;
     if (rows > 1) {
-        const double room = diagram_type == PEARCE_1984_GRANITE_MATRIX_TYPE
+        const double room = diagram_type == PEARCE_1984_GRANITE_MATRIX_TYPE || inner_x_titles
                                 ? b.x_tick_block + b.title_padding + b.title_extent + 8.0
                                 : b.x_tick_block + 8.0;
         gap_y = std::max(0.07 * height, room);
@@ -394,6 +404,14 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     const std::size_t panel_count = std::min(drawn.size(), static_cast<std::size_t>(MAX_MATRIX_PANELS));
     std::vector<XYPlotSpec> specs;
     specs.reserve(panel_count);
+    struct AutomaticAxes {
+        bool x = false;
+        bool y = false;
+        int x_count = 0;
+        int y_count = 0;
+    };
+    std::vector<AutomaticAxes> automatic_axes;
+    automatic_axes.reserve(panel_count);
     // The longest Y tick label: automatic ranges are not rounded, so a label can be
     // longer than the seven characters the layout keeps by default.
     qsizetype y_tick_characters = 7;
@@ -419,11 +437,24 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             const std::pair<double, double> y_range =
                 pc.y_auto_range ? matrix_xy::automatic_axis_range(ys, panel.y_scale)
                                 : matrix_xy::validated_axis_range(pc.y_min, pc.y_max, panel.y_scale);
+            // An automatic range is ticked at round values, no more than the grid count
+            // asks; the user's own range keeps its equal divisions.
+            const bool x_auto = use_panel_configs ? pc.x_auto_range : config.auto_x_range;
+            auto ticks = [](AxisScale scale, std::pair<double, double> range, double count, bool automatic) {
+                if (automatic) {
+                    std::vector<double> round = round_ticks(range.first, range.second, scale == AxisScale::LOG10,
+                                                            matrix_xy::validated_grid_count(count));
+                    if (!round.empty()) return round;
+                }
+                return matrix_xy::axis_ticks(scale, range.first, range.second, count);
+            };
             XYPlotSpec spec;
             spec.x_axis = {panel.x_variable, x_range.first, x_range.second, panel.x_scale,
-                           matrix_xy::axis_ticks(panel.x_scale, x_range.first, x_range.second, pc.x_grid_count)};
+                           ticks(panel.x_scale, x_range, pc.x_grid_count, x_auto)};
             spec.y_axis = {panel.y_variable, y_range.first, y_range.second, panel.y_scale,
-                           matrix_xy::axis_ticks(panel.y_scale, y_range.first, y_range.second, pc.y_grid_count)};
+                           ticks(panel.y_scale, y_range, pc.y_grid_count, pc.y_auto_range)};
+            automatic_axes.push_back({x_auto, pc.y_auto_range, matrix_xy::validated_grid_count(pc.x_grid_count),
+                                      matrix_xy::validated_grid_count(pc.y_grid_count)});
             for (double tick : spec.y_axis.major_ticks)
                 y_tick_characters = std::max(y_tick_characters, format_tick_label(tick).size());
             specs.push_back(std::move(spec));
@@ -435,8 +466,12 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
     const int y_tick_room = static_cast<int>(std::min<qsizetype>(y_tick_characters, 64));
     const Rect area = matrix_plot_area(canvas_width, canvas_height, diagram_style, y_tick_room);
+    bool inner_x_titles = false;
+    for (std::size_t index = 0; index < drawn.size(); ++index)
+        inner_x_titles = inner_x_titles || (static_cast<int>(index) + columns < static_cast<int>(drawn.size()) &&
+                                            matrix_panel_titles_own_x(drawn, index, columns));
     const std::vector<Rect> rects =
-        matrix_panel_rects(area, diagram_style, static_cast<int>(drawn.size()), type, y_tick_room);
+        matrix_panel_rects(area, diagram_style, static_cast<int>(drawn.size()), type, y_tick_room, inner_x_titles);
 
     const double line_scale = diagram_style.diagram_line_scale;
     const double axis_width = diagram_style.axis_line_width * line_scale;
@@ -446,6 +481,25 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
     const double tick_label_size = diagram_style.tick_label_font_size * text_scale;
     const double tick_outside = outside_tick_extent(diagram_style.major_tick_length, diagram_style.tick_direction);
     const bool every_x_title = type == PEARCE_1984_GRANITE_MATRIX_TYPE;
+
+    // Round ticks thin out until their labels stand apart on the panel's axes.
+    for (std::size_t index = 0; index < specs.size() && index < rects.size(); ++index) {
+        XYPlotSpec& spec = specs[index];
+        const AutomaticAxes& automatic = automatic_axes[index];
+        const double gap = 0.5 * points_to_display_units(tick_label_size);
+        auto thin = [&](XYAxisSpec& axis, int count, double length, const TickLabelExtent& extent) {
+            std::vector<double> fitted = fitting_round_ticks(axis.minimum, axis.maximum,
+                                                             axis.scale == AxisScale::LOG10, count, length, extent, gap);
+            if (!fitted.empty()) axis.major_ticks = std::move(fitted);
+        };
+        if (automatic.x)
+            thin(spec.x_axis, automatic.x_count, rects[index].width(),
+                 [&](double v) { return estimated_text_width(format_tick_label(v), tick_label_size); });
+        if (automatic.y) {
+            const double height = matrix_text_height(tick_label_size);
+            thin(spec.y_axis, automatic.y_count, rects[index].height(), [&](double) { return height; });
+        }
+    }
 
     RenderedMatrixXYDiagram out;
     auto& lines = out.lines;
@@ -541,21 +595,24 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
 
         // Frame. A panel with no panel below it carries the X title, so that the last
-        // row of a partly filled grid is not the only one labelled.
+        // row of a partly filled grid is not the only one labelled; so does one whose
+        // X variable is not the one titled at the foot of its column.
         std::vector<RenderLine> frame = panel_lines(plot, spec, style, diagram_style, axis_width, tick_width, grid_width);
         lines.insert(lines.end(), frame.begin(), frame.end());
-        const bool show_x_label = every_x_title || static_cast<int>(index) + columns >= static_cast<int>(drawn.size());
+        const bool show_x_label = every_x_title || matrix_panel_titles_own_x(drawn, index, columns);
         std::vector<RenderText> frame_texts =
             panel_texts(plot, spec, style, axis_label_size, tick_label_size, tick_outside, show_x_label);
         texts.insert(texts.end(), frame_texts.begin(), frame_texts.end());
 
         // Reference lines, clipped to the panel.
+        std::vector<LabelSegment> reference_segments;
         for (const MatrixReferenceLine& line : matrix_panel_reference_lines(type, panel, config.iron_mode)) {
             for (std::size_t i = 1; i < line.points.size(); ++i) {
                 const Point a = to_scene({line.points[i - 1].first, line.points[i - 1].second});
                 const Point b = to_scene({line.points[i].first, line.points[i].second});
                 const auto clipped = clip_segment_to_rect(a, b, plot);
                 if (!clipped) continue;
+                reference_segments.push_back({clipped->first, clipped->second});
                 lines.push_back(RenderLine{.kind = QStringLiteral("matrix_reference"),
                                            .start = clipped->first,
                                            .end = clipped->second,
@@ -565,7 +622,9 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             }
         }
         // Reference labels; one whose anchor lies outside the current ranges would be
-        // drawn over a neighbouring panel, so it is left out.
+        // drawn over a neighbouring panel, so it is left out. They keep to their fields
+        // inside the panel, clear of the reference lines and of each other.
+        std::vector<LabelPlacementItem> reference_items;
         for (const MatrixReferenceLabel& label : panel.reference_labels) {
             if (!point_in_panel_spec(label.position.first, label.position.second, spec)) continue;
             RenderText t;
@@ -577,8 +636,10 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
             t.font_size = style.reference_label_font_size * text_scale;
             t.anchor = label.anchor;
             t.rotation = label.rotation;
+            reference_items.push_back({.text_index = texts.size(), .may_be_left_out = true});
             texts.push_back(std::move(t));
         }
+        place_labels(texts, reference_items, reference_segments, {.frame = plot});
 
         // Samples inside the ranges.
         RenderedMatrixPanel rendered{.panel = panel, .index = static_cast<int>(index), .row = row, .column = column,

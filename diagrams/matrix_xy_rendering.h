@@ -261,8 +261,15 @@ double matrix_tick_label_width(std::span<const double> values, double font_size)
 // least): the renderer passes its longest Y tick label, so that the Y titles, which
 // sit left of the actual labels, stay on the canvas and clear of the neighbour panel.
 Rect matrix_plot_area(double width, double height, const DiagramStyle& diagram_style, int y_tick_characters = 7);
+// `inner_x_titles`: some panel above the last row carries an X title of its own, so
+// the rows keep room for it (the Pearce granite matrix titles every panel anyway).
 std::vector<Rect> matrix_panel_rects(const Rect& area, const DiagramStyle& diagram_style, int panel_count = 9,
-                                     const QString& diagram_type = {}, int y_tick_characters = 7);
+                                     const QString& diagram_type = {}, int y_tick_characters = 7,
+                                     bool inner_x_titles = false);
+// True when the panel at `index` of a grid `columns` wide carries an X title: the
+// lowest panel of each column does, and so does any panel whose X variable differs
+// from the one titled at the foot of its column.
+bool matrix_panel_titles_own_x(std::span<const MatrixPanel* const> panels, std::size_t index, int columns);
 
 std::vector<RenderLine> panel_lines(const Rect& plot, const XYPlotSpec& spec, const MatrixXYStyle& style,
                                     const DiagramStyle& diagram_style, double axis_width, double tick_width,

@@ -6,6 +6,7 @@
 #include "core/value_conversions.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/calibrated_template_image.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/pearce_geometry.h"
 #include "diagrams/resize_handle.h"
@@ -388,6 +389,27 @@ RenderedPearceDiagram render_pearce_diagram(const Diagram& diagram, const Pearce
                 pearce_template_label(style.template_labels, *reference_label_key(reference.name));
             if (label.visible) label_text(label, ANCHOR_LEFT, label.rotation.value_or(0.0));
         }
+    }
+
+    // The array and reference names sit beside their lines and points, clear of the
+    // array lines and of each other; the MORB-OIB name stays inside its band. A name
+    // moved by the user stays where it was put.
+    {
+        std::vector<LabelPlacementItem> items;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].kind != KIND_PEARCE_TEMPLATE_LABEL) continue;
+            const QString& key = texts[i].annotation_id;
+            const PearceTemplateLabelStyle& label = pearce_template_label(style.template_labels, key);
+            const PearceTemplateLabelStyle& asked = pearce_template_label(default_pearce_template_labels(), key);
+            items.push_back({.text_index = i,
+                             .stay_in_field = key == MORB_OIB_ARRAY_LABEL,
+                             .held = label.x != asked.x || label.y != asked.y});
+        }
+        place_labels(texts, items, label_segments(out, [](const QString& kind) {
+                         return kind == KIND_PEARCE_MORB_OIB_LOWER || kind == KIND_PEARCE_MORB_OIB_UPPER ||
+                                kind == KIND_PEARCE_VOLCANIC_ARC;
+                     }),
+                     {.frame = plot});
     }
 
     // 18: one marker per plotted sample.

@@ -4,6 +4,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/piper_geometry.h"
 #include "diagrams/resize_handle.h"
@@ -375,6 +376,20 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
             label.anchor = CENTER;
             texts.push_back(std::move(label));
         }
+    }
+
+    // The corner names stand clear of the outlines, of each other and of the
+    // percentage labels and headings; one the user dragged stays where it was put.
+    {
+        std::vector<LabelBox> taken;
+        for (const RenderText& text : texts)
+            if (text.kind == KIND_TICK_LABEL || text.kind == KIND_HEADING) taken.push_back(label_box(text));
+        place_labels(texts, label_items(texts, {{.kind = KIND_COMPONENT_LABEL, .offsets = &ds.axis_title_offsets}}),
+                     label_segments(out, [](const QString& kind) {
+                         return kind == KIND_CATION_OUTLINE || kind == KIND_ANION_OUTLINE ||
+                                kind == KIND_DIAMOND_OUTLINE;
+                     }),
+                     {.frame = canvas, .occupied = std::move(taken)});
     }
 
     // Samples: projection lines first in the drawing order, then three markers each.

@@ -5,6 +5,7 @@
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
 
@@ -32,6 +33,7 @@ const QString KIND_OUTLINE = QStringLiteral("qapf_outline");
 const QString KIND_BOUNDARY = QStringLiteral("qap_field_boundary");
 const QString KIND_VERTEX_LABEL = QStringLiteral("qap_vertex_label");
 const QString KIND_FIELD_LABEL = QStringLiteral("qap_field_label");
+const QString KIND_FIELD_KEY = QStringLiteral("qap_field_key");
 const QString CENTER = QStringLiteral("center");
 
 struct PlottedQap {
@@ -242,6 +244,36 @@ RenderedQapDiagram render_qap_diagram(const Diagram& diagram, const QapRenderOpt
         text.default_position = default_position;
         text.manual_offset = {position.x - default_position.x, position.y - default_position.y};
         texts.push_back(std::move(text));
+    }
+
+    // Names keep clear of each other and of the lines. A field too small for its name
+    // shows a number after the six of the printed key, and a second key names those.
+    {
+        std::vector<LabelPlacementItem> items = label_items(
+            texts, {{.kind = KIND_VERTEX_LABEL, .offsets = &diagram_style.axis_title_offsets, .stay_in_field = false},
+                    {.kind = KIND_FIELD_LABEL, .offsets = &diagram_style.qap_field_label_offsets, .may_be_numbered = true}});
+        // The printed key's rows come first and keep their places at the canvas edges
+        // unless a line runs through one there; the corner titles (which belong to no
+        // field and may step past a corner), then the field names, make room around them.
+        auto is_key = [&](const LabelPlacementItem& item) {
+            return texts[item.text_index].text_id.startsWith(QStringLiteral("qap-key-"));
+        };
+        for (LabelPlacementItem& item : items) {
+            if (!is_key(item)) continue;
+            item.may_be_numbered = false;
+            item.stay_in_field = false;
+        }
+        std::stable_partition(items.begin(), items.end(), is_key);
+        const std::vector<LabelSegment> segments = label_segments(
+            out, [](const QString& kind) { return kind == KIND_OUTLINE || kind == KIND_BOUNDARY; });
+        place_numbered_field_labels(texts, lines, items, segments, {.frame = canvas, .first_number = 7},
+                                    {.key_kind = KIND_FIELD_KEY,
+                                     .leader_kind = QStringLiteral("qap_label_leader"),
+                                     .text_color = style.text_color,
+                                     .font_family = style.font_family,
+                                     .font_size = style.field_label_font_size * text_scale,
+                                     .line_color = style.axis_color,
+                                     .line_width = 0.5 * field_width});
     }
 
     // The user's lines, arrows, texts and polygons live in the upper triangle.

@@ -4,6 +4,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
 #include "diagrams/text_metrics.h"
@@ -33,6 +34,7 @@ const QString KIND_TRIANGLE = QStringLiteral("qfr_triangle");
 const QString KIND_BOUNDARY = QStringLiteral("qfr_field_boundary");
 const QString KIND_FIELD_LABEL = QStringLiteral("qfr_field_label");
 const QString KIND_PANEL_TITLE = QStringLiteral("qfr_panel_title");
+const QString KIND_FIELD_KEY = QStringLiteral("qfr_field_key");
 const QString KIND_VERTEX_LABEL = QStringLiteral("qfr_vertex_label");
 const QString CENTER = QStringLiteral("center");
 
@@ -372,6 +374,25 @@ RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOpt
         texts.push_back(axis_title_text(qfr_vertex_label_key(config, mode, QStringLiteral("r")), r_text,
                                         {r_label_x, r.y + bottom_label_gap}, ds, r_bounds, style.text_color,
                                         style.font_family, size, false, QStringLiteral("left"), vertex_options));
+    }
+
+    // Field and corner names keep clear of each other and of the lines; a field too
+    // small for its name shows a number, which a key in a free corner names.
+    {
+        const std::vector<LabelPlacementItem> items = label_items(
+            texts, {{.kind = KIND_PANEL_TITLE, .offsets = &ds.axis_title_offsets, .stay_in_field = false},
+                    {.kind = KIND_VERTEX_LABEL, .offsets = &ds.axis_title_offsets},
+                    {.kind = KIND_FIELD_LABEL, .offsets = &ds.qfr_field_label_offsets, .may_be_numbered = true}});
+        const std::vector<LabelSegment> segments = label_segments(
+            out, [](const QString& kind) { return kind == KIND_TRIANGLE || kind == KIND_BOUNDARY; });
+        place_numbered_field_labels(texts, lines, items, segments, {.frame = canvas},
+                                    {.key_kind = KIND_FIELD_KEY,
+                                     .leader_kind = QStringLiteral("qfr_label_leader"),
+                                     .text_color = style.text_color,
+                                     .font_family = style.font_family,
+                                     .font_size = style.field_label_font_size * scale,
+                                     .line_color = style.axis_color,
+                                     .line_width = 0.5 * field_width});
     }
 
     points.reserve(visible.size() + legend_entries.size());

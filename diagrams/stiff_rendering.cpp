@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
 #include "diagrams/stiff_layout.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <tuple>
 
 namespace varonite {
@@ -234,6 +236,8 @@ RenderedStiffDiagram render_stiff_diagram(const Diagram& diagram, const StiffRen
         };
 
         // Axes, ticks and scale labels.
+        const std::size_t first_panel_line = lines.size();
+        const std::size_t first_panel_text = texts.size();
         lines.push_back(make_line(KIND_CENTER_AXIS, {center_x, tick_y}, {center_x, rows_bottom + 5.0},
                                   style.axis_color, axis_width));
         for (const double y : row_y)
@@ -286,6 +290,25 @@ RenderedStiffDiagram render_stiff_diagram(const Diagram& diagram, const StiffRen
             tooltip += u'\n' + row.cation_label + u'=' + three_decimals(row.cation_value) + QStringLiteral("; ") +
                        row.anion_label + u'=' + three_decimals(row.anion_value) + QStringLiteral(" meq/L");
         }
+        // The panel's names keep clear of each other, of its axes and of its numbers
+        // inside the panel; one the user dragged stays where it was put.
+        {
+            std::vector<LabelPlacementItem> items;
+            std::vector<LabelBox> numbers;
+            for (std::size_t i = first_panel_text; i < texts.size(); ++i) {
+                const RenderText& text = texts[i];
+                if (text.kind == KIND_VALUE_LABEL || text.kind == KIND_SCALE_LABEL) numbers.push_back(label_box(text));
+                else
+                    items.push_back({.text_index = i,
+                                     .stay_in_field = false,
+                                     .held = ds.stiff_label_offsets.contains(text.text_id)});
+            }
+            std::vector<LabelSegment> axes;
+            for (const RenderLine& line : std::span(lines).subspan(first_panel_line))
+                if (line.kind == KIND_CENTER_AXIS || line.kind == KIND_ION_AXIS) axes.push_back({line.start, line.end});
+            place_labels(texts, items, axes, {.frame = slot, .occupied = std::move(numbers)});
+        }
+
         tooltip += QStringLiteral("\nCharge-balance error=") +
                    QString::number(analysis.charge_balance_error_percent, 'f', 2) + u'%';
 

@@ -7,6 +7,7 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
 #include "diagrams/calibrated_template_image.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/resize_handle.h"
 #include "diagrams/tas_geometry_helpers.h"
@@ -769,6 +770,16 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
         text.manual_offset = {final_position.x - default_position.x, final_position.y - default_position.y};
         texts.push_back(std::move(text));
     }
+
+    // Field names keep clear of each other and of the field boundaries inside the
+    // plot; a name the user dragged stays where it was put.
+    place_labels(texts, label_items(texts, {{.kind = KIND_FIELD_LABEL,
+                                                      .offsets = &diagram_style.tas_field_label_offsets,
+                                                      .may_be_left_out = true}}),
+                 label_segments(out, [](const QString& kind) {
+                     return kind == KIND_BOUNDARY || kind == KIND_IRVINE_BARAGAR;
+                 }),
+                 {.frame = plot});
 
     // 20: one marker per plotted sample.
     points.reserve(visible_samples.size() + legend_entries.size());

@@ -25,7 +25,7 @@ double estimated_text_width(QStringView text, double font_size_points, bool bold
            weight_scale;
 }
 
-Rect render_text_bounds(const RenderText& item, const std::optional<Point>& position)
+Rect unturned_text_bounds(const RenderText& item, const std::optional<Point>& position)
 {
     const Point anchor_point = position.value_or(item.position);
     const double x = anchor_point.x;
@@ -54,7 +54,17 @@ Rect render_text_bounds(const RenderText& item, const std::optional<Point>& posi
         top = y - height / 2.0;
         bottom = y + height / 2.0;
     }
-    if (item.rotation == 0.0) return Rect{left, top, right, bottom};
+    return Rect{left, top, right, bottom};
+}
+
+Rect render_text_bounds(const RenderText& item, const std::optional<Point>& position)
+{
+    const Rect box = unturned_text_bounds(item, position);
+    const auto [left, top, right, bottom] = box;
+    if (item.rotation == 0.0) return box;
+    const Point anchor_point = position.value_or(item.position);
+    const double x = anchor_point.x;
+    const double y = anchor_point.y;
 
     const double angle = item.rotation * (std::numbers::pi / 180.0);
     const double c = std::cos(angle);

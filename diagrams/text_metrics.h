@@ -15,6 +15,10 @@ inline constexpr double AVERAGE_GLYPH_WIDTH_EM = 0.58;
 // Width of the widest line ("\n" splits; characters are code points), in scene units.
 double estimated_text_width(QStringView text, double font_size_points, bool bold = false);
 
+// Box of the anchored, multi-line text before its rotation (which turns it about the
+// anchor point), as if it stood at `position` when one is given.
+Rect unturned_text_bounds(const RenderText& item, const std::optional<Point>& position = std::nullopt);
+
 // Axis-aligned box of the anchored, multi-line, rotated text, as if it stood at
 // `position` when one is given.
 Rect render_text_bounds(const RenderText& item, const std::optional<Point>& position = std::nullopt);

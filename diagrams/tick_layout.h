@@ -6,6 +6,7 @@
 
 #include <QStringView>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -40,5 +41,24 @@ std::pair<Point, Point> tick_segment(Point axis_point, Point outward_direction, 
 double outside_tick_extent(double length, QStringView direction);
 double outside_tick_extent(double length, TickSide side);
 double outside_tick_extent(double length, TickDirection direction);
+
+// ---- Round ticks for automatic ranges -------------------------------------------
+
+// Ticks at round values inside [minimum, maximum], at most `max_intervals` + 1 of
+// them: on a linear axis the finest step of 1, 2, 2.5 or 5 times a power of ten that
+// keeps to the count; on a log axis the decades (every second, fifth, ... when there
+// are too many), or 1, 2 and 5 times a power of ten when fewer than two decades fall
+// in the range. A range that is no increasing finite span (or not positive on a log
+// axis) gives none, and the caller keeps its equal divisions.
+std::vector<double> round_ticks(double minimum, double maximum, bool log_scale, int max_intervals);
+
+// What a label takes along an axis: its length there (width on a horizontal axis,
+// height on a vertical one), in scene units.
+using TickLabelExtent = std::function<double(double value)>;
+
+// The round ticks of the densest count, up to `max_intervals`, whose labels keep at
+// least `gap` apart on an axis `axis_length` scene units long.
+std::vector<double> fitting_round_ticks(double minimum, double maximum, bool log_scale, int max_intervals,
+                                        double axis_length, const TickLabelExtent& label_extent, double gap);
 
 }  // namespace varonite

@@ -204,9 +204,12 @@ TEST(AfmRenderer, DefaultFigureGeometryAndTitles)
     }
     EXPECT_EQ(r.texts[3].text, "Tholeiitic");
     EXPECT_EQ(r.texts[4].text, "Calc-Alkaline");
-    expect_point_near(r.texts[3].position, {432.0, 320.07168});
+    // "Tholeiitic" asked at (432.0, 320.07168) would lie across the dividing line: it
+    // stands just below it, in its own field; the asked place stays its default.
+    expect_point_near(r.texts[3].position, {418.0, 348.07168}, 1e-6);
+    expect_point_near(*r.texts[3].default_position, {432.0, 320.07168});
     expect_point_near(r.texts[4].position, {355.2768, 498.1248});
-    EXPECT_EQ(r.texts[3].manual_offset, (Point{0.0, 0.0}));
+    expect_point_near(r.texts[3].manual_offset, {-14.0, 28.0}, 1e-6);
     EXPECT_FALSE(r.texts[3].bold);
     EXPECT_EQ(r.texts[3].role, AFM_FIELD_LABEL_ROLE);
     EXPECT_EQ(r.texts[3].text_id, AFM_FIELD_LABEL_THOLEIITIC);

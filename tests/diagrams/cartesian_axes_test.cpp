@@ -240,5 +240,57 @@ TEST(ResizeHandle, GripAtTheBottomRightCorner)
     EXPECT_EQ(resize_handle_geometry({-50, 300, 864.0, 662.4}).second, bounds);
 }
 
+TEST(RoundTicks, LinearStepsOfOneTwoTwoAndAHalfAndFive)
+{
+    struct Case {
+        double minimum;
+        double maximum;
+        int intervals;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {47.5, 72.4, 5, {50.0, 55.0, 60.0, 65.0, 70.0}},
+        {0.0123, 0.0877, 5, {0.02, 0.04, 0.06, 0.08}},
+        {0.0, 10.0, 4, {0.0, 2.5, 5.0, 7.5, 10.0}},
+        {-3.2, 3.2, 6, {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0}},
+        {0.26, 0.74, 5, {0.3, 0.4, 0.5, 0.6, 0.7}},
+        {1234.0, 9876.0, 3, {2000.0, 4000.0, 6000.0, 8000.0}},
+        {0.0, 1.0, 1, {0.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> ticks = round_ticks(c.minimum, c.maximum, false, c.intervals);
+        EXPECT_EQ(ticks, c.expected) << c.minimum << ".." << c.maximum << " in " << c.intervals;
+        EXPECT_LE(ticks.size(), static_cast<std::size_t>(c.intervals) + 1);
+    }
+    // No span, no ticks.
+    EXPECT_TRUE(round_ticks(5.0, 5.0, false, 5).empty());
+    EXPECT_TRUE(round_ticks(std::nan(""), 1.0, false, 5).empty());
+    EXPECT_TRUE(round_ticks(-1e308, 1e308, false, 5).empty());  // the span itself overflows
+}
+
+TEST(RoundTicks, LogAxesTickDecadesAndThinThem)
+{
+    EXPECT_EQ(round_ticks(0.7079457843841379, 1412.537544622754, true, 5),
+              (std::vector<double>{1.0, 10.0, 100.0, 1000.0}));
+    EXPECT_EQ(round_ticks(0.5, 2e6, true, 3), (std::vector<double>{1.0, 100.0, 10000.0, 1e6}));
+    // Fewer than two decades: 1, 2 and 5 times a power of ten.
+    EXPECT_EQ(round_ticks(2.0, 8.0, true, 5), (std::vector<double>{2.0, 5.0}));
+    EXPECT_EQ(round_ticks(0.15, 3.0, true, 5), (std::vector<double>{0.2, 0.5, 1.0, 2.0}));
+    // Hostile stored ranges stay bounded.
+    EXPECT_LE(round_ticks(1e-300, 1e300, true, 5).size(), 6u);
+    EXPECT_TRUE(round_ticks(0.0, 10.0, true, 5).empty());
+}
+
+TEST(RoundTicks, ThinOutUntilTheLabelsStandApart)
+{
+    // Labels 30 units wide on a 100-unit axis from 0 to 100: steps of 20 would put
+    // them 20 apart, so the ticks come 50 apart.
+    const auto width = [](double) { return 30.0; };
+    EXPECT_EQ(fitting_round_ticks(0.0, 100.0, false, 5, 100.0, width, 2.0), (std::vector<double>{0.0, 50.0, 100.0}));
+    // On a long axis the grid count is the limit.
+    EXPECT_EQ(fitting_round_ticks(0.0, 100.0, false, 5, 1000.0, width, 2.0),
+              (std::vector<double>{0.0, 20.0, 40.0, 60.0, 80.0, 100.0}));
+}
+
 }  // namespace
 }  // namespace varonite

@@ -272,7 +272,8 @@ TEST(GenericXYRenderer, LogAxesRenderWideValuesAndRefuseNonPositiveLimits)
     EXPECT_TRUE(marker_of(r, "a"));
     EXPECT_TRUE(marker_of(r, "b"));
     EXPECT_FALSE(marker_of(r, "c"));  // zero lies outside a log domain: dropped, never mapped
-    EXPECT_EQ(r.spec.x_axis.major_ticks.size(), 6u);  // equal divisions of the data range
+    // An automatic log range is ticked at its decades.
+    EXPECT_EQ(r.spec.x_axis.major_ticks, (std::vector<double>{1.0, 10.0, 100.0, 1000.0}));
 
     config.auto_x_range = false;
     config.x_min = 0.0;

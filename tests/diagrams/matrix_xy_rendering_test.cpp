@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/matrix_xy_vector_export.h"
+#include "diagrams/text_metrics.h"
 #include "geochem/frost.h"
 #include "tests/diagrams/writer_checks.h"
 
@@ -189,9 +190,9 @@ TEST(MatrixRenderer, HarkerSharedRangeTitlesAndCounts)
     EXPECT_EQ(r_own.panels[7].spec.x_axis.minimum, 49.5);  // own automatic range from its values
 }
 
-// Automatic ranges are not rounded, so Y tick labels can run to a dozen characters.
-// The layout widens the left margin and the column gaps for them: every Y title stays
-// on the canvas, clear of its own tick labels and of the panel on its left.
+// A range the user typed keeps its bounds, so Y tick labels can run to a dozen
+// characters. The layout widens the left margin and the column gaps for them: every Y
+// title stays on the canvas, clear of its own tick labels and of the panel on its left.
 TEST(MatrixRenderer, LongYTickLabelsKeepTitlesOnTheCanvas)
 {
     const std::vector<SamplePtr> long_labels = {
@@ -209,7 +210,12 @@ TEST(MatrixRenderer, LongYTickLabelsKeepTitlesOnTheCanvas)
     const auto plain = render_matrix_xy_diagram(d, {.samples = round_labels});
     EXPECT_NEAR(plain.panels[0].plot_area.left, 100.68, 1e-9);
 
-    const auto r = render_matrix_xy_diagram(d, {.samples = long_labels});
+    MatrixXYConfig typed;
+    typed.panel_configs.insert_or_assign("harker_mgo", MatrixPanelConfig{.panel_id = "harker_mgo",
+                                                                         .y_auto_range = false,
+                                                                         .y_min = 1.2345678,
+                                                                         .y_max = 8.7654321});
+    const auto r = render_matrix_xy_diagram(d, {.config = &typed, .samples = long_labels});
     ASSERT_EQ(r.panels.size(), 9u);
     EXPECT_GT(r.panels[0].plot_area.left, 100.68);
     const auto y_titles = [&] {
@@ -361,4 +367,43 @@ TEST(MatrixExport, EveryTypeWritesValidSvgAndPdf)
     QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<svg"));
+}
+
+// A panel whose X variable is not the one titled at the foot of its column names its
+// own: Whalen's two top-left panels plot Zr + Nb + Ce + Y over columns titled Ga/Al.
+TEST(MatrixRenderer, EveryPanelsXVariableIsTitledWhereItIsPlotted)
+{
+    const std::vector<SamplePtr> samples = {
+        sample("G1", {{"SiO2", 72.0}, {"Al2O3", 13.0}, {"Ga", 20.0}, {"Zr", 250.0}, {"Nb", 20.0}, {"Ce", 80.0},
+                      {"Y", 40.0}, {"FeO", 2.0}, {"MgO", 0.3}, {"Na2O", 3.5}, {"K2O", 4.5}, {"CaO", 1.0}}),
+    };
+    const auto r = render_matrix_xy_diagram(matrix_diagram(WHALEN_1987_MATRIX_TYPE), {.samples = samples});
+    ASSERT_GE(r.panels.size(), 4u);
+    std::vector<const RenderText*> x_titles;
+    for (const RenderText* t : texts_of(r, "matrix_axis_label"))
+        if (t->rotation == 0.0) x_titles.push_back(t);
+    for (const RenderedMatrixPanel& p : r.panels) {
+        // The title right under the panel, before the next row begins.
+        const auto own = std::find_if(x_titles.begin(), x_titles.end(), [&](const RenderText* t) {
+            return t->position.x > p.plot_area.left && t->position.x < p.plot_area.right &&
+                   t->position.y > p.plot_area.bottom && t->position.y < p.plot_area.bottom + 40.0;
+        });
+        const bool foot = std::none_of(r.panels.begin(), r.panels.end(), [&](const RenderedMatrixPanel& q) {
+            return q.column == p.column && q.row > p.row;
+        });
+        if (p.row == 0 && p.column < 2) {
+            ASSERT_NE(own, x_titles.end()) << p.panel.id.toStdString();
+            EXPECT_EQ((*own)->text, "Zr + Nb + Ce + Y");
+        } else if (!foot) {
+            EXPECT_EQ(own, x_titles.end()) << p.panel.id.toStdString();  // the column's foot names it
+        }
+    }
+    // The titled rows keep room: the title ends above the next row's panels.
+    const auto& top_left = r.panels[0];
+    const auto& below = r.panels[3];
+    for (const RenderText* t : x_titles) {
+        if (t->text == "Zr + Nb + Ce + Y" && t->position.x < top_left.plot_area.right) {
+            EXPECT_LT(render_text_bounds(*t).bottom, below.plot_area.top);
+        }
+    }
 }

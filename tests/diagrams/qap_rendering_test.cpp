@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 using namespace varonite;
 
@@ -104,7 +105,7 @@ TEST(QapRendering, ItemsTitlesAndKeyLabels)
     ASSERT_EQ(r.polylines.size(), 17u);
     EXPECT_EQ(r.polylines[7].line_style, "dashed");
     EXPECT_EQ(r.polylines[6].line_style, "solid");
-    ASSERT_EQ(r.texts.size(), 37u);
+    ASSERT_EQ(r.texts.size(), 38u);  // with the key to the fields numbered for want of room
     EXPECT_TRUE(r.points.empty());
     EXPECT_TRUE(r.warnings.isEmpty());
     EXPECT_EQ(r.omission_summary, QapOmissionSummary{});
@@ -124,15 +125,27 @@ TEST(QapRendering, ItemsTitlesAndKeyLabels)
         // The default position; the title box itself is then kept on the canvas.
         expect_near(*r.texts[i].default_position, titles[i].at);
         EXPECT_EQ(r.texts[i].anchor, titles[i].anchor);
-        EXPECT_EQ(r.texts[i].font_size, 16.0);
     }
+    // "Alkali feldspar" kept on the canvas at 16 pt would run across the outline: it
+    // stands a size smaller just below its corner, clear of the outline.
+    EXPECT_NEAR(r.texts[0].font_size, 12.8, 1e-9);
+    expect_near(r.texts[0].position, {149.76, 406.2});
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(r.texts[i].font_size, 16.0);
     const struct {
         const char* id;
         double x, y;
         const char* anchor;
-    } keys[] = {{"qap-key-1", 8.0, 298.644, "left"},    {"qap-key-4", 8.0, 421.356, "left"},
-                {"qap-key-2", 712.0, 281.600, "right"}, {"qap-key-3", 712.0, 332.731, "right"},
-                {"qap-key-5", 712.0, 421.356, "right"}, {"qap-key-6", 712.0, 489.530, "right"}};
+    } keys[] = {{"qap-key-1", 8.0, 298.644, "left"},    {"qap-key-4", 0.0, 447.356, "left"},
+                {"qap-key-2", 712.0, 281.600, "right"}, {"qap-key-3", 720.0, 320.731, "right"},
+                {"qap-key-5", 719.2, 475.356, "right"}, {"qap-key-6", 712.0, 507.530, "right"}};
+    // Rows 1 and 2 stand at their places by the canvas edges. On this small square
+    // canvas rows 3, 4 and 5 would lie across the outline there, so they stand just
+    // clear of it, and row 6 makes room for row 5.
+    for (const auto& k : keys) {
+        const RenderText* t = text_by_id(r, k.id);
+        ASSERT_TRUE(t) << k.id;
+        EXPECT_EQ(t->default_position->x, k.anchor == std::string_view("left") ? 8.0 : 712.0) << k.id;
+    }
     for (const auto& k : keys) {
         const RenderText* t = text_by_id(r, k.id);
         ASSERT_TRUE(t) << k.id;

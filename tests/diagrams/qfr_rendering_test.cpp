@@ -127,10 +127,12 @@ TEST(QfrRendering, ItemCountsKeysAndTitles)
         QString scheme, mode;
         std::size_t lines, polylines, texts;
     } cases[] = {
-        {FOLK_1970, PETTIJOHN_AUTO, 3, 5, 10},
-        {PETTIJOHN_1975, PETTIJOHN_ARENITE, 3, 5, 9},
+        // Fields too small for their names show numbers, named by one key text; a number
+        // with no room inside its field stands beside it on a leader line.
+        {FOLK_1970, PETTIJOHN_AUTO, 3, 5, 11},
+        {PETTIJOHN_1975, PETTIJOHN_ARENITE, 3, 5, 10},
         {PETTIJOHN_1975, PETTIJOHN_WACKE, 3, 3, 7},
-        {PETTIJOHN_1975, PETTIJOHN_AUTO, 6, 8, 16},
+        {PETTIJOHN_1975, PETTIJOHN_AUTO, 7, 8, 17},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.scheme + "/" + c.mode).toStdString());

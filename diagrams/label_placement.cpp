@@ -1,0 +1,371 @@
+#include "diagrams/label_placement.h"
+
+#include "diagrams/text_metrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include <QStringList>
+
+namespace varonite {
+
+namespace {
+
+double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Strictly inside the convex box (corners in either turning order).
+bool inside_box(const LabelBox& box, Point p)
+{
+    int sign = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double c = cross(box[i], box[(i + 1) % 4], p);
+        if (c == 0.0) return false;
+        const int s = c > 0.0 ? 1 : -1;
+        if (sign == 0) sign = s;
+        else if (s != sign) return false;
+    }
+    return true;
+}
+
+// The open segments cross at one point inside both.
+bool segments_cross(Point a, Point b, Point c, Point d)
+{
+    const double d1 = cross(c, d, a);
+    const double d2 = cross(c, d, b);
+    const double d3 = cross(a, b, c);
+    const double d4 = cross(a, b, d);
+    return ((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0));
+}
+
+// The extent of the box's corners along `axis`.
+std::pair<double, double> projection(const LabelBox& box, Point axis)
+{
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (const Point& p : box) {
+        const double v = p.x * axis.x + p.y * axis.y;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    return {low, high};
+}
+
+bool inside_frame(const LabelBox& box, const Rect& frame)
+{
+    return std::ranges::all_of(box, [&](const Point& p) {
+        return p.x >= frame.left && p.x <= frame.right && p.y >= frame.top && p.y <= frame.bottom;
+    });
+}
+
+// Nearby positions, nearest first: a fine grid out to a few line heights, so that a
+// name finds the narrow band of room a thin field leaves it.
+const std::vector<Point>& search_offsets()
+{
+    static const std::vector<Point> offsets = [] {
+        constexpr int REACH = 32;  // grid steps each way
+        std::vector<Point> out;
+        for (int i = -REACH; i <= REACH; ++i)
+            for (int j = -REACH; j <= REACH; ++j)
+                if (i * i + j * j <= REACH * REACH) out.push_back({static_cast<double>(i), static_cast<double>(j)});
+        std::stable_sort(out.begin(), out.end(), [](const Point& a, const Point& b) {
+            return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y;
+        });
+        return out;
+    }();
+    return offsets;
+}
+
+// The segments meet, ends and touching included.
+bool segments_meet(Point a, Point b, Point c, Point d)
+{
+    if (segments_cross(a, b, c, d)) return true;
+    // An end of one lying on the other.
+    auto on = [](Point p, Point q, Point r) {
+        return cross(p, q, r) == 0.0 && std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) &&
+               std::min(p.y, q.y) <= r.y && r.y <= std::max(p.y, q.y);
+    };
+    return on(c, d, a) || on(c, d, b) || on(a, b, c) || on(a, b, d);
+}
+
+}  // namespace
+
+std::vector<LabelPlacementItem> label_items(const std::vector<RenderText>& texts,
+                                            std::initializer_list<LabelKindRule> rules)
+{
+    std::vector<LabelPlacementItem> items;
+    for (const LabelKindRule& rule : rules) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const RenderText& text = texts[i];
+            if (text.kind != rule.kind) continue;
+            items.push_back({.text_index = i,
+                             .may_be_numbered = rule.may_be_numbered,
+                             .stay_in_field = rule.stay_in_field,
+                             .held = rule.offsets && rule.offsets->contains(text.text_id),
+                             .may_be_left_out = rule.may_be_left_out});
+        }
+    }
+    return items;
+}
+
+QString single_line_label(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("-\n"), QStringLiteral("-"));
+    out.replace(QStringLiteral("/\n"), QStringLiteral("/"));
+    out.replace(u'\n', u' ');
+    return out;
+}
+
+
+LabelBox label_box(const RenderText& text)
+{
+    const Rect r = unturned_text_bounds(text);
+    LabelBox box{Point{r.left, r.top}, Point{r.right, r.top}, Point{r.right, r.bottom}, Point{r.left, r.bottom}};
+    if (text.rotation == 0.0) return box;
+    const double angle = text.rotation * (std::numbers::pi / 180.0);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const Point o = text.position;
+    for (Point& p : box) {
+        const double dx = p.x - o.x;
+        const double dy = p.y - o.y;
+        p = {o.x + dx * c - dy * s, o.y + dx * s + dy * c};
+    }
+    return box;
+}
+
+LabelBox grown_label_box(const LabelBox& box, double margin)
+{
+    const Point centre{(box[0].x + box[2].x) / 2.0, (box[0].y + box[2].y) / 2.0};
+    auto unit = [](Point a, Point b) {
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        return length > 0.0 ? Point{(b.x - a.x) / length, (b.y - a.y) / length} : Point{};
+    };
+    const Point along = unit(box[0], box[1]);
+    const Point down = unit(box[1], box[2]);
+    LabelBox out = box;
+    for (Point& p : out) {
+        const double sx = (p.x - centre.x) * along.x + (p.y - centre.y) * along.y >= 0.0 ? 1.0 : -1.0;
+        const double sy = (p.x - centre.x) * down.x + (p.y - centre.y) * down.y >= 0.0 ? 1.0 : -1.0;
+        p = {p.x + margin * (sx * along.x + sy * down.x), p.y + margin * (sx * along.y + sy * down.y)};
+    }
+    return out;
+}
+
+bool label_boxes_overlap(const LabelBox& a, const LabelBox& b)
+{
+    // Separating axes: the edge normals of both boxes.
+    for (const LabelBox* box : {&a, &b}) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Point edge{(*box)[i + 1].x - (*box)[i].x, (*box)[i + 1].y - (*box)[i].y};
+            const Point axis{-edge.y, edge.x};
+            if (axis.x == 0.0 && axis.y == 0.0) continue;
+            const auto [a_low, a_high] = projection(a, axis);
+            const auto [b_low, b_high] = projection(b, axis);
+            if (a_high <= b_low || b_high <= a_low) return false;
+        }
+    }
+    return true;
+}
+
+bool label_box_crosses(const LabelBox& box, const LabelSegment& segment)
+{
+    if (inside_box(box, segment.start) || inside_box(box, segment.end)) return true;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (segments_cross(segment.start, segment.end, box[i], box[(i + 1) % 4])) return true;
+    // A segment running exactly through two opposite corners.
+    const Point middle{(segment.start.x + segment.end.x) / 2.0, (segment.start.y + segment.end.y) / 2.0};
+    return inside_box(box, middle);
+}
+
+LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
+                                  std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+{
+    LabelPlacementResult result;
+    std::vector<LabelBox> occupied = options.occupied;
+    occupied.reserve(occupied.size() + items.size());
+
+    // Held labels only take their room, before any other is placed.
+    for (const LabelPlacementItem& item : items) {
+        if (item.held) occupied.push_back(label_box(texts.at(item.text_index)));
+    }
+
+    auto fits = [&](const RenderText& candidate, Point asked, bool stay_in_field) {
+        const LabelBox box = label_box(candidate);
+        if (!inside_frame(box, options.frame)) return false;
+        const LabelBox padded = grown_label_box(box, options.clearance);
+        for (const LabelSegment& line : lines) {
+            if (label_box_crosses(padded, line)) return false;
+            if (stay_in_field && candidate.position != asked &&
+                segments_meet(asked, candidate.position, line.start, line.end))
+                return false;
+        }
+        return std::ranges::none_of(occupied, [&](const LabelBox& other) { return label_boxes_overlap(padded, other); });
+    };
+
+    // Tries every size from the full one down to the floor, and at each every nearby
+    // position; true with `text` set to the first that fits.
+    auto search = [&](RenderText& text, const QString& shown, Point asked, double full_size, bool stay_in_field) {
+        constexpr int SIZE_STEPS = 3;
+        for (int k = 0; k <= SIZE_STEPS; ++k) {
+            const double scale = 1.0 - (1.0 - options.minimum_scale) * k / SIZE_STEPS;
+            RenderText candidate = text;
+            candidate.text = shown;
+            candidate.font_size = full_size * scale;
+            // A number reads upright whatever the name's turn.
+            if (shown != text.text) candidate.rotation = 0.0;
+            const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
+            for (const Point& offset : search_offsets()) {
+                candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
+                if (fits(candidate, asked, stay_in_field)) {
+                    text = std::move(candidate);
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const LabelPlacementItem& item = items[index];
+        RenderText& text = texts.at(item.text_index);
+        if (item.held) continue;
+        const Point asked = text.position;
+        const double full_size = text.font_size;
+        const QString name = text.text;
+        // A label larger than the frame even at the floor (text scaled for a far zoom)
+        // has no place to look for: it stays as asked.
+        RenderText smallest = text;
+        smallest.font_size = full_size * options.minimum_scale;
+        const Rect smallest_box = render_text_bounds(smallest);
+        if (!(smallest_box.width() <= options.frame.width() && smallest_box.height() <= options.frame.height())) {
+            result.crowded.push_back(index);
+            if (item.may_be_numbered || item.may_be_left_out) result.dropped.push_back(index);
+            else occupied.push_back(grown_label_box(label_box(text), options.clearance));
+            continue;
+        }
+        bool placed = search(text, name, asked, full_size, item.stay_in_field);
+        if (!placed && item.may_be_numbered) {
+            const int number = options.first_number + static_cast<int>(result.numbered.size());
+            const QString shown = QString::number(number);
+            placed = search(text, shown, asked, full_size, item.stay_in_field);
+            std::optional<LabelSegment> leader;
+            if (!placed && item.stay_in_field) {
+                // Just outside, tied to its field by a leader.
+                placed = search(text, shown, asked, full_size, false);
+                if (placed) {
+                    const Rect box = render_text_bounds(text);
+                    const Point end{std::clamp(asked.x, box.left - 1.0, box.right + 1.0),
+                                    std::clamp(asked.y, box.top - 1.0, box.bottom + 1.0)};
+                    leader = LabelSegment{asked, end};
+                }
+            }
+            if (placed) result.numbered.push_back({index, item.text_index, number, single_line_label(name), leader});
+        }
+        if (placed && text.default_position)
+            text.manual_offset = {text.position.x - text.default_position->x,
+                                  text.position.y - text.default_position->y};
+        if (!placed) {
+            result.crowded.push_back(index);
+            // A field's name goes (the key cannot name a number it has no room
+            // for); any other name is part of how the diagram reads, and stays.
+            if (item.may_be_numbered || item.may_be_left_out) {
+                result.dropped.push_back(index);
+                continue;
+            }
+        }
+        occupied.push_back(grown_label_box(label_box(text), options.clearance));
+    }
+    // A field's name with no room even at the floor size is left out rather than
+    // printed over another or across a line; the last text first, so the earlier
+    // indices hold.
+    std::vector<std::size_t> dropped;
+    for (std::size_t index : result.dropped) dropped.push_back(items[index].text_index);
+    std::sort(dropped.begin(), dropped.end(), std::greater<>());
+    for (std::size_t at : dropped) texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(at));
+    for (NumberedLabel& label : result.numbered) {
+        const auto before = std::ranges::count_if(dropped, [&](std::size_t at) { return at < label.text_index; });
+        label.text_index -= static_cast<std::size_t>(before);
+    }
+    return result;
+}
+
+void add_label_leaders(std::vector<RenderLine>& lines, const LabelPlacementResult& result, const RenderLine& like)
+{
+    for (const NumberedLabel& label : result.numbered) {
+        if (!label.leader) continue;
+        RenderLine line = like;
+        line.start = label.leader->start;
+        line.end = label.leader->end;
+        lines.push_back(std::move(line));
+    }
+}
+
+bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,
+                   std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+{
+    if (result.numbered.empty()) return false;
+    RenderText key = like;
+    QStringList rows;
+    for (const NumberedLabel& label : result.numbered)
+        rows << QString::number(label.number) + QStringLiteral("  ") + label.name;
+    key.text = rows.join(u'\n');
+    key.anchor = QStringLiteral("top_left");
+    key.rotation = 0.0;
+    key.draggable = false;
+    key.default_position.reset();
+    key.manual_offset = {};
+
+    std::vector<LabelBox> taken = options.occupied;
+    for (const RenderText& text : texts) taken.push_back(label_box(text));
+    // A little way in from the frame's edges, as a printed key stands.
+    const double inset = std::min({4.0, options.frame.width() / 4.0, options.frame.height() / 4.0});
+    const Rect frame{options.frame.left + inset, options.frame.top + inset, options.frame.right - inset,
+                     options.frame.bottom - inset};
+    const double full_size = like.font_size;
+    constexpr int SIZE_STEPS = 3;
+    for (int k = 0; k <= SIZE_STEPS; ++k) {
+        key.font_size = full_size * (1.0 - (1.0 - options.minimum_scale) * k / SIZE_STEPS);
+        const double step = std::max(2.0, 0.5 * key.font_size * CSS_PX_PER_POINT);
+        for (double y = frame.top; y <= frame.bottom; y += step) {
+            for (double x = frame.left; x <= frame.right; x += step) {
+                key.position = {x, y};
+                const LabelBox box = label_box(key);
+                if (!inside_frame(box, frame)) continue;
+                const LabelBox padded = grown_label_box(box, options.clearance);
+                if (std::ranges::any_of(lines, [&](const LabelSegment& line) { return label_box_crosses(padded, line); }))
+                    continue;
+                if (std::ranges::any_of(taken, [&](const LabelBox& other) { return label_boxes_overlap(padded, other); }))
+                    continue;
+                texts.push_back(std::move(key));
+                return true;
+            }
+        }
+    }
+    std::vector<std::size_t> numbers;
+    for (const NumberedLabel& label : result.numbered) numbers.push_back(label.text_index);
+    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    for (std::size_t at : numbers) texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(at));
+    return false;
+}
+
+LabelPlacementResult place_numbered_field_labels(std::vector<RenderText>& texts, std::vector<RenderLine>& lines,
+                                                 std::span<const LabelPlacementItem> items,
+                                                 std::span<const LabelSegment> segments,
+                                                 const LabelPlacementOptions& options,
+                                                 const NumberedFieldKeyStyle& style)
+{
+    const LabelPlacementResult placed = place_labels(texts, items, segments, options);
+    const RenderText key{.kind = style.key_kind,
+                         .color = style.text_color,
+                         .font_family = style.font_family,
+                         .font_size = style.font_size};
+    if (add_label_key(texts, placed, key, segments, options))
+        add_label_leaders(lines, placed,
+                          {.kind = style.leader_kind, .color = style.line_color, .width = style.line_width});
+    return placed;
+}
+
+}  // namespace varonite

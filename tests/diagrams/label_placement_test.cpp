@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "diagrams/label_placement.h"
+#include "diagrams/text_metrics.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace varonite;
+
+namespace {
+
+RenderText label(const QString& text, Point position, double rotation = 0.0)
+{
+    RenderText t;
+    t.kind = QStringLiteral("field_label");
+    t.text = text;
+    t.position = position;
+    t.font_size = 9.0;
+    t.anchor = QStringLiteral("center");
+    t.rotation = rotation;
+    return t;
+}
+
+bool crosses_any(const RenderText& text, const std::vector<LabelSegment>& lines)
+{
+    for (const LabelSegment& line : lines)
+        if (label_box_crosses(label_box(text), line)) return true;
+    return false;
+}
+
+const Rect FRAME{0.0, 0.0, 400.0, 300.0};
+
+}  // namespace
+
+TEST(LabelBoxes, FollowTheTextsTurnAndTouchIsNoOverlap)
+{
+    // A word turned upright along a vertical line beside it is clear of the line; the
+    // same word lying flat crosses it.
+    const LabelSegment line{{100.0, 0.0}, {100.0, 300.0}};
+    EXPECT_FALSE(label_box_crosses(label_box(label("Volcanic arc", {110.0, 150.0}, -90.0)), line));
+    EXPECT_TRUE(label_box_crosses(label_box(label("Volcanic arc", {110.0, 150.0})), line));
+    // Boxes that only share an edge do not overlap; a hair more and they do.
+    const RenderText a = label("ab", {50.0, 50.0});
+    const Rect r = render_text_bounds(a);
+    RenderText b = a;
+    b.position.x += r.width();
+    EXPECT_FALSE(label_boxes_overlap(label_box(a), label_box(b)));
+    b.position.x -= 0.1;
+    EXPECT_TRUE(label_boxes_overlap(label_box(a), label_box(b)));
+    // A segment through two opposite corners passes through the inside.
+    EXPECT_TRUE(label_box_crosses(label_box(a), {{r.left, r.top}, {r.right, r.bottom}}));
+}
+
+TEST(LabelPlacement, MovesOffLinesAndNeighboursWithinTheField)
+{
+    // A vertical field boundary through the label's asked position, and a second
+    // label asked at the same point on the same side.
+    const std::vector<LabelSegment> lines{{{200.0, 0.0}, {200.0, 300.0}}};
+    std::vector<RenderText> texts{label("Sub-arkose", {190.0, 150.0}), label("Sub-litharenite", {190.0, 150.0})};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0}, {.text_index = 1}};
+    const LabelPlacementResult result = place_labels(texts, items, lines, {.frame = FRAME});
+    EXPECT_TRUE(result.numbered.empty());
+    ASSERT_TRUE(result.crowded.empty());
+    EXPECT_FALSE(crosses_any(texts[0], lines));
+    EXPECT_FALSE(crosses_any(texts[1], lines));
+    EXPECT_FALSE(label_boxes_overlap(label_box(texts[0]), label_box(texts[1])));
+    // Both stay left of the boundary, in the field they name, at full size where room allows.
+    EXPECT_LT(texts[0].position.x, 200.0);
+    EXPECT_LT(texts[1].position.x, 200.0);
+    EXPECT_EQ(texts[0].font_size, 9.0);
+}
+
+TEST(LabelPlacement, ShrinksThenNumbersAndKeysWhatDoesNotFit)
+{
+    // A narrow wedge between two lines: a short name fits once shrunk, a long one only
+    // as a number, which the key then names.
+    const std::vector<LabelSegment> lines{{{0.0, 100.0}, {400.0, 100.0}}, {{0.0, 114.0}, {400.0, 114.0}},
+                                          {{180.0, 0.0}, {180.0, 300.0}}, {{220.0, 0.0}, {220.0, 300.0}}};
+    std::vector<RenderText> texts{label("Quartz arenite", {200.0, 107.0}), label("Qa", {200.0, 50.0})};
+    texts[1].font_size = 14.0;
+    const std::vector<LabelPlacementItem> items{{.text_index = 0, .may_be_numbered = true},
+                                                {.text_index = 1, .may_be_numbered = true}};
+    const LabelPlacementResult result = place_labels(texts, items, lines, {.frame = FRAME, .first_number = 7});
+    ASSERT_EQ(result.numbered.size(), 1u);
+    EXPECT_EQ(result.numbered[0].item, 0u);
+    EXPECT_EQ(texts[0].text, "7");
+    EXPECT_GT(texts[0].position.y, 100.0);
+    EXPECT_LT(texts[0].position.y, 114.0);
+    EXPECT_FALSE(crosses_any(texts[0], lines));
+    EXPECT_EQ(texts[1].text, "Qa");  // room enough above
+    // The key finds the first free place from the top-left corner: above the wedge,
+    // left of the first vertical line, clear of "Qa".
+    RenderText like = label(QString(), {});
+    like.kind = QStringLiteral("field_key");
+    EXPECT_EQ(result.numbered[0].text_index, 0u);
+    ASSERT_TRUE(add_label_key(texts, result, like, lines, {.frame = FRAME}));
+    ASSERT_EQ(texts.size(), 3u);
+    const RenderText* key = &texts[2];
+    EXPECT_EQ(key->text, "7  Quartz arenite");
+    EXPECT_EQ(key->kind, "field_key");
+    EXPECT_EQ(key->anchor, "top_left");
+    EXPECT_EQ(key->font_size, 9.0);
+    const Rect key_box = render_text_bounds(*key);
+    EXPECT_LE(key_box.right, 180.0);
+    EXPECT_LE(key_box.bottom, 100.0);
+    EXPECT_FALSE(crosses_any(*key, lines));
+    EXPECT_FALSE(add_label_key(texts, {}, like, lines, {.frame = FRAME}));
+    EXPECT_EQ(texts.size(), 3u);
+    // With no room for the key, the number goes too.
+    std::vector<RenderText> cramped{label("7", {200.0, 107.0}), label("Qa", {200.0, 50.0})};
+    EXPECT_FALSE(add_label_key(cramped, result, like, lines, {.frame = Rect{150.0, 40.0, 250.0, 120.0}}));
+    ASSERT_EQ(cramped.size(), 1u);
+    EXPECT_EQ(cramped[0].text, "Qa");
+
+    // Never below the floor: a name that fits nowhere and may not be numbered stays as
+    // asked and is reported.
+    std::vector<RenderText> crowded{label("Dacite", {60.0, 60.0}), label("Quartz arenite", {200.0, 107.0}),
+                                    label("Trachyte", {300.0, 250.0})};
+    const std::vector<LabelPlacementItem> all{{.text_index = 0}, {.text_index = 1}, {.text_index = 2}};
+    const LabelPlacementResult left = place_labels(crowded, all, lines, {.frame = FRAME});
+    EXPECT_EQ(left.crowded, (std::vector<std::size_t>{1}));
+    EXPECT_TRUE(left.dropped.empty());
+    ASSERT_EQ(crowded.size(), 3u);
+    EXPECT_EQ(crowded[1].position, (Point{200.0, 107.0}));
+    EXPECT_EQ(crowded[1].font_size, 9.0);
+}
+
+TEST(LabelPlacement, ANumberWithNoRoomInItsFieldStandsOutsideOnALeader)
+{
+    // A field 6 units square: not even a number fits inside.
+    const std::vector<LabelSegment> lines{{{197.0, 147.0}, {203.0, 147.0}}, {{203.0, 147.0}, {203.0, 153.0}},
+                                          {{203.0, 153.0}, {197.0, 153.0}}, {{197.0, 153.0}, {197.0, 147.0}}};
+    std::vector<RenderText> texts{label("Quartz arenite", {200.0, 150.0})};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0, .may_be_numbered = true}};
+    const LabelPlacementResult result = place_labels(texts, items, lines, {.frame = FRAME});
+    ASSERT_EQ(result.numbered.size(), 1u);
+    ASSERT_TRUE(result.numbered[0].leader);
+    EXPECT_EQ(result.numbered[0].leader->start, (Point{200.0, 150.0}));
+    EXPECT_EQ(texts[0].text, "1");
+    EXPECT_FALSE(crosses_any(texts[0], lines));
+    std::vector<RenderLine> drawn;
+    add_label_leaders(drawn, result, RenderLine{.kind = QStringLiteral("leader"), .width = 0.5});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].start, (Point{200.0, 150.0}));
+    // The leader ends at the number's box.
+    const Rect box = render_text_bounds(texts[0]);
+    EXPECT_GE(drawn[0].end.x, box.left - 1.0 - 1e-9);
+    EXPECT_LE(drawn[0].end.x, box.right + 1.0 + 1e-9);
+    EXPECT_GE(drawn[0].end.y, box.top - 1.0 - 1e-9);
+    EXPECT_LE(drawn[0].end.y, box.bottom + 1.0 + 1e-9);
+}
+
+TEST(LabelPlacement, HeldLabelsStayAndOthersGiveWay)
+{
+    std::vector<RenderText> texts{label("Dacite", {100.0, 100.0}), label("Rhyolite", {100.0, 100.0})};
+    texts[0].default_position = Point{96.0, 100.0};
+    texts[0].manual_offset = {4.0, 0.0};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0}, {.text_index = 1, .held = true}};
+    place_labels(texts, items, {}, {.frame = FRAME});
+    EXPECT_EQ(texts[1].position, (Point{100.0, 100.0}));
+    EXPECT_NE(texts[0].position, (Point{100.0, 100.0}));
+    EXPECT_FALSE(label_boxes_overlap(label_box(texts[0]), label_box(texts[1])));
+    // The moved label keeps its default place; its offset is the whole way from there.
+    EXPECT_EQ(texts[0].default_position, (Point{96.0, 100.0}));
+    EXPECT_EQ(texts[0].manual_offset, (Point{texts[0].position.x - 96.0, texts[0].position.y - 100.0}));
+}
+
+TEST(LabelPlacement, ArrayLabelsSitBesideTheirTurnedLine)
+{
+    // A label turned along a diagonal line it was asked to sit on ends beside it,
+    // still turned with it.
+    const std::vector<LabelSegment> lines{{{0.0, 300.0}, {400.0, 0.0}}};
+    std::vector<RenderText> texts{label("Volcanic arc array", {200.0, 150.0}, -36.8699)};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0, .stay_in_field = false}};
+    const LabelPlacementResult result = place_labels(texts, items, lines, {.frame = FRAME});
+    EXPECT_TRUE(result.crowded.empty());
+    EXPECT_FALSE(crosses_any(texts[0], lines));
+    EXPECT_DOUBLE_EQ(texts[0].rotation, -36.8699);
+    EXPECT_EQ(texts[0].font_size, 9.0);
+    // Close beside it: within a line height or two of where it was asked.
+    EXPECT_LT(std::hypot(texts[0].position.x - 200.0, texts[0].position.y - 150.0), 30.0);
+}
+
+TEST(LabelPlacement, ItemsForKindsFlagTheDraggedOnes)
+{
+    std::vector<RenderText> texts{label("A", {}), label("B", {}), label("C", {})};
+    texts[1].kind = QStringLiteral("vertex_label");
+    texts[0].text_id = QStringLiteral("a");
+    texts[2].text_id = QStringLiteral("c");
+    PointOffsetMap offsets;
+    offsets.insert_or_assign(QStringLiteral("c"), PointOffset{1.0, 2.0});
+    const std::vector<LabelPlacementItem> items = label_items(
+        texts, {{.kind = QStringLiteral("vertex_label")},
+                {.kind = QStringLiteral("field_label"), .offsets = &offsets, .may_be_numbered = true}});
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text_index, 1u);
+    EXPECT_FALSE(items[0].may_be_numbered);
+    EXPECT_EQ(items[1].text_index, 0u);
+    EXPECT_FALSE(items[1].held);
+    EXPECT_TRUE(items[2].held);
+    EXPECT_TRUE(items[2].may_be_numbered);
+    EXPECT_EQ(single_line_label(QStringLiteral("Quartz alkali-\nfeldspar syenite")),
+              "Quartz alkali-feldspar syenite");
+}
