@@ -36,6 +36,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QStatusBar>
 #include <QThread>
 
 #include <chrono>
@@ -534,8 +535,16 @@ bool VaroniteMainWindow::save_project_as()
 
 bool VaroniteMainWindow::_save_project_to_path(const QString& path)
 {
-    // Unsaved edits of the legend in use are saved or dropped first; Cancel saves nothing.
-    if (legend_schemes_panel && !legend_schemes_panel->confirm_pending_changes()) return false;
+    // Unsaved edits of the legend in use are saved or dropped first. Cancelling that
+    // question, or the legend's name, saves nothing; the user is told so, since the
+    // save they asked for would otherwise end without a word.
+    if (legend_schemes_panel && !legend_schemes_panel->confirm_pending_changes()) {
+        const QString message =
+            ui_text(QStringLiteral("The project was not saved: the legend in use has unsaved changes."));
+        statusBar()->showMessage(message, 10000);
+        show_kit_warning(this, message);
+        return false;
+    }
     // What the active View's table changed in its legend is part of what is saved.
     _store_active_sample_table_legend_context();
     QString written;

@@ -301,6 +301,9 @@ DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagr
     project->ensure_hydro_diagram_filter_isolation();
     _wire_diagram_widget(page);
     _attach_diagram_instance_widget(instance, page);
+    // A Piper or Stiff page has just been given a filter of its own: its tab says so now,
+    // as it will when the project is reopened.
+    refresh_diagram_tab_view_markers();
     diagram_tabs->setCurrentWidget(page);
     refresh_table_columns();
     // A new page is part of the project: the close question must not lose it.
@@ -586,6 +589,7 @@ void VaroniteMainWindow::open_view(const QString& view_id)
     project->diagram_instances[instance->id] = instance;
     _wire_diagram_widget(page);
     _attach_diagram_instance_widget(instance, page);
+    refresh_diagram_tab_view_markers();
     diagram_tabs->setCurrentWidget(page);
     refresh_table_columns();
     project_modified = true;

@@ -893,6 +893,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT] = {
     /* 885 */ {u8"Custom PDF exported.", u8"PDF custom exportado correctamente."},
     /* 886 */ {u8"No visible TAS samples to fit the range to.", u8"No hay muestras TAS visibles para ajustar el rango."},
     /* 887 */ {u8"Unexpected error", u8"Error inesperado"},
+    /* 888 */ {u8"The project was not saved: the legend in use has unsaved changes.", u8"El proyecto no se ha guardado: la leyenda en uso tiene cambios sin guardar."},
 };
 
 }  // namespace varonite

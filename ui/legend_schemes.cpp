@@ -34,14 +34,18 @@ const QString kSourceLocalSampleKey = QStringLiteral("varonite_source_local_samp
 
 LegendSchemesPanel::PendingChangesAnswer ask_pending_changes_box(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, kTitle, text,
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
-    case QMessageBox::Save: return LegendSchemesPanel::PendingChangesAnswer::Save;
-    case QMessageBox::Discard: return LegendSchemesPanel::PendingChangesAnswer::Discard;
-    default: return LegendSchemesPanel::PendingChangesAnswer::Cancel;
-    }
+    // The buttons carry their own words: Qt's standard buttons follow the system's
+    // locale, not the interface language the user chose.
+    QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::NoButton, parent);
+    QPushButton* save = box.addButton(ui_text(QStringLiteral("Save")), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(ui_text(QStringLiteral("Discard")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(ui_text(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return LegendSchemesPanel::PendingChangesAnswer::Save;
+    if (box.clickedButton() == discard) return LegendSchemesPanel::PendingChangesAnswer::Discard;
+    return LegendSchemesPanel::PendingChangesAnswer::Cancel;
 }
 
 class RefreshingGuard {

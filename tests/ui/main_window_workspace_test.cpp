@@ -5,6 +5,7 @@
 #include "kit_dialog_recorder.h"
 
 #include "core/project.h"
+#include "core/project_records.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
 #include "custom_templates/official_catalog.h"
@@ -151,11 +152,13 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
         EXPECT_EQ(page->property("varoniteDiagramTabKey").toString(), instance->id);
         EXPECT_NE(page, window->tas_widget);
         EXPECT_NE(page, window->afm_widget);
-        // The stored name keeps the registry's form; the tab shows it in the interface language.
+        // The stored name keeps the registry's form; the tab shows it in the interface language,
+        // and a Piper or Stiff page marks at once the filter of its own it is given.
         const QString base = diagram_display_name(type);
         ASSERT_TRUE(instance->name.startsWith(base));
+        const QString marker = hydro_diagram_types().contains(type) ? QStringLiteral(" [F]") : QString();
         EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)),
-                  ui_text(base) + instance->name.mid(base.size()));
+                  ui_text(base) + instance->name.mid(base.size()) + marker);
     }
     EXPECT_EQ(window->diagram_tabs->count(), before + types.size());
     EXPECT_TRUE(window->project_modified);

@@ -21,6 +21,7 @@
 #include "ui/afm_graphics_view.h"
 #include "ui/diagram_page_style_host.h"
 #include "ui/kit_dialogs.h"
+#include "ui/language_manager.h"
 #include "ui/legend_schemes.h"
 #include "ui/matrix_xy_graphics_view.h"
 #include "ui/tas_graphics_view.h"
@@ -35,6 +36,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QTableView>
 #include <QHeaderView>
@@ -924,23 +930,124 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
 TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSavesNothing)
 {
     auto window = fixture.make();
-    ASSERT_TRUE(window->legend_schemes_panel);
+    LegendSchemesPanel* panel = window->legend_schemes_panel;
+    ASSERT_TRUE(panel);
     int asked = 0;
     auto answer = LegendSchemesPanel::PendingChangesAnswer::Cancel;
-    window->legend_schemes_panel->ask_pending_changes = [&](QWidget*, const QString&) {
+    panel->ask_pending_changes = [&](QWidget*, const QString&) {
         ++asked;
         return answer;
     };
-    window->legend_schemes_panel->mark_dirty();
+    int names_asked = 0;
+    kit_dialogs().text_input = [&](const TextInputRequest&) -> std::optional<QString> {
+        ++names_asked;
+        return std::nullopt;
+    };
+    panel->mark_dirty();
+    const std::size_t schemes_before = window->project->legend_schemes.size();
+    const QString active_before = window->project->active_legend_scheme_id;
     const QString target = dir.filePath(QStringLiteral("leyendas.varonite"));
-    EXPECT_FALSE(window->_save_project_to_path(target));
-    EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(QFile::exists(target));
+    const QString not_saved =
+        QStringLiteral("El proyecto no se ha guardado: la leyenda en uso tiene cambios sin guardar.");
+
+    // Cancelling the question, and answering "Guardar" but cancelling the legend's name,
+    // both leave the legend as it was, write nothing, and say why.
+    struct Case {
+        const char* name;
+        LegendSchemesPanel::PendingChangesAnswer answer;
+        int names_asked;
+    };
+    for (const Case& c : {Case{"cancel", LegendSchemesPanel::PendingChangesAnswer::Cancel, 0},
+                          Case{"name cancelled", LegendSchemesPanel::PendingChangesAnswer::Save, 1}}) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        asked = names_asked = 0;
+        boxes.warnings.clear();
+        boxes.information.clear();
+        window->statusBar()->clearMessage();
+        EXPECT_FALSE(window->_save_project_to_path(target));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(names_asked, c.names_asked);
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(boxes.warnings, std::vector<QString>{not_saved});
+        EXPECT_TRUE(boxes.information.empty());
+        EXPECT_EQ(window->statusBar()->currentMessage(), not_saved);
+        EXPECT_TRUE(panel->is_dirty());
+        EXPECT_EQ(window->project->legend_schemes.size(), schemes_before);
+        EXPECT_EQ(window->project->active_legend_scheme_id, active_before);
+    }
 
     answer = LegendSchemesPanel::PendingChangesAnswer::Discard;
+    boxes.warnings.clear();
     EXPECT_TRUE(window->_save_project_to_path(target));
-    EXPECT_EQ(asked, 2);
     EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(boxes.warnings.empty());
+    EXPECT_FALSE(panel->is_dirty());
+}
+
+// The legend question's buttons follow the interface language, not the system locale.
+TEST_F(ProjectActionsTest, UnsavedLegendQuestionButtonsFollowTheInterfaceLanguage)
+{
+    auto window = fixture.make();
+    LegendSchemesPanel* panel = window->legend_schemes_panel;
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(window->language_manager);
+    const QString target = dir.filePath(QStringLiteral("botones.varonite"));
+    for (const auto& [language, expected] :
+         std::vector<std::pair<QString, QStringList>>{{QStringLiteral("es"), {"Guardar", "Descartar", "Cancelar"}},
+                                                      {QStringLiteral("en"), {"Save", "Discard", "Cancel"}}}) {
+        SCOPED_TRACE(language.toStdString());
+        window->language_manager->set_language(language, /*persist=*/false);
+        panel->mark_dirty();
+        QStringList shown;
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || seen) return;
+            seen = true;
+            poll.stop();
+            for (QAbstractButton* button : box->buttons()) shown << button->text();
+            box->escapeButton()->click();
+        });
+        poll.start();
+        EXPECT_FALSE(window->_save_project_to_path(target));
+        poll.stop();
+        EXPECT_TRUE(seen);
+        shown.sort();
+        QStringList sorted = expected;
+        sorted.sort();
+        EXPECT_EQ(shown, sorted);
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_TRUE(panel->is_dirty());
+    }
+    window->language_manager->set_language(QStringLiteral("es"), /*persist=*/false);
+}
+
+// A reopened project shows its tabs with the captions they had when it was saved.
+TEST_F(ProjectActionsTest, ReopenedProjectShowsItsTabCaptionsAsSaved)
+{
+    auto captions = [](VaroniteMainWindow& window) {
+        QStringList out;
+        for (int i = 0; i < window.diagram_tabs->count(); ++i) out << window.diagram_tabs->tabText(i);
+        return out;
+    };
+    auto window = fixture.make();
+    ASSERT_TRUE(window->add_diagram_instance(QStringLiteral("PIPER_HYDROCHEMISTRY")));
+    ASSERT_TRUE(window->add_diagram_instance(QStringLiteral("STIFF_HYDROCHEMISTRY")));
+    const QStringList before = captions(*window);
+
+    boxes.save_answer = dir.filePath(QStringLiteral("pestanas.varonite"));
+    ASSERT_TRUE(window->save_project());
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    EXPECT_EQ(captions(*window), before);
+
+    auto reopened = fixture.make();
+    boxes.open_answer = boxes.save_answer;
+    reopened->open_project();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    EXPECT_EQ(captions(*reopened), before);
 }
 }  // namespace
 }  // namespace varonite
