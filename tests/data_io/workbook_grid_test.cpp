@@ -733,10 +733,13 @@ TEST(WorkbookGridFast, SharedStringsUsedByManyCellsReadAlikeByBothRoads)
         "<si><t>&lt;0.01</t></si></sst>";
     std::string rows;
     for (int r = 1; r <= 4; ++r) {
+        // Appended piece by piece: one long chain of operator+ sets off a false
+        // -Warray-bounds in GCC 12.
         const std::string n = std::to_string(r);
-        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n + "\" t=\"s\"><v>"
-                + std::to_string(r % 2) + "</v></c><c r=\"C" + n + "\"><v>" + n + ".5</v></c>"
-                + "<c r=\"D" + n + "\" t=\"s\"><v> 1</v></c></row>";
+        rows.append("<row r=\"").append(n).append("\"><c r=\"A").append(n).append("\" t=\"s\"><v>0</v></c>");
+        rows.append("<c r=\"B").append(n).append("\" t=\"s\"><v>").append(std::to_string(r % 2)).append("</v></c>");
+        rows.append("<c r=\"C").append(n).append("\"><v>").append(n).append(".5</v></c>");
+        rows.append("<c r=\"D").append(n).append("\" t=\"s\"><v> 1</v></c></row>");
     }
     book.sheets_xml["sheet1.xml"] = worksheet_xml(rows);
     const QString path = write_mini_workbook(dir, QStringLiteral("shared.xlsx"), book);
