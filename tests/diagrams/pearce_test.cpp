@@ -107,6 +107,40 @@ TEST(PearceGeometry, ReferenceLinesAndTheirVisibleParts)
     EXPECT_THROW(log_line_through({2.0, 1.0}, {2.0, 3.0}), InvalidValueError);
 }
 
+// The domain edges take a tolerance of 1e-09 log units, both bounds included: a
+// horizontal line exactly that far beyond the top or bottom edge still crosses the
+// domain; one a little further does not.
+TEST(PearceGeometry, EdgeToleranceIsInclusive)
+{
+    const double y_max = std::log10(10.0);
+    const double y_min = std::log10(0.01);
+    const struct {
+        const char* name;
+        double intercept;
+        bool crosses;
+    } cases[] = {
+        {"top edge", y_max, true},
+        {"exactly the tolerance above the top", y_max + 1e-09, true},
+        {"past the tolerance above the top", y_max + 1.5e-09, false},
+        {"bottom edge", y_min, true},
+        {"exactly the tolerance below the bottom", y_min - 1e-09, true},
+        {"past the tolerance below the bottom", y_min - 1.5e-09, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool crossed = true;
+        try {
+            const auto [a, b] = visible_log_line_segment(LogLine{0.0, c.intercept});
+            // Found on the side edges, not clamped into the domain.
+            EXPECT_EQ(a.y, std::pow(10.0, c.intercept));
+            EXPECT_EQ(b.y, std::pow(10.0, c.intercept));
+        } catch (const InvalidValueError&) {
+            crossed = false;
+        }
+        EXPECT_EQ(crossed, c.crosses);
+    }
+}
+
 TEST(PearceGeometry, BandFollowsTheDomainEdges)
 {
     const std::vector<Point> expected{{0.108, 0.01},         {0.3, 0.01},

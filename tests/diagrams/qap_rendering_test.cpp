@@ -188,6 +188,38 @@ TEST(QapRendering, SamplesTrianglesTooltipsAndWarnings)
     EXPECT_EQ(r.omission_summary, summarize_qap_omissions(samples));
 }
 
+// A sample whose composition sits exactly on a field edge is drawn on that edge as
+// the boundary tables draw it: the corners where the Q, F and ratio lines meet.
+TEST(QapRendering, SamplesOnFieldEdgesLieOnTheDrawnBoundaries)
+{
+    const struct {
+        const char* id;
+        double q, a, p, f;
+        QapPoint frame;  // where the boundary tables put this composition
+    } cases[] = {
+        {"Q20 ratio35", 20.0, 52.0, 28.0, 0.0, {38.0, 17.32050808}},      // end of the ratio 35 % line, dashed beyond
+        {"Q60 ratio10", 60.0, 36.0, 4.0, 0.0, {34.0, 51.96152423}},       // top of the ratio 10 % line
+        {"Q5 ratio10", 5.0, 85.5, 9.5, 0.0, {12.0, 4.33012702}},          // the Q = 5 % line crosses ratio 10 %
+        {"Q90", 90.0, 5.0, 5.0, 0.0, {50.0, 77.94228634}},                // on the Q = 90 % line
+        {"base ratio35", 0.0, 65.0, 35.0, 0.0, {35.0, 0.0}},             // neither Q nor F: the shared base
+        {"F10 ratio65", 0.0, 31.5, 58.5, 10.0, {63.5, -8.66025404}},      // end of the ratio 65 % line below
+        {"F10 ratio50", 0.0, 45.0, 45.0, 10.0, {50.0, -8.66025404}},      // start of the ratio 50 % line
+        {"F60 ratio50", 0.0, 20.0, 20.0, 60.0, {50.0, -51.96152423}},     // its end on the F = 60 % line
+        {"F60 ratio90", 0.0, 4.0, 36.0, 60.0, {66.0, -51.96152423}},      // end of the ratio 90 % line below
+    };
+    std::vector<SamplePtr> samples;
+    for (const auto& c : cases)
+        samples.push_back(qap_sample(QString::fromLatin1(c.id), {{"Q", c.q}, {"A", c.a}, {"P", c.p}, {"F", c.f}}));
+    const RenderedQapDiagram r = render_qap_diagram(qap_diagram(), {.samples = samples});
+    ASSERT_EQ(r.points.size(), std::size(cases));
+    const auto vertices = qapf_geometry(720.0, 720.0).first;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].id);
+        // The tables round the heights to eight decimals: well under a millionth of a unit on this canvas.
+        expect_near(r.points[i].position, qap_to_triangle(cases[i].frame, vertices), 1e-6);
+    }
+}
+
 TEST(QapRendering, DraggedLabelsAreClampedToTheCanvasWithoutTheLegend)
 {
     Diagram d = qap_diagram(true);

@@ -213,3 +213,102 @@ TEST(PearceGranite, Variables)
     EXPECT_EQ(pearce_granite_variable_sources("Zr"), QStringList{"Zr"});
     EXPECT_EQ(pearce_granite_variable_sources("Yb + Ta"), (QStringList{"Yb", "Ta"}));
 }
+
+// Each limit of the granite variables at its exact edge. The Whalen values are for
+// log axes: a denominator must be above zero and so must the value. The Frost ratios
+// refuse only a zero denominator (a negative one divides), and FSSI refuses a
+// normative mineral only below zero. The Pearce ratios and granite variables need
+// values above zero.
+TEST(GraniteVariables, LimitsAtTheirExactEdges)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::optional<double> none;
+    enum Family { WHALEN, FROST, PEARCE_GRANITE };
+    const struct {
+        const char* name;
+        Family family;
+        const char* variable;
+        Sample sample;
+        std::optional<double> expected;
+    } cases[] = {
+        {"Whalen denominator zero", WHALEN, "K2O/MgO", make_sample({{"K2O", 4.5}, {"MgO", 0.0}}), none},
+        {"Whalen denominator negative zero", WHALEN, "K2O/MgO", make_sample({{"K2O", 4.5}, {"MgO", -0.0}}), none},
+        {"Whalen denominator negative", WHALEN, "K2O/MgO", make_sample({{"K2O", 4.5}, {"MgO", -0.5}}), none},
+        {"Whalen denominator just above zero", WHALEN, "K2O/MgO", make_sample({{"K2O", 1e-300}, {"MgO", 1e-300}}), 1.0},
+        {"Whalen CaO zero", WHALEN, "(Na2O + K2O)/CaO", make_sample({{"Na2O", 4.0}, {"K2O", 4.5}, {"CaO", 0.0}}), none},
+        {"Whalen Al2O3 zero", WHALEN, "10000 Ga/Al", make_sample({{"Ga", 20.0}, {"Al2O3", 0.0}}), none},
+        {"Whalen Al2O3 zero for the index", WHALEN, "Agpaitic index",
+         make_sample({{"Na2O", 4.0}, {"K2O", 4.5}, {"Al2O3", 0.0}}), none},
+        {"Whalen value zero", WHALEN, "K2O/MgO", make_sample({{"K2O", 0.0}, {"MgO", 0.5}}), none},
+        {"Whalen value negative", WHALEN, "K2O/MgO", make_sample({{"K2O", -1.0}, {"MgO", 0.5}}), none},
+        {"Whalen sum zero", WHALEN, "Na2O + K2O", make_sample({{"Na2O", -1.0}, {"K2O", 1.0}}), none},
+        {"Whalen sum of a negative and more", WHALEN, "Na2O + K2O", make_sample({{"Na2O", -1.0}, {"K2O", 1.5}}), 0.5},
+        {"Whalen element just above zero", WHALEN, "Zn", make_sample({{"Zn", tiny}}), tiny},
+        {"Whalen four-element sum with zeros", WHALEN, "Zr + Nb + Ce + Y",
+         make_sample({{"Zr", 0.0}, {"Nb", 0.0}, {"Ce", 0.0}, {"Y", 2.0}}), 2.0},
+        {"Whalen four-element sum zero", WHALEN, "Zr + Nb + Ce + Y",
+         make_sample({{"Zr", 0.0}, {"Nb", 0.0}, {"Ce", 0.0}, {"Y", 0.0}}), none},
+        {"Frost Fe-number denominator zero", FROST, "Fe-number", make_sample({{"FeO", 1.0}, {"MgO", -1.0}}), none},
+        {"Frost Fe-number denominator negative", FROST, "Fe-number", make_sample({{"FeO", 1.0}, {"MgO", -2.0}}), -1.0},
+        {"Frost Fe-number numerator zero", FROST, "Fe-number", make_sample({{"FeO", 0.0}, {"MgO", 1.0}}), 0.0},
+        {"Frost A/NK denominator zero", FROST, "A/NK", make_sample({{"Al2O3", 14.0}, {"Na2O", 0.0}, {"K2O", 0.0}}),
+         none},
+        {"Frost A/NK denominator negative zero", FROST, "A/NK",
+         make_sample({{"Al2O3", 14.0}, {"Na2O", -0.0}, {"K2O", -0.0}}), none},
+        {"Frost ASI denominator zero", FROST, "ASI",
+         make_sample({{"Al2O3", 14.0}, {"Na2O", 0.0}, {"K2O", 0.0}, {"CaO", 0.0}, {"P2O5", 0.0}}), none},
+        {"Frost MALI zero", FROST, "MALI", make_sample({{"Na2O", 1.0}, {"K2O", 1.0}, {"CaO", 2.0}}), 0.0},
+        {"Frost FSSI minerals all zero", FROST, "FSSI", make_sample({{"Q", 0.0}, {"Lc", 0.0}, {"Ne", 0.0}, {"Kp", 0.0}}),
+         0.0},
+        {"Frost FSSI mineral negative zero", FROST, "FSSI",
+         make_sample({{"Q", 10.0}, {"Lc", 0.0}, {"Ne", -0.0}, {"Kp", 0.0}}), 0.1},
+        {"Frost FSSI mineral just below zero", FROST, "FSSI",
+         make_sample({{"Q", 10.0}, {"Lc", 0.0}, {"Ne", -tiny}, {"Kp", 0.0}}), none},
+        {"Pearce granite element zero", PEARCE_GRANITE, "Ta", make_sample({{"Ta", 0.0}}), none},
+        {"Pearce granite element negative zero", PEARCE_GRANITE, "Ta", make_sample({{"Ta", -0.0}}), none},
+        {"Pearce granite element just above zero", PEARCE_GRANITE, "Ta", make_sample({{"Ta", tiny}}), tiny},
+        {"Pearce granite addend zero", PEARCE_GRANITE, "Yb + Ta", make_sample({{"Yb", 0.0}, {"Ta", 3.0}}), none},
+        {"Pearce granite addend just above zero", PEARCE_GRANITE, "Yb + Ta", make_sample({{"Yb", tiny}, {"Ta", 3.0}}),
+         3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString variable = QString::fromUtf8(c.variable);
+        std::optional<double> value;
+        switch (c.family) {
+        case WHALEN: value = whalen_variable_value(c.sample, variable); break;
+        case FROST: value = frost_variable_value(c.sample, variable, {.missing_p2o5_as_zero = true}); break;
+        case PEARCE_GRANITE: value = pearce_granite_variable_value(c.sample, variable); break;
+        }
+        EXPECT_EQ(value, c.expected);
+    }
+    // The Frost A/NK of a negative alkali sum divides (the Whalen ratios would refuse it).
+    const auto negative = frost_variable_value(make_sample({{"Al2O3", 14.0}, {"Na2O", -1.0}, {"K2O", 0.0}}), "A/NK");
+    ASSERT_TRUE(negative);
+    EXPECT_LT(*negative, 0.0);
+}
+
+// The Pearce ratios need each of Nb, Th and Yb above zero: zero and negative zero are
+// "non-positive", the smallest positive value is plotted.
+TEST(Pearce, ValuesAtZeroAreNonPositive)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const struct {
+        const char* name;
+        double nb, th, yb;
+        bool plotted;
+    } cases[] = {
+        {"Yb zero", 10.0, 2.0, 0.0, false},
+        {"Yb negative zero", 10.0, 2.0, -0.0, false},
+        {"Nb zero", 0.0, 2.0, 2.0, false},
+        {"Th negative zero", 10.0, -0.0, 2.0, false},
+        {"Th just above zero", 10.0, tiny, 2.0, true},
+        {"Yb small", 1e-300, 1e-300, 1e-300, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sample s = make_sample({{"Nb", c.nb}, {"Th", c.th}, {"Yb", c.yb}});
+        EXPECT_EQ(pearce_ratios(s).has_value(), c.plotted);
+        EXPECT_EQ(pearce_omission_reasons(s), c.plotted ? QStringList{} : QStringList{"nonpositive"});
+    }
+}

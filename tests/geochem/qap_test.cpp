@@ -87,3 +87,32 @@ TEST(Qap, SummaryCountsEachSampleOnceInTheTotal)
     EXPECT_EQ(summarize_qap_omissions(samples), (QapOmissionSummary{4, 1, 0, 1, 1, 1, 1}));
     EXPECT_EQ(summarize_qap_omissions(std::vector<SamplePtr>{}), QapOmissionSummary{});
 }
+
+// Each limit of the placement tests at its exact edge: "negative" is below zero
+// (strict), quartz and feldspathoid exclude each other only when both are above zero
+// (strict), and the total must be above zero (strict).
+TEST(Qap, LimitsAtTheirExactEdges)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const struct {
+        const char* name;
+        double q, a, p, f;
+        QStringList reasons;
+    } cases[] = {
+        {"Q zero beside F", 0.0, 30.0, 50.0, 3.0, {}},
+        {"Q negative zero beside F", -0.0, 30.0, 50.0, 3.0, {}},
+        {"Q just above zero beside F", tiny, 30.0, 50.0, 3.0, {"q_and_f_positive"}},
+        {"F negative zero beside Q", 5.0, 30.0, 50.0, -0.0, {}},
+        {"A just below zero", 5.0, -tiny, 50.0, 0.0, {"negative_component"}},
+        {"F just below zero", 0.0, 30.0, 50.0, -tiny, {"negative_component"}},
+        {"total zero", 0.0, 0.0, 0.0, 0.0, {"nonpositive_total"}},
+        {"total negative zero", -0.0, -0.0, -0.0, -0.0, {"nonpositive_total"}},
+        {"total just above zero", 0.0, 0.0, 0.0, tiny, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sample s = make_sample({{"Q", c.q}, {"A", c.a}, {"P", c.p}, {"F", c.f}}, c.name);
+        EXPECT_EQ(qap_omission_reasons(s), c.reasons);
+        EXPECT_EQ(qap_components(s).has_value(), c.reasons.isEmpty());
+    }
+}

@@ -4,6 +4,7 @@
 #include "main_window_test_support.h"
 #include "kit_dialog_recorder.h"
 
+#include "core/diagram/diagram.h"
 #include "core/project.h"
 #include "core/project_records.h"
 #include "core/sample_filters.h"
@@ -12,6 +13,7 @@
 #include "custom_templates/template_file.h"
 #include "ui/custom_template_graphics_view.h"
 #include "ui/afm_graphics_view.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
@@ -171,6 +173,37 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
     auto* tas_page = qobject_cast<TasDiagramWidget*>(window->diagram_tabs->widget(before));
     ASSERT_TRUE(tas_page);
     EXPECT_EQ(tas_page->view->samples.size(), 2u);
+}
+
+// Every row the "Diagramas" menu offers makes a page of its own type (not a sibling
+// family's page under another name) whose tab shows the row's name.
+TEST(DiagramWorkspace, EveryRegistryRowOpensAPageOfItsType)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    const auto reset_templates = qScopeGuard([] { set_official_template_directory(QString()); });
+    MainWindowFixture fixture;
+    auto window = quiet_window(fixture);
+    BoxRecorder boxes;
+    ASSERT_EQ(diagram_registry_entries().size(), 29u);
+    for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
+        SCOPED_TRACE(entry.diagram_type.toStdString());
+        const DiagramInstancePtr instance = window->add_diagram_instance(entry.diagram_type);
+        ASSERT_TRUE(instance) << boxes.plain_warnings.join('\n').toStdString();
+        QWidget* widget = window->diagram_instance_widgets.value(instance->id);
+        DiagramPage* page = DiagramPage::of(widget);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(page->document());
+        EXPECT_EQ(page->document()->diagram_type, entry.diagram_type);
+        // A built-in page also restores a stored state without a type to its own type;
+        // a template page takes its type from the template it shows.
+        if (!is_official_template_diagram_type(entry.diagram_type))
+            EXPECT_EQ(page->default_diagram_type(), entry.diagram_type);
+        EXPECT_EQ(window->diagram_tabs->currentWidget(), widget);
+        EXPECT_TRUE(instance->name.startsWith(entry.display_name)) << instance->name.toStdString();
+        const QString tab_text = window->diagram_tabs->tabText(window->diagram_tabs->indexOf(widget));
+        EXPECT_TRUE(tab_text.startsWith(ui_text(entry.display_name))) << tab_text.toStdString();
+    }
+    EXPECT_TRUE(boxes.plain_warnings.isEmpty()) << boxes.plain_warnings.join('\n').toStdString();
 }
 
 TEST(DiagramWorkspace, TableContextOfAnAddedPageReachesTheTableRefresh)
