@@ -10,7 +10,10 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
+class QDoubleSpinBox;
+class QObject;
 class QFormLayout;
 class QWidget;
 
@@ -42,9 +45,42 @@ const FamilyStyle& afm_family_style(const TernaryStyle& style)
 // Gives the form row of the field a new (translated) label.
 void set_form_label(QFormLayout* form, QWidget* field, const QString& text);
 
+// A family page's own boxes for the fields its diagram draws with the field lines,
+// field labels and titles, in place of the base's field line width, field label size
+// and axis title size rows (which the page then does not offer).
+struct FamilyStyleRows {
+    QDoubleSpinBox* line_width = nullptr;
+    QDoubleSpinBox* label_size = nullptr;
+    QDoubleSpinBox* title_size = nullptr;
+};
+struct FamilyStyleRowLabels {
+    QString line_width;
+    QString label_size;
+    QString title_size;
+};
+// Makes the three boxes like the base's (range, step, decimals, tooltip) and puts each
+// right below the base row it stands for. Before the page's initialize().
+FamilyStyleRows add_family_style_rows(AfmDiagramWidget& page, const FamilyStyleRowLabels& labels);
+// The page's own style fields the three rows write.
+struct FamilyStyleRowFields {
+    QString line_width;
+    QString label_size;
+    QString title_size;
+};
+// When `changed` is one of the rows: adds the fields it writes to `fields` (the line
+// width and label size also write the inherited field the base row would) and, for the
+// title size, sets the diagram's axis-title size in `common`. False for any other control.
+bool add_family_style_row_fields(const FamilyStyleRows& rows, const FamilyStyleRowFields& own, QObject* changed,
+                                 DiagramStyle& common, std::vector<std::pair<QString, Record>>& fields);
+
 namespace detail {
 // Hides a control of the form and its label.
 void hide_form_row(QFormLayout* form, QWidget* control);
+// Puts the rows (label text, or none for a spanning control) at the row position of
+// the form (at the end when past it), the rows from there on below them.
+void insert_rows_at(QFormLayout* form, int position, const std::vector<std::pair<QString, QWidget*>>& rows);
+// Puts the rows above the form's rows.
+void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows);
 }  // namespace detail
 
 }  // namespace varonite

@@ -1,4 +1,6 @@
 #include "ui/afm_graphics_view.h"
+#include "ui/annotation_page_tools.h"
+#include "ui/diagram_view_items.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -57,13 +59,6 @@ namespace {
 const QString KIND_SAMPLE = QStringLiteral("sample");
 const QString KIND_TEXT_ANNOTATION = QStringLiteral("text_annotation");
 
-QPolygonF to_polygon(const PointList& points)
-{
-    QPolygonF polygon;
-    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
-    return polygon;
-}
-
 AnnotationPoint annotation_point(const TernaryPoint& p) { return AnnotationPoint{p[0], p[1], p[2]}; }
 
 bool is_annotation_polyline(const RenderPolyline& line)
@@ -79,7 +74,7 @@ int afm_text_point_size(double font_size) { return scene_text_point_size(font_si
 // View
 
 AfmGraphicsView::AfmGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle style_, QWidget* parent)
-    : ResizableDiagramGraphicsViewMixin(parent), diagram(std::move(diagram_)), style(std::move(style_))
+    : DiagramToolView(parent), diagram(std::move(diagram_)), style(std::move(style_))
 {
     if (!diagram) throw InvalidValueError(QStringLiteral("A ternary view needs a diagram."));
     auto* own_scene = new QGraphicsScene(this);
@@ -220,7 +215,7 @@ void AfmGraphicsView::_add_polygon(const RenderPolygon& polygon)
         QPen outline{QColor(SELECTION_HALO_COLOR)};
         outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
         outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
     }
 }
 
@@ -252,18 +247,12 @@ void AfmGraphicsView::_add_point(const RenderPoint& point)
     add_render_point(scene(), point);
 }
 
-bool AfmGraphicsView::viewportEvent(QEvent* event)
+QString AfmGraphicsView::tooltip_at(const QPoint& position) const
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (const std::optional<RenderPoint> point = _sample_point_at(help->pos()); point && !point->tooltip.isEmpty()) {
-            // A sample name is shown as written, never read as markup.
-            QToolTip::showText(help->globalPos(), QStringLiteral("<qt>") + point->tooltip.toHtmlEscaped() + QStringLiteral("</qt>"),
-                               viewport());
-            return true;
-        }
-    }
-    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
+    const std::optional<RenderPoint> point = _sample_point_at(position);
+    if (!point || point->tooltip.isEmpty()) return {};
+    // A sample name is shown as written, never read as markup.
+    return QStringLiteral("<qt>") + point->tooltip.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
 QGraphicsTextItem* AfmGraphicsView::_add_text(const RenderText& text)
@@ -572,35 +561,6 @@ bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
     return label || dragging;
 }
 
-void AfmGraphicsView::mousePressEvent(QMouseEvent* event)
-{
-    if (begin_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
-}
-
-void AfmGraphicsView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (continue_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
-}
-
-void AfmGraphicsView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (finish_view_pan(this, _pan_last, event)) return;
-    bool handled = false;
-    try {
-        handled = event->button() == Qt::LeftButton && handle_host_release(event);
-    } catch (const std::exception& error) {
-        report_view_error(exception_text(error));
-        handled = true;
-    }
-    if (handled) {
-        event->accept();
-        return;
-    }
-    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
-}
-
 void AfmGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (finish_polygon_on_double_click(*this, event, &AfmGraphicsView::finish_polygon_creation)) return;
@@ -828,6 +788,9 @@ void AfmDiagramWidget::_hide_controls_not_offered()
     if (!offers(PageControl::MarkerRows)) hide_rows({marker_size_spin, marker_edge_width_spin, marker_opacity_spin});
     if (!offers(PageControl::FieldLabelReset)) hide_rows({reset_afm_field_label_positions_button});
     if (!offers(PageControl::AxisTitleReset)) hide_rows({reset_axis_title_positions_button});
+    if (!offers(PageControl::FieldLineWidth)) hide_rows({field_line_width_spin});
+    if (!offers(PageControl::FieldLabelSize)) hide_rows({field_label_size_spin});
+    if (!offers(PageControl::AxisTitleSize)) hide_rows({axis_title_size_spin});
 }
 
 void AfmDiagramWidget::initialize()
@@ -844,24 +807,8 @@ void AfmDiagramWidget::initialize()
     connect(export_svg_action, &QAction::triggered, this, [this] { export_svg(); });
     connect(export_view_svg_action, &QAction::triggered, this, [this] { export_current_view_svg(); });
     connect(export_pdf_action, &QAction::triggered, this, [this] { export_pdf(); });
-    connect(add_polygon_action, &QAction::toggled, this, &AfmDiagramWidget::set_add_polygon_mode);
-    // Another creation tool ends polygon drawing, so "Add polygon" must not stay checked.
-    connect(add_text_action, &QAction::triggered, this, [this] {
-        finish_add_polygon_mode();
-        view->set_active_tool(ActiveDiagramTool::ADD_TEXT);
-    });
-    connect(add_arrow_action, &QAction::triggered, this, [this] {
-        finish_add_polygon_mode();
-        view->set_active_tool(ActiveDiagramTool::ADD_ARROW);
-    });
-    connect(view, &AfmGraphicsView::polygon_creation_finished, this, &AfmDiagramWidget::finish_add_polygon_mode);
+    connect_annotation_tools(*this);
     for (QWidget* control : style_controls()) _connect_style_control(control);
-    connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(view, &AfmGraphicsView::polygon_selected, this,
-            [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
-    connect(text_style_panel, &TextStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(view, &AfmGraphicsView::annotation_selected, this, &AfmDiagramWidget::sync_point_annotation_style_controls);
     connect(reset_afm_field_label_positions_button, &QPushButton::clicked, this,
             [this] { view->reset_afm_field_label_positions(); });
 }
@@ -913,7 +860,7 @@ void AfmDiagramWidget::sync_controls_from_style()
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
     for (QWidget* control : style_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(control));
     const AfmStyle& s = style.base();
-    const DiagramStyle& common = s.diagram_style ? *s.diagram_style : diagram->diagram_style();
+    const DiagramStyle& common = common_style();
     show_line_check->setChecked(s.show_irvine_baragar_line);
     plot_subalkaline_only_check->setChecked(s.plot_subalkaline_samples_only);
     line_color_combo->set_current_color(s.irvine_baragar_line_color);
@@ -943,8 +890,7 @@ void AfmDiagramWidget::update_style(QObject* changed)
 {
     // Only the changed control's own field is written: reading every control back
     // would round the fields a control shows more coarsely than it stores.
-    const AfmStyle& s = style.base();
-    DiagramStyle& common = s.diagram_style ? *s.diagram_style : diagram->diagram_style();
+    DiagramStyle& common = common_style();
     std::vector<std::pair<QString, Record>> fields;
     if (changed == show_line_check) fields.emplace_back("show_irvine_baragar_line", show_line_check->isChecked());
     else if (changed == plot_subalkaline_only_check)
@@ -978,6 +924,12 @@ void AfmDiagramWidget::update_style(QObject* changed)
     if (!fields.empty()) style = style.with_fields(fields);
     view->set_style(style);
     _sync_warning_label();
+}
+
+DiagramStyle& AfmDiagramWidget::common_style() const
+{
+    const AfmStyle& s = style.base();
+    return s.diagram_style ? *s.diagram_style : diagram->diagram_style();
 }
 
 void AfmDiagramWidget::set_style_quietly(TernaryStyle new_style)

@@ -26,6 +26,7 @@
 #include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
+#include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
 
@@ -64,7 +65,7 @@ inline const QString AFM_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag field l
 // Point size of a text item: the rendered size rounded half to even, at least 1.
 int afm_text_point_size(double font_size);
 
-class AfmGraphicsView : public ResizableDiagramGraphicsViewMixin {
+class AfmGraphicsView : public DiagramToolView {
     Q_OBJECT
 
 public:
@@ -141,7 +142,6 @@ public:
     std::optional<QString> selected_annotation_id;
     std::optional<TernaryPoint> _annotation_drag_last;
     std::optional<TernaryPoint> _polygon_drag_last_ternary;
-    std::optional<QPoint> _pan_last;
     std::vector<RenderPolygon> _rendered_polygons;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
@@ -149,13 +149,6 @@ public:
     std::optional<QString> _afm_field_label_drag_key;
     Point _afm_field_label_drag_grab_offset{0.0, 0.0};
 
-    DiagramStyleClipboardCallbacks style_callbacks;
-    // Text of the sample menu's delete entry; "Eliminar muestras del proyecto" without it.
-    std::function<QString()> delete_samples_action_text_callback;
-    // Asks for the text of a new text annotation (tests replace it).
-    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Runs a context menu and returns the chosen action (tests replace it).
-    std::function<QAction*(QMenu*, const QPoint&)> menu_runner;
 
 Q_SIGNALS:
     void polygon_creation_finished();
@@ -178,7 +171,6 @@ protected:
     void _add_pending_polygon();
     void _add_point(const RenderPoint& point);
     void _add_selection_ring(const RenderPoint& point);
-    bool viewportEvent(QEvent* event) override;
 
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
@@ -187,9 +179,8 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool releases_host_first() const override { return true; }
+    QString tooltip_at(const QPoint& position) const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -330,6 +321,8 @@ protected:
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success_message, const std::function<void(const QString&)>& write);
     void set_style_quietly(TernaryStyle new_style);
+    // The diagram style the page's style shares (the diagram's own when it has none).
+    DiagramStyle& common_style() const;
 
 private:
     // Hides what the page says it does not offer (after a page built on this one has

@@ -1,6 +1,7 @@
 #include "ui/annotation_style_panels.h"
 
 #include "core/diagram/annotations.h"
+#include "core/diagram/diagram.h"
 #include "ui/color_combo.h"
 #include "ui/i18n.h"
 #include "ui/point_annotation_tools.h"
@@ -201,6 +202,21 @@ void TextStylePanel::edit_annotation_text()
     if (!accepted || text == annotation->text) return;
     annotation->text = text;
     Q_EMIT annotation_changed();
+}
+
+void show_point_annotation_in_panels(Diagram& diagram, const QString& kind, const std::optional<QString>& annotation_id,
+                                     TextStylePanel* text_panel, ArrowStylePanel* arrow_panel)
+{
+    TextAnnotation* text = nullptr;
+    LineAnnotation* arrow = nullptr;
+    if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("text")) {
+        text = diagram.text_annotation(*annotation_id);
+    } else if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("line")) {
+        LineAnnotation* line = diagram.line_annotation(*annotation_id);
+        if (line && line->arrow_head_size > 0.0) arrow = line;
+    }
+    text_panel->set_annotation(text);
+    arrow_panel->set_annotation(arrow);
 }
 
 }  // namespace varonite

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QCheckBox;
@@ -18,6 +19,7 @@ class QPushButton;
 
 namespace varonite {
 
+struct Diagram;
 struct LineAnnotation;
 struct TextAnnotation;
 class MarkerColorComboBox;
@@ -85,5 +87,11 @@ using AnnotationTextPrompt =
     std::function<std::pair<QString, bool>(QWidget* parent, const QString& title, const QString& initial_text)>;
 AnnotationTextPrompt& annotation_text_prompt();
 void reset_annotation_text_prompt();
+
+// Shows the selected point annotation in its panel: a text in the text panel, a line
+// with an arrow head in the arrow panel; the other panel, or both when nothing is
+// selected, is cleared.
+void show_point_annotation_in_panels(Diagram& diagram, const QString& kind, const std::optional<QString>& annotation_id,
+                                     TextStylePanel* text_panel, ArrowStylePanel* arrow_panel);
 
 }  // namespace varonite

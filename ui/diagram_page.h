@@ -41,6 +41,9 @@ enum class PageControl {
     FieldLabelReset,  // the button that puts the field labels back
     AxisTitleReset,   // the button that puts the axis titles back
     MarkerRows,       // the marker size, edge and opacity rows
+    FieldLineWidth,   // the ternary family's field line width row
+    FieldLabelSize,   // the ternary family's field label size row
+    AxisTitleSize,    // the axis title size row
 };
 
 class DiagramPage : public QWidget {

@@ -13,16 +13,18 @@
 
 namespace varonite {
 
-namespace {
-
-QPolygonF to_polygon(const PointList& points)
+QPolygonF scene_polygon(const PointList& points)
 {
     QPolygonF polygon;
+    polygon.reserve(qsizetype(points.size()));
     for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
     return polygon;
 }
 
-}  // namespace
+bool is_annotation_line_kind(const QString& kind)
+{
+    return kind == QLatin1String("line_annotation") || kind == QLatin1String("arrow_annotation");
+}
 
 Qt::PenStyle drawn_pen_style(const QString& line_style)
 {
@@ -60,7 +62,7 @@ QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPoly
     pen.setStyle(polygon.border_width > 0.0 ? drawn_pen_style(polygon.border_style) : Qt::NoPen);
     const QBrush brush = polygon_fill_brush(polygon.fill_color, polygon.fill_opacity, polygon.fill_pattern,
                                             polygon.fill_pattern_scale, view_scale);
-    QGraphicsPolygonItem* item = scene->addPolygon(to_polygon(polygon.points), pen, brush);
+    QGraphicsPolygonItem* item = scene->addPolygon(scene_polygon(polygon.points), pen, brush);
     if (polygon.kind == QLatin1String("legend_background")) item->setZValue(1000000.0);
     if (!polygon.tooltip.isEmpty()) item->setToolTip(polygon.tooltip);
     return item;

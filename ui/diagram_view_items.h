@@ -9,6 +9,7 @@
 #include <qnamespace.h>
 
 class QGraphicsLineItem;
+class QPolygonF;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
 class QPen;
@@ -33,6 +34,11 @@ double selection_halo_radius(const RenderPoint& point);
 // The ring's pen: SELECTION_HALO_WIDTH_PX screen pixels wide at every zoom (a pen that
 // followed the zoom all but vanished at the zoom a fitted page opens at).
 QPen selection_halo_pen(const QString& color = SELECTION_HALO_COLOR);
+
+// The render points as a scene polygon.
+QPolygonF scene_polygon(const PointList& points);
+// Line and arrow annotations are drawn as render polylines of these kinds.
+bool is_annotation_line_kind(const QString& kind);
 
 // Stored line styles only; anything else is drawn solid, as the writers do.
 Qt::PenStyle drawn_pen_style(const QString& line_style);

@@ -82,13 +82,6 @@ const QString KIND_TEXT = QStringLiteral("text");
 
 AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 
-QPolygonF to_polygon(const PointList& points)
-{
-    QPolygonF polygon;
-    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
-    return polygon;
-}
-
 // One coordinate moved by the pointer's step: by the difference on a linear axis, by
 // the ratio on a log10 axis, so a dragged shape keeps its form on screen.
 double moved_coordinate(double value, double anchor, double current, AxisScale scale)
@@ -109,7 +102,7 @@ double moved_coordinate(double value, double anchor, double current, AxisScale s
 
 GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, GenericXYConfig config_,
                                              GenericXYStyle style_, QWidget* parent)
-    : ResizableDiagramGraphicsViewMixin(parent),
+    : DiagramToolView(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(
                              DiagramFields{.id = QStringLiteral("generic-xy-main"), .diagram_type = GENERIC_XY_TYPE})),
@@ -231,7 +224,7 @@ void GenericXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
         QPen outline{QColor(GENERIC_XY_SELECTION_COLOR)};
         outline.setWidthF(std::max(2.0, polygon.border_width + 1.5));
         outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
     }
 }
 
@@ -617,12 +610,6 @@ bool GenericXYGraphicsView::handle_host_press(QMouseEvent* event)
     return ResizableDiagramGraphicsViewMixin::handle_host_press(event);
 }
 
-void GenericXYGraphicsView::mousePressEvent(QMouseEvent* event)
-{
-    if (begin_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
-}
-
 void GenericXYGraphicsView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
@@ -641,19 +628,17 @@ void GenericXYGraphicsView::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (continue_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
+    DiagramToolView::mouseMoveEvent(event);
 }
 
 void GenericXYGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (finish_view_pan(this, _pan_last, event)) return;
     if (event->button() == Qt::LeftButton && _drag_last_data) {
         _drag_last_data.reset();
         event->accept();
         return;
     }
-    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
+    DiagramToolView::mouseReleaseEvent(event);
 }
 
 void GenericXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -1259,29 +1244,12 @@ void GenericXYDiagramWidget::_sync_render_state()
     warning_label->setToolTip(warnings.join(QLatin1Char('\n')));
 }
 
-AnyStyle GenericXYDiagramWidget::page_style() const { return AnyStyle::of(style); }
-
-void GenericXYDiagramWidget::set_page_style(const AnyStyle& new_style)
-{
-    if (const GenericXYStyle* generic = new_style.as<GenericXYStyle>()) {
-        style = *generic;
-        style.diagram_style = diagram->text_style;
-    }
-}
-
-void GenericXYDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
-{
-    view->style_callbacks = callbacks;
-}
-
 void GenericXYDiagramWidget::refresh_view_after_style_change()
 {
     sync_controls_from_style();
     view->set_style(style);
     _sync_render_state();
 }
-
-void GenericXYDiagramWidget::redraw_view() { view->redraw(); }
 
 // ---- tools and annotations ------------------------------------------------------------------
 

@@ -12,9 +12,11 @@
 #include "core/symbols.h"
 #include "diagrams/generic_xy_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/family_page_style_host.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/linear_regression_controls.h"
+#include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
 
 #include <QDialog>
@@ -60,7 +62,7 @@ inline const QString GENERIC_XY_DRAFT_COLOR = QStringLiteral("#2563eb");
 
 // ---- View ----------------------------------------------------------------------------
 
-class GenericXYGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
+class GenericXYGraphicsView : public DiagramToolView, public LinearRegressionHost {
     Q_OBJECT
 
 public:
@@ -120,19 +122,12 @@ public:
     std::optional<QString> selected_annotation_id;
     std::vector<Point> _pending_points;  // data units
     std::optional<Point> _drag_last_data;
-    std::optional<QPoint> _pan_last;
     std::vector<RenderPolygon> _rendered_polygons;
     std::vector<RenderPolyline> _rendered_lines;
     std::vector<RenderText> _rendered_texts;
     // The message of the last failed render; empty after a successful one.
     QString last_render_error;
 
-    DiagramStyleClipboardCallbacks style_callbacks;
-    std::function<QString()> delete_samples_action_text_callback;
-    // Asks for the text of a new text annotation (tests replace it).
-    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
-    // Runs a context menu and returns the chosen action (tests replace it).
-    std::function<QAction*(QMenu*, const QPoint&)> menu_runner;
 
 Q_SIGNALS:
     void creation_finished();
@@ -141,7 +136,6 @@ protected:
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
     std::optional<QString> sample_id_at(const QPoint& position) const override;
-    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -190,7 +184,7 @@ QStringList custom_ratio_element_order(const QSet<QString>& available_elements);
 
 // ---- Page ------------------------------------------------------------------------------
 
-class GenericXYDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
+class GenericXYDiagramWidget : public DiagramPage, public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle> {
     Q_OBJECT
 
 public:
@@ -210,13 +204,7 @@ public:
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
-    Diagram* page_diagram() const override { return diagram.get(); }
-    AnyStyle page_style() const override;
-    void set_page_style(const AnyStyle& style) override;
-    bool has_diagram_view() const override { return view != nullptr; }
-    void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
     void refresh_view_after_style_change() override;
-    void redraw_view() override;
 
     // ---- variables and custom ratios ----
     void set_samples(std::vector<SamplePtr> samples) override;

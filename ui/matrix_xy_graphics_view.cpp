@@ -34,18 +34,6 @@ namespace varonite {
 
 namespace {
 
-QPolygonF to_polygon(const PointList& points)
-{
-    QPolygonF polygon;
-    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
-    return polygon;
-}
-
-bool is_annotation_line(const QString& kind)
-{
-    return kind == QLatin1String("line_annotation") || kind == QLatin1String("arrow_annotation");
-}
-
 AnnotationPoint to_annotation_point(const MatrixPanelPoint& p) { return AnnotationPoint{p.panel_id, p.x, p.y}; }
 
 Point scene_point_of(const QPointF& p) { return Point{p.x(), p.y()}; }
@@ -105,7 +93,7 @@ std::optional<std::vector<AnnotationPoint>> moved_panel_points(const std::vector
 
 MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QString diagram_type_,
                                            MatrixXYConfig config_, MatrixXYStyle style_, QWidget* parent)
-    : ResizableDiagramGraphicsViewMixin(parent),
+    : DiagramToolView(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = diagram_type_.toLower() + QStringLiteral("-main"),
                                                                  .diagram_type = diagram_type_})),
@@ -356,7 +344,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == QLatin1String("polygon_annotation")) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
-        if (is_annotation_line(line.kind)) _rendered_annotation_lines.push_back(line);
+        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
     const double index_end = performance_clock_seconds();
@@ -372,7 +360,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
         ++line_items;
     }
     for (const RenderPolyline& polyline : record->polylines) {
-        const bool selected = is_annotation_line(polyline.kind) && !polyline.annotation_id.isEmpty() &&
+        const bool selected = is_annotation_line_kind(polyline.kind) && !polyline.annotation_id.isEmpty() &&
                               selected_annotation_id && *selected_annotation_id == polyline.annotation_id;
         RenderPolyline drawn = polyline;
         if (drawn.line_style != QLatin1String("dashed") && drawn.line_style != QLatin1String("dotted"))
@@ -485,7 +473,7 @@ void MatrixXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
         QPen outline{QColor(SELECTION_COLOR)};
         outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
         outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
     }
 }
 
@@ -846,18 +834,6 @@ bool MatrixXYGraphicsView::handle_host_release(QMouseEvent*)
     return dragging;
 }
 
-void MatrixXYGraphicsView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (continue_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
-}
-
-void MatrixXYGraphicsView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (finish_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
-}
-
 void MatrixXYGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && active_tool == MatrixXYTool::ADD_POLYGON) {
@@ -895,19 +871,6 @@ void MatrixXYGraphicsView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QGraphicsView::keyPressEvent(event);
-}
-
-bool MatrixXYGraphicsView::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip && _rendered_matrix) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = sample_tooltip_at(help->pos());
-        if (!text.isEmpty()) {
-            QToolTip::showText(help->globalPos(), text, viewport());
-            return true;
-        }
-    }
-    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
 }
 
 QString MatrixXYGraphicsView::sample_tooltip_at(const QPoint& position) const

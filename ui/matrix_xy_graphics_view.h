@@ -12,9 +12,11 @@
 #include "core/symbols.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/family_page_style_host.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/linear_regression_controls.h"
+#include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
 
@@ -72,7 +74,7 @@ std::optional<std::vector<AnnotationPoint>> moved_panel_points(const std::vector
 // =====================================================================================
 // The view
 
-class MatrixXYGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
+class MatrixXYGraphicsView : public DiagramToolView, public LinearRegressionHost {
     Q_OBJECT
 
 public:
@@ -142,7 +144,6 @@ public:
     std::vector<MatrixPanelPoint> _pending_points;
     std::optional<MatrixPanelPoint> _polygon_drag_last;
     std::optional<MatrixPanelPoint> _annotation_drag_last;
-    std::optional<QPoint> _pan_last;
     std::vector<RenderPolygon> _rendered_polygons;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
@@ -152,9 +153,6 @@ public:
     // Redraws since construction; tests read it.
     int redraw_count = 0;
 
-    DiagramStyleClipboardCallbacks style_callbacks;
-    // Asks for the text of a new text annotation (tests replace it).
-    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
 
 Q_SIGNALS:
     void sample_panel_clicked(const QString& sample_id, const QString& panel_id, bool toggle);
@@ -167,12 +165,10 @@ protected:
     bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    QString tooltip_at(const QPoint& position) const override { return sample_tooltip_at(position); }
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void iter_visible_sample_scene_points(
         const std::function<void(const QString&, const QPointF&)>& visit) const override;
 
@@ -278,7 +274,7 @@ private:
 // =====================================================================================
 // The page
 
-class MatrixXYDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
+class MatrixXYDiagramWidget : public DiagramPage, public FamilyPageStyleHost<MatrixXYDiagramWidget, MatrixXYStyle> {
     Q_OBJECT
 
 public:
@@ -296,13 +292,8 @@ public:
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
-    Diagram* page_diagram() const override { return diagram.get(); }
-    AnyStyle page_style() const override { return AnyStyle::of(style); }
     void set_page_style(const AnyStyle& style) override;
-    bool has_diagram_view() const override { return view != nullptr; }
-    void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
     void refresh_view_after_style_change() override;
-    void redraw_view() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap styles) override;

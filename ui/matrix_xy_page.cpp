@@ -287,11 +287,6 @@ void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)
     if (const MatrixXYStyle* matrix = new_style.as<MatrixXYStyle>()) style = *matrix;
 }
 
-void MatrixXYDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
-{
-    view->style_callbacks = callbacks;
-}
-
 void MatrixXYDiagramWidget::refresh_view_after_style_change()
 {
     sync_style_controls();
@@ -300,8 +295,6 @@ void MatrixXYDiagramWidget::refresh_view_after_style_change()
     view->redraw();
     _sync_render_state();
 }
-
-void MatrixXYDiagramWidget::redraw_view() { view->redraw(); }
 
 void MatrixXYDiagramWidget::sync_style_controls()
 {

@@ -10,9 +10,12 @@
 #include "diagrams/multielement_export.h"
 #include "diagrams/multielement_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/family_page_style_host.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
+#include "ui/annotation_tool_view.h"
+#include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
 
 #include <QByteArray>
@@ -67,7 +70,7 @@ struct MultielementPageOptions {
 using MultielementSvgExporter = void (*)(const QString&, const MultielementExportOptions&);
 using MultielementPdfExporter = void (*)(const QString&, const MultielementExportOptions&);
 
-class MultielementGraphicsView : public ResizableDiagramGraphicsViewMixin {
+class MultielementGraphicsView : public AnnotationToolView<MultielementGraphicsView> {
     Q_OBJECT
 
 public:
@@ -184,7 +187,6 @@ public:
     std::vector<const RenderPolyline*> _rendered_sample_lines;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
-    std::optional<QPoint> _pan_last;
     ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
     std::optional<QString> selected_polygon_id;
     std::optional<QString> selected_annotation_kind;
@@ -194,10 +196,6 @@ public:
     std::optional<MultielementDataPoint> _polygon_drag_last;
     std::optional<MultielementDataPoint> _annotation_drag_last;
 
-    DiagramStyleClipboardCallbacks style_callbacks;
-    std::function<QString()> delete_samples_action_text_callback;
-    // Asks for the text of a new text annotation (tests replace it).
-    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
 
 Q_SIGNALS:
     void polygon_creation_finished();
@@ -209,13 +207,7 @@ protected:
     bool handle_host_background_press(QMouseEvent* event) override;
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    QString tooltip_at(const QPoint& position) const override;
 
 private:
     RenderedMultielementDiagram _render(bool& fell_back, bool preview) const;
@@ -252,7 +244,7 @@ private:
     void _reset_incremental_scene_items();
 };
 
-class MultielementDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
+class MultielementDiagramWidget : public DiagramPage, public FamilyPageStyleHost<MultielementDiagramWidget, MultielementStyle> {
     Q_OBJECT
 
 public:
@@ -272,13 +264,7 @@ public:
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
-    Diagram* page_diagram() const override { return diagram.get(); }
-    AnyStyle page_style() const override;
-    void set_page_style(const AnyStyle& style) override;
-    bool has_diagram_view() const override { return view != nullptr; }
-    void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
     void refresh_view_after_style_change() override;
-    void redraw_view() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
 

@@ -1,4 +1,6 @@
 #include "ui/pearce_graphics_view.h"
+#include "ui/annotation_page_tools.h"
+#include "ui/diagram_view_items.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -63,18 +65,6 @@ namespace varonite {
 
 namespace {
 
-QPolygonF to_polygon(const PointList& points)
-{
-    QPolygonF polygon;
-    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
-    return polygon;
-}
-
-bool is_annotation_line(const QString& kind)
-{
-    return kind == QLatin1String("line_annotation") || kind == QLatin1String("arrow_annotation");
-}
-
 AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 
 
@@ -87,7 +77,7 @@ AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 // View
 
 PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const PearceStyle& style_, QWidget* parent)
-    : ResizableDiagramGraphicsViewMixin(parent),
+    : AnnotationToolView<PearceGraphicsView>(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("pearce-main"),
                                                                  .diagram_type = PEARCE_NB_YB_TH_YB_TYPE})),
@@ -219,13 +209,13 @@ void PearceGraphicsView::_add_polygon(const RenderPolygon& polygon)
         QPen outline{QColor(SELECTION_HALO_COLOR)};
         outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
         outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
     }
 }
 
 void PearceGraphicsView::_add_polyline(const RenderPolyline& polyline)
 {
-    if (is_annotation_line(polyline.kind)) {
+    if (is_annotation_line_kind(polyline.kind)) {
         const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
                               *selected_annotation_id == polyline.annotation_id;
         for (QGraphicsItem* item : add_annotation_polyline(scene(), polyline,
@@ -591,60 +581,19 @@ bool PearceGraphicsView::handle_host_release(QMouseEvent*)
 
 void PearceGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (begin_view_pan(this, _pan_last, event)) return;
     if (event->button() == Qt::LeftButton && active_tool == ActiveDiagramTool::SELECT && selected_template_label_key &&
         !_template_label_key_at(event->position().toPoint())) {
         // A press anywhere else lets go of the label.
         clear_template_label_selection();
     }
-    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
+    DiagramToolView::mousePressEvent(event);
 }
 
-void PearceGraphicsView::mouseMoveEvent(QMouseEvent* event)
+QString PearceGraphicsView::tooltip_at(const QPoint& position) const
 {
-    if (continue_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
-}
-
-void PearceGraphicsView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (finish_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
-}
-
-void PearceGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (finish_polygon_on_double_click(*this, event, &PearceGraphicsView::finish_pending_polygon)) return;
-    ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
-}
-
-void PearceGraphicsView::keyPressEvent(QKeyEvent* event)
-{
-    if (handle_annotation_tool_key(*this, event)) return;
-    ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
-}
-
-void PearceGraphicsView::contextMenuEvent(QContextMenuEvent* event)
-{
-    event->accept();
-    run_view_context_menu(
-        *this, *event, {.style_callbacks = &style_callbacks},
-        [this](const QPoint& position) { return _sample_point_at(position); },
-        [this](const QPoint& position) { return _polygon_at(position); });
-}
-
-bool PearceGraphicsView::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const std::optional<RenderPoint> point = _sample_point_at(help->pos());
-        if (point && !point->tooltip.isEmpty()) {
-            // A sample name is shown as written, never read as markup.
-            QToolTip::showText(help->globalPos(), plain_tooltip(point->tooltip), viewport());
-            return true;
-        }
-    }
-    return ResizableDiagramGraphicsViewMixin::viewportEvent(event);
+    // A sample name is shown as written, never read as markup.
+    const std::optional<RenderPoint> point = _sample_point_at(position);
+    return point ? plain_tooltip(point->tooltip) : QString();
 }
 
 // =====================================================================================
@@ -880,17 +829,7 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
 
     // Values are all set; only now the handlers are connected, so building the page
     // writes nothing back into the diagram or the style.
-    connect(add_polygon_action, &QAction::toggled, this, &PearceDiagramWidget::set_add_polygon_mode);
-    // The creation tools exclude each other: choosing text or arrow leaves polygon drawing.
-    connect(add_text_action, &QAction::triggered, this, [this] {
-        finish_add_polygon_mode();
-        view->set_active_tool(ActiveDiagramTool::ADD_TEXT);
-    });
-    connect(add_arrow_action, &QAction::triggered, this, [this] {
-        finish_add_polygon_mode();
-        view->set_active_tool(ActiveDiagramTool::ADD_ARROW);
-    });
-    connect(view, &PearceGraphicsView::polygon_creation_finished, this, &PearceDiagramWidget::finish_add_polygon_mode);
+    connect_annotation_tools(*this);
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
     connect(export_svg_action, &QAction::triggered, this, &PearceDiagramWidget::export_svg);
     connect(export_view_svg_action, &QAction::triggered, this, &PearceDiagramWidget::export_current_view_svg);
@@ -905,13 +844,6 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
           legend_header_font_size_spin})
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, spin] { _update_style_from(spin); });
     connect(legend_columns_spin, &QSpinBox::valueChanged, this, [this] { _update_style_from(legend_columns_spin); });
-    connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(view, &PearceGraphicsView::polygon_selected, this,
-            [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
-    connect(text_style_panel, &TextStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(view, &PearceGraphicsView::annotation_selected, this,
-            &PearceDiagramWidget::sync_point_annotation_style_controls);
     connect(template_image_panel, &CalibratedTemplateImagePanel::template_changed, view, [this] { view->redraw(); });
     connect(labels_panel, &PearceLabelsPanel::labels_changed, this, &PearceDiagramWidget::set_template_labels);
     connect(view, &PearceGraphicsView::template_labels_changed, this, &PearceDiagramWidget::set_template_labels);
@@ -965,29 +897,12 @@ void PearceDiagramWidget::set_template_labels(const PearceTemplateLabels& labels
     view->set_style(style);
 }
 
-AnyStyle PearceDiagramWidget::page_style() const { return AnyStyle::of(style); }
-
-void PearceDiagramWidget::set_page_style(const AnyStyle& new_style)
-{
-    if (const PearceStyle* pearce = new_style.as<PearceStyle>()) {
-        style = *pearce;
-        style.diagram_style = diagram->text_style;
-    }
-}
-
-void PearceDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
-{
-    view->style_callbacks = callbacks;
-}
-
 void PearceDiagramWidget::refresh_view_after_style_change()
 {
     sync_controls_from_style();
     view->set_style(style);
     _update_warning();
 }
-
-void PearceDiagramWidget::redraw_view() { view->redraw(); }
 
 void PearceDiagramWidget::sync_controls_from_style()
 {
@@ -1096,16 +1011,7 @@ void PearceDiagramWidget::sync_polygon_style_controls(const std::optional<QStrin
 void PearceDiagramWidget::sync_point_annotation_style_controls(const QString& kind,
                                                                const std::optional<QString>& annotation_id)
 {
-    TextAnnotation* text = nullptr;
-    LineAnnotation* arrow = nullptr;
-    if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("text")) {
-        text = diagram->text_annotation(*annotation_id);
-    } else if (annotation_id && !annotation_id->isEmpty() && kind == QLatin1String("line")) {
-        LineAnnotation* line = diagram->line_annotation(*annotation_id);
-        if (line && line->arrow_head_size > 0.0) arrow = line;
-    }
-    text_style_panel->set_annotation(text);
-    arrow_style_panel->set_annotation(arrow);
+    show_point_annotation_in_panels(*diagram, kind, annotation_id, text_style_panel, arrow_style_panel);
 }
 
 void PearceDiagramWidget::_export(const QString& caption, const QString& file_name, const QString& filter,

@@ -10,10 +10,13 @@
 #include "core/symbols.h"
 #include "diagrams/pearce_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/family_page_style_host.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/linear_regression_controls.h"
+#include "ui/annotation_tool_view.h"
+#include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
 
 #include <QGroupBox>
@@ -57,7 +60,7 @@ inline const QString PEARCE_DRAFT_POLYGON_COLOR = QStringLiteral("#2563eb");
 inline const QString PEARCE_SELECTED_LABEL_COLOR = QStringLiteral("#2563eb");
 inline const QString PEARCE_OMITTED_NONE = QStringLiteral("0 sample(s) omitted from Pearce");
 
-class PearceGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
+class PearceGraphicsView : public AnnotationToolView<PearceGraphicsView>, public LinearRegressionHost {
     Q_OBJECT
 
 public:
@@ -116,7 +119,6 @@ public:
     // per-sample overrides); without one the samples' groups pick from `group_styles`.
     QSet<QString> selected_sample_ids;
     std::vector<RenderPolygon> _rendered_polygons;
-    std::optional<QPoint> _pan_last;
     ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
     std::optional<QString> selected_polygon_id;
     std::optional<QString> selected_template_label_key;
@@ -131,11 +133,6 @@ public:
     bool _template_label_dragging = false;
     QHash<const QGraphicsItem*, QString> _template_label_items;
 
-    DiagramStyleClipboardCallbacks style_callbacks;
-    // Text of the sample menu's delete entry; "Eliminar muestras del proyecto" without it.
-    std::function<QString()> delete_samples_action_text_callback;
-    // Asks for the text of a new text annotation (tests replace it).
-    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
     // Tests replace the renderer to make it fail; none renders the diagram.
     std::function<RenderedPearceDiagram()> render_override;
 
@@ -151,12 +148,7 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool handle_host_release(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    QString tooltip_at(const QPoint& position) const override;
 
 private:
     void _show_record(const std::shared_ptr<RenderedPearceDiagram>& record);
@@ -204,7 +196,7 @@ private:
     PearceTemplateLabels _labels;
 };
 
-class PearceDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
+class PearceDiagramWidget : public DiagramPage, public FamilyPageStyleHost<PearceDiagramWidget, PearceStyle> {
     Q_OBJECT
 
 public:
@@ -222,13 +214,7 @@ public:
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
-    Diagram* page_diagram() const override { return diagram.get(); }
-    AnyStyle page_style() const override;
-    void set_page_style(const AnyStyle& style) override;
-    bool has_diagram_view() const override { return view != nullptr; }
-    void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
     void refresh_view_after_style_change() override;
-    void redraw_view() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     // Writes the control that changed (every control when called directly) into the

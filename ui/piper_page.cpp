@@ -84,42 +84,6 @@ QString plain_tooltip(const QStringList& lines)
     return varonite::plain_tooltip(lines.join(u'\n'));
 }
 
-void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows)
-{
-    // The form is rebuilt rather than inserted into: rows inserted above rows it has
-    // already laid out get no height. The base rows are taken out and added back below.
-    struct Taken {
-        QLayoutItem* label = nullptr;
-        QLayoutItem* field = nullptr;
-    };
-    std::vector<Taken> base;
-    while (form->rowCount() > 0) {
-        const QFormLayout::TakeRowResult row = form->takeRow(0);
-        base.push_back({row.labelItem, row.fieldItem});
-    }
-    for (const auto& [text, control] : rows) {
-        if (text.isEmpty()) {
-            form->addRow(control);
-        } else {
-            auto* label = new QLabel(ui_text(text));
-            label->setTextFormat(Qt::PlainText);
-            form->addRow(label, control);
-        }
-    }
-    for (const Taken& row : base) {
-        QWidget* label = row.label ? row.label->widget() : nullptr;
-        QWidget* field = row.field ? row.field->widget() : nullptr;
-        QLayout* field_layout = row.field ? row.field->layout() : nullptr;
-        if (label && field) form->addRow(label, field);
-        else if (label && field_layout) form->addRow(label, field_layout);
-        else if (field) form->addRow(field);
-        else if (field_layout) form->addRow(field_layout);
-        // The items only wrapped the widgets and layouts, which the form now holds anew.
-        if (row.label && row.label->widget()) delete row.label;
-        if (row.field && row.field->widget()) delete row.field;
-    }
-}
-
 void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,
                 const std::function<void(const QString&)>& write)
 {
@@ -257,21 +221,19 @@ PiperDiagramWidget::PiperDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidge
     // Rows are inserted before base rows are hidden: a form that hides rows first lays
     // out rows inserted above them with too little height.
     _build_piper_controls();
-    _relabel_afm_controls();
     _sync_config_controls();
     auto changed = [this] { update_piper_config(); };
-    connect(input_unit_combo, &QComboBox::currentIndexChanged, this, changed);
-    connect(carbonate_mode_combo, &QComboBox::currentIndexChanged, this, changed);
-    for (QCheckBox* check : {include_fluoride_check, optional_zero_check, show_piper_grid_check, show_dominance_check,
-                             show_projection_check, show_cbe_tooltip_check})
+    connect_water_inputs(this, changed);
+    for (QCheckBox* check : {show_piper_grid_check, show_dominance_check, show_projection_check, show_cbe_tooltip_check})
         connect(check, &QCheckBox::toggled, this, changed);
     connect(balance_warning_spin, &QDoubleSpinBox::valueChanged, this, changed);
-    for (const auto& entry : column_combos) connect(entry.second, &QComboBox::currentTextChanged, this, changed);
     connect(projection_width_spin, &QDoubleSpinBox::valueChanged, this, [this] { update_style(projection_width_spin); });
     connect(projection_opacity_spin, &QDoubleSpinBox::valueChanged, this,
             [this] { update_style(projection_opacity_spin); });
     connect(dominance_color_combo, &MarkerColorComboBox::color_changed, this,
             [this] { update_style(dominance_color_combo); });
+    for (QDoubleSpinBox* own : {dominance_width_spin, component_label_size_spin, heading_size_spin})
+        connect(own, &QDoubleSpinBox::valueChanged, this, [this, own] { update_style(own); });
     _sync_warning_label();
 }
 
@@ -286,55 +248,23 @@ QString PiperDiagramWidget::form_label_text(QWidget* field) const
     return label ? label->text() : QString();
 }
 
-QComboBox* PiperDiagramWidget::column_combo(const QString& key) const
-{
-    for (const auto& entry : column_combos)
-        if (entry.first == key) return entry.second;
-    return nullptr;
-}
-
-void PiperDiagramWidget::_set_form_label(QWidget* field, const QString& text)
-{
-    set_form_label(options_form(), field, text);
-}
-
 bool PiperDiagramWidget::offers(PageControl control) const
 {
     switch (control) {
     case PageControl::AnnotationTools:
     case PageControl::DividingLine:
     case PageControl::SideTicks:
-    case PageControl::FieldLabelReset: return false;
+    case PageControl::FieldLabelReset:
+    case PageControl::FieldLineWidth:
+    case PageControl::FieldLabelSize:
+    case PageControl::AxisTitleSize: return false;
     default: return AfmDiagramWidget::offers(control);
     }
 }
 
-void PiperDiagramWidget::_relabel_afm_controls()
-{
-    _set_form_label(field_line_width_spin, QStringLiteral("Dominance guide width"));
-    _set_form_label(field_label_size_spin, QStringLiteral("Component label size"));
-    _set_form_label(axis_title_size_spin, QStringLiteral("Heading size"));
-    reset_axis_title_positions_button->setText(ui_text(QStringLiteral("Reset Piper label positions")));
-}
-
 void PiperDiagramWidget::_build_piper_controls()
 {
-    input_unit_combo = new QComboBox();
-    input_unit_combo->addItem(QStringLiteral("mg/L"), STIFF_UNIT_MG_L);
-    input_unit_combo->addItem(QStringLiteral("meq/L"), STIFF_UNIT_MEQ_L);
-    carbonate_mode_combo = new QComboBox();
-    carbonate_mode_combo->addItem(ui_text(QStringLiteral("HCO3 + CO3 species")), STIFF_CARBONATE_SPECIES);
-    carbonate_mode_combo->addItem(ui_text(QStringLiteral("Alkalinity as CaCO3")), STIFF_ALKALINITY_AS_CACO3);
-    mark_interface_items(carbonate_mode_combo);
-    include_fluoride_check = new QCheckBox(ui_text(QStringLiteral("Include F with Cl")));
-    optional_zero_check = new QCheckBox(ui_text(QStringLiteral("Missing K, CO3 and F = 0")));
-    for (const auto& [key, default_column] : detail::hydro_ion_default_columns()) {
-        auto* combo = new QComboBox();
-        combo->setEditable(false);
-        combo->addItem(default_column);
-        combo->setEnabled(false);
-        column_combos.emplace_back(key, combo);
-    }
+    build_water_inputs();
     show_piper_grid_check = new QCheckBox(ui_text(QStringLiteral("Show 20% grid")));
     show_dominance_check = new QCheckBox(ui_text(QStringLiteral("Show 50% dominance guides")));
     show_projection_check = new QCheckBox(ui_text(QStringLiteral("Show triangle-to-diamond projections")));
@@ -344,11 +274,7 @@ void PiperDiagramWidget::_build_piper_controls()
     projection_opacity_spin = spin(0.0, 100.0, 0, QStringLiteral(" %"));
     dominance_color_combo = new MarkerColorComboBox();
 
-    std::vector<std::pair<QString, QWidget*>> rows = {{QStringLiteral("Input units"), input_unit_combo},
-                                                      {QStringLiteral("Carbonate source"), carbonate_mode_combo},
-                                                      {QString(), include_fluoride_check},
-                                                      {QString(), optional_zero_check}};
-    for (const auto& entry : column_combos) rows.emplace_back(entry.first + QStringLiteral(" column"), entry.second);
+    std::vector<std::pair<QString, QWidget*>> rows = water_input_rows();
     rows.insert(rows.end(), {{QString(), show_piper_grid_check},
                              {QString(), show_dominance_check},
                              {QString(), show_projection_check},
@@ -358,21 +284,19 @@ void PiperDiagramWidget::_build_piper_controls()
                              {QStringLiteral("Projection opacity"), projection_opacity_spin},
                              {QStringLiteral("Dominance guide color"), dominance_color_combo}});
     detail::insert_rows_at_top(options_form(), rows);
-}
-
-std::vector<std::pair<QString, QString>> PiperDiagramWidget::_config_columns() const
-{
-    return water_ion_column_map(config);
+    const FamilyStyleRows own = add_family_style_rows(*this, {.line_width = QStringLiteral("Dominance guide width"),
+                                                              .label_size = QStringLiteral("Component label size"),
+                                                              .title_size = QStringLiteral("Heading size")});
+    dominance_width_spin = own.line_width;
+    component_label_size_spin = own.label_size;
+    heading_size_spin = own.title_size;
+    reset_axis_title_positions_button->setText(ui_text(QStringLiteral("Reset Piper label positions")));
 }
 
 void PiperDiagramWidget::_sync_config_controls()
 {
     _syncing_piper_controls = true;
-    detail::select_data(input_unit_combo, config.input_unit);
-    detail::select_data(carbonate_mode_combo, config.carbonate_mode);
-    include_fluoride_check->setChecked(config.include_fluoride);
-    optional_zero_check->setChecked(config.optional_missing_as_zero);
-    for (const auto& [key, column] : _config_columns()) detail::select_configured_column(column_combo(key), column);
+    show_water_inputs(config);
     show_piper_grid_check->setChecked(config.show_grid);
     show_dominance_check->setChecked(config.show_dominance_guides);
     show_projection_check->setChecked(config.show_projection_lines);
@@ -382,10 +306,9 @@ void PiperDiagramWidget::_sync_config_controls()
     projection_width_spin->setValue(s.projection_line_width);
     projection_opacity_spin->setValue(s.projection_line_opacity * 100.0);
     dominance_color_combo->set_current_color(s.dominance_line_color);
-    // The relabelled base rows show the Piper fields they drive.
-    field_line_width_spin->setValue(s.dominance_line_width);
-    field_label_size_spin->setValue(s.component_label_font_size);
-    axis_title_size_spin->setValue(s.heading_font_size);
+    dominance_width_spin->setValue(s.dominance_line_width);
+    component_label_size_spin->setValue(s.component_label_font_size);
+    heading_size_spin->setValue(s.heading_font_size);
     _syncing_piper_controls = false;
 }
 
@@ -394,11 +317,11 @@ void PiperDiagramWidget::sync_controls_from_style()
     AfmDiagramWidget::sync_controls_from_style();
     if (!projection_width_spin) return;
     const PiperStyle& s = piper_style();
-    const QSignalBlocker a(field_line_width_spin), b(field_label_size_spin), c(axis_title_size_spin),
+    const QSignalBlocker a(dominance_width_spin), b(component_label_size_spin), c(heading_size_spin),
         d(projection_width_spin), e(projection_opacity_spin);
-    field_line_width_spin->setValue(s.dominance_line_width);
-    field_label_size_spin->setValue(s.component_label_font_size);
-    axis_title_size_spin->setValue(s.heading_font_size);
+    dominance_width_spin->setValue(s.dominance_line_width);
+    component_label_size_spin->setValue(s.component_label_font_size);
+    heading_size_spin->setValue(s.heading_font_size);
     projection_width_spin->setValue(s.projection_line_width);
     projection_opacity_spin->setValue(s.projection_line_opacity * 100.0);
     dominance_color_combo->set_current_color(s.dominance_line_color);
@@ -408,13 +331,7 @@ void PiperDiagramWidget::update_piper_config()
 {
     if (_syncing_piper_controls) return;
     PiperConfig next = config;
-    next.input_unit = input_unit_combo->currentData().toString();
-    next.carbonate_mode = carbonate_mode_combo->currentData().toString();
-    static const WaterIonInputs defaults;
-    for (const WaterIonColumn& column : water_ion_columns())
-        next.*column.member = detail::column_or(column_combo(column.species), defaults.*column.member);
-    next.include_fluoride = include_fluoride_check->isChecked();
-    next.optional_missing_as_zero = optional_zero_check->isChecked();
+    read_water_inputs(next);
     next.show_grid = show_piper_grid_check->isChecked();
     next.show_dominance_guides = show_dominance_check->isChecked();
     next.show_projection_lines = show_projection_check->isChecked();
@@ -428,8 +345,7 @@ void PiperDiagramWidget::update_piper_config()
 
 void PiperDiagramWidget::set_samples(std::vector<SamplePtr> samples)
 {
-    const QStringList keys = detail::sorted_chemistry_keys(samples);
-    for (const auto& [key, column] : _config_columns()) detail::fill_column_combo(column_combo(key), column, keys);
+    offer_sample_columns(config, samples);
     AfmDiagramWidget::set_samples(std::move(samples));
 }
 
@@ -456,19 +372,12 @@ void PiperDiagramWidget::update_style(QObject* changed)
         fields.emplace_back("projection_line_opacity", projection_opacity_spin->value() / 100.0);
     else if (changed == dominance_color_combo)
         fields.emplace_back("dominance_line_color", Record(dominance_color_combo->current_color()));
-    else if (changed == field_line_width_spin) {
-        fields.emplace_back("field_boundary_line_width", field_line_width_spin->value());
-        fields.emplace_back("dominance_line_width", field_line_width_spin->value());
-    } else if (changed == field_label_size_spin) {
-        fields.emplace_back("field_label_font_size", field_label_size_spin->value());
-        fields.emplace_back("component_label_font_size", field_label_size_spin->value());
-    } else if (changed == axis_title_size_spin) {
-        fields.emplace_back("heading_font_size", axis_title_size_spin->value());
-    }
-    if (fields.empty() || changed == axis_title_size_spin) {
-        // The base writes the shared diagram-style settings (the heading size also
-        // reaches the diagram's axis-title size) and redraws.
-        if (!fields.empty()) set_style_quietly(style.with_fields(fields));
+    else
+        add_family_style_row_fields({dominance_width_spin, component_label_size_spin, heading_size_spin},
+                                    {QStringLiteral("dominance_line_width"), QStringLiteral("component_label_font_size"),
+                                     QStringLiteral("heading_font_size")},
+                                    changed, common_style(), fields);
+    if (fields.empty()) {
         AfmDiagramWidget::update_style(changed);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "diagrams/piper_rendering.h"
 #include "ui/afm_graphics_view.h"
+#include "ui/water_input_rows.h"
 
 #include <QString>
 
@@ -42,7 +43,7 @@ protected:
     bool is_sample_marker_kind(const QString& kind) const override;
 };
 
-class PiperDiagramWidget : public AfmDiagramWidget {
+class PiperDiagramWidget : public AfmDiagramWidget, public WaterInputRows {
     Q_OBJECT
 
 public:
@@ -54,8 +55,6 @@ public:
     void restore_page_state(const Record& state) override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
-    // The configured column of each ion key, in key order.
-    std::vector<std::pair<QString, QString>> _config_columns() const;
     // A restored or pasted configuration: shown, handed to the view; no table signal.
     void set_config(PiperConfig config);
     void _sync_config_controls();
@@ -74,11 +73,6 @@ public:
 
     PiperConfig config;
     bool _syncing_piper_controls = false;
-    QComboBox* input_unit_combo = nullptr;
-    QComboBox* carbonate_mode_combo = nullptr;
-    QCheckBox* include_fluoride_check = nullptr;
-    QCheckBox* optional_zero_check = nullptr;
-    std::vector<std::pair<QString, QComboBox*>> column_combos;  // ion key -> its column selector, in key order
     QCheckBox* show_piper_grid_check = nullptr;
     QCheckBox* show_dominance_check = nullptr;
     QCheckBox* show_projection_check = nullptr;
@@ -87,15 +81,16 @@ public:
     QDoubleSpinBox* projection_width_spin = nullptr;
     QDoubleSpinBox* projection_opacity_spin = nullptr;
     MarkerColorComboBox* dominance_color_combo = nullptr;
-
-    QComboBox* column_combo(const QString& key) const;
+    // The page's own rows where the base has field line width, field label size and
+    // axis title size.
+    QDoubleSpinBox* dominance_width_spin = nullptr;
+    QDoubleSpinBox* component_label_size_spin = nullptr;
+    QDoubleSpinBox* heading_size_spin = nullptr;
 
 protected:
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
-    void _relabel_afm_controls();
-    void _set_form_label(QWidget* field, const QString& text);
     void _build_piper_controls();
 };
 
@@ -111,8 +106,6 @@ void select_configured_column(QComboBox* combo, const QString& column);
 QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples);
 // The plain-text tooltip of a list of warnings (names never read as markup).
 QString plain_tooltip(const QStringList& lines);
-// Puts the rows (label text, or none for a spanning control) above the form's rows.
-void insert_rows_at_top(QFormLayout* form, const std::vector<std::pair<QString, QWidget*>>& rows);
 // Asks for a target and writes it; a writer error is shown in the failed-export box
 // (the writer's message under a fixed first line). A cancelled dialog writes nothing.
 void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,

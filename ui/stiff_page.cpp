@@ -251,7 +251,6 @@ StiffDiagramWidget::StiffDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidge
 {
     // Rows are inserted before base rows are hidden (see the Piper page).
     _build_stiff_controls();
-    _relabel_afm_controls();
     _sync_config_controls();
     _sync_warning_label();
 }
@@ -259,18 +258,6 @@ StiffDiagramWidget::StiffDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidge
 const StiffStyle& StiffDiagramWidget::stiff_style() const
 {
     return afm_family_style<StiffStyle>(style);
-}
-
-QComboBox* StiffDiagramWidget::column_combo(const QString& key) const
-{
-    for (const auto& entry : column_combos)
-        if (entry.first == key) return entry.second;
-    return nullptr;
-}
-
-void StiffDiagramWidget::_set_form_label(QWidget* field, const QString& text)
-{
-    set_form_label(options_form(), field, text);
 }
 
 bool StiffDiagramWidget::offers(PageControl control) const
@@ -281,16 +268,12 @@ bool StiffDiagramWidget::offers(PageControl control) const
     case PageControl::SideTicks:
     case PageControl::MarkerRows:
     case PageControl::FieldLabelReset:
-    case PageControl::AxisTitleReset: return false;
+    case PageControl::AxisTitleReset:
+    case PageControl::FieldLineWidth:
+    case PageControl::FieldLabelSize:
+    case PageControl::AxisTitleSize: return false;
     default: return AfmDiagramWidget::offers(control);
     }
-}
-
-void StiffDiagramWidget::_relabel_afm_controls()
-{
-    _set_form_label(field_line_width_spin, QStringLiteral("Polygon border width"));
-    _set_form_label(field_label_size_spin, QStringLiteral("Ion labels size"));
-    _set_form_label(axis_title_size_spin, QStringLiteral("Header size"));
 }
 
 void StiffDiagramWidget::_build_stiff_controls()
@@ -299,22 +282,7 @@ void StiffDiagramWidget::_build_stiff_controls()
     variant_combo->addItem(ui_text(QStringLiteral("Conventional")), STIFF_CONVENTIONAL);
     variant_combo->addItem(ui_text(QStringLiteral("USGS alternative (Cl+F option)")), STIFF_USGS_ALTERNATIVE);
     mark_interface_items(variant_combo);
-    input_unit_combo = new QComboBox();
-    input_unit_combo->addItem(QStringLiteral("mg/L"), STIFF_UNIT_MG_L);
-    input_unit_combo->addItem(QStringLiteral("meq/L"), STIFF_UNIT_MEQ_L);
-    carbonate_mode_combo = new QComboBox();
-    carbonate_mode_combo->addItem(ui_text(QStringLiteral("HCO3 + CO3 species")), STIFF_CARBONATE_SPECIES);
-    carbonate_mode_combo->addItem(ui_text(QStringLiteral("Alkalinity as CaCO3")), STIFF_ALKALINITY_AS_CACO3);
-    mark_interface_items(carbonate_mode_combo);
-    include_fluoride_check = new QCheckBox(ui_text(QStringLiteral("Include F with Cl")));
-    optional_zero_check = new QCheckBox(ui_text(QStringLiteral("Missing K, CO3 and F = 0")));
-    for (const auto& [key, default_column] : detail::hydro_ion_default_columns()) {
-        auto* combo = new QComboBox();
-        combo->setEditable(false);
-        combo->addItem(default_column);
-        combo->setEnabled(false);
-        column_combos.emplace_back(key, combo);
-    }
+    build_water_inputs();
     panel_columns_spin = whole_spin(1, 4);
     max_panels_spin = whole_spin(1, MAX_STIFF_PANELS);
     select_samples_button = new QPushButton(ui_text(QStringLiteral("Select visible samples...")));
@@ -333,12 +301,8 @@ void StiffDiagramWidget::_build_stiff_controls()
     clear_sample_fill_button = new QPushButton(ui_text(QStringLiteral("Use group/default fill")));
     reset_stiff_label_positions_button = new QPushButton(ui_text(QStringLiteral("Reset Stiff label positions")));
 
-    std::vector<std::pair<QString, QWidget*>> rows = {{QStringLiteral("Variant"), variant_combo},
-                                                      {QStringLiteral("Input units"), input_unit_combo},
-                                                      {QStringLiteral("Carbonate source"), carbonate_mode_combo},
-                                                      {QString(), include_fluoride_check},
-                                                      {QString(), optional_zero_check}};
-    for (const auto& entry : column_combos) rows.emplace_back(entry.first + QStringLiteral(" column"), entry.second);
+    std::vector<std::pair<QString, QWidget*>> rows = {{QStringLiteral("Variant"), variant_combo}};
+    for (const auto& row : water_input_rows()) rows.push_back(row);
     rows.insert(rows.end(), {{QStringLiteral("Panel columns"), panel_columns_spin},
                              {QStringLiteral("Maximum panels"), max_panels_spin},
                              {QString(), select_samples_button},
@@ -356,22 +320,26 @@ void StiffDiagramWidget::_build_stiff_controls()
                              {QString(), clear_sample_fill_button},
                              {QString(), reset_stiff_label_positions_button}});
     detail::insert_rows_at_top(options_form(), rows);
+    const FamilyStyleRows own = add_family_style_rows(*this, {.line_width = QStringLiteral("Polygon border width"),
+                                                              .label_size = QStringLiteral("Ion labels size"),
+                                                              .title_size = QStringLiteral("Header size")});
+    polygon_border_width_spin = own.line_width;
+    ion_label_size_spin = own.label_size;
+    header_size_spin = own.title_size;
 
     auto changed = [this] { update_stiff_config(); };
-    for (QComboBox* combo : {variant_combo, input_unit_combo, carbonate_mode_combo})
-        connect(combo, &QComboBox::currentIndexChanged, this, changed);
-    for (QCheckBox* check : {include_fluoride_check, optional_zero_check})
-        connect(check, &QCheckBox::toggled, this, changed);
+    connect(variant_combo, &QComboBox::currentIndexChanged, this, changed);
+    connect_water_inputs(this, changed);
     for (QSpinBox* spin : {panel_columns_spin, max_panels_spin}) connect(spin, &QSpinBox::valueChanged, this, changed);
     for (QCheckBox* check : {auto_scale_check, preserve_hidden_layout_check})
         connect(check, &QCheckBox::toggled, this, changed);
     for (QDoubleSpinBox* spin : {manual_scale_spin, balance_warning_spin})
         connect(spin, &QDoubleSpinBox::valueChanged, this, changed);
-    for (const auto& entry : column_combos) connect(entry.second, &QComboBox::currentTextChanged, this, changed);
     connect(select_samples_button, &QPushButton::clicked, this, [this] { select_visible_samples(); });
     for (QCheckBox* check : {show_values_check, show_balance_check, show_grid_check})
         connect(check, &QCheckBox::toggled, this, [this, check] { update_style(check); });
-    connect(fill_opacity_spin, &QDoubleSpinBox::valueChanged, this, [this] { update_style(fill_opacity_spin); });
+    for (QDoubleSpinBox* spin : {fill_opacity_spin, polygon_border_width_spin, ion_label_size_spin, header_size_spin})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, spin] { update_style(spin); });
     connect(sample_override_combo, &QComboBox::currentIndexChanged, this, [this] { _sync_sample_override_controls(); });
     connect(sample_fill_color_combo, &MarkerColorComboBox::color_changed, this,
             [this](const QString& color) { _set_sample_fill_color(color); });
@@ -382,20 +350,11 @@ void StiffDiagramWidget::_build_stiff_controls()
             [this] { stiff_view()->reset_stiff_label_positions(); });
 }
 
-std::vector<std::pair<QString, QString>> StiffDiagramWidget::_config_columns() const
-{
-    return water_ion_column_map(config);
-}
-
 void StiffDiagramWidget::_sync_config_controls()
 {
     _syncing_stiff_controls = true;
     detail::select_data(variant_combo, config.variant);
-    detail::select_data(input_unit_combo, config.input_unit);
-    detail::select_data(carbonate_mode_combo, config.carbonate_mode);
-    include_fluoride_check->setChecked(config.include_fluoride);
-    optional_zero_check->setChecked(config.optional_missing_as_zero);
-    for (const auto& [key, column] : _config_columns()) detail::select_configured_column(column_combo(key), column);
+    show_water_inputs(config);
     panel_columns_spin->setValue(config.panel_columns);
     max_panels_spin->setValue(config.max_panels);
     auto_scale_check->setChecked(config.auto_scale);
@@ -408,10 +367,9 @@ void StiffDiagramWidget::_sync_config_controls()
     show_balance_check->setChecked(s.show_charge_balance);
     show_grid_check->setChecked(s.show_grid);
     fill_opacity_spin->setValue(s.polygon_fill_opacity * 100.0);
-    // The relabelled base rows show the Stiff fields they drive.
-    field_line_width_spin->setValue(s.polygon_border_width);
-    field_label_size_spin->setValue(s.ion_label_font_size);
-    axis_title_size_spin->setValue(s.panel_title_font_size);
+    polygon_border_width_spin->setValue(s.polygon_border_width);
+    ion_label_size_spin->setValue(s.ion_label_font_size);
+    header_size_spin->setValue(s.panel_title_font_size);
     _syncing_stiff_controls = false;
     _sync_sample_override_controls();
 }
@@ -421,11 +379,11 @@ void StiffDiagramWidget::sync_controls_from_style()
     AfmDiagramWidget::sync_controls_from_style();
     if (!fill_opacity_spin) return;
     const StiffStyle& s = stiff_style();
-    const QSignalBlocker a(field_line_width_spin), b(field_label_size_spin), c(axis_title_size_spin),
+    const QSignalBlocker a(polygon_border_width_spin), b(ion_label_size_spin), c(header_size_spin),
         d(fill_opacity_spin), e(show_values_check), f(show_balance_check), g(show_grid_check);
-    field_line_width_spin->setValue(s.polygon_border_width);
-    field_label_size_spin->setValue(s.ion_label_font_size);
-    axis_title_size_spin->setValue(s.panel_title_font_size);
+    polygon_border_width_spin->setValue(s.polygon_border_width);
+    ion_label_size_spin->setValue(s.ion_label_font_size);
+    header_size_spin->setValue(s.panel_title_font_size);
     fill_opacity_spin->setValue(s.polygon_fill_opacity * 100.0);
     show_values_check->setChecked(s.show_values);
     show_balance_check->setChecked(s.show_charge_balance);
@@ -437,13 +395,7 @@ void StiffDiagramWidget::update_stiff_config()
     if (_syncing_stiff_controls) return;
     StiffConfig next = config;
     next.variant = variant_combo->currentData().toString();
-    next.input_unit = input_unit_combo->currentData().toString();
-    next.carbonate_mode = carbonate_mode_combo->currentData().toString();
-    static const WaterIonInputs defaults;
-    for (const WaterIonColumn& column : water_ion_columns())
-        next.*column.member = detail::column_or(column_combo(column.species), defaults.*column.member);
-    next.include_fluoride = include_fluoride_check->isChecked();
-    next.optional_missing_as_zero = optional_zero_check->isChecked();
+    read_water_inputs(next);
     next.panel_columns = panel_columns_spin->value();
     next.max_panels = max_panels_spin->value();
     next.auto_scale = auto_scale_check->isChecked();
@@ -470,17 +422,12 @@ void StiffDiagramWidget::update_style(QObject* changed)
     else if (changed == show_values_check) fields.emplace_back("show_values", show_values_check->isChecked());
     else if (changed == show_balance_check) fields.emplace_back("show_charge_balance", show_balance_check->isChecked());
     else if (changed == show_grid_check) fields.emplace_back("show_grid", show_grid_check->isChecked());
-    else if (changed == field_line_width_spin) {
-        fields.emplace_back("field_boundary_line_width", field_line_width_spin->value());
-        fields.emplace_back("polygon_border_width", field_line_width_spin->value());
-    } else if (changed == field_label_size_spin) {
-        fields.emplace_back("field_label_font_size", field_label_size_spin->value());
-        fields.emplace_back("ion_label_font_size", field_label_size_spin->value());
-    } else if (changed == axis_title_size_spin) {
-        fields.emplace_back("panel_title_font_size", axis_title_size_spin->value());
-    }
-    if (fields.empty() || changed == axis_title_size_spin) {
-        if (!fields.empty()) set_style_quietly(style.with_fields(fields));
+    else
+        add_family_style_row_fields({polygon_border_width_spin, ion_label_size_spin, header_size_spin},
+                                    {QStringLiteral("polygon_border_width"), QStringLiteral("ion_label_font_size"),
+                                     QStringLiteral("panel_title_font_size")},
+                                    changed, common_style(), fields);
+    if (fields.empty()) {
         AfmDiagramWidget::update_style(changed);
     } else {
         set_style_quietly(style.with_fields(fields));
@@ -522,8 +469,7 @@ void StiffDiagramWidget::_set_stiff_samples(std::vector<SamplePtr> samples, bool
     }
     stiff_view()->layout_samples = layout;
 
-    const QStringList keys = detail::sorted_chemistry_keys(layout);
-    for (const auto& [key, column] : _config_columns()) detail::fill_column_combo(column_combo(key), column, keys);
+    offer_sample_columns(config, layout);
 
     {
         const QString remembered = sample_override_combo->currentData().toString();

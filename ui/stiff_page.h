@@ -6,6 +6,7 @@
 
 #include "diagrams/stiff_rendering.h"
 #include "ui/afm_graphics_view.h"
+#include "ui/water_input_rows.h"
 
 #include <QDialog>
 #include <QString>
@@ -80,7 +81,7 @@ public:
     QDialogButtonBox* buttons = nullptr;
 };
 
-class StiffDiagramWidget : public AfmDiagramWidget {
+class StiffDiagramWidget : public AfmDiagramWidget, public WaterInputRows {
     Q_OBJECT
 
 public:
@@ -94,7 +95,6 @@ public:
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_samples_preserving_layout(std::vector<SamplePtr> samples);
     void _set_stiff_samples(std::vector<SamplePtr> samples, bool preserve_previous_layout);
-    std::vector<std::pair<QString, QString>> _config_columns() const;
     // A restored or pasted configuration: shown, handed to the view; no table signal.
     void set_config(StiffConfig config);
     void _sync_config_controls();
@@ -115,19 +115,12 @@ public:
 
     const StiffStyle& stiff_style() const;
     StiffGraphicsView* stiff_view() const { return static_cast<StiffGraphicsView*>(view); }
-    QComboBox* column_combo(const QString& key) const;
-
     // The modal run of the selection dialog (tests replace it): accepted or not.
     std::function<bool(StiffSampleSelectionDialog&)> dialog_runner;
 
     StiffConfig config;
     bool _syncing_stiff_controls = false;
     QComboBox* variant_combo = nullptr;
-    QComboBox* input_unit_combo = nullptr;
-    QComboBox* carbonate_mode_combo = nullptr;
-    QCheckBox* include_fluoride_check = nullptr;
-    QCheckBox* optional_zero_check = nullptr;
-    std::vector<std::pair<QString, QComboBox*>> column_combos;
     QSpinBox* panel_columns_spin = nullptr;
     QSpinBox* max_panels_spin = nullptr;
     QPushButton* select_samples_button = nullptr;
@@ -144,13 +137,16 @@ public:
     QDoubleSpinBox* sample_fill_opacity_spin = nullptr;
     QPushButton* clear_sample_fill_button = nullptr;
     QPushButton* reset_stiff_label_positions_button = nullptr;
+    // The page's own rows where the base has field line width, field label size and
+    // axis title size.
+    QDoubleSpinBox* polygon_border_width_spin = nullptr;
+    QDoubleSpinBox* ion_label_size_spin = nullptr;
+    QDoubleSpinBox* header_size_spin = nullptr;
 
 protected:
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
-    void _relabel_afm_controls();
-    void _set_form_label(QWidget* field, const QString& text);
     void _build_stiff_controls();
 };
 

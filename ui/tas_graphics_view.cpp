@@ -1,4 +1,6 @@
 #include "ui/tas_graphics_view.h"
+#include "ui/annotation_page_tools.h"
+#include "ui/diagram_view_items.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -60,18 +62,6 @@ namespace varonite {
 
 namespace {
 
-QPolygonF to_polygon(const PointList& points)
-{
-    QPolygonF polygon;
-    for (const Point& p : points) polygon.append(QPointF(p.x, p.y));
-    return polygon;
-}
-
-bool is_annotation_line(const QString& kind)
-{
-    return kind == QLatin1String("line_annotation") || kind == QLatin1String("arrow_annotation");
-}
-
 AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 
 }  // namespace
@@ -80,7 +70,7 @@ AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 // View
 
 TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : ResizableDiagramGraphicsViewMixin(parent),
+    : AnnotationToolView<TasGraphicsView>(parent),
       diagram(diagram_ ? std::move(diagram_)
                        : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
                                                                  .diagram_type = QStringLiteral("TAS")}))
@@ -143,7 +133,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     }
     for (const RenderPolyline& line : record->polylines) {
-        if (is_annotation_line(line.kind)) _rendered_annotation_lines.push_back(line);
+        if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
     }
     for (const RenderText& text : record->texts) {
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
@@ -177,13 +167,13 @@ void TasGraphicsView::_add_rendered_polygon(const RenderPolygon& polygon)
         QPen outline{QColor(SELECTION_HALO_COLOR)};
         outline.setWidthF(std::max(2.0, polygon.border_width + 1.5));
         outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(to_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
     }
 }
 
 void TasGraphicsView::_add_rendered_polyline(const RenderPolyline& polyline)
 {
-    if (is_annotation_line(polyline.kind)) {
+    if (is_annotation_line_kind(polyline.kind)) {
         const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
                               *selected_annotation_id == polyline.annotation_id;
         RenderPolyline drawn = polyline;
@@ -553,47 +543,6 @@ bool TasGraphicsView::handle_host_release(QMouseEvent* event)
     return label || dragging;
 }
 
-void TasGraphicsView::mousePressEvent(QMouseEvent* event)
-{
-    if (begin_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mousePressEvent(event);
-}
-
-void TasGraphicsView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (continue_view_pan(this, _pan_last, event)) return;
-    ResizableDiagramGraphicsViewMixin::mouseMoveEvent(event);
-}
-
-void TasGraphicsView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (finish_view_pan(this, _pan_last, event)) return;
-    bool handled = false;
-    try {
-        handled = event->button() == Qt::LeftButton && handle_host_release(event);
-    } catch (const VaroniteError& error) {
-        report_view_error(error.message());
-        handled = true;
-    }
-    if (handled) {
-        event->accept();
-        return;
-    }
-    ResizableDiagramGraphicsViewMixin::mouseReleaseEvent(event);
-}
-
-void TasGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (finish_polygon_on_double_click(*this, event, &TasGraphicsView::finish_pending_polygon)) return;
-    ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
-}
-
-void TasGraphicsView::keyPressEvent(QKeyEvent* event)
-{
-    if (handle_annotation_tool_key(*this, event)) return;
-    ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
-}
-
 void TasGraphicsView::leaveEvent(QEvent* event)
 {
     // A hover cursor must not outlive the pointer; a drag keeps its own.
@@ -602,15 +551,6 @@ void TasGraphicsView::leaveEvent(QEvent* event)
         if (active_tool == ActiveDiagramTool::SELECT) unsetCursor();
     }
     ResizableDiagramGraphicsViewMixin::leaveEvent(event);
-}
-
-void TasGraphicsView::contextMenuEvent(QContextMenuEvent* event)
-{
-    event->accept();
-    run_view_context_menu(
-        *this, *event, {.style_callbacks = &style_callbacks},
-        [this](const QPoint& position) { return _sample_point_at(position); },
-        [this](const QPoint& position) { return _polygon_at(position); });
 }
 
 // =====================================================================================
@@ -844,15 +784,7 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     connect(export_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_svg);
     connect(export_view_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_current_view_svg);
     connect(export_pdf_action, &QAction::triggered, this, &TasDiagramWidget::export_pdf);
-    connect(add_polygon_action, &QAction::toggled, this, &TasDiagramWidget::set_add_polygon_mode);
-    connect(add_text_action, &QAction::triggered, this, [this] {
-        finish_add_polygon_mode();
-        view->set_active_tool(ActiveDiagramTool::ADD_TEXT);
-    });
-    connect(add_arrow_action, &QAction::triggered, this, [this] {
-        finish_add_polygon_mode();
-        view->set_active_tool(ActiveDiagramTool::ADD_ARROW);
-    });
+    connect_annotation_tools(*this);
     connect(grid_action, &QAction::toggled, this, &TasDiagramWidget::update_grid_visibility);
     connect(axis_title_size_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_text_sizes);
     connect(tick_label_size_spin, &QSpinBox::valueChanged, this, &TasDiagramWidget::update_text_sizes);
@@ -889,14 +821,7 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     }
     connect(reset_full_tas_button, &QPushButton::clicked, this, &TasDiagramWidget::reset_full_tas_range);
     connect(fit_visible_samples_button, &QPushButton::clicked, this, &TasDiagramWidget::fit_axis_range_to_visible_samples);
-    connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(text_style_panel, &TextStylePanel::annotation_changed, view, [this] { view->redraw(); });
-    connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
     connect(template_image_panel, &CalibratedTemplateImagePanel::template_changed, view, [this] { view->redraw(); });
-    connect(view, &TasGraphicsView::polygon_selected, this,
-            [this](const std::optional<QString>& id) { sync_polygon_style_controls(id); });
-    connect(view, &TasGraphicsView::annotation_selected, this, &TasDiagramWidget::sync_point_annotation_style_controls);
-    connect(view, &TasGraphicsView::polygon_creation_finished, this, &TasDiagramWidget::finish_add_polygon_mode);
     apply_diagram_size();
     update_size_label();
 }
@@ -911,28 +836,11 @@ QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)
     return spin;
 }
 
-AnyStyle TasDiagramWidget::page_style() const { return AnyStyle::of(style); }
-
-void TasDiagramWidget::set_page_style(const AnyStyle& new_style)
-{
-    if (const TasStyle* tas = new_style.as<TasStyle>()) {
-        style = *tas;
-        style.diagram_style = diagram->text_style;
-    }
-}
-
-void TasDiagramWidget::set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks)
-{
-    view->style_callbacks = callbacks;
-}
-
 void TasDiagramWidget::refresh_view_after_style_change()
 {
     sync_controls_from_style();
     view->set_style(style);
 }
-
-void TasDiagramWidget::redraw_view() { view->redraw(); }
 
 void TasDiagramWidget::sync_controls_from_style()
 {

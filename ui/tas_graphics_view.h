@@ -10,10 +10,13 @@
 #include "core/symbols.h"
 #include "diagrams/tas_rendering.h"
 #include "ui/diagram_page_style_host.h"
+#include "ui/family_page_style_host.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/linear_regression_controls.h"
+#include "ui/annotation_tool_view.h"
+#include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
 
@@ -53,7 +56,7 @@ class TextStylePanel;
 
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
 
-class TasGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
+class TasGraphicsView : public AnnotationToolView<TasGraphicsView>, public LinearRegressionHost {
     Q_OBJECT
 
 public:
@@ -128,7 +131,6 @@ public:
     std::optional<QString> selected_annotation_id;
     std::optional<Point> _annotation_drag_last;
     std::optional<Point> _polygon_drag_last_data;
-    std::optional<QPoint> _pan_last;
     std::vector<RenderPolygon> _rendered_polygons;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
@@ -137,11 +139,6 @@ public:
     std::optional<QString> _tas_field_label_drag_key;
     Point _tas_field_label_drag_grab_offset{0.0, 0.0};
 
-    DiagramStyleClipboardCallbacks style_callbacks;
-    // Text of the sample menu's delete entry; "Eliminar muestras del proyecto" without it.
-    std::function<QString()> delete_samples_action_text_callback;
-    // Asks for the text of a new text annotation (tests replace it).
-    std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
 
 Q_SIGNALS:
     void polygon_creation_finished();
@@ -154,12 +151,7 @@ protected:
     bool handle_host_drag(QMouseEvent* event) override;
     bool update_host_hover(const QPoint& position) override;
     bool handle_host_release(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool releases_host_first() const override { return true; }
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -176,7 +168,7 @@ private:
     PlainGroupStyles _plain_group_styles{group_styles};
 };
 
-class TasDiagramWidget : public DiagramPage, public DiagramPageStyleHost {
+class TasDiagramWidget : public DiagramPage, public FamilyPageStyleHost<TasDiagramWidget, TasStyle> {
     Q_OBJECT
 
 public:
@@ -195,13 +187,7 @@ public:
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
-    Diagram* page_diagram() const override { return diagram.get(); }
-    AnyStyle page_style() const override;
-    void set_page_style(const AnyStyle& style) override;
-    bool has_diagram_view() const override { return view != nullptr; }
-    void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
     void refresh_view_after_style_change() override;
-    void redraw_view() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;

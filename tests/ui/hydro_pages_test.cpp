@@ -120,14 +120,32 @@ TEST_F(HydroPageTest, PiperPageRowsHiddenAndRelabelledControls)
         }
     EXPECT_TRUE(page->show_line_check->isHidden());
     EXPECT_TRUE(form->labelForField(page->line_color_combo)->isHidden());
-    EXPECT_EQ(page->form_label_text(page->field_line_width_spin), "Dominance guide width");
-    EXPECT_EQ(page->form_label_text(page->field_label_size_spin), "Component label size");
-    EXPECT_EQ(page->form_label_text(page->axis_title_size_spin), "Heading size");
+    // The page's own rows drive the Piper fields; the base rows they stand for are not offered.
+    EXPECT_EQ(page->form_label_text(page->dominance_width_spin), "Dominance guide width");
+    EXPECT_EQ(page->form_label_text(page->component_label_size_spin), "Component label size");
+    EXPECT_EQ(page->form_label_text(page->heading_size_spin), "Heading size");
+    for (QWidget* base : {static_cast<QWidget*>(page->field_line_width_spin), static_cast<QWidget*>(page->field_label_size_spin),
+                          static_cast<QWidget*>(page->axis_title_size_spin)}) {
+        EXPECT_TRUE(base->isHidden());
+    }
+    for (const PageControl control : {PageControl::FieldLineWidth, PageControl::FieldLabelSize, PageControl::AxisTitleSize}) {
+        EXPECT_FALSE(page->offers(control));
+    }
+    EXPECT_EQ(page->heading_size_spin->toolTip(), page->axis_title_size_spin->toolTip());
+    // Each own row stands right below the base row it replaces, so the panel keeps its order.
+    const auto row_of = [form](QWidget* control) {
+        int row = -1;
+        QFormLayout::ItemRole role{};
+        form->getWidgetPosition(control, &row, &role);
+        return row;
+    };
+    EXPECT_EQ(row_of(page->dominance_width_spin), row_of(page->field_line_width_spin) + 1);
+    EXPECT_EQ(row_of(page->component_label_size_spin), row_of(page->field_label_size_spin) + 1);
+    EXPECT_EQ(row_of(page->heading_size_spin), row_of(page->axis_title_size_spin) + 1);
     EXPECT_EQ(page->reset_axis_title_positions_button->text(), "Reset Piper label positions");
-    // The relabelled rows show the Piper fields they drive, not the AFM values.
-    EXPECT_EQ(page->field_line_width_spin->value(), 1.5);
-    EXPECT_EQ(page->field_label_size_spin->value(), 11.0);
-    EXPECT_EQ(page->axis_title_size_spin->value(), 12.0);
+    EXPECT_EQ(page->dominance_width_spin->value(), 1.5);
+    EXPECT_EQ(page->component_label_size_spin->value(), 11.0);
+    EXPECT_EQ(page->heading_size_spin->value(), 12.0);
     EXPECT_EQ(page->projection_opacity_spin->value(), 45.0);
     EXPECT_EQ(page->warning_label->text(), "0 Piper warning(s)");
 
@@ -189,11 +207,15 @@ TEST_F(HydroPageTest, PiperStyleControlsWriteTheirOwnFields)
     QSignalSpy table(page.get(), &PiperDiagramWidget::table_context_changed);
     page->projection_opacity_spin->setValue(30.0);
     EXPECT_DOUBLE_EQ(page->piper_style().projection_line_opacity, 0.3);
-    page->field_line_width_spin->setValue(2.25);
+    page->dominance_width_spin->setValue(2.25);
     EXPECT_EQ(page->piper_style().dominance_line_width, 2.25);
     EXPECT_EQ(page->piper_style().field_boundary_line_width, 2.25);
-    page->axis_title_size_spin->setValue(15.0);
+    page->component_label_size_spin->setValue(13.0);
+    EXPECT_EQ(page->piper_style().component_label_font_size, 13.0);
+    EXPECT_EQ(page->piper_style().field_label_font_size, 13.0);
+    page->heading_size_spin->setValue(15.0);
     EXPECT_EQ(page->piper_style().heading_font_size, 15.0);
+    EXPECT_EQ(page->diagram->diagram_style().axis_title_font_size, 15.0);
     page->dominance_color_combo->set_current_color("#ff0000");
     page->projection_width_spin->setValue(3.0);
     EXPECT_EQ(page->piper_style().projection_line_width, 3.0);
@@ -267,10 +289,14 @@ TEST_F(HydroPageTest, StiffPageRowsAndRelabelledControls)
     EXPECT_EQ(row_field(form, 29), page->reset_stiff_label_positions_button);
     EXPECT_EQ(row_field(form, 30), page->show_line_check);
     EXPECT_TRUE(page->marker_size_spin->isHidden());
-    EXPECT_EQ(form_label(page->options_form(), page->field_line_width_spin), "Polygon border width");
-    EXPECT_EQ(page->field_line_width_spin->value(), 1.5);
-    EXPECT_EQ(page->field_label_size_spin->value(), 10.0);
-    EXPECT_EQ(page->axis_title_size_spin->value(), 11.0);
+    EXPECT_EQ(form_label(page->options_form(), page->polygon_border_width_spin), "Polygon border width");
+    EXPECT_EQ(form_label(page->options_form(), page->ion_label_size_spin), "Ion labels size");
+    EXPECT_EQ(form_label(page->options_form(), page->header_size_spin), "Header size");
+    EXPECT_TRUE(page->field_line_width_spin->isHidden());
+    EXPECT_TRUE(page->axis_title_size_spin->isHidden());
+    EXPECT_EQ(page->polygon_border_width_spin->value(), 1.5);
+    EXPECT_EQ(page->ion_label_size_spin->value(), 10.0);
+    EXPECT_EQ(page->header_size_spin->value(), 11.0);
     EXPECT_EQ(page->fill_opacity_spin->value(), 55.0);
     EXPECT_FALSE(page->manual_scale_spin->isEnabled());
     EXPECT_FALSE(page->sample_fill_color_combo->isEnabled());
@@ -300,8 +326,17 @@ TEST_F(HydroPageTest, StiffPageRowsAndRelabelledControls)
     page->show_values_check->setChecked(true);
     EXPECT_TRUE(page->stiff_style().show_values);
     EXPECT_EQ(table.count(), 1);
-    page->field_label_size_spin->setValue(12.0);
+    page->ion_label_size_spin->setValue(12.0);
     EXPECT_EQ(page->stiff_style().ion_label_font_size, 12.0);
+    page->header_size_spin->setValue(13.0);
+    EXPECT_EQ(page->stiff_style().panel_title_font_size, 13.0);
+    EXPECT_EQ(page->diagram->diagram_style().axis_title_font_size, 13.0);
+    // A restored style reaches the page's own rows.
+    StiffStyle restyled = page->stiff_style();
+    restyled.polygon_border_width = 2.5;
+    page->set_page_style(AnyStyle::of(restyled));
+    page->sync_controls_from_style();
+    EXPECT_EQ(page->polygon_border_width_spin->value(), 2.5);
 }
 
 TEST_F(HydroPageTest, StiffSamplesLayoutMergeAndFillOverrides)

@@ -1,0 +1,249 @@
+// The multi-element view's in-place resize step: while the grip is dragged, the items
+// of the last full rebuild are moved and reshaped for the new record instead of being
+// built again, as long as nothing but positions changed.
+#include "ui/multielement_graphics_view.h"
+
+#include "ui/diagram_view_items.h"
+#include "ui/marker_drawing.h"
+#include "ui/sample_batch_item.h"
+#include "ui/text_annotation_drawing.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QPainterPath>
+
+#include <chrono>
+#include <string>
+
+namespace varonite {
+
+namespace {
+
+// Raw bytes of every field that decides how the scene items look. Compared only with
+// another signature of this kind, so no portable encoding is needed; each text carries
+// its length, so neighbouring fields cannot run together.
+class SignatureWriter {
+public:
+    explicit SignatureWriter(std::string& out) : _out(out) {}
+    SignatureWriter& operator<<(const QString& text)
+    {
+        *this << quint64(text.size());
+        // constData: unlike utf16(), never copies a literal's text to terminate it.
+        _out.append(reinterpret_cast<const char*>(text.constData()), std::size_t(text.size()) * sizeof(QChar));
+        return *this;
+    }
+    SignatureWriter& operator<<(double value) { return raw(value); }
+    SignatureWriter& operator<<(quint64 value) { return raw(value); }
+    SignatureWriter& operator<<(int value) { return raw(value); }
+    SignatureWriter& operator<<(bool value) { return raw(value); }
+
+private:
+    template <typename T>
+    SignatureWriter& raw(T value)
+    {
+        _out.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    std::string& _out;
+};
+
+}  // namespace
+
+std::string MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
+{
+    std::string signature;
+    signature.reserve(std::size_t(64 * (rendered.sample_markers.runs.size() + rendered.polylines.size() +
+                                      rendered.texts.size() + rendered.lines.size()) + 256));
+    SignatureWriter out(signature);
+    const auto selected_annotation = [this](const QString& id) {
+        return selected_annotation_id ? *selected_annotation_id == id : id.isEmpty();
+    };
+    out << quint64(rendered.lines.size());
+    for (const RenderLine& l : rendered.lines) out << l.kind << l.color << l.width << l.line_style;
+    out << quint64(rendered.polygons.size());
+    for (const RenderPolygon& p : rendered.polygons) {
+        out << p.kind << p.annotation_id << p.fill_color.value_or(QStringLiteral("<none>")) << p.fill_opacity
+            << p.fill_pattern << p.fill_pattern_scale << p.border_color << p.border_width << p.z_order
+            << p.border_style << (selected_polygon_id ? *selected_polygon_id == p.annotation_id : p.annotation_id.isEmpty());
+    }
+    out << quint64(rendered.polylines.size());
+    for (const RenderPolyline& l : rendered.polylines) {
+        out << l.kind << l.color << l.width << l.line_style << l.annotation_id << quint64(l.points.size())
+            << selected_annotation(l.annotation_id) << l.opacity << (l.arrow_head_size > 0.0);
+    }
+    // The flat sample markers: one look per sample run, and how many markers in all.
+    out << quint64(rendered.sample_markers.runs.size()) << quint64(rendered.sample_markers.size());
+    for (const MultielementMarkers::Run& run : rendered.sample_markers.runs) {
+        const RenderPoint& p = run.look;
+        out << p.kind << p.sample_id << p.radius << p.fill_color << p.edge_color << p.edge_width << p.shape
+            << quint64(run.first);
+    }
+    out << quint64(rendered.points.size());
+    for (const RenderPoint& p : rendered.points)
+        out << p.kind << p.sample_id << p.radius << p.fill_color << p.edge_color << p.edge_width << p.shape;
+    out << quint64(rendered.texts.size());
+    for (const RenderText& t : rendered.texts) {
+        out << t.kind << t.text << t.color << t.font_family << t.font_size << t.bold << t.anchor
+            << selected_annotation(t.annotation_id) << t.rotation << t.role << t.text_id << t.draggable;
+    }
+    out << rendered.background_color << quint64(_pending_polygon_vertices.size());
+    return signature;
+}
+
+MultielementGraphicsView::ResizeUpdateOutcome
+MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<RenderedMultielementDiagram>& record)
+{
+    const auto clock = [] { return std::chrono::steady_clock::now(); };
+    const auto started = clock();
+    const std::string signature = _resize_incremental_signature(*record);
+    ResizeUpdateOutcome outcome;
+    outcome.signature_validation_seconds = std::chrono::duration<double>(clock() - started).count();
+    const auto fallback = [&outcome](const QString& reason) {
+        outcome.updated = false;
+        outcome.fallback_reason = reason;
+        outcome.reused_items = 0;
+        return outcome;
+    };
+    const auto mismatch = [](const char* what, std::size_t items, std::size_t wanted) {
+        return QStringLiteral("%1:%2!=%3").arg(QLatin1String(what)).arg(items).arg(wanted);
+    };
+    if (active_tool == ActiveDiagramTool::ADD_POLYGON) return fallback(QStringLiteral("active_tool_add_polygon"));
+    if (!_pending_polygon_vertices.empty()) return fallback(QStringLiteral("pending_polygon_vertices"));
+    if (!_incremental_scene_signature) return fallback(QStringLiteral("missing_incremental_scene_signature"));
+    if (*_incremental_scene_signature != signature) return fallback(QStringLiteral("visual_signature_changed"));
+    if (_incremental_line_items.size() != record->lines.size())
+        return fallback(mismatch("line_item_count_mismatch", _incremental_line_items.size(), record->lines.size()));
+    if (_incremental_polygon_items.size() != record->polygons.size())
+        return fallback(
+            mismatch("polygon_item_count_mismatch", _incremental_polygon_items.size(), record->polygons.size()));
+    std::vector<const RenderPolyline*> other_lines;
+    std::vector<const RenderPolyline*> sample_lines;
+    for (const RenderPolyline& line : record->polylines)
+        (line.kind == QLatin1String("sample_line") ? sample_lines : other_lines).push_back(&line);
+    std::vector<const RenderPoint*> other_points;
+    for (const RenderPoint& point : record->points)
+        if (point.kind != QLatin1String("sample")) other_points.push_back(&point);
+    if (!_sample_batch_item) return fallback(QStringLiteral("missing_sample_batch_item"));
+    if (_incremental_polyline_items.size() != other_lines.size())
+        return fallback(mismatch("path_item_count_mismatch", _incremental_polyline_items.size(), other_lines.size()));
+    if (_incremental_point_items.size() != other_points.size())
+        return fallback(mismatch("point_item_count_mismatch", _incremental_point_items.size(), other_points.size()));
+    if (_incremental_text_items.size() != record->texts.size())
+        return fallback(mismatch("text_item_count_mismatch", _incremental_text_items.size(), record->texts.size()));
+    if (!_incremental_resize_handle_item) return fallback(QStringLiteral("missing_resize_handle_item"));
+    // Every item must take its new shape before anything is touched, so a fallback
+    // leaves the scene as it was.
+    for (QGraphicsLineItem* item : _incremental_line_items)
+        if (!item) return fallback(QStringLiteral("line_item_missing_setLine"));
+    for (const QList<QGraphicsItem*>& items : _incremental_polygon_items)
+        for (QGraphicsItem* item : items)
+            if (!qgraphicsitem_cast<QGraphicsPolygonItem*>(item)) return fallback(QStringLiteral("polygon_item_update_failed"));
+    const std::vector<QPainterPath> sample_paths = _sample_line_paths(sample_lines);
+    if (sample_paths.size() != _incremental_sample_line_items.size())
+        return fallback(mismatch("sample_line_item_count_mismatch", _incremental_sample_line_items.size(),
+                                 sample_paths.size()));
+
+    // The record and its indexes become the view's; then the items follow it.
+    _store_rendered_indexes(record, true);
+    set_rendered_canvas(*record);
+    setBackgroundBrush(QBrush(QColor(record->background_color)));
+    int reused = 0;
+    const auto seconds_since = [&clock](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(clock() - from).count();
+    };
+    auto mark = clock();
+    for (std::size_t i = 0; i < record->lines.size(); ++i) {
+        const RenderLine& line = record->lines[i];
+        _incremental_line_items[i]->setLine(line.start.x, line.start.y, line.end.x, line.end.y);
+        _incremental_line_items[i]->setOpacity(item_opacity(line.opacity));
+        ++reused;
+    }
+    outcome.line_update_seconds = seconds_since(mark);
+    mark = clock();
+    for (std::size_t i = 0; i < record->polygons.size(); ++i) {
+        const QPolygonF shape = scene_polygon(record->polygons[i].points);
+        for (QGraphicsItem* item : _incremental_polygon_items[i]) {
+            qgraphicsitem_cast<QGraphicsPolygonItem*>(item)->setPolygon(shape);
+            ++reused;
+        }
+    }
+    outcome.polygon_update_seconds = seconds_since(mark);
+    mark = clock();
+    for (std::size_t i = 0; i < other_lines.size(); ++i) {
+        QList<QGraphicsItem*>& items = _incremental_polyline_items[i];
+        auto* path_item = items.size() == 1 ? qgraphicsitem_cast<QGraphicsPathItem*>(items.front()) : nullptr;
+        if (path_item) {
+            QPainterPath path;
+            const PointList& points = other_lines[i]->points;
+            if (!points.empty()) path.moveTo(points.front().x, points.front().y);
+            for (std::size_t k = 1; k < points.size(); ++k) path.lineTo(points[k].x, points[k].y);
+            path_item->setPath(path);
+            path_item->setOpacity(item_opacity(other_lines[i]->opacity));
+            ++reused;
+            continue;
+        }
+        // Heads and selection outlines are shaped from the whole line: the few
+        // annotation lines that have them are drawn again.
+        for (QGraphicsItem* item : items) {
+            scene()->removeItem(item);
+            delete item;
+        }
+        items = _add_annotation_line(*other_lines[i]);
+    }
+    outcome.path_update_seconds = seconds_since(mark);
+    mark = clock();
+    for (std::size_t i = 0; i < other_points.size(); ++i) {
+        QList<QGraphicsItem*>& items = _incremental_point_items[i];
+        if (update_render_point_items(items, *other_points[i])) {
+            reused += static_cast<int>(items.size());
+            continue;
+        }
+        for (QGraphicsItem* item : items) {
+            scene()->removeItem(item);
+            delete item;
+        }
+        items = add_render_point(scene(), *other_points[i]);
+    }
+    outcome.marker_update_seconds = seconds_since(mark);
+    mark = clock();
+    for (std::size_t i = 0; i < sample_paths.size(); ++i) {
+        _incremental_sample_line_items[i]->setPath(sample_paths[i]);
+        ++reused;
+    }
+    const Rect& canvas = record->canvas_bounds();
+    outcome.path_update_seconds += seconds_since(mark);
+    mark = clock();
+    _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+    outcome.batched_sample_update_seconds = seconds_since(mark);
+    mark = clock();
+    _halo_batch_item->set_render_items({}, {}, canvas);
+    outcome.halo_update_seconds = seconds_since(mark);
+    mark = clock();
+    reused += 2;
+    _clear_axis_title_items();
+    for (std::size_t i = 0; i < record->texts.size(); ++i) {
+        QGraphicsTextItem* item = _incremental_text_items[i];
+        const RenderText& text = record->texts[i];
+        const QRectF bounds = item->boundingRect();
+        item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
+        _register_axis_title_item(item, text);
+        ++reused;
+    }
+    outcome.text_update_seconds = seconds_since(mark);
+    mark = clock();
+    _incremental_resize_handle_item->setPos(record->resize_handle_position.x, record->resize_handle_position.y);
+    outcome.handle_update_seconds = seconds_since(mark);
+    mark = clock();
+    ++reused;
+    _update_selection_halos();
+    outcome.halo_update_seconds += seconds_since(mark);
+    outcome.updated = true;
+    outcome.fallback_reason = QStringLiteral("none");
+    outcome.reused_items = reused;
+    return outcome;
+}
+
+}  // namespace varonite
