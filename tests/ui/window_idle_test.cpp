@@ -6,6 +6,7 @@
 
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
@@ -13,6 +14,7 @@
 #include "ui/language_manager.h"
 #include "ui/multielement_graphics_view.h"
 #include "ui/render_when_shown.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QApplication>
@@ -225,6 +227,10 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     QTest::qWait(50);
     EXPECT_EQ(hidden_ree->warning_label->text(), fresh_ree->warning_label->text());
     EXPECT_NE(hidden_ree->warning_label->text(), ree_note_before);
+    // The markers it draws and picks, and the series lines, are a fresh page's too.
+    EXPECT_TRUE(unflagged(hidden_ree->view->drawn_sample_points()) == unflagged(fresh_ree->view->drawn_sample_points()));
+    EXPECT_FALSE(fresh_ree->view->drawn_sample_points().empty());
+    EXPECT_TRUE(hidden_ree->view->rendered()->polylines == fresh_ree->view->rendered()->polylines);
 
     // The selection reaches the halos of both alike.
     EXPECT_EQ(hidden->view->selected_sample_ids, selection);
