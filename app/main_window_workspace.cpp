@@ -216,6 +216,12 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
     if (!instance || !page) return;
     diagram_instance_widgets.insert(instance->id, page);
     widget_diagram_instance_ids.insert(page, instance->id);
+    // The page joins its tab before it is given its state, styles and samples: a tab
+    // that is not current is hidden, so those steps only record that the page must
+    // render, and it renders once, when it is shown (a reopened project renders only
+    // the current tab). The grouped tabs read the key when the tab is inserted.
+    page->setProperty(kTabKeyProperty, instance->id);
+    diagram_tabs->add_diagram_widget(page, tab_label(*instance));
     // The page shows its instance's stored record; a record the page refuses costs
     // only that page's restore. An instance that stores no document yet (a new page,
     // a project's default pages) keeps the page's own defaults, which differ by family
@@ -226,9 +232,6 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
                                   instance->config);
     _set_widget_group_styles(page);
     _push_samples_to_diagram_page(page, instance);
-    // The grouped tabs read the key when the tab is inserted.
-    page->setProperty(kTabKeyProperty, instance->id);
-    diagram_tabs->add_diagram_widget(page, tab_label(*instance));
 }
 
 void VaroniteMainWindow::refresh_diagram_tab_view_markers()
