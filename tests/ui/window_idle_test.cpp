@@ -236,3 +236,29 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     EXPECT_EQ(hidden->view->selected_sample_ids, selection);
     EXPECT_EQ(fresh->view->selected_sample_ids, selection);
 }
+
+TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
+{
+    ImportedWindow imported;
+    VaroniteMainWindow* window = imported.window.get();
+    ASSERT_TRUE(imported.answers->errors.isEmpty());
+    window->add_diagram_instance(QStringLiteral("TAS"));
+    QTest::qWait(50);
+    testing::internal::GetCapturedStdout();
+    for (const char* type : {"REE_CHONDRITE", "AFM", "HARKER_MATRIX"}) {
+        const long long before = RenderWhenShown::render_count();
+        const DiagramInstancePtr added = window->add_diagram_instance(QString::fromLatin1(type));
+        // Building the page and giving it its stored state, legend, samples, place and
+        // selection each ask for a drawing; it draws once, after the last of them.
+        EXPECT_EQ(RenderWhenShown::render_count() - before, 1) << type;
+        const DiagramPage* page = DiagramPage::of(window->diagram_instance_widgets.value(added->id));
+        ASSERT_TRUE(page) << type;
+        EXPECT_TRUE(page->diagram_view()->rendered()) << type;
+        EXPECT_FALSE(page->diagram_view()->has_deferred_render()) << type;
+        // Its notes follow that drawing: the REE page counts the samples it could plot.
+        if (const auto* ree = qobject_cast<const ReeDiagramWidget*>(page)) {
+            EXPECT_FALSE(ree->warning_label->text().isEmpty());
+        }
+        QTest::qWait(50);
+    }
+}
