@@ -23,6 +23,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
+#include "ui/render_when_shown.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
@@ -46,6 +47,7 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
+#include <optional>
 #include <type_traits>
 
 namespace varonite {
@@ -134,7 +136,10 @@ std::optional<SaveViewAnswer> ask_save_view_with_dialog(QWidget* parent, const Q
 void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
 {
     // Registry pages are made again from their instances' stored records; the fixed
-    // pages are kept and only bound again.
+    // pages are kept and only bound again. The page left current draws once, when
+    // every page is back (before any report of pages that could not be made).
+    std::optional<RenderWhenShown::Batch> render_once;
+    render_once.emplace();
     for (auto it = diagram_instance_widgets.cbegin(); it != diagram_instance_widgets.cend(); ++it)
         if (!fixed_instance_ids().contains(it.key()) && it.value()) it.value()->deleteLater();
     // Emptying and refilling the tabs is no change of the user's arrangement: the stored
@@ -177,6 +182,7 @@ void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
     // No current tab is chosen here: the first tab added is current unless the stored
     // organisation regroups it, and callers that want another page select it afterwards.
     _restore_diagram_tab_organization();
+    render_once.reset();
     if (!failures.isEmpty())
         show_kit_warning(this, QStringLiteral("No se pudieron crear algunos diagramas:\n") + failures.join(QLatin1Char('\n')));
 }
@@ -216,6 +222,12 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
     if (!instance || !page) return;
     diagram_instance_widgets.insert(instance->id, page);
     widget_diagram_instance_ids.insert(page, instance->id);
+    // The page joins its tab before it is given its state, styles and samples: a tab
+    // that is not current is hidden, so those steps only record that the page must
+    // render, and it renders once, when it is shown (a reopened project renders only
+    // the current tab). The grouped tabs read the key when the tab is inserted.
+    page->setProperty(kTabKeyProperty, instance->id);
+    diagram_tabs->add_diagram_widget(page, tab_label(*instance));
     // The page shows its instance's stored record; a record the page refuses costs
     // only that page's restore. An instance that stores no document yet (a new page,
     // a project's default pages) keeps the page's own defaults, which differ by family
@@ -226,9 +238,6 @@ void VaroniteMainWindow::_attach_diagram_instance_widget(const DiagramInstancePt
                                   instance->config);
     _set_widget_group_styles(page);
     _push_samples_to_diagram_page(page, instance);
-    // The grouped tabs read the key when the tab is inserted.
-    page->setProperty(kTabKeyProperty, instance->id);
-    diagram_tabs->add_diagram_widget(page, tab_label(*instance));
 }
 
 void VaroniteMainWindow::refresh_diagram_tab_view_markers()
@@ -281,6 +290,9 @@ DiagramInstancePtr VaroniteMainWindow::add_diagram_instance(const QString& diagr
         show_kit_warning(this, QStringLiteral("Tipo de diagrama no soportado: ") + diagram_type);
         return nullptr;
     }
+    // The page takes its state, legend, samples, place and selection in several steps
+    // below and draws once, after the last of them.
+    const RenderWhenShown::Batch render_once;
     // The page is made first: when it cannot be made the project gains no instance
     // without a page.
     QWidget* page = nullptr;

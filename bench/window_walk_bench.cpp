@@ -3,7 +3,8 @@
 // tab, a group colour changed with "Aplicar estilo", a zoom step, 1,000 rows selected,
 // the language switched, the project saved and opened again. Each step reports the
 // time its call took, the time until the event loop fell idle after it, and the
-// resident memory (whole process, and per sample above the empty window).
+// resident memory (whole process, and per sample above the empty window) and the heap
+// bytes in use (what is alive, apart from what the allocator keeps free after a peak).
 //
 // The walk runs once per size; the table goes to stderr, the main steps also become
 // benchmark counters. A step whose event loop never falls idle is marked "busy" after
@@ -40,6 +41,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace varonite;
 
 namespace {
@@ -55,6 +60,17 @@ double resident_bytes()
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
     return 0.0;
+}
+
+// Bytes the C library's allocator has handed out and not had back; 0 where unknown.
+double heap_in_use_bytes()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+#else
+    return 0.0;
+#endif
 }
 
 double ms_since(Clock::time_point start)
@@ -128,11 +144,15 @@ struct StepLine {
     double call_ms;
     double idle_ms;
     double rss;
+    double heap;
 };
 
 class Walk {
 public:
-    Walk(int samples, double baseline) : _samples(samples), _baseline(baseline) {}
+    Walk(int samples, double baseline, double heap_baseline)
+        : _samples(samples), _baseline(baseline), _heap_baseline(heap_baseline)
+    {
+    }
 
     template <class F>
     StepLine step(const std::string& name, F&& action)
@@ -141,14 +161,15 @@ public:
         action();
         const double call = ms_since(start);
         const double idle = run_until_idle();
-        StepLine line{name, call, idle < 0 ? -1.0 : call + idle, resident_bytes()};
+        StepLine line{name, call, idle < 0 ? -1.0 : call + idle, resident_bytes(), heap_in_use_bytes()};
         const double per_sample = (line.rss - _baseline) / _samples;
+        const double heap_per_sample = (line.heap - _heap_baseline) / _samples;
         if (line.idle_ms < 0)
-            std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f\n", name.c_str(), call, "busy", line.rss / 1048576.0,
-                         per_sample);
+            std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f\n", name.c_str(), call, "busy",
+                         line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample);
         else
-            std::fprintf(stderr, "%-34s %9.0f %12.0f %9.0f %10.0f\n", name.c_str(), call, line.idle_ms,
-                         line.rss / 1048576.0, per_sample);
+            std::fprintf(stderr, "%-34s %9.0f %12.0f %9.0f %10.0f %9.0f %10.0f\n", name.c_str(), call, line.idle_ms,
+                         line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample);
         lines.push_back(line);
         return line;
     }
@@ -158,6 +179,7 @@ public:
 private:
     int _samples;
     double _baseline;
+    double _heap_baseline;
 };
 
 void BM_WindowWalk(benchmark::State& state)
@@ -194,8 +216,9 @@ void BM_WindowWalk(benchmark::State& state)
         run_until_idle();
         const double baseline = resident_bytes();
         std::fprintf(stderr, "\n%d samples; empty window %.0f MB\n", samples, baseline / 1048576.0);
-        std::fprintf(stderr, "%-34s %9s %12s %9s %10s\n", "step", "call ms", "until idle", "RSS MB", "B/sample");
-        Walk walk(samples, baseline);
+        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s\n", "step", "call ms", "until idle", "RSS MB",
+                     "B/sample", "heap MB", "heap B/s");
+        Walk walk(samples, baseline, heap_in_use_bytes());
 
         const StepLine import = walk.step("import CSV", [&] { window->import_data(); });
         state.counters["import_s"] = import.idle_ms / 1000.0;
@@ -244,6 +267,7 @@ void BM_WindowWalk(benchmark::State& state)
         const StepLine reopen = walk.step("open project", [&] { window->open_project(); });
         state.counters["open_s"] = reopen.idle_ms / 1000.0;
         state.counters["rss_MB"] = reopen.rss / 1048576.0;
+        state.counters["heap_MB"] = reopen.heap / 1048576.0;
         window->set_interface_language("es");
         window.reset();
         run_until_idle();

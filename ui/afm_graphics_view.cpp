@@ -27,6 +27,7 @@
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
 #include "ui/view_sample_selection.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -157,12 +158,12 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _clear_axis_title_items();
     _clear_afm_field_label_items();
     _rendered = record;
-    std::vector<RenderPoint> sample_points;
+    DrawnSamplePoints sample_points(record);
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
     for (const RenderPoint& point : record->points)
-        if (is_sample_marker_kind(point.kind)) sample_points.push_back(point);
+        if (is_sample_marker_kind(point.kind)) sample_points.refer(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
@@ -963,7 +964,7 @@ void AfmDiagramWidget::_sync_warning_label()
                                                            style->plot_subalkaline_samples_only)));
     // A tooltip that starts like markup would be read as rich text: escape it so a
     // sample name is always shown as written.
-    const QString tip = rendered ? rendered->warnings.join(u'\n') : QString();
+    const QString tip = rendered ? tooltip_warning_lines(rendered->warnings).join(u'\n') : QString();
     warning_label->setToolTip(tip.isEmpty() ? QString() : QStringLiteral("<qt>") + tip.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>"));
 }
 

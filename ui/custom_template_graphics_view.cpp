@@ -191,9 +191,9 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     _rendered = record;
     update_linear_regression_summary(this, record->regression_results);
 
-    _sample_points.clear();
+    _sample_points = DrawnSamplePoints(record);
     for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) _sample_points.push_back(point);
+        if (point.kind == QLatin1String("sample")) _sample_points.refer(point);
     if (!_sample_points.empty()) {
         const RenderPoint& first = _sample_points.front();
         _debug_marker_rect = QRectF(first.position.x - first.radius, first.position.y - first.radius,
@@ -223,7 +223,7 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
     if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
-    _sample_batch_item->set_render_items({}, _sample_points, canvas);
+    _sample_batch_item->set_drawn_points(_sample_points, canvas);
     _update_selection_halos();
     scene()->addItem(_halo_batch_item);
     scene()->addItem(_sample_batch_item);
@@ -574,7 +574,7 @@ std::optional<QString> CustomTemplateGraphicsView::sample_id_at(const QPoint& po
         if (!index) return std::nullopt;
         return _sample_points[*index].sample_id;
     }
-    const auto point = nearest_render_point(_sample_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+    const auto point = nearest_drawn_point(_sample_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
     if (!point) return std::nullopt;
     return point->sample_id;
 }

@@ -14,6 +14,7 @@
 #include "custom_templates/geometry_editing.h"
 #include "diagrams/custom_template_rendering.h"
 #include "ui/diagram_page.h"
+#include "ui/drawn_sample_points.h"
 #include "ui/linear_regression_controls.h"
 #include "ui/resizable_diagram_view.h"
 
@@ -202,7 +203,7 @@ private:
     bool _add_pending_point(const QPoint& position);
     void _add_pending_items();
 
-    std::vector<RenderPoint> _sample_points;
+    DrawnSamplePoints _sample_points;
     QHash<const QGraphicsItem*, QString> _template_label_items;
     std::vector<std::pair<QString, QRectF>> _schematic_block_bounds;
     // A label drag: the label's scene anchor when pressed and the press point.

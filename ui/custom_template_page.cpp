@@ -21,6 +21,7 @@
 #include "ui/polygon_style_panel.h"
 #include "ui/style_controls.h"
 #include "ui/ui_text.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -972,8 +973,7 @@ void CustomTemplateDiagramWidget::_sync_render_state()
     const RenderedCustomTemplateDiagram* rendered = view->rendered_template();
     if (!rendered) return;
     const CustomTemplateOmissionSummary& summary = rendered->omission_summary;
-    QStringList warnings;
-    for (const QString& warning : rendered->warnings) warnings << warning;
+    const QStringList warnings = tooltip_warning_lines(rendered->warnings);
     std::size_t plotted = 0;
     for (const RenderPoint& point : rendered->points)
         if (point.kind == QLatin1String("sample")) ++plotted;

@@ -28,6 +28,7 @@
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
 #include "ui/view_sample_selection.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -162,13 +163,13 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     scene()->clear();
     _clear_axis_title_items();
     _rendered = record;
-    std::vector<RenderPoint> sample_points;
+    DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
     _rendered_polygons.clear();
     _rendered_lines.clear();
     _rendered_texts.clear();
     for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+        if (point.kind == QLatin1String("sample")) sample_points.refer(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)
@@ -191,7 +192,7 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
     const QRectF canvas_rect(canvas.left, canvas.top, canvas.width(), canvas.height());
     if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect) {
-        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+        _sample_batch_item->set_drawn_points(_rendered_points, canvas);
         _update_selection_halos();
     }
     scene()->addItem(_halo_batch_item);
@@ -455,7 +456,7 @@ std::optional<RenderPoint> GenericXYGraphicsView::_sample_at(const QPoint& posit
         if (!index) return std::nullopt;
         return _rendered_points[*index];
     }
-    return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+    return nearest_drawn_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
 }
 
 std::optional<QString> GenericXYGraphicsView::sample_id_at(const QPoint& position) const
@@ -1239,9 +1240,7 @@ void GenericXYDiagramWidget::_sync_render_state()
     text += QStringLiteral("\nY (%1): missing %2, invalid %3").arg(config.y_variable).arg(s.missing_y).arg(s.invalid_y);
     if (!view->last_render_error.isEmpty()) text = view->last_render_error;
     warning_label->setText(text);
-    QStringList warnings;
-    for (const QString& warning : record->warnings) warnings << warning;
-    warning_label->setToolTip(warnings.join(QLatin1Char('\n')));
+    warning_label->setToolTip(tooltip_warning_lines(record->warnings).join(QLatin1Char('\n')));
 }
 
 void GenericXYDiagramWidget::refresh_view_after_style_change()

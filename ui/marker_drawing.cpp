@@ -2,6 +2,7 @@
 
 #include "core/symbols.h"
 #include "diagrams/markers.h"
+#include "ui/drawn_sample_points.h"
 
 #include <QBrush>
 #include <QColor>
@@ -153,8 +154,10 @@ double render_point_hit_radius_px(const RenderPoint& point, double view_scale)
     return std::max(MINIMUM_SAMPLE_HIT_RADIUS_PX, visible_radius_px + SAMPLE_HIT_PADDING_PX);
 }
 
-std::optional<RenderPoint> nearest_render_point(const std::vector<RenderPoint>& points, Point scene_position,
-                                                double view_scale)
+namespace {
+
+template <class Points>
+std::optional<RenderPoint> nearest_point_in(const Points& points, Point scene_position, double view_scale)
 {
     double scale = std::abs(view_scale);
     if (!(scale >= 0.001)) scale = 0.001;
@@ -171,6 +174,20 @@ std::optional<RenderPoint> nearest_render_point(const std::vector<RenderPoint>& 
     }
     if (!best) return std::nullopt;
     return *best;
+}
+
+}  // namespace
+
+std::optional<RenderPoint> nearest_render_point(const std::vector<RenderPoint>& points, Point scene_position,
+                                                double view_scale)
+{
+    return nearest_point_in(points, scene_position, view_scale);
+}
+
+std::optional<RenderPoint> nearest_drawn_point(const DrawnSamplePoints& points, Point scene_position,
+                                               double view_scale)
+{
+    return nearest_point_in(points, scene_position, view_scale);
 }
 
 }  // namespace varonite

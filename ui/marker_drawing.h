@@ -17,6 +17,8 @@ class QPen;
 
 namespace varonite {
 
+class DrawnSamplePoints;
+
 // How far beyond `radius` each base shape's outline reaches.
 const QHash<QString, double>& marker_outer_radius_factors();
 inline constexpr double SAMPLE_HIT_PADDING_PX = 3.0;
@@ -45,6 +47,9 @@ bool update_render_point_items(const QList<QGraphicsItem*>& items, const RenderP
 // allowance) holds the scene position, nearest first; the earlier one on a tie.
 std::optional<RenderPoint> nearest_render_point(const std::vector<RenderPoint>& points, Point scene_position,
                                                 double view_scale);
+// The same search over the points a view draws.
+std::optional<RenderPoint> nearest_drawn_point(const DrawnSamplePoints& points, Point scene_position,
+                                               double view_scale);
 // The hit radius in device pixels, shared with the selection ring placement.
 double render_point_hit_radius_px(const RenderPoint& point, double view_scale);
 

@@ -15,6 +15,7 @@
 #include "ui/polygon_style_panel.h"
 #include "ui/style_controls.h"
 #include "ui/ui_text.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -466,9 +467,7 @@ void MatrixXYDiagramWidget::_sync_render_state()
                            QStringLiteral(" panel omission(s); missing X: ") + QString::number(summary.missing_x) +
                            QStringLiteral("; missing Y: ") + QString::number(summary.missing_y) +
                            QStringLiteral("; plotted points: ") + QString::number(summary.plotted_points));
-    QStringList warnings;
-    for (const QString& warning : rendered->warnings) warnings << warning;
-    warning_label->setToolTip(warnings.join(QLatin1Char('\n')));
+    warning_label->setToolTip(tooltip_warning_lines(rendered->warnings).join(QLatin1Char('\n')));
     _update_panel_selection_label();
 }
 

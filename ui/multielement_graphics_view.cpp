@@ -25,6 +25,7 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,6 +42,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHBoxLayout>
+#include <QHashFunctions>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -197,7 +199,7 @@ RenderedDiagramPtr MultielementGraphicsView::redraw()
     const auto common_head = [&](std::vector<PerformanceDetail>& out) {
         out.insert(out.end(), {{"samples", static_cast<long long>(samples.size())},
                                {"series", static_cast<long long>(_rendered_sample_lines.size())},
-                               {"points", static_cast<long long>(_rendered_points.size())},
+                               {"points", static_cast<long long>(_drawn_sample_point_count())},
                                {"legend_entries", static_cast<long long>(record->legend_entries.size())},
                                {"selected", static_cast<long long>(selected_sample_ids.size())},
                                {"previous_qgraphics_items", static_cast<long long>(previous_items)}});
@@ -377,38 +379,7 @@ RenderedDiagramPtr MultielementGraphicsView::redraw()
     return record;
 }
 
-bool MultielementGraphicsView::_move_rendered_points(const RenderedMultielementDiagram& record)
-{
-    const MultielementMarkers& markers = record.sample_markers;
-    std::size_t listed = 0;
-    for (const RenderPoint& point : record.points)
-        if (point.kind == QLatin1String("sample")) ++listed;
-    if (_rendered_points.size() != markers.size() + listed) return false;
-    // The markers of a run share one look, and the runs start where they started
-    // before (the resize signature holds them): one comparison per run.
-    for (std::size_t r = 0; r < markers.runs.size(); ++r) {
-        const MultielementMarkers::Run& run = markers.runs[r];
-        const std::size_t end = r + 1 < markers.runs.size() ? markers.runs[r + 1].first : markers.size();
-        if (run.look.kind != QLatin1String("sample") || run.first > end || end > markers.size()) return false;
-        if (run.first == end) continue;
-        // Every field but the place and the tooltip (kept markers carry none).
-        const RenderPoint& kept = _rendered_points[run.first];
-        const RenderPoint& look = run.look;
-        if (kept.kind != look.kind || kept.sample_id != look.sample_id || kept.radius != look.radius ||
-            kept.fill_color != look.fill_color || kept.edge_color != look.edge_color ||
-            kept.edge_width != look.edge_width || kept.shape != look.shape || kept.selected != look.selected ||
-            kept.opacity != look.opacity)
-            return false;
-    }
-    for (std::size_t i = 0; i < markers.size(); ++i) _rendered_points[i].position = markers.positions[i];
-    std::size_t next = markers.size();
-    for (const RenderPoint& point : record.points)
-        if (point.kind == QLatin1String("sample")) _rendered_points[next++] = point;
-    return true;
-}
-
-bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record,
-                                                       bool markers_moved_only)
+void MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record)
 {
     _rendered = record;
     _rendered_polygons.clear();
@@ -423,20 +394,11 @@ bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
-    bool markers_changed = false;
-    if (!markers_moved_only || !_move_rendered_points(*record)) {
-        // The record keeps its sample markers flat; the batch item gets them without
-        // tooltips, which are written only when one is shown.
-        std::vector<RenderPoint> sample_points;
-        sample_points.reserve(record->sample_markers.size() + record->points.size());
-        record->sample_markers.for_each(false, [&](const RenderPoint& point) {
-            if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
-        });
-        for (const RenderPoint& point : record->points)
-            if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
-        markers_changed = !same_drawn_markers(sample_points, _rendered_points);
-        _rendered_points = std::move(sample_points);
-    }
+    // The flat markers stay in the record (a position, a value and an element each);
+    // the batched layer and the hit tests read them there.
+    _listed_sample_points.clear();
+    for (const RenderPoint& point : record->points)
+        if (point.kind == QLatin1String("sample")) _listed_sample_points.push_back(&point);
 
     // A selected polygon that is no longer drawn (deleted, or anchored to a hidden
     // element) cannot stay selected: its panel and a drag would act on nothing.
@@ -447,7 +409,87 @@ bool MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
         _polygon_drag_last.reset();
         Q_EMIT polygon_selected(std::nullopt);
     }
-    return markers_changed;
+}
+
+namespace {
+
+// One past the last marker of run `r` (a run holds one sample's markers).
+std::size_t run_end(const MultielementMarkers& markers, std::size_t r)
+{
+    return r + 1 < markers.runs.size() ? markers.runs[r + 1].first : markers.size();
+}
+
+}  // namespace
+
+std::size_t MultielementGraphicsView::_drawn_sample_point_count() const
+{
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    return (rendered ? rendered->sample_markers.size() : 0) + _listed_sample_points.size();
+}
+
+RenderPoint MultielementGraphicsView::_drawn_sample_point(std::size_t index) const
+{
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    const std::size_t flat = rendered ? rendered->sample_markers.size() : 0;
+    if (index >= flat) return *_listed_sample_points[index - flat];
+    const MultielementMarkers& markers = rendered->sample_markers;
+    RenderPoint point = markers.runs[markers.run_of(index)].look;
+    point.position = markers.positions[index];
+    point.tooltip.clear();
+    return point;
+}
+
+std::vector<RenderPoint> MultielementGraphicsView::drawn_sample_points() const
+{
+    std::vector<RenderPoint> points;
+    points.reserve(_drawn_sample_point_count());
+    if (const RenderedMultielementDiagram* rendered = rendered_multielement())
+        rendered->sample_markers.for_each(false, [&points](const RenderPoint& point) { points.push_back(point); });
+    for (const RenderPoint* point : _listed_sample_points) points.push_back(*point);
+    return points;
+}
+
+void MultielementGraphicsView::iter_visible_sample_scene_points(
+    const std::function<void(const QString&, const QPointF&)>& visit) const
+{
+    if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
+        const MultielementMarkers& markers = rendered->sample_markers;
+        for (std::size_t r = 0; r < markers.runs.size(); ++r) {
+            const QString& sample_id = markers.runs[r].look.sample_id;
+            if (sample_id.isEmpty()) continue;
+            const std::size_t end = run_end(markers, r);
+            for (std::size_t i = markers.runs[r].first; i < end; ++i)
+                visit(sample_id, QPointF(markers.positions[i].x, markers.positions[i].y));
+        }
+    }
+    for (const RenderPoint* point : _listed_sample_points)
+        if (!point->sample_id.isEmpty()) visit(point->sample_id, QPointF(point->position.x, point->position.y));
+}
+
+void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
+{
+    // One look per sample (its run) and per listed point; the layer folds looks that
+    // draw alike into one stamp.
+    std::vector<RenderPoint> looks;
+    std::vector<LookedMarker> placed;
+    placed.reserve(_drawn_sample_point_count());
+    if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
+        const MultielementMarkers& markers = rendered->sample_markers;
+        looks.reserve(markers.runs.size() + _listed_sample_points.size());
+        for (std::size_t r = 0; r < markers.runs.size(); ++r) {
+            looks.push_back(markers.runs[r].look);
+            const std::size_t end = run_end(markers, r);
+            for (std::size_t i = markers.runs[r].first; i < end; ++i)
+                placed.push_back(LookedMarker{QPointF(markers.positions[i].x, markers.positions[i].y),
+                                              static_cast<std::uint32_t>(r)});
+        }
+    }
+    for (const RenderPoint* point : _listed_sample_points) {
+        placed.push_back(LookedMarker{QPointF(point->position.x, point->position.y),
+                                      static_cast<std::uint32_t>(looks.size())});
+        looks.push_back(*point);
+    }
+    _sample_batch_item->set_looked_markers(looks, placed, canvas);
 }
 
 void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record,
@@ -468,7 +510,7 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     _clear_axis_title_items();
     t.scene_clear_seconds = seconds_since(mark);
     mark = now();
-    const bool markers_changed = _store_rendered_indexes(record) || !_sample_batch_item;
+    _store_rendered_indexes(record);
     t.index_seconds = seconds_since(mark);
 
     mark = now();
@@ -506,10 +548,8 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
     if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
-    const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
-    if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect)
-        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
-    t.batched_items = static_cast<long long>(_rendered_sample_lines.size() + _rendered_points.size());
+    _place_sample_markers(canvas);
+    t.batched_items = static_cast<long long>(_rendered_sample_lines.size() + _drawn_sample_point_count());
     t.batched_seconds = seconds_since(mark);
     mark = now();
     _update_selection_halos();
@@ -605,9 +645,21 @@ void MultielementGraphicsView::_update_selection_halos()
     if (!_halo_batch_item) return;
     std::vector<std::pair<QPointF, double>> rings;
     if (!selected_sample_ids.isEmpty()) {
-        for (const RenderPoint& point : _rendered_points) {
-            if (selected_sample_ids.contains(point.sample_id))
-                rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
+        if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
+            // One look per sample: the selection is asked once per sample.
+            const MultielementMarkers& markers = rendered->sample_markers;
+            for (std::size_t r = 0; r < markers.runs.size(); ++r) {
+                const RenderPoint& look = markers.runs[r].look;
+                if (!selected_sample_ids.contains(look.sample_id)) continue;
+                const double radius = selection_halo_radius(look);
+                const std::size_t end = run_end(markers, r);
+                for (std::size_t i = markers.runs[r].first; i < end; ++i)
+                    rings.emplace_back(QPointF(markers.positions[i].x, markers.positions[i].y), radius);
+            }
+        }
+        for (const RenderPoint* point : _listed_sample_points) {
+            if (selected_sample_ids.contains(point->sample_id))
+                rings.emplace_back(QPointF(point->position.x, point->position.y), selection_halo_radius(*point));
         }
     }
     _halo_batch_item->set_rings(rings, selection_halo_pen());
@@ -842,17 +894,22 @@ std::optional<RenderPoint> MultielementGraphicsView::_sample_point_at(const QPoi
 {
     const QPointF scene_point = mapToScene(position);
     std::optional<std::size_t> index;
-    if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
+    const std::size_t drawn = _drawn_sample_point_count();
+    if (_sample_batch_item && _sample_batch_item->marker_count() == drawn) {
         index = _sample_batch_item->marker_at(scene_point, current_view_scale());
-    } else if (const auto nearest = nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()},
-                                                         current_view_scale())) {
-        const auto it = std::find_if(_rendered_points.begin(), _rendered_points.end(), [&](const RenderPoint& p) {
-            return p.position == nearest->position && p.sample_id == nearest->sample_id;
-        });
-        if (it != _rendered_points.end()) index = static_cast<std::size_t>(it - _rendered_points.begin());
+    } else {
+        // The layer does not hold these markers (not placed yet): the slow road.
+        const std::vector<RenderPoint> points = drawn_sample_points();
+        if (const auto nearest =
+                nearest_render_point(points, Point{scene_point.x(), scene_point.y()}, current_view_scale())) {
+            const auto it = std::find_if(points.begin(), points.end(), [&](const RenderPoint& p) {
+                return p.position == nearest->position && p.sample_id == nearest->sample_id;
+            });
+            if (it != points.end()) index = static_cast<std::size_t>(it - points.begin());
+        }
     }
-    if (!index || *index >= _rendered_points.size()) return std::nullopt;
-    RenderPoint point = _rendered_points[*index];
+    if (!index || *index >= drawn) return std::nullopt;
+    RenderPoint point = _drawn_sample_point(*index);
     // The flat markers come first, in the same order; their tooltips are made here.
     const RenderedMultielementDiagram* rendered = rendered_multielement();
     if (rendered && *index < rendered->sample_markers.size()) point.tooltip = rendered->sample_markers.tooltip(*index);
@@ -911,7 +968,7 @@ SamplePtr MultielementGraphicsView::_sample_at(const QPoint& position) const
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         log_performance(QStringLiteral("hit_test multielement ") + diagram->diagram_type, seconds,
                         {{"samples", static_cast<long long>(samples.size())},
-                         {"sample_points", static_cast<long long>(_rendered_points.size())},
+                         {"sample_points", static_cast<long long>(_drawn_sample_point_count())},
                          {"sample_lines", static_cast<long long>(_rendered_sample_lines.size())},
                          {"route", "batched_sample_index"},
                          {"hit", found != nullptr}});

@@ -114,8 +114,11 @@ public:
     std::optional<MultielementDataPoint> _data_point_at(const QPoint& position, bool require_inside) const;
     std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
     const RenderedMultielementDiagram* rendered_multielement() const;
-    // The sample markers as drawn and picked (no tooltips).
-    const std::vector<RenderPoint>& drawn_sample_points() const { return _rendered_points; }
+    // The sample markers as drawn and picked (no tooltips), made from the shown record
+    // when asked: the view keeps no point record per marker of its own.
+    std::vector<RenderPoint> drawn_sample_points() const;
+    void iter_visible_sample_scene_points(
+        const std::function<void(const QString&, const QPointF&)>& visit) const override;
 
     std::shared_ptr<Diagram> diagram;
     MultielementStyle style;
@@ -172,9 +175,9 @@ public:
         long long text_items = 0;
         long long batched_items = 0;  // sample lines and markers handed to the batched item
     };
-    // Everything a resize cannot change (kinds, styles, counts, the selection, the
-    // pending polygon), never a position: equal signatures mean the scene items still
-    // pair one to one with the new record.
+    // A digest of everything a resize cannot change (kinds, styles, counts, the
+    // selection, the pending polygon), never a position: equal signatures mean the
+    // scene items still pair one to one with the new record.
     std::string _resize_incremental_signature(const RenderedMultielementDiagram& rendered) const;
     // Moves and reshapes the items of the last full rebuild for the new record. On a
     // fallback nothing has been changed and the caller rebuilds the scene.
@@ -212,14 +215,16 @@ protected:
 private:
     RenderedMultielementDiagram _render(bool& fell_back, bool preview) const;
     void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record, RebuildTimings* timings = nullptr);
-    // Makes the record the view's own and rebuilds the hit and halo indexes from it;
-    // true when the drawn sample markers changed.
-    // With `markers_moved_only` (a resize step whose signature matched) the kept sample
-    // markers take their new places instead of being built again.
-    bool _store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record,
-                                 bool markers_moved_only = false);
-    // The new places of the same markers; false (nothing changed) when they are not the same.
-    bool _move_rendered_points(const RenderedMultielementDiagram& record);
+    // Makes the record the view's own and rebuilds the hit and halo indexes from it.
+    void _store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record);
+    // Hands the shown record's sample markers to the batched layer by position and
+    // look; the layer keeps its cached stamps when they did not change.
+    void _place_sample_markers(const Rect& canvas);
+    // How many sample markers the shown record draws: its flat markers, then any
+    // "sample" point listed among its points.
+    std::size_t _drawn_sample_point_count() const;
+    // Drawn marker `index` (in that order) without its tooltip.
+    RenderPoint _drawn_sample_point(std::size_t index) const;
     QList<QGraphicsItem*> _add_annotation_line(const RenderPolyline& polyline);
     static std::vector<QPainterPath> _sample_line_paths(const std::vector<const RenderPolyline*>& lines);
     void _update_selection_halos();
@@ -230,6 +235,9 @@ private:
 
     SampleBatchItem* _sample_batch_item = nullptr;
     SampleBatchItem* _halo_batch_item = nullptr;
+    // "sample" points the shown record lists among its points (drawn after its flat
+    // markers); the flat markers themselves are read from the record.
+    std::vector<const RenderPoint*> _listed_sample_points;
 
     // The items of the last full rebuild, paired by position with the record's lists;
     // an in-place resize update reshapes them.

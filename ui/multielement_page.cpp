@@ -280,9 +280,7 @@ void MultielementDiagramWidget::_sync_diagnostics()
 {
     const RenderedMultielementDiagram* rendered = view->rendered_multielement();
     if (!rendered) return;
-    QStringList warnings;
-    for (const QString& warning : rendered->warnings) warnings << warning;
-    warning_label->setToolTip(plain_tooltip(warnings.join(u'\n')));
+    warning_label->setToolTip(plain_tooltip(tooltip_warning_lines(rendered->warnings).join(u'\n')));
     if (view->range_fallback) {
         // A stored manual range that cannot be drawn: the view used the automatic one.
         warning_label->setText(ui_text(MULTIELEMENT_RANGE_MESSAGE));

@@ -22,17 +22,27 @@ namespace varonite {
 
 namespace {
 
-// Raw bytes of every field that decides how the scene items look. Compared only with
-// another signature of this kind, so no portable encoding is needed; each text carries
-// its length, so neighbouring fields cannot run together.
+// Raw bytes of every field that decides how the scene items look, folded into two
+// running 64-bit hashes as they come: a page at a hundred thousand samples would
+// otherwise keep a signature of a hundred megabytes for its next resize. Compared only
+// with another signature of this kind, so no portable encoding is needed; each text
+// carries its length, so neighbouring fields cannot run together.
 class SignatureWriter {
 public:
-    explicit SignatureWriter(std::string& out) : _out(out) {}
+    SignatureWriter() { _out.reserve(kChunk + 64); }
     SignatureWriter& operator<<(const QString& text)
     {
         *this << quint64(text.size());
         // constData: unlike utf16(), never copies a literal's text to terminate it.
-        _out.append(reinterpret_cast<const char*>(text.constData()), std::size_t(text.size()) * sizeof(QChar));
+        const char* data = reinterpret_cast<const char*>(text.constData());
+        std::size_t left = std::size_t(text.size()) * sizeof(QChar);
+        while (left > 0) {
+            const std::size_t part = std::min(left, kChunk);
+            _out.append(data, part);
+            data += part;
+            left -= part;
+            fold_if_full();
+        }
         return *this;
     }
     SignatureWriter& operator<<(double value) { return raw(value); }
@@ -40,24 +50,48 @@ public:
     SignatureWriter& operator<<(int value) { return raw(value); }
     SignatureWriter& operator<<(bool value) { return raw(value); }
 
+    // The digest of everything written: 16 bytes.
+    std::string finish()
+    {
+        fold();
+        std::string digest(reinterpret_cast<const char*>(_seeds), sizeof _seeds);
+        digest.append(reinterpret_cast<const char*>(&_length), sizeof _length);
+        return digest;
+    }
+
 private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
     template <typename T>
     SignatureWriter& raw(T value)
     {
         _out.append(reinterpret_cast<const char*>(&value), sizeof value);
+        fold_if_full();
         return *this;
     }
-    std::string& _out;
+    void fold_if_full()
+    {
+        if (_out.size() >= kChunk) fold();
+    }
+    void fold()
+    {
+        // Each chunk is hashed with the hash of what came before as its seed.
+        _seeds[0] = qHashBits(_out.data(), _out.size(), _seeds[0]);
+        _seeds[1] = qHashBits(_out.data(), _out.size(), _seeds[1] ^ 0x9e3779b97f4a7c15ULL);
+        _length += _out.size();
+        _out.clear();
+    }
+
+    std::string _out;
+    std::size_t _seeds[2] = {0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL};
+    std::size_t _length = 0;
 };
 
 }  // namespace
 
 std::string MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
 {
-    std::string signature;
-    signature.reserve(std::size_t(64 * (rendered.sample_markers.runs.size() + rendered.polylines.size() +
-                                      rendered.texts.size() + rendered.lines.size()) + 256));
-    SignatureWriter out(signature);
+    SignatureWriter out;
     const auto selected_annotation = [this](const QString& id) {
         return selected_annotation_id ? *selected_annotation_id == id : id.isEmpty();
     };
@@ -90,7 +124,7 @@ std::string MultielementGraphicsView::_resize_incremental_signature(const Render
             << selected_annotation(t.annotation_id) << t.rotation << t.role << t.text_id << t.draggable;
     }
     out << rendered.background_color << quint64(_pending_polygon_vertices.size());
-    return signature;
+    return out.finish();
 }
 
 MultielementGraphicsView::ResizeUpdateOutcome
@@ -147,7 +181,7 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
                                  sample_paths.size()));
 
     // The record and its indexes become the view's; then the items follow it.
-    _store_rendered_indexes(record, true);
+    _store_rendered_indexes(record);
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     int reused = 0;
@@ -216,7 +250,7 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
     const Rect& canvas = record->canvas_bounds();
     outcome.path_update_seconds += seconds_since(mark);
     mark = clock();
-    _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+    _place_sample_markers(canvas);
     outcome.batched_sample_update_seconds = seconds_since(mark);
     mark = clock();
     _halo_batch_item->set_render_items({}, {}, canvas);

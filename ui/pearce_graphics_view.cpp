@@ -29,6 +29,7 @@
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
 #include "ui/view_sample_selection.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -139,7 +140,7 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _rendered = record;
     update_linear_regression_summary(this, record->regression_results);
 
-    std::vector<RenderPoint> sample_points;
+    DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
@@ -149,7 +150,7 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
     for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+        if (point.kind == QLatin1String("sample")) sample_points.refer(point);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
 
@@ -176,7 +177,7 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
     const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
     if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect) {
-        _sample_batch_item->set_render_items({}, _rendered_points, canvas);
+        _sample_batch_item->set_drawn_points(_rendered_points, canvas);
     }
     _update_selection_halos();
     scene()->addItem(_halo_batch_item);
@@ -399,7 +400,7 @@ std::optional<RenderPoint> PearceGraphicsView::_sample_point_at(const QPoint& po
         if (!index) return std::nullopt;
         return _rendered_points[*index];
     }
-    return nearest_render_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+    return nearest_drawn_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
 }
 
 std::optional<QString> PearceGraphicsView::sample_id_at(const QPoint& position) const
@@ -968,9 +969,7 @@ void PearceDiagramWidget::_update_warning()
             ui_text(QStringLiteral("- non-positive values: ")) + QString::number(summary.nonpositive)}
                                    .join(u'\n'));
     }
-    QStringList warnings;
-    for (const QString& warning : rendered->warnings) warnings << warning;
-    warning_label->setToolTip(plain_tooltip(warnings.join(u'\n')));
+    warning_label->setToolTip(plain_tooltip(tooltip_warning_lines(rendered->warnings).join(u'\n')));
 }
 
 void PearceDiagramWidget::set_group_styles(GroupStyleMap group_styles) { view->set_group_styles(std::move(group_styles)); }

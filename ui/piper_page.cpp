@@ -16,6 +16,7 @@
 #include "ui/sample_batch_item.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -169,7 +170,7 @@ std::optional<RenderPoint> PiperGraphicsView::_sample_point_at(const QPoint& pos
     if (batch && batch->marker_count() == _rendered_points.size()) {
         index = batch->marker_at(scene_position, current_view_scale());
     } else if (const std::optional<RenderPoint> nearest =
-                   nearest_render_point(_rendered_points, Point{scene_position.x(), scene_position.y()},
+                   nearest_drawn_point(_rendered_points, Point{scene_position.x(), scene_position.y()},
                                         current_view_scale())) {
         // The first marker that matches is the one the search picked (it keeps the earlier one on a tie).
         const auto it = std::find_if(_rendered_points.begin(), _rendered_points.end(), [&](const RenderPoint& p) {
@@ -390,7 +391,7 @@ void PiperDiagramWidget::_sync_warning_label()
     const RenderedPiperDiagram* rendered = piper_view() ? piper_view()->rendered_piper() : nullptr;
     const QStringList warnings = rendered ? rendered->warnings : QStringList();
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Piper warning(s)")));
-    warning_label->setToolTip(detail::plain_tooltip(warnings));
+    warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }
 
 void PiperDiagramWidget::export_svg()

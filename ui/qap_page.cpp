@@ -7,6 +7,7 @@
 #include "ui/piper_page.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
+#include "ui/warning_tooltip.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -136,7 +137,7 @@ void QapDiagramWidget::_sync_warning_label()
     const RenderedQapDiagram* rendered = qap_view() ? qap_view()->rendered_qap() : nullptr;
     warning_label->setText(ui_text(qap_omission_label_text(rendered ? &rendered->omission_summary : nullptr)));
     // Sample names are shown as written, never read as markup.
-    warning_label->setToolTip(detail::plain_tooltip(rendered ? rendered->warnings : QStringList()));
+    warning_label->setToolTip(detail::plain_tooltip(rendered ? tooltip_warning_lines(rendered->warnings) : QStringList()));
 }
 
 void QapDiagramWidget::export_svg()

@@ -14,6 +14,7 @@
 #include "ui/piper_page.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/ui_text.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -265,7 +266,7 @@ void QfrDiagramWidget::_sync_warning_label()
     const QStringList warnings = rendered ? rendered->warnings : QStringList();
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" sample(s) omitted from QFR")));
     // Sample names are shown as written, never read as markup.
-    warning_label->setToolTip(detail::plain_tooltip(warnings));
+    warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }
 
 void QfrDiagramWidget::export_svg()

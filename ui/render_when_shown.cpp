@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <vector>
 #include <utility>
 
 namespace varonite {
@@ -13,6 +14,13 @@ namespace {
 
 std::atomic<long long> g_render_count{0};
 constexpr char kGateProperty[] = "varoniteRenderWhenShown";
+// Batches are opened and closed on the interface thread only.
+int g_batch_depth = 0;
+std::vector<QPointer<RenderWhenShown>>& batched_gates()
+{
+    static std::vector<QPointer<RenderWhenShown>> gates;
+    return gates;
+}
 
 }  // namespace
 
@@ -64,9 +72,40 @@ bool RenderWhenShown::may_render_now()
             return false;
         }
     }
+    // Inside a batch even a page still being built (its own window, not on screen
+    // yet) waits for the batch's end, by when it has its place.
+    if (!_flushing && g_batch_depth > 0) {
+        _pending = true;
+        if (!_batched) {
+            _batched = true;
+            batched_gates().emplace_back(this);
+        }
+        return false;
+    }
     _pending = false;
     ++g_render_count;
     return true;
+}
+
+RenderWhenShown::Batch::Batch() { ++g_batch_depth; }
+
+RenderWhenShown::Batch::~Batch()
+{
+    if (--g_batch_depth > 0) return;
+    // A render may open a batch of its own or record another gate: take the list first.
+    std::vector<QPointer<RenderWhenShown>> gates;
+    gates.swap(batched_gates());
+    for (const QPointer<RenderWhenShown>& gate : gates) {
+        if (!gate) continue;
+        gate->_batched = false;
+        if (!gate->_pending) continue;
+        // A widget in a hidden tab of a window on screen renders when it shows, as
+        // any hidden widget does; everything else renders now.
+        const QWidget* window = gate->_widget->window();
+        QWidget* hidden = window != gate->_widget && window->isVisible() ? gate->_hidden_ancestor() : nullptr;
+        if (hidden) gate->_watch(hidden);
+        else gate->flush();
+    }
 }
 
 void RenderWhenShown::flush()

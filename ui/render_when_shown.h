@@ -19,6 +19,19 @@ namespace varonite {
 
 class RenderWhenShown : public QObject {
 public:
+    // While one lives, a widget on screen records its renders as a hidden one does, and
+    // renders once when the outermost batch ends: a page being added takes its stored
+    // state, legend, samples, size and selection one step at a time, and each step
+    // would otherwise draw it again. What the widget's page shows from the picture
+    // follows the render, as after a recorded render of a hidden page.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
     // Gives the widget its gate (a child object); `render` redraws the widget and runs
     // when a recorded change meets a show.
     static RenderWhenShown* attach(QWidget* widget, std::function<void()> render);
@@ -50,6 +63,7 @@ private:
     std::function<void()> _render;
     std::vector<std::function<void()>> _after_render;
     bool _pending = false;
+    bool _batched = false;
     bool _flushing = false;
     bool _flush_posted = false;
     QPointer<QWidget> _watched;

@@ -20,6 +20,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/axis_titles.h"
 #include "diagrams/render_primitives.h"
+#include "ui/drawn_sample_points.h"
 
 #include <QGraphicsView>
 #include <QPointF>
@@ -251,7 +252,7 @@ protected:
 
     // The host's data side.
     RenderedDiagramPtr _rendered;
-    std::vector<RenderPoint> _rendered_points;
+    DrawnSamplePoints _rendered_points;
     // Views that draw a sample more than once: sample id to its drawn points.
     std::optional<std::vector<std::pair<QString, std::vector<RenderPoint>>>> _sample_point_index;
 

@@ -2,6 +2,7 @@
 
 #include "core/symbols.h"
 #include "diagrams/markers.h"
+#include "ui/drawn_sample_points.h"
 #include "ui/marker_drawing.h"
 
 #include <QHash>
@@ -31,7 +32,6 @@ void MarkerSpatialIndex::clear()
     _columns = _rows = 0;
     _cell_start.clear();
     _entries.clear();
-    _positions.clear();
 }
 
 int MarkerSpatialIndex::cell_of(double value, double origin, int cells) const
@@ -76,7 +76,6 @@ void MarkerSpatialIndex::build(const std::vector<QPointF>& positions, double rea
     _entries.resize(_count);
     std::vector<std::uint32_t> fill(_cell_start.begin(), _cell_start.end() - 1);
     for (std::size_t i = 0; i < _count; ++i) _entries[fill[cell_of_point[i]]++] = static_cast<std::uint32_t>(i);
-    _positions = positions;
 }
 
 void MarkerSpatialIndex::visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const
@@ -99,18 +98,6 @@ void MarkerSpatialIndex::visit_candidates(const QRectF& rect, const std::functio
     }
 }
 
-std::vector<std::uint32_t> MarkerSpatialIndex::query(const QRectF& rect, double margin) const
-{
-    std::vector<std::uint32_t> found;
-    const QRectF grown = rect.normalized().adjusted(-margin, -margin, margin, margin);
-    visit_candidates(grown, [&](std::uint32_t i) {
-        const QPointF& p = _positions[i];
-        if (p.x() >= grown.left() && p.x() <= grown.right() && p.y() >= grown.top() && p.y() <= grown.bottom())
-            found.push_back(i);
-    });
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 // ---- symbols -----------------------------------------------------------------------------
 
@@ -225,15 +212,14 @@ std::uint32_t SampleBatchItem::symbol_for(const RenderPoint& point)
     return static_cast<std::uint32_t>(_symbols.size() - 1);
 }
 
-void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
-                                       const Rect& bounds)
+template <class Points>
+void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
 {
     const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
     if (new_bounds != _bounds) {
         prepareGeometryChange();
         _bounds = new_bounds;
     }
-    _lines = std::move(lines);
     _symbols.clear();
     _symbol_looks.clear();
     _markers.clear();
@@ -263,6 +249,19 @@ void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const 
     }
     rebuild_index();
     update();
+}
+
+void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
+                                       const Rect& bounds)
+{
+    _lines = std::move(lines);
+    fill_markers(points, bounds);
+}
+
+void SampleBatchItem::set_drawn_points(const DrawnSamplePoints& points, const Rect& bounds)
+{
+    _lines.clear();
+    fill_markers(points, bounds);
 }
 
 bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, const std::vector<LookedMarker>& markers,
@@ -504,7 +503,15 @@ std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point
 
 std::vector<std::uint32_t> SampleBatchItem::markers_in(const QRectF& scene_rect) const
 {
-    return _index.query(scene_rect);
+    std::vector<std::uint32_t> found;
+    const QRectF rect = scene_rect.normalized();
+    _index.visit_candidates(rect, [&](std::uint32_t i) {
+        const QPointF& p = _markers[i].position;
+        if (p.x() >= rect.left() && p.x() <= rect.right() && p.y() >= rect.top() && p.y() <= rect.bottom())
+            found.push_back(i);
+    });
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace varonite

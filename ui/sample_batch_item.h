@@ -36,9 +36,6 @@ public:
     void clear();
     bool empty() const { return _count == 0; }
 
-    // Every index whose position lies in the rectangle grown by `margin`, in
-    // ascending order.
-    std::vector<std::uint32_t> query(const QRectF& rect, double margin = 0.0) const;
     // Calls `visit` with each index whose cell touches the rectangle (a superset).
     void visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const;
 
@@ -52,10 +49,12 @@ private:
     std::size_t _count = 0;
     std::vector<std::uint32_t> _cell_start;  // _columns * _rows + 1 offsets into _entries
     std::vector<std::uint32_t> _entries;
-    std::vector<QPointF> _positions;
+    // The positions themselves stay with the caller (a layer keeps one per marker).
 };
 
 // A marker given by its position and the index of its look in a list of looks.
+class DrawnSamplePoints;
+
 struct LookedMarker {
     QPointF position;
     std::uint32_t look = 0;
@@ -73,6 +72,8 @@ public:
     // bounds differ.
     void set_render_items(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
                           const Rect& bounds);
+    // As set_render_items without lines, for the points a view draws.
+    void set_drawn_points(const DrawnSamplePoints& points, const Rect& bounds);
     // Markers that share a few looks: `looks` holds one point per look (its position is
     // not read) and each marker names one; the same picture as set_render_items with
     // one point per marker. When the item already draws exactly these markers within
@@ -110,6 +111,8 @@ private:
     };
 
     std::uint32_t symbol_for(const RenderPoint& point);
+    template <class Points>
+    void fill_markers(const Points& points, const Rect& bounds);
     void rebuild_index();
     void paint_markers_stamped(QPainter* painter, const QRectF& exposed);
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);

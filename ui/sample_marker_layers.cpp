@@ -12,7 +12,7 @@
 
 namespace varonite {
 
-bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b)
+bool same_drawn_markers(const DrawnSamplePoints& a, const DrawnSamplePoints& b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -40,7 +40,7 @@ void SampleMarkerLayers::lift_out_of(QGraphicsScene* scene)
     }
 }
 
-void SampleMarkerLayers::place(QGraphicsScene* scene, std::vector<RenderPoint>& drawn, std::vector<RenderPoint> points,
+void SampleMarkerLayers::place(QGraphicsScene* scene, DrawnSamplePoints& drawn, DrawnSamplePoints points,
                                const Rect& canvas, const QSet<QString>& selected_sample_ids)
 {
     const bool first = !_markers;
@@ -50,7 +50,7 @@ void SampleMarkerLayers::place(QGraphicsScene* scene, std::vector<RenderPoint>& 
     drawn = std::move(points);
     const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
     if (markers_changed || _markers->boundingRect() != canvas_rect) {
-        _markers->set_render_items({}, drawn, canvas);
+        _markers->set_drawn_points(drawn, canvas);
         update_halos(drawn, selected_sample_ids);
     }
     if (scene) {
@@ -59,7 +59,7 @@ void SampleMarkerLayers::place(QGraphicsScene* scene, std::vector<RenderPoint>& 
     }
 }
 
-void SampleMarkerLayers::update_halos(const std::vector<RenderPoint>& drawn, const QSet<QString>& selected_sample_ids)
+void SampleMarkerLayers::update_halos(const DrawnSamplePoints& drawn, const QSet<QString>& selected_sample_ids)
 {
     if (!_halos) return;
     std::vector<std::pair<QPointF, double>> rings;
@@ -92,7 +92,7 @@ void SampleMarkerLayers::set_halo_rings(const std::vector<std::pair<QPointF, dou
     _halos->set_rings(rings, selection_halo_pen());
 }
 
-std::optional<RenderPoint> SampleMarkerLayers::point_at(const std::vector<RenderPoint>& drawn,
+std::optional<RenderPoint> SampleMarkerLayers::point_at(const DrawnSamplePoints& drawn,
                                                         const QPointF& scene_position, double view_scale) const
 {
     if (_markers && _markers->marker_count() == drawn.size()) {
@@ -100,7 +100,7 @@ std::optional<RenderPoint> SampleMarkerLayers::point_at(const std::vector<Render
         if (!index) return std::nullopt;
         return drawn[*index];
     }
-    return nearest_render_point(drawn, Point{scene_position.x(), scene_position.y()}, view_scale);
+    return nearest_drawn_point(drawn, Point{scene_position.x(), scene_position.y()}, view_scale);
 }
 
 }  // namespace varonite

@@ -6,6 +6,7 @@
 // selection change only rebuilds the halos.
 
 #include "diagrams/render_primitives.h"
+#include "ui/drawn_sample_points.h"
 
 #include <QSet>
 #include <QString>
@@ -25,7 +26,7 @@ struct LookedMarker;
 
 // Whether two renders draw the same markers; the selection flag is drawn by the halo
 // layer, not by the markers, so it does not count.
-bool same_drawn_markers(const std::vector<RenderPoint>& a, const std::vector<RenderPoint>& b);
+bool same_drawn_markers(const DrawnSamplePoints& a, const DrawnSamplePoints& b);
 
 class SampleMarkerLayers {
 public:
@@ -40,10 +41,10 @@ public:
     void lift_out_of(QGraphicsScene* scene);
     // Replaces `drawn` with `points` and adds the halo layer, then the marker layer, to
     // the scene; the layers are refilled only when the markers or the canvas changed.
-    void place(QGraphicsScene* scene, std::vector<RenderPoint>& drawn, std::vector<RenderPoint> points,
-               const Rect& canvas, const QSet<QString>& selected_sample_ids);
+    void place(QGraphicsScene* scene, DrawnSamplePoints& drawn, DrawnSamplePoints points, const Rect& canvas,
+               const QSet<QString>& selected_sample_ids);
     // Rings around the drawn markers of the selected samples.
-    void update_halos(const std::vector<RenderPoint>& drawn, const QSet<QString>& selected_sample_ids);
+    void update_halos(const DrawnSamplePoints& drawn, const QSet<QString>& selected_sample_ids);
     // As place, for markers that share their looks (SampleBatchItem::set_looked_markers).
     // Answers whether the marker layer was refilled; the halos then need new rings.
     bool place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
@@ -54,7 +55,7 @@ public:
     bool placed() const { return _markers != nullptr; }
     // The drawn point under the scene position (nearest first), through the spatial
     // index when the marker layer holds exactly the drawn points.
-    std::optional<RenderPoint> point_at(const std::vector<RenderPoint>& drawn, const QPointF& scene_position,
+    std::optional<RenderPoint> point_at(const DrawnSamplePoints& drawn, const QPointF& scene_position,
                                         double view_scale) const;
 
     SampleBatchItem* markers() const { return _markers; }

@@ -14,6 +14,7 @@
 #include "ui/piper_page.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/ui_text.h"
+#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -581,7 +582,7 @@ void StiffDiagramWidget::_sync_warning_label()
     const RenderedStiffDiagram* rendered = stiff_view() ? stiff_view()->rendered_stiff() : nullptr;
     const QStringList warnings = rendered ? rendered->warnings : QStringList();
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)")));
-    warning_label->setToolTip(detail::plain_tooltip(warnings));
+    warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }
 
 void StiffDiagramWidget::export_svg()

@@ -121,13 +121,13 @@ RenderedDiagramPtr TasGraphicsView::redraw()
                    .view_scale = view_scale,
                    .scale_text_for_view = false}));
     _rendered = record;
-    std::vector<RenderPoint> sample_points;
+    DrawnSamplePoints sample_points(record);
     sample_points.reserve(record->points.size());
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
     for (const RenderPoint& point : record->points) {
-        if (point.kind == QLatin1String("sample")) sample_points.push_back(point);
+        if (point.kind == QLatin1String("sample")) sample_points.refer(point);
     }
     for (const RenderPolygon& polygon : record->polygons) {
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);

@@ -37,6 +37,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <tuple>
 
 using namespace varonite;
@@ -268,6 +270,33 @@ TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
     page->set_selected_sample_ids({"b", "not-shown"});
     EXPECT_EQ(view()->selected_sample_ids, QSet<QString>{"b"});
     EXPECT_EQ(view()->rendered(), before);
+}
+
+TEST_F(ReePageTest, ARubberBandSelectsTheSamplesWhoseMarkersItHolds)
+{
+    // The markers stay in the record; a band reads their places there, sample by sample.
+    std::optional<RenderPoint> first_of_c;
+    view()->rendered_multielement()->sample_markers.for_each(false, [&](const RenderPoint& point) {
+        if (point.sample_id == "c" && !first_of_c) first_of_c = point;
+    });
+    ASSERT_TRUE(first_of_c);
+    const QPoint centre = view()->mapFromScene(QPointF(first_of_c->position.x, first_of_c->position.y));
+    QSignalSpy band(view(), &MultielementGraphicsView::rubber_band_selected);
+    send(viewport(), QEvent::MouseButtonPress, centre - QPoint(8, 8), Qt::LeftButton, Qt::LeftButton);
+    send(viewport(), QEvent::MouseMove, centre, Qt::NoButton, Qt::LeftButton);
+    send(viewport(), QEvent::MouseMove, centre + QPoint(8, 8), Qt::NoButton, Qt::LeftButton);
+    send(viewport(), QEvent::MouseButtonRelease, centre + QPoint(8, 8), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(band.count(), 1);
+    EXPECT_EQ(band.at(0).at(0).value<QSet<QString>>(), QSet<QString>{"c"});
+
+    // Every drawn marker is offered to the band once, under its own sample.
+    std::map<QString, int> visited;
+    view()->iter_visible_sample_scene_points([&](const QString& id, const QPointF&) { ++visited[id]; });
+    std::map<QString, int> drawn;
+    for (const RenderPoint& point : view()->drawn_sample_points()) ++drawn[point.sample_id];
+    EXPECT_EQ(visited, drawn);
+    EXPECT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn["c"] + 1, drawn["a"]) << "c has no Eu";
 }
 
 TEST(MultielementLinePicking, DistanceToAPolylineClampsToItsSegments)

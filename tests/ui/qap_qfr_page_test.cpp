@@ -13,6 +13,7 @@
 #include "ui/diagram_view_items.h"
 #include "ui/kit_dialogs.h"
 #include "ui/table_column_context.h"
+#include "ui/warning_tooltip.h"
 #include "ui_language_guard.h"
 
 #include <QAction>
@@ -235,6 +236,28 @@ TEST_F(QapQfrPageTest, QapWarningLabelCountsEveryReasonLine)
     EXPECT_EQ(page->field_label_size_spin->value(), 12.0);
     EXPECT_EQ(page->qap_style().field_boundary_line_width, 6.0);
     EXPECT_EQ(page->view->rendered(), before);
+}
+
+TEST_F(QapQfrPageTest, AWarningTooltipListsTheFirstWarningsAndCountsTheRest)
+{
+    std::unique_ptr<QapDiagramWidget> page(make_afm_page<QapDiagramWidget>());
+    std::vector<SamplePtr> unplaceable;
+    for (int i = 0; i < MAX_TOOLTIP_WARNINGS + 7; ++i)
+        unplaceable.push_back(sample(QStringLiteral("S%1").arg(i), {{"F", 1}}));
+    page->set_samples(unplaceable);
+    // The label still counts every sample; its tooltip names the first ones only.
+    EXPECT_TRUE(page->warning_label->text().startsWith(QString::number(unplaceable.size()) + " sample(s) omitted"));
+    const QString tip = page->warning_label->toolTip();
+    EXPECT_TRUE(tip.contains("Sample S0 omitted from QAPF"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("Sample S%1 omitted from QAPF").arg(MAX_TOOLTIP_WARNINGS - 1)));
+    EXPECT_FALSE(tip.contains(QStringLiteral("Sample S%1 omitted from QAPF").arg(MAX_TOOLTIP_WARNINGS)));
+    EXPECT_TRUE(tip.contains(QStringLiteral("\u2026 +7")));
+
+    // Up to the limit every warning is listed, with no count.
+    unplaceable.resize(MAX_TOOLTIP_WARNINGS);
+    page->set_samples(unplaceable);
+    EXPECT_TRUE(page->warning_label->toolTip().contains(QStringLiteral("Sample S%1 omitted").arg(MAX_TOOLTIP_WARNINGS - 1)));
+    EXPECT_FALSE(page->warning_label->toolTip().contains(QStringLiteral("\u2026")));
 }
 
 TEST_F(QapQfrPageTest, QapLabelDragClampsKeepsZeroAndResets)

@@ -6,6 +6,7 @@
 
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
@@ -13,6 +14,7 @@
 #include "ui/language_manager.h"
 #include "ui/multielement_graphics_view.h"
 #include "ui/render_when_shown.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QApplication>
@@ -225,8 +227,38 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     QTest::qWait(50);
     EXPECT_EQ(hidden_ree->warning_label->text(), fresh_ree->warning_label->text());
     EXPECT_NE(hidden_ree->warning_label->text(), ree_note_before);
+    // The markers it draws and picks, and the series lines, are a fresh page's too.
+    EXPECT_TRUE(unflagged(hidden_ree->view->drawn_sample_points()) == unflagged(fresh_ree->view->drawn_sample_points()));
+    EXPECT_FALSE(fresh_ree->view->drawn_sample_points().empty());
+    EXPECT_TRUE(hidden_ree->view->rendered()->polylines == fresh_ree->view->rendered()->polylines);
 
     // The selection reaches the halos of both alike.
     EXPECT_EQ(hidden->view->selected_sample_ids, selection);
     EXPECT_EQ(fresh->view->selected_sample_ids, selection);
+}
+
+TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
+{
+    ImportedWindow imported;
+    VaroniteMainWindow* window = imported.window.get();
+    ASSERT_TRUE(imported.answers->errors.isEmpty());
+    window->add_diagram_instance(QStringLiteral("TAS"));
+    QTest::qWait(50);
+    testing::internal::GetCapturedStdout();
+    for (const char* type : {"REE_CHONDRITE", "AFM", "HARKER_MATRIX"}) {
+        const long long before = RenderWhenShown::render_count();
+        const DiagramInstancePtr added = window->add_diagram_instance(QString::fromLatin1(type));
+        // Building the page and giving it its stored state, legend, samples, place and
+        // selection each ask for a drawing; it draws once, after the last of them.
+        EXPECT_EQ(RenderWhenShown::render_count() - before, 1) << type;
+        const DiagramPage* page = DiagramPage::of(window->diagram_instance_widgets.value(added->id));
+        ASSERT_TRUE(page) << type;
+        EXPECT_TRUE(page->diagram_view()->rendered()) << type;
+        EXPECT_FALSE(page->diagram_view()->has_deferred_render()) << type;
+        // Its notes follow that drawing: the REE page counts the samples it could plot.
+        if (const auto* ree = qobject_cast<const ReeDiagramWidget*>(page)) {
+            EXPECT_FALSE(ree->warning_label->text().isEmpty());
+        }
+        QTest::qWait(50);
+    }
 }
