@@ -36,14 +36,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <type_traits>
 
@@ -142,6 +146,9 @@ VaroniteMainWindow::VaroniteMainWindow(StartupProgress startup_progress, std::op
 
     _report_startup_progress(90, QStringLiteral("Preparando menús y herramientas..."));
     _build_menus();
+    // Made now rather than by the first message, so its row is in the first layout and
+    // a later message does not shrink the diagram and the table.
+    statusBar();
     for (QWidget* page : _diagram_widgets()) _set_widget_group_styles(page);
     _sample_context_sync_ready = true;
     _sync_active_diagram_context_after_ui_ready();
@@ -161,7 +168,32 @@ void VaroniteMainWindow::showEvent(QShowEvent* event)
     if (!_splitter_sizes_applied_on_show && main_splitter && samples_panel_visible) {
         _splitter_sizes_applied_on_show = true;
         main_splitter->setSizes(_normal_splitter_sizes);
+        _give_samples_table_its_rows();
     }
+}
+
+int VaroniteMainWindow::samples_panel_height_for_rows(int rows) const
+{
+    if (!table_panel || !table_view || !sample_content_stack) return 0;
+    // The panel's own rows (bars, tab row, margins) plus a table tall enough for the
+    // rows, its header and a horizontal scroll bar.
+    const int chrome = std::max(0, table_panel->sizeHint().height() - sample_content_stack->sizeHint().height());
+    const int table = table_view->horizontalHeader()->sizeHint().height()
+                      + rows * table_view->verticalHeader()->defaultSectionSize()
+                      + table_view->horizontalScrollBar()->sizeHint().height() + 2 * table_view->frameWidth();
+    return chrome + table;
+}
+
+void VaroniteMainWindow::_give_samples_table_its_rows()
+{
+    if (!main_splitter || main_splitter->count() < 2) return;
+    const QList<int> sizes = main_splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int wanted = samples_panel_height_for_rows(MIN_VISIBLE_SAMPLE_ROWS);
+    // The diagram keeps the larger share: on a very short window the table gets less.
+    const int panel = std::min(wanted, total / 2);
+    if (sizes.value(1) >= panel) return;
+    main_splitter->setSizes({total - panel, panel});
 }
 
 void VaroniteMainWindow::_build_fixed_pages()
@@ -303,10 +335,23 @@ void VaroniteMainWindow::_build_table_controls()
     global_filter_layout->addWidget(specific_sample_filter_combo, 1, 2, 1, 1);
     global_filter_layout->addWidget(view_filter_snapshot_label, 1, 0, 1, 3);
     global_filter_layout->addWidget(configure_sample_filters_button, 2, 0, 1, 1);
-    global_filter_layout->addWidget(sample_filter_summary_label, 2, 1, 1, 2);
     global_filter_layout->setColumnStretch(1, 1);
     global_filter_layout->setColumnStretch(2, 1);
-    global_filter_group->setFixedHeight(104);
+    // Folded away until asked for: on a laptop screen the group and the table options
+    // would take the rows the table needs. The filter summary stays in view beside the
+    // sample tabs.
+    global_filter_group->setVisible(false);
+    sample_panel_options_toggle = new QToolButton();
+    sample_panel_options_toggle->setObjectName(QStringLiteral("samplePanelOptionsToggle"));
+    sample_panel_options_toggle->setText(QStringLiteral("Filtros y opciones"));
+    sample_panel_options_toggle->setToolTip(
+        QStringLiteral("Muestra u oculta los filtros de muestras y las opciones de la tabla."));
+    sample_panel_options_toggle->setCheckable(true);
+    sample_panel_options_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sample_panel_options_toggle->setArrowType(Qt::RightArrow);
+    sample_panel_options_toggle->setAutoRaise(true);
+    connect(sample_panel_options_toggle, &QToolButton::toggled, this,
+            &VaroniteMainWindow::_set_sample_panel_options_expanded);
 
     hidden_samples_count_label = new QLabel();
     hidden_samples_count_label->setMinimumWidth(72);
@@ -328,6 +373,18 @@ void VaroniteMainWindow::_build_table_controls()
                                       hide_samples_panel_check};
     for (QWidget* control : controls)
         table_options->addWidget(control);
+    table_controls_bar_widget->setVisible(false);
+}
+
+void VaroniteMainWindow::_set_sample_panel_options_expanded(bool expanded)
+{
+    if (sample_panel_options_toggle) {
+        const QSignalBlocker blocker(sample_panel_options_toggle);
+        sample_panel_options_toggle->setChecked(expanded);
+        sample_panel_options_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    }
+    if (global_filter_group) global_filter_group->setVisible(expanded);
+    if (table_controls_bar_widget) table_controls_bar_widget->setVisible(expanded);
 }
 
 void VaroniteMainWindow::_build_style_bar_and_panels()
@@ -374,6 +431,7 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
     style_bar->addWidget(draw_line_check);
     style_bar->addWidget(hide_point_symbol_check);
     style_bar->addWidget(apply_style_button);
+    style_bar->addWidget(sample_panel_options_toggle);
     style_bar->addWidget(global_filter_group);
 
     restore_selected_samples_button = new QPushButton(QStringLiteral("Restaurar seleccionadas"));
@@ -457,6 +515,12 @@ void VaroniteMainWindow::_build_samples_panel()
     top_bar_layout->setSpacing(6);
     top_bar_layout->addWidget(table_tabs, 0);
     top_bar_layout->addWidget(sheet_nav_widget, 1);
+    // What filters and hiding leave of the samples stays readable while the options
+    // are folded away.
+    top_bar_layout->addStretch(0);
+    top_bar_layout->addWidget(sample_filter_summary_label, 0);
+    top_bar_layout->addWidget(hidden_samples_count_label, 0);
+    top_bar_layout->addWidget(clear_hidden_samples_button, 0);
 
     sample_content_stack = new ActivePageStackedWidget();
     sample_content_stack->setContentsMargins(0, 0, 0, 0);

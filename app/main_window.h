@@ -46,6 +46,7 @@ class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
+class QToolButton;
 class QVBoxLayout;
 
 namespace varonite {
@@ -95,6 +96,8 @@ using Record = nlohmann::ordered_json;
 inline constexpr char TABLE_VIEW_UNIFIED[] = "unified";
 inline constexpr char TABLE_VIEW_SPLIT[] = "split";
 inline constexpr int MAX_VISIBLE_SHEET_TABS = 10;
+// The sample table rows the docked panel makes room for on first show.
+inline constexpr int MIN_VISIBLE_SAMPLE_ROWS = 8;
 inline constexpr char SAMPLE_TAB_ROLE_SAMPLES[] = "samples";
 inline constexpr char SAMPLE_TAB_ROLE_LEGEND_SCHEMES[] = "legend_schemes";
 inline constexpr char SAMPLE_TAB_ROLE_VIEWS[] = "views";
@@ -166,6 +169,8 @@ public:
     void _set_samples_panel_overlay_enabled(bool enabled, bool sync_control = true);
     void _remember_normal_splitter_sizes();
     void _restore_normal_splitter_sizes();
+    // The docked panel's height that shows `rows` table rows under its bars.
+    int samples_panel_height_for_rows(int rows) const;
     void _show_full_diagram_page();
     void _show_normal_splitter_page();
     void _store_samples_panel_ui_state();
@@ -593,6 +598,8 @@ public:
     QLabel* hidden_samples_count_label = nullptr;
     QPushButton* clear_hidden_samples_button = nullptr;
     QWidget* table_controls_bar_widget = nullptr;
+    // Unfolds the sample-filter group and the table options bar.
+    QToolButton* sample_panel_options_toggle = nullptr;
 
     // ---- legend table and style bar ----------------------------------------------------
     GroupsLegendTableModel* groups_model = nullptr;
@@ -660,6 +667,10 @@ private:
     void _build_table_controls();
     void _build_style_bar_and_panels();
     void _build_samples_panel();
+    void _set_sample_panel_options_expanded(bool expanded);
+    // After the first show: the table gets room for MIN_VISIBLE_SAMPLE_ROWS rows while
+    // the diagrams keep at least half of the height.
+    void _give_samples_table_its_rows();
     void _build_central_area();
     void _build_menus();
     void _add_registered_diagram_actions(QMenu* diagrams_menu);

@@ -105,6 +105,10 @@ void VaroniteMainWindow::_configure_sample_table_view(SampleTableView* view, Geo
     if (symbol_column >= 0)
         view->setItemDelegateForColumn(static_cast<int>(symbol_column), new SampleSymbolDelegate(view));
     view->setAlternatingRowColors(true);
+    // Rows as tall as their text needs, so a laptop screen shows more of them.
+    const int row_height = view->fontMetrics().height() + 6;
+    view->verticalHeader()->setMinimumSectionSize(row_height);
+    view->verticalHeader()->setDefaultSectionSize(row_height);
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,

@@ -894,6 +894,11 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT] = {
     /* 886 */ {u8"No visible TAS samples to fit the range to.", u8"No hay muestras TAS visibles para ajustar el rango."},
     /* 887 */ {u8"Unexpected error", u8"Error inesperado"},
     /* 888 */ {u8"The project was not saved: the legend in use has unsaved changes.", u8"El proyecto no se ha guardado: la leyenda en uso tiene cambios sin guardar."},
+    /* 889 */ {u8"Filters and options", u8"Filtros y opciones"},
+    /* 890 */ {u8"Shows or hides the sample filters and the table options.", u8"Muestra u oculta los filtros de muestras y las opciones de la tabla."},
+    /* 891 */ {u8"No samples yet: import data to plot them here.", u8"Aún no hay muestras: importa datos para graficarlas aquí."},
+    /* 892 */ {u8"Every sample is filtered out or hidden.", u8"Todas las muestras están filtradas u ocultas."},
+    /* 893 */ {u8"No sample can be plotted here: they lack the values this diagram needs, or are hidden or filtered out.", u8"Ninguna muestra se puede graficar aquí: les faltan los valores que necesita este diagrama, o están ocultas o filtradas."},
 };
 
 }  // namespace varonite

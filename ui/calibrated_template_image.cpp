@@ -5,6 +5,7 @@
 #include "diagrams/calibrated_template_image.h"
 #include "ui/custom_template_canvas.h"
 #include "ui/kit_dialogs.h"
+#include "ui/options_panel_layout.h"
 #include "ui/ui_text.h"
 
 #include <QButtonGroup>
@@ -249,9 +250,9 @@ CalibratedTemplateImagePanel::CalibratedTemplateImagePanel(std::shared_ptr<Diagr
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(show_check);
-    auto* form = new QFormLayout();
-    form->addRow(ui_text(QStringLiteral("Opacity")), opacity_spin);
-    layout->addLayout(form);
+    opacity_form = new QFormLayout();
+    opacity_form->addRow(ui_text(QStringLiteral("Opacity")), opacity_spin);
+    layout->addLayout(opacity_form);
     auto* row = new QHBoxLayout();
     row->addWidget(add_button);
     row->addWidget(recalibrate_button);
@@ -281,6 +282,14 @@ void CalibratedTemplateImagePanel::sync_from_diagram()
     opacity_spin->setEnabled(has_image);
     recalibrate_button->setEnabled(has_image);
     remove_button->setEnabled(has_image);
+    // Without an image only "add" is of use: the rest takes no room in the options panel.
+    if (show_check->isHidden() == has_image) {
+        show_check->setVisible(has_image);
+        opacity_form->setRowVisible(opacity_spin, has_image);
+        recalibrate_button->setVisible(has_image);
+        remove_button->setVisible(has_image);
+        refit_enclosing_options_panel(this);
+    }
     if (!has_image) {
         status_label->setText(ui_text(QStringLiteral("No template image")));
         return;

@@ -21,6 +21,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QGraphicsLineItem;
 class QGraphicsScene;
 class QLabel;
@@ -142,6 +143,8 @@ public:
     QPushButton* recalibrate_button = nullptr;
     QPushButton* remove_button = nullptr;
     QLabel* status_label = nullptr;
+    // Holds the opacity row, shown only while there is an image.
+    QFormLayout* opacity_form = nullptr;
 
 Q_SIGNALS:
     void template_changed();

@@ -1,6 +1,7 @@
 #include "ui/diagram_page.h"
 
 #include "core/project.h"
+#include "ui/empty_canvas_note.h"
 #include "ui/resizable_diagram_view.h"
 
 namespace varonite {
@@ -20,6 +21,11 @@ void DiagramPage::set_legend_source(std::shared_ptr<const GroupStyleSource> sour
 void DiagramPage::show_samples(const Project& project, std::vector<SamplePtr> samples, const QSet<QString>& selection,
                                const GroupStyleMap* group_styles)
 {
+    // Before the samples, so the render they cause can say why it draws nothing.
+    long long project_samples = 0;
+    for (const DatasetPtr& dataset : project.datasets)
+        if (dataset) project_samples += static_cast<long long>(dataset->samples.size());
+    EmptyCanvasNote::set_input_counts(diagram_view(), project_samples, static_cast<long long>(samples.size()));
     take_project_context(project);
     set_samples(std::move(samples));
     set_group_styles(group_styles ? *group_styles : project.group_styles);

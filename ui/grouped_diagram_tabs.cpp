@@ -3,6 +3,7 @@
 #include "core/ids.h"
 #include "core/text_utils.h"
 #include "ui/i18n.h"
+#include "ui/language_manager.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -151,6 +152,7 @@ DiagramTabGroupPage::DiagramTabGroupPage(const QString& group_id_, QWidget* pare
     layout->setSpacing(0);
     layout->addWidget(tab_bar);
     layout->addWidget(stack, 1);
+    translate_pages_when_shown(stack);
     connect(tab_bar, &QTabBar::currentChanged, this, &DiagramTabGroupPage::_current_changed);
 }
 
@@ -170,6 +172,8 @@ GroupedDiagramTabs::GroupedDiagramTabs(QWidget* parent)
     QTabWidget::setTabBar(master_bar);
     // Tab texts are diagram and group names: user data, never retranslated.
     mark_user_text(this);
+    // Only the page on screen follows a language switch at once; the others when shown.
+    translate_pages_when_shown(findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly));
     connect(master_bar, &DiagramDragTabBar::tab_drop_requested, this, &GroupedDiagramTabs::_tab_drop_requested);
     connect(master_bar, &QWidget::customContextMenuRequested, this, &GroupedDiagramTabs::_master_context_menu);
     connect(master_bar, &QTabBar::tabBarDoubleClicked, this, &GroupedDiagramTabs::_master_double_clicked);

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSet>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -58,6 +60,11 @@ bool is_user_tab(const QTabBar* bar, int index)
 
 long long ApplicationLanguageManager::translation_walk_count() { return g_translation_walks.load(); }
 
+void translate_pages_when_shown(QStackedWidget* stack)
+{
+    if (stack) stack->setProperty(TRANSLATE_PAGES_WHEN_SHOWN_PROPERTY, true);
+}
+
 ApplicationLanguageManager::ApplicationLanguageManager(std::optional<LanguageSettings> language_settings,
                                                        QObject* parent)
     : QObject(parent),
@@ -93,12 +100,39 @@ void ApplicationLanguageManager::retranslate(QObject* root)
     if (root) _translate_and_refit(root);
 }
 
+bool ApplicationLanguageManager::_waits_for_show(const QObject* item, const QObject* root)
+{
+    // A page that is not current in a stack marked for it (the diagram tabs), in a
+    // window on screen: its texts change when it is shown, so a language switch costs
+    // only what can be seen. A window not shown yet is translated whole.
+    if (item == root || !item->isWidgetType()) return false;
+    const auto* widget = static_cast<const QWidget*>(item);
+    if (!widget->isHidden()) return false;
+    const auto* stack = qobject_cast<const QStackedWidget*>(widget->parentWidget());
+    return stack && stack->property(TRANSLATE_PAGES_WHEN_SHOWN_PROPERTY).toBool() && widget->window()->isVisible();
+}
+
 void ApplicationLanguageManager::_translate_tree(QObject* root, bool refresh_model_headers)
 {
     ++g_translation_walks;
     QList<QPointer<QObject>> objects;
-    objects.append(root);
-    for (QObject* child : root->findChildren<QObject*>()) objects.append(child);
+    // Depth first, in the order findChildren would give, leaving out the subtrees of
+    // pages that wait for their show.
+    QList<QObject*> pending{root};
+    while (!pending.isEmpty()) {
+        QObject* item = pending.takeLast();
+        if (_waits_for_show(item, root)) {
+            if (!_waiting_for_show.contains(item)) {
+                _waiting_for_show.insert(item);
+                connect(item, &QObject::destroyed, this, &ApplicationLanguageManager::_forget_object,
+                        Qt::UniqueConnection);
+            }
+            continue;
+        }
+        objects.append(item);
+        const QObjectList& children = item->children();
+        for (auto child = children.crbegin(); child != children.crend(); ++child) pending.append(*child);
+    }
 
     QSet<const QObject*> visited;
     for (const QPointer<QObject>& item : objects) {
@@ -114,8 +148,21 @@ void ApplicationLanguageManager::_translate_tree(QObject* root, bool refresh_mod
 void ApplicationLanguageManager::_translate_and_refit(QObject* root)
 {
     _translate_tree(root, /*refresh_model_headers=*/true);
-    refit_diagram_options_panels(root);
+    _refit_visible_options_panels(root);
     _queue_layout_refit(root);
+}
+
+void ApplicationLanguageManager::_refit_visible_options_panels(QObject* root)
+{
+    QList<QObject*> pending{root};
+    while (!pending.isEmpty()) {
+        QObject* item = pending.takeLast();
+        if (_waits_for_show(item, root)) continue;
+        if (auto* panel = qobject_cast<QScrollArea*>(item);
+            panel && panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool())
+            fit_diagram_options_panel_width(panel);
+        for (QObject* child : item->children()) pending.append(child);
+    }
 }
 
 void ApplicationLanguageManager::_set_if_changed(const std::function<QString()>& getter,
@@ -248,7 +295,7 @@ void ApplicationLanguageManager::_flush_layout_refits()
     _layout_refit_scheduled = false;
     const QList<QPointer<QObject>> targets = std::exchange(_pending_layout_refits, {});
     for (const QPointer<QObject>& target : targets)
-        if (target) refit_diagram_options_panels(target);
+        if (target) _refit_visible_options_panels(target);
 }
 
 void ApplicationLanguageManager::_queue_dynamic_retranslation(QObject* item)
@@ -316,7 +363,11 @@ void ApplicationLanguageManager::_set_mark(QObject* item, const QString& languag
     _translated_language.insert(item, language);
 }
 
-void ApplicationLanguageManager::_forget_object(QObject* item) { _translated_language.remove(item); }
+void ApplicationLanguageManager::_forget_object(QObject* item)
+{
+    _translated_language.remove(item);
+    _waiting_for_show.remove(item);
+}
 
 bool ApplicationLanguageManager::eventFilter(QObject* watched, QEvent* event)
 {
@@ -327,6 +378,9 @@ bool ApplicationLanguageManager::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::ChildAdded) {
         // The child is not fully built yet: what it is, is looked at when the queue runs.
         if (QObject* child = static_cast<QChildEvent*>(event)->child()) _queue_dynamic_retranslation(child);
+    } else if (_waiting_for_show.remove(watched)) {
+        // A page left out of a language switch: translated before it paints.
+        if (_object_language(watched) != current_language) _translate_and_refit(watched);
     } else if (_object_language(watched) != current_language) {
         _queue_dynamic_retranslation(watched);
     }

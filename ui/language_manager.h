@@ -2,7 +2,9 @@
 // Switches the interface language of the running program and rewrites, in place,
 // the interface texts of every registered window. Texts are always translated from
 // what a widget shows at that moment, so nothing remembers earlier forms; parts of
-// a window that appear or are shown later follow the current language.
+// a window that appear or are shown later follow the current language. In a window
+// on screen, the pages of a marked stack that are not current (the other diagram
+// tabs) are translated when they are shown, not at the switch.
 
 #include "core/language.h"
 
@@ -10,15 +12,21 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 class QEvent;
+class QStackedWidget;
 class QWidget;
 
 namespace varonite {
+
+inline constexpr char TRANSLATE_PAGES_WHEN_SHOWN_PROPERTY[] = "varoniteTranslatePagesWhenShown";
+// Marks a stack whose hidden pages a language switch leaves for their next show.
+void translate_pages_when_shown(QStackedWidget* stack);
 
 class ApplicationLanguageManager : public QObject {
     Q_OBJECT
@@ -55,6 +63,9 @@ private:
     static void _set_if_changed(const std::function<QString()>& getter,
                                 const std::function<void(const QString&)>& setter, const QString& language);
     void _translate_and_refit(QObject* root);
+    // Fits the options panels at or below root that are not in a page waiting for its show.
+    void _refit_visible_options_panels(QObject* root);
+    static bool _waits_for_show(const QObject* item, const QObject* root);
     void _refresh_model_headers(const QList<QPointer<QObject>>& objects);
     void _queue_layout_refit(QObject* root);
     void _flush_layout_refits();
@@ -72,6 +83,8 @@ private:
     bool _flush_scheduled = false;
     QList<QPointer<QObject>> _pending_layout_refits;
     bool _layout_refit_scheduled = false;
+    // Pages a walk left out because they were hidden; each is translated when shown.
+    QSet<const QObject*> _waiting_for_show;
 };
 
 }  // namespace varonite

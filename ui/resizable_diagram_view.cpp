@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "diagrams/resize_handle.h"
 #include "diagrams/xy_rendering.h"
+#include "ui/empty_canvas_note.h"
 #include "ui/kit_dialogs.h"
 #include "ui/performance.h"
 #include "ui/render_when_shown.h"
@@ -240,6 +241,7 @@ void ResizableDiagramGraphicsViewMixin::set_rendered_canvas(const RenderedDiagra
     const bool changed = !_last_canvas_rect.isNull() && rect != _last_canvas_rect;
     _last_canvas_rect = rect;
     if (changed && _follows_canvas_fit && !_fitting) _schedule_canvas_fit();
+    EmptyCanvasNote::update_after_render(this, rendered);
 }
 
 void ResizableDiagramGraphicsViewMixin::set_diagram_size()

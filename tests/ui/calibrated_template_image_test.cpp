@@ -12,6 +12,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -318,6 +319,33 @@ TEST_F(KitDialogsFixture, PanelAddsHidesFadesAndRemovesTheImage)
     EXPECT_EQ(changed.count(), 5);
     panel.remove_template();
     EXPECT_EQ(changed.count(), 5);
+}
+
+TEST(CalibratedTemplateImagePanelRows, WithoutAnImageOnlyAddingTakesRoom)
+{
+    auto diagram = std::make_shared<Diagram>(DiagramFields{.id = "tas-main", .diagram_type = "TAS"});
+    CalibratedTemplateImagePanel panel(diagram, {.x_label = "SiO2", .y_label = "Na2O + K2O"});
+    const QList<QWidget*> image_rows = {panel.show_check, panel.opacity_spin, panel.recalibrate_button,
+                                        panel.remove_button};
+    const auto width = [&panel] {
+        // As the options panel's fit does: the nested rows measure again too.
+        panel.layout()->invalidate();
+        panel.layout()->activate();
+        return panel.sizeHint().width();
+    };
+    const int narrow = width();
+    for (QWidget* row : image_rows) EXPECT_TRUE(row->isHidden());
+    EXPECT_FALSE(panel.add_button->isHidden());
+    EXPECT_FALSE(panel.status_label->isHidden());
+
+    diagram->calibrated_template_image = DiagramCalibratedImage({.image_path = "granite.png"});
+    panel.sync_from_diagram();
+    for (QWidget* row : image_rows) EXPECT_FALSE(row->isHidden());
+    EXPECT_GT(width(), narrow);
+
+    diagram->calibrated_template_image.reset();
+    panel.sync_from_diagram();
+    for (QWidget* row : image_rows) EXPECT_TRUE(row->isHidden());
 }
 
 TEST(CalibratedTemplateImageStatus, NumbersUseSixSignificantDigits)

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -155,6 +156,49 @@ TEST_F(LanguageManagerTest, SwitchesRegisteredWindowBothWays)
 
     manager.set_language("es");  // same language: still runs and signals
     EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(LanguageManagerTest, HiddenPagesOfAMarkedStackFollowTheSwitchWhenShown)
+{
+    Window w;
+    auto* stack = new QStackedWidget;
+    translate_pages_when_shown(stack);
+    auto* shown_page = new QLabel("Mostrar leyenda");
+    auto* hidden_page = new QWidget;
+    auto* hidden_label = new QLabel("Mostrar grilla", hidden_page);
+    auto* unmarked = new QStackedWidget;  // a stack not marked translates all its pages at once
+    unmarked->addWidget(new QLabel("Cancelar"));
+    auto* unmarked_hidden = new QLabel("Cancelar");
+    unmarked->addWidget(unmarked_hidden);
+    stack->addWidget(shown_page);
+    stack->addWidget(hidden_page);
+    w.central->layout()->addWidget(stack);
+    w.central->layout()->addWidget(unmarked);
+    ApplicationLanguageManager manager{LanguageSettings(store)};
+    manager.register_root(&w.window);
+    w.window.show();
+    QCoreApplication::processEvents();
+
+    manager.set_language("en");
+    EXPECT_EQ(shown_page->text(), "Show legend");
+    EXPECT_EQ(unmarked_hidden->text(), "Cancel");
+    // Shown after two switches: translated into the language of the moment, before it
+    // paints (no event loop turn in between).
+    manager.set_language("es");
+    manager.set_language("en");
+    stack->setCurrentWidget(hidden_page);
+    EXPECT_EQ(hidden_label->text(), "Show grid");
+    // Back in Spanish while it is the page on screen: at once, like any shown widget.
+    manager.set_language("es");
+    EXPECT_EQ(hidden_label->text(), "Mostrar grilla");
+    EXPECT_EQ(shown_page->text(), "Show legend");  // now hidden: waits for its show
+    stack->setCurrentWidget(shown_page);
+    EXPECT_EQ(shown_page->text(), "Mostrar leyenda");
+
+    // In a window not shown yet every page is translated at the switch.
+    w.window.hide();
+    manager.set_language("en");
+    EXPECT_EQ(hidden_label->text(), "Show grid");
 }
 
 TEST_F(LanguageManagerTest, UnchangedTextsAreNotWritten)

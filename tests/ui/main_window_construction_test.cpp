@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,11 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     const std::vector<QWidget*> style_bar = layout_widgets(window->sample_style_bar_widget);
     ASSERT_FALSE(style_bar.empty());
     EXPECT_EQ(style_bar.back(), window->global_filter_group);
-    EXPECT_EQ(window->global_filter_group->height(), 104);
+    // Folded behind the button before it until asked for, with the table options bar.
+    ASSERT_GE(style_bar.size(), 2u);
+    EXPECT_EQ(style_bar[style_bar.size() - 2], window->sample_panel_options_toggle);
+    EXPECT_TRUE(window->global_filter_group->isHidden());
+    EXPECT_TRUE(window->table_controls_bar_widget->isHidden());
 }
 
 TEST(MainWindowConstruction, TablesPanelsAndControlsStartInTheirInitialState)

@@ -2,7 +2,7 @@
 // retranslates nor renders, and a page off screen renders once when it is shown,
 // drawing what a page built fresh at that moment draws.
 
-#include "main_window_test_support.h"
+#include "imported_window_support.h"
 
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
@@ -30,7 +30,8 @@
 #include <gtest/gtest.h>
 
 using namespace varonite;
-using varonite::testing_support::MainWindowFixture;
+using varonite::testing_support::ImportedWindow;
+using varonite::testing_support::OfficialTemplatesFromSource;
 
 namespace {
 
@@ -53,65 +54,6 @@ protected:
 
 private:
     QWidget* _window;
-};
-
-// Answers the import's file dialog and swallows its report box.
-struct ImportAnswers {
-    explicit ImportAnswers(QString path)
-    {
-        kit_dialogs().open_file = [path](const OpenFileRequest&) { return path; };
-        kit_dialogs().information = [](QWidget*, const QString&) {};
-        kit_dialogs().critical = [this](QWidget*, const QString& text) { errors << text; };
-        kit_dialogs().warning = [](QWidget*, const QString&) {};
-    }
-    ~ImportAnswers() { reset_kit_dialogs(); }
-    QStringList errors;
-};
-
-struct OfficialTemplatesFromSource {
-    OfficialTemplatesFromSource()
-    {
-        set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
-    }
-    ~OfficialTemplatesFromSource() { set_official_template_directory(QString()); }
-};
-
-QString write_rock_csv(const QTemporaryDir& dir)
-{
-    const QString path = dir.filePath(QStringLiteral("rocas.csv"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Sample,Group,SiO2,TiO2,Al2O3,FeOt,MgO,CaO,Na2O,K2O,La,Ce,Nd,Sm,Yb,Nb,Th,Y,Zr\n");
-    for (int i = 0; i < 24; ++i) {
-        const double silica = 45.0 + i;
-        file.write(QStringLiteral("R-%1,G%2,%3,1.1,15,%4,%5,8,%6,%7,20,45,22,5,2,12,4,25,150\n")
-                       .arg(i)
-                       .arg(i % 3)
-                       .arg(silica)
-                       .arg(12.0 - i * 0.3)
-                       .arg(8.0 - i * 0.25)
-                       .arg(2.5 + i * 0.1)
-                       .arg(0.5 + i * 0.15)
-                       .toUtf8());
-    }
-    return path;
-}
-
-// A window on screen at a laptop's size that has imported the small rock file.
-struct ImportedWindow {
-    ImportedWindow()
-    {
-        testing::internal::CaptureStdout();
-        window = fixture.make();
-        window->resize(1366, 768);
-        window->show();
-        answers.emplace(write_rock_csv(dir));
-        window->import_data();
-    }
-    MainWindowFixture fixture;
-    std::unique_ptr<VaroniteMainWindow> window;
-    QTemporaryDir dir;
-    std::optional<ImportAnswers> answers;
 };
 
 }  // namespace

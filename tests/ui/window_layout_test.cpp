@@ -1,0 +1,168 @@
+// The window on a laptop screen: the diagram keeps most of the height, the sample
+// table shows enough rows to work with, the filter and table options fold into one
+// bar, every page fits its view when first shown, and a page that draws no sample
+// says why on its canvas.
+
+#include "imported_window_support.h"
+
+#include "app/sample_table_view.h"
+#include "core/project.h"
+#include "ui/color_combo.h"
+#include "ui/diagram_page.h"
+#include "ui/diagram_registry.h"
+#include "ui/empty_canvas_note.h"
+#include "ui/grouped_diagram_tabs.h"
+#include "ui/resizable_diagram_view.h"
+#include "ui/tas_graphics_view.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+using varonite::testing_support::ImportedWindow;
+using varonite::testing_support::MainWindowFixture;
+using varonite::testing_support::OfficialTemplatesFromSource;
+
+namespace {
+
+int whole_rows_shown(const QTableView* view)
+{
+    const int row_height = view->verticalHeader()->defaultSectionSize();
+    return row_height > 0 ? view->viewport()->height() / row_height : 0;
+}
+
+// Where the page's canvas lands in its viewport, in pixels.
+QRect canvas_on_screen(ResizableDiagramGraphicsViewMixin* view)
+{
+    return view->mapFromScene(view->sceneRect()).boundingRect();
+}
+
+}  // namespace
+
+TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOfTheHeight)
+{
+    for (const QSize size : {QSize(1100, 760), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        ImportedWindow imported(size);
+        VaroniteMainWindow* window = imported.window.get();
+        ASSERT_TRUE(imported.answers->errors.isEmpty());
+        QTest::qWait(50);
+        testing::internal::GetCapturedStdout();
+
+        // The filters and table options start folded behind one button of the style bar.
+        EXPECT_FALSE(window->global_filter_group->isVisible());
+        EXPECT_FALSE(window->table_controls_bar_widget->isVisible());
+        EXPECT_TRUE(window->sample_panel_options_toggle->isVisible());
+        EXPECT_TRUE(window->sample_filter_summary_label->isVisible());
+        EXPECT_TRUE(window->clear_hidden_samples_button->isVisible());
+        // One row of controls above the sample tabs.
+        EXPECT_LE(window->sample_style_bar_widget->height(), window->marker_color_combo->sizeHint().height() + 12);
+
+        EXPECT_GE(whole_rows_shown(window->table_view), MIN_VISIBLE_SAMPLE_ROWS);
+        const QList<int> sizes = window->main_splitter->sizes();
+        EXPECT_GT(sizes.value(0), sizes.value(1));
+
+        // Unfolded, the same controls are there and work as before; folded again, the
+        // table has its rows back.
+        window->sample_panel_options_toggle->click();
+        EXPECT_TRUE(window->global_filter_group->isVisible());
+        EXPECT_TRUE(window->table_controls_bar_widget->isVisible());
+        window->show_only_plotted_samples_check->setChecked(true);
+        EXPECT_TRUE(window->apply_table_filters_to_plotted_check->isVisible());
+        window->show_only_plotted_samples_check->setChecked(false);
+        window->sample_panel_options_toggle->click();
+        QTest::qWait(20);
+        EXPECT_FALSE(window->global_filter_group->isVisible());
+        EXPECT_GE(whole_rows_shown(window->table_view), MIN_VISIBLE_SAMPLE_ROWS);
+    }
+}
+
+TEST(WindowLayout, EveryPageFitsItsViewWhenFirstShown)
+{
+    OfficialTemplatesFromSource templates;
+    ImportedWindow imported(QSize(1100, 760));
+    VaroniteMainWindow* window = imported.window.get();
+    ASSERT_TRUE(imported.answers->errors.isEmpty());
+    int checked = 0;
+    for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
+        if (!entry.factory) continue;
+        SCOPED_TRACE(entry.diagram_type.toStdString());
+        const DiagramInstancePtr instance = window->add_diagram_instance(entry.diagram_type);
+        ASSERT_TRUE(instance);
+        QTest::qWait(20);
+        DiagramPage* page = DiagramPage::of(window->diagram_instance_widgets.value(instance->id));
+        ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
+        if (!view) continue;
+        ++checked;
+        ASSERT_TRUE(view->isVisible());
+        EXPECT_TRUE(view->follows_canvas_fit());
+        const QRect canvas = canvas_on_screen(view);
+        EXPECT_TRUE(view->viewport()->rect().adjusted(-1, -1, 1, 1).contains(canvas))
+            << "canvas " << canvas.width() << "x" << canvas.height() << " at " << canvas.x() << "," << canvas.y()
+            << " in a viewport of " << view->viewport()->width() << "x" << view->viewport()->height();
+        // Fitted, not lost in a corner: the canvas spans the viewport in one direction.
+        EXPECT_TRUE(canvas.width() >= view->viewport()->width() - 4 || canvas.height() >= view->viewport()->height() - 4);
+    }
+    EXPECT_GT(checked, 0);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(WindowLayout, APageThatDrawsNoSampleSaysWhyOnItsCanvasInTheInterfaceLanguage)
+{
+    MainWindowFixture fixture;
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1100, 760);
+    window->show();
+    QTest::qWait(20);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    ASSERT_TRUE(tas);
+    QLabel* note = EmptyCanvasNote::label_of(tas->view);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QString::fromUtf8("Aún no hay muestras: importa datos para graficarlas aquí."));
+    EXPECT_TRUE(tas->view->viewport()->rect().contains(note->geometry()));
+
+    window->set_interface_language(QStringLiteral("en"));
+    EXPECT_EQ(note->text(), "No samples yet: import data to plot them here.");
+    window->set_interface_language(QStringLiteral("es"));
+
+    // Samples without the TAS oxides: the page says it has nothing it can plot.
+    QTemporaryDir dir;
+    QFile traces(dir.filePath(QStringLiteral("trazas.csv")));
+    ASSERT_TRUE(traces.open(QIODevice::WriteOnly));
+    traces.write("Sample,Group,La,Ce\nT-1,G1,20,45\nT-2,G2,22,48\n");
+    traces.close();
+    {
+        testing_support::ImportAnswers answers(traces.fileName());
+        window->import_data();
+        ASSERT_TRUE(answers.errors.isEmpty());
+    }
+    QTest::qWait(20);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QString::fromUtf8("Ninguna muestra se puede graficar aquí: les faltan los valores que "
+                                              "necesita este diagrama, o están ocultas o filtradas."));
+
+    // Samples it can plot: the note goes.
+    {
+        testing_support::ImportAnswers answers(testing_support::write_rock_csv(dir));
+        window->import_data();
+        ASSERT_TRUE(answers.errors.isEmpty());
+    }
+    QTest::qWait(20);
+    EXPECT_FALSE(note->isVisible());
+    // Every sample filtered out or hidden has its own reason.
+    EXPECT_EQ(EmptyCanvasNote::reason_text(26, 0), QString::fromUtf8("Todas las muestras están filtradas u ocultas."));
+    testing::internal::GetCapturedStdout();
+}
