@@ -25,7 +25,6 @@
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
-#include "ui/warning_tooltip.h"
 
 #include <QAction>
 #include <QCheckBox>
