@@ -743,34 +743,14 @@ void MultielementGraphicsView::clear_annotation_selection()
     if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
 }
 
-void MultielementGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
-{
-    select_view_annotation(*this, kind, annotation_id);
-}
-
-void MultielementGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
-{
-    select_view_polygon(*this, annotation_id);
-}
-
 bool MultielementGraphicsView::delete_selected_polygon()
 {
     return delete_view_selected_polygon(*this, _polygon_drag_last);
 }
 
-bool MultielementGraphicsView::delete_selected_annotation()
-{
-    return delete_view_selected_annotation(*this);
-}
-
 bool MultielementGraphicsView::finish_pending_polygon()
 {
     return finish_view_pending_polygon(*this, ANNOTATION_MULTIELEMENT_LOG, annotation_point);
-}
-
-void MultielementGraphicsView::cancel_pending_polygon()
-{
-    cancel_view_pending_polygon(*this);
 }
 
 // ---- hit tests ----------------------------------------------------------------------------
