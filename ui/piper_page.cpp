@@ -405,44 +405,40 @@ void PiperDiagramWidget::_sync_warning_label()
     warning_label->setToolTip(detail::plain_tooltip(warnings));
 }
 
+PiperExportOptions PiperDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .style = &piper_style(),
+            .config = &config,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void PiperDiagramWidget::export_svg()
 {
     detail::run_export(this, QStringLiteral("Export Piper as SVG"), QStringLiteral("varonite-piper.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   export_piper_svg(path, {.diagram = diagram.get(),
-                                           .style = &piper_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           export_piper_svg(path, _export_options());
+                       });
 }
 
 void PiperDiagramWidget::export_current_view_svg()
 {
     detail::run_export(this, QStringLiteral("Export Piper view as SVG"), QStringLiteral("varonite-piper-view.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   export_piper_svg(path, {.diagram = diagram.get(),
-                                           .style = &piper_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get(),
-                                           .view = detail::shown_view_export(*view)});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           PiperExportOptions options = _export_options();
+                           options.view = detail::shown_view_export(*view);
+                           export_piper_svg(path, options);
+                       });
 }
 
 void PiperDiagramWidget::export_pdf()
 {
     detail::run_export(this, QStringLiteral("Export Piper as PDF"), QStringLiteral("varonite-piper.pdf"),
-               QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
-                   export_piper_pdf(path, {.diagram = diagram.get(),
-                                           .style = &piper_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
+                           export_piper_pdf(path, _export_options());
+                       });
 }
 
 void PiperDiagramWidget::add_state_entries(DiagramStateOptions& options) const

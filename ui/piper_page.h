@@ -93,6 +93,8 @@ protected:
 
 private:
     void _build_piper_controls();
+    // What the three exports write: the page's document, style, configuration and samples.
+    PiperExportOptions _export_options() const;
 };
 
 namespace detail {

@@ -576,47 +576,41 @@ void StiffDiagramWidget::_sync_warning_label()
     warning_label->setToolTip(detail::plain_tooltip(warnings));
 }
 
+StiffExportOptions StiffDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .style = &stiff_style(),
+            .config = &config,
+            .samples = view->samples,
+            .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void StiffDiagramWidget::export_svg()
 {
     detail::run_export(this, QStringLiteral("Export Stiff as SVG"), QStringLiteral("varonite-stiff.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   export_stiff_svg(path, {.diagram = diagram.get(),
-                                           .style = &stiff_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           export_stiff_svg(path, _export_options());
+                       });
 }
 
 void StiffDiagramWidget::export_current_view_svg()
 {
     detail::run_export(this, QStringLiteral("Export Stiff view as SVG"), QStringLiteral("varonite-stiff-view.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   export_stiff_svg(path, {.diagram = diagram.get(),
-                                           .style = &stiff_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get(),
-                                           .view = detail::shown_view_export(*view)});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           StiffExportOptions options = _export_options();
+                           options.view = detail::shown_view_export(*view);
+                           export_stiff_svg(path, options);
+                       });
 }
 
 void StiffDiagramWidget::export_pdf()
 {
     detail::run_export(this, QStringLiteral("Export Stiff as PDF"), QStringLiteral("varonite-stiff.pdf"),
-               QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
-                   export_stiff_pdf(path, {.diagram = diagram.get(),
-                                           .style = &stiff_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
+                           export_stiff_pdf(path, _export_options());
+                       });
 }
 
 void StiffDiagramWidget::add_state_entries(DiagramStateOptions& options) const
