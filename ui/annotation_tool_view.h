@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace varonite {
 
@@ -23,6 +25,18 @@ template <class View>
 class AnnotationToolView : public DiagramToolView {
 public:
     using DiagramToolView::DiagramToolView;
+
+    // Selects a text or arrow annotation (a selected polygon is let go first), or a
+    // polygon (none: let go; a selected text or arrow is let go first); both redraw.
+    void select_annotation(const QString& kind, const QString& annotation_id)
+    {
+        select_view_annotation(self(), kind, annotation_id);
+    }
+    void select_polygon(const std::optional<QString>& annotation_id) { select_view_polygon(self(), annotation_id); }
+    // Removes the selected text or arrow, or else the selected polygon; false when nothing was removed.
+    bool delete_selected_annotation() { return delete_view_selected_annotation(self()); }
+    // Drops the placed polygon vertices and returns to the select tool.
+    void cancel_pending_polygon() { cancel_view_pending_polygon(self()); }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override

@@ -786,105 +786,22 @@ void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool)
 
 void MultielementGraphicsView::clear_polygon_selection()
 {
-    if (!selected_polygon_id) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
+    clear_view_polygon_selection(*this, _polygon_drag_last);
 }
 
 void MultielementGraphicsView::clear_annotation_selection()
 {
-    const bool had_polygon = selected_polygon_id.has_value();
-    const bool had_annotation = selected_annotation_id.has_value();
-    if (!had_polygon && !had_annotation) return;
-    selected_polygon_id.reset();
-    _polygon_drag_last.reset();
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    if (had_polygon) Q_EMIT polygon_selected(std::nullopt);
-    if (had_annotation) Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
-}
-
-void MultielementGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
-{
-    if (selected_polygon_id) {
-        selected_polygon_id.reset();
-        Q_EMIT polygon_selected(std::nullopt);
-    }
-    selected_annotation_kind = kind;
-    selected_annotation_id = annotation_id;
-    Q_EMIT annotation_selected(kind, annotation_id);
-    redraw();
-}
-
-void MultielementGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
-{
-    if (selected_annotation_id) {
-        selected_annotation_kind.reset();
-        selected_annotation_id.reset();
-        Q_EMIT annotation_selected(QString(), std::nullopt);
-    }
-    selected_polygon_id = annotation_id;
-    Q_EMIT polygon_selected(annotation_id);
-    redraw();
+    if (drop_view_annotation_selection(*this, _polygon_drag_last)) redraw();
 }
 
 bool MultielementGraphicsView::delete_selected_polygon()
 {
-    if (!selected_polygon_id) return false;
-    if (!diagram->remove_polygon_annotation(*selected_polygon_id)) return false;
-    selected_polygon_id.reset();
-    _polygon_drag_last.reset();
-    Q_EMIT polygon_selected(std::nullopt);
-    redraw();
-    return true;
-}
-
-bool MultielementGraphicsView::delete_selected_annotation()
-{
-    if (!selected_annotation_id) return delete_selected_polygon();
-    const bool removed = selected_annotation_kind == QLatin1String("text")
-                             ? diagram->remove_text_annotation(*selected_annotation_id)
-                             : diagram->remove_line_annotation(*selected_annotation_id);
-    if (!removed) return false;
-    selected_annotation_kind.reset();
-    selected_annotation_id.reset();
-    Q_EMIT annotation_selected(QString(), std::nullopt);
-    redraw();
-    return true;
+    return delete_view_selected_polygon(*this, _polygon_drag_last);
 }
 
 bool MultielementGraphicsView::finish_pending_polygon()
 {
-    if (_pending_polygon_vertices.size() < 3) return false;
-    std::vector<AnnotationPoint> vertices;
-    for (const MultielementDataPoint& p : _pending_polygon_vertices) vertices.push_back(annotation_point(p));
-    PolygonAnnotation polygon(PolygonAnnotationFields{
-        .vertices = vertices,
-        .name = QStringLiteral("Polygon %1").arg(diagram->polygon_annotations.size() + 1),
-        .z_order = next_polygon_z_order(diagram->polygon_annotations),
-        .coordinate_system = ANNOTATION_MULTIELEMENT_LOG});
-    const QString id = polygon.id;
-    diagram->add_polygon_annotation(std::move(polygon));
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    selected_polygon_id = id;
-    unsetCursor();
-    Q_EMIT polygon_selected(id);
-    Q_EMIT polygon_creation_finished();
-    redraw();
-    return true;
-}
-
-void MultielementGraphicsView::cancel_pending_polygon()
-{
-    _pending_polygon_vertices.clear();
-    active_tool = ActiveDiagramTool::SELECT;
-    unsetCursor();
-    Q_EMIT polygon_creation_finished();
-    redraw();
+    return finish_view_pending_polygon(*this, ANNOTATION_MULTIELEMENT_LOG, annotation_point);
 }
 
 // ---- hit tests ----------------------------------------------------------------------------

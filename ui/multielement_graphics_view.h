@@ -95,12 +95,8 @@ public:
 
     void clear_polygon_selection();
     void clear_annotation_selection() override;
-    void select_annotation(const QString& kind, const QString& annotation_id);
-    void select_polygon(const std::optional<QString>& annotation_id);
     bool delete_selected_polygon();
-    bool delete_selected_annotation();
     bool finish_pending_polygon();
-    void cancel_pending_polygon();
 
     std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
     // The sample under the position: its marker first, else the nearest of its lines

@@ -375,19 +375,9 @@ bool PearceGraphicsView::delete_selected_polygon()
     return delete_view_selected_polygon(*this, _polygon_drag_last_log);
 }
 
-bool PearceGraphicsView::delete_selected_annotation()
-{
-    return delete_view_selected_annotation(*this);
-}
-
 bool PearceGraphicsView::finish_pending_polygon()
 {
     return finish_view_pending_polygon(*this, ANNOTATION_LOG_XY, annotation_point);
-}
-
-void PearceGraphicsView::cancel_pending_polygon()
-{
-    cancel_view_pending_polygon(*this);
 }
 
 // ---- hit tests ----------------------------------------------------------------------------

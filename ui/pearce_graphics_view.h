@@ -86,9 +86,7 @@ public:
     void select_annotation(const QString& kind, const QString& annotation_id);
     void select_polygon(const std::optional<QString>& annotation_id);
     bool delete_selected_polygon();
-    bool delete_selected_annotation();
     bool finish_pending_polygon();
-    void cancel_pending_polygon();
 
     // ---- hit tests ----
     std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;

@@ -100,6 +100,26 @@ void run_export(QWidget* page, const QString& caption, const QString& file_name,
     }
 }
 
+std::shared_ptr<Diagram> hydro_page_document(std::shared_ptr<Diagram> given, const QString& id, const QString& type,
+                                             bool show_legend, double width_cm, double height_cm)
+{
+    if (given) return given;
+    auto made = std::make_shared<Diagram>(DiagramFields{.id = id, .diagram_type = type});
+    made->diagram_style().show_legend = show_legend;
+    made->resize(width_cm, height_cm);
+    return made;
+}
+
+HydroSvgView shown_view_export(const ResizableDiagramGraphicsViewMixin& view)
+{
+    const QRectF shown = view.current_scene_view_box();
+    return {.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
+            .svg_width = double(view.viewport()->width()),
+            .svg_height = double(view.viewport()->height()),
+            .view_scale = view.current_view_scale(),
+            .scale_text_for_view = true};
+}
+
 void select_data(QComboBox* combo, const QString& value)
 {
     combo->setCurrentIndex(std::max(0, combo->findData(value)));
@@ -189,19 +209,11 @@ std::optional<RenderPoint> PiperGraphicsView::_sample_point_at(const QPoint& pos
 
 namespace {
 
-std::shared_ptr<Diagram> piper_page_document(std::shared_ptr<Diagram> given)
-{
-    if (given) return given;
-    auto made = std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("piper-main"), .diagram_type = PIPER_DIAGRAM_TYPE});
-    made->diagram_style().show_legend = true;
-    made->resize(16.0, 13.5);
-    return made;
-}
-
 AfmPageOptions piper_page_options(std::shared_ptr<Diagram> given)
 {
-    return afm_family_page_options<PiperStyle, PiperGraphicsView>(piper_page_document(std::move(given)),
-                                                                  QStringLiteral("Piper"));
+    return afm_family_page_options<PiperStyle, PiperGraphicsView>(
+        detail::hydro_page_document(std::move(given), QStringLiteral("piper-main"), PIPER_DIAGRAM_TYPE, true, 16.0, 13.5),
+        QStringLiteral("Piper"));
 }
 
 QDoubleSpinBox* spin(double minimum, double maximum, int decimals, const QString& suffix = {})
@@ -394,51 +406,40 @@ void PiperDiagramWidget::_sync_warning_label()
     warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }
 
+PiperExportOptions PiperDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .style = &piper_style(),
+            .config = &config,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void PiperDiagramWidget::export_svg()
 {
     detail::run_export(this, QStringLiteral("Export Piper as SVG"), QStringLiteral("varonite-piper.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   export_piper_svg(path, {.diagram = diagram.get(),
-                                           .style = &piper_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           export_piper_svg(path, _export_options());
+                       });
 }
 
 void PiperDiagramWidget::export_current_view_svg()
 {
     detail::run_export(this, QStringLiteral("Export Piper view as SVG"), QStringLiteral("varonite-piper-view.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   const QRectF shown = view->current_scene_view_box();
-                   export_piper_svg(path,
-                                    {.diagram = diagram.get(),
-                                     .style = &piper_style(),
-                                     .config = &config,
-                                     .samples = view->samples,
-                                     .group_styles = &view->group_styles,
-                                     .group_style_source = view->group_style_source.get(),
-                                     .view = {.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(),
-                                                                                shown.height()},
-                                              .svg_width = double(view->viewport()->width()),
-                                              .svg_height = double(view->viewport()->height()),
-                                              .view_scale = view->current_view_scale(),
-                                              .scale_text_for_view = true}});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           PiperExportOptions options = _export_options();
+                           options.view = detail::shown_view_export(*view);
+                           export_piper_svg(path, options);
+                       });
 }
 
 void PiperDiagramWidget::export_pdf()
 {
     detail::run_export(this, QStringLiteral("Export Piper as PDF"), QStringLiteral("varonite-piper.pdf"),
-               QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
-                   export_piper_pdf(path, {.diagram = diagram.get(),
-                                           .style = &piper_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
+                           export_piper_pdf(path, _export_options());
+                       });
 }
 
 void PiperDiagramWidget::add_state_entries(DiagramStateOptions& options) const

@@ -3,6 +3,7 @@
 // maps the ion columns, chooses units and carbonate source and switches the grid,
 // guides and projections; its view draws render_piper_diagram's record.
 
+#include "diagrams/hydro_vector_export.h"
 #include "diagrams/piper_rendering.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/water_input_rows.h"
@@ -92,6 +93,8 @@ protected:
 
 private:
     void _build_piper_controls();
+    // What the three exports write: the page's document, style, configuration and samples.
+    PiperExportOptions _export_options() const;
 };
 
 namespace detail {
@@ -110,6 +113,12 @@ QString plain_tooltip(const QStringList& lines);
 // (the writer's message under a fixed first line). A cancelled dialog writes nothing.
 void run_export(QWidget* page, const QString& caption, const QString& file_name, const QString& filter,
                 const std::function<void(const QString&)>& write);
+// A new water-chemistry page document (none given): the id and type, the legend shown
+// or not, the figure size in cm. A given document is kept as it is.
+std::shared_ptr<Diagram> hydro_page_document(std::shared_ptr<Diagram> given, const QString& id, const QString& type,
+                                             bool show_legend, double width_cm, double height_cm);
+// What the view shows now, for an export of the current view whose texts follow its scale.
+HydroSvgView shown_view_export(const ResizableDiagramGraphicsViewMixin& view);
 // Selects the item carrying `value`, or the first item.
 void select_data(QComboBox* combo, const QString& value);
 // The combo's text without surrounding blanks, or `fallback` when that is empty.

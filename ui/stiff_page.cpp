@@ -214,19 +214,11 @@ void StiffSampleSelectionDialog::_selection_changed()
 
 namespace {
 
-std::shared_ptr<Diagram> stiff_page_document(std::shared_ptr<Diagram> given)
-{
-    if (given) return given;
-    auto made = std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("stiff-main"), .diagram_type = STIFF_DIAGRAM_TYPE});
-    made->diagram_style().show_legend = false;
-    made->resize(15.0, 10.0);
-    return made;
-}
-
 AfmPageOptions stiff_page_options(std::shared_ptr<Diagram> given)
 {
-    return afm_family_page_options<StiffStyle, StiffGraphicsView>(stiff_page_document(std::move(given)),
-                                                                  QStringLiteral("Stiff"));
+    return afm_family_page_options<StiffStyle, StiffGraphicsView>(
+        detail::hydro_page_document(std::move(given), QStringLiteral("stiff-main"), STIFF_DIAGRAM_TYPE, false, 15.0, 10.0),
+        QStringLiteral("Stiff"));
 }
 
 QDoubleSpinBox* real_spin(double minimum, double maximum, int decimals, const QString& suffix = {})
@@ -585,54 +577,41 @@ void StiffDiagramWidget::_sync_warning_label()
     warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }
 
+StiffExportOptions StiffDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .style = &stiff_style(),
+            .config = &config,
+            .samples = view->samples,
+            .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void StiffDiagramWidget::export_svg()
 {
     detail::run_export(this, QStringLiteral("Export Stiff as SVG"), QStringLiteral("varonite-stiff.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   export_stiff_svg(path, {.diagram = diagram.get(),
-                                           .style = &stiff_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           export_stiff_svg(path, _export_options());
+                       });
 }
 
 void StiffDiagramWidget::export_current_view_svg()
 {
     detail::run_export(this, QStringLiteral("Export Stiff view as SVG"), QStringLiteral("varonite-stiff-view.svg"),
-               QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
-                   const QRectF shown = view->current_scene_view_box();
-                   export_stiff_svg(path,
-                                    {.diagram = diagram.get(),
-                                     .style = &stiff_style(),
-                                     .config = &config,
-                                     .samples = view->samples,
-                                     .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                     .group_styles = &view->group_styles,
-                                     .group_style_source = view->group_style_source.get(),
-                                     .view = {.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(),
-                                                                                shown.height()},
-                                              .svg_width = double(view->viewport()->width()),
-                                              .svg_height = double(view->viewport()->height()),
-                                              .view_scale = view->current_view_scale(),
-                                              .scale_text_for_view = true}});
-               });
+                       QStringLiteral("SVG (*.svg)"), [this](const QString& path) {
+                           StiffExportOptions options = _export_options();
+                           options.view = detail::shown_view_export(*view);
+                           export_stiff_svg(path, options);
+                       });
 }
 
 void StiffDiagramWidget::export_pdf()
 {
     detail::run_export(this, QStringLiteral("Export Stiff as PDF"), QStringLiteral("varonite-stiff.pdf"),
-               QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
-                   export_stiff_pdf(path, {.diagram = diagram.get(),
-                                           .style = &stiff_style(),
-                                           .config = &config,
-                                           .samples = view->samples,
-                                           .layout_samples = std::span<const SamplePtr>(stiff_view()->layout_samples),
-                                           .group_styles = &view->group_styles,
-                                           .group_style_source = view->group_style_source.get()});
-               });
+                       QStringLiteral("PDF (*.pdf)"), [this](const QString& path) {
+                           export_stiff_pdf(path, _export_options());
+                       });
 }
 
 void StiffDiagramWidget::add_state_entries(DiagramStateOptions& options) const

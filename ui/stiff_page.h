@@ -4,6 +4,7 @@
 // overrides a sample's fill; its view draws render_stiff_diagram's record and makes
 // each sample's polygon the target of clicks and rubber bands.
 
+#include "diagrams/hydro_vector_export.h"
 #include "diagrams/stiff_rendering.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/water_input_rows.h"
@@ -148,6 +149,8 @@ protected:
 
 private:
     void _build_stiff_controls();
+    // What the three exports write: the page's document, style, configuration and samples.
+    StiffExportOptions _export_options() const;
 };
 
 }  // namespace varonite

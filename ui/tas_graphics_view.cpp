@@ -301,34 +301,14 @@ void TasGraphicsView::clear_annotation_selection()
     if (drop_view_annotation_selection(*this, _polygon_drag_last_data)) redraw();
 }
 
-void TasGraphicsView::select_annotation(const QString& kind, const QString& annotation_id)
-{
-    select_view_annotation(*this, kind, annotation_id);
-}
-
-void TasGraphicsView::select_polygon(const std::optional<QString>& annotation_id)
-{
-    select_view_polygon(*this, annotation_id);
-}
-
 bool TasGraphicsView::delete_selected_polygon()
 {
     return delete_view_selected_polygon(*this, _polygon_drag_last_data);
 }
 
-bool TasGraphicsView::delete_selected_annotation()
-{
-    return delete_view_selected_annotation(*this);
-}
-
 bool TasGraphicsView::finish_pending_polygon()
 {
     return finish_view_pending_polygon(*this, ANNOTATION_CARTESIAN, annotation_point);
-}
-
-void TasGraphicsView::cancel_pending_polygon()
-{
-    cancel_view_pending_polygon(*this);
 }
 
 // ---- field labels ---------------------------------------------------------------------------

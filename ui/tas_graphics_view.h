@@ -78,12 +78,8 @@ public:
     // ---- selection ----
     void clear_polygon_selection();
     void clear_annotation_selection() override;
-    void select_annotation(const QString& kind, const QString& annotation_id);
-    void select_polygon(const std::optional<QString>& annotation_id);
     bool delete_selected_polygon();
-    bool delete_selected_annotation();
     bool finish_pending_polygon();
-    void cancel_pending_polygon();
 
     // ---- field labels ----
     void _clear_tas_field_label_items();
