@@ -9,6 +9,16 @@
 
 namespace varonite {
 
+std::vector<const PolygonAnnotation*> polygons_by_z_order_and_id(const std::vector<PolygonAnnotation>& polygons)
+{
+    std::vector<const PolygonAnnotation*> sorted;
+    for (const PolygonAnnotation& a : polygons) sorted.push_back(&a);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
+        return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
+    });
+    return sorted;
+}
+
 RenderPolygon polygon_annotation_item(const PolygonAnnotation& annotation, PointList scene_points, long long z_floor)
 {
     RenderPolygon item;
@@ -141,12 +151,7 @@ void add_ternary_user_annotations(const Diagram& diagram, const TernaryToScene& 
 
     // User polygons in ternary coordinates, by (z-order, id).
     {
-        std::vector<const PolygonAnnotation*> sorted;
-        for (const PolygonAnnotation& a : diagram.polygon_annotations) sorted.push_back(&a);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
-            return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-        });
-        for (const PolygonAnnotation* a : sorted) {
+        for (const PolygonAnnotation* a : polygons_by_z_order_and_id(diagram.polygon_annotations)) {
             if (a->coordinate_system != ANNOTATION_TERNARY || !a->visible || a->vertices.size() < 3) continue;
             PointList scene;
             scene.reserve(a->vertices.size());

@@ -37,6 +37,10 @@ std::vector<const Annotation*> stacking_order(const std::vector<Annotation>& ann
     return ordered;
 }
 
+// Polygon annotations by (z-order, id), the id compared as stored text; stable. The
+// order the planar and ternary families draw them in.
+std::vector<const PolygonAnnotation*> polygons_by_z_order_and_id(const std::vector<PolygonAnnotation>& polygons);
+
 // A polygon annotation drawn at the given scene points: its fill, border and pattern,
 // its z-order clamped into [z_floor, INT_MAX], its name as tooltip.
 RenderPolygon polygon_annotation_item(const PolygonAnnotation& annotation, PointList scene_points,

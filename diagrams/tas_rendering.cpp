@@ -631,12 +631,7 @@ void TasRender::sort_samples()
 
 void TasRender::draw_polygon_annotations()
 {
-    std::vector<const PolygonAnnotation*> sorted;
-    for (const PolygonAnnotation& a : _diagram.polygon_annotations) sorted.push_back(&a);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
-        return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-    });
-    for (const PolygonAnnotation* a : sorted) {
+    for (const PolygonAnnotation* a : polygons_by_z_order_and_id(_diagram.polygon_annotations)) {
         if (a->coordinate_system != ANNOTATION_CARTESIAN || !a->visible || a->vertices.size() < 3) continue;
         std::vector<Point> vertices;
         vertices.reserve(a->vertices.size());
