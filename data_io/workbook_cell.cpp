@@ -2,6 +2,7 @@
 // and workbook grids that look them up by position.
 
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_grid_detail.h"
 
 #include <QChar>
 #include <QDate>
@@ -19,6 +20,8 @@
 #include <variant>
 
 namespace varonite {
+
+using detail::MICROS_PER_DAY;
 
 // ---------------------------------------------------------------------------------
 // WorkbookCell
@@ -83,8 +86,7 @@ const QString* WorkbookCell::intern_text(const QString& text)
 namespace {
 // A date with time of day packs into 64 bits as microseconds since the start of the
 // Julian day count, for days up to this bound (far beyond the year 9999).
-constexpr std::int64_t MICROSECONDS_PER_DAY = 86400000000LL;
-constexpr std::int64_t PACKED_DAY_LIMIT = std::numeric_limits<std::int64_t>::max() / MICROSECONDS_PER_DAY;
+constexpr std::int64_t PACKED_DAY_LIMIT = std::numeric_limits<std::int64_t>::max() / MICROS_PER_DAY;
 }  // namespace
 
 void WorkbookCell::retain() const noexcept
@@ -167,8 +169,8 @@ WorkbookScalar WorkbookCell::raw_value() const
     case Kind::boolean: return _value.whole != 0;
     case Kind::date: return QDate::fromJulianDay(_value.whole);
     case Kind::date_time:
-        return WorkbookDateTime{QDate::fromJulianDay(_value.whole / MICROSECONDS_PER_DAY),
-                                _value.whole % MICROSECONDS_PER_DAY, std::nullopt};
+        return WorkbookDateTime{QDate::fromJulianDay(_value.whole / MICROS_PER_DAY),
+                                _value.whole % MICROS_PER_DAY, std::nullopt};
     case Kind::time: return WorkbookTime{_value.whole};
     case Kind::extra: return _value.extra->raw_value;
     }
@@ -219,8 +221,8 @@ void WorkbookCell::set_value(WorkbookScalar value)
         const std::int64_t day = date_time->date.toJulianDay();
         const std::int64_t micro = date_time->microsecond_of_day;
         if (!date_time->utc_offset_seconds && date_time->date.isValid() && day >= 0 && day < PACKED_DAY_LIMIT
-            && micro >= 0 && micro < MICROSECONDS_PER_DAY) {
-            _value.whole = day * MICROSECONDS_PER_DAY + micro;
+            && micro >= 0 && micro < MICROS_PER_DAY) {
+            _value.whole = day * MICROS_PER_DAY + micro;
             _kind = Kind::date_time;
         } else {
             extra().raw_value = std::move(value);

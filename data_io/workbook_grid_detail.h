@@ -12,6 +12,10 @@
 
 namespace varonite::detail {
 
+// The units of packed times of day and of durations.
+inline constexpr std::int64_t MICROS_PER_SECOND = 1000000;
+inline constexpr std::int64_t MICROS_PER_DAY = 86400LL * MICROS_PER_SECOND;
+
 const QString& general_format();
 QString normal_path_text(const QString& path);
 // A date when the format says so and the serial is in range (else `*date_out_of_range`
