@@ -28,7 +28,6 @@ namespace varonite {
 using detail::bounded_column;
 using detail::bounded_row;
 using detail::general_format;
-using detail::normal_path_text;
 using detail::number_or_date;
 using detail::split_letters_digits;
 

@@ -31,8 +31,6 @@ namespace varonite {
 using detail::kDataset;
 using detail::kGroup;
 using detail::kManual;
-using detail::numeric_base_columns;
-using detail::optional_number;
 
 namespace {
 
