@@ -319,366 +319,52 @@ class Parser {
 public:
     Parser(const QByteArray& text, const JsonReadOptions& options) : _s(text), _options(options) {}
 
-    Record parse_document()
-    {
-        skip_ws();
-        Record value = parse_value(0, _options.array_reader ? 0 : -1);
-        skip_ws();
-        if (_pos != _s.size()) fail("Extra data");
-        return value;
-    }
+    Record parse_document();
 
 private:
-    [[noreturn]] void fail(const char* what) const
-    {
-        int line = 1;
-        qsizetype line_start = 0;
-        for (qsizetype i = 0; i < _pos && i < _s.size(); ++i)
-            if (_s[i] == '\n') { ++line; line_start = i + 1; }
-        throw JsonSyntaxError(QStringLiteral("%1: line %2 column %3 (char %4)")
-                                  .arg(QString::fromLatin1(what))
-                                  .arg(line)
-                                  .arg(_pos - line_start + 1)
-                                  .arg(_pos));
-    }
+    [[noreturn]] void fail(const char* what) const;
 
-    void skip_ws()
-    {
-        while (_pos < _s.size()) {
-            const char c = _s[_pos];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++_pos;
-            else break;
-        }
-    }
+    void skip_ws();
 
-    bool match(const char* literal)
-    {
-        const qsizetype n = static_cast<qsizetype>(std::strlen(literal));
-        if (_s.size() - _pos >= n && std::memcmp(_s.constData() + _pos, literal, static_cast<size_t>(n)) == 0) {
-            _pos += n;
-            return true;
-        }
-        return false;
-    }
+    bool match(const char* literal);
 
-    Record parse_value(int depth, int route = -1)
-    {
-        if (_pos >= _s.size()) fail("Expecting value");
-        const char c = _s[_pos];
-        if (c == '{') return parse_object(depth + 1, route);
-        if (c == '[') return parse_array(depth + 1, route);
-        if (c == '"') return Record(parse_string());
-        if (match("null")) return Record(nullptr);
-        if (match("true")) return Record(true);
-        if (match("false")) return Record(false);
-        if (_options.allow_non_finite) {
-            if (match("NaN")) return Record(std::nan(""));
-            if (match("Infinity")) return Record(HUGE_VAL);
-            if (match("-Infinity")) return Record(-HUGE_VAL);
-        }
-        if (c == '-' || (c >= '0' && c <= '9')) return parse_number();
-        fail("Expecting value");
-    }
+    Record parse_value(int depth, int route = -1);
 
-    Record parse_number()
-    {
-        const qsizetype start = _pos;
-        if (_s[_pos] == '-') ++_pos;
-        if (_pos >= _s.size() || !(_s[_pos] >= '0' && _s[_pos] <= '9')) { _pos = start; fail("Expecting value"); }
-        if (_s[_pos] == '0') ++_pos;
-        else while (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') ++_pos;
-        bool is_float = false;
-        if (_pos < _s.size() && _s[_pos] == '.' && _pos + 1 < _s.size() && _s[_pos + 1] >= '0' && _s[_pos + 1] <= '9') {
-            is_float = true;
-            ++_pos;
-            while (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') ++_pos;
-        }
-        if (_pos < _s.size() && (_s[_pos] == 'e' || _s[_pos] == 'E')) {
-            qsizetype save = _pos;
-            ++_pos;
-            if (_pos < _s.size() && (_s[_pos] == '+' || _s[_pos] == '-')) ++_pos;
-            if (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') {
-                is_float = true;
-                while (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') ++_pos;
-            } else {
-                _pos = save;
-            }
-        }
-        const char* const first = _s.constData() + start;
-        const char* const last = _s.constData() + _pos;
-        if (!is_float) {
-            long long i = 0;
-            if (std::from_chars(first, last, i).ec == std::errc()) return Record(i);
-            unsigned long long u = 0;
-            if (std::from_chars(first, last, u).ec == std::errc()) return Record(u);
-            // Reading it as a float would change its kind and its value without a word.
-            if (_options.refuse_big_integers) {
-                _pos = start;
-                fail("Integer beyond the 64-bit range at");
-            }
-        }
-        double d = 0.0;
-        const auto r = std::from_chars(first, last, d);
-        if (r.ec == std::errc() && r.ptr == last) return Record(d);
-        // Out of range: the general reader decides between infinity and zero.
-        return Record(parse_number_text(QString::fromLatin1(first, last - first)).value_or(0.0));
-    }
+    Record parse_number();
 
-    unsigned read_hex4()
-    {
-        if (_s.size() - _pos < 4) fail("Invalid \\uXXXX escape");
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = _s[_pos + i];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-            else fail("Invalid \\uXXXX escape");
-        }
-        _pos += 4;
-        return v;
-    }
+    unsigned read_hex4();
 
     // Length of the well-formed UTF-8 sequence at `pos` (1 to 4), 0 when there is none.
-    static int utf8_sequence_length(const QByteArray& s, qsizetype pos)
-    {
-        auto byte = [&](qsizetype i) { return static_cast<unsigned char>(s[pos + i]); };
-        const unsigned char c = byte(0);
-        if (c < 0x80) return 1;
-        int len = 0;
-        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) { len = 3; low = 0xA0; }
-        else if (c == 0xED) { len = 3; high = 0x9F; }
-        else if (c >= 0xE1 && c <= 0xEF) len = 3;
-        else if (c == 0xF0) { len = 4; low = 0x90; }
-        else if (c == 0xF4) { len = 4; high = 0x8F; }
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else return 0;
-        if (s.size() - pos < len) return 0;
-        if (byte(1) < low || byte(1) > high) return 0;
-        for (int i = 2; i < len; ++i)
-            if ((byte(i) & 0xC0) != 0x80) return 0;
-        return len;
-    }
+    static int utf8_sequence_length(const QByteArray& s, qsizetype pos);
 
-    static void append_utf8(std::string& out, char32_t cp)
-    {
-        if (cp < 0x80) out += static_cast<char>(cp);
-        else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    static void append_utf8(std::string& out, char32_t cp);
 
-    std::string parse_string()
-    {
-        ++_pos;  // opening quote
-        std::string out;
-        while (true) {
-            if (_pos >= _s.size()) fail("Unterminated string starting at");
-            const unsigned char c = static_cast<unsigned char>(_s[_pos]);
-            if (c == '"') { ++_pos; break; }
-            if (c < 0x20) fail("Invalid control character at");
-            if (c == '\\') {
-                ++_pos;
-                if (_pos >= _s.size()) fail("Unterminated string starting at");
-                const char e = _s[_pos++];
-                switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    const qsizetype escape_start = _pos - 2;
-                    char32_t cp = read_hex4();
-                    if (cp >= 0xD800 && cp <= 0xDBFF && _s.size() - _pos >= 6 && _s[_pos] == '\\' && _s[_pos + 1] == 'u') {
-                        const qsizetype save = _pos;
-                        _pos += 2;
-                        const unsigned low = read_hex4();
-                        if (low >= 0xDC00 && low <= 0xDFFF) cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                        else _pos = save;
-                    }
-                    // A surrogate that is not half of a pair names no character and
-                    // could not be written back as UTF-8.
-                    if (cp >= 0xD800 && cp <= 0xDFFF) {
-                        _pos = escape_start;
-                        fail("Unpaired surrogate escape at");
-                    }
-                    append_utf8(out, cp);
-                    break;
-                }
-                default: --_pos; fail("Invalid \\escape");
-                }
-                continue;
-            }
-            if (c < 0x80) {
-                // A run of plain ASCII goes over in one piece.
-                const qsizetype run_start = _pos;
-                ++_pos;
-                while (_pos < _s.size()) {
-                    const auto next = static_cast<unsigned char>(_s[_pos]);
-                    if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
-                    ++_pos;
-                }
-                out.append(_s.constData() + run_start, static_cast<size_t>(_pos - run_start));
-                continue;
-            }
-            // One well-formed UTF-8 sequence: the shortest form only, no surrogates,
-            // nothing above U+10FFFF.
-            const int len = utf8_sequence_length(_s, _pos);
-            if (len == 0) fail("Invalid UTF-8 at");
-            out.append(_s.constData() + _pos, static_cast<size_t>(len));
-            _pos += len;
-        }
-        return out;
-    }
+    std::string parse_string();
 
     // The grammar of an array: `element(depth)` reads each element at the cursor.
     template <typename Element>
-    void walk_array(int depth, Element&& element)
-    {
-        if (depth > _options.max_depth) fail("Nesting too deep at");
-        ++_pos;
-        skip_ws();
-        if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
-        while (true) {
-            skip_ws();
-            element(depth);
-            skip_ws();
-            if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
-            if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
-            fail("Expecting ',' delimiter");
-        }
-    }
+    void walk_array(int depth, Element&& element);
 
     // The grammar of an object: `member(key, depth)` reads each member's value.
-    template <typename Member>
-    void walk_object(int depth, Member&& member)
-    {
-        if (depth > _options.max_depth) fail("Nesting too deep at");
-        ++_pos;
-        skip_ws();
-        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
-        while (true) {
-            skip_ws();
-            if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
-            std::string key = parse_string();
-            skip_ws();
-            if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
-            ++_pos;
-            skip_ws();
-            member(std::move(key), depth);
-            skip_ws();
-            if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
-            if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
-            fail("Expecting ',' delimiter");
-        }
-    }
+    template <typename OnMember>
+    void walk_object(int depth, OnMember&& member);
 
-    Record parse_array(int depth, int route = -1)
-    {
-        const int element_route = route >= 0 && route < route_end() && route_part(route) == "[]" ? route + 1 : -1;
-        Record arr = Record::array();
-        walk_array(depth, [&](int d) { arr.push_back(parse_value(d, element_route)); });
-        return arr;
-    }
+    Record parse_array(int depth, int route = -1);
 
-    Record parse_object(int depth, int route = -1)
-    {
-        // Members gather on a stack shared by all open objects and move into the object
-        // once, at its exact size: the object's own storage copies every member (deeply)
-        // each time it grows, because its keys are const. Small objects find a repeated
-        // key by a scan; larger ones through a table of their keys' positions.
-        const std::size_t base = _members.size();
-        bool indexed = false;
-        walk_object(depth, [&](std::string&& key, int d) {
-            int member_route = -1;
-            if (route >= 0 && route < route_end() && route_part(route) == key) member_route = route + 1;
-            Record value = member_route == route_end() && _pos < _s.size() && _s[_pos] == '['
-                               ? read_routed_array(d)
-                               : parse_value(d, member_route);
-            // A repeated key keeps its first position and takes the last value.
-            const std::size_t count = _members.size() - base;
-            std::size_t found = count;
-            if (count < HASHED_FROM) {
-                for (std::size_t i = 0; i < count; ++i)
-                    if (_members[base + i].first == key) { found = i; break; }
-            } else {
-                // One table per nesting level, reused by every object read there:
-                // objects with dozens of keys come by the hundred thousand. (Taken by
-                // position each time: deeper objects may grow the list of tables.)
-                if (_indexes.size() <= static_cast<std::size_t>(d)) _indexes.resize(static_cast<std::size_t>(d) + 1);
-                if (!indexed) _indexes[static_cast<std::size_t>(d)].rebuild(_members, base, count);
-                indexed = true;
-                found = _indexes[static_cast<std::size_t>(d)].find(_members, base, key, count);
-            }
-            if (found < count) {
-                _members[base + found].second = std::move(value);
-            } else {
-                _members.emplace_back(std::move(key), std::move(value));
-                if (indexed) _indexes[static_cast<std::size_t>(d)].add(_members, base, count);
-            }
-        });
-        Record obj = Record::object();
-        auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
-        entries.reserve(_members.size() - base);
-        for (std::size_t i = base; i < _members.size(); ++i)
-            entries.emplace_back(std::move(_members[i].first), std::move(_members[i].second));
-        _members.resize(base);
-        return obj;
-    }
+    Record parse_object(int depth, int route = -1);
 
     // Where the array reader's arrays are: parts of its route are matched on the way down.
     std::string_view route_part(int index) const { return _options.array_reader->route()[static_cast<std::size_t>(index)]; }
     int route_end() const { return _options.array_reader ? static_cast<int>(_options.array_reader->route().size()) : -2; }
 
     // An array the reader takes; when it gives up, the array is read again as records.
-    Record read_routed_array(int depth)
-    {
-        const qsizetype start = _pos;
-        const std::size_t members = _members.size();
-        JsonCursor cursor(this);
-        try {
-            return _options.array_reader->read_array(cursor, depth + 1);
-        } catch (const JsonCursor::GiveUp&) {
-            _pos = start;
-            _members.resize(members);
-            return parse_value(depth);
-        }
-    }
+    Record read_routed_array(int depth);
 
 public:
     // What JsonCursor hands on.
-    char peek()
-    {
-        skip_ws();
-        return _pos < _s.size() ? _s[_pos] : '\0';
-    }
-    void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context)
-    {
-        JsonCursor cursor(this);
-        walk_array(depth, [&](int d) { element(cursor, d, context); });
-    }
-    void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
-    {
-        JsonCursor cursor(this);
-        walk_object(depth, [&](std::string&& key, int d) { member(cursor, std::move(key), d, context); });
-    }
+    char peek();
+    void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context);
+    void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context);
     Record cursor_value(int depth) { return parse_value(depth); }
 
 private:
@@ -731,6 +417,358 @@ private:
     JsonReadOptions _options;
     qsizetype _pos = 0;
 };
+
+Record Parser::parse_document()
+{
+    skip_ws();
+    Record value = parse_value(0, _options.array_reader ? 0 : -1);
+    skip_ws();
+    if (_pos != _s.size()) fail("Extra data");
+    return value;
+}
+
+[[noreturn]] void Parser::fail(const char* what) const
+{
+    int line = 1;
+    qsizetype line_start = 0;
+    for (qsizetype i = 0; i < _pos && i < _s.size(); ++i)
+        if (_s[i] == '\n') { ++line; line_start = i + 1; }
+    throw JsonSyntaxError(QStringLiteral("%1: line %2 column %3 (char %4)")
+                              .arg(QString::fromLatin1(what))
+                              .arg(line)
+                              .arg(_pos - line_start + 1)
+                              .arg(_pos));
+}
+
+void Parser::skip_ws()
+{
+    while (_pos < _s.size()) {
+        const char c = _s[_pos];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++_pos;
+        else break;
+    }
+}
+
+bool Parser::match(const char* literal)
+{
+    const qsizetype n = static_cast<qsizetype>(std::strlen(literal));
+    if (_s.size() - _pos >= n && std::memcmp(_s.constData() + _pos, literal, static_cast<size_t>(n)) == 0) {
+        _pos += n;
+        return true;
+    }
+    return false;
+}
+
+Record Parser::parse_value(int depth, int route)
+{
+    if (_pos >= _s.size()) fail("Expecting value");
+    const char c = _s[_pos];
+    if (c == '{') return parse_object(depth + 1, route);
+    if (c == '[') return parse_array(depth + 1, route);
+    if (c == '"') return Record(parse_string());
+    if (match("null")) return Record(nullptr);
+    if (match("true")) return Record(true);
+    if (match("false")) return Record(false);
+    if (_options.allow_non_finite) {
+        if (match("NaN")) return Record(std::nan(""));
+        if (match("Infinity")) return Record(HUGE_VAL);
+        if (match("-Infinity")) return Record(-HUGE_VAL);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return parse_number();
+    fail("Expecting value");
+}
+
+Record Parser::parse_number()
+{
+    const qsizetype start = _pos;
+    if (_s[_pos] == '-') ++_pos;
+    if (_pos >= _s.size() || !(_s[_pos] >= '0' && _s[_pos] <= '9')) { _pos = start; fail("Expecting value"); }
+    if (_s[_pos] == '0') ++_pos;
+    else while (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') ++_pos;
+    bool is_float = false;
+    if (_pos < _s.size() && _s[_pos] == '.' && _pos + 1 < _s.size() && _s[_pos + 1] >= '0' && _s[_pos + 1] <= '9') {
+        is_float = true;
+        ++_pos;
+        while (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') ++_pos;
+    }
+    if (_pos < _s.size() && (_s[_pos] == 'e' || _s[_pos] == 'E')) {
+        qsizetype save = _pos;
+        ++_pos;
+        if (_pos < _s.size() && (_s[_pos] == '+' || _s[_pos] == '-')) ++_pos;
+        if (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') {
+            is_float = true;
+            while (_pos < _s.size() && _s[_pos] >= '0' && _s[_pos] <= '9') ++_pos;
+        } else {
+            _pos = save;
+        }
+    }
+    const char* const first = _s.constData() + start;
+    const char* const last = _s.constData() + _pos;
+    if (!is_float) {
+        long long i = 0;
+        if (std::from_chars(first, last, i).ec == std::errc()) return Record(i);
+        unsigned long long u = 0;
+        if (std::from_chars(first, last, u).ec == std::errc()) return Record(u);
+        // Reading it as a float would change its kind and its value without a word.
+        if (_options.refuse_big_integers) {
+            _pos = start;
+            fail("Integer beyond the 64-bit range at");
+        }
+    }
+    double d = 0.0;
+    const auto r = std::from_chars(first, last, d);
+    if (r.ec == std::errc() && r.ptr == last) return Record(d);
+    // Out of range: the general reader decides between infinity and zero.
+    return Record(parse_number_text(QString::fromLatin1(first, last - first)).value_or(0.0));
+}
+
+unsigned Parser::read_hex4()
+{
+    if (_s.size() - _pos < 4) fail("Invalid \\uXXXX escape");
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = _s[_pos + i];
+        v <<= 4;
+        if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
+        else fail("Invalid \\uXXXX escape");
+    }
+    _pos += 4;
+    return v;
+}
+
+int Parser::utf8_sequence_length(const QByteArray& s, qsizetype pos)
+{
+    auto byte = [&](qsizetype i) { return static_cast<unsigned char>(s[pos + i]); };
+    const unsigned char c = byte(0);
+    if (c < 0x80) return 1;
+    int len = 0;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) { len = 3; low = 0xA0; }
+    else if (c == 0xED) { len = 3; high = 0x9F; }
+    else if (c >= 0xE1 && c <= 0xEF) len = 3;
+    else if (c == 0xF0) { len = 4; low = 0x90; }
+    else if (c == 0xF4) { len = 4; high = 0x8F; }
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else return 0;
+    if (s.size() - pos < len) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (int i = 2; i < len; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+void Parser::append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) out += static_cast<char>(cp);
+    else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string Parser::parse_string()
+{
+    ++_pos;  // opening quote
+    std::string out;
+    while (true) {
+        if (_pos >= _s.size()) fail("Unterminated string starting at");
+        const unsigned char c = static_cast<unsigned char>(_s[_pos]);
+        if (c == '"') { ++_pos; break; }
+        if (c < 0x20) fail("Invalid control character at");
+        if (c == '\\') {
+            ++_pos;
+            if (_pos >= _s.size()) fail("Unterminated string starting at");
+            const char e = _s[_pos++];
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                const qsizetype escape_start = _pos - 2;
+                char32_t cp = read_hex4();
+                if (cp >= 0xD800 && cp <= 0xDBFF && _s.size() - _pos >= 6 && _s[_pos] == '\\' && _s[_pos + 1] == 'u') {
+                    const qsizetype save = _pos;
+                    _pos += 2;
+                    const unsigned low = read_hex4();
+                    if (low >= 0xDC00 && low <= 0xDFFF) cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    else _pos = save;
+                }
+                // A surrogate that is not half of a pair names no character and
+                // could not be written back as UTF-8.
+                if (cp >= 0xD800 && cp <= 0xDFFF) {
+                    _pos = escape_start;
+                    fail("Unpaired surrogate escape at");
+                }
+                append_utf8(out, cp);
+                break;
+            }
+            default: --_pos; fail("Invalid \\escape");
+            }
+            continue;
+        }
+        if (c < 0x80) {
+            // A run of plain ASCII goes over in one piece.
+            const qsizetype run_start = _pos;
+            ++_pos;
+            while (_pos < _s.size()) {
+                const auto next = static_cast<unsigned char>(_s[_pos]);
+                if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
+                ++_pos;
+            }
+            out.append(_s.constData() + run_start, static_cast<size_t>(_pos - run_start));
+            continue;
+        }
+        // One well-formed UTF-8 sequence: the shortest form only, no surrogates,
+        // nothing above U+10FFFF.
+        const int len = utf8_sequence_length(_s, _pos);
+        if (len == 0) fail("Invalid UTF-8 at");
+        out.append(_s.constData() + _pos, static_cast<size_t>(len));
+        _pos += len;
+    }
+    return out;
+}
+
+template <typename Element>
+void Parser::walk_array(int depth, Element&& element)
+{
+    if (depth > _options.max_depth) fail("Nesting too deep at");
+    ++_pos;
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
+    while (true) {
+        skip_ws();
+        element(depth);
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+        if (_pos < _s.size() && _s[_pos] == ']') { ++_pos; return; }
+        fail("Expecting ',' delimiter");
+    }
+}
+
+template <typename OnMember>
+void Parser::walk_object(int depth, OnMember&& member)
+{
+    if (depth > _options.max_depth) fail("Nesting too deep at");
+    ++_pos;
+    skip_ws();
+    if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+    while (true) {
+        skip_ws();
+        if (_pos >= _s.size() || _s[_pos] != '"') fail("Expecting property name enclosed in double quotes");
+        std::string key = parse_string();
+        skip_ws();
+        if (_pos >= _s.size() || _s[_pos] != ':') fail("Expecting ':' delimiter");
+        ++_pos;
+        skip_ws();
+        member(std::move(key), depth);
+        skip_ws();
+        if (_pos < _s.size() && _s[_pos] == ',') { ++_pos; continue; }
+        if (_pos < _s.size() && _s[_pos] == '}') { ++_pos; return; }
+        fail("Expecting ',' delimiter");
+    }
+}
+
+Record Parser::parse_array(int depth, int route)
+{
+    const int element_route = route >= 0 && route < route_end() && route_part(route) == "[]" ? route + 1 : -1;
+    Record arr = Record::array();
+    walk_array(depth, [&](int d) { arr.push_back(parse_value(d, element_route)); });
+    return arr;
+}
+
+Record Parser::parse_object(int depth, int route)
+{
+    // Members gather on a stack shared by all open objects and move into the object
+    // once, at its exact size: the object's own storage copies every member (deeply)
+    // each time it grows, because its keys are const. Small objects find a repeated
+    // key by a scan; larger ones through a table of their keys' positions.
+    const std::size_t base = _members.size();
+    bool indexed = false;
+    walk_object(depth, [&](std::string&& key, int d) {
+        int member_route = -1;
+        if (route >= 0 && route < route_end() && route_part(route) == key) member_route = route + 1;
+        Record value = member_route == route_end() && _pos < _s.size() && _s[_pos] == '['
+                           ? read_routed_array(d)
+                           : parse_value(d, member_route);
+        // A repeated key keeps its first position and takes the last value.
+        const std::size_t count = _members.size() - base;
+        std::size_t found = count;
+        if (count < HASHED_FROM) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (_members[base + i].first == key) { found = i; break; }
+        } else {
+            // One table per nesting level, reused by every object read there:
+            // objects with dozens of keys come by the hundred thousand. (Taken by
+            // position each time: deeper objects may grow the list of tables.)
+            if (_indexes.size() <= static_cast<std::size_t>(d)) _indexes.resize(static_cast<std::size_t>(d) + 1);
+            if (!indexed) _indexes[static_cast<std::size_t>(d)].rebuild(_members, base, count);
+            indexed = true;
+            found = _indexes[static_cast<std::size_t>(d)].find(_members, base, key, count);
+        }
+        if (found < count) {
+            _members[base + found].second = std::move(value);
+        } else {
+            _members.emplace_back(std::move(key), std::move(value));
+            if (indexed) _indexes[static_cast<std::size_t>(d)].add(_members, base, count);
+        }
+    });
+    Record obj = Record::object();
+    auto& entries = static_cast<ObjectEntries&>(obj.get_ref<Record::object_t&>());
+    entries.reserve(_members.size() - base);
+    for (std::size_t i = base; i < _members.size(); ++i)
+        entries.emplace_back(std::move(_members[i].first), std::move(_members[i].second));
+    _members.resize(base);
+    return obj;
+}
+
+Record Parser::read_routed_array(int depth)
+{
+    const qsizetype start = _pos;
+    const std::size_t members = _members.size();
+    JsonCursor cursor(this);
+    try {
+        return _options.array_reader->read_array(cursor, depth + 1);
+    } catch (const JsonCursor::GiveUp&) {
+        _pos = start;
+        _members.resize(members);
+        return parse_value(depth);
+    }
+}
+
+char Parser::peek()
+{
+    skip_ws();
+    return _pos < _s.size() ? _s[_pos] : '\0';
+}
+
+void Parser::cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context)
+{
+    JsonCursor cursor(this);
+    walk_array(depth, [&](int d) { element(cursor, d, context); });
+}
+
+void Parser::cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context)
+{
+    JsonCursor cursor(this);
+    walk_object(depth, [&](std::string&& key, int d) { member(cursor, std::move(key), d, context); });
+}
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "core/measurements.h"
+#include "data_io/csv_grid.h"
+#include "data_io/geochem_import_detail.h"
 #include "data_io/quick_sheet_table.h"
 #include "platform/memory_allocator.h"
 
@@ -31,6 +33,14 @@
 #include <limits>
 
 namespace varonite {
+
+using detail::CsvGrid;
+using detail::check_censoring_options;
+using detail::fast_plain_number_ascii;
+using detail::parse_number_with_checked_censoring;
+using detail::trimmed;
+using detail::read_csv_grid;
+using detail::read_csv_header_keys;
 
 namespace {
 QStringList L(std::initializer_list<const char16_t*> items)
@@ -147,7 +157,7 @@ const QStringList REQUIRED_CHEMISTRY = L({u"SiO2", u"Na2O", u"K2O"});
 // ---------------------------------------------------------------------------------
 // Column recognition
 
-namespace {
+namespace detail {
 
 // Trimming that hands back the same (shared) text when there is nothing to trim, so
 // reading a clean cell allocates nothing.
@@ -157,6 +167,10 @@ QString trimmed(const QString& text)
     if (!is_white_space(text.front().unicode()) && !is_white_space(text.back().unicode())) return text;
     return trim_text(text);
 }
+
+}  // namespace detail
+
+namespace {
 
 // Whether the text holds "km" in any case. Plain ASCII text is scanned directly; any
 // other text takes Qt's case folding, which also folds the Kelvin sign to "k".
@@ -171,38 +185,9 @@ bool mentions_km(const QString& text)
     return false;
 }
 
-// A CSV file as one flat grid of the cells under the named columns, row after row.
-// A cell is a span of the file's UTF-8 bytes (or of `unescaped`, for a quoted cell
-// whose text is not one run of the file); no text is made until a reader asks for it,
-// so a number is read straight from the bytes.
-struct CsvGrid {
-    struct Cell {
-        std::uint32_t offset = 0;
-        std::uint32_t size = 0;  // the top bit marks a span of `unescaped`
-    };
-    static constexpr std::uint32_t kUnescaped = 0x80000000u;
-    static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;  // offset of a cell past a short record
+}  // namespace
 
-    QStringList keys;
-    QByteArray bytes;  // the file without its byte order mark
-    std::string unescaped;
-    std::vector<Cell> cells;
-    std::size_t rows = 0;
-    QStringList warnings;
-
-    std::string_view view(const Cell& cell) const
-    {
-        if (cell.offset == kMissing) return {};
-        if (cell.size & kUnescaped) return std::string_view(unescaped).substr(cell.offset, cell.size & ~kUnescaped);
-        return std::string_view(bytes.constData() + cell.offset, cell.size);
-    }
-    std::string_view view(std::size_t index) const { return view(cells[index]); }
-    QString text(std::size_t index) const
-    {
-        const std::string_view v = view(index);
-        return v.empty() ? QString() : QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
-    }
-};
+namespace detail {
 
 // Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text. None
 // for anything else, which the general road then reads.
@@ -227,6 +212,10 @@ std::optional<double> fast_plain_number_ascii(std::string_view text)
     // from_chars accepts "1." and ".5" as the general grammar does; "." alone fails above.
     return value;
 }
+
+}  // namespace detail
+
+namespace {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -563,225 +552,6 @@ QStringList identifier_candidate_columns(const HeaderKeyedRows& rows, const Colu
 }
 
 // ---------------------------------------------------------------------------------
-// Below-detection values
-
-const QString DEFAULT_CENSORED_VALUE_HANDLING = QStringLiteral("half_limit");
-
-const QStringList& _censored_value_handlings()
-{
-    static const QStringList names{QStringLiteral("half_limit"), QStringLiteral("sqrt2"), QStringLiteral("missing"),
-                                   QStringLiteral("custom_fraction"), QStringLiteral("legacy_offset")};
-    return names;
-}
-
-QString _censored_handling_label(const CensoredValueHandling& handling)
-{
-    if (handling == u"half_limit") return QStringLiteral("half the detection limit (L/2)");
-    if (handling == u"sqrt2") return QString::fromUtf16(u"the detection limit divided by \u221a2 (L/\u221a2)");
-    if (handling == u"missing") return QStringLiteral("missing values");
-    if (handling == u"custom_fraction") return QStringLiteral("a custom fraction of the detection limit");
-    if (handling == u"legacy_offset") return QString::fromUtf16(u"the legacy L \u2212 0.01 rule");
-    return handling;
-}
-
-namespace {
-
-void check_censoring_options(const CensoringOptions& options)
-{
-    if (!_censored_value_handlings().contains(options.handling))
-        throw InvalidValueError(QStringLiteral("Unknown censored-value handling ") + quoted_text(options.handling)
-                                + u'.');
-    if (!(options.custom_fraction > 0.0 && options.custom_fraction <= 1.0))
-        throw InvalidValueError(QStringLiteral("Censored-value custom fraction must be within (0, 1]."));
-}
-
-// Matches "<" limit in full: digits with at most one "." or "," followed by digits,
-// or a separator and digits; any script's decimal digits. Gives the limit as ASCII
-// decimal text ("0.5").
-std::optional<std::string> below_detection_limit(const QString& text)
-{
-    CodePointReader reader(text);
-    if (!reader.has_next() || reader.next() != U'<') return std::nullopt;
-    std::u32string rest;
-    while (reader.has_next()) rest.push_back(reader.next());
-    std::size_t i = 0;
-    while (i < rest.size() && is_white_space(rest[i])) ++i;
-    std::string limit;
-    auto digit = [](char32_t c) -> int { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(static_cast<UChar32>(c)) : -1; };
-    std::size_t integer_digits = 0;
-    while (i < rest.size() && digit(rest[i]) >= 0) {
-        limit.push_back(static_cast<char>('0' + digit(rest[i])));
-        ++i;
-        ++integer_digits;
-    }
-    if (i < rest.size() && (rest[i] == U'.' || rest[i] == U',')) {
-        ++i;
-        std::size_t fraction_digits = 0;
-        std::string fraction;
-        while (i < rest.size() && digit(rest[i]) >= 0) {
-            fraction.push_back(static_cast<char>('0' + digit(rest[i])));
-            ++i;
-            ++fraction_digits;
-        }
-        if (fraction_digits == 0) return std::nullopt;
-        if (integer_digits == 0) limit = "0";
-        limit += "." + fraction;
-    } else if (integer_digits == 0) {
-        return std::nullopt;
-    }
-    if (i != rest.size()) return std::nullopt;
-    return limit;
-}
-
-double decimal_to_double(const std::string& text)
-{
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // Out of range leaves the value untouched; a limit too large for a double is infinite.
-    if (ec == std::errc::result_out_of_range) {
-        const auto digit = text.find_first_not_of("0.");
-        return digit == std::string::npos ? 0.0 : (text.find('.') < digit ? 0.0 : HUGE_VAL);
-    }
-    return value;
-}
-
-// limit - 0.01 in exact decimal arithmetic, rounded to 28 significant digits with
-// ties to even, as decimal text; none when the difference is not above zero.
-std::optional<std::string> subtract_offset(const std::string& limit)
-{
-    std::string integer = limit;
-    std::string fraction;
-    if (const auto dot = limit.find('.'); dot != std::string::npos) {
-        integer = limit.substr(0, dot);
-        fraction = limit.substr(dot + 1);
-    }
-    if (fraction.size() < 2) fraction.append(2 - fraction.size(), '0');
-    std::string digits = integer + fraction;  // the limit scaled by 10^scale
-    const std::size_t scale = fraction.size();
-    // Subtract 10^(scale - 2): one unit at position (scale - 2) from the right.
-    std::string offset(digits.size(), '0');
-    offset[digits.size() - 1 - (scale - 2)] = '1';
-    // Compare digits >= offset (same length).
-    if (digits <= offset) return std::nullopt;
-    int borrow = 0;
-    for (std::size_t k = digits.size(); k-- > 0;) {
-        int d = (digits[k] - '0') - (offset[k] - '0') - borrow;
-        borrow = d < 0 ? 1 : 0;
-        if (d < 0) d += 10;
-        digits[k] = static_cast<char>('0' + d);
-    }
-    // Significant digits and rounding to 28 of them.
-    std::size_t first = digits.find_first_not_of('0');
-    std::string significant = digits.substr(first);
-    std::ptrdiff_t exponent_shift = 0;  // digits dropped on the right
-    if (significant.size() > 28) {
-        const std::string dropped = significant.substr(28);
-        significant.resize(28);
-        exponent_shift = static_cast<std::ptrdiff_t>(dropped.size());
-        const bool above_half = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
-        const bool tie = dropped[0] == '5' && dropped.find_first_not_of('0', 1) == std::string::npos;
-        const bool round_up = above_half || (tie && (significant.back() - '0') % 2 == 1);
-        if (round_up) {
-            std::size_t k = significant.size();
-            while (k-- > 0) {
-                if (significant[k] == '9') {
-                    significant[k] = '0';
-                } else {
-                    ++significant[k];
-                    break;
-                }
-            }
-            if (significant.front() == '0') significant.insert(significant.begin(), '1');
-        }
-    }
-    // value = significant * 10^(exponent_shift - scale)
-    return significant + "e" + std::to_string(exponent_shift - static_cast<std::ptrdiff_t>(scale));
-}
-
-}  // namespace
-
-namespace {
-
-// The parsing proper, for callers that checked the options once for a whole table.
-std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_checked_censoring(
-    const QString& value, const CensoringOptions& options)
-{
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const QString text = trimmed(value);
-    if (text.isEmpty()) return {nan, std::nullopt};
-    if (std::optional<std::string> limit_text = below_detection_limit(text);
-        limit_text && std::isfinite(decimal_to_double(*limit_text))) {
-        const double limit = decimal_to_double(*limit_text);
-        double substituted = nan;
-        if (options.handling == u"half_limit") {
-            substituted = limit * 0.5;
-        } else if (options.handling == u"sqrt2") {
-            substituted = limit / std::sqrt(2.0);
-        } else if (options.handling == u"custom_fraction") {
-            substituted = limit * options.custom_fraction;
-        } else if (options.handling == u"legacy_offset") {
-            if (std::optional<std::string> difference = subtract_offset(*limit_text))
-                substituted = decimal_to_double(*difference);
-        }
-        ParsedCensoredValue record{text, QStringLiteral("<"), limit, options.handling,
-                                   std::isnan(substituted) ? std::nullopt : std::optional<double>(substituted)};
-        return {substituted, std::move(record)};
-    }
-    return {parse_plain_number(text), std::nullopt};
-}
-
-}  // namespace
-
-std::pair<double, std::optional<ParsedCensoredValue>> parse_number_with_censoring(const QString& value,
-                                                                                  const CensoringOptions& options)
-{
-    if (trimmed(value).isEmpty()) return {std::numeric_limits<double>::quiet_NaN(), std::nullopt};
-    check_censoring_options(options);
-    return parse_number_with_checked_censoring(value, options);
-}
-
-namespace {
-
-// Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") without the general road's copies.
-std::optional<double> fast_plain_number(const QString& text)
-{
-    const qsizetype n = text.size();
-    if (n == 0 || n > 40) return std::nullopt;
-    char buffer[48];
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= 0x80) return std::nullopt;
-        buffer[i] = static_cast<char>(u);
-    }
-    return fast_plain_number_ascii(std::string_view(buffer, static_cast<std::size_t>(n)));
-}
-
-}  // namespace
-
-double parse_plain_number(const QString& value)
-{
-    // Every reading that is no finite number ("nan", "inf", "-inf", "1e999") is one
-    // unusable value: not-a-number, which the dataset builder reports as invalid.
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    if (std::optional<double> fast = fast_plain_number(value)) return std::isfinite(*fast) ? *fast : nan;
-    QString text = trim_text(value);
-    text.replace(u',', u'.');
-    const std::optional<double> number = parse_number_text(text);
-    return number && std::isfinite(*number) ? *number : nan;
-}
-
-double parse_number(const QString& value, const CensoringOptions& options)
-{
-    return parse_number_with_censoring(value, options).first;
-}
-
-std::pair<double, bool> parse_number_with_detection_status(const QString& value, const CensoringOptions& options)
-{
-    auto [number, record] = parse_number_with_censoring(value, options);
-    return {number, record.has_value()};
-}
-
-// ---------------------------------------------------------------------------------
 // Dataset builder
 
 QString generated_sample_name(const QString& sheet_name, std::int64_t row_index)
@@ -848,104 +618,233 @@ struct ChemistryStep {
     int slot = -1;  // position in the full map of a row that has every value; -1: never stored
 };
 
-Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arguments)
-{
-    Dataset dataset;
-    dataset.name = arguments.dataset_name;
-    dataset.id = arguments.dataset_name;
-    dataset.complete_id();
-    const QString path_text = arguments.path ? *arguments.path : QString();
-    const QString file_name = arguments.path ? last_component(*arguments.path) : QString();
-    dataset.source_path = path_text;
-    dataset.source_file_name = file_name;
-    dataset.source_sheet_name = arguments.sheet_name;
-    const QString& sheet_name = arguments.sheet_name;
-    auto warn = [&](const QString& message) {
-        dataset.warnings.append(sheet_name.isEmpty() ? message : u'[' + sheet_name + QStringLiteral("] ") + message);
-    };
-    const std::size_t row_count = table.size();
-    if (row_count == 0) {
-        warn(QStringLiteral("No rows found in imported file."));
-        return dataset;
-    }
-    for (const QString& key : table.keys()) {
-        const QString trimmed = trim_text(key);
-        if (!trimmed.isEmpty()) dataset.imported_columns.append(trimmed);
-    }
+// A recognised chemistry column and where it is read.
+struct ChemistryColumn {
+    QString canonical;
+    QString column;
+    int index;
+    int extra_slot;  // -1 when the header is the canonical name itself
+};
 
-    const ImportOptions options = arguments.options.value_or(ImportOptions{});
-    const QString sheet_key = sheet_name.isEmpty() ? arguments.dataset_name : sheet_name;
-    CensoringOptions censoring;
-    if (auto it = options.censored_value_handling_by_sheet.find(sheet_key);
-        it != options.censored_value_handling_by_sheet.end())
-        censoring.handling = it->second;
-    if (auto it = options.censored_custom_fraction_by_sheet.find(sheet_key);
-        it != options.censored_custom_fraction_by_sheet.end())
-        censoring.custom_fraction = it->second;
-    check_censoring_options(censoring);
+// Builds one dataset from a table in named steps: the dataset's own fields, the
+// below-detection rule, the identifier, the distance columns, the plan of the values
+// every sample stores, one sample per row, then the below-detection summary.
+class DatasetBuilder {
+public:
+    DatasetBuilder(CellTable& table, const DatasetFromRowsArguments& arguments);
 
-    if (options.skip_sheets.contains(sheet_key)) {
-        warn(QStringLiteral("Sheet skipped by user."));
-        return dataset;
-    }
+    Dataset build();
 
-    const QStringList& header = table.keys();
-    ColumnMap column_map = detect_columns(header);
-    const bool always_generate = options.always_generate_names_by_sheet.contains(sheet_key);
-    const std::optional<QString> displaced_identifier = always_generate ? column_map.sample : std::nullopt;
-    if (always_generate) column_map.sample.reset();
-    if (column_map.sample) warn(QStringLiteral("Detected sample column: ") + *column_map.sample);
-    for (const QString& name : REQUIRED_CHEMISTRY)
-        if (column_map.chemistry.find(name) == column_map.chemistry.end())
-            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+private:
+    void warn(const QString& message);
 
-    std::optional<QString> identifier_column = column_map.sample;
-    bool generated_names = false;
-    bool identifier_is_override = false;
-    if (displaced_identifier) {
-        generated_names = true;
-        warn(QStringLiteral("Generated automatic row names as requested; identifier column ")
-             + quoted_text(*displaced_identifier) + QStringLiteral(" kept as a field."));
-    } else if (always_generate) {
-        generated_names = true;
-        warn(QStringLiteral("No identifier column detected; generated automatic row names."));
-    } else if (!identifier_column) {
-        auto override_it = options.sample_identifier_column_override_by_sheet.find(sheet_key);
-        if (override_it != options.sample_identifier_column_override_by_sheet.end() && !override_it->second.isEmpty()) {
-            identifier_column = override_it->second;
-            identifier_is_override = true;
-            warn(QStringLiteral("No identifier column detected; user selected ") + quoted_text(override_it->second)
-                 + QStringLiteral(" as row identifier."));
-        } else if (options.generate_automatic_names_by_sheet.contains(sheet_key)) {
-            generated_names = true;
-            warn(QStringLiteral("No identifier column detected; generated automatic row names."));
-        } else {
-            warn(QStringLiteral("Missing sample name column."));
-            return dataset;
-        }
-    }
+    QString cell(std::size_t row, const std::optional<QString>& header);
 
-    auto cell = [&](std::size_t r, const std::optional<QString>& header) {
-        return table.cell(r, table.column(header), header);
-    };
-    QSet<QString> distance_columns;
+    void read_censoring_options();
+
+    // The column that names the samples, or generated names; false when the sheet has
+    // neither and gives no samples.
+    bool choose_identifier();
+
     // A distance column needs "km" in its header or in one of its values; without it
     // the full test cannot answer yes, so it is skipped for speed. The values are
     // scanned row by row, in the order they lie in memory.
-    const qsizetype imported_count = dataset.imported_columns.size();
+    QSet<QString> distance_columns();
+
+    // The columns kept as extra values, with their positions, found once for all rows.
+    void plan_other_columns(const QSet<QString>& distance_columns);
+
+    int extra_slot(const QString& key);
+
+    void add_step(const QString& key, bool assign);
+
+    // Every sample stores the same keys in the same order: the recognised chemistry,
+    // then the identifier, then the other columns. The maps of a row with every value
+    // present are therefore built once with their keys, copied per sample and filled in
+    // by position, which spares hashing each key of each row. A row missing some values
+    // replays the same stores one by one.
+    void plan_stored_values();
+
+    void build_samples();
+
+    QString row_number(std::int64_t data_index) const { return QString::number(data_index + 1); }
+
+    // The row's sample name before it is made unique; none for a row without one.
+    std::optional<QString> row_name(std::size_t row, std::int64_t data_index);
+
+    SamplePtr build_sample(std::size_t row, std::int64_t data_index, const QString& name);
+
+    QString& extra_at(Sample& sample, int slot) { return (sample.extra_values.begin() + slot)->second; }
+
+    void count_censored(Sample& sample, const QString& key, const ParsedCensoredValue& record, const QString& column);
+
+    void read_chemistry(std::size_t row, std::int64_t data_index, Sample& sample);
+
+    // The text fields and the coordinates.
+    void read_fields(std::size_t row, std::int64_t data_index, Sample& sample);
+
+    void read_other_columns(std::size_t row, Sample& sample);
+
+    void store_chemistry(Sample& sample);
+
+    static void bump(OrderedMap<QString, std::int64_t>& counts, const QString& key);
+
+    void summarize_censored_values();
+
+    CellTable& _table;
+    const DatasetFromRowsArguments& _arguments;
+    const QString& _sheet_name;
+    const QString _sheet_key;
+    const QString _path_text;
+    const QString _file_name;
+    const ImportOptions _options;
+    CensoringOptions _censoring;
+    Dataset _dataset;
+
+    ColumnMap _column_map;
+    std::optional<QString> _identifier_column;
+    bool _generated_names = false;
+    bool _identifier_is_override = false;
+
+    QSet<QString> _chemistry_headers;
+    std::vector<std::pair<QString, int>> _other_columns;
+    std::vector<bool> _other_distance;
+    std::vector<std::int64_t> _other_populated;
+    std::vector<char> _other_takes;
+
+    SmallOrderedMap<QString, QString> _extra_template;
+    SmallOrderedMap<QString, double> _chemistry_template;
+    std::vector<ChemistryStep> _steps;
+    std::vector<ChemistryColumn> _chemistry_columns;
+    bool _identifier_number_stored = false;
+    std::size_t _identifier_step = 0;
+    std::size_t _other_step = 0;
+    std::vector<int> _other_extra_slots;
+    std::vector<double> _step_values;
+    std::vector<char> _step_present;
+
+    UsedSampleNames _used;
+    OrderedMap<QString, std::int64_t> _populated;
+    std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)> _censored_counts;
+};
+
+DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments& arguments)
+    : _table(table),
+      _arguments(arguments),
+      _sheet_name(arguments.sheet_name),
+      _sheet_key(arguments.sheet_name.isEmpty() ? arguments.dataset_name : arguments.sheet_name),
+      _path_text(arguments.path ? *arguments.path : QString()),
+      _file_name(arguments.path ? last_component(*arguments.path) : QString()),
+      _options(arguments.options.value_or(ImportOptions{})),
+      _censored_counts([](const QString& a, const QString& b) { return code_point_less(a, b); })
+{
+}
+
+Dataset DatasetBuilder::build()
+{
+    _dataset.name = _arguments.dataset_name;
+    _dataset.id = _arguments.dataset_name;
+    _dataset.complete_id();
+    _dataset.source_path = _path_text;
+    _dataset.source_file_name = _file_name;
+    _dataset.source_sheet_name = _sheet_name;
+    if (_table.size() == 0) {
+        warn(QStringLiteral("No rows found in imported file."));
+        return std::move(_dataset);
+    }
+    for (const QString& key : _table.keys()) {
+        const QString trimmed = trim_text(key);
+        if (!trimmed.isEmpty()) _dataset.imported_columns.append(trimmed);
+    }
+    read_censoring_options();
+    if (_options.skip_sheets.contains(_sheet_key)) {
+        warn(QStringLiteral("Sheet skipped by user."));
+        return std::move(_dataset);
+    }
+    if (!choose_identifier()) return std::move(_dataset);
+    plan_other_columns(distance_columns());
+    plan_stored_values();
+    build_samples();
+    summarize_censored_values();
+    return std::move(_dataset);
+}
+
+void DatasetBuilder::warn(const QString& message)
+{
+    _dataset.warnings.append(_sheet_name.isEmpty() ? message : u'[' + _sheet_name + QStringLiteral("] ") + message);
+}
+
+QString DatasetBuilder::cell(std::size_t row, const std::optional<QString>& header)
+{
+    return _table.cell(row, _table.column(header), header);
+}
+
+void DatasetBuilder::read_censoring_options()
+{
+    if (auto it = _options.censored_value_handling_by_sheet.find(_sheet_key);
+        it != _options.censored_value_handling_by_sheet.end())
+        _censoring.handling = it->second;
+    if (auto it = _options.censored_custom_fraction_by_sheet.find(_sheet_key);
+        it != _options.censored_custom_fraction_by_sheet.end())
+        _censoring.custom_fraction = it->second;
+    check_censoring_options(_censoring);
+}
+
+bool DatasetBuilder::choose_identifier()
+{
+    _column_map = detect_columns(_table.keys());
+    const bool always_generate = _options.always_generate_names_by_sheet.contains(_sheet_key);
+    const std::optional<QString> displaced_identifier = always_generate ? _column_map.sample : std::nullopt;
+    if (always_generate) _column_map.sample.reset();
+    if (_column_map.sample) warn(QStringLiteral("Detected sample column: ") + *_column_map.sample);
+    for (const QString& name : REQUIRED_CHEMISTRY)
+        if (_column_map.chemistry.find(name) == _column_map.chemistry.end())
+            warn(QStringLiteral("Missing ") + name + QStringLiteral(" column."));
+
+    _identifier_column = _column_map.sample;
+    if (displaced_identifier) {
+        _generated_names = true;
+        warn(QStringLiteral("Generated automatic row names as requested; identifier column ")
+             + quoted_text(*displaced_identifier) + QStringLiteral(" kept as a field."));
+    } else if (always_generate) {
+        _generated_names = true;
+        warn(QStringLiteral("No identifier column detected; generated automatic row names."));
+    } else if (!_identifier_column) {
+        auto override_it = _options.sample_identifier_column_override_by_sheet.find(_sheet_key);
+        if (override_it != _options.sample_identifier_column_override_by_sheet.end()
+            && !override_it->second.isEmpty()) {
+            _identifier_column = override_it->second;
+            _identifier_is_override = true;
+            warn(QStringLiteral("No identifier column detected; user selected ") + quoted_text(override_it->second)
+                 + QStringLiteral(" as row identifier."));
+        } else if (_options.generate_automatic_names_by_sheet.contains(_sheet_key)) {
+            _generated_names = true;
+            warn(QStringLiteral("No identifier column detected; generated automatic row names."));
+        } else {
+            warn(QStringLiteral("Missing sample name column."));
+            return false;
+        }
+    }
+    return true;
+}
+
+QSet<QString> DatasetBuilder::distance_columns()
+{
+    const std::size_t row_count = _table.size();
+    const qsizetype imported_count = _dataset.imported_columns.size();
     std::vector<char> km(static_cast<std::size_t>(imported_count), 0);
     std::vector<int> km_index(static_cast<std::size_t>(imported_count), -1);
     std::vector<std::size_t> unseen;
     for (qsizetype c = 0; c < imported_count; ++c) {
-        const QString& column = dataset.imported_columns[c];
-        km_index[static_cast<std::size_t>(c)] = table.column(column);
+        const QString& column = _dataset.imported_columns[c];
+        km_index[static_cast<std::size_t>(c)] = _table.column(column);
         km[static_cast<std::size_t>(c)] = mentions_km(column);
         if (!km[static_cast<std::size_t>(c)]) unseen.push_back(static_cast<std::size_t>(c));
     }
     for (std::size_t r = 0; r < row_count && !unseen.empty(); ++r) {
         for (std::size_t u = 0; u < unseen.size();) {
             const std::size_t c = unseen[u];
-            if (table.cell_mentions_km(r, km_index[c], dataset.imported_columns[static_cast<qsizetype>(c)])) {
+            if (_table.cell_mentions_km(r, km_index[c], _dataset.imported_columns[static_cast<qsizetype>(c)])) {
                 km[c] = 1;
                 // Order plays no part here: the last entry takes the found one's place.
                 unseen[u] = unseen.back();
@@ -955,260 +854,278 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
             }
         }
     }
+    QSet<QString> distance;
     for (qsizetype c = 0; c < imported_count; ++c) {
         if (!km[static_cast<std::size_t>(c)]) continue;
-        const QString& column = dataset.imported_columns[c];
+        const QString& column = _dataset.imported_columns[c];
         const int index = km_index[static_cast<std::size_t>(c)];
         QStringList values;
         values.reserve(static_cast<qsizetype>(row_count));
-        for (std::size_t r = 0; r < row_count; ++r) values.append(table.cell(r, index, column));
-        if (is_km_distance_column(column, values)) distance_columns.insert(column);
+        for (std::size_t r = 0; r < row_count; ++r) values.append(_table.cell(r, index, column));
+        if (is_km_distance_column(column, values)) distance.insert(column);
     }
+    return distance;
+}
 
+void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
+{
     QSet<QString> represented;
-    if (column_map.sample) represented.insert(*column_map.sample);
-    if (identifier_column) represented.insert(*identifier_column);
-    QSet<QString> chemistry_headers;
-    for (const auto& [name, h] : column_map.text) represented.insert(h);
-    for (const auto& [name, h] : column_map.chemistry) {
+    if (_column_map.sample) represented.insert(*_column_map.sample);
+    if (_identifier_column) represented.insert(*_identifier_column);
+    for (const auto& [name, h] : _column_map.text) represented.insert(h);
+    for (const auto& [name, h] : _column_map.chemistry) {
         represented.insert(h);
-        chemistry_headers.insert(h);
+        _chemistry_headers.insert(h);
     }
-    for (const auto& [name, h] : column_map.coordinates) represented.insert(h);
+    for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);
 
-    OrderedMap<QString, std::int64_t> populated;
-    std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)> censored_counts(
-        [](const QString& a, const QString& b) { return code_point_less(a, b); });
-    auto bump = [](OrderedMap<QString, std::int64_t>& counts, const QString& key) {
-        auto it = counts.find(key);
-        if (it == counts.end())
-            counts.insert({key, 1});
-        else
-            it.value() += 1;
-    };
-
-    // The columns kept as extra values, with their positions, found once for all rows.
-    std::vector<std::pair<QString, int>> other_columns;
-    std::vector<bool> other_distance;
-    for (const QString& column : dataset.imported_columns) {
+    for (const QString& column : _dataset.imported_columns) {
         if (column.isEmpty() || represented.contains(column)) continue;
-        other_columns.emplace_back(column, table.column(column));
-        other_distance.push_back(distance_columns.contains(column));
+        _other_columns.emplace_back(column, _table.column(column));
+        _other_distance.push_back(distance_columns.contains(column));
     }
-    std::vector<std::int64_t> other_populated(other_columns.size(), 0);
+    _other_populated.assign(_other_columns.size(), 0);
     // A cell may move on into the sample only when no other kept column reads it too
     // (two headers that differ only in surrounding spaces name the same position).
     // Positions are counted in one pass, so a table of many columns costs no pairwise comparison.
-    std::vector<char> other_takes(other_columns.size(), 1);
-    {
-        QHash<int, std::size_t> readers;
-        for (const auto& [column, position] : other_columns) ++readers[position];
-        for (std::size_t k = 0; k < other_columns.size(); ++k)
-            if (readers.value(other_columns[k].second) > 1) other_takes[k] = 0;
-    }
+    _other_takes.assign(_other_columns.size(), 1);
+    QHash<int, std::size_t> readers;
+    for (const auto& [column, position] : _other_columns) ++readers[position];
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        if (readers.value(_other_columns[k].second) > 1) _other_takes[k] = 0;
+}
 
-    // Every sample stores the same keys in the same order: the recognised chemistry,
-    // then the identifier, then the other columns. The maps of a row with every value
-    // present are therefore built once with their keys, copied per sample and filled in
-    // by position, which spares hashing each key of each row. A row missing some values
-    // replays the same stores one by one.
-    struct ChemistryColumn {
-        QString canonical;
-        QString column;
-        int index;
-        int extra_slot;  // -1 when the header is the canonical name itself
-    };
-    const std::size_t chemistry_reserve = static_cast<std::size_t>(dataset.imported_columns.size()) + 1;
-    const std::size_t extra_reserve = static_cast<std::size_t>(dataset.imported_columns.size());
-    SmallOrderedMap<QString, QString> extra_template;
-    extra_template.reserve(extra_reserve);
-    auto extra_slot = [&](const QString& key) {
-        auto [it, inserted] = extra_template.insert_or_assign(key, QString());
-        return static_cast<int>(it - extra_template.begin());
-    };
-    SmallOrderedMap<QString, double> chemistry_template;
-    chemistry_template.reserve(chemistry_reserve);
-    std::vector<ChemistryStep> steps;
-    auto add_step = [&](const QString& key, bool assign) {
-        ChemistryStep step{key, assign, -1};
-        if (assign) {
-            auto [it, inserted] = chemistry_template.insert_or_assign(key, 0.0);
-            step.slot = static_cast<int>(it - chemistry_template.begin());
-        } else if (auto [it, inserted] = chemistry_template.insert({key, 0.0}); inserted) {
-            step.slot = static_cast<int>(it - chemistry_template.begin());
-        }
-        steps.push_back(std::move(step));
-    };
-    std::vector<ChemistryColumn> chemistry_columns;
-    for (const auto& [canonical, column] : column_map.chemistry) {
+int DatasetBuilder::extra_slot(const QString& key)
+{
+    auto [it, inserted] = _extra_template.insert_or_assign(key, QString());
+    return static_cast<int>(it - _extra_template.begin());
+}
+
+void DatasetBuilder::add_step(const QString& key, bool assign)
+{
+    ChemistryStep step{key, assign, -1};
+    if (assign) {
+        auto [it, inserted] = _chemistry_template.insert_or_assign(key, 0.0);
+        step.slot = static_cast<int>(it - _chemistry_template.begin());
+    } else if (auto [it, inserted] = _chemistry_template.insert({key, 0.0}); inserted) {
+        step.slot = static_cast<int>(it - _chemistry_template.begin());
+    }
+    _steps.push_back(std::move(step));
+}
+
+void DatasetBuilder::plan_stored_values()
+{
+    _chemistry_template.reserve(static_cast<std::size_t>(_dataset.imported_columns.size()) + 1);
+    _extra_template.reserve(static_cast<std::size_t>(_dataset.imported_columns.size()));
+    for (const auto& [canonical, column] : _column_map.chemistry) {
         add_step(canonical, true);
-        chemistry_columns.push_back(
-            {canonical, column, table.column(column), column != canonical ? extra_slot(column) : -1});
+        _chemistry_columns.push_back(
+            {canonical, column, _table.column(column), column != canonical ? extra_slot(column) : -1});
     }
-    const bool identifier_number = identifier_column && !identifier_column->isEmpty()
-                                   && !chemistry_headers.contains(*identifier_column);
+    const bool identifier_number = _identifier_column && !_identifier_column->isEmpty()
+                                   && !_chemistry_headers.contains(*_identifier_column);
     // The identifier's number is stored only under a key the chemistry does not hold yet.
-    const bool identifier_number_stored
-        = identifier_number && chemistry_template.find(*identifier_column) == chemistry_template.end();
-    const std::size_t identifier_step = steps.size();
-    if (identifier_number_stored) add_step(*identifier_column, false);
-    const std::size_t other_step = steps.size();
-    std::vector<int> other_extra_slots;
-    for (std::size_t k = 0; k < other_columns.size(); ++k) {
-        other_extra_slots.push_back(extra_slot(other_columns[k].first));
-        add_step(other_columns[k].first, false);
+    _identifier_number_stored
+        = identifier_number && _chemistry_template.find(*_identifier_column) == _chemistry_template.end();
+    _identifier_step = _steps.size();
+    if (_identifier_number_stored) add_step(*_identifier_column, false);
+    _other_step = _steps.size();
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        _other_extra_slots.push_back(extra_slot(_other_columns[k].first));
+        add_step(_other_columns[k].first, false);
     }
-    std::vector<double> step_values(steps.size(), 0.0);
-    std::vector<char> step_present(steps.size(), 0);
+    _step_values.assign(_steps.size(), 0.0);
+    _step_present.assign(_steps.size(), 0);
+}
 
-    UsedSampleNames used;
+void DatasetBuilder::build_samples()
+{
+    const std::size_t row_count = _table.size();
     // Every row usually brings a name of its own: room for all of them at once spares
     // rehashing the set as it grows.
-    used.taken.reserve(static_cast<qsizetype>(row_count));
+    _used.taken.reserve(static_cast<qsizetype>(row_count));
     // The samples about to be made are one large growth of the heap: faulted in large
     // pages rather than 4 KB at a time. A sample with its id, name and maps takes about
     // 600 bytes plus 16 per value.
-    advise_large_pages_for_heap_growth(row_count * (600 + 16 * (steps.size() + extra_template.size())));
-    const bool has_coordinates = !column_map.coordinates.empty();
-    const QString coordinate_source = has_coordinates ? QStringLiteral("imported") : QString();
+    advise_large_pages_for_heap_growth(row_count * (600 + 16 * (_steps.size() + _extra_template.size())));
     std::int64_t data_index = 0;
     for (std::size_t row = 0; row < row_count; ++row) {
         ++data_index;
-        auto row_number = [&]() { return QString::number(data_index + 1); };
-        const QString identifier_cell = generated_names ? QString() : cell(row, identifier_column);
-        QString name;
-        if (generated_names) {
-            name = generated_sample_name(sheet_key, data_index);
-        } else if (!identifier_cell.isEmpty()) {
-            name = identifier_cell;
-        } else if (!identifier_is_override) {
-            warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": missing sample name."));
-            continue;
-        } else {
-            name = generated_sample_name(sheet_key, data_index);
-            warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": empty row identifier replaced with ") + name
-                 + u'.');
-        }
-        const QString unique = unique_sample_name(name, data_index, used);
-        if (unique != name)
-            warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": duplicate identifier ") + quoted_text(name)
-                 + QStringLiteral(" resolved as ") + unique + u'.');
-
-        auto sample = std::make_shared<Sample>();
-        sample->name = unique;
-        // Copy-constructed: assigning into the empty map would grow it one entry at a time.
-        sample->extra_values = SmallOrderedMap<QString, QString>(extra_template);
-        auto extra_at = [&](int slot) -> QString& { return (sample->extra_values.begin() + slot)->second; };
-        for (std::size_t c = 0; c < chemistry_columns.size(); ++c) {
-            const ChemistryColumn& chemistry = chemistry_columns[c];
-            // A plain number under its canonical name keeps no text: read it in place.
-            if (chemistry.extra_slot < 0) {
-                if (const std::optional<double> number = table.plain_number(row, chemistry.index)) {
-                    bump(populated, chemistry.canonical);
-                    step_values[c] = *number;
-                    step_present[c] = 1;
-                    continue;
-                }
-            }
-            const QString raw = table.cell(row, chemistry.index, chemistry.column);
-            if (!raw.isEmpty()) bump(populated, chemistry.canonical);
-            auto [value, record] = parse_number_with_checked_censoring(raw, censoring);
-            step_values[c] = value;
-            step_present[c] = 1;
-            if (chemistry.extra_slot >= 0) extra_at(chemistry.extra_slot) = raw;
-            if (record) {
-                ++censored_counts[chemistry.canonical];
-                sample->censored_values.insert_or_assign(
-                    chemistry.canonical, CensoredMeasurement{record->raw_text, record->qualifier, record->limit,
-                                                             record->handling, record->effective_value,
-                                                             chemistry.column});
-            } else if (!raw.isEmpty() && std::isnan(value)) {
-                warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": invalid ") + chemistry.canonical
-                     + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + unique + u'.');
-            }
-        }
-        if (identifier_number_stored) {
-            // Identifiers are mostly names: a text that starts with a letter is no finite
-            // number ("nan" and "inf" read as unusable too), so it skips the general road.
-            const QString identifier_text = cell(row, identifier_column);
-            const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
-                                      ? std::numeric_limits<double>::quiet_NaN()
-                                      : parse_number(identifier_text);
-            step_values[identifier_step] = number;
-            step_present[identifier_step] = !std::isnan(number);
-        }
-        for (const auto& [field, column] : column_map.text) {
-            const QString text = cell(row, column);
-            if (field == u"Unit") sample->unit = text;
-            else if (field == u"Lithology") sample->lithology = text;
-            else if (field == u"Group") sample->group = text;
-            else if (field == u"Reference") sample->reference = text;
-        }
-        for (const auto& [field, column] : column_map.coordinates) {
-            const QString raw = cell(row, column);
-            // Coordinates are plain numbers: a below-detection text is no position.
-            const double number = parse_plain_number(raw);
-            const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
-            if (!raw.isEmpty() && std::isnan(number))
-                warn(QStringLiteral("Row ") + row_number() + QStringLiteral(": invalid ") + field
-                     + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + unique + u'.');
-            if (field == u"latitude") sample->latitude = coordinate;
-            else if (field == u"longitude") sample->longitude = coordinate;
-            else if (field == u"elevation") sample->elevation = coordinate;
-        }
-        for (std::size_t k = 0; k < other_columns.size(); ++k) {
-            const QString& column = other_columns[k].first;
-            // The last reading of this cell: it moves on into the sample's extra values.
-            QString raw = other_takes[k] ? table.take(row, other_columns[k].second, column)
-                                         : table.cell(row, other_columns[k].second, column);
-            if (!raw.isEmpty()) ++other_populated[k];
-            auto [value, record] = parse_number_with_checked_censoring(raw, censoring);
-            if (record) {
-                ++censored_counts[column];
-                sample->censored_values.insert_or_assign(
-                    column, CensoredMeasurement{record->raw_text, record->qualifier, record->limit, record->handling,
-                                                record->effective_value, column});
-            }
-            step_values[other_step + k] = value;
-            step_present[other_step + k] = !raw.isEmpty() && !std::isnan(value) && !other_distance[k];
-            extra_at(other_extra_slots[k]) = std::move(raw);
-        }
-        const bool complete = std::all_of(step_present.begin(), step_present.end(), [](char p) { return p != 0; });
-        if (complete) {
-            sample->chemistry = SmallOrderedMap<QString, double>(chemistry_template);
-            for (std::size_t s = 0; s < steps.size(); ++s)
-                if (steps[s].slot >= 0) (sample->chemistry.begin() + steps[s].slot)->second = step_values[s];
-        } else {
-            // Room for the values this row has, not for every column: sparse rows are common
-            // and the sample keeps its block for the life of the project.
-            sample->chemistry.reserve(static_cast<std::size_t>(
-                std::count_if(step_present.begin(), step_present.end(), [](char present) { return present != 0; })));
-            for (std::size_t s = 0; s < steps.size(); ++s) {
-                if (!step_present[s]) continue;
-                // insert keeps an existing entry: a recognised canonical name is never overwritten.
-                if (steps[s].assign)
-                    sample->chemistry.insert_or_assign(steps[s].key, step_values[s]);
-                else
-                    sample->chemistry.insert({steps[s].key, step_values[s]});
-            }
-        }
-        sample->dataset_id = dataset.id;
-        sample->source_sheet_name = sheet_name;
-        sample->source_file_path = path_text;
-        sample->source_file_name = file_name;
-        sample->coordinate_source = coordinate_source;
-        dataset.samples.push_back(std::move(sample));
+        std::optional<QString> name = row_name(row, data_index);
+        if (!name) continue;
+        _dataset.samples.push_back(build_sample(row, data_index, *name));
     }
+}
 
-    for (std::size_t k = 0; k < other_columns.size(); ++k)
-        if (other_populated[k] > 0) populated.insert_or_assign(other_columns[k].first, other_populated[k]);
-    const QString label = _censored_handling_label(censoring.handling);
-    for (const auto& [key, count] : censored_counts) {
-        auto p = populated.find(key);
-        const std::int64_t populated_count = std::max<std::int64_t>(1, p == populated.end() ? count : p->second);
+std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index)
+{
+    if (_generated_names) return generated_sample_name(_sheet_key, data_index);
+    const QString identifier_cell = cell(row, _identifier_column);
+    if (!identifier_cell.isEmpty()) return identifier_cell;
+    if (!_identifier_is_override) {
+        warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": missing sample name."));
+        return std::nullopt;
+    }
+    QString name = generated_sample_name(_sheet_key, data_index);
+    warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": empty row identifier replaced with ")
+         + name + u'.');
+    return name;
+}
+
+SamplePtr DatasetBuilder::build_sample(std::size_t row, std::int64_t data_index, const QString& name)
+{
+    const QString unique = unique_sample_name(name, data_index, _used);
+    if (unique != name)
+        warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": duplicate identifier ")
+             + quoted_text(name) + QStringLiteral(" resolved as ") + unique + u'.');
+
+    auto sample = std::make_shared<Sample>();
+    sample->name = unique;
+    // Copy-constructed: assigning into the empty map would grow it one entry at a time.
+    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template);
+    read_chemistry(row, data_index, *sample);
+    if (_identifier_number_stored) {
+        // Identifiers are mostly names: a text that starts with a letter is no finite
+        // number ("nan" and "inf" read as unusable too), so it skips the general road.
+        const QString identifier_text = cell(row, _identifier_column);
+        const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
+                                  ? std::numeric_limits<double>::quiet_NaN()
+                                  : parse_number(identifier_text);
+        _step_values[_identifier_step] = number;
+        _step_present[_identifier_step] = !std::isnan(number);
+    }
+    read_fields(row, data_index, *sample);
+    read_other_columns(row, *sample);
+    store_chemistry(*sample);
+    sample->dataset_id = _dataset.id;
+    sample->source_sheet_name = _sheet_name;
+    sample->source_file_path = _path_text;
+    sample->source_file_name = _file_name;
+    sample->coordinate_source = _column_map.coordinates.empty() ? QString() : QStringLiteral("imported");
+    return sample;
+}
+
+void DatasetBuilder::count_censored(Sample& sample, const QString& key, const ParsedCensoredValue& record, const QString& column)
+{
+    ++_censored_counts[key];
+    sample.censored_values.insert_or_assign(
+        key, CensoredMeasurement{record.raw_text, record.qualifier, record.limit, record.handling,
+                                 record.effective_value, column});
+}
+
+void DatasetBuilder::read_chemistry(std::size_t row, std::int64_t data_index, Sample& sample)
+{
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        const ChemistryColumn& chemistry = _chemistry_columns[c];
+        // A plain number under its canonical name keeps no text: read it in place.
+        if (chemistry.extra_slot < 0) {
+            if (const std::optional<double> number = _table.plain_number(row, chemistry.index)) {
+                bump(_populated, chemistry.canonical);
+                _step_values[c] = *number;
+                _step_present[c] = 1;
+                continue;
+            }
+        }
+        const QString raw = _table.cell(row, chemistry.index, chemistry.column);
+        if (!raw.isEmpty()) bump(_populated, chemistry.canonical);
+        auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
+        _step_values[c] = value;
+        _step_present[c] = 1;
+        if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
+        if (record) {
+            count_censored(sample, chemistry.canonical, *record, chemistry.column);
+        } else if (!raw.isEmpty() && std::isnan(value)) {
+            warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ")
+                 + chemistry.canonical + QStringLiteral(" value ") + quoted_text(raw)
+                 + QStringLiteral(" for sample ") + sample.name + u'.');
+        }
+    }
+}
+
+void DatasetBuilder::read_fields(std::size_t row, std::int64_t data_index, Sample& sample)
+{
+    for (const auto& [field, column] : _column_map.text) {
+        const QString text = cell(row, column);
+        if (field == u"Unit") sample.unit = text;
+        else if (field == u"Lithology") sample.lithology = text;
+        else if (field == u"Group") sample.group = text;
+        else if (field == u"Reference") sample.reference = text;
+    }
+    for (const auto& [field, column] : _column_map.coordinates) {
+        const QString raw = cell(row, column);
+        // Coordinates are plain numbers: a below-detection text is no position.
+        const double number = parse_plain_number(raw);
+        const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
+        if (!raw.isEmpty() && std::isnan(number))
+            warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ") + field
+                 + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
+                 + u'.');
+        if (field == u"latitude") sample.latitude = coordinate;
+        else if (field == u"longitude") sample.longitude = coordinate;
+        else if (field == u"elevation") sample.elevation = coordinate;
+    }
+}
+
+void DatasetBuilder::read_other_columns(std::size_t row, Sample& sample)
+{
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        const QString& column = _other_columns[k].first;
+        // The last reading of this cell: it moves on into the sample's extra values.
+        QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, column)
+                                      : _table.cell(row, _other_columns[k].second, column);
+        if (!raw.isEmpty()) ++_other_populated[k];
+        auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
+        if (record) count_censored(sample, column, *record, column);
+        _step_values[_other_step + k] = value;
+        _step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];
+        extra_at(sample, _other_extra_slots[k]) = std::move(raw);
+    }
+}
+
+void DatasetBuilder::store_chemistry(Sample& sample)
+{
+    const bool complete = std::all_of(_step_present.begin(), _step_present.end(), [](char p) { return p != 0; });
+    if (complete) {
+        sample.chemistry = SmallOrderedMap<QString, double>(_chemistry_template);
+        for (std::size_t s = 0; s < _steps.size(); ++s)
+            if (_steps[s].slot >= 0) (sample.chemistry.begin() + _steps[s].slot)->second = _step_values[s];
+        return;
+    }
+    // Room for the values this row has, not for every column: sparse rows are common
+    // and the sample keeps its block for the life of the project.
+    sample.chemistry.reserve(static_cast<std::size_t>(
+        std::count_if(_step_present.begin(), _step_present.end(), [](char present) { return present != 0; })));
+    for (std::size_t s = 0; s < _steps.size(); ++s) {
+        if (!_step_present[s]) continue;
+        // insert keeps an existing entry: a recognised canonical name is never overwritten.
+        if (_steps[s].assign)
+            sample.chemistry.insert_or_assign(_steps[s].key, _step_values[s]);
+        else
+            sample.chemistry.insert({_steps[s].key, _step_values[s]});
+    }
+}
+
+void DatasetBuilder::bump(OrderedMap<QString, std::int64_t>& counts, const QString& key)
+{
+    auto it = counts.find(key);
+    if (it == counts.end())
+        counts.insert({key, 1});
+    else
+        it.value() += 1;
+}
+
+void DatasetBuilder::summarize_censored_values()
+{
+    for (std::size_t k = 0; k < _other_columns.size(); ++k)
+        if (_other_populated[k] > 0) _populated.insert_or_assign(_other_columns[k].first, _other_populated[k]);
+    const QString label = _censored_handling_label(_censoring.handling);
+    for (const auto& [key, count] : _censored_counts) {
+        auto p = _populated.find(key);
+        const std::int64_t populated_count = std::max<std::int64_t>(1, p == _populated.end() ? count : p->second);
         const double percentage = static_cast<double>(count) / static_cast<double>(populated_count) * 100.0;
         warn(key + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" of ")
-             + QString::number(populated_count) + QStringLiteral(" populated value(s) (") + format_fixed(percentage, 1)
+             + QString::number(populated_count) + QStringLiteral(" populated value(s) (")
+             + format_fixed(percentage, 1)
              + QStringLiteral("%) were reported below detection limits and handled as ") + label
              + QStringLiteral("; original qualifiers and limits were preserved."));
         if (percentage > 15.0)
@@ -1216,7 +1133,11 @@ Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arg
                            ": censored values exceed 15% of populated results; simple substitution can bias "
                            "statistics and ratios."));
     }
-    return dataset;
+}
+
+Dataset dataset_from_table(CellTable& table, const DatasetFromRowsArguments& arguments)
+{
+    return DatasetBuilder(table, arguments).build();
 }
 
 }  // namespace
@@ -1293,12 +1214,6 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
     }
     return out;
 }
-
-namespace {
-
-CsvGrid read_csv_grid(const QString& path);
-
-}  // namespace
 
 std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options)
 {
@@ -1440,12 +1355,6 @@ std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(co
     return request;
 }
 
-namespace {
-
-QStringList read_csv_header_keys(const QString& path);
-
-}  // namespace
-
 std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path)
 {
     const QString lower = path_suffix(path).toLower();
@@ -1466,383 +1375,5 @@ std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QStrin
     }
     return out;
 }
-
-// ---------------------------------------------------------------------------------
-// CSV reader
-
-namespace {
-
-struct CsvDialect {
-    QChar delimiter = u',';
-    QChar quote = u'"';
-};
-
-// Counts the candidate delimiters outside double quotes on each of the first lines of
-// the sample and picks the one whose count is the same, and not zero, on most lines.
-std::optional<QChar> detect_delimiter(const QString& sample)
-{
-    const QChar candidates[] = {u',', u';', u'\t', u'|'};
-    std::vector<std::vector<int>> counts(4);
-    int lines = 0;
-    bool quoted = false;
-    std::array<int, 4> current{};
-    bool line_has_content = false;
-    auto end_line = [&]() {
-        if (line_has_content) {
-            for (int k = 0; k < 4; ++k) counts[k].push_back(current[k]);
-            ++lines;
-        }
-        current.fill(0);
-        line_has_content = false;
-    };
-    for (qsizetype i = 0; i < sample.size() && lines < 50; ++i) {
-        const QChar c = sample[i];
-        if (c == u'"') {
-            quoted = !quoted;
-            line_has_content = true;
-            continue;
-        }
-        if (!quoted && (c == u'\n' || c == u'\r')) {
-            end_line();
-            continue;
-        }
-        line_has_content = true;
-        if (quoted) continue;
-        for (int k = 0; k < 4; ++k)
-            if (c == candidates[k]) ++current[k];
-    }
-    end_line();
-    if (lines == 0) return std::nullopt;
-    int best = -1;
-    double best_score = 0.0;
-    for (int k = 0; k < 4; ++k) {
-        // The most frequent non-zero count and how many lines share it.
-        std::map<int, int> frequency;
-        for (int n : counts[k])
-            if (n > 0) ++frequency[n];
-        int mode_lines = 0;
-        int mode_count = 0;
-        for (const auto& [n, f] : frequency)
-            if (f > mode_lines || (f == mode_lines && n > mode_count)) {
-                mode_lines = f;
-                mode_count = n;
-            }
-        if (mode_lines == 0) continue;
-        const double score = static_cast<double>(mode_lines) / lines + mode_count * 1e-6;
-        if (score > best_score) {
-            best_score = score;
-            best = k;
-        }
-    }
-    if (best < 0) return std::nullopt;
-    return candidates[best];
-}
-
-// Hands each record to `on_record` as soon as it is read, so the table is never held
-// twice. Records end at LF, CR LF or CR outside quotes; a quoted field may hold them
-// and writes its quote character twice. A blank line gives an empty record. The text
-// is UTF-8: delimiters, quotes and line ends are ASCII, which no byte of a multi-byte
-// character can be, so the bytes are split as they are. A field is a span of `bytes`,
-// or of `unescaped` when its text is not one run of the file.
-template <class OnRecord>
-void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record)
-{
-    using Cell = CsvGrid::Cell;
-    const std::size_t n = static_cast<std::size_t>(bytes.size());
-    const char* data = bytes.constData();
-    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
-    const char quote = static_cast<char>(dialect.quote.unicode());
-    std::size_t i = 0;
-    std::vector<Cell> record;  // one list for all records: clearing keeps its room
-    auto run_end = [&](std::size_t from) {
-        while (from < n && data[from] != delimiter && data[from] != '\n' && data[from] != '\r') ++from;
-        return from;
-    };
-    while (i < n) {
-        record.clear();
-        if (data[i] == '\n' || data[i] == '\r') {  // blank line
-            i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
-            on_record(std::as_const(record));
-            continue;
-        }
-        for (;;) {
-            Cell field;
-            if (i < n && data[i] == quote) {
-                ++i;
-                const std::size_t first = i;
-                while (i < n && data[i] != quote) ++i;
-                const bool closed_plainly = i < n && !(i + 1 < n && data[i + 1] == quote);
-                if (i >= n || (closed_plainly && (i + 1 >= n || data[i + 1] == delimiter || data[i + 1] == '\n'
-                                                  || data[i + 1] == '\r'))) {
-                    // One run between the quotes: the field is that span of the file.
-                    field = Cell{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(i - first)};
-                    if (i < n) ++i;  // closing quote
-                } else {
-                    const std::size_t start = unescaped.size();
-                    unescaped.append(data + first, i - first);
-                    for (;;) {
-                        if (i >= n) break;
-                        if (i + 1 < n && data[i + 1] == quote) {
-                            unescaped.push_back(quote);
-                            i += 2;
-                            const std::size_t from = i;
-                            while (i < n && data[i] != quote) ++i;
-                            unescaped.append(data + from, i - from);
-                            continue;
-                        }
-                        ++i;  // closing quote
-                        break;
-                    }
-                    // Text after the closing quote belongs to the same field.
-                    const std::size_t from = i;
-                    i = run_end(i);
-                    unescaped.append(data + from, i - from);
-                    field = Cell{static_cast<std::uint32_t>(start),
-                                 static_cast<std::uint32_t>(unescaped.size() - start) | CsvGrid::kUnescaped};
-                }
-            } else {
-                const std::size_t start = i;
-                i = run_end(i);
-                field = Cell{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
-            }
-            record.push_back(field);
-            if (i < n && data[i] == delimiter) {
-                ++i;
-                continue;
-            }
-            break;
-        }
-        if (i < n) i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
-        on_record(std::as_const(record));
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// The empty cells that may pad the short lines of one CSV file.
-constexpr std::int64_t CSV_MIN_CELL_LIMIT = 2000000;
-
-QString grouped_count(std::int64_t value)
-{
-    QString digits = QString::number(value);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
-    return digits;
-}
-
-// What the bytes of a text that is no UTF-8 most likely are, for the message.
-QString encoding_hint(const QByteArray& bytes)
-{
-    const bool utf16_mark = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
-    qsizetype zeros = 0;
-    for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), 4096); ++i)
-        if (bytes[i] == '\0') ++zeros;
-    if (utf16_mark || zeros > 0)
-        return QStringLiteral(" It looks like UTF-16 (\"Unicode\") text. Save it again as \"CSV UTF-8\" and import that file.");
-    return QStringLiteral(" It looks like text in an older encoding (such as Latin-1 or Windows-1252). Save it again as "
-                          "\"CSV UTF-8\" and import that file.");
-}
-
-// A CSV file may not be larger than this: cells keep 31-bit offsets into it.
-constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
-
-// The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
-// delimiter.
-std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
-                      + QStringLiteral(": it is a folder, not a file. Choose the CSV file itself."));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
-    if (file.size() > CSV_MAX_BYTES)
-        throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
-    QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes.size() > CSV_MAX_BYTES)
-        throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
-    // ASCII needs no decoding; any other text is run through the decoder piece by
-    // piece, only to learn whether it is valid UTF-8.
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype first_wide = 0;
-    while (first_wide < size && static_cast<unsigned char>(data[first_wide]) < 0x80) ++first_wide;
-    if (first_wide < size) {
-        // Pieces end where a character starts, so each is decoded on its own and only
-        // the last can end in a cut sequence.
-        std::vector<char16_t> scratch;
-        constexpr qsizetype kPiece = 1 << 16;
-        bool valid = true;
-        for (qsizetype at = 0; at < size && valid;) {
-            qsizetype end = std::min(at + kPiece, size);
-            for (int back = 0; back < 3 && end < size && end > at + 1
-                               && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80;
-                 ++back)
-                --end;
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QByteArrayView piece(data + at, end - at);
-            scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
-            decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
-            valid = !decoder.hasError();
-            at = end;
-        }
-        if (!valid)
-            throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                                    + QStringLiteral(" is not valid UTF-8 text.") + encoding_hint(bytes));
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-
-    CsvDialect dialect;
-    // The delimiter is judged on the first 65,536 characters, as read from the text.
-    const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
-    if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
-    return {std::move(bytes), dialect};
-}
-
-[[noreturn]] void throw_too_many_cells(const QString& path, std::int64_t cell_limit, std::int64_t columns)
-{
-    throw InvalidValueError(QStringLiteral("File ") + quoted_text(last_component(path))
-                            + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
-                                             "split it into smaller files and import those.")
-                                  .arg(grouped_count(cell_limit))
-                                  .arg(grouped_count(columns)));
-}
-
-QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
-{
-    std::string_view v = (cell.size & CsvGrid::kUnescaped)
-                             ? std::string_view(unescaped).substr(cell.offset, cell.size & ~CsvGrid::kUnescaped)
-                             : std::string_view(bytes.constData() + cell.offset, cell.size);
-    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
-}
-
-CsvGrid read_csv_grid(const QString& path)
-{
-    CsvGrid grid;
-    auto [bytes, dialect] = read_csv_bytes(path);
-    grid.bytes = std::move(bytes);
-    // Stored cells cost at least their delimiter each, so the text bounds them; the
-    // empty cells that pad short lines cost nothing in the text and have a budget.
-    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;
-    std::int64_t cells_left = cell_limit;
-    bool have_header = false;
-    std::vector<qsizetype> positions;  // record position of each key
-    parse_csv(grid.bytes, dialect, grid.unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-        const qsizetype record_size = static_cast<qsizetype>(record.size());
-        if (!have_header) {
-            have_header = true;
-            QStringList trimmed_header;
-            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(grid.bytes, grid.unescaped, h)));
-            const QStringList header = unique_header_names(trimmed_header, grid.warnings);
-            for (qsizetype k = 0; k < header.size(); ++k) {
-                if (header[k].isEmpty()) continue;
-                grid.keys.append(header[k]);
-                positions.push_back(k);
-            }
-            return;
-        }
-        if (record.empty()) return;  // blank line
-        // Short records are padded to the header's width; the padding is what a
-        // hostile file multiplies, so the cells held are bounded before they are made.
-        cells_left -= static_cast<std::int64_t>(positions.end()
-                                                - std::lower_bound(positions.begin(), positions.end(), record_size));
-        if (cells_left < 0) throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
-        for (qsizetype k : positions)
-            grid.cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)]
-                                                 : CsvGrid::Cell{CsvGrid::kMissing, 0});
-        ++grid.rows;
-    });
-    return grid;
-}
-
-// The header's keys as read_csv_table names them. The whole file is still read and
-// checked (size, encoding), but only its first record is parsed: the start of the text
-// up to a line end past 64 KiB, or all of it when the header runs on beyond that.
-QStringList read_csv_header_keys(const QString& path)
-{
-    const auto read = read_csv_bytes(path);
-    const QByteArray& bytes = read.first;
-    const CsvDialect& dialect = read.second;
-    constexpr qsizetype kPrefix = 1 << 16;
-    qsizetype end = bytes.size();
-    if (end > kPrefix) {
-        const qsizetype line_end = bytes.indexOf('\n', kPrefix);
-        if (line_end >= 0) end = line_end + 1;
-    }
-    const auto header_of = [&dialect](const QByteArray& text, bool* complete) {
-        std::string unescaped;
-        QStringList header;
-        int records = 0;
-        parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-            if (records++ != 0) return;
-            QStringList trimmed;
-            for (const CsvGrid::Cell& cell : record) trimmed.append(trim_text(cell_text(text, unescaped, cell)));
-            QStringList warnings;
-            for (const QString& key : unique_header_names(trimmed, warnings))
-                if (!key.isEmpty()) header.append(key);
-        });
-        *complete = records > 1;
-        return header;
-    };
-    bool complete = false;
-    if (end < bytes.size()) {
-        QStringList header = header_of(bytes.left(end), &complete);
-        if (complete) return header;
-    }
-    return header_of(bytes, &complete);
-}
-
-}  // namespace
-
-ReadTable read_csv_table(const QString& path)
-{
-    // Named members rather than a structured binding: the lambda below uses them, and
-    // some compilers still refuse to capture bindings.
-    auto read = read_csv_bytes(path);
-    const auto& bytes = read.first;
-    const auto& dialect = read.second;
-    std::string unescaped;
-    ReadTable table;
-    // Rows are maps that a growing vector would copy, not move: they are gathered in
-    // a deque and moved once into a vector of the exact size (reserving by the line
-    // count would ask for room for every blank line too).
-    std::deque<HeaderKeyedRow> gathered;
-    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;  // empty cells that pad short lines
-    std::int64_t cells_left = cell_limit;
-    bool have_header = false;
-    QStringList header;
-    parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-        const qsizetype record_size = static_cast<qsizetype>(record.size());
-        if (!have_header) {
-            have_header = true;
-            QStringList trimmed_header;
-            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(bytes, unescaped, h)));
-            header = unique_header_names(trimmed_header, table.warnings);
-            return;
-        }
-        if (record.empty()) return;  // blank line
-        cells_left -= std::max<qsizetype>(header.size() - record_size, 0);
-        if (cells_left < 0) throw_too_many_cells(path, cell_limit, header.size());
-        HeaderKeyedRow row;
-        row.reserve(static_cast<std::size_t>(header.size()));
-        for (qsizetype k = 0; k < header.size(); ++k) {
-            if (header[k].isEmpty()) continue;
-            row.insert_or_assign(header[k], k < record_size ? std::optional<QString>(cell_text(
-                                                                  bytes, unescaped, record[static_cast<std::size_t>(k)]))
-                                                            : std::nullopt);
-        }
-        gathered.push_back(std::move(row));
-    });
-    table.rows.reserve(gathered.size());
-    for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
-    return table;
-}
-
-HeaderKeyedRows read_csv_rows(const QString& path) { return std::move(read_csv_table(path).rows); }
 
 }  // namespace varonite

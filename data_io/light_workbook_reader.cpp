@@ -134,66 +134,13 @@ public:
     std::int64_t widest = 0;
 
     // Where the reading stands, for messages: "cell B2", "row 7" or nothing.
-    QString place() const
-    {
-        if (_open_cells > 0) {
-            if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
-            return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_row);
-        }
-        if (_row > 0) return QStringLiteral("row %1").arg(_row);
-        return {};
-    }
+    QString place() const;
 
-    void start_element(std::string_view ns, std::string_view local, const char** attrs) final
-    {
-        const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
-        Kind kind = Kind::Other;
-        if (is_main_ns(ns)) {
-            if (local == "sheetData") {
-                kind = Kind::SheetData;
-            } else if (parent == Kind::SheetData && local == "row") {
-                kind = Kind::Row;
-                start_row(find_plain_attribute(attrs, "r"));
-            } else if (parent == Kind::Row && local == "c") {
-                kind = Kind::Cell;
-                start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
-            } else if (parent == Kind::Cell && local == "f") {
-                _has_f = true;
-            } else if (parent == Kind::Cell && local == "v" && !_has_v) {
-                _has_v = true;
-                kind = Kind::Value;
-            } else if (_open_cells > 0 && local == "t") {
-                kind = Kind::T;
-            }
-        }
-        if (parent == Kind::Value || parent == Kind::T) _closed = true;
-        if (kind == Kind::Value || kind == Kind::T) _closed = false;
-        if (kind == Kind::Cell) ++_open_cells;
-        _stack.push_back(kind);
-    }
+    void start_element(std::string_view ns, std::string_view local, const char** attrs) final;
 
-    void end_element(std::string_view, std::string_view) final
-    {
-        const Kind kind = _stack.back();
-        _stack.pop_back();
-        if (kind == Kind::Cell) {
-            _row_widest = std::max(_row_widest, _column);
-            cell_finished();
-            --_open_cells;
-        }
-        if (kind == Kind::Row && _row_has_cell) finish_row();
-    }
+    void end_element(std::string_view, std::string_view) final;
 
-    void character_data(std::string_view data) final
-    {
-        if (_stack.empty() || _closed) return;
-        if (_stack.back() == Kind::Value) {
-            _v.append(data);
-            _v_has_text = true;
-        } else if (_stack.back() == Kind::T) {
-            _inline.append(data);
-        }
-    }
+    void character_data(std::string_view data) final;
 
 protected:
     enum class CellType : unsigned char { Other, Shared, Inline };
@@ -203,23 +150,9 @@ protected:
     virtual void row_finished(std::int64_t width) = 0;
 
     // The cell's shared-string entry, checked against the table.
-    std::int64_t shared_index(const std::vector<QString>& shared) const
-    {
-        const std::optional<std::int64_t> digits = plain_digits(_v);
-        const std::int64_t index =
-            digits ? *digits : parse_workbook_integer(QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())));
-        shared_string_at(shared, index);  // refuses an entry the table lacks
-        return index;
-    }
+    std::int64_t shared_index(const std::vector<QString>& shared) const;
     // The cell's text: its inline string, its shared string or its value as written.
-    QString cell_text(const std::vector<QString>& shared) const
-    {
-        if (_type == CellType::Inline)
-            return decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
-        if (!_v_has_text) return {};
-        if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
-        return QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
-    }
+    QString cell_text(const std::vector<QString>& shared) const;
 
     std::int64_t _row = 0;  // worksheet number of the current (or last) row
     std::int64_t _column = 0;
@@ -232,64 +165,11 @@ protected:
 private:
     enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T };
 
-    void start_row(const char* r)
-    {
-        _row_has_cell = false;
-        _row_widest = -1;
-        _previous_column = -1;
-        // A row without "r" follows the previous one; a stated number must name a
-        // worksheet row, as the grid readers demand.
-        std::int64_t number = _row + 1;
-        if (r != nullptr && *r != '\0') {
-            const std::optional<std::int64_t> digits = plain_digits(r);
-            number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
-        }
-        if (number < 1 || number > MAX_WORKSHEET_ROWS)
-            throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
-                                        .arg(number)
-                                        .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
-        _row = number;
-        row_started();
-    }
+    void start_row(const char* r);
 
-    void start_cell(const char* r, const char* t)
-    {
-        // A cell without "r" stands in the column after the previous cell of its row.
-        _cell_has_ref = r != nullptr && *r != '\0';
-        _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
-        if (_column >= MAX_WORKSHEET_COLUMNS)
-            throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
-                                        .arg(_row)
-                                        .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
-        _previous_column = _column;
-        if (_cell_has_ref) _cell_ref.assign(r);
-        _type = CellType::Other;
-        if (t != nullptr) {
-            if (std::strcmp(t, "s") == 0) _type = CellType::Shared;
-            else if (std::strcmp(t, "inlineStr") == 0) _type = CellType::Inline;
-        }
-        _has_f = _has_v = _v_has_text = false;
-        _v.clear();
-        _inline.clear();
-        _row_has_cell = true;
-    }
+    void start_cell(const char* r, const char* t);
 
-    void finish_row()
-    {
-        const std::int64_t width = _row_widest + 1;
-        widest = std::max(widest, width);
-        ++rows_built;
-        row_finished(width);
-        // The cells a text matrix of the sheet holds count, not rows times the widest
-        // row: one long row far from the data costs its own width only.
-        _built_cells += width;
-        if (_built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
-        if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
-        if (_budget != nullptr && !_budget->take(width)) {
-            budget_exhausted = true;
-            throw WorkbookGridTooLargeError(QString());
-        }
-    }
+    void finish_row();
 
     CellBudget* _budget;
     std::vector<Kind> _stack;
@@ -302,6 +182,144 @@ private:
     std::string _cell_ref;
     bool _has_v = false, _closed = false, _too_large = false;
 };
+
+QString LightSheetHandler::place() const
+{
+    if (_open_cells > 0) {
+        if (_cell_has_ref) return QStringLiteral("cell ") + QString::fromUtf8(_cell_ref);
+        return QStringLiteral("cell ") + _column_name(_column + 1) + QString::number(_row);
+    }
+    if (_row > 0) return QStringLiteral("row %1").arg(_row);
+    return {};
+}
+
+void LightSheetHandler::start_element(std::string_view ns, std::string_view local, const char** attrs)
+{
+    const Kind parent = _stack.empty() ? Kind::Other : _stack.back();
+    Kind kind = Kind::Other;
+    if (is_main_ns(ns)) {
+        if (local == "sheetData") {
+            kind = Kind::SheetData;
+        } else if (parent == Kind::SheetData && local == "row") {
+            kind = Kind::Row;
+            start_row(find_plain_attribute(attrs, "r"));
+        } else if (parent == Kind::Row && local == "c") {
+            kind = Kind::Cell;
+            start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
+        } else if (parent == Kind::Cell && local == "f") {
+            _has_f = true;
+        } else if (parent == Kind::Cell && local == "v" && !_has_v) {
+            _has_v = true;
+            kind = Kind::Value;
+        } else if (_open_cells > 0 && local == "t") {
+            kind = Kind::T;
+        }
+    }
+    if (parent == Kind::Value || parent == Kind::T) _closed = true;
+    if (kind == Kind::Value || kind == Kind::T) _closed = false;
+    if (kind == Kind::Cell) ++_open_cells;
+    _stack.push_back(kind);
+}
+
+void LightSheetHandler::end_element(std::string_view, std::string_view)
+{
+    const Kind kind = _stack.back();
+    _stack.pop_back();
+    if (kind == Kind::Cell) {
+        _row_widest = std::max(_row_widest, _column);
+        cell_finished();
+        --_open_cells;
+    }
+    if (kind == Kind::Row && _row_has_cell) finish_row();
+}
+
+void LightSheetHandler::character_data(std::string_view data)
+{
+    if (_stack.empty() || _closed) return;
+    if (_stack.back() == Kind::Value) {
+        _v.append(data);
+        _v_has_text = true;
+    } else if (_stack.back() == Kind::T) {
+        _inline.append(data);
+    }
+}
+
+std::int64_t LightSheetHandler::shared_index(const std::vector<QString>& shared) const
+{
+    const std::optional<std::int64_t> digits = plain_digits(_v);
+    const std::int64_t index =
+        digits ? *digits : parse_workbook_integer(QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size())));
+    shared_string_at(shared, index);  // refuses an entry the table lacks
+    return index;
+}
+
+QString LightSheetHandler::cell_text(const std::vector<QString>& shared) const
+{
+    if (_type == CellType::Inline)
+        return decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
+    if (!_v_has_text) return {};
+    if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
+    return QString::fromUtf8(_v.data(), static_cast<qsizetype>(_v.size()));
+}
+
+void LightSheetHandler::start_row(const char* r)
+{
+    _row_has_cell = false;
+    _row_widest = -1;
+    _previous_column = -1;
+    // A row without "r" follows the previous one; a stated number must name a
+    // worksheet row, as the grid readers demand.
+    std::int64_t number = _row + 1;
+    if (r != nullptr && *r != '\0') {
+        const std::optional<std::int64_t> digits = plain_digits(r);
+        number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
+    }
+    if (number < 1 || number > MAX_WORKSHEET_ROWS)
+        throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
+                                    .arg(number)
+                                    .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+    _row = number;
+    row_started();
+}
+
+void LightSheetHandler::start_cell(const char* r, const char* t)
+{
+    // A cell without "r" stands in the column after the previous cell of its row.
+    _cell_has_ref = r != nullptr && *r != '\0';
+    _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
+    if (_column >= MAX_WORKSHEET_COLUMNS)
+        throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
+                                    .arg(_row)
+                                    .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
+    _previous_column = _column;
+    if (_cell_has_ref) _cell_ref.assign(r);
+    _type = CellType::Other;
+    if (t != nullptr) {
+        if (std::strcmp(t, "s") == 0) _type = CellType::Shared;
+        else if (std::strcmp(t, "inlineStr") == 0) _type = CellType::Inline;
+    }
+    _has_f = _has_v = _v_has_text = false;
+    _v.clear();
+    _inline.clear();
+    _row_has_cell = true;
+}
+
+void LightSheetHandler::finish_row()
+{
+    const std::int64_t width = _row_widest + 1;
+    widest = std::max(widest, width);
+    ++rows_built;
+    row_finished(width);
+    // The cells a text matrix of the sheet holds count, not rows times the widest
+    // row: one long row far from the data costs its own width only.
+    _built_cells += width;
+    if (_built_cells > DEFAULT_MAX_GRID_CELLS) _too_large = true;
+    if (_too_large) throw WorkbookGridTooLargeError(QString());  // reworded by the caller
+    if (_budget != nullptr && !_budget->take(width)) {
+        budget_exhausted = true;
+        throw WorkbookGridTooLargeError(QString());
+    }
+}
 
 // Every row with cells as a list of cell texts, the widest cell deciding its length.
 class MatrixHandler final : public LightSheetHandler {

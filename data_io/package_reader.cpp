@@ -486,135 +486,148 @@ struct StreamState : ParseState {
     };
     std::vector<OpenElement> open;
 
-    std::string_view resolve(std::string_view prefix) const
-    {
-        if (prefix.empty() && default_valid) return default_ns;
-        for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
-            if (it->prefix == prefix) return it->name();
-        return {};
-    }
+    std::string_view resolve(std::string_view prefix) const;
 
     // One pass over the (short) name finds the colon and the length together; two
     // library calls per element cost more than the names are long.
-    static void split(const char* name, std::string_view& prefix, std::string_view& local)
-    {
-        const char* p = name;
-        while (*p != '\0' && *p != ':') ++p;
-        if (*p == '\0') {
-            prefix = {};
-            local = std::string_view(name, static_cast<std::size_t>(p - name));
-            return;
-        }
-        prefix = std::string_view(name, static_cast<std::size_t>(p - name));
-        const char* rest = p + 1;
-        const char* end = rest;
-        while (*end != '\0') ++end;
-        local = std::string_view(rest, static_cast<std::size_t>(end - rest));
-    }
+    static void split(const char* name, std::string_view& prefix, std::string_view& local);
 
     void watch(const char* name, std::string_view prefix, std::string_view local, std::string_view ns,
-               const XML_Char** attributes)
-    {
-        OpenElement element{name, {}};
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-            if (std::strncmp(a[0], "xmlns", 5) != 0 || (a[0][5] != '\0' && a[0][5] != ':')) continue;
-            element.declarations += ' ';
-            element.declarations += a[0];
-            element.declarations += "=\"";
-            for (const char* v = a[1]; *v != '\0'; ++v) {
-                switch (*v) {
-                case '&': element.declarations += "&amp;"; break;
-                case '<': element.declarations += "&lt;"; break;
-                case '"': element.declarations += "&quot;"; break;
-                case '\t': element.declarations += "&#9;"; break;
-                case '\n': element.declarations += "&#10;"; break;
-                case '\r': element.declarations += "&#13;"; break;
-                default: element.declarations += *v;
-                }
-            }
-            element.declarations += '"';
-        }
-        open.push_back(std::move(element));
-        if (!sheet_data_armed && prefix.empty() && local == "sheetData" && is_main_ns(ns)) {
-            sheet_data_armed = true;
-            sheet_data_depth = depth;
-            sheet_data_content = static_cast<std::int64_t>(XML_GetCurrentByteIndex(parser))
-                                 + XML_GetCurrentByteCount(parser);
-            XML_StopParser(parser, XML_TRUE);
-        }
-    }
+               const XML_Char** attributes);
 
-    static void on_start(void* user, const XML_Char* name, const XML_Char** attributes)
-    {
-        auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
-        if (self->failure || self->too_deep) return;
-        if (!nesting_allowed(*self, self->depth + 1)) return;
-        try {
-            ++self->depth;
-            for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-                const char* attribute = a[0];
-                if (attribute[0] != 'x' || std::strncmp(attribute, "xmlns", 5) != 0) continue;
-                if (attribute[5] == '\0')
-                    self->declarations.push_back({std::string(), std::string(a[1]), self->depth});
-                else if (attribute[5] == ':')
-                    self->declarations.push_back({std::string(attribute + 6), std::string(a[1]), self->depth});
-                else
-                    continue;
-                self->default_valid = false;
-            }
-            std::string_view prefix, local;
-            split(name, prefix, local);
-            const std::string_view ns = self->resolve(prefix);
-            if (prefix.empty() && !self->default_valid) {
-                self->default_ns = ns;
-                self->default_valid = true;
-            }
-            self->element_ns.push_back(ns);
-            if (!self->muted) self->handler->start_element(ns, local, attributes);
-            if (self->watch_sheet_data) self->watch(name, prefix, local, ns, attributes);
-        } catch (...) {
-            self->failure = std::current_exception();
-            XML_StopParser(self->parser, XML_FALSE);
-        }
-    }
-    static void on_end(void* user, const XML_Char* name)
-    {
-        auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
-        if (self->failure || self->too_deep) return;
-        try {
-            std::string_view prefix, local;
-            split(name, prefix, local);
-            const std::string_view ns = self->element_ns.back();
-            if (!self->muted) self->handler->end_element(ns, local);
-            self->element_ns.pop_back();
-            if (self->watch_sheet_data) {
-                self->open.pop_back();
-                // An empty <sheetData/> ends in the same token: nothing to hand over.
-                if (self->sheet_data_armed && self->depth == self->sheet_data_depth) self->sheet_data_armed = false;
-            }
-            while (!self->declarations.empty() && self->declarations.back().depth == self->depth) {
-                self->declarations.pop_back();
-                self->default_valid = false;
-            }
-            --self->depth;
-        } catch (...) {
-            self->failure = std::current_exception();
-            XML_StopParser(self->parser, XML_FALSE);
-        }
-    }
-    static void on_text(void* user, const XML_Char* data, int length)
-    {
-        auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
-        if (self->failure || self->too_deep) return;
-        if (self->muted) return;
-        try {
-            self->handler->character_data(std::string_view(data, static_cast<std::size_t>(length)));
-        } catch (...) {
-            self->failure = std::current_exception();
-            XML_StopParser(self->parser, XML_FALSE);
-        }
-    }
+    static void on_start(void* user, const XML_Char* name, const XML_Char** attributes);
+    static void on_end(void* user, const XML_Char* name);
+    static void on_text(void* user, const XML_Char* data, int length);
 };
+
+std::string_view StreamState::resolve(std::string_view prefix) const
+{
+    if (prefix.empty() && default_valid) return default_ns;
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it)
+        if (it->prefix == prefix) return it->name();
+    return {};
+}
+
+void StreamState::split(const char* name, std::string_view& prefix, std::string_view& local)
+{
+    const char* p = name;
+    while (*p != '\0' && *p != ':') ++p;
+    if (*p == '\0') {
+        prefix = {};
+        local = std::string_view(name, static_cast<std::size_t>(p - name));
+        return;
+    }
+    prefix = std::string_view(name, static_cast<std::size_t>(p - name));
+    const char* rest = p + 1;
+    const char* end = rest;
+    while (*end != '\0') ++end;
+    local = std::string_view(rest, static_cast<std::size_t>(end - rest));
+}
+
+void StreamState::watch(const char* name, std::string_view prefix, std::string_view local, std::string_view ns,
+           const XML_Char** attributes)
+{
+    OpenElement element{name, {}};
+    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        if (std::strncmp(a[0], "xmlns", 5) != 0 || (a[0][5] != '\0' && a[0][5] != ':')) continue;
+        element.declarations += ' ';
+        element.declarations += a[0];
+        element.declarations += "=\"";
+        for (const char* v = a[1]; *v != '\0'; ++v) {
+            switch (*v) {
+            case '&': element.declarations += "&amp;"; break;
+            case '<': element.declarations += "&lt;"; break;
+            case '"': element.declarations += "&quot;"; break;
+            case '\t': element.declarations += "&#9;"; break;
+            case '\n': element.declarations += "&#10;"; break;
+            case '\r': element.declarations += "&#13;"; break;
+            default: element.declarations += *v;
+            }
+        }
+        element.declarations += '"';
+    }
+    open.push_back(std::move(element));
+    if (!sheet_data_armed && prefix.empty() && local == "sheetData" && is_main_ns(ns)) {
+        sheet_data_armed = true;
+        sheet_data_depth = depth;
+        sheet_data_content = static_cast<std::int64_t>(XML_GetCurrentByteIndex(parser))
+                             + XML_GetCurrentByteCount(parser);
+        XML_StopParser(parser, XML_TRUE);
+    }
+}
+
+void StreamState::on_start(void* user, const XML_Char* name, const XML_Char** attributes)
+{
+    auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+    if (self->failure || self->too_deep) return;
+    if (!nesting_allowed(*self, self->depth + 1)) return;
+    try {
+        ++self->depth;
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            const char* attribute = a[0];
+            if (attribute[0] != 'x' || std::strncmp(attribute, "xmlns", 5) != 0) continue;
+            if (attribute[5] == '\0')
+                self->declarations.push_back({std::string(), std::string(a[1]), self->depth});
+            else if (attribute[5] == ':')
+                self->declarations.push_back({std::string(attribute + 6), std::string(a[1]), self->depth});
+            else
+                continue;
+            self->default_valid = false;
+        }
+        std::string_view prefix, local;
+        split(name, prefix, local);
+        const std::string_view ns = self->resolve(prefix);
+        if (prefix.empty() && !self->default_valid) {
+            self->default_ns = ns;
+            self->default_valid = true;
+        }
+        self->element_ns.push_back(ns);
+        if (!self->muted) self->handler->start_element(ns, local, attributes);
+        if (self->watch_sheet_data) self->watch(name, prefix, local, ns, attributes);
+    } catch (...) {
+        self->failure = std::current_exception();
+        XML_StopParser(self->parser, XML_FALSE);
+    }
+}
+
+void StreamState::on_end(void* user, const XML_Char* name)
+{
+    auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+    if (self->failure || self->too_deep) return;
+    try {
+        std::string_view prefix, local;
+        split(name, prefix, local);
+        const std::string_view ns = self->element_ns.back();
+        if (!self->muted) self->handler->end_element(ns, local);
+        self->element_ns.pop_back();
+        if (self->watch_sheet_data) {
+            self->open.pop_back();
+            // An empty <sheetData/> ends in the same token: nothing to hand over.
+            if (self->sheet_data_armed && self->depth == self->sheet_data_depth) self->sheet_data_armed = false;
+        }
+        while (!self->declarations.empty() && self->declarations.back().depth == self->depth) {
+            self->declarations.pop_back();
+            self->default_valid = false;
+        }
+        --self->depth;
+    } catch (...) {
+        self->failure = std::current_exception();
+        XML_StopParser(self->parser, XML_FALSE);
+    }
+}
+
+void StreamState::on_text(void* user, const XML_Char* data, int length)
+{
+    auto* self = static_cast<StreamState*>(static_cast<ParseState*>(user));
+    if (self->failure || self->too_deep) return;
+    if (self->muted) return;
+    try {
+        self->handler->character_data(std::string_view(data, static_cast<std::size_t>(length)));
+    } catch (...) {
+        self->failure = std::current_exception();
+        XML_StopParser(self->parser, XML_FALSE);
+    }
+}
 
 struct PlainParserHolder {
     XML_Parser parser;

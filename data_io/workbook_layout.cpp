@@ -285,29 +285,17 @@ struct OrientationArguments {
     LayoutLimits limits;
 };
 
-std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
-                                                    const OrientationArguments& args,
-                                                    QHash<QString, Recognition>& recognition_cache)
+// Field positions per header start, from `axis_min` to `last_start`: the union of the
+// fields of every line from the start on. Built from the bottom up, so each line is
+// visited once. `field_slots` receives one more than the largest field position.
+std::vector<PositionList> fields_by_start_of(const std::vector<LineContent>& lines, std::int64_t axis_min,
+                                             std::int64_t last_start, std::size_t& field_slots)
 {
-    const bool by_rows = args.orientation == ROWS;
-    const LineList line_list = lines_of(cells, by_rows);
-    const std::vector<LineContent>& lines = line_list.lines;
-    const std::int64_t axis_min = args.header_axis_min;
-    const std::int64_t axis_max = args.header_axis_max;
-    const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
-    const std::int64_t max_depth = args.limits.max_header_depth;
-
-    auto axes = std::make_shared<std::vector<std::int64_t>>();
-    reserve_filled(*axes, lines.size());
-    for (const LineContent& line : lines) axes->push_back(line.axis);
-    const std::shared_ptr<const std::vector<std::int64_t>> line_axes = std::move(axes);
-
-    // Field positions per header start: the union of the fields of every line from the
-    // start on. Built from the bottom up, so each line is visited once.
     std::int64_t max_field = 0;
     for (const LineContent& line : lines)
         if (!line.fields.empty()) max_field = std::max(max_field, line.fields.back());
     std::vector<char> seen(static_cast<std::size_t>(max_field) + 1, 0);
+    field_slots = seen.size();
     std::vector<std::int64_t> union_fields;
     auto add_line = [&](const LineContent& line) {
         for (std::int64_t f : line.fields)
@@ -336,14 +324,51 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
         fields_by_start[slot] = PositionList(std::move(sorted));
     }
+    return fields_by_start;
+}
 
-    // Header cells of every field on every line that can be a header line, found once
-    // and shared by every candidate's header parts.
-    const PositionList all_fields = fields_by_start.empty() ? PositionList() : fields_by_start.front();
-    std::vector<std::int32_t> field_index(seen.size(), -1);
-    for (std::size_t i = 0; i < all_fields.size(); ++i)
-        field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
-    const std::int64_t last_header_line = std::min(axis_max - 1, last_start + max_depth - 1);
+// One pass over the stored cells finds every cell of the header lines (from `axis_min`
+// to `last_header_line`) at the indexed fields, instead of a position lookup per field
+// and line; a later cell at a position replaces an earlier one, as the grid's lookup
+// answers.
+std::vector<std::vector<const WorkbookCell*>> header_cells_of(const SheetGrid& sheet, std::size_t field_count,
+                                                              const std::vector<std::int32_t>& field_index,
+                                                              std::int64_t axis_min, std::int64_t last_header_line,
+                                                              bool by_rows)
+{
+    const std::size_t header_line_count =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, last_header_line - axis_min + 1));
+    std::vector<std::vector<const WorkbookCell*>> header_cells(header_line_count);
+    for (std::vector<const WorkbookCell*>& line_cells : header_cells) {
+        reserve_filled(line_cells, field_count);
+        line_cells.resize(field_count, nullptr);
+    }
+    if (header_line_count == 0 || field_count == 0) return header_cells;
+    for (const WorkbookCell& cell : sheet.cells()) {
+        const std::int64_t line = by_rows ? cell.row() : cell.column();
+        const std::int64_t field = by_rows ? cell.column() : cell.row();
+        if (line < axis_min || line > last_header_line || field < 0
+            || field >= static_cast<std::int64_t>(field_index.size()) || cell.row() < 0 || cell.column() < 0)
+            continue;
+        const std::int32_t index = field_index[static_cast<std::size_t>(field)];
+        if (index < 0) continue;
+        header_cells[static_cast<std::size_t>(line - axis_min)][static_cast<std::size_t>(index)] = &cell;
+    }
+    return header_cells;
+}
+
+// What a header cell says for scoring.
+enum HeaderCellFlag : std::uint8_t { kNonblank = 1, kKnown = 2, kSample = 4 };
+
+// The flags of every header cell: whether it shows a text, and whether the detector
+// knows it. Numbers and dates are never made into texts here: none of them can be a
+// header the detector knows, and a sheet of samples in columns has millions of them
+// on its header lines.
+std::vector<std::vector<std::uint8_t>> header_flags_of(const SheetGrid& sheet,
+                                                       const std::vector<std::vector<const WorkbookCell*>>& header_cells,
+                                                       std::size_t field_count,
+                                                       QHash<QString, Recognition>& recognition_cache)
+{
     auto cached_recognition = [&](const QString& part) {
         auto it = recognition_cache.constFind(part);
         if (it != recognition_cache.constEnd()) return it.value();
@@ -353,38 +378,11 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
         if (r.any) recognition_cache.insert(part, r);
         return r;
     };
-    // One pass over the stored cells finds every cell of the header lines, instead of
-    // a position lookup per field and line; a later cell at a position replaces an
-    // earlier one, as the grid's lookup answers.
-    const std::size_t header_line_count =
-        static_cast<std::size_t>(std::max<std::int64_t>(0, last_header_line - axis_min + 1));
-    std::vector<std::vector<const WorkbookCell*>> header_cells(header_line_count);
-    for (std::vector<const WorkbookCell*>& line_cells : header_cells) {
-        reserve_filled(line_cells, all_fields.size());
-        line_cells.resize(all_fields.size(), nullptr);
-    }
-    if (header_line_count > 0 && !all_fields.empty()) {
-        for (const WorkbookCell& cell : sheet.cells()) {
-            const std::int64_t line = by_rows ? cell.row() : cell.column();
-            const std::int64_t field = by_rows ? cell.column() : cell.row();
-            if (line < axis_min || line > last_header_line || field < 0
-                || field >= static_cast<std::int64_t>(field_index.size()) || cell.row() < 0 || cell.column() < 0)
-                continue;
-            const std::int32_t index = field_index[static_cast<std::size_t>(field)];
-            if (index < 0) continue;
-            header_cells[static_cast<std::size_t>(line - axis_min)][static_cast<std::size_t>(index)] = &cell;
-        }
-    }
-    // What each header cell says for scoring: whether it shows a text, and whether the
-    // detector knows it. Numbers and dates are never made into texts here: none of
-    // them can be a header the detector knows, and a sheet of samples in columns has
-    // millions of them on its header lines.
-    enum : std::uint8_t { kNonblank = 1, kKnown = 2, kSample = 4 };
-    std::vector<std::vector<std::uint8_t>> header_flags(header_line_count);
-    for (std::size_t k = 0; k < header_line_count; ++k) {
+    std::vector<std::vector<std::uint8_t>> header_flags(header_cells.size());
+    for (std::size_t k = 0; k < header_cells.size(); ++k) {
         std::vector<std::uint8_t>& flags = header_flags[k];
-        flags.assign(all_fields.size(), 0);
-        for (std::size_t i = 0; i < all_fields.size(); ++i) {
+        flags.assign(field_count, 0);
+        for (std::size_t i = 0; i < field_count; ++i) {
             const WorkbookCell* cell = header_cells[k][i];
             if (cell == nullptr) continue;
             const WorkbookScalar& value = observable_value_of(*cell);
@@ -404,12 +402,111 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             flags[i] = static_cast<std::uint8_t>(kNonblank | (r.any ? kKnown : 0) | (r.sample ? kSample : 0));
         }
     }
+    return header_flags;
+}
+
+// Scores a candidate whose header, fields and records are set: recognised headers, a
+// sample identifier, header and numeric ratios, density, size, depth and offset.
+void score_candidate(LayoutCandidate& candidate, const std::vector<std::int32_t>& index_of,
+                     const std::vector<std::vector<std::uint8_t>>& header_flags, std::int64_t axis_min,
+                     std::vector<LineContent>::const_iterator first_record,
+                     std::vector<LineContent>::const_iterator lines_end, std::int64_t preview_record_limit)
+{
+    const PositionList& fields = candidate.field_positions;
+    const std::int64_t start = candidate.header_start;
+    const std::int64_t data_start = candidate.data_start;
+    std::int64_t nonblank = 0;
+    std::int64_t recognized = 0;
+    bool has_identifier = false;
+    for (std::int64_t f : fields) {
+        const auto index = static_cast<std::size_t>(index_of[static_cast<std::size_t>(f)]);
+        bool any_text = false;
+        // Recognition as _recognized_headers decides it: the line nearest the data
+        // whose text the detector knows (a repeated text reads the same twice).
+        bool decided = false;
+        for (std::int64_t line = data_start - 1; line >= start; --line) {
+            const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
+            any_text = any_text || (flags & kNonblank) != 0;
+            if (decided || (flags & kKnown) == 0) continue;
+            decided = true;
+            ++recognized;
+            if (flags & kSample) has_identifier = true;
+        }
+        if (any_text) ++nonblank;
+    }
+
+    std::int64_t measured = 0, populated = 0, numeric = 0;
+    for (auto it = first_record; it != lines_end && measured < preview_record_limit; ++it) {
+        ++measured;
+        populated += it->populated;
+        numeric += it->numeric;
+    }
+    const double total = static_cast<double>(fields.size()) * static_cast<double>(measured);
+    const double numeric_ratio = populated == 0 ? 0.0 : static_cast<double>(numeric) / static_cast<double>(populated);
+    const double density = total == 0.0 ? 0.0 : static_cast<double>(populated) / total;
+    const double header_ratio = static_cast<double>(nonblank) / static_cast<double>(fields.size());
+    const std::int64_t records = candidate.record_count();
+
+    double score = 12.0 * static_cast<double>(recognized);
+    score += has_identifier ? 10.0 : 0.0;
+    score += 7.0 * header_ratio;
+    score += 7.0 * numeric_ratio;
+    score += 6.0 * density;
+    score += 0.35 * static_cast<double>(std::min<std::int64_t>(candidate.field_count(), 12));
+    score += 0.15 * static_cast<double>(std::min<std::int64_t>(records, 20));
+    score -= 0.6 * static_cast<double>(candidate.header_depth - 1);
+    score -= 0.12 * static_cast<double>(start - axis_min);
+
+    candidate.score = round_to_decimals(score, 3);
+    candidate.confidence = round_to_decimals(clamp01(score / 65.0), 3);
+    candidate.recognized_field_count = recognized;
+    candidate.has_sample_identifier = has_identifier;
+    candidate.numeric_data_ratio = round_to_decimals(numeric_ratio, 3);
+    candidate.data_density = round_to_decimals(density, 3);
+    candidate.evidence = QStringList{
+        QString::number(recognized) + QStringLiteral(" recognized header(s)"),
+        whole_percentage(numeric_ratio) + QStringLiteral(" numeric populated cells"),
+        whole_percentage(density) + QStringLiteral(" data density"),
+        QString::number(records) + QStringLiteral(" data record(s)"),
+    };
+}
+
+std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, const std::vector<ContentCell>& cells,
+                                                    const OrientationArguments& args,
+                                                    QHash<QString, Recognition>& recognition_cache)
+{
+    const bool by_rows = args.orientation == ROWS;
+    const LineList line_list = lines_of(cells, by_rows);
+    const std::vector<LineContent>& lines = line_list.lines;
+    const std::int64_t axis_min = args.header_axis_min;
+    const std::int64_t axis_max = args.header_axis_max;
+    const std::int64_t last_start = std::min(axis_max, axis_min + args.limits.header_scan_limit - 1);
+    const std::int64_t max_depth = args.limits.max_header_depth;
+
+    auto axes = std::make_shared<std::vector<std::int64_t>>();
+    reserve_filled(*axes, lines.size());
+    for (const LineContent& line : lines) axes->push_back(line.axis);
+    const std::shared_ptr<const std::vector<std::int64_t>> line_axes = std::move(axes);
+
+    std::size_t field_slots = 0;
+    const std::vector<PositionList> fields_by_start = fields_by_start_of(lines, axis_min, last_start, field_slots);
+
+    // Header cells of every field on every line that can be a header line, found once
+    // and shared by every candidate's header parts.
+    const PositionList all_fields = fields_by_start.empty() ? PositionList() : fields_by_start.front();
+    std::vector<std::int32_t> field_index(field_slots, -1);
+    for (std::size_t i = 0; i < all_fields.size(); ++i)
+        field_index[static_cast<std::size_t>(all_fields[i])] = static_cast<std::int32_t>(i);
+    const std::int64_t last_header_line = std::min(axis_max - 1, last_start + max_depth - 1);
+    std::vector<std::vector<const WorkbookCell*>> header_cells =
+        header_cells_of(sheet, all_fields.size(), field_index, axis_min, last_header_line, by_rows);
+    const std::vector<std::vector<std::uint8_t>> header_flags =
+        header_flags_of(sheet, header_cells, all_fields.size(), recognition_cache);
     auto source = std::make_shared<HeaderPartList::Source>(sheet);
     source->axis_min = axis_min;
     source->field_index = std::move(field_index);
     source->cells = std::move(header_cells);
     const std::shared_ptr<const HeaderPartList::Source> shared_source = std::move(source);
-    const std::vector<std::int32_t>& index_of = shared_source->field_index;
 
     std::vector<LayoutCandidate> out;
     for (std::int64_t start = axis_min; start <= last_start; ++start) {
@@ -430,63 +527,9 @@ std::vector<LayoutCandidate> orientation_candidates(const SheetGrid& sheet, cons
             candidate.field_positions = fields;
             candidate.record_positions =
                 PositionList(line_axes, static_cast<std::size_t>(first_record - lines.begin()));
-
             candidate.header_parts = HeaderPartList(shared_source, fields, start, depth);
-            std::int64_t nonblank = 0;
-            std::int64_t recognized = 0;
-            bool has_identifier = false;
-            for (std::int64_t f : fields) {
-                const auto index = static_cast<std::size_t>(index_of[static_cast<std::size_t>(f)]);
-                bool any_text = false;
-                // Recognition as _recognized_headers decides it: the line nearest the data
-                // whose text the detector knows (a repeated text reads the same twice).
-                bool decided = false;
-                for (std::int64_t line = data_start - 1; line >= start; --line) {
-                    const std::uint8_t flags = header_flags[static_cast<std::size_t>(line - axis_min)][index];
-                    any_text = any_text || (flags & kNonblank) != 0;
-                    if (decided || (flags & kKnown) == 0) continue;
-                    decided = true;
-                    ++recognized;
-                    if (flags & kSample) has_identifier = true;
-                }
-                if (any_text) ++nonblank;
-            }
-
-            std::int64_t measured = 0, populated = 0, numeric = 0;
-            for (auto it = first_record; it != lines.end() && measured < args.limits.preview_record_limit; ++it) {
-                ++measured;
-                populated += it->populated;
-                numeric += it->numeric;
-            }
-            const double total = static_cast<double>(fields.size()) * static_cast<double>(measured);
-            const double numeric_ratio =
-                populated == 0 ? 0.0 : static_cast<double>(numeric) / static_cast<double>(populated);
-            const double density = total == 0.0 ? 0.0 : static_cast<double>(populated) / total;
-            const double header_ratio = static_cast<double>(nonblank) / static_cast<double>(fields.size());
-            const std::int64_t records = candidate.record_count();
-
-            double score = 12.0 * static_cast<double>(recognized);
-            score += has_identifier ? 10.0 : 0.0;
-            score += 7.0 * header_ratio;
-            score += 7.0 * numeric_ratio;
-            score += 6.0 * density;
-            score += 0.35 * static_cast<double>(std::min<std::int64_t>(candidate.field_count(), 12));
-            score += 0.15 * static_cast<double>(std::min<std::int64_t>(records, 20));
-            score -= 0.6 * static_cast<double>(depth - 1);
-            score -= 0.12 * static_cast<double>(start - axis_min);
-
-            candidate.score = round_to_decimals(score, 3);
-            candidate.confidence = round_to_decimals(clamp01(score / 65.0), 3);
-            candidate.recognized_field_count = recognized;
-            candidate.has_sample_identifier = has_identifier;
-            candidate.numeric_data_ratio = round_to_decimals(numeric_ratio, 3);
-            candidate.data_density = round_to_decimals(density, 3);
-            candidate.evidence = QStringList{
-                QString::number(recognized) + QStringLiteral(" recognized header(s)"),
-                whole_percentage(numeric_ratio) + QStringLiteral(" numeric populated cells"),
-                whole_percentage(density) + QStringLiteral(" data density"),
-                QString::number(records) + QStringLiteral(" data record(s)"),
-            };
+            score_candidate(candidate, shared_source->field_index, header_flags, axis_min, first_record, lines.end(),
+                            args.limits.preview_record_limit);
             out.push_back(std::move(candidate));
         }
     }

@@ -3,6 +3,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
+#include "data_io/workbook_grid_detail.h"
 #include "data_io/workbook_rules.h"
 #include "platform/memory_allocator.h"
 
@@ -21,10 +22,10 @@
 
 namespace varonite {
 
-namespace {
+using detail::MICROS_PER_DAY;
+using detail::MICROS_PER_SECOND;
 
-constexpr std::int64_t MICROS_PER_SECOND = 1000000;
-constexpr std::int64_t MICROS_PER_DAY = 86400LL * MICROS_PER_SECOND;
+namespace {
 
 const QString& general()
 {
@@ -198,123 +199,6 @@ StyleTable read_styles(ZipPackage& archive, const QString& styles_part)
 }
 
 }  // namespace
-
-bool object_model_is_date_format(const QString& format_code) { return number_format_is_date(format_code); }
-
-bool object_model_is_duration_format(const QString& format_code) { return number_format_is_duration(format_code); }
-
-QString duration_text(std::int64_t microseconds)
-{
-    // Whole days (floor) and a non-negative remainder, as a time span prints itself.
-    std::int64_t days = microseconds / MICROS_PER_DAY;
-    std::int64_t rest = microseconds % MICROS_PER_DAY;
-    if (rest < 0) {
-        rest += MICROS_PER_DAY;
-        --days;
-    }
-    const std::int64_t seconds = rest / MICROS_PER_SECOND;
-    const std::int64_t micros = rest % MICROS_PER_SECOND;
-    QString text = QString::number(seconds / 3600) + u':' + QString::number(seconds / 60 % 60).rightJustified(2, u'0')
-                   + u':' + QString::number(seconds % 60).rightJustified(2, u'0');
-    if (micros != 0) text += u'.' + QString::number(micros).rightJustified(6, u'0');
-    if (days != 0)
-        text = QString::number(days) + (days == 1 || days == -1 ? QStringLiteral(" day, ") : QStringLiteral(" days, "))
-               + text;
-    return text;
-}
-
-std::optional<WorkbookScalar> object_model_serial(double serial, bool date_1904, bool duration)
-{
-    if (!std::isfinite(serial) || std::fabs(serial) > 4.0e6) return std::nullopt;
-    if (duration) {
-        const double whole_seconds = std::trunc(serial * 86400.0);
-        const double fraction = serial * 86400.0 - whole_seconds;
-        const auto micros = static_cast<std::int64_t>(whole_seconds) * MICROS_PER_SECOND
-                            + static_cast<std::int64_t>(round_half_even(fraction * 1000.0)) * 1000;
-        return WorkbookScalar(duration_text(micros));
-    }
-    const std::optional<SerialDateTime> parts = serial_date_time(serial, date_1904, 1000);
-    if (!parts) return std::nullopt;
-    // A fraction of the first day that stays below a full day is a time of day alone.
-    const QDate epoch = date_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    if (serial >= 0.0 && serial < 1.0 && parts->date == epoch) return WorkbookScalar(WorkbookTime{parts->microsecond_of_day});
-    return WorkbookScalar(WorkbookDateTime{parts->date, parts->microsecond_of_day, std::nullopt});
-}
-
-QString shift_formula_references(const QString& formula, std::int64_t rows, std::int64_t columns)
-{
-    if (rows == 0 && columns == 0) return formula;
-    static const QRegularExpression reference(
-        QStringLiteral("(?<![A-Za-z0-9_.])(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]+)(?![A-Za-z0-9_(])"));
-    QString out;
-    qsizetype pos = 0;
-    bool quoted = false;
-    // Only the parts outside string literals are rewritten.
-    for (qsizetype i = 0; i <= formula.size(); ++i) {
-        const bool at_end = i == formula.size();
-        if (!at_end && formula[i] != u'"') continue;
-        const QString piece = formula.mid(pos, i - pos + (at_end ? 0 : 1));
-        if (quoted) {
-            out += piece;
-        } else {
-            QString rewritten;
-            qsizetype last = 0;
-            auto it = reference.globalMatch(piece);
-            while (it.hasNext()) {
-                const QRegularExpressionMatch m = it.next();
-                rewritten += piece.mid(last, m.capturedStart() - last);
-                std::int64_t column = _column_index(m.captured(2));
-                // A row number past the worksheet (or past 64 bits, which reads as 0)
-                // is no reference that can move; shifting it could overflow.
-                std::int64_t row = m.captured(4).toLongLong();
-                const bool in_sheet = row >= 1 && row <= MAX_WORKSHEET_ROWS && column <= MAX_WORKSHEET_COLUMNS
-                                      && std::abs(rows) <= MAX_WORKSHEET_ROWS && std::abs(columns) <= MAX_WORKSHEET_COLUMNS;
-                if (in_sheet && m.captured(1).isEmpty()) column += columns;
-                if (in_sheet && m.captured(3).isEmpty()) row += rows;
-                if (!in_sheet || column < 1 || row < 1 || row > MAX_WORKSHEET_ROWS || column > MAX_WORKSHEET_COLUMNS) {
-                    rewritten += QStringLiteral("#REF!");
-                } else {
-                    rewritten += m.captured(1) + _column_name(column) + m.captured(3) + QString::number(row);
-                }
-                last = m.capturedEnd();
-            }
-            rewritten += piece.mid(last);
-            out += rewritten;
-        }
-        quoted = !quoted;
-        pos = i + 1;
-    }
-    return out;
-}
-
-namespace {
-
-WorkbookScalar integral_or_real(double value)
-{
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18)
-        return WorkbookScalar(static_cast<std::int64_t>(value));
-    return WorkbookScalar(value);
-}
-
-}  // namespace
-
-WorkbookScalar _cached_formula_scalar(const QString& text, const std::optional<QString>& type, bool is_date,
-                                      bool date_1904)
-{
-    const QString t = type.value_or(QString());
-    if (t == u"b") return text == u"1";
-    if (t == u"e" || t == u"str" || t == u"inlineStr") return text;
-    NumberTextOptions options;
-    options.allow_underscores = false;
-    options.allow_unicode_digits = false;
-    const std::optional<double> number = parse_number_text(text, options);
-    if (!number) return text;
-    if (is_date) {
-        if (std::optional<WorkbookScalar> date = object_model_serial(*number, date_1904)) return *date;
-        return integral_or_real(*number);
-    }
-    return integral_or_real(*number);
-}
 
 namespace {
 
@@ -494,258 +378,52 @@ private:
 class SheetReader {
 public:
     SheetReader(ZipPackage& archive, const SheetEntry& entry, const std::vector<QString>& shared,
-                const StyleTable& styles, bool date_1904, std::int64_t limit, bool scan_cells, CellBudget& budget)
-        : _archive(archive), _entry(entry), _shared(shared), _styles(styles), _date_1904(date_1904), _limit(limit),
-          _scan_cells(scan_cells), _budget(budget)
-    {
-    }
+                const StyleTable& styles, bool date_1904, std::int64_t limit, bool scan_cells, CellBudget& budget);
 
-    SheetGrid read()
-    {
-        const auto rels = read_relationships(_archive, _entry.part);
-        stream_cells();
-        collect_merges();
-        collect_comments(rels);
-        collect_hyperlinks(rels);
-        order_cells();
-
-        std::int64_t max_row = 1, max_column = 1;
-        auto extend = [&](std::int64_t r, std::int64_t c) {
-            max_row = std::max(max_row, r);
-            max_column = std::max(max_column, c);
-        };
-        for (const RawCell& cell : _cells) extend(cell.row, cell.column);
-        for (const MergedCellRange& m : _merged) extend(m.max_row, m.max_column);
-        for (const auto& [key, link] : _links) extend(key.first, key.second);
-        for (const auto& [key, text] : _comments) extend(key.first, key.second);
-
-        SheetGridFields fields;
-        fields.name = _entry.name;
-        fields.state = _entry.state;
-        fields.max_row = max_row;
-        fields.max_column = max_column;
-        fields.calculated_dimension = QStringLiteral("A1:") + _column_name(max_column) + QString::number(max_row);
-        // Only positions that hold something are visited: stored cells, merged
-        // positions, links and comments, in row-major order. Stored cells are already
-        // in that order; the few other positions are merged into them.
-        std::vector<std::uint64_t> others;
-        others.reserve(_merged_at.size() + _links.size() + _comments.size());
-        for (const auto& [key, index] : _merged_at) others.push_back(key);
-        for (const auto& [key, link] : _links) others.push_back(packed(key));
-        for (const auto& [key, text] : _comments) others.push_back(packed(key));
-        std::sort(others.begin(), others.end());
-        others.erase(std::unique(others.begin(), others.end()), others.end());
-        fields.cells.reserve(_cells.size() + others.size());
-        advise_large_pages(fields.cells.data(), fields.cells.capacity() * sizeof(WorkbookCell));
-        std::size_t next_cell = 0;
-        std::size_t next_other = 0;
-        while (next_cell < _cells.size() || next_other < others.size()) {
-            const std::uint64_t cell_key =
-                next_cell < _cells.size() ? packed({_cells[next_cell].row, _cells[next_cell].column}) : ~std::uint64_t{0};
-            const std::uint64_t other_key = next_other < others.size() ? others[next_other] : ~std::uint64_t{0};
-            const std::uint64_t key = std::min(cell_key, other_key);
-            const RawCell* raw = cell_key == key ? &_cells[next_cell++] : nullptr;
-            if (other_key == key) ++next_other;
-            build_cell(static_cast<std::int64_t>(key >> 32), static_cast<std::int64_t>(key & 0xffffffffu), raw,
-                       fields.cells);
-        }
-        release_cells();
-        fields.merged_ranges = _merged;
-        fields.hidden_rows.assign(_hidden_rows.begin(), _hidden_rows.end());
-        fields.hidden_columns = hidden_columns();
-        fields.freeze_panes = _freeze_panes;
-        fields.auto_filter_reference = _auto_filter;
-        return SheetGrid(std::move(fields));
-    }
+    SheetGrid read();
 
     // A sheet has few distinct formats and many cells: each format is judged once.
     struct FormatKind {
         bool date = false;
         bool duration = false;
     };
-    const FormatKind& format_kind(const QString& format) const
-    {
-        auto it = _format_kinds.constFind(format);
-        if (it == _format_kinds.constEnd())
-            it = _format_kinds.insert(format, FormatKind{object_model_is_date_format(format),
-                                                         object_model_is_duration_format(format)});
-        return *it;
-    }
+    const FormatKind& format_kind(const QString& format) const;
 
     // The stored cells the part held (merged and linked positions apart).
     std::int64_t stored_cells() const { return _stored_cells; }
 
     // The cell or row being read, for messages; made only when a message needs it.
-    QString place() const
-    {
-        if (!_place_reference.isEmpty()) return QStringLiteral("cell ") + _place_reference;
-        if (_place_row < 1) return {};
-        if (_place_column < 1) return QStringLiteral("row %1").arg(_place_row);
-        return QStringLiteral("cell ") + _column_name(_place_column) + QString::number(_place_row);
-    }
+    QString place() const;
 
 private:
     friend class LosslessSheetHandler;
     using Key = std::pair<std::int64_t, std::int64_t>;
 
     // Rows and columns lie within the worksheet here, far below 2^32.
-    static std::uint64_t packed(const Key& key)
-    {
-        return (static_cast<std::uint64_t>(key.first) << 32) | static_cast<std::uint64_t>(key.second);
-    }
+    static std::uint64_t packed(const Key& key);
 
-    void take_cells(std::int64_t count)
-    {
-        if (!_budget.take(count))
-            throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(_entry.name, _budget.limit()));
-    }
+    void take_cells(std::int64_t count);
 
-    static std::int64_t area(const Key& start, const Key& end)
-    {
-        return std::max<std::int64_t>(end.first - start.first + 1, 0) * std::max<std::int64_t>(end.second - start.second + 1, 0);
-    }
+    static std::int64_t area(const Key& start, const Key& end);
 
-    const MergedCellRange* merged_at(std::int64_t row, std::int64_t column) const
-    {
-        if (_merged_at.empty()) return nullptr;
-        auto it = _merged_at.find(packed({row, column}));
-        return it == _merged_at.end() ? nullptr : &_merged[it->second];
-    }
+    const MergedCellRange* merged_at(std::int64_t row, std::int64_t column) const;
 
-    void stream_cells()
-    {
-        // Room for the cells the part's bytes can hold, never more than the limit.
-        const std::int64_t part_bytes = _archive.member_size(_entry.part);
-        _cells.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 24, 0, _limit)));
-        _bytes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 4, 0, MAX_PACKAGE_MEMBER_BYTES)));
-        // Both fill fresh memory cell by cell; large pages spare most of its faults.
-        advise_large_pages(_cells.data(), _cells.capacity() * sizeof(RawCell));
-        advise_large_pages(_bytes.data(), _bytes.capacity());
-        if (_scan_cells) {
-            const CellBudget before = _budget;
-            {
-                LosslessSheetHandler handler(*this);
-                if (scan_worksheet_member(_archive, _entry.part, handler)) return;
-            }
-            // Something the cell scanner leaves to Expat: read the part again from the start.
-            reset_stream();
-            _budget = before;
-        }
-        LosslessSheetHandler handler(*this);
-        stream_xml_member(_archive, _entry.part, handler);
-    }
+    void stream_cells();
 
-    void reset_stream()
-    {
-        _cells.clear();
-        _extras.clear();
-        _bytes.clear();
-        _shared_formulas.clear();
-        _merge_refs.clear();
-        _link_specs.clear();
-        _col_entries.clear();
-        _col_error = nullptr;
-        _hidden_rows.clear();
-        _freeze_panes.reset();
-        _auto_filter.reset();
-        _in_order = true;
-        _stored_cells = 0;
-        _extent_row = _extent_column = 1;
-        _place_row = _place_column = 0;
-    }
+    void reset_stream();
 
     // Called by the handler as each cell ends, in document order.
     void add_cell(const Key& key, RawCell cell, const RawCellExtra* extra, const QString* shared_group,
-                  const QString* shared_text)
-    {
-        if (key.second > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
-        // Stored cells count, not the used range's area: a stray cell far from the
-        // data costs one cell.
-        _extent_row = std::max(_extent_row, key.first);
-        _extent_column = std::max(_extent_column, key.second);
-        if (++_stored_cells > _limit)
-            throw WorkbookGridTooLargeError(workbook_too_large_message(_entry.name, _extent_row, _extent_column, _limit));
-        take_cells(1);
-        cell.row = static_cast<std::int32_t>(key.first);
-        cell.column = static_cast<std::int32_t>(key.second);
-        if (extra != nullptr) {
-            cell.extra = static_cast<std::uint32_t>(_extras.size());
-            _extras.push_back(*extra);
-        }
-        if (!_cells.empty() && packed(key) <= packed({_cells.back().row, _cells.back().column})) _in_order = false;
-        _cells.push_back(cell);
-        if (shared_group != nullptr && !shared_text->isEmpty() && !_shared_formulas.contains(*shared_group))
-            _shared_formulas.insert(*shared_group, {*shared_text, key});
-    }
+                  const QString* shared_text);
 
     // Row-major order with one cell per position, the last stored one.
-    void order_cells()
-    {
-        if (_in_order) return;
-        std::stable_sort(_cells.begin(), _cells.end(), [](const RawCell& a, const RawCell& b) {
-            return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < _cells.size(); ++i) {
-            if (i + 1 < _cells.size() && _cells[i + 1].row == _cells[i].row && _cells[i + 1].column == _cells[i].column)
-                continue;
-            _cells[kept++] = _cells[i];
-        }
-        _cells.resize(kept);
-    }
+    void order_cells();
 
-    void release_cells()
-    {
-        std::vector<RawCell>().swap(_cells);
-        std::vector<RawCellExtra>().swap(_extras);
-        std::string().swap(_bytes);
-    }
+    void release_cells();
 
-    void collect_merges()
-    {
-        for (const QString& ref : _merge_refs) {
-            if (ref.isEmpty()) continue;
-            QString clean = ref.toUpper();
-            clean.remove(u'$');
-            const QStringList parts = clean.split(u':');
-            const Key start = position_of(parts.first());
-            const Key end = position_of(parts.last());
-            if (end.first < start.first || end.second < start.second)
-                throw InvalidValueError(QStringLiteral("Merged range ") + quoted_text(ref)
-                                        + QStringLiteral(" ends before it starts"));
-            MergedCellRange range;
-            range.reference = start == end ? parts.first() : parts.first() + u':' + parts.last();
-            range.min_row = start.first;
-            range.min_column = start.second;
-            range.max_row = end.first;
-            range.max_column = end.second;
-            // Paid for before it is expanded below.
-            take_cells(area(start, end));
-            _merged.push_back(range);
-        }
-        // Each covered position names the first range that holds it.
-        for (std::size_t i = 0; i < _merged.size(); ++i) {
-            const MergedCellRange& m = _merged[i];
-            for (std::int64_t r = m.min_row; r <= m.max_row; ++r)
-                for (std::int64_t c = m.min_column; c <= m.max_column; ++c)
-                    _merged_at.emplace(packed({r, c}), static_cast<std::uint32_t>(i));
-        }
-    }
+    void collect_merges();
 
-    void collect_comments(const std::unordered_map<QString, Relationship>& rels)
-    {
-        for (const auto& [id, rel] : rels) {
-            if (!rel.type.endsWith(QStringLiteral("/comments"))) continue;
-            if (!_archive.has_member(rel.target)) continue;
-            const std::unique_ptr<XmlElement> root = parse_xml_part(_archive.read(rel.target), rel.target);
-            for (const XmlElement* comment : root->nested(MAIN_NS_UTF8, u"commentList", u"comment")) {
-                const QString ref = comment->attribute_or(u"ref", QString());
-                if (ref.isEmpty()) continue;
-                const XmlElement* text = comment->first_child(MAIN_NS_UTF8, u"text");
-                _comments[position_of(ref)] = text != nullptr ? om_shared_text(*text, false) : QString();
-            }
-        }
-    }
+    void collect_comments(const std::unordered_map<QString, Relationship>& rels);
 
     struct LinkSpec {
         std::optional<QString> relationship;
@@ -753,34 +431,7 @@ private:
         QString ref;
     };
 
-    void collect_hyperlinks(const std::unordered_map<QString, Relationship>& rels)
-    {
-        for (const LinkSpec& link : _link_specs) {
-            QString target;
-            if (link.relationship)
-                if (auto it = rels.find(*link.relationship); it != rels.end()) target = it->second.target;
-            const QString chosen = !target.isEmpty() ? target : link.location;
-            if (chosen.isEmpty()) continue;
-            const QString ref = QString(link.ref).remove(u'$');
-            if (ref.isEmpty()) continue;
-            const QStringList parts = ref.split(u':');
-            const Key start = position_of(parts.first());
-            const Key end = position_of(parts.last());
-            const bool is_range = parts.size() > 1;
-            // A range is paid for before it is expanded: one link over the whole
-            // worksheet is refused instead of making billions of entries.
-            take_cells(area(start, end));
-            for (std::int64_t r = start.first; r <= end.first; ++r) {
-                for (std::int64_t c = start.second; c <= end.second; ++c) {
-                    const MergedCellRange* m = merged_at(r, c);
-                    const bool covered = m != nullptr && !(m->min_row == r && m->min_column == c);
-                    if (covered && is_range) continue;  // a range skips covered positions
-                    const Key key = covered ? Key{m->min_row, m->min_column} : Key{r, c};
-                    _links[key] = chosen;
-                }
-            }
-        }
-    }
+    void collect_hyperlinks(const std::unordered_map<QString, Relationship>& rels);
 
     struct ColEntry {
         std::optional<QString> min, max;
@@ -789,158 +440,19 @@ private:
 
     // Column entries are kept by the letters of their first column, the last one
     // winning, so a part of a million entries keeps at most one per column.
-    void add_col(std::optional<QString> min, std::optional<QString> max, bool hidden)
-    {
-        if (_col_error) return;
-        try {
-            const std::int64_t first = parse_workbook_integer(min.value_or(QStringLiteral("1")));
-            if (first < 1) return;
-            _col_entries[_column_name(std::min(first, MAX_WORKSHEET_COLUMNS))] = ColEntry{std::move(min), std::move(max), hidden};
-        } catch (...) {
-            // Raised where the columns are judged, after the cells, as before.
-            _col_error = std::current_exception();
-        }
-    }
+    void add_col(std::optional<QString> min, std::optional<QString> max, bool hidden);
 
-    std::vector<std::int64_t> hidden_columns() const
-    {
-        if (_col_error) std::rethrow_exception(_col_error);
-        std::set<std::int64_t> hidden;
-        for (const auto& [letters, col] : _col_entries) {
-            if (!col.hidden) continue;
-            std::int64_t first = col.min ? parse_workbook_integer(*col.min) : 0;
-            if (first == 0) first = _column_index(letters);
-            std::int64_t last = col.max ? parse_workbook_integer(*col.max) : 0;
-            if (last == 0) last = first;
-            // Clamped to the worksheet, so a hostile range cannot make millions of entries.
-            for (std::int64_t c = std::max<std::int64_t>(first, 1); c <= std::min(last, MAX_WORKSHEET_COLUMNS); ++c)
-                hidden.insert(c);
-        }
-        return {hidden.begin(), hidden.end()};
-    }
+    std::vector<std::int64_t> hidden_columns() const;
 
-    std::string_view value_bytes(const RawCell& cell) const
-    {
-        return std::string_view(_bytes).substr(cell.value_offset, cell.value_length);
-    }
+    std::string_view value_bytes(const RawCell& cell) const;
 
-    static std::optional<double> plain_number(std::string_view text, bool& real)
-    {
-        // Sign, digits, point and exponent only; anything else takes the general rule.
-        if (text.empty() || text.size() > 40) return std::nullopt;
-        real = false;
-        for (char c : text) {
-            if (c == '.' || c == 'e' || c == 'E') real = true;
-            else if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) return std::nullopt;
-        }
-        if (text[0] == '+') return std::nullopt;
-        double value = 0.0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-        return value;
-    }
+    static std::optional<double> plain_number(std::string_view text, bool& real);
 
-    CellValue value_of(const RawCell& c, const Key& key, const FormatKind& format) const
-    {
-        const RawCellExtra* extra = c.extra != RawCell::NONE ? &_extras[c.extra] : nullptr;
-        const QString& type = c.type == CellType::other ? extra->type_text : cell_type_text(c.type);
-        if (extra != nullptr && extra->has_formula) {
-            QString text = extra->formula;
-            if (extra->formula_shared) {
-                if (auto it = _shared_formulas.constFind(extra->formula_group); it != _shared_formulas.constEnd()) {
-                    const Key origin = it->second;
-                    if (origin == key) text = it->first;
-                    else if (origin < key) text = shift_formula_references(it->first, key.first - origin.first, key.second - origin.second);
-                    else text = QString();
-                }
-            }
-            return {QStringLiteral("=") + text, QStringLiteral("f")};
-        }
-        const std::string_view bytes = value_bytes(c);
-        const bool has_v = !bytes.empty();
-        if (c.type == CellType::inline_string) {
-            if (extra != nullptr && extra->has_inline) return {decode_escaped_characters(extra->inline_text), QStringLiteral("s")};
-            if (!has_v) return {std::monostate{}, type};
-            return {QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), type};
-        }
-        if (!has_v) return {std::monostate{}, type};
-        if (c.type == CellType::number) {
-            bool real = false;
-            std::optional<double> number = plain_number(bytes, real);
-            const bool plain = number.has_value();
-            QString text;
-            if (!plain) {
-                text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-                NumberTextOptions options;
-                options.allow_underscores = false;
-                number = parse_number_text(text, options);
-                if (!number) throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
-                real = text.contains(u'.') || text.contains(u'e') || text.contains(u'E');
-            }
-            if (format.date) {
-                if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, format.duration))
-                    return {*date, number_type_text(true)};
-                return {QStringLiteral("#VALUE!"), cell_type_text(CellType::error)};
-            }
-            if (real) return {*number, cell_type_text(CellType::number)};
-            if (plain) {
-                std::int64_t whole = 0;
-                const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), whole);
-                if (error == std::errc() && end == bytes.data() + bytes.size())
-                    return {WorkbookScalar(whole), cell_type_text(CellType::number)};
-                text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-            }
-            const std::optional<long long> whole = parse_integer_text(text);
-            return {whole ? WorkbookScalar(static_cast<std::int64_t>(*whole)) : WorkbookScalar(*number),
-                    cell_type_text(CellType::number)};
-        }
-        const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        if (c.type == CellType::shared) return {shared_string_at(_shared, parse_workbook_integer(text)), cell_type_text(CellType::shared)};
-        if (c.type == CellType::boolean) return {parse_workbook_integer(text) != 0, cell_type_text(CellType::boolean)};
-        if (c.type == CellType::string) return {text, cell_type_text(CellType::shared)};
-        if (c.type == CellType::date) return {iso_value(text), cell_type_text(CellType::date)};
-        return {text, type};
-    }
+    CellValue value_of(const RawCell& c, const Key& key, const FormatKind& format) const;
 
-    static const QString& number_type_text(bool date)
-    {
-        return date ? cell_type_text(CellType::date) : cell_type_text(CellType::number);
-    }
+    static const QString& number_type_text(bool date);
 
-    static WorkbookScalar iso_value(const QString& text)
-    {
-        if (std::optional<WorkbookDateTime> dt = parse_iso_datetime(text)) {
-            if (text.size() == 10) return WorkbookScalar(dt->date);
-            return WorkbookScalar(*dt);
-        }
-        static const QRegularExpression time(QStringLiteral("^(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?$"));
-        if (const QRegularExpressionMatch m = time.match(text); m.hasMatch()) {
-            const std::int64_t micros = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60
-                                         + m.captured(3).toLongLong()) * MICROS_PER_SECOND
-                                        + m.captured(4).leftJustified(6, u'0').toLongLong();
-            if (micros < MICROS_PER_DAY) return WorkbookScalar(WorkbookTime{micros});
-        }
-        static const QRegularExpression span(QStringLiteral("^PT(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)(?:\\.(\\d{1,3}))?S)?$"));
-        if (const QRegularExpressionMatch m = span.match(text); m.hasMatch() && text.size() > 2) {
-            // Checked all the way: the digits come from the file and may not fit.
-            std::int64_t micros = 0;
-            bool ok = true;
-            auto add_scaled = [&](const QString& digits, std::int64_t scale) {
-                bool parsed = true;
-                const std::int64_t value = digits.isEmpty() ? 0 : digits.toLongLong(&parsed);
-                std::int64_t scaled = 0;
-                ok = ok && parsed && !__builtin_mul_overflow(value, scale, &scaled)
-                     && !__builtin_add_overflow(micros, scaled, &micros);
-            };
-            add_scaled(m.captured(1), 3600 * MICROS_PER_SECOND);
-            add_scaled(m.captured(2), 60 * MICROS_PER_SECOND);
-            add_scaled(m.captured(3), MICROS_PER_SECOND);
-            add_scaled(m.captured(4).leftJustified(3, u'0'), 1000);
-            if (!ok) throw InvalidValueError(QStringLiteral("ISO duration ") + quoted_text(text) + QStringLiteral(" is too long"));
-            return WorkbookScalar(duration_text(micros));
-        }
-        throw InvalidValueError(QStringLiteral("Invalid ISO date or time ") + quoted_text(text));
-    }
+    static WorkbookScalar iso_value(const QString& text);
 
     // The number format, style index and "has a style" flag of a style index, judged
     // once per index for the whole sheet.
@@ -950,97 +462,9 @@ private:
         bool styled = false;
         FormatKind kind;
     };
-    const StyleFacts& style_facts(std::int64_t style) const
-    {
-        const auto slot = static_cast<std::size_t>(style);
-        if (_style_facts.size() <= slot) _style_facts.resize(slot + 1);
-        StyleFacts& facts = _style_facts[slot];
-        if (facts.format == nullptr) {
-            const QString& format = _styles.formats[slot];
-            facts.format = WorkbookCell::intern_text(format);
-            facts.index = _styles.index[slot];
-            facts.styled = _styles.styled[slot];
-            facts.kind = format_kind(format);
-        }
-        return facts;
-    }
+    const StyleFacts& style_facts(std::int64_t style) const;
 
-    void build_cell(std::int64_t row, std::int64_t column, const RawCell* raw, std::vector<WorkbookCell>& out) const
-    {
-        const Key key{row, column};
-        _place_row = row;
-        _place_column = column;
-        const MergedCellRange* merged = merged_at(row, column);
-        const bool covered = merged != nullptr && !(merged->min_row == row && merged->min_column == column);
-        const QString* comment = nullptr;
-        const QString* link = nullptr;
-        if (!covered && !_comments.empty())
-            if (auto c = _comments.find(key); c != _comments.end()) comment = &c->second;
-        if (!_links.empty())
-            if (auto l = _links.find(key); l != _links.end()) link = &l->second;
-
-        std::int64_t style_id = 0;
-        const QString* format = nullptr;
-        bool styled = false;
-        FormatKind kind = format_kind(general());
-        CellValue value{std::monostate{}, cell_type_text(CellType::number)};
-        if (!covered && raw != nullptr) {
-            std::int64_t style = raw->style;
-            if (raw->extra != RawCell::NONE && _extras[raw->extra].style_text) {
-                const QString& s = *_extras[raw->extra].style_text;
-                style = s.isEmpty() ? 0 : parse_workbook_integer(s);
-            }
-            if (_styles.valid(style)) {
-                const StyleFacts& facts = style_facts(style);
-                format = facts.format;
-                style_id = facts.index;
-                styled = facts.styled;
-                kind = facts.kind;
-            }
-            value = value_of(*raw, key, kind);
-        }
-        if (is_none(value.value) && !styled && merged == nullptr && comment == nullptr && link == nullptr) return;
-        const QString& number_format = format != nullptr ? *format : general();
-        const bool formula = value.type == u"f" && !is_none(value.value);
-        const bool is_date = value.type == u"d" || ((value.type == u"n" || value.type == u"f") && kind.date);
-        if (!formula && merged == nullptr && comment == nullptr && link == nullptr) {
-            // The common cell: a literal at its A1 position, with shared type and format texts.
-            const QString* type_text = interned_type(value.type);
-            if (type_text != nullptr && format != nullptr)
-                out.push_back(WorkbookCell::plain_interned(row, column, std::move(value.value), type_text, format,
-                                                           style_id, is_date));
-            else
-                out.push_back(WorkbookCell::plain(row, column, std::move(value.value), value.type, number_format,
-                                                  style_id, is_date));
-            return;
-        }
-        WorkbookCellFields f;
-        f.row = row;
-        f.column = column;
-        f.coordinate = _column_name(column) + QString::number(row);
-        f.number_format = number_format;
-        f.style_id = style_id;
-        f.is_date = is_date;
-        f.data_type = value.type;
-        if (formula) f.formula = std::get<QString>(value.value);
-        f.raw_value = std::move(value.value);
-        if (comment != nullptr) f.comment = *comment;
-        if (link != nullptr) f.hyperlink = *link;
-        if (formula && raw != nullptr && raw->canonical) {
-            const std::string_view cached = value_bytes(*raw);
-            if (!cached.empty()) {
-                // Without a "t" the stored result reads as a number, as with t="n".
-                const QString& type = raw->type == CellType::other ? _extras[raw->extra].type_text : cell_type_text(raw->type);
-                f.cached_value = _cached_formula_scalar(QString::fromUtf8(cached.data(), static_cast<qsizetype>(cached.size())),
-                                                        type, f.is_date, _date_1904);
-            }
-        }
-        if (merged != nullptr) {
-            f.merged_range = merged->reference;
-            f.is_merged_anchor = f.coordinate == merged->anchor_coordinate();
-        }
-        out.emplace_back(std::move(f));
-    }
+    void build_cell(std::int64_t row, std::int64_t column, const RawCell* raw, std::vector<WorkbookCell>& out) const;
 
     ZipPackage& _archive;
     const SheetEntry& _entry;
@@ -1078,6 +502,518 @@ private:
     std::map<Key, QString> _comments;
     std::map<Key, QString> _links;
 };
+
+SheetReader::SheetReader(ZipPackage& archive, const SheetEntry& entry, const std::vector<QString>& shared,
+            const StyleTable& styles, bool date_1904, std::int64_t limit, bool scan_cells, CellBudget& budget)
+    : _archive(archive), _entry(entry), _shared(shared), _styles(styles), _date_1904(date_1904), _limit(limit),
+      _scan_cells(scan_cells), _budget(budget)
+{
+}
+
+SheetGrid SheetReader::read()
+{
+    const auto rels = read_relationships(_archive, _entry.part);
+    stream_cells();
+    collect_merges();
+    collect_comments(rels);
+    collect_hyperlinks(rels);
+    order_cells();
+
+    std::int64_t max_row = 1, max_column = 1;
+    auto extend = [&](std::int64_t r, std::int64_t c) {
+        max_row = std::max(max_row, r);
+        max_column = std::max(max_column, c);
+    };
+    for (const RawCell& cell : _cells) extend(cell.row, cell.column);
+    for (const MergedCellRange& m : _merged) extend(m.max_row, m.max_column);
+    for (const auto& [key, link] : _links) extend(key.first, key.second);
+    for (const auto& [key, text] : _comments) extend(key.first, key.second);
+
+    SheetGridFields fields;
+    fields.name = _entry.name;
+    fields.state = _entry.state;
+    fields.max_row = max_row;
+    fields.max_column = max_column;
+    fields.calculated_dimension = QStringLiteral("A1:") + _column_name(max_column) + QString::number(max_row);
+    // Only positions that hold something are visited: stored cells, merged
+    // positions, links and comments, in row-major order. Stored cells are already
+    // in that order; the few other positions are merged into them.
+    std::vector<std::uint64_t> others;
+    others.reserve(_merged_at.size() + _links.size() + _comments.size());
+    for (const auto& [key, index] : _merged_at) others.push_back(key);
+    for (const auto& [key, link] : _links) others.push_back(packed(key));
+    for (const auto& [key, text] : _comments) others.push_back(packed(key));
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    fields.cells.reserve(_cells.size() + others.size());
+    advise_large_pages(fields.cells.data(), fields.cells.capacity() * sizeof(WorkbookCell));
+    std::size_t next_cell = 0;
+    std::size_t next_other = 0;
+    while (next_cell < _cells.size() || next_other < others.size()) {
+        const std::uint64_t cell_key =
+            next_cell < _cells.size() ? packed({_cells[next_cell].row, _cells[next_cell].column}) : ~std::uint64_t{0};
+        const std::uint64_t other_key = next_other < others.size() ? others[next_other] : ~std::uint64_t{0};
+        const std::uint64_t key = std::min(cell_key, other_key);
+        const RawCell* raw = cell_key == key ? &_cells[next_cell++] : nullptr;
+        if (other_key == key) ++next_other;
+        build_cell(static_cast<std::int64_t>(key >> 32), static_cast<std::int64_t>(key & 0xffffffffu), raw,
+                   fields.cells);
+    }
+    release_cells();
+    fields.merged_ranges = _merged;
+    fields.hidden_rows.assign(_hidden_rows.begin(), _hidden_rows.end());
+    fields.hidden_columns = hidden_columns();
+    fields.freeze_panes = _freeze_panes;
+    fields.auto_filter_reference = _auto_filter;
+    return SheetGrid(std::move(fields));
+}
+
+const SheetReader::FormatKind& SheetReader::format_kind(const QString& format) const
+{
+    auto it = _format_kinds.constFind(format);
+    if (it == _format_kinds.constEnd())
+        it = _format_kinds.insert(format, FormatKind{object_model_is_date_format(format),
+                                                     object_model_is_duration_format(format)});
+    return *it;
+}
+
+QString SheetReader::place() const
+{
+    if (!_place_reference.isEmpty()) return QStringLiteral("cell ") + _place_reference;
+    if (_place_row < 1) return {};
+    if (_place_column < 1) return QStringLiteral("row %1").arg(_place_row);
+    return QStringLiteral("cell ") + _column_name(_place_column) + QString::number(_place_row);
+}
+
+std::uint64_t SheetReader::packed(const Key& key)
+{
+    return (static_cast<std::uint64_t>(key.first) << 32) | static_cast<std::uint64_t>(key.second);
+}
+
+void SheetReader::take_cells(std::int64_t count)
+{
+    if (!_budget.take(count))
+        throw WorkbookGridTooLargeError(workbook_cells_exhausted_message(_entry.name, _budget.limit()));
+}
+
+std::int64_t SheetReader::area(const Key& start, const Key& end)
+{
+    return std::max<std::int64_t>(end.first - start.first + 1, 0) * std::max<std::int64_t>(end.second - start.second + 1, 0);
+}
+
+const MergedCellRange* SheetReader::merged_at(std::int64_t row, std::int64_t column) const
+{
+    if (_merged_at.empty()) return nullptr;
+    auto it = _merged_at.find(packed({row, column}));
+    return it == _merged_at.end() ? nullptr : &_merged[it->second];
+}
+
+void SheetReader::stream_cells()
+{
+    // Room for the cells the part's bytes can hold, never more than the limit.
+    const std::int64_t part_bytes = _archive.member_size(_entry.part);
+    _cells.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 24, 0, _limit)));
+    _bytes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(part_bytes / 4, 0, MAX_PACKAGE_MEMBER_BYTES)));
+    // Both fill fresh memory cell by cell; large pages spare most of its faults.
+    advise_large_pages(_cells.data(), _cells.capacity() * sizeof(RawCell));
+    advise_large_pages(_bytes.data(), _bytes.capacity());
+    if (_scan_cells) {
+        const CellBudget before = _budget;
+        {
+            LosslessSheetHandler handler(*this);
+            if (scan_worksheet_member(_archive, _entry.part, handler)) return;
+        }
+        // Something the cell scanner leaves to Expat: read the part again from the start.
+        reset_stream();
+        _budget = before;
+    }
+    LosslessSheetHandler handler(*this);
+    stream_xml_member(_archive, _entry.part, handler);
+}
+
+void SheetReader::reset_stream()
+{
+    _cells.clear();
+    _extras.clear();
+    _bytes.clear();
+    _shared_formulas.clear();
+    _merge_refs.clear();
+    _link_specs.clear();
+    _col_entries.clear();
+    _col_error = nullptr;
+    _hidden_rows.clear();
+    _freeze_panes.reset();
+    _auto_filter.reset();
+    _in_order = true;
+    _stored_cells = 0;
+    _extent_row = _extent_column = 1;
+    _place_row = _place_column = 0;
+}
+
+void SheetReader::add_cell(const Key& key, RawCell cell, const RawCellExtra* extra, const QString* shared_group,
+              const QString* shared_text)
+{
+    if (key.second > MAX_WORKSHEET_COLUMNS) throw InvalidValueError(QStringLiteral("Cell beyond the last worksheet column"));
+    // Stored cells count, not the used range's area: a stray cell far from the
+    // data costs one cell.
+    _extent_row = std::max(_extent_row, key.first);
+    _extent_column = std::max(_extent_column, key.second);
+    if (++_stored_cells > _limit)
+        throw WorkbookGridTooLargeError(workbook_too_large_message(_entry.name, _extent_row, _extent_column, _limit));
+    take_cells(1);
+    cell.row = static_cast<std::int32_t>(key.first);
+    cell.column = static_cast<std::int32_t>(key.second);
+    if (extra != nullptr) {
+        cell.extra = static_cast<std::uint32_t>(_extras.size());
+        _extras.push_back(*extra);
+    }
+    if (!_cells.empty() && packed(key) <= packed({_cells.back().row, _cells.back().column})) _in_order = false;
+    _cells.push_back(cell);
+    if (shared_group != nullptr && !shared_text->isEmpty() && !_shared_formulas.contains(*shared_group))
+        _shared_formulas.insert(*shared_group, {*shared_text, key});
+}
+
+void SheetReader::order_cells()
+{
+    if (_in_order) return;
+    std::stable_sort(_cells.begin(), _cells.end(), [](const RawCell& a, const RawCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _cells.size(); ++i) {
+        if (i + 1 < _cells.size() && _cells[i + 1].row == _cells[i].row && _cells[i + 1].column == _cells[i].column)
+            continue;
+        _cells[kept++] = _cells[i];
+    }
+    _cells.resize(kept);
+}
+
+void SheetReader::release_cells()
+{
+    std::vector<RawCell>().swap(_cells);
+    std::vector<RawCellExtra>().swap(_extras);
+    std::string().swap(_bytes);
+}
+
+void SheetReader::collect_merges()
+{
+    for (const QString& ref : _merge_refs) {
+        if (ref.isEmpty()) continue;
+        QString clean = ref.toUpper();
+        clean.remove(u'$');
+        const QStringList parts = clean.split(u':');
+        const Key start = position_of(parts.first());
+        const Key end = position_of(parts.last());
+        if (end.first < start.first || end.second < start.second)
+            throw InvalidValueError(QStringLiteral("Merged range ") + quoted_text(ref)
+                                    + QStringLiteral(" ends before it starts"));
+        MergedCellRange range;
+        range.reference = start == end ? parts.first() : parts.first() + u':' + parts.last();
+        range.min_row = start.first;
+        range.min_column = start.second;
+        range.max_row = end.first;
+        range.max_column = end.second;
+        // Paid for before it is expanded below.
+        take_cells(area(start, end));
+        _merged.push_back(range);
+    }
+    // Each covered position names the first range that holds it.
+    for (std::size_t i = 0; i < _merged.size(); ++i) {
+        const MergedCellRange& m = _merged[i];
+        for (std::int64_t r = m.min_row; r <= m.max_row; ++r)
+            for (std::int64_t c = m.min_column; c <= m.max_column; ++c)
+                _merged_at.emplace(packed({r, c}), static_cast<std::uint32_t>(i));
+    }
+}
+
+void SheetReader::collect_comments(const std::unordered_map<QString, Relationship>& rels)
+{
+    for (const auto& [id, rel] : rels) {
+        if (!rel.type.endsWith(QStringLiteral("/comments"))) continue;
+        if (!_archive.has_member(rel.target)) continue;
+        const std::unique_ptr<XmlElement> root = parse_xml_part(_archive.read(rel.target), rel.target);
+        for (const XmlElement* comment : root->nested(MAIN_NS_UTF8, u"commentList", u"comment")) {
+            const QString ref = comment->attribute_or(u"ref", QString());
+            if (ref.isEmpty()) continue;
+            const XmlElement* text = comment->first_child(MAIN_NS_UTF8, u"text");
+            _comments[position_of(ref)] = text != nullptr ? om_shared_text(*text, false) : QString();
+        }
+    }
+}
+
+void SheetReader::collect_hyperlinks(const std::unordered_map<QString, Relationship>& rels)
+{
+    for (const LinkSpec& link : _link_specs) {
+        QString target;
+        if (link.relationship)
+            if (auto it = rels.find(*link.relationship); it != rels.end()) target = it->second.target;
+        const QString chosen = !target.isEmpty() ? target : link.location;
+        if (chosen.isEmpty()) continue;
+        const QString ref = QString(link.ref).remove(u'$');
+        if (ref.isEmpty()) continue;
+        const QStringList parts = ref.split(u':');
+        const Key start = position_of(parts.first());
+        const Key end = position_of(parts.last());
+        const bool is_range = parts.size() > 1;
+        // A range is paid for before it is expanded: one link over the whole
+        // worksheet is refused instead of making billions of entries.
+        take_cells(area(start, end));
+        for (std::int64_t r = start.first; r <= end.first; ++r) {
+            for (std::int64_t c = start.second; c <= end.second; ++c) {
+                const MergedCellRange* m = merged_at(r, c);
+                const bool covered = m != nullptr && !(m->min_row == r && m->min_column == c);
+                if (covered && is_range) continue;  // a range skips covered positions
+                const Key key = covered ? Key{m->min_row, m->min_column} : Key{r, c};
+                _links[key] = chosen;
+            }
+        }
+    }
+}
+
+void SheetReader::add_col(std::optional<QString> min, std::optional<QString> max, bool hidden)
+{
+    if (_col_error) return;
+    try {
+        const std::int64_t first = parse_workbook_integer(min.value_or(QStringLiteral("1")));
+        if (first < 1) return;
+        _col_entries[_column_name(std::min(first, MAX_WORKSHEET_COLUMNS))] = ColEntry{std::move(min), std::move(max), hidden};
+    } catch (...) {
+        // Raised where the columns are judged, after the cells, as before.
+        _col_error = std::current_exception();
+    }
+}
+
+std::vector<std::int64_t> SheetReader::hidden_columns() const
+{
+    if (_col_error) std::rethrow_exception(_col_error);
+    std::set<std::int64_t> hidden;
+    for (const auto& [letters, col] : _col_entries) {
+        if (!col.hidden) continue;
+        std::int64_t first = col.min ? parse_workbook_integer(*col.min) : 0;
+        if (first == 0) first = _column_index(letters);
+        std::int64_t last = col.max ? parse_workbook_integer(*col.max) : 0;
+        if (last == 0) last = first;
+        // Clamped to the worksheet, so a hostile range cannot make millions of entries.
+        for (std::int64_t c = std::max<std::int64_t>(first, 1); c <= std::min(last, MAX_WORKSHEET_COLUMNS); ++c)
+            hidden.insert(c);
+    }
+    return {hidden.begin(), hidden.end()};
+}
+
+std::string_view SheetReader::value_bytes(const RawCell& cell) const
+{
+    return std::string_view(_bytes).substr(cell.value_offset, cell.value_length);
+}
+
+std::optional<double> SheetReader::plain_number(std::string_view text, bool& real)
+{
+    // Sign, digits, point and exponent only; anything else takes the general rule.
+    if (text.empty() || text.size() > 40) return std::nullopt;
+    real = false;
+    for (char c : text) {
+        if (c == '.' || c == 'e' || c == 'E') real = true;
+        else if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) return std::nullopt;
+    }
+    if (text[0] == '+') return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKind& format) const
+{
+    const RawCellExtra* extra = c.extra != RawCell::NONE ? &_extras[c.extra] : nullptr;
+    const QString& type = c.type == CellType::other ? extra->type_text : cell_type_text(c.type);
+    if (extra != nullptr && extra->has_formula) {
+        QString text = extra->formula;
+        if (extra->formula_shared) {
+            if (auto it = _shared_formulas.constFind(extra->formula_group); it != _shared_formulas.constEnd()) {
+                const Key origin = it->second;
+                if (origin == key) text = it->first;
+                else if (origin < key) text = shift_formula_references(it->first, key.first - origin.first, key.second - origin.second);
+                else text = QString();
+            }
+        }
+        return {QStringLiteral("=") + text, QStringLiteral("f")};
+    }
+    const std::string_view bytes = value_bytes(c);
+    const bool has_v = !bytes.empty();
+    if (c.type == CellType::inline_string) {
+        if (extra != nullptr && extra->has_inline) return {decode_escaped_characters(extra->inline_text), QStringLiteral("s")};
+        if (!has_v) return {std::monostate{}, type};
+        return {QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), type};
+    }
+    if (!has_v) return {std::monostate{}, type};
+    if (c.type == CellType::number) {
+        bool real = false;
+        std::optional<double> number = plain_number(bytes, real);
+        const bool plain = number.has_value();
+        QString text;
+        if (!plain) {
+            text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            NumberTextOptions options;
+            options.allow_underscores = false;
+            number = parse_number_text(text, options);
+            if (!number) throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
+            real = text.contains(u'.') || text.contains(u'e') || text.contains(u'E');
+        }
+        if (format.date) {
+            if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, format.duration))
+                return {*date, number_type_text(true)};
+            return {QStringLiteral("#VALUE!"), cell_type_text(CellType::error)};
+        }
+        if (real) return {*number, cell_type_text(CellType::number)};
+        if (plain) {
+            std::int64_t whole = 0;
+            const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), whole);
+            if (error == std::errc() && end == bytes.data() + bytes.size())
+                return {WorkbookScalar(whole), cell_type_text(CellType::number)};
+            text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        }
+        const std::optional<long long> whole = parse_integer_text(text);
+        return {whole ? WorkbookScalar(static_cast<std::int64_t>(*whole)) : WorkbookScalar(*number),
+                cell_type_text(CellType::number)};
+    }
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (c.type == CellType::shared) return {shared_string_at(_shared, parse_workbook_integer(text)), cell_type_text(CellType::shared)};
+    if (c.type == CellType::boolean) return {parse_workbook_integer(text) != 0, cell_type_text(CellType::boolean)};
+    if (c.type == CellType::string) return {text, cell_type_text(CellType::shared)};
+    if (c.type == CellType::date) return {iso_value(text), cell_type_text(CellType::date)};
+    return {text, type};
+}
+
+const QString& SheetReader::number_type_text(bool date)
+{
+    return date ? cell_type_text(CellType::date) : cell_type_text(CellType::number);
+}
+
+WorkbookScalar SheetReader::iso_value(const QString& text)
+{
+    if (std::optional<WorkbookDateTime> dt = parse_iso_datetime(text)) {
+        if (text.size() == 10) return WorkbookScalar(dt->date);
+        return WorkbookScalar(*dt);
+    }
+    static const QRegularExpression time(QStringLiteral("^(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?$"));
+    if (const QRegularExpressionMatch m = time.match(text); m.hasMatch()) {
+        const std::int64_t micros = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60
+                                     + m.captured(3).toLongLong()) * MICROS_PER_SECOND
+                                    + m.captured(4).leftJustified(6, u'0').toLongLong();
+        if (micros < MICROS_PER_DAY) return WorkbookScalar(WorkbookTime{micros});
+    }
+    static const QRegularExpression span(QStringLiteral("^PT(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)(?:\\.(\\d{1,3}))?S)?$"));
+    if (const QRegularExpressionMatch m = span.match(text); m.hasMatch() && text.size() > 2) {
+        // Checked all the way: the digits come from the file and may not fit.
+        std::int64_t micros = 0;
+        bool ok = true;
+        auto add_scaled = [&](const QString& digits, std::int64_t scale) {
+            bool parsed = true;
+            const std::int64_t value = digits.isEmpty() ? 0 : digits.toLongLong(&parsed);
+            std::int64_t scaled = 0;
+            ok = ok && parsed && !__builtin_mul_overflow(value, scale, &scaled)
+                 && !__builtin_add_overflow(micros, scaled, &micros);
+        };
+        add_scaled(m.captured(1), 3600 * MICROS_PER_SECOND);
+        add_scaled(m.captured(2), 60 * MICROS_PER_SECOND);
+        add_scaled(m.captured(3), MICROS_PER_SECOND);
+        add_scaled(m.captured(4).leftJustified(3, u'0'), 1000);
+        if (!ok) throw InvalidValueError(QStringLiteral("ISO duration ") + quoted_text(text) + QStringLiteral(" is too long"));
+        return WorkbookScalar(duration_text(micros));
+    }
+    throw InvalidValueError(QStringLiteral("Invalid ISO date or time ") + quoted_text(text));
+}
+
+const SheetReader::StyleFacts& SheetReader::style_facts(std::int64_t style) const
+{
+    const auto slot = static_cast<std::size_t>(style);
+    if (_style_facts.size() <= slot) _style_facts.resize(slot + 1);
+    StyleFacts& facts = _style_facts[slot];
+    if (facts.format == nullptr) {
+        const QString& format = _styles.formats[slot];
+        facts.format = WorkbookCell::intern_text(format);
+        facts.index = _styles.index[slot];
+        facts.styled = _styles.styled[slot];
+        facts.kind = format_kind(format);
+    }
+    return facts;
+}
+
+void SheetReader::build_cell(std::int64_t row, std::int64_t column, const RawCell* raw, std::vector<WorkbookCell>& out) const
+{
+    const Key key{row, column};
+    _place_row = row;
+    _place_column = column;
+    const MergedCellRange* merged = merged_at(row, column);
+    const bool covered = merged != nullptr && !(merged->min_row == row && merged->min_column == column);
+    const QString* comment = nullptr;
+    const QString* link = nullptr;
+    if (!covered && !_comments.empty())
+        if (auto c = _comments.find(key); c != _comments.end()) comment = &c->second;
+    if (!_links.empty())
+        if (auto l = _links.find(key); l != _links.end()) link = &l->second;
+
+    std::int64_t style_id = 0;
+    const QString* format = nullptr;
+    bool styled = false;
+    FormatKind kind = format_kind(general());
+    CellValue value{std::monostate{}, cell_type_text(CellType::number)};
+    if (!covered && raw != nullptr) {
+        std::int64_t style = raw->style;
+        if (raw->extra != RawCell::NONE && _extras[raw->extra].style_text) {
+            const QString& s = *_extras[raw->extra].style_text;
+            style = s.isEmpty() ? 0 : parse_workbook_integer(s);
+        }
+        if (_styles.valid(style)) {
+            const StyleFacts& facts = style_facts(style);
+            format = facts.format;
+            style_id = facts.index;
+            styled = facts.styled;
+            kind = facts.kind;
+        }
+        value = value_of(*raw, key, kind);
+    }
+    if (is_none(value.value) && !styled && merged == nullptr && comment == nullptr && link == nullptr) return;
+    const QString& number_format = format != nullptr ? *format : general();
+    const bool formula = value.type == u"f" && !is_none(value.value);
+    const bool is_date = value.type == u"d" || ((value.type == u"n" || value.type == u"f") && kind.date);
+    if (!formula && merged == nullptr && comment == nullptr && link == nullptr) {
+        // The common cell: a literal at its A1 position, with shared type and format texts.
+        const QString* type_text = interned_type(value.type);
+        if (type_text != nullptr && format != nullptr)
+            out.push_back(WorkbookCell::plain_interned(row, column, std::move(value.value), type_text, format,
+                                                       style_id, is_date));
+        else
+            out.push_back(WorkbookCell::plain(row, column, std::move(value.value), value.type, number_format,
+                                              style_id, is_date));
+        return;
+    }
+    WorkbookCellFields f;
+    f.row = row;
+    f.column = column;
+    f.coordinate = _column_name(column) + QString::number(row);
+    f.number_format = number_format;
+    f.style_id = style_id;
+    f.is_date = is_date;
+    f.data_type = value.type;
+    if (formula) f.formula = std::get<QString>(value.value);
+    f.raw_value = std::move(value.value);
+    if (comment != nullptr) f.comment = *comment;
+    if (link != nullptr) f.hyperlink = *link;
+    if (formula && raw != nullptr && raw->canonical) {
+        const std::string_view cached = value_bytes(*raw);
+        if (!cached.empty()) {
+            // Without a "t" the stored result reads as a number, as with t="n".
+            const QString& type = raw->type == CellType::other ? _extras[raw->extra].type_text : cell_type_text(raw->type);
+            f.cached_value = _cached_formula_scalar(QString::fromUtf8(cached.data(), static_cast<qsizetype>(cached.size())),
+                                                    type, f.is_date, _date_1904);
+        }
+    }
+    if (merged != nullptr) {
+        f.merged_range = merged->reference;
+        f.is_merged_anchor = f.coordinate == merged->anchor_coordinate();
+    }
+    out.emplace_back(std::move(f));
+}
 
 // ---------------------------------------------------------------------------------
 // The streaming handler

@@ -8,14 +8,21 @@
 #include "diagrams/axis_titles.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "geochem/alkalinity.h"
 
 
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -325,184 +332,208 @@ QString afm_omission_label_text(const AfmOmissionSummary* summary, bool subalkal
 
 // ---- Renderer --------------------------------------------------------------------
 
-RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOptions& options)
-{
-    static const AfmStyle default_style;
-    const AfmStyle& style = options.style ? *options.style : default_style;
-    const DiagramStyle& diagram_style = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+namespace {
 
-    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const Rect canvas{0.0, 0.0, canvas_width, canvas_height};
-    const std::array<Point, 3> triangle = triangle_vertices(canvas_width, canvas_height);
-    const Rect plot = triangle_bounds(triangle);
-    const double text_scale = options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0;
+// One render of the AFM diagram: the plottable samples (and the warnings and
+// omission counts of the others), the triangle with its ticks and corner titles,
+// the field names and dividing line, the user's annotations, the samples, then
+// legend and canvas.
+class AfmRender {
+public:
+    AfmRender(const Diagram& diagram, const AfmRenderOptions& options);
+    AfmRender(const AfmRender&) = delete;
+    AfmRender& operator=(const AfmRender&) = delete;
 
-    // Plottable samples, their legend categories, and the warnings of the others.
-    const std::span<const SamplePtr> all_samples = options.samples;
-    const GroupStyleSource* classifier = options.group_style_source;
-    const bool infer_styles = !classifier && !(options.group_styles && !options.group_styles->empty());
-    std::vector<AfmSamplePair> pairs;
-    pairs.reserve(all_samples.size());
-    std::vector<SamplePtr> first_of_category;
-    QSet<QString> seen_categories;
-    QStringList warnings;
-    // The omission summary is counted in the same pass (it counts every input sample,
-    // as summarize_afm_omissions does): a sample without components is omitted for the
+    RenderedAfmDiagram run();
+
+private:
+    static const AfmStyle& default_style();
+
+    // Plottable samples and the warnings of the others. The omission summary is
+    // counted in the same pass (it counts every input sample, as
+    // summarize_afm_omissions does): a sample without components is omitted for the
     // reasons afm_omission_reasons gives, every other one is a valid AFM sample.
-    AfmOmissionSummary summary;
-    for (const SamplePtr& sample : all_samples) {
+    void sort_samples();
+
+    // Triangle outline, the side ticks, then the corner titles (whose gap follows the
+    // title size, not the text scale).
+    void draw_frame();
+
+    // Field names and the tholeiitic / calc-alkaline dividing line (whose width ignores
+    // the line scale). Corner and field names keep clear of each other, of the triangle
+    // and of the dividing line; a name the user dragged stays where it was put.
+    void draw_fields();
+
+    // One marker per plotted sample. Without a per-sample override the marker depends
+    // on the category alone, so it is resolved once per category.
+    void draw_samples(const std::vector<QString>& categories);
+
+    const Diagram& _diagram;
+    const AfmRenderOptions& _options;
+    const AfmStyle& _style;
+    const DiagramStyle& _diagram_style;
+    const double _canvas_width;
+    const double _canvas_height;
+    const Rect _canvas;
+    const std::array<Point, 3> _triangle;
+    const double _text_scale;
+
+    std::vector<AfmSamplePair> _pairs;
+    QStringList _warnings;
+    AfmOmissionSummary _summary;
+    std::optional<RenderStyleChoice> _styles;
+    RenderedAfmDiagram _out;
+};
+
+AfmRender::AfmRender(const Diagram& diagram, const AfmRenderOptions& options)
+    : _diagram(diagram),
+      _options(options),
+      _style(options.style ? *options.style : default_style()),
+      _diagram_style(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _canvas_width(diagram.figure_width * DISPLAY_UNITS_PER_CM),
+      _canvas_height(diagram.figure_height * DISPLAY_UNITS_PER_CM),
+      _canvas{0.0, 0.0, _canvas_width, _canvas_height},
+      _triangle(triangle_vertices(_canvas_width, _canvas_height)),
+      _text_scale(options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0)
+{
+}
+
+RenderedAfmDiagram AfmRender::run()
+{
+    const Rect plot = triangle_bounds(_triangle);
+    sort_samples();
+    // Legend: styles from every sample, entries from the plotted ones. The entries
+    // need only the first plotted sample of each category, in order of appearance.
+    const DrawnCategories drawn = drawn_categories(
+        _pairs, [](const AfmSamplePair& pair) -> const SamplePtr& { return pair.sample; },
+        _options.group_style_source);
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(drawn.first_of_category, _styles->source(), _style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(_canvas_width, _canvas_height, plot, _diagram_style, legend_entries,
+                                             {.minimum_legend_width = AFM_MIN_LEGEND_WIDTH});
+    _out.triangle_vertices = _triangle;
+
+    draw_frame();
+    draw_fields();
+    // The user's lines, arrows, texts and polygons in ternary coordinates.
+    add_ternary_user_annotations(
+        _diagram,
+        [this](double c0, double c1, double c2) { return afm_to_scene(c0, c1, c2, _triangle); },
+        _style.font_family, _text_scale, _out.polylines, _out.texts, _out.polygons);
+    _out.points.reserve(_pairs.size() + legend_entries.size());
+    draw_samples(drawn.categories);
+
+    _out.plot_area = plot;
+    finish_rendered_canvas(_out, _canvas, areas, std::move(legend_entries), _diagram_style,
+                           legend_render_options(_style, _text_scale));
+    _out.warnings = std::move(_warnings);
+    _out.omission_summary = _summary;
+    return std::move(_out);
+}
+
+const AfmStyle& AfmRender::default_style()
+{
+    static const AfmStyle style;
+    return style;
+}
+
+void AfmRender::sort_samples()
+{
+    StyleInferenceSamples first_of_category(_options.group_style_source, _options.group_styles);
+    _pairs.reserve(_options.samples.size());
+    for (const SamplePtr& sample : _options.samples) {
         if (!sample) continue;
-        if (infer_styles) {
-            const QString category = sample_legend_category(*sample, classifier);
-            if (!seen_categories.contains(category)) {
-                seen_categories.insert(category);
-                first_of_category.push_back(sample);
-            }
-        }
+        first_of_category.add(sample);
         if (std::optional<AfmComponents> components = afm_components(*sample)) {
-            pairs.push_back({sample, std::move(*components)});
+            _pairs.push_back({sample, std::move(*components)});
             continue;
         }
         const QStringList reasons = afm_omission_reasons(*sample);
-        ++summary.total_omitted;
-        summary.missing_mgo += reasons.contains(QStringLiteral("missing_mgo"));
-        summary.missing_iron += reasons.contains(QStringLiteral("missing_iron"));
-        summary.missing_alkalis += reasons.contains(QStringLiteral("missing_alkalis"));
-        summary.nonpositive_total += reasons.contains(QStringLiteral("nonpositive_total"));
-        summary.negative_component += reasons.contains(QStringLiteral("negative_component"));
-        if (std::optional<QString> warning = afm_omission_warning(*sample)) warnings.append(std::move(*warning));
+        ++_summary.total_omitted;
+        _summary.missing_mgo += reasons.contains(QStringLiteral("missing_mgo"));
+        _summary.missing_iron += reasons.contains(QStringLiteral("missing_iron"));
+        _summary.missing_alkalis += reasons.contains(QStringLiteral("missing_alkalis"));
+        _summary.nonpositive_total += reasons.contains(QStringLiteral("nonpositive_total"));
+        _summary.negative_component += reasons.contains(QStringLiteral("negative_component"));
+        if (std::optional<QString> warning = afm_omission_warning(*sample)) _warnings.append(std::move(*warning));
     }
-    if (style.plot_subalkaline_samples_only) {
-        summary.valid_afm_samples = static_cast<int>(pairs.size());
-        AfmFilterResult filtered = filter_subalkaline_afm_samples(std::move(pairs), &summary);
-        pairs = std::move(filtered.kept);
-        warnings.append(filtered.warnings);
+    if (_style.plot_subalkaline_samples_only) {
+        _summary.valid_afm_samples = static_cast<int>(_pairs.size());
+        AfmFilterResult filtered = filter_subalkaline_afm_samples(std::move(_pairs), &_summary);
+        _pairs = std::move(filtered.kept);
+        _warnings.append(filtered.warnings);
     }
+    _styles.emplace(_options.group_style_source, _options.group_styles, first_of_category.samples());
+}
 
-    // Legend: styles from every sample, entries from the plotted ones. The entries
-    // need only the first plotted sample of each category, in order of appearance.
-    const RenderStyleChoice styles(classifier, options.group_styles, first_of_category);
-    const GroupStyleSource* style_source = &styles.source();
-    std::vector<QString> categories;
-    categories.reserve(pairs.size());
-    std::vector<SamplePtr> first_visible_of_category;
-    QSet<QString> seen_visible;
-    for (const AfmSamplePair& pair : pairs) {
-        QString category = sample_legend_category(*pair.sample, classifier);
-        if (!seen_visible.contains(category)) {
-            seen_visible.insert(category);
-            first_visible_of_category.push_back(pair.sample);
-        }
-        categories.push_back(std::move(category));
-    }
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
-    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, plot, diagram_style, legend_entries,
-                                             {.minimum_legend_width = AFM_MIN_LEGEND_WIDTH});
+void AfmRender::draw_frame()
+{
+    const auto& triangle = _triangle;
+    const double triangle_width = _style.field_boundary_line_width * _diagram_style.diagram_line_scale;
+    _out.lines.push_back(make_line(KIND_TRIANGLE, triangle[0], triangle[1], _style.axis_color, triangle_width));
+    _out.lines.push_back(make_line(KIND_TRIANGLE, triangle[1], triangle[2], _style.axis_color, triangle_width));
+    _out.lines.push_back(make_line(KIND_TRIANGLE, triangle[2], triangle[0], _style.axis_color, triangle_width));
+    append_all(_out.lines, afm_side_ticks(triangle, _style, _diagram_style));
 
-    RenderedAfmDiagram out;
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = canvas;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    out.triangle_vertices = triangle;
-    auto& lines = out.lines;
-    auto& polylines = out.polylines;
-    auto& texts = out.texts;
-    auto& points = out.points;
-    auto& polygons = out.polygons;
+    const double axis_title_size = _diagram_style.axis_title_font_size;
+    const double gap = 8.0 + 0.45 * axis_title_size;
+    const double size = axis_title_size * _text_scale;
+    const AxisTitleTextOptions title_options{.kind = KIND_VERTEX_LABEL, .rotation = 0.0, .tooltip = {}};
+    const auto& [a, f, m] = triangle;
+    auto title = [&](const QString& key, const char* text, Point position) {
+        _out.texts.push_back(axis_title_text(key, QString::fromLatin1(text), position, _diagram_style, _canvas,
+                                             _style.text_color, _style.font_family, size, true, CENTER,
+                                             title_options));
+    };
+    title(AFM_A_TITLE, "A", {a.x - gap, a.y + 0.85 * gap});
+    title(AFM_F_TITLE, "F", {f.x, f.y - gap});
+    title(AFM_M_TITLE, "M", {m.x + gap, m.y + 0.85 * gap});
+}
 
-    // Triangle outline, then the side ticks.
-    const double triangle_width = style.field_boundary_line_width * diagram_style.diagram_line_scale;
-    lines.push_back(make_line(KIND_TRIANGLE, triangle[0], triangle[1], style.axis_color, triangle_width));
-    lines.push_back(make_line(KIND_TRIANGLE, triangle[1], triangle[2], style.axis_color, triangle_width));
-    lines.push_back(make_line(KIND_TRIANGLE, triangle[2], triangle[0], style.axis_color, triangle_width));
-    {
-        std::vector<RenderLine> ticks = afm_side_ticks(triangle, style, diagram_style);
-        lines.insert(lines.end(), std::make_move_iterator(ticks.begin()), std::make_move_iterator(ticks.end()));
-    }
-
-    // Vertex titles: the gap follows the title size, not the text scale.
-    {
-        const double axis_title_size = diagram_style.axis_title_font_size;
-        const double gap = 8.0 + 0.45 * axis_title_size;
-        const double size = axis_title_size * text_scale;
-        const AxisTitleTextOptions title_options{.kind = KIND_VERTEX_LABEL, .rotation = 0.0, .tooltip = {}};
-        const auto& [a, f, m] = triangle;
-        texts.push_back(axis_title_text(AFM_A_TITLE, QStringLiteral("A"), {a.x - gap, a.y + 0.85 * gap}, diagram_style,
-                                        canvas, style.text_color, style.font_family, size, true, CENTER, title_options));
-        texts.push_back(axis_title_text(AFM_F_TITLE, QStringLiteral("F"), {f.x, f.y - gap}, diagram_style, canvas,
-                                        style.text_color, style.font_family, size, true, CENTER, title_options));
-        texts.push_back(axis_title_text(AFM_M_TITLE, QStringLiteral("M"), {m.x + gap, m.y + 0.85 * gap}, diagram_style,
-                                        canvas, style.text_color, style.font_family, size, true, CENTER, title_options));
-    }
-
-    // Field labels.
-    {
-        std::vector<RenderText> labels = afm_field_label_texts(triangle, diagram_style, canvas, style, text_scale);
-        texts.insert(texts.end(), std::make_move_iterator(labels.begin()), std::make_move_iterator(labels.end()));
-    }
-
-    // The tholeiitic / calc-alkaline dividing line; its width ignores the line scale.
-    if (style.show_irvine_baragar_line) {
+void AfmRender::draw_fields()
+{
+    append_all(_out.texts, afm_field_label_texts(_triangle, _diagram_style, _canvas, _style, _text_scale));
+    if (_style.show_irvine_baragar_line) {
         RenderPolyline line;
         line.kind = KIND_DIVIDING_LINE;
         line.points.reserve(AFM_IRVINE_BARAGAR_1971_LINE.size());
         for (const AfmPoint& p : AFM_IRVINE_BARAGAR_1971_LINE)
-            if (const auto placed = afm_to_scene(p.a, p.f, p.m, triangle)) line.points.push_back(*placed);
-        line.color = style.irvine_baragar_line_color;
-        line.width = style.irvine_baragar_line_width;
-        polylines.push_back(std::move(line));
+            if (const auto placed = afm_to_scene(p.a, p.f, p.m, _triangle)) line.points.push_back(*placed);
+        line.color = _style.irvine_baragar_line_color;
+        line.width = _style.irvine_baragar_line_width;
+        _out.polylines.push_back(std::move(line));
     }
-
-    // Corner and field names keep clear of each other, of the triangle and of the
-    // dividing line; a name the user dragged stays where it was put.
-    place_labels(texts,
-                 label_items(texts, {{.kind = KIND_VERTEX_LABEL, .offsets = &diagram_style.axis_title_offsets},
-                                     {.kind = KIND_FIELD_LABEL, .offsets = &diagram_style.afm_field_label_offsets}}),
-                 label_segments(out, [](const QString& kind) {
+    place_labels(_out.texts,
+                 label_items(_out.texts,
+                             {{.kind = KIND_VERTEX_LABEL, .offsets = &_diagram_style.axis_title_offsets},
+                              {.kind = KIND_FIELD_LABEL, .offsets = &_diagram_style.afm_field_label_offsets}}),
+                 label_segments(_out, [](const QString& kind) {
                      return kind == KIND_TRIANGLE || kind == KIND_DIVIDING_LINE;
                  }),
-                 {.frame = canvas});
+                 {.frame = _canvas});
+}
 
-    // The user's lines, arrows, texts and polygons in ternary coordinates.
-    add_ternary_user_annotations(
-        diagram, [&triangle](double c0, double c1, double c2) { return afm_to_scene(c0, c1, c2, triangle); },
-        style.font_family, text_scale, polylines, texts, polygons);
-
-    // One marker per plotted sample. Without a per-sample override the marker depends
-    // on the category alone, so it is resolved once per category.
-    points.reserve(pairs.size() + legend_entries.size());
-    SampleMarkerResolver markers(*style_source);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Sample& sample = *pairs[i].sample;
-        const AfmComponents& c = pairs[i].components;
-        const std::optional<Point> position = afm_to_scene(c.a, c.f, c.m, triangle);
+void AfmRender::draw_samples(const std::vector<QString>& categories)
+{
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
+    SampleMarkerResolver markers(_styles->source());
+    for (std::size_t i = 0; i < _pairs.size(); ++i) {
+        const Sample& sample = *_pairs[i].sample;
+        const AfmComponents& c = _pairs[i].components;
+        const std::optional<Point> position = afm_to_scene(c.a, c.f, c.m, _triangle);
         if (!position) continue;
-        points.push_back(sample_render_point(sample, *position, markers.resolve(sample, categories[i]), diagram_style,
-                                             style.sample_edge_color,
-                                             !selected.isEmpty() && selected.contains(sample.sample_id)));
+        _out.points.push_back(sample_render_point(sample, *position, markers.resolve(sample, categories[i]),
+                                                  _diagram_style, _style.sample_edge_color,
+                                                  !selected.isEmpty() && selected.contains(sample.sample_id)));
     }
+}
 
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
-                                legend_render_options(style, text_scale),
-                                LegendRenderTargets{lines, texts, points, polygons});
-    }
+}  // namespace
 
-    const auto [handle_position, handle_bounds] = resize_handle_geometry(canvas);
-    out.resize_handle_position = handle_position;
-    out.resize_handle_bounds = handle_bounds;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = diagram_style.background_color;
-    out.warnings = std::move(warnings);
-    out.omission_summary = summary;
-    return out;
+RenderedAfmDiagram render_afm_diagram(const Diagram& diagram, const AfmRenderOptions& options)
+{
+    return AfmRender(diagram, options).run();
 }
 
 }  // namespace varonite

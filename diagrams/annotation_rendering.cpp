@@ -9,23 +9,32 @@
 
 namespace varonite {
 
-namespace {
-
-// Stacking order: z-order, then the id by code point; stable.
-template <typename Annotation>
-std::vector<const Annotation*> stacking_order(const std::vector<Annotation>& annotations)
+std::vector<const PolygonAnnotation*> polygons_by_z_order_and_id(const std::vector<PolygonAnnotation>& polygons)
 {
-    std::vector<const Annotation*> ordered;
-    ordered.reserve(annotations.size());
-    for (const Annotation& annotation : annotations) ordered.push_back(&annotation);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Annotation* a, const Annotation* b) {
-        if (a->z_order != b->z_order) return a->z_order < b->z_order;
-        return compare_code_points(a->id, b->id) < 0;
+    std::vector<const PolygonAnnotation*> sorted;
+    for (const PolygonAnnotation& a : polygons) sorted.push_back(&a);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
+        return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
     });
-    return ordered;
+    return sorted;
 }
 
-}  // namespace
+RenderPolygon polygon_annotation_item(const PolygonAnnotation& annotation, PointList scene_points, long long z_floor)
+{
+    RenderPolygon item;
+    item.annotation_id = annotation.id;
+    item.points = std::move(scene_points);
+    if (annotation.fill_enabled) item.fill_color = annotation.fill_color;
+    item.fill_opacity = annotation.fill_opacity;
+    item.border_color = annotation.border_color;
+    item.border_width = annotation.border_width;
+    item.border_style = annotation.border_style;
+    item.z_order = static_cast<int>(std::clamp<long long>(annotation.z_order, z_floor, INT_MAX));
+    item.tooltip = annotation.name.value_or(QString());
+    item.fill_pattern = annotation.fill_pattern;
+    item.fill_pattern_scale = annotation.fill_pattern_scale;
+    return item;
+}
 
 PointAnnotationItems render_diagram_point_annotations(const Diagram& diagram, const PointAnnotationOptions& options)
 {
@@ -92,6 +101,26 @@ PointAnnotationItems render_diagram_point_annotations(const Diagram& diagram, co
     return items;
 }
 
+void add_xy_point_annotations(RenderedDiagram& rendered, const Diagram& diagram, const QString& coordinate_system,
+                              const std::function<Point(Point)>& data_to_scene,
+                              const std::function<bool(Point)>& point_visible, const QString& font_family,
+                              double text_scale)
+{
+    auto data_point = [](const AnnotationDataPoint& p) {
+        return Point{annotation_number(p, 0), annotation_number(p, 1)};
+    };
+    PointAnnotationItems annotations = render_diagram_point_annotations(
+        diagram, {.coordinate_system = coordinate_system,
+                  .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
+                      return data_to_scene(data_point(p));
+                  },
+                  .point_visible = [&](const AnnotationDataPoint& p) { return point_visible(data_point(p)); },
+                  .font_family = font_family,
+                  .text_scale = text_scale});
+    append_all(rendered.polylines, std::move(annotations.polylines));
+    append_all(rendered.texts, std::move(annotations.texts));
+}
+
 void add_ternary_user_annotations(const Diagram& diagram, const TernaryToScene& to_scene, const QString& font_family,
                                   double text_scale, std::vector<RenderPolyline>& polylines,
                                   std::vector<RenderText>& texts, std::vector<RenderPolygon>& polygons)
@@ -122,32 +151,17 @@ void add_ternary_user_annotations(const Diagram& diagram, const TernaryToScene& 
 
     // User polygons in ternary coordinates, by (z-order, id).
     {
-        std::vector<const PolygonAnnotation*> sorted;
-        for (const PolygonAnnotation& a : diagram.polygon_annotations) sorted.push_back(&a);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
-            return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-        });
-        for (const PolygonAnnotation* a : sorted) {
+        for (const PolygonAnnotation* a : polygons_by_z_order_and_id(diagram.polygon_annotations)) {
             if (a->coordinate_system != ANNOTATION_TERNARY || !a->visible || a->vertices.size() < 3) continue;
-            RenderPolygon item;
-            item.annotation_id = a->id;
-            item.points.reserve(a->vertices.size());
+            PointList scene;
+            scene.reserve(a->vertices.size());
             for (const AnnotationPoint& v : a->vertices) {
                 if (v.size() < 3) continue;
                 if (const auto placed =
                         to_scene(annotation_number(v, 0), annotation_number(v, 1), annotation_number(v, 2)))
-                    item.points.push_back(*placed);
+                    scene.push_back(*placed);
             }
-            if (a->fill_enabled) item.fill_color = a->fill_color;
-            item.fill_opacity = a->fill_opacity;
-            item.border_color = a->border_color;
-            item.border_width = a->border_width;
-            item.border_style = a->border_style;
-            item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
-            item.tooltip = a->name.value_or(QString());
-            item.fill_pattern = a->fill_pattern;
-            item.fill_pattern_scale = a->fill_pattern_scale;
-            polygons.push_back(std::move(item));
+            polygons.push_back(polygon_annotation_item(*a, std::move(scene)));
         }
     }
 }

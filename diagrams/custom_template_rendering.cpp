@@ -15,7 +15,6 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/xy_rendering.h"
 #include "geochem/generic_xy.h"
 
@@ -670,15 +669,6 @@ Common common_setup(const Diagram& diagram, const CustomTemplateRenderOptions& o
 
 const GroupStyleMap& styles_of(const Common& c) { return c.group_styles ? *c.group_styles : c.inferred; }
 
-void append_all(std::vector<RenderPolyline>& target, std::vector<RenderPolyline>&& items)
-{
-    target.insert(target.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-}
-void append_all(std::vector<RenderText>& target, std::vector<RenderText>&& items)
-{
-    target.insert(target.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-}
-
 void add_annotations(RenderedCustomTemplateDiagram& out, const Diagram& diagram, const QString& system,
                      const std::function<Point(double, double)>& to_scene,
                      const std::function<bool(double, double)>& visible, const Common& c)
@@ -707,15 +697,9 @@ void add_annotations(RenderedCustomTemplateDiagram& out, const Diagram& diagram,
 void finish_record(RenderedCustomTemplateDiagram& out, const Common& c, const Rect& plot_area, const DiagramAreas& areas,
                    std::vector<RenderLegendEntry> legend_entries)
 {
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, c.diagram_style,
-                                legend_render_options(c.style, c.text_scale),
-                                LegendRenderTargets{out.lines, out.texts, out.points, out.polygons});
-    }
     out.plot_area = plot_area;
-    apply_diagram_areas(out, c.canvas, areas);
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = c.diagram_style.background_color;
+    finish_rendered_canvas(out, c.canvas, areas, std::move(legend_entries), c.diagram_style,
+                           legend_render_options(c.style, c.text_scale));
 }
 
 RenderPoint marker(const Sample& sample, Point position, const ResolvedMarkerStyle& resolved,
@@ -857,6 +841,212 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
     return out;
 }
 
+namespace {
+
+// Adds the reason a resolved value cannot be plotted on its axis (and counts it);
+// adds nothing for a usable value.
+void test_template_value(const Sample& sample, const ResolvedVariable& result, const QString& variable_key,
+                         const QString& stored_variable, bool log_axis, bool is_x, CustomTemplateOmissionSummary& s,
+                         QStringList& reasons)
+{
+    const QString axis = is_x ? QStringLiteral("X") : QStringLiteral("Y");
+    int& missing = is_x ? s.missing_x : s.missing_y;
+    int& invalid = is_x ? s.invalid_x : s.invalid_y;
+    if (!result.value) {
+        if (!result.error_reason.isEmpty()) {
+            (result.error_reason.startsWith(QLatin1String("missing ")) ? missing : invalid) += 1;
+            reasons << result.error_reason + QStringLiteral(" for ") + axis + QStringLiteral(" formula ") +
+                           stored_variable;
+            return;
+        }
+        bool stored_value = false;
+        const QString key = canonical_variable_name(variable_key, &sample);
+        if (const auto it = sample.chemistry.find(key); it != sample.chemistry.end())
+            stored_value = !std::isnan(it->second);
+        if (result.invalid_ratio || stored_value) {
+            ++invalid;
+            reasons << QStringLiteral("invalid ratio denominator for ") + axis + QStringLiteral(" variable ") +
+                           stored_variable;
+        } else {
+            ++missing;
+            reasons << QStringLiteral("missing ") + axis + QStringLiteral(" variable ") + stored_variable;
+        }
+        return;
+    }
+    if (!std::isfinite(*result.value)) {
+        ++invalid;
+        reasons << QStringLiteral("invalid ") + axis + QStringLiteral(" variable ") + stored_variable;
+        return;
+    }
+    if (log_axis && *result.value <= 0.0) {
+        (is_x ? s.log_x_nonpositive : s.log_y_nonpositive) += 1;
+        reasons << QStringLiteral("non-positive ") + axis + QStringLiteral(" on log axis (") + stored_variable + u')';
+    }
+}
+
+// The template's two calibrated axes as a render reads them.
+struct TemplateAxes {
+    const CustomAxisCalibration& stored_x;
+    const CustomAxisCalibration& stored_y;
+    QString x_variable;
+    QString y_variable;
+    bool x_log;
+    bool y_log;
+
+    explicit TemplateAxes(const CustomDiagramTemplate& diagram_template)
+        : stored_x(*diagram_template.x_axis),
+          stored_y(*diagram_template.y_axis),
+          x_variable(normalized_template_variable(stored_x.variable)),
+          y_variable(normalized_template_variable(stored_y.variable)),
+          x_log(stored_x.scale == CustomAxisScale::LOG),
+          y_log(stored_y.scale == CustomAxisScale::LOG)
+    {
+    }
+};
+
+// The samples whose two values can be plotted, with the values; the others are
+// counted and warned about.
+struct TemplateCandidates {
+    std::vector<std::size_t> indices;  // into the given samples
+    std::vector<double> xs;
+    std::vector<double> ys;
+    int given = 0;  // samples that are not null
+};
+
+TemplateCandidates test_template_values(std::span<const SamplePtr> samples, const TemplateAxes& axes,
+                                        RenderedCustomTemplateDiagram& out)
+{
+    TemplateCandidates candidates;
+    VariableResolver x_resolver(axes.x_variable);
+    VariableResolver y_resolver(axes.y_variable);
+    candidates.indices.reserve(samples.size());
+    candidates.xs.reserve(samples.size());
+    candidates.ys.reserve(samples.size());
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        const SamplePtr& sample_ptr = samples[index];
+        if (!sample_ptr) continue;
+        ++candidates.given;
+        const Sample& sample = *sample_ptr;
+        const ResolvedVariable x_result = x_resolver.resolve(sample);
+        const ResolvedVariable y_result = y_resolver.resolve(sample);
+        QStringList reasons;
+        test_template_value(sample, x_result, axes.x_variable, axes.stored_x.variable, axes.x_log, true,
+                            out.omission_summary, reasons);
+        test_template_value(sample, y_result, axes.y_variable, axes.stored_y.variable, axes.y_log, false,
+                            out.omission_summary, reasons);
+        if (!reasons.isEmpty()) {
+            out.warnings.push_back(omission_warning(sample.name, XY_PHRASE, reasons));
+            continue;
+        }
+        candidates.indices.push_back(index);
+        candidates.xs.push_back(*x_result.value);
+        candidates.ys.push_back(*y_result.value);
+    }
+    return candidates;
+}
+
+// The candidates inside the visible template's ranges, with their data points.
+std::pair<std::vector<std::size_t>, std::vector<Point>> plotted_in_range(std::span<const SamplePtr> samples,
+                                                                         const TemplateCandidates& candidates,
+                                                                         const CustomDiagramTemplate& visible,
+                                                                         const TemplateAxes& axes,
+                                                                         RenderedCustomTemplateDiagram& out)
+{
+    CustomTemplateOmissionSummary& summary = out.omission_summary;
+    std::vector<std::size_t> plotted;
+    std::vector<Point> plotted_data;
+    plotted.reserve(candidates.indices.size());
+    plotted_data.reserve(candidates.indices.size());
+    for (std::size_t i = 0; i < candidates.indices.size(); ++i) {
+        QStringList reasons;
+        if (!value_in_axis_domain(candidates.xs[i], *visible.x_axis)) {
+            ++summary.outside_x;
+            reasons << QStringLiteral("outside X range ") + axes.stored_x.variable;
+        }
+        if (!value_in_axis_domain(candidates.ys[i], *visible.y_axis)) {
+            ++summary.outside_y;
+            reasons << QStringLiteral("outside Y range ") + axes.stored_y.variable;
+        }
+        if (!reasons.isEmpty()) {
+            ++summary.outside_domain;
+            out.warnings.push_back(omission_warning(samples[candidates.indices[i]]->name, XY_PHRASE, reasons));
+            continue;
+        }
+        plotted.push_back(candidates.indices[i]);
+        plotted_data.push_back({candidates.xs[i], candidates.ys[i]});
+    }
+    summary.total_omitted = candidates.given - static_cast<int>(plotted.size());
+    return {std::move(plotted), std::move(plotted_data)};
+}
+
+Point template_scene_point(const CustomXYTransform& xy, double x, double y)
+{
+    const TemplatePoint p = xy.data_to_scene(x, y);
+    return Point{p.x, p.y};
+}
+
+// The guide image, the axes, the template's polygons, lines and texts (placed), the
+// schematic overlays and the user's annotations.
+void add_template_items(RenderedCustomTemplateDiagram& out, const Diagram& diagram,
+                        const CustomDiagramTemplate& diagram_template, const CustomDiagramTemplate& visible,
+                        const CustomTemplateTransform& transform, const Rect& plot_area, const Common& c)
+{
+    const auto& xy = std::get<CustomXYTransform>(transform);
+    out.images = guide_image(diagram_template, c.style, plot_area);
+    out.lines = axis_lines(visible, c.diagram_style, c.style, c.canvas_width, c.canvas_height, &c.config);
+    out.texts = axis_texts(visible, c.diagram_style, c.style, c.canvas, c.text_scale, &c.config);
+    out.polygons = template_polygons(visible, transform, &c.config);
+    out.polylines = template_polylines(visible, transform, &c.config);
+    append_all(out.polylines, render_data_coordinate_overlays(visible, xy, &c.config));
+    const std::size_t first_template_text = out.texts.size();
+    append_all(out.texts, template_texts(visible, transform, c.style, c.text_scale, &c.config));
+    place_template_texts(out, first_template_text, plot_area, c.config);
+    SchematicOverlayItems schematic =
+        render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
+    append_all(out.polylines, std::move(schematic.polylines));
+    append_all(out.texts, std::move(schematic.texts));
+    add_annotations(
+        out, diagram, ANNOTATION_CARTESIAN, [&](double x, double y) { return template_scene_point(xy, x, y); },
+        [&](double x, double y) { return point_in_template_domain({x, y}, visible); }, c);
+}
+
+// One marker per plotted sample, then the regression lines over them.
+void add_template_samples(RenderedCustomTemplateDiagram& out, const Diagram& diagram,
+                          std::span<const SamplePtr> samples, const std::vector<std::size_t>& plotted,
+                          const std::vector<Point>& plotted_data, const CustomXYTransform& xy,
+                          const TemplateAxes& axes, const GroupStyleSource& source, const Rect& plot_area,
+                          const Common& c)
+{
+    const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
+    SampleMarkerResolver resolver(source);
+    for (std::size_t i = 0; i < plotted.size(); ++i) {
+        const Sample& sample = *samples[plotted[i]];
+        out.points.push_back(marker(sample, template_scene_point(xy, plotted_data[i].x, plotted_data[i].y),
+                                    resolver.resolve(sample, c.categories[plotted[i]]), metrics, c));
+    }
+
+    std::vector<RegressionObservation> observations;
+    observations.reserve(plotted.size());
+    for (std::size_t i = 0; i < plotted.size(); ++i)
+        observations.push_back({samples[plotted[i]].get(), plotted_data[i].x, plotted_data[i].y});
+    RegressionLineOptions regression;
+    regression.settings = regression_settings(diagram);
+    regression.samples = samples;
+    regression.observations = observations;
+    regression.group_styles = &source;
+    regression.x_label = axes.stored_x.variable;
+    regression.y_label = axes.stored_y.variable;
+    regression.data_to_scene = [&xy](const Point& p) { return template_scene_point(xy, p.x, p.y); };
+    regression.x_log = axes.x_log;
+    regression.y_log = axes.y_log;
+    regression.scene_bounds = plot_area;
+    RegressionLines fitted = build_regression_lines(regression);
+    append_all(out.lines, std::move(fitted.lines));
+    out.regression_results = std::move(fitted.results);
+}
+
+}  // namespace
+
 RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diagram,
                                                              const CustomDiagramTemplate& diagram_template,
                                                              const CustomTemplateRenderOptions& options)
@@ -870,114 +1060,19 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
         custom_template_plot_area(c.canvas_width, c.canvas_height, c.diagram_style, diagram_template, &c.config);
     const CustomDiagramTemplate scaled = scaled_template_for_plot_area(diagram_template, plot_area);
     const CustomXYTransform calibration_transform(scaled);
-    const CustomAxisCalibration& stored_x = *diagram_template.x_axis;
-    const CustomAxisCalibration& stored_y = *diagram_template.y_axis;
-    const QString x_variable = normalized_template_variable(stored_x.variable);
-    const QString y_variable = normalized_template_variable(stored_y.variable);
-    const bool x_log = stored_x.scale == CustomAxisScale::LOG;
-    const bool y_log = stored_y.scale == CustomAxisScale::LOG;
+    const TemplateAxes axes(diagram_template);
 
     RenderedCustomTemplateDiagram out;
-    CustomTemplateOmissionSummary& summary = out.omission_summary;
-
-    // Value tests.
-    VariableResolver x_resolver(x_variable);
-    VariableResolver y_resolver(y_variable);
-    std::vector<std::size_t> candidates;
-    std::vector<double> xs;
-    std::vector<double> ys;
-    candidates.reserve(options.samples.size());
-    xs.reserve(options.samples.size());
-    ys.reserve(options.samples.size());
-    int given = 0;
-    auto test_value = [](const Sample& sample, const ResolvedVariable& result, const QString& variable_key,
-                         const QString& stored_variable, bool log_axis, bool is_x, CustomTemplateOmissionSummary& s,
-                         QStringList& reasons) {
-        const QString axis = is_x ? QStringLiteral("X") : QStringLiteral("Y");
-        int& missing = is_x ? s.missing_x : s.missing_y;
-        int& invalid = is_x ? s.invalid_x : s.invalid_y;
-        if (!result.value) {
-            if (!result.error_reason.isEmpty()) {
-                (result.error_reason.startsWith(QLatin1String("missing ")) ? missing : invalid) += 1;
-                reasons << result.error_reason + QStringLiteral(" for ") + axis + QStringLiteral(" formula ") +
-                               stored_variable;
-                return;
-            }
-            bool stored_value = false;
-            const QString key = canonical_variable_name(variable_key, &sample);
-            if (const auto it = sample.chemistry.find(key); it != sample.chemistry.end())
-                stored_value = !std::isnan(it->second);
-            if (result.invalid_ratio || stored_value) {
-                ++invalid;
-                reasons << QStringLiteral("invalid ratio denominator for ") + axis + QStringLiteral(" variable ") +
-                               stored_variable;
-            } else {
-                ++missing;
-                reasons << QStringLiteral("missing ") + axis + QStringLiteral(" variable ") + stored_variable;
-            }
-            return;
-        }
-        if (!std::isfinite(*result.value)) {
-            ++invalid;
-            reasons << QStringLiteral("invalid ") + axis + QStringLiteral(" variable ") + stored_variable;
-            return;
-        }
-        if (log_axis && *result.value <= 0.0) {
-            (is_x ? s.log_x_nonpositive : s.log_y_nonpositive) += 1;
-            reasons << QStringLiteral("non-positive ") + axis + QStringLiteral(" on log axis (") + stored_variable +
-                           u')';
-        }
-    };
-    for (std::size_t index = 0; index < options.samples.size(); ++index) {
-        const SamplePtr& sample_ptr = options.samples[index];
-        if (!sample_ptr) continue;
-        ++given;
-        const Sample& sample = *sample_ptr;
-        const ResolvedVariable x_result = x_resolver.resolve(sample);
-        const ResolvedVariable y_result = y_resolver.resolve(sample);
-        QStringList reasons;
-        test_value(sample, x_result, x_variable, stored_x.variable, x_log, true, summary, reasons);
-        test_value(sample, y_result, y_variable, stored_y.variable, y_log, false, summary, reasons);
-        if (!reasons.isEmpty()) {
-            out.warnings.push_back(omission_warning(sample.name, XY_PHRASE, reasons));
-            continue;
-        }
-        candidates.push_back(index);
-        xs.push_back(*x_result.value);
-        ys.push_back(*y_result.value);
-    }
+    const TemplateCandidates candidates = test_template_values(options.samples, axes, out);
 
     // Ranges, the visible template and the display transform.
-    const auto x_range = custom_axis_range(*scaled.x_axis, xs, c.config.auto_x_range, c.config.x_min, c.config.x_max);
-    const auto y_range = custom_axis_range(*scaled.y_axis, ys, c.config.auto_y_range, c.config.y_min, c.config.y_max);
+    const auto x_range = custom_axis_range(*scaled.x_axis, candidates.xs, c.config.auto_x_range, c.config.x_min,
+                                           c.config.x_max);
+    const auto y_range = custom_axis_range(*scaled.y_axis, candidates.ys, c.config.auto_y_range, c.config.y_min,
+                                           c.config.y_max);
     CustomDiagramTemplate visible = visible_template_for_range(scaled, calibration_transform, x_range, y_range);
     auto transform = std::make_shared<const CustomTemplateTransform>(display_transform(visible));
-    const auto& xy = std::get<CustomXYTransform>(*transform);
-
-    // Range test.
-    std::vector<std::size_t> plotted;
-    std::vector<Point> plotted_data;
-    plotted.reserve(candidates.size());
-    plotted_data.reserve(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        QStringList reasons;
-        if (!value_in_axis_domain(xs[i], *visible.x_axis)) {
-            ++summary.outside_x;
-            reasons << QStringLiteral("outside X range ") + stored_x.variable;
-        }
-        if (!value_in_axis_domain(ys[i], *visible.y_axis)) {
-            ++summary.outside_y;
-            reasons << QStringLiteral("outside Y range ") + stored_y.variable;
-        }
-        if (!reasons.isEmpty()) {
-            ++summary.outside_domain;
-            out.warnings.push_back(omission_warning(options.samples[candidates[i]]->name, XY_PHRASE, reasons));
-            continue;
-        }
-        plotted.push_back(candidates[i]);
-        plotted_data.push_back({xs[i], ys[i]});
-    }
-    summary.total_omitted = given - static_cast<int>(plotted.size());
+    const auto [plotted, plotted_data] = plotted_in_range(options.samples, candidates, visible, axes, out);
 
     const PlainGroupStyles plain_styles(styles_of(c));
     const GroupStyleSource& source = c.group_style_source ? *c.group_style_source : plain_styles;
@@ -985,60 +1080,10 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
         first_of_each_category(options.samples, c.categories, plotted), source, c.style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
 
-    out.images = guide_image(diagram_template, c.style, plot_area);
-    out.lines = axis_lines(visible, c.diagram_style, c.style, c.canvas_width, c.canvas_height, &c.config);
-    out.texts = axis_texts(visible, c.diagram_style, c.style, c.canvas, c.text_scale, &c.config);
-    out.polygons = template_polygons(visible, *transform, &c.config);
-    out.polylines = template_polylines(visible, *transform, &c.config);
-    append_all(out.polylines, render_data_coordinate_overlays(visible, xy, &c.config));
-    const std::size_t first_template_text = out.texts.size();
-    append_all(out.texts, template_texts(visible, *transform, c.style, c.text_scale, &c.config));
-    place_template_texts(out, first_template_text, plot_area, c.config);
-    SchematicOverlayItems schematic =
-        render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
-    append_all(out.polylines, std::move(schematic.polylines));
-    append_all(out.texts, std::move(schematic.texts));
-    add_annotations(
-        out, diagram, ANNOTATION_CARTESIAN,
-        [&](double x, double y) {
-            const TemplatePoint p = xy.data_to_scene(x, y);
-            return Point{p.x, p.y};
-        },
-        [&](double x, double y) { return point_in_template_domain({x, y}, visible); }, c);
-
-    const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
-    SampleMarkerResolver resolver(source);
+    add_template_items(out, diagram, diagram_template, visible, *transform, plot_area, c);
     out.points.reserve(plotted.size() + legend_entries.size());
-    for (std::size_t i = 0; i < plotted.size(); ++i) {
-        const Sample& sample = *options.samples[plotted[i]];
-        const TemplatePoint p = xy.data_to_scene(plotted_data[i].x, plotted_data[i].y);
-        out.points.push_back(marker(sample, {p.x, p.y}, resolver.resolve(sample, c.categories[plotted[i]]), metrics, c));
-    }
-
-    {
-        std::vector<RegressionObservation> observations;
-        observations.reserve(plotted.size());
-        for (std::size_t i = 0; i < plotted.size(); ++i)
-            observations.push_back({options.samples[plotted[i]].get(), plotted_data[i].x, plotted_data[i].y});
-        RegressionLineOptions regression;
-        regression.settings = regression_settings(diagram);
-        regression.samples = options.samples;
-        regression.observations = observations;
-        regression.group_styles = &source;
-        regression.x_label = stored_x.variable;
-        regression.y_label = stored_y.variable;
-        regression.data_to_scene = [&xy](const Point& p) {
-            const TemplatePoint s = xy.data_to_scene(p.x, p.y);
-            return Point{s.x, s.y};
-        };
-        regression.x_log = x_log;
-        regression.y_log = y_log;
-        regression.scene_bounds = plot_area;
-        RegressionLines fitted = build_regression_lines(regression);
-        out.lines.insert(out.lines.end(), std::make_move_iterator(fitted.lines.begin()),
-                         std::make_move_iterator(fitted.lines.end()));
-        out.regression_results = std::move(fitted.results);
-    }
+    add_template_samples(out, diagram, options.samples, plotted, plotted_data, std::get<CustomXYTransform>(*transform),
+                         axes, source, plot_area, c);
 
     finish_record(out, c, plot_area, areas, std::move(legend_entries));
     out.diagram_template = std::move(visible);

@@ -5,18 +5,27 @@
 #include "core/style_fields_table.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "diagrams/annotation_rendering.h"
 #include "diagrams/calibrated_template_image.h"
 #include "diagrams/legend_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/tick_layout.h"
 #include "geochem/generic_xy.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <span>
 #include <tuple>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace varonite {
 
@@ -195,20 +204,6 @@ const QString KIND_LINE_ANNOTATION = QStringLiteral("line_annotation");
 const QString KIND_TEXT_ANNOTATION = QStringLiteral("text_annotation");
 const QString ANCHOR_CENTER = QStringLiteral("center");
 
-// Stacking order: z-order, then the id by code point; stable.
-template <typename Annotation>
-std::vector<const Annotation*> stacking_order(const std::vector<Annotation>& annotations)
-{
-    std::vector<const Annotation*> ordered;
-    ordered.reserve(annotations.size());
-    for (const Annotation& annotation : annotations) ordered.push_back(&annotation);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Annotation* a, const Annotation* b) {
-        if (a->z_order != b->z_order) return a->z_order < b->z_order;
-        return compare_code_points(a->id, b->id) < 0;
-    });
-    return ordered;
-}
-
 // The first two components of a stored point when both are numbers.
 std::optional<Point> planar_point(const AnnotationPoint& point)
 {
@@ -271,95 +266,188 @@ QString reason_for(const ResolvedVariable& result, const QString& variable)
     return result.error_reason.isEmpty() ? QStringLiteral("missing ") + variable : result.error_reason;
 }
 
-}  // namespace
+// One render of a generic XY diagram: each axis resolved once per sample, the ranges
+// and ticks, the frame, the background image, the user's polygons, lines and texts,
+// the samples, the regression lines, then legend and canvas.
+class GenericXYRender {
+public:
+    GenericXYRender(const Diagram& diagram, const GenericXYConfig& config, const GenericXYRenderOptions& options);
+    GenericXYRender(const GenericXYRender&) = delete;
+    GenericXYRender& operator=(const GenericXYRender&) = delete;
 
-RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const GenericXYConfig& config,
-                                                   const GenericXYRenderOptions& options)
+    RenderedGenericXYDiagram run();
+
+private:
+    static std::span<const SamplePtr> present_samples(std::span<const SamplePtr> all_samples,
+                                                      std::vector<SamplePtr>& non_null);
+
+    Point to_scene(const Point& p) const { return data_to_scene_xy(p, _spec, _plot); }
+    std::function<Point(const Point&)> to_scene_function() const;
+    double text_scale() const;
+
+    // Resolution and omission, each axis once per sample. The same pass reads each
+    // sample's legend category while the sample is in cache: the style inference and
+    // the legend then need only the first sample of each category, which gives the
+    // same result.
+    void resolve_samples();
+
+    // The ranges and the two axes. The user's range is cut in equal divisions on either
+    // scale; an automatic one is ticked at round values, no more than the grid count asks.
+    void plan_axes();
+
+    // The plotted samples; gives the first plotted sample of each category.
+    std::vector<SamplePtr> find_visible();
+
+    // Polygons, then lines and arrows, then texts: each whole or not at all.
+    void draw_annotations();
+
+    // One marker per plotted sample.
+    void draw_samples(const GroupStyleSource& style_source);
+
+    // Regression over the plotted observations.
+    void draw_regression(const GroupStyleSource& style_source);
+
+    const Diagram& _diagram;
+    const GenericXYConfig& _config;
+    const GenericXYRenderOptions& _options;
+    const GenericXYStyle _style;
+    const DiagramStyle& _diagram_style;
+    std::vector<SamplePtr> _non_null;  // the input without null entries, when it held any
+    const std::span<const SamplePtr> _input;
+
+    GenericXYOmissionSummary _summary;
+    std::vector<QString> _warnings;
+    std::vector<std::size_t> _resolved;  // indices into _input
+    std::vector<Point> _resolved_points;
+    std::vector<QString> _resolved_categories;
+    StyleInferenceSamples _first_of_category{_options.group_style_source, _options.group_styles};
+    XYPlotSpec _spec;
+    Rect _plot{};
+    std::vector<std::size_t> _visible;  // indices into _resolved
+
+    RenderedGenericXYDiagram _out;
+};
+
+GenericXYRender::GenericXYRender(const Diagram& diagram, const GenericXYConfig& config, const GenericXYRenderOptions& options)
+    : _diagram(diagram),
+      _config(config),
+      _options(options),
+      _style(options.style.value_or(GenericXYStyle{})),
+      _diagram_style(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _input(present_samples(options.samples, _non_null))
 {
-    // 1: defaults.
-    const GenericXYStyle style = options.style.value_or(GenericXYStyle{});
-    const DiagramStyle& diagram_style = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+}
 
-    // 2: resolution and omission, each axis once per sample. The same pass reads each
-    // sample's legend category while the sample is in cache: the style inference and the
-    // legend then need only the first sample of each category, which gives the same result.
-    const std::span<const SamplePtr> all_samples = options.samples;
-    const bool any_null = std::any_of(all_samples.begin(), all_samples.end(), [](const SamplePtr& s) { return !s; });
-    std::vector<SamplePtr> non_null;
-    if (any_null) {
-        non_null.reserve(all_samples.size());
-        for (const SamplePtr& s : all_samples)
-            if (s) non_null.push_back(s);
-    }
-    const std::span<const SamplePtr> input = any_null ? std::span<const SamplePtr>(non_null) : all_samples;
-    const bool infer_styles =
-        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
-    const GroupStyleSource* classifier = options.group_style_source;
-    const VariableResolver x_resolver(config.x_variable);
-    const VariableResolver y_resolver(config.y_variable);
-    GenericXYOmissionSummary summary;
-    std::vector<QString> warnings;
-    std::vector<std::size_t> resolved;  // indices into input
-    std::vector<Point> resolved_points;
-    std::vector<QString> resolved_categories;
-    std::vector<SamplePtr> first_of_category;
-    QSet<QString> seen_categories;
-    resolved.reserve(input.size());
-    resolved_points.reserve(input.size());
-    resolved_categories.reserve(input.size());
-    for (std::size_t index = 0; index < input.size(); ++index) {
-        const Sample& sample = *input[index];
+RenderedGenericXYDiagram GenericXYRender::run()
+{
+    resolve_samples();
+    plan_axes();
+    // The frame refuses a log axis with a limit at or below zero.
+    RenderedXYBase base = render_xy_base(_diagram, _spec, _diagram_style,
+                                         {.axis_color = _style.axis_color,
+                                          .grid_color = _style.grid_color,
+                                          .text_color = _style.text_color,
+                                          .font_family = _style.font_family,
+                                          .view_scale = _options.view_scale,
+                                          .scale_text_for_view = _options.scale_text_for_view});
+    _plot = base.plot_area;
+    const std::vector<SamplePtr> first_visible_of_category = find_visible();
+    // Group styles from every given sample, legend rows from the plotted ones.
+    const RenderStyleChoice styles(_options.group_style_source, _options.group_styles,
+                                   _first_of_category.samples());
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(first_visible_of_category, styles.source(), _style.sample_edge_color);
+    const double canvas_width = _diagram.figure_width * DISPLAY_UNITS_PER_CM;
+    const double canvas_height = _diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, _plot, _diagram_style, legend_entries);
+
+    _out.lines = std::move(base.lines);
+    _out.texts = std::move(base.texts);
+    _out.images = render_calibrated_template_image(_diagram, {.data_to_scene = to_scene_function()});
+    draw_annotations();
+    _out.points.reserve(_visible.size() + legend_entries.size());
+    draw_samples(styles.source());
+    draw_regression(styles.source());
+
+    _out.plot_area = _plot;
+    finish_rendered_canvas(_out, Rect{0.0, 0.0, canvas_width, canvas_height}, areas, std::move(legend_entries),
+                           _diagram_style, legend_render_options(_style, text_scale()));
+    _out.warnings = std::move(_warnings);
+    _out.omission_summary = _summary;
+    _out.spec = std::move(_spec);
+    return std::move(_out);
+}
+
+std::span<const SamplePtr> GenericXYRender::present_samples(std::span<const SamplePtr> all_samples,
+                                                  std::vector<SamplePtr>& non_null)
+{
+    if (std::none_of(all_samples.begin(), all_samples.end(), [](const SamplePtr& s) { return !s; }))
+        return all_samples;
+    non_null.reserve(all_samples.size());
+    for (const SamplePtr& s : all_samples)
+        if (s) non_null.push_back(s);
+    return non_null;
+}
+
+std::function<Point(const Point&)> GenericXYRender::to_scene_function() const
+{
+    return [this](const Point& p) { return to_scene(p); };
+}
+
+double GenericXYRender::text_scale() const
+{
+    return _options.scale_text_for_view ? 1.0 / std::max(std::abs(_options.view_scale), 1e-09) : 1.0;
+}
+
+void GenericXYRender::resolve_samples()
+{
+    const GroupStyleSource* classifier = _options.group_style_source;
+    const VariableResolver x_resolver(_config.x_variable);
+    const VariableResolver y_resolver(_config.y_variable);
+    _resolved.reserve(_input.size());
+    _resolved_points.reserve(_input.size());
+    _resolved_categories.reserve(_input.size());
+    for (std::size_t index = 0; index < _input.size(); ++index) {
+        const Sample& sample = *_input[index];
         const ResolvedVariable x = x_resolver.resolve(sample);
         const ResolvedVariable y = y_resolver.resolve(sample);
-        if (!x.value) ++summary.missing_x;
-        if (!y.value) ++summary.missing_y;
-        if (x.invalid_ratio || y.invalid_ratio) ++summary.invalid_ratio;
-        if (x.invalid_ratio) ++summary.invalid_x;
-        if (y.invalid_ratio) ++summary.invalid_y;
+        if (!x.value) ++_summary.missing_x;
+        if (!y.value) ++_summary.missing_y;
+        if (x.invalid_ratio || y.invalid_ratio) ++_summary.invalid_ratio;
+        if (x.invalid_ratio) ++_summary.invalid_x;
+        if (y.invalid_ratio) ++_summary.invalid_y;
         QString category = sample_legend_category(sample, classifier);
-        if (infer_styles && !seen_categories.contains(category)) {
-            seen_categories.insert(category);
-            first_of_category.push_back(input[index]);
-        }
+        _first_of_category.add(_input[index], category);
         if (!x.value || !y.value) {
             QStringList reasons;
-            if (!x.value) reasons.append(reason_for(x, config.x_variable));
-            if (!y.value) reasons.append(reason_for(y, config.y_variable));
+            if (!x.value) reasons.append(reason_for(x, _config.x_variable));
+            if (!y.value) reasons.append(reason_for(y, _config.y_variable));
             if (x.invalid_ratio || y.invalid_ratio) reasons.append(QStringLiteral("invalid ratio"));
-            warnings.push_back(QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Generic XY: ") +
-                               reasons.join(QStringLiteral(", ")) + QStringLiteral("."));
+            _warnings.push_back(QStringLiteral("Sample ") + sample.name +
+                                QStringLiteral(" omitted from Generic XY: ") +
+                                reasons.join(QStringLiteral(", ")) + QStringLiteral("."));
             continue;
         }
-        resolved.push_back(index);
-        resolved_points.push_back({*x.value, *y.value});
-        resolved_categories.push_back(std::move(category));
+        _resolved.push_back(index);
+        _resolved_points.push_back({*x.value, *y.value});
+        _resolved_categories.push_back(std::move(category));
     }
-    summary.total_omitted = static_cast<int>(input.size() - resolved.size());
+    _summary.total_omitted = static_cast<int>(_input.size() - _resolved.size());
+}
 
-    // 3: ranges.
-    std::pair<double, double> x_range;
-    std::pair<double, double> y_range;
-    if (config.auto_x_range) {
-        std::vector<double> xs;
-        xs.reserve(resolved_points.size());
-        for (const Point& p : resolved_points) xs.push_back(p.x);
-        x_range = automatic_range(xs, config.x_scale);
-    } else {
-        x_range = validated_range(config.x_min, config.x_max);
-    }
-    if (config.auto_y_range) {
-        std::vector<double> ys;
-        ys.reserve(resolved_points.size());
-        for (const Point& p : resolved_points) ys.push_back(p.y);
-        y_range = automatic_range(ys, config.y_scale);
-    } else {
-        y_range = validated_range(config.y_min, config.y_max);
-    }
-
-    // 4: the two axes. The user's range is cut in equal divisions on either scale; an
-    // automatic one is ticked at round values, no more than the grid count asks.
+void GenericXYRender::plan_axes()
+{
+    auto range = [&](bool automatic, AxisScale scale, double minimum, double maximum, double Point::*member) {
+        if (!automatic) return validated_range(minimum, maximum);
+        std::vector<double> values;
+        values.reserve(_resolved_points.size());
+        for (const Point& p : _resolved_points) values.push_back(p.*member);
+        return automatic_range(values, scale);
+    };
+    const std::pair<double, double> x_range =
+        range(_config.auto_x_range, _config.x_scale, _config.x_min, _config.x_max, &Point::x);
+    const std::pair<double, double> y_range =
+        range(_config.auto_y_range, _config.y_scale, _config.y_min, _config.y_max, &Point::y);
     auto ticks = [](std::pair<double, double> range, AxisScale scale, int count, bool automatic) {
         if (automatic) {
             std::vector<double> round =
@@ -368,85 +456,39 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
         }
         return linear_ticks(range.first, range.second, count);
     };
-    XYPlotSpec spec;
-    spec.x_axis = {config.x_variable, x_range.first, x_range.second, config.x_scale,
-                   ticks(x_range, config.x_scale, config.x_grid_count, config.auto_x_range)};
-    spec.y_axis = {config.y_variable, y_range.first, y_range.second, config.y_scale,
-                   ticks(y_range, config.y_scale, config.y_grid_count, config.auto_y_range)};
+    _spec.x_axis = {_config.x_variable, x_range.first, x_range.second, _config.x_scale,
+                    ticks(x_range, _config.x_scale, _config.x_grid_count, _config.auto_x_range)};
+    _spec.y_axis = {_config.y_variable, y_range.first, y_range.second, _config.y_scale,
+                    ticks(y_range, _config.y_scale, _config.y_grid_count, _config.auto_y_range)};
+}
 
-    // 5: frame (refuses a log axis with a limit at or below zero).
-    RenderedXYBase base = render_xy_base(diagram, spec, diagram_style,
-                                         {.axis_color = style.axis_color,
-                                          .grid_color = style.grid_color,
-                                          .text_color = style.text_color,
-                                          .font_family = style.font_family,
-                                          .view_scale = options.view_scale,
-                                          .scale_text_for_view = options.scale_text_for_view});
-    const Rect plot = base.plot_area;
-    auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
-
-    // 6: plotted samples.
-    std::vector<std::size_t> visible;  // indices into resolved
+std::vector<SamplePtr> GenericXYRender::find_visible()
+{
     std::vector<SamplePtr> first_visible_of_category;
     QSet<QString> seen_visible_categories;
-    visible.reserve(resolved.size());
-    for (std::size_t i = 0; i < resolved.size(); ++i) {
-        if (!point_in_xy_domain(resolved_points[i], spec)) continue;
-        visible.push_back(i);
-        if (!seen_visible_categories.contains(resolved_categories[i])) {
-            seen_visible_categories.insert(resolved_categories[i]);
-            first_visible_of_category.push_back(input[resolved[i]]);
+    _visible.reserve(_resolved.size());
+    for (std::size_t i = 0; i < _resolved.size(); ++i) {
+        if (!point_in_xy_domain(_resolved_points[i], _spec)) continue;
+        _visible.push_back(i);
+        if (!seen_visible_categories.contains(_resolved_categories[i])) {
+            seen_visible_categories.insert(_resolved_categories[i]);
+            first_visible_of_category.push_back(_input[_resolved[i]]);
         }
     }
+    return first_visible_of_category;
+}
 
-    // 7-8: group styles from every given sample, legend rows from the plotted ones.
-    const RenderStyleChoice styles(options.group_style_source, options.group_styles, first_of_category);
-    const GroupStyleSource* style_source = &styles.source();
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
-
-    // 9: canvas and legend area.
-    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, plot, diagram_style, legend_entries);
-
-    // 10: the lists.
-    RenderedGenericXYDiagram out;
-    auto& lines = out.lines;
-    auto& polylines = out.polylines;
-    auto& texts = out.texts;
-    auto& polygons = out.polygons;
-    auto& points = out.points;
-    lines = std::move(base.lines);
-    texts = std::move(base.texts);
-
-    // 11: calibrated reference image.
-    out.images = render_calibrated_template_image(diagram, {.data_to_scene = to_scene});
-
-    // 12: polygon annotations, whole or not at all.
-    for (const PolygonAnnotation* a : stacking_order(diagram.polygon_annotations)) {
+void GenericXYRender::draw_annotations()
+{
+    for (const PolygonAnnotation* a : stacking_order(_diagram.polygon_annotations)) {
         if (a->coordinate_system != ANNOTATION_CARTESIAN || !a->visible || a->vertices.size() < 3) continue;
-        std::optional<PointList> mapped = mapped_inside(a->vertices, spec, plot);
+        std::optional<PointList> mapped = mapped_inside(a->vertices, _spec, _plot);
         if (!mapped) continue;
-        RenderPolygon item;
-        item.annotation_id = a->id;
-        item.points = std::move(*mapped);
-        if (a->fill_enabled) item.fill_color = a->fill_color;
-        item.fill_opacity = a->fill_opacity;
-        item.border_color = a->border_color;
-        item.border_width = a->border_width;
-        item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
-        item.tooltip = a->name.value_or(QString());
-        item.border_style = a->border_style;
-        item.fill_pattern = a->fill_pattern;
-        item.fill_pattern_scale = a->fill_pattern_scale;
-        polygons.push_back(std::move(item));
+        _out.polygons.push_back(polygon_annotation_item(*a, std::move(*mapped)));
     }
-
-    // 13: lines and arrows.
-    for (const LineAnnotation* a : stacking_order(diagram.line_annotations)) {
+    for (const LineAnnotation* a : stacking_order(_diagram.line_annotations)) {
         if (!a->visible || a->points.size() < 2) continue;
-        std::optional<PointList> mapped = mapped_inside(a->points, spec, plot);
+        std::optional<PointList> mapped = mapped_inside(a->points, _spec, _plot);
         if (!mapped) continue;
         RenderPolyline item;
         item.kind = KIND_LINE_ANNOTATION;
@@ -457,96 +499,76 @@ RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const
         item.annotation_id = a->id;
         item.tooltip = a->name.value_or(QString());
         item.arrow_head_size = a->arrow_head_size;
-        polylines.push_back(std::move(item));
+        _out.polylines.push_back(std::move(item));
     }
-
-    // 14-15: text scale and text annotations.
-    const double text_scale =
-        options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0;
-    for (const TextAnnotation* a : stacking_order(diagram.text_annotations)) {
+    for (const TextAnnotation* a : stacking_order(_diagram.text_annotations)) {
         if (!a->visible) continue;
         const Point data{a->x, a->y};
-        if (!point_in_xy_domain(data, spec)) continue;
+        if (!point_in_xy_domain(data, _spec)) continue;
         RenderText item;
         item.kind = KIND_TEXT_ANNOTATION;
         item.text = a->text;
         item.position = to_scene(data);
         item.color = a->color;
-        item.font_family = style.font_family;
-        item.font_size = a->font_size * text_scale;
+        item.font_family = _style.font_family;
+        item.font_size = a->font_size * text_scale();
         item.bold = a->bold;
         item.anchor = ANCHOR_CENTER;
         item.rotation = a->rotation;
         item.tooltip = a->text;
         item.annotation_id = a->id;
         if (a->background_enabled) item.background_color = a->background_color;
-        texts.push_back(std::move(item));
+        _out.texts.push_back(std::move(item));
     }
+}
 
-    // 16-17: one marker per plotted sample.
-    points.reserve(visible.size() + legend_entries.size());
-    SampleMarkerResolver markers(*style_source);
-    const QString x_prefix = config.x_variable + QStringLiteral(": ");
-    const QString y_prefix = config.y_variable + QStringLiteral(": ");
-    for (const std::size_t i : visible) {
-        const Sample& sample = *input[resolved[i]];
-        const Point data = resolved_points[i];
-        RenderPoint marker = sample_render_point(sample, to_scene(data), markers.resolve(sample, resolved_categories[i]),
-                                                 diagram_style,
-                                                 style.sample_edge_color,
-                                                 !selected.isEmpty() && selected.contains(sample.sample_id));
+void GenericXYRender::draw_samples(const GroupStyleSource& style_source)
+{
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
+    SampleMarkerResolver markers(style_source);
+    const QString x_prefix = _config.x_variable + QStringLiteral(": ");
+    const QString y_prefix = _config.y_variable + QStringLiteral(": ");
+    for (const std::size_t i : _visible) {
+        const Sample& sample = *_input[_resolved[i]];
+        const Point data = _resolved_points[i];
+        RenderPoint marker =
+            sample_render_point(sample, to_scene(data), markers.resolve(sample, _resolved_categories[i]),
+                                _diagram_style, _style.sample_edge_color,
+                                !selected.isEmpty() && selected.contains(sample.sample_id));
         marker.tooltip = sample_tooltip(sample.name, x_prefix, data.x, y_prefix, data.y);
-        points.push_back(std::move(marker));
+        _out.points.push_back(std::move(marker));
     }
+}
 
-    // 18: regression over the plotted observations.
-    {
-        std::vector<RegressionObservation> observations;
-        observations.reserve(visible.size());
-        for (const std::size_t i : visible)
-            observations.push_back({input[resolved[i]].get(), resolved_points[i].x, resolved_points[i].y});
-        RegressionLineOptions regression;
-        regression.settings = {.enabled = diagram.linear_regression_enabled,
-                               .styles = &diagram.linear_regression_styles};
-        regression.samples = input;
-        regression.observations = observations;
-        regression.group_styles = style_source;
-        regression.x_label = config.x_variable;
-        regression.y_label = config.y_variable;
-        regression.data_to_scene = to_scene;
-        regression.x_log = config.x_scale == AxisScale::LOG10;
-        regression.y_log = config.y_scale == AxisScale::LOG10;
-        regression.scene_bounds = plot;
-        RegressionLines fitted = build_regression_lines(regression);
-        lines.insert(lines.end(), std::make_move_iterator(fitted.lines.begin()),
-                     std::make_move_iterator(fitted.lines.end()));
-        out.regression_results = std::move(fitted.results);
-    }
+void GenericXYRender::draw_regression(const GroupStyleSource& style_source)
+{
+    std::vector<RegressionObservation> observations;
+    observations.reserve(_visible.size());
+    for (const std::size_t i : _visible)
+        observations.push_back({_input[_resolved[i]].get(), _resolved_points[i].x, _resolved_points[i].y});
+    RegressionLineOptions regression;
+    regression.settings = regression_settings(_diagram);
+    regression.samples = _input;
+    regression.observations = observations;
+    regression.group_styles = &style_source;
+    regression.x_label = _config.x_variable;
+    regression.y_label = _config.y_variable;
+    regression.data_to_scene = to_scene_function();
+    regression.x_log = _config.x_scale == AxisScale::LOG10;
+    regression.y_log = _config.y_scale == AxisScale::LOG10;
+    regression.scene_bounds = _plot;
+    RegressionLines fitted = build_regression_lines(regression);
+    append_all(_out.lines, std::move(fitted.lines));
+    _out.regression_results = std::move(fitted.results);
+}
 
-    // 19: legend.
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
-                                legend_render_options(style, text_scale),
-                                LegendRenderTargets{lines, texts, points, polygons});
-    }
+}  // namespace
 
-    // 20-22: counts, grip at the figure's own corner, and the record.
-    const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
-    const auto handle = resize_handle_geometry(original_bounds);
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = original_bounds;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    out.resize_handle_position = handle.first;
-    out.resize_handle_bounds = handle.second;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = diagram_style.background_color;
-    out.warnings = std::move(warnings);
-    out.omission_summary = summary;
-    out.spec = std::move(spec);
-    return out;
+RenderedGenericXYDiagram render_generic_xy_diagram(const Diagram& diagram, const GenericXYConfig& config,
+                                                   const GenericXYRenderOptions& options)
+{
+    return GenericXYRender(diagram, config, options).run();
 }
 
 }  // namespace varonite

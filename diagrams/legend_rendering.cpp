@@ -615,6 +615,16 @@ void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendE
                             LegendRenderTargets{rendered.lines, rendered.texts, rendered.points, rendered.polygons});
 }
 
+void finish_rendered_canvas(RenderedDiagram& rendered, const Rect& original_canvas_bounds, const DiagramAreas& areas,
+                            std::vector<RenderLegendEntry> legend_entries, const DiagramStyle& style,
+                            const LegendRenderOptions& options)
+{
+    if (areas.legend_bounds) add_legend_render_items(*areas.legend_bounds, legend_entries, style, options, rendered);
+    apply_diagram_areas(rendered, original_canvas_bounds, areas);
+    rendered.legend_entries = std::move(legend_entries);
+    rendered.background_color = style.background_color;
+}
+
 // ---- Sample markers --------------------------------------------------------------
 
 SampleMarkerResolver::SampleMarkerResolver(const GroupStyleSource& styles)

@@ -9,8 +9,10 @@
 #include "diagrams/render_primitives.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
+#include <iterator>
 #include <optional>
 #include <span>
 #include <utility>
@@ -90,6 +92,59 @@ private:
     GroupStyleMap _inferred;
     std::optional<PlainGroupStyles> _plain;
     const GroupStyleSource* _source = nullptr;
+};
+
+// The legend category of each drawn item's sample, index for index, and the first
+// drawn sample of each category in drawing order (all the legend's rows need).
+struct DrawnCategories {
+    std::vector<QString> categories{};
+    std::vector<SamplePtr> first_of_category{};
+};
+
+template <class Items, class SampleOf>
+DrawnCategories drawn_categories(const Items& items, SampleOf sample_of, const GroupStyleSource* classifier)
+{
+    DrawnCategories drawn;
+    drawn.categories.reserve(std::size(items));
+    QSet<QString> seen;
+    for (const auto& item : items) {
+        const SamplePtr& sample = sample_of(item);
+        QString category = sample_legend_category(*sample, classifier);
+        if (!seen.contains(category)) {
+            seen.insert(category);
+            drawn.first_of_category.push_back(sample);
+        }
+        drawn.categories.push_back(std::move(category));
+    }
+    return drawn;
+}
+
+// Collects, while a renderer reads its samples once, the first sample of each
+// category that RenderStyleChoice infers styles from; nothing when a legend or
+// group styles are given, since then nothing is inferred.
+class StyleInferenceSamples {
+public:
+    StyleInferenceSamples(const GroupStyleSource* legend, const GroupStyleMap* group_styles)
+        : _active(!legend && !(group_styles && !group_styles->empty()))
+    {
+    }
+    void add(const SamplePtr& sample)
+    {
+        if (_active) add(sample, sample_legend_category(*sample, nullptr));
+    }
+    // `category` is the sample's category without a legend.
+    void add(const SamplePtr& sample, const QString& category)
+    {
+        if (!_active || _seen.contains(category)) return;
+        _seen.insert(category);
+        _samples.push_back(sample);
+    }
+    const std::vector<SamplePtr>& samples() const { return _samples; }
+
+private:
+    bool _active = false;
+    QSet<QString> _seen;
+    std::vector<SamplePtr> _samples;
 };
 
 struct LegendEntryOptions {
@@ -175,6 +230,12 @@ void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendE
 void add_legend_render_items(const Rect& bounds, const std::vector<RenderLegendEntry>& entries,
                              const DiagramStyle& style, const LegendRenderOptions& options,
                              RenderedDiagram& rendered);
+
+// The last step of every renderer: the legend's items (while the legend is shown),
+// the canvas fields of apply_diagram_areas, the legend rows and the background.
+void finish_rendered_canvas(RenderedDiagram& rendered, const Rect& original_canvas_bounds, const DiagramAreas& areas,
+                            std::vector<RenderLegendEntry> legend_entries, const DiagramStyle& style,
+                            const LegendRenderOptions& options);
 
 // ---- Sample markers --------------------------------------------------------------
 

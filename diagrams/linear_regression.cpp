@@ -155,6 +155,16 @@ RegressionSettings regression_settings(const Diagram& diagram)
     return {.enabled = diagram.linear_regression_enabled, .styles = &diagram.linear_regression_styles};
 }
 
+std::vector<RegressionObservation> regression_observations(std::span<const SamplePtr> samples,
+                                                           std::span<const Point> points)
+{
+    std::vector<RegressionObservation> observations;
+    observations.reserve(samples.size());
+    for (std::size_t i = 0; i < samples.size() && i < points.size(); ++i)
+        observations.push_back({samples[i].get(), points[i].x, points[i].y});
+    return observations;
+}
+
 RegressionStyle regression_style(const Diagram& diagram, const QString& group_name,
                                  const GroupStyleSource* group_styles)
 {

@@ -116,6 +116,10 @@ struct RegressionObservation {
     double y = 0.0;
 };
 
+// The observations of drawn samples at their data points, index for index.
+std::vector<RegressionObservation> regression_observations(std::span<const SamplePtr> samples,
+                                                           std::span<const Point> points);
+
 struct RegressionLineOptions {
     RegressionSettings settings{};
     std::span<const SamplePtr> samples{};

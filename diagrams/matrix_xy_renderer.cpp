@@ -2,17 +2,23 @@
 
 #include "core/diagram/diagram.h"
 #include "core/text_utils.h"
+#include "diagrams/annotation_rendering.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/matrix_xy_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
 
+#include <QSet>
+#include <QString>
+
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -303,19 +309,6 @@ private:
     const GroupStyleSource& _legend;
 };
 
-template <typename Annotation>
-std::vector<const Annotation*> stacking_order(const std::vector<Annotation>& annotations)
-{
-    std::vector<const Annotation*> ordered;
-    ordered.reserve(annotations.size());
-    for (const Annotation& annotation : annotations) ordered.push_back(&annotation);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Annotation* a, const Annotation* b) {
-        if (a->z_order != b->z_order) return a->z_order < b->z_order;
-        return compare_code_points(a->id, b->id) < 0;
-    });
-    return ordered;
-}
-
 // The panel all points name and their scene positions, when every point is a
 // (panel, x, y) triple of one drawn panel inside its current ranges; annotations are
 // drawn whole or not at all.
@@ -343,410 +336,524 @@ std::optional<std::pair<const RenderedMatrixPanel*, PointList>> panel_points(
     }
     return std::pair{&*it, std::move(scene)};
 }
+// An automatic axis and the grid count its round ticks keep to.
+struct AutomaticAxes {
+    bool x = false;
+    bool y = false;
+    int x_count = 0;
+    int y_count = 0;
+};
 
-}  // namespace
+// Each sample's category and marker are found once, not once per panel: a marker is
+// a copy of its category's prototype with the sample's id and position. A sample
+// with a style of its own is resolved where it is drawn.
+struct SampleLook {
+    int category = -1;
+    bool own_marker = false;
+};
 
-RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const MatrixXYRenderOptions& options)
+// The samples a style choice infers from: the first of each category, and only when
+// neither a legend nor group styles are given.
+std::vector<SamplePtr> samples_to_infer_styles_from(const MatrixXYRenderOptions& options,
+                                                    const std::vector<SamplePtr>& samples)
 {
-    // 1: defaults.
-    const QString type = options.diagram_type.isEmpty() ? diagram.diagram_type : options.diagram_type;
-    const MatrixXYConfig default_config = options.config ? MatrixXYConfig{} : default_matrix_xy_config(type);
-    const MatrixXYConfig& config = options.config ? *options.config : default_config;
-    const MatrixXYStyle style = options.style.value_or(MatrixXYStyle{});
-    const DiagramStyle& diagram_style = diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+    std::vector<SamplePtr> first_of_category;
+    if (options.group_style_source || (options.group_styles && !options.group_styles->empty()))
+        return first_of_category;
+    QSet<QString> seen;
+    for (const SamplePtr& s : samples) {
+        QString category = sample_legend_category(*s);
+        if (seen.contains(category)) continue;
+        seen.insert(std::move(category));
+        first_of_category.push_back(s);
+    }
+    return first_of_category;
+}
+
+std::vector<SamplePtr> present_samples(std::span<const SamplePtr> given)
+{
     std::vector<SamplePtr> samples;
-    samples.reserve(options.samples.size());
-    for (const SamplePtr& s : options.samples)
+    samples.reserve(given.size());
+    for (const SamplePtr& s : given)
         if (s) samples.push_back(s);
-    const double text_scale =
-        options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0;
+    return samples;
+}
 
-    // 2: per-panel values, reused when the cache was built for these inputs.
-    std::optional<MatrixXYDataCache> fresh;
-    const MatrixXYDataCache* cache = options.data_cache;
-    if (!cache || !cache->fits(type, samples, config.iron_mode, config.missing_p2o5_as_zero)) {
-        fresh = build_matrix_xy_data_cache(type, samples, &config);
-        cache = &*fresh;
-    }
+// One render of a matrix diagram, in the order its items are drawn: the inputs with
+// their defaults, the panels' ranges and layout, each panel (frame, reference lines
+// and labels, samples, regression), the user's annotations, then legend and canvas.
+class MatrixRender {
+public:
+    MatrixRender(const Diagram& diagram, const MatrixXYRenderOptions& options);
+    MatrixRender(const MatrixRender&) = delete;
+    MatrixRender& operator=(const MatrixRender&) = delete;
 
-    // 3: group styles.
-    GroupStyleMap inferred;
-    const GroupStyleMap* styles = options.group_styles;
-    // A whole legend gives the styles itself; only without one are they inferred.
-    if (!options.group_style_source && (!styles || styles->empty())) {
-        // The styles depend on the first sample of each category only.
-        std::vector<SamplePtr> first_of_category;
-        QSet<QString> seen;
-        for (const SamplePtr& s : samples) {
-            QString category = sample_legend_category(*s);
-            if (seen.contains(category)) continue;
-            seen.insert(std::move(category));
-            first_of_category.push_back(s);
-        }
-        inferred = inferred_group_styles(first_of_category);
-        styles = &inferred;
-    }
-    const PlainGroupStyles plain_styles(styles ? *styles : inferred);
-    const GroupStyleSource& style_source = options.group_style_source ? *options.group_style_source : plain_styles;
+    RenderedMatrixXYDiagram run();
 
-    // 4: the panels to draw and their ranges and ticks.
-    const std::vector<const MatrixPanel*> drawn = selected_matrix_panels(type, &config);
-    const auto [rows, columns] = matrix_grid_shape(static_cast<int>(drawn.size()), type);
-    const bool use_panel_configs = !config.panel_configs.empty() || type == WHALEN_1987_MATRIX_TYPE ||
-                                   type == PEARCE_1984_GRANITE_MATRIX_TYPE || type == FROST_2001_MATRIX_TYPE ||
-                                   type == FROST_FROST_2008_MATRIX_TYPE;
-    const std::pair<double, double> shared_x = config.auto_x_range
-                                                   ? matrix_xy::automatic_range(cache->legacy_x_values)
-                                                   : matrix_xy::validated_range(config.x_min, config.x_max);
-    const MatrixPanelConfigMap panel_configs = complete_matrix_panel_configs(type, &config);
-    const std::size_t panel_count = std::min(drawn.size(), static_cast<std::size_t>(MAX_MATRIX_PANELS));
-    std::vector<XYPlotSpec> specs;
-    specs.reserve(panel_count);
-    struct AutomaticAxes {
-        bool x = false;
-        bool y = false;
-        int x_count = 0;
-        int y_count = 0;
-    };
-    std::vector<AutomaticAxes> automatic_axes;
-    automatic_axes.reserve(panel_count);
+private:
+    static const QSet<QString>& no_selection();
+
+    // Per-panel values, reused when the cache was built for these inputs.
+    const MatrixXYDataCache* data_cache();
+
+    // The panels to draw and their ranges and ticks.
+    void plan_panels();
+
+    // The plot area, the panels' rectangles, the line and text sizes; then round ticks
+    // thin out until their labels stand apart on the panel's axes.
+    void lay_out_panels();
+
+    void find_sample_looks();
+
+    // A value names its sample's position in the cache, which holds these samples in
+    // this order; anything else is found by identity.
+    std::size_t look_of(const MatrixPanelValue& v);
+
+    void reserve_markers();
+
+    void draw_panel(std::size_t index);
+
+    // Reference lines clipped to the panel, then their labels; a label whose anchor lies
+    // outside the current ranges would be drawn over a neighbouring panel, so it is left
+    // out. They keep to their fields inside the panel, clear of the lines and of each other.
+    void draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec);
+
+    // The samples inside the panel's ranges; gives the observations a regression fits.
+    std::vector<RegressionObservation> draw_samples(std::size_t index, const MatrixPanelData& data,
+                                                    RenderedMatrixPanel& rendered);
+
+    void draw_regression(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec,
+                         const std::vector<RegressionObservation>& observations);
+
+    // User polygons, lines, arrows and texts in panel coordinates.
+    void add_annotations();
+
+    void finish();
+
+    const Diagram& _diagram;
+    const MatrixXYRenderOptions& _options;
+    const QString _type;
+    const MatrixXYConfig _default_config;
+    const MatrixXYConfig& _config;
+    const MatrixXYStyle _style;
+    const DiagramStyle& _diagram_style;
+    const QSet<QString>& _selected;
+    const std::vector<SamplePtr> _samples;
+    const double _text_scale;
+    std::optional<MatrixXYDataCache> _fresh;
+    const MatrixXYDataCache* _cache;
+    const RenderStyleChoice _styles;
+    const GroupStyleSource& _style_source;
+    SampleMarkerResolver _markers;
+
+    std::vector<const MatrixPanel*> _drawn;
+    int _columns = 1;
+    std::vector<XYPlotSpec> _specs;
+    std::vector<AutomaticAxes> _automatic_axes;
     // The longest Y tick label: automatic ranges are not rounded, so a label can be
     // longer than the seven characters the layout keeps by default.
-    qsizetype y_tick_characters = 7;
-    {
-        std::vector<double> xs;
-        std::vector<double> ys;
-        for (std::size_t index = 0; index < panel_count; ++index) {
-            const MatrixPanel& panel = *drawn[index];
-            const MatrixPanelData& data = cache->panel_data.at(panel.id);
-            const MatrixPanelConfig& pc = panel_configs.at(panel.id);
-            xs.clear();
-            ys.clear();
-            xs.reserve(data.values.size());
-            ys.reserve(data.values.size());
-            for (const MatrixPanelValue& v : data.values) {
-                xs.push_back(v.x);
-                ys.push_back(v.y);
-            }
-            std::pair<double, double> x_range = shared_x;
-            if (use_panel_configs)
-                x_range = pc.x_auto_range ? matrix_xy::automatic_axis_range(xs, panel.x_scale)
-                                          : matrix_xy::validated_axis_range(pc.x_min, pc.x_max, panel.x_scale);
-            const std::pair<double, double> y_range =
-                pc.y_auto_range ? matrix_xy::automatic_axis_range(ys, panel.y_scale)
-                                : matrix_xy::validated_axis_range(pc.y_min, pc.y_max, panel.y_scale);
-            // An automatic range is ticked at round values, no more than the grid count
-            // asks; the user's own range keeps its equal divisions.
-            const bool x_auto = use_panel_configs ? pc.x_auto_range : config.auto_x_range;
-            auto ticks = [](AxisScale scale, std::pair<double, double> range, double count, bool automatic) {
-                if (automatic) {
-                    std::vector<double> round = round_ticks(range.first, range.second, scale == AxisScale::LOG10,
-                                                            matrix_xy::validated_grid_count(count));
-                    if (!round.empty()) return round;
-                }
-                return matrix_xy::axis_ticks(scale, range.first, range.second, count);
-            };
-            XYPlotSpec spec;
-            spec.x_axis = {panel.x_variable, x_range.first, x_range.second, panel.x_scale,
-                           ticks(panel.x_scale, x_range, pc.x_grid_count, x_auto)};
-            spec.y_axis = {panel.y_variable, y_range.first, y_range.second, panel.y_scale,
-                           ticks(panel.y_scale, y_range, pc.y_grid_count, pc.y_auto_range)};
-            automatic_axes.push_back({x_auto, pc.y_auto_range, matrix_xy::validated_grid_count(pc.x_grid_count),
-                                      matrix_xy::validated_grid_count(pc.y_grid_count)});
-            for (double tick : spec.y_axis.major_ticks)
-                y_tick_characters = std::max(y_tick_characters, format_tick_label(tick).size());
-            specs.push_back(std::move(spec));
+    qsizetype _y_tick_characters = 7;
+
+    double _canvas_width = 0.0;
+    double _canvas_height = 0.0;
+    Rect _area{};
+    std::vector<Rect> _rects;
+    double _line_scale = 1.0;
+    double _axis_width = 0.0;
+    double _tick_width = 0.0;
+    double _grid_width = 0.0;
+    double _axis_label_size = 0.0;
+    double _tick_label_size = 0.0;
+    double _tick_outside = 0.0;
+    bool _every_x_title = false;
+
+    std::vector<SampleLook> _looks;
+    std::vector<RenderPoint> _prototypes;
+    std::vector<char> _category_visible;
+    std::unordered_map<const Sample*, std::size_t> _position_of_sample;
+    std::vector<SamplePtr> _extra_samples;  // owners of the looks past `_samples`
+    // The legend needs the first drawn sample of each category, in drawing order.
+    std::vector<SamplePtr> _visible_samples;
+
+    RenderedMatrixXYDiagram _out;
+    MatrixXYOmissionSummary _summary;
+};
+
+MatrixRender::MatrixRender(const Diagram& diagram, const MatrixXYRenderOptions& options)
+    : _diagram(diagram),
+      _options(options),
+      _type(options.diagram_type.isEmpty() ? diagram.diagram_type : options.diagram_type),
+      _default_config(options.config ? MatrixXYConfig{} : default_matrix_xy_config(_type)),
+      _config(options.config ? *options.config : _default_config),
+      _style(options.style.value_or(MatrixXYStyle{})),
+      _diagram_style(diagram.diagram_style()),
+      _selected(options.selected_sample_ids ? *options.selected_sample_ids : no_selection()),
+      _samples(present_samples(options.samples)),
+      _text_scale(options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0),
+      _cache(data_cache()),
+      _styles(options.group_style_source, options.group_styles, samples_to_infer_styles_from(options, _samples)),
+      _style_source(_styles.source()),
+      _markers(_style_source)
+{
+}
+
+RenderedMatrixXYDiagram MatrixRender::run()
+{
+    plan_panels();
+    lay_out_panels();
+    find_sample_looks();
+    reserve_markers();
+    for (std::size_t index = 0; index < _drawn.size() && index < _rects.size(); ++index) draw_panel(index);
+    add_annotations();
+    finish();
+    return std::move(_out);
+}
+
+const QSet<QString>& MatrixRender::no_selection()
+{
+    static const QSet<QString> none;
+    return none;
+}
+
+const MatrixXYDataCache* MatrixRender::data_cache()
+{
+    const MatrixXYDataCache* cache = _options.data_cache;
+    if (cache && cache->fits(_type, _samples, _config.iron_mode, _config.missing_p2o5_as_zero)) return cache;
+    _fresh = build_matrix_xy_data_cache(_type, _samples, &_config);
+    return &*_fresh;
+}
+
+void MatrixRender::plan_panels()
+{
+    _drawn = selected_matrix_panels(_type, &_config);
+    _columns = matrix_grid_shape(static_cast<int>(_drawn.size()), _type).second;
+    const bool use_panel_configs = !_config.panel_configs.empty() || _type == WHALEN_1987_MATRIX_TYPE ||
+                                   _type == PEARCE_1984_GRANITE_MATRIX_TYPE || _type == FROST_2001_MATRIX_TYPE ||
+                                   _type == FROST_FROST_2008_MATRIX_TYPE;
+    const std::pair<double, double> shared_x = _config.auto_x_range
+                                                   ? matrix_xy::automatic_range(_cache->legacy_x_values)
+                                                   : matrix_xy::validated_range(_config.x_min, _config.x_max);
+    const MatrixPanelConfigMap panel_configs = complete_matrix_panel_configs(_type, &_config);
+    const std::size_t panel_count = std::min(_drawn.size(), static_cast<std::size_t>(MAX_MATRIX_PANELS));
+    _specs.reserve(panel_count);
+    _automatic_axes.reserve(panel_count);
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (std::size_t index = 0; index < panel_count; ++index) {
+        const MatrixPanel& panel = *_drawn[index];
+        const MatrixPanelData& data = _cache->panel_data.at(panel.id);
+        const MatrixPanelConfig& pc = panel_configs.at(panel.id);
+        xs.clear();
+        ys.clear();
+        xs.reserve(data.values.size());
+        ys.reserve(data.values.size());
+        for (const MatrixPanelValue& v : data.values) {
+            xs.push_back(v.x);
+            ys.push_back(v.y);
         }
+        std::pair<double, double> x_range = shared_x;
+        if (use_panel_configs)
+            x_range = pc.x_auto_range ? matrix_xy::automatic_axis_range(xs, panel.x_scale)
+                                      : matrix_xy::validated_axis_range(pc.x_min, pc.x_max, panel.x_scale);
+        const std::pair<double, double> y_range =
+            pc.y_auto_range ? matrix_xy::automatic_axis_range(ys, panel.y_scale)
+                            : matrix_xy::validated_axis_range(pc.y_min, pc.y_max, panel.y_scale);
+        // An automatic range is ticked at round values, no more than the grid count
+        // asks; the user's own range keeps its equal divisions.
+        const bool x_auto = use_panel_configs ? pc.x_auto_range : _config.auto_x_range;
+        auto ticks = [](AxisScale scale, std::pair<double, double> range, double count, bool automatic) {
+            if (automatic) {
+                std::vector<double> round = round_ticks(range.first, range.second, scale == AxisScale::LOG10,
+                                                        matrix_xy::validated_grid_count(count));
+                if (!round.empty()) return round;
+            }
+            return matrix_xy::axis_ticks(scale, range.first, range.second, count);
+        };
+        XYPlotSpec spec;
+        spec.x_axis = {panel.x_variable, x_range.first, x_range.second, panel.x_scale,
+                       ticks(panel.x_scale, x_range, pc.x_grid_count, x_auto)};
+        spec.y_axis = {panel.y_variable, y_range.first, y_range.second, panel.y_scale,
+                       ticks(panel.y_scale, y_range, pc.y_grid_count, pc.y_auto_range)};
+        _automatic_axes.push_back({x_auto, pc.y_auto_range, matrix_xy::validated_grid_count(pc.x_grid_count),
+                                   matrix_xy::validated_grid_count(pc.y_grid_count)});
+        for (double tick : spec.y_axis.major_ticks)
+            _y_tick_characters = std::max(_y_tick_characters, format_tick_label(tick).size());
+        _specs.push_back(std::move(spec));
     }
+}
 
-    // 5: layout.
-    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const int y_tick_room = static_cast<int>(std::min<qsizetype>(y_tick_characters, 64));
-    const Rect area = matrix_plot_area(canvas_width, canvas_height, diagram_style, y_tick_room);
+void MatrixRender::lay_out_panels()
+{
+    _canvas_width = _diagram.figure_width * DISPLAY_UNITS_PER_CM;
+    _canvas_height = _diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    const int y_tick_room = static_cast<int>(std::min<qsizetype>(_y_tick_characters, 64));
+    _area = matrix_plot_area(_canvas_width, _canvas_height, _diagram_style, y_tick_room);
     bool inner_x_titles = false;
-    for (std::size_t index = 0; index < drawn.size(); ++index)
-        inner_x_titles = inner_x_titles || (static_cast<int>(index) + columns < static_cast<int>(drawn.size()) &&
-                                            matrix_panel_titles_own_x(drawn, index, columns));
-    const std::vector<Rect> rects =
-        matrix_panel_rects(area, diagram_style, static_cast<int>(drawn.size()), type, y_tick_room, inner_x_titles);
+    for (std::size_t index = 0; index < _drawn.size(); ++index)
+        inner_x_titles = inner_x_titles || (static_cast<int>(index) + _columns < static_cast<int>(_drawn.size()) &&
+                                            matrix_panel_titles_own_x(_drawn, index, _columns));
+    _rects = matrix_panel_rects(_area, _diagram_style, static_cast<int>(_drawn.size()), _type, y_tick_room,
+                                inner_x_titles);
 
-    const double line_scale = diagram_style.diagram_line_scale;
-    const double axis_width = diagram_style.axis_line_width * line_scale;
-    const double tick_width = diagram_style.tick_line_width * line_scale;
-    const double grid_width = diagram_style.grid_line_width * line_scale;
-    const double axis_label_size = diagram_style.axis_title_font_size * text_scale;
-    const double tick_label_size = diagram_style.tick_label_font_size * text_scale;
-    const double tick_outside = outside_tick_extent(diagram_style.major_tick_length, diagram_style.tick_direction);
-    const bool every_x_title = type == PEARCE_1984_GRANITE_MATRIX_TYPE;
+    _line_scale = _diagram_style.diagram_line_scale;
+    _axis_width = _diagram_style.axis_line_width * _line_scale;
+    _tick_width = _diagram_style.tick_line_width * _line_scale;
+    _grid_width = _diagram_style.grid_line_width * _line_scale;
+    _axis_label_size = _diagram_style.axis_title_font_size * _text_scale;
+    _tick_label_size = _diagram_style.tick_label_font_size * _text_scale;
+    _tick_outside = outside_tick_extent(_diagram_style.major_tick_length, _diagram_style.tick_direction);
+    _every_x_title = _type == PEARCE_1984_GRANITE_MATRIX_TYPE;
 
-    // Round ticks thin out until their labels stand apart on the panel's axes.
-    for (std::size_t index = 0; index < specs.size() && index < rects.size(); ++index) {
-        XYPlotSpec& spec = specs[index];
-        const AutomaticAxes& automatic = automatic_axes[index];
-        const double gap = 0.5 * points_to_display_units(tick_label_size);
+    for (std::size_t index = 0; index < _specs.size() && index < _rects.size(); ++index) {
+        XYPlotSpec& spec = _specs[index];
+        const AutomaticAxes& automatic = _automatic_axes[index];
+        const double gap = 0.5 * points_to_display_units(_tick_label_size);
         auto thin = [&](XYAxisSpec& axis, int count, double length, const TickLabelExtent& extent) {
-            std::vector<double> fitted = fitting_round_ticks(axis.minimum, axis.maximum,
-                                                             axis.scale == AxisScale::LOG10, count, length, extent, gap);
+            std::vector<double> fitted = fitting_round_ticks(
+                axis.minimum, axis.maximum, axis.scale == AxisScale::LOG10, count, length, extent, gap);
             if (!fitted.empty()) axis.major_ticks = std::move(fitted);
         };
         if (automatic.x)
-            thin(spec.x_axis, automatic.x_count, rects[index].width(),
-                 [&](double v) { return estimated_text_width(format_tick_label(v), tick_label_size); });
+            thin(spec.x_axis, automatic.x_count, _rects[index].width(),
+                 [&](double v) { return estimated_text_width(format_tick_label(v), _tick_label_size); });
         if (automatic.y) {
-            const double height = matrix_text_height(tick_label_size);
-            thin(spec.y_axis, automatic.y_count, rects[index].height(), [&](double) { return height; });
+            const double height = matrix_text_height(_tick_label_size);
+            thin(spec.y_axis, automatic.y_count, _rects[index].height(), [&](double) { return height; });
         }
     }
+}
 
-    RenderedMatrixXYDiagram out;
-    auto& lines = out.lines;
-    auto& texts = out.texts;
-    auto& points = out.points;
-    MatrixXYOmissionSummary summary;
-    // The legend needs the first drawn sample of each category, in drawing order.
-    std::vector<SamplePtr> visible_samples;
-    SampleMarkerResolver markers(style_source);
-    // Each sample's category and marker are found once, not once per panel: a marker
-    // is a copy of its category's prototype with the sample's id and position. A
-    // sample with a style of its own is resolved where it is drawn.
-    struct SampleLook {
-        int category = -1;
-        bool own_marker = false;
-    };
-    std::vector<SampleLook> looks(samples.size());
-    std::vector<RenderPoint> prototypes;
-    std::vector<char> category_visible;
-    {
-        std::unordered_map<QString, int> category_ids;
-        const bool per_sample = style_source.offers_style_override_for_sample();
-        const CategoryLooks category_looks(style_source);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const Sample& sample = *samples[i];
-            QString category = sample_legend_category(sample, &style_source);
-            auto found = category_ids.find(category);
-            if (found == category_ids.end()) {
-                RenderPoint prototype = sample_render_point(sample, {}, resolve_sample_style(sample, &category_looks),
-                                                            diagram_style, style.sample_edge_color, false);
-                prototype.sample_id = QString();
-                prototype.tooltip = QString();
-                prototypes.push_back(std::move(prototype));
-                found = category_ids.emplace(std::move(category), static_cast<int>(prototypes.size() - 1)).first;
-            }
-            // Only a sample with a style of its own needs a look of its own.
-            const bool own = per_sample ? style_source.style_override_for_sample(sample) != nullptr
-                                        : sample.style_override.has_value();
-            looks[i] = {found->second, own};
+void MatrixRender::find_sample_looks()
+{
+    _looks.resize(_samples.size());
+    std::unordered_map<QString, int> category_ids;
+    const bool per_sample = _style_source.offers_style_override_for_sample();
+    const CategoryLooks category_looks(_style_source);
+    for (std::size_t i = 0; i < _samples.size(); ++i) {
+        const Sample& sample = *_samples[i];
+        QString category = sample_legend_category(sample, &_style_source);
+        auto found = category_ids.find(category);
+        if (found == category_ids.end()) {
+            RenderPoint prototype = sample_render_point(sample, {}, resolve_sample_style(sample, &category_looks),
+                                                        _diagram_style, _style.sample_edge_color, false);
+            prototype.sample_id = QString();
+            prototype.tooltip = QString();
+            _prototypes.push_back(std::move(prototype));
+            found = category_ids.emplace(std::move(category), static_cast<int>(_prototypes.size() - 1)).first;
         }
-        category_visible.assign(prototypes.size(), 0);
+        // Only a sample with a style of its own needs a look of its own.
+        const bool own = per_sample ? _style_source.style_override_for_sample(sample) != nullptr
+                                    : sample.style_override.has_value();
+        _looks[i] = {found->second, own};
     }
-    // A value names its sample's position in the cache, which holds these samples
-    // in this order; anything else is found by identity.
-    std::unordered_map<const Sample*, std::size_t> position_of_sample;
-    std::vector<SamplePtr> extra_samples;  // owners of the looks past `samples`
-    const auto look_of = [&](const MatrixPanelValue& v) -> std::size_t {
-        const auto at = static_cast<std::size_t>(v.sample_index);
-        if (v.sample_index >= 0 && at < samples.size() && samples[at].get() == v.sample) return at;
-        if (position_of_sample.empty())
-            for (std::size_t i = 0; i < samples.size(); ++i) position_of_sample.emplace(samples[i].get(), i);
-        const auto it = position_of_sample.find(v.sample);
-        if (it != position_of_sample.end()) return it->second;
-        // A sample the call does not hold: give it a look of its own.
-        position_of_sample.emplace(v.sample, looks.size());
-        QString category = sample_legend_category(*v.sample, &style_source);
-        RenderPoint prototype = sample_render_point(*v.sample, {}, markers.resolve(*v.sample, category),
-                                                    diagram_style, style.sample_edge_color, false);
-        prototypes.push_back(std::move(prototype));
-        category_visible.push_back(0);
-        looks.push_back({static_cast<int>(prototypes.size() - 1), true});
-        SamplePtr owner;
-        for (const SamplePtr& held : cache->samples)
-            if (held.get() == v.sample) owner = held;
-        extra_samples.push_back(owner);
-        if (options.compact_sample_markers) out.marker_samples.push_back(owner);
-        return looks.size() - 1;
-    };
-    const bool regression_enabled = diagram.linear_regression_enabled;
-    if (options.compact_sample_markers) {
+    _category_visible.assign(_prototypes.size(), 0);
+}
+
+std::size_t MatrixRender::look_of(const MatrixPanelValue& v)
+{
+    const auto at = static_cast<std::size_t>(v.sample_index);
+    if (v.sample_index >= 0 && at < _samples.size() && _samples[at].get() == v.sample) return at;
+    if (_position_of_sample.empty())
+        for (std::size_t i = 0; i < _samples.size(); ++i) _position_of_sample.emplace(_samples[i].get(), i);
+    const auto it = _position_of_sample.find(v.sample);
+    if (it != _position_of_sample.end()) return it->second;
+    // A sample the call does not hold: give it a look of its own.
+    _position_of_sample.emplace(v.sample, _looks.size());
+    QString category = sample_legend_category(*v.sample, &_style_source);
+    RenderPoint prototype = sample_render_point(*v.sample, {}, _markers.resolve(*v.sample, category),
+                                                _diagram_style, _style.sample_edge_color, false);
+    _prototypes.push_back(std::move(prototype));
+    _category_visible.push_back(0);
+    _looks.push_back({static_cast<int>(_prototypes.size() - 1), true});
+    SamplePtr owner;
+    for (const SamplePtr& held : _cache->samples)
+        if (held.get() == v.sample) owner = held;
+    _extra_samples.push_back(owner);
+    if (_options.compact_sample_markers) _out.marker_samples.push_back(owner);
+    return _looks.size() - 1;
+}
+
+void MatrixRender::reserve_markers()
+{
+    if (_options.compact_sample_markers) {
         // Category looks first: a marker's look index is its category's.
-        out.sample_marker_looks = prototypes;
-        out.marker_samples = samples;
+        _out.sample_marker_looks = _prototypes;
+        _out.marker_samples = _samples;
     }
-    {
-        std::size_t total = 0;
-        for (const MatrixPanel* panel : drawn) total += cache->panel_data.at(panel->id).values.size();
-        if (options.compact_sample_markers) {
-            out.sample_markers.reserve(total);
-            points.reserve(64);
-        } else {
-            points.reserve(total + 64);
+    std::size_t total = 0;
+    for (const MatrixPanel* panel : _drawn) total += _cache->panel_data.at(panel->id).values.size();
+    if (_options.compact_sample_markers) {
+        _out.sample_markers.reserve(total);
+        _out.points.reserve(64);
+    } else {
+        _out.points.reserve(total + 64);
+    }
+}
+
+void MatrixRender::draw_panel(std::size_t index)
+{
+    const MatrixPanel& panel = *_drawn[index];
+    const Rect& plot = _rects[index];
+    const MatrixPanelData& data = _cache->panel_data.at(panel.id);
+    const XYPlotSpec& spec = _specs[index];
+
+    // A panel with no panel below it carries the X title, so that the last row of a
+    // partly filled grid is not the only one labelled; so does one whose X variable
+    // is not the one titled at the foot of its column.
+    append_all(_out.lines, panel_lines(plot, spec, _style, _diagram_style, _axis_width, _tick_width, _grid_width));
+    const bool show_x_label = _every_x_title || matrix_panel_titles_own_x(_drawn, index, _columns);
+    append_all(_out.texts,
+               panel_texts(plot, spec, _style, _axis_label_size, _tick_label_size, _tick_outside, show_x_label));
+    draw_references(panel, plot, spec);
+
+    RenderedMatrixPanel rendered{.panel = panel, .index = static_cast<int>(index),
+                                 .row = static_cast<int>(index) / _columns,
+                                 .column = static_cast<int>(index) % _columns, .plot_area = plot, .spec = spec,
+                                 .missing_x = data.missing_x, .missing_y = data.missing_y};
+    std::vector<RegressionObservation> observations = draw_samples(index, data, rendered);
+    _summary.plotted_points += static_cast<int>(rendered.plotted_sample_ids.size());
+    if (_diagram.linear_regression_enabled) draw_regression(panel, plot, spec, observations);
+
+    _summary.total_panel_omissions += data.omitted;
+    _summary.missing_x += data.missing_x;
+    _summary.missing_y += data.missing_y;
+    _out.warnings.insert(_out.warnings.end(), data.warnings.begin(), data.warnings.end());
+    _out.panels.push_back(std::move(rendered));
+}
+
+void MatrixRender::draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec)
+{
+    auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
+    std::vector<LabelSegment> reference_segments;
+    for (const MatrixReferenceLine& line : matrix_panel_reference_lines(_type, panel, _config.iron_mode)) {
+        for (std::size_t i = 1; i < line.points.size(); ++i) {
+            const Point a = to_scene({line.points[i - 1].first, line.points[i - 1].second});
+            const Point b = to_scene({line.points[i].first, line.points[i].second});
+            const auto clipped = clip_segment_to_rect(a, b, plot);
+            if (!clipped) continue;
+            reference_segments.push_back({clipped->first, clipped->second});
+            _out.lines.push_back(RenderLine{.kind = QStringLiteral("matrix_reference"),
+                                            .start = clipped->first,
+                                            .end = clipped->second,
+                                            .color = _style.axis_color,
+                                            .width = _style.reference_line_width * _line_scale,
+                                            .line_style = line.line_style});
         }
     }
+    std::vector<LabelPlacementItem> reference_items;
+    for (const MatrixReferenceLabel& label : panel.reference_labels) {
+        if (!point_in_panel_spec(label.position.first, label.position.second, spec)) continue;
+        RenderText t;
+        t.kind = QStringLiteral("matrix_reference_label");
+        t.text = label.text;
+        t.position = to_scene({label.position.first, label.position.second});
+        t.color = _style.text_color;
+        t.font_family = _style.font_family;
+        t.font_size = _style.reference_label_font_size * _text_scale;
+        t.anchor = label.anchor;
+        t.rotation = label.rotation;
+        reference_items.push_back({.text_index = _out.texts.size(), .may_be_left_out = true});
+        _out.texts.push_back(std::move(t));
+    }
+    place_labels(_out.texts, reference_items, reference_segments, {.frame = plot});
+}
 
-    for (std::size_t index = 0; index < drawn.size() && index < rects.size(); ++index) {
-        const MatrixPanel& panel = *drawn[index];
-        const Rect& plot = rects[index];
-        const MatrixPanelData& data = cache->panel_data.at(panel.id);
-        const int row = static_cast<int>(index) / columns;
-        const int column = static_cast<int>(index) % columns;
-        const XYPlotSpec& spec = specs[index];
-        auto to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
-
-        // Frame. A panel with no panel below it carries the X title, so that the last
-        // row of a partly filled grid is not the only one labelled; so does one whose
-        // X variable is not the one titled at the foot of its column.
-        std::vector<RenderLine> frame = panel_lines(plot, spec, style, diagram_style, axis_width, tick_width, grid_width);
-        lines.insert(lines.end(), frame.begin(), frame.end());
-        const bool show_x_label = every_x_title || matrix_panel_titles_own_x(drawn, index, columns);
-        std::vector<RenderText> frame_texts =
-            panel_texts(plot, spec, style, axis_label_size, tick_label_size, tick_outside, show_x_label);
-        texts.insert(texts.end(), frame_texts.begin(), frame_texts.end());
-
-        // Reference lines, clipped to the panel.
-        std::vector<LabelSegment> reference_segments;
-        for (const MatrixReferenceLine& line : matrix_panel_reference_lines(type, panel, config.iron_mode)) {
-            for (std::size_t i = 1; i < line.points.size(); ++i) {
-                const Point a = to_scene({line.points[i - 1].first, line.points[i - 1].second});
-                const Point b = to_scene({line.points[i].first, line.points[i].second});
-                const auto clipped = clip_segment_to_rect(a, b, plot);
-                if (!clipped) continue;
-                reference_segments.push_back({clipped->first, clipped->second});
-                lines.push_back(RenderLine{.kind = QStringLiteral("matrix_reference"),
-                                           .start = clipped->first,
-                                           .end = clipped->second,
-                                           .color = style.axis_color,
-                                           .width = style.reference_line_width * line_scale,
-                                           .line_style = line.line_style});
-            }
+std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index, const MatrixPanelData& data,
+                                                RenderedMatrixPanel& rendered)
+{
+    const MatrixPanel& panel = *_drawn[index];
+    const XYPlotSpec& spec = _specs[index];
+    const Rect& plot = _rects[index];
+    const bool regression_enabled = _diagram.linear_regression_enabled;
+    rendered.plotted_sample_ids.reserve(data.values.size());
+    std::vector<RegressionObservation> observations;
+    if (regression_enabled) observations.reserve(data.values.size());
+    const QString tooltip_tail =
+        QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
+    auto& points = _out.points;
+    for (const MatrixPanelValue& v : data.values) {
+        if (!point_in_panel_spec(v.x, v.y, spec)) continue;
+        const Sample& sample = *v.sample;
+        const std::size_t look_index = look_of(v);
+        const SampleLook& look = _looks[look_index];
+        if (!_category_visible[static_cast<std::size_t>(look.category)]) {
+            _category_visible[static_cast<std::size_t>(look.category)] = 1;
+            _visible_samples.push_back(look_index < _samples.size()
+                                           ? _samples[look_index]
+                                           : _extra_samples[look_index - _samples.size()]);
         }
-        // Reference labels; one whose anchor lies outside the current ranges would be
-        // drawn over a neighbouring panel, so it is left out. They keep to their fields
-        // inside the panel, clear of the reference lines and of each other.
-        std::vector<LabelPlacementItem> reference_items;
-        for (const MatrixReferenceLabel& label : panel.reference_labels) {
-            if (!point_in_panel_spec(label.position.first, label.position.second, spec)) continue;
-            RenderText t;
-            t.kind = QStringLiteral("matrix_reference_label");
-            t.text = label.text;
-            t.position = to_scene({label.position.first, label.position.second});
-            t.color = style.text_color;
-            t.font_family = style.font_family;
-            t.font_size = style.reference_label_font_size * text_scale;
-            t.anchor = label.anchor;
-            t.rotation = label.rotation;
-            reference_items.push_back({.text_index = texts.size(), .may_be_left_out = true});
-            texts.push_back(std::move(t));
-        }
-        place_labels(texts, reference_items, reference_segments, {.frame = plot});
-
-        // Samples inside the ranges.
-        RenderedMatrixPanel rendered{.panel = panel, .index = static_cast<int>(index), .row = row, .column = column,
-                                     .plot_area = plot, .spec = spec, .missing_x = data.missing_x,
-                                     .missing_y = data.missing_y};
-        rendered.plotted_sample_ids.reserve(data.values.size());
-        std::vector<RegressionObservation> observations;
-        if (regression_enabled) observations.reserve(data.values.size());
-        const QString tooltip_tail =
-            QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
-        for (const MatrixPanelValue& v : data.values) {
-            if (!point_in_panel_spec(v.x, v.y, spec)) continue;
-            const Sample& sample = *v.sample;
-            const std::size_t look_index = look_of(v);
-            const SampleLook& look = looks[look_index];
-            if (!category_visible[static_cast<std::size_t>(look.category)]) {
-                category_visible[static_cast<std::size_t>(look.category)] = 1;
-                visible_samples.push_back(look_index < samples.size() ? samples[look_index]
-                                                                      : extra_samples[look_index - samples.size()]);
-            }
-            rendered.plotted_sample_ids.push_back(sample.sample_id);
-            const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-            const Point position = to_scene({v.x, v.y});
-            if (options.compact_sample_markers) {
-                std::uint32_t look_slot = static_cast<std::uint32_t>(look.category);
-                if (look.own_marker) {
-                    out.sample_marker_looks.push_back(sample_render_point(sample, {}, markers.resolve(sample),
-                                                                          diagram_style, style.sample_edge_color,
-                                                                          false));
-                    look_slot = static_cast<std::uint32_t>(out.sample_marker_looks.size() - 1);
-                }
-                out.sample_markers.push_back(MatrixSampleMarker{.position = position,
-                                                                .sample = static_cast<std::uint32_t>(look_index),
-                                                                .look = look_slot,
-                                                                .panel = static_cast<std::uint16_t>(index),
-                                                                .selected = is_selected});
-                if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
-                continue;
-            }
+        rendered.plotted_sample_ids.push_back(sample.sample_id);
+        const bool is_selected = !_selected.isEmpty() && _selected.contains(sample.sample_id);
+        const Point position = data_to_scene_xy({v.x, v.y}, spec, plot);
+        if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
+        if (_options.compact_sample_markers) {
+            std::uint32_t look_slot = static_cast<std::uint32_t>(look.category);
             if (look.own_marker) {
-                points.push_back(sample_render_point(sample, position, markers.resolve(sample), diagram_style,
-                                                     style.sample_edge_color, is_selected));
-            } else {
-                points.push_back(prototypes[static_cast<std::size_t>(look.category)]);
-                RenderPoint& marker = points.back();
-                marker.sample_id = sample.sample_id;
-                marker.position = position;
-                marker.selected = is_selected;
+                _out.sample_marker_looks.push_back(sample_render_point(
+                    sample, {}, _markers.resolve(sample), _diagram_style, _style.sample_edge_color, false));
+                look_slot = static_cast<std::uint32_t>(_out.sample_marker_looks.size() - 1);
             }
-            if (options.marker_tooltips) points.back().tooltip = sample.name + tooltip_tail;
-            else points.back().tooltip = QString();
-            if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
+            _out.sample_markers.push_back(MatrixSampleMarker{.position = position,
+                                                             .sample = static_cast<std::uint32_t>(look_index),
+                                                             .look = look_slot,
+                                                             .panel = static_cast<std::uint16_t>(index),
+                                                             .selected = is_selected});
+            continue;
         }
-        summary.plotted_points += static_cast<int>(rendered.plotted_sample_ids.size());
-
-        if (regression_enabled) {
-            RegressionLineOptions regression;
-            regression.settings = {.enabled = diagram.linear_regression_enabled,
-                                   .styles = &diagram.linear_regression_styles};
-            regression.samples = samples;
-            regression.observations = observations;
-            regression.group_styles = &style_source;
-            regression.x_label = panel.x_variable;
-            regression.y_label = panel.y_variable;
-            regression.data_to_scene = to_scene;
-            regression.x_log = panel.x_scale == AxisScale::LOG10;
-            regression.y_log = panel.y_scale == AxisScale::LOG10;
-            regression.panel_name = panel.y_variable + QStringLiteral(" vs ") + panel.x_variable;
-            regression.scene_bounds = plot;
-            RegressionLines fitted = build_regression_lines(regression);
-            lines.insert(lines.end(), fitted.lines.begin(), fitted.lines.end());
-            out.regression_results.insert(out.regression_results.end(), fitted.results.begin(),
-                                          fitted.results.end());
+        if (look.own_marker) {
+            points.push_back(sample_render_point(sample, position, _markers.resolve(sample), _diagram_style,
+                                                 _style.sample_edge_color, is_selected));
+        } else {
+            points.push_back(_prototypes[static_cast<std::size_t>(look.category)]);
+            RenderPoint& marker = points.back();
+            marker.sample_id = sample.sample_id;
+            marker.position = position;
+            marker.selected = is_selected;
         }
-
-        summary.total_panel_omissions += data.omitted;
-        summary.missing_x += data.missing_x;
-        summary.missing_y += data.missing_y;
-        out.warnings.insert(out.warnings.end(), data.warnings.begin(), data.warnings.end());
-        out.panels.push_back(std::move(rendered));
+        if (_options.marker_tooltips) points.back().tooltip = sample.name + tooltip_tail;
+        else points.back().tooltip = QString();
     }
+    return observations;
+}
 
-    // User polygons, lines, arrows and texts in panel coordinates.
-    for (const PolygonAnnotation* a : stacking_order(diagram.polygon_annotations)) {
-        if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible || a->vertices.size() < 3) continue;
-        auto placed = panel_points(a->vertices, out.panels);
+void MatrixRender::draw_regression(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec,
+                     const std::vector<RegressionObservation>& observations)
+{
+    RegressionLineOptions regression;
+    regression.settings = regression_settings(_diagram);
+    regression.samples = _samples;
+    regression.observations = observations;
+    regression.group_styles = &_style_source;
+    regression.x_label = panel.x_variable;
+    regression.y_label = panel.y_variable;
+    regression.data_to_scene = [&spec, &plot](const Point& p) { return data_to_scene_xy(p, spec, plot); };
+    regression.x_log = panel.x_scale == AxisScale::LOG10;
+    regression.y_log = panel.y_scale == AxisScale::LOG10;
+    regression.panel_name = panel.y_variable + QStringLiteral(" vs ") + panel.x_variable;
+    regression.scene_bounds = plot;
+    RegressionLines fitted = build_regression_lines(regression);
+    append_all(_out.lines, std::move(fitted.lines));
+    append_all(_out.regression_results, std::move(fitted.results));
+}
+
+void MatrixRender::add_annotations()
+{
+    const auto& panels = _out.panels;
+    for (const PolygonAnnotation* a : stacking_order(_diagram.polygon_annotations)) {
+        if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible || a->vertices.size() < 3)
+            continue;
+        auto placed = panel_points(a->vertices, panels);
         if (!placed) continue;
-        RenderPolygon item;
-        item.annotation_id = a->id;
-        item.points = std::move(placed->second);
-        if (a->fill_enabled) item.fill_color = a->fill_color;
-        item.fill_opacity = a->fill_opacity;
-        item.border_color = a->border_color;
-        item.border_width = a->border_width;
-        item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
-        item.tooltip = a->name.value_or(QString());
-        item.border_style = a->border_style;
-        item.fill_pattern = a->fill_pattern;
-        item.fill_pattern_scale = a->fill_pattern_scale;
-        out.polygons.push_back(std::move(item));
+        _out.polygons.push_back(polygon_annotation_item(*a, std::move(placed->second)));
     }
-    for (const LineAnnotation* a : stacking_order(diagram.line_annotations)) {
-        if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible || a->points.size() < 2) continue;
-        auto placed = panel_points(a->points, out.panels);
+    for (const LineAnnotation* a : stacking_order(_diagram.line_annotations)) {
+        if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible || a->points.size() < 2)
+            continue;
+        auto placed = panel_points(a->points, panels);
         if (!placed) continue;
         RenderPolyline item;
-        item.kind = a->arrow_head_size > 0.0 ? QStringLiteral("arrow_annotation") : QStringLiteral("line_annotation");
+        item.kind =
+            a->arrow_head_size > 0.0 ? QStringLiteral("arrow_annotation") : QStringLiteral("line_annotation");
         item.points = std::move(placed->second);
         item.color = a->line_color;
         item.width = a->line_width;
@@ -754,59 +861,48 @@ RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const M
         item.annotation_id = a->id;
         item.tooltip = a->name.value_or(QString());
         item.arrow_head_size = a->arrow_head_size;
-        out.polylines.push_back(std::move(item));
+        _out.polylines.push_back(std::move(item));
     }
-    for (const TextAnnotation* a : stacking_order(diagram.text_annotations)) {
+    for (const TextAnnotation* a : stacking_order(_diagram.text_annotations)) {
         if (a->coordinate_system != MATRIX_POLYGON_COORDINATE_SYSTEM || !a->visible) continue;
         if (!a->data_position || a->data_position->size() != 3) continue;
-        auto placed = panel_points({*a->data_position}, out.panels);
+        auto placed = panel_points({*a->data_position}, panels);
         if (!placed) continue;
         RenderText item;
         item.kind = QStringLiteral("text_annotation");
         item.text = a->text;
         item.position = placed->second.front();
         item.color = a->color;
-        item.font_family = style.font_family;
-        item.font_size = a->font_size * text_scale;
+        item.font_family = _style.font_family;
+        item.font_size = a->font_size * _text_scale;
         item.bold = a->bold;
         item.anchor = a->anchor;
         item.rotation = a->rotation;
         item.tooltip = a->text;
         item.annotation_id = a->id;
         if (a->background_enabled) item.background_color = a->background_color;
-        texts.push_back(std::move(item));
+        _out.texts.push_back(std::move(item));
     }
+}
 
-    // Legend and canvas.
+void MatrixRender::finish()
+{
     std::vector<RenderLegendEntry> legend_entries =
-        options.legend_entries_cache ? *options.legend_entries_cache
-                                     : build_legend_entries(visible_samples, style_source, style.sample_edge_color);
-    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, area, diagram_style, legend_entries);
-    if (areas.legend_bounds)
-        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
-                                {.axis_color = style.axis_color,
-                                 .text_color = style.text_color,
-                                 .font_family = style.font_family,
-                                 .sample_color = style.sample_color,
-                                 .sample_edge_color = style.sample_edge_color,
-                                 .sample_shape = style.sample_shape,
-                                 .text_scale = text_scale},
-                                LegendRenderTargets{lines, texts, points, out.polygons});
+        _options.legend_entries_cache
+            ? *_options.legend_entries_cache
+            : build_legend_entries(_visible_samples, _style_source, _style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(_canvas_width, _canvas_height, _area, _diagram_style, legend_entries);
+    _out.plot_area = _area;
+    finish_rendered_canvas(_out, Rect{0.0, 0.0, _canvas_width, _canvas_height}, areas, std::move(legend_entries),
+                           _diagram_style, legend_render_options(_style, _text_scale));
+    _out.omission_summary = _summary;
+}
 
-    const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
-    const auto handle = resize_handle_geometry(original_bounds);
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = area;
-    out.original_diagram_canvas_bounds = original_bounds;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    out.resize_handle_position = handle.first;
-    out.resize_handle_bounds = handle.second;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = diagram_style.background_color;
-    out.omission_summary = summary;
-    return out;
+}  // namespace
+
+RenderedMatrixXYDiagram render_matrix_xy_diagram(const Diagram& diagram, const MatrixXYRenderOptions& options)
+{
+    return MatrixRender(diagram, options).run();
 }
 
 }  // namespace varonite

@@ -9,15 +9,21 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
 #include "diagrams/legend_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
 
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -359,20 +365,9 @@ MultielementPolygonItems render_multielement_annotations(const Diagram& diagram,
                                      QStringLiteral(" hidden: invalid multielement vertex."));
             continue;
         }
-        RenderPolygon item;
-        item.annotation_id = a->id;
-        item.points = std::move(points);
-        if (a->fill_enabled) item.fill_color = a->fill_color;
-        item.fill_opacity = a->fill_opacity;
-        item.border_color = a->border_color;
-        item.border_width = a->border_width;
-        // The border style the polygon editor offers is drawn, as on every other diagram.
-        item.border_style = a->border_style;
-        item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
+        RenderPolygon item = polygon_annotation_item(*a, std::move(points));
         item.tooltip = label;
         item.kind = POLYGON_ANNOTATION_KIND;
-        item.fill_pattern = a->fill_pattern;
-        item.fill_pattern_scale = a->fill_pattern_scale;
         items.polygons.push_back(std::move(item));
     }
     return items;
@@ -481,371 +476,467 @@ std::vector<SamplePtr> first_sample_per_group(std::span<const SamplePtr> samples
     return out;
 }
 
-}  // namespace
+// Each plotted series with where its logarithms start in the cache.
+struct PlottedSeries {
+    const MultielementSeries* series;
+    std::size_t first_log;
+};
 
-RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, const QStringList& elements,
-                                                        const NormalizationTable& normalization,
-                                                        const MultielementRenderOptions& options)
+// One render of a multielement (REE or spider) diagram: the series (from the caller's
+// cache when it fits), the range and plot, the legend rows, the frame (grid, axes,
+// element slots, decade and minor ticks, title), the sample lines and markers, the
+// polygons, legend and canvas, the user's lines and texts, then the diagnostics.
+class MultielementRender {
+public:
+    MultielementRender(const Diagram& diagram, const QStringList& elements, const NormalizationTable& normalization,
+                       const MultielementRenderOptions& options);
+    MultielementRender(const MultielementRender&) = delete;
+    MultielementRender& operator=(const MultielementRender&) = delete;
+
+    RenderedMultielementDiagram run();
+
+private:
+    double canvas_width() const { return _diagram.figure_width * DISPLAY_UNITS_PER_CM; }
+    double canvas_height() const { return _diagram.figure_height * DISPLAY_UNITS_PER_CM; }
+    Rect original_bounds() const { return Rect{0.0, 0.0, canvas_width(), canvas_height()}; }
+
+    // The series, from the caller's cache when it was built for these inputs; the
+    // plotted ones and the extremes of their values, which alone decide the automatic range.
+    void find_series();
+
+    // Range, ticks and plot.
+    void lay_out();
+
+    void choose_styles();
+
+    std::vector<RenderLegendEntry> legend_rows() const;
+
+    // The axis' logarithms once per render rather than once per marker; the element
+    // slots once, not once per marker.
+    void prepare_scene();
+
+    double scene_y_of_log(double log_value) const;
+    double scene_y(double value) const { return scene_y_of_log(std::log10(value)); }
+    double scene_x(int index) const;
+    bool full_frame() const { return _diagram_style.frame_mode == FrameMode::FULL_BOX; }
+
+    void line(const QString& kind, Point start, Point end, const QString& color, double width);
+    void tick(const QString& kind, const std::pair<Point, Point>& segment);
+    void add_text(const QString& kind, const QString& text, Point position, double font_size, const QString& anchor);
+
+    // Grid, then the frame.
+    void draw_frame();
+
+    void draw_element_slots();
+
+    // Decade ticks and their labels, then the minor ticks.
+    void draw_value_ticks();
+
+    // The end of the run of neighbouring elements that starts at `start` (a missing
+    // element splits a pattern unless the style connects across it).
+    std::size_t run_end(const std::vector<NormalizedPoint>& all, std::size_t start) const;
+
+    // Sample lines (one polyline per run of neighbouring elements) and markers.
+    void draw_samples();
+
+    void draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved);
+
+    // Line, arrow and text annotations anchored to (element, value).
+    void draw_point_annotations();
+
+    // Warnings and counts over every sample.
+    void count_diagnostics();
+
+    const Diagram& _diagram;
+    const QStringList& _elements;
+    const NormalizationTable& _normalization;
+    const MultielementRenderOptions& _options;
+    const MultielementStyle _style;
+    const DiagramStyle& _diagram_style;
+    const int _element_count;
+    const double _text_scale;
+
+    std::optional<MultielementSeriesCache> _built;
+    const MultielementSeriesCache* _cache = nullptr;
+    std::vector<PlottedSeries> _plotted;
+    std::vector<double> _value_extremes;
+    std::size_t _marker_count = 0;
+    std::size_t _point_total = 0;
+
+    std::pair<double, double> _y_range{};
+    std::vector<double> _y_ticks;
+    QStringList _tick_labels;
+    Rect _plot{};
+    GroupStyleMap _inferred;
+    std::optional<PlainGroupStyles> _plain;
+    const GroupStyleSource* _style_source = nullptr;
+    double _log_minimum = 0.0;
+    double _log_span = 0.0;
+    std::vector<double> _slot_x;
+
+    RenderedMultielementDiagram _out;
+};
+
+MultielementRender::MultielementRender(const Diagram& diagram, const QStringList& elements, const NormalizationTable& normalization,
+                   const MultielementRenderOptions& options)
+    : _diagram(diagram),
+      _elements(elements),
+      _normalization(normalization),
+      _options(options),
+      _style(options.style.value_or(MultielementStyle{})),
+      _diagram_style(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _element_count(static_cast<int>(elements.size())),
+      _text_scale(options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0)
 {
-    // 1-3: effective styles and selection.
-    const MultielementStyle style = options.style.value_or(MultielementStyle{});
-    const DiagramStyle& diagram_style = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
-    const std::span<const SamplePtr> samples = options.samples;
+}
 
-    // 4-5: the series, from the caller's cache when it was built for these inputs.
-    std::optional<MultielementSeriesCache> built;
-    const MultielementSeriesCache* cache = options.series_cache;
-    if (!cache || !cache->matches(samples, elements, normalization.name())) {
-        built = build_multielement_series_cache(samples, elements, normalization);
-        cache = &*built;
+RenderedMultielementDiagram MultielementRender::run()
+{
+    find_series();
+    lay_out();
+    choose_styles();
+    std::vector<RenderLegendEntry> legend_entries = legend_rows();
+    const DiagramAreas areas =
+        diagram_areas(canvas_width(), canvas_height(), _plot, _diagram_style, legend_entries);
+    prepare_scene();
+    draw_frame();
+    draw_element_slots();
+    draw_value_ticks();
+    _out.texts.push_back(axis_title_text(
+        Y_AXIS_TITLE, QStringLiteral("Sample / ") + _normalization.name(),
+        {4.0 + points_to_display_units(_style.y_axis_title_font_size) / 2.0, (_plot.top + _plot.bottom) / 2.0},
+        _diagram_style, original_bounds(), _style.text_color, _style.font_family,
+        _style.y_axis_title_font_size * _text_scale, true, QStringLiteral("center"),
+        {.kind = QStringLiteral("multielement_y_axis_label"), .rotation = -90.0}));
+    _out.points.reserve(legend_entries.size());
+    draw_samples();
+    MultielementPolygonItems polygon_items =
+        render_multielement_annotations(_diagram, _elements, _y_range, _plot, _style.x_category_padding);
+    _out.polygons = std::move(polygon_items.polygons);
+    _out.plot_area = _plot;
+    finish_rendered_canvas(_out, original_bounds(), areas, std::move(legend_entries), _diagram_style,
+                           legend_render_options(_style, _text_scale));
+    draw_point_annotations();
+    count_diagnostics();
+    append_all(_out.warnings, std::move(polygon_items.warnings));
+    _out.elements = _elements;
+    _out.x_domain = categorical_x_domain(_element_count, _style.x_category_padding);
+    _out.y_range = _y_range;
+    return std::move(_out);
+}
+
+void MultielementRender::find_series()
+{
+    const std::span<const SamplePtr> samples = _options.samples;
+    _cache = _options.series_cache;
+    if (!_cache || !_cache->matches(samples, _elements, _normalization.name())) {
+        _built = build_multielement_series_cache(samples, _elements, _normalization);
+        _cache = &*_built;
     }
-    // Each plotted series with where its logarithms start in the cache.
-    struct Plotted {
-        const MultielementSeries* series;
-        std::size_t first_log;
-    };
-    std::vector<Plotted> plotted;
-    plotted.reserve(cache->series.size());
-    // Only the extremes decide the automatic range.
-    std::vector<double> value_extremes;
-    std::size_t marker_count = 0;
-    std::size_t point_total = 0;
-    for (const MultielementSeries& series : cache->series) {
-        const std::size_t first_log = point_total;
-        point_total += series.points.size();
+    _plotted.reserve(_cache->series.size());
+    for (const MultielementSeries& series : _cache->series) {
+        const std::size_t first_log = _point_total;
+        _point_total += series.points.size();
         if (!series.is_plottable()) continue;
-        plotted.push_back({&series, first_log});
-        marker_count += series.points.size();
+        _plotted.push_back({&series, first_log});
+        _marker_count += series.points.size();
         for (const NormalizedPoint& p : series.points) {
-            if (value_extremes.empty()) {
-                value_extremes = {p.value, p.value};
+            if (_value_extremes.empty()) {
+                _value_extremes = {p.value, p.value};
             } else {
-                value_extremes[0] = std::min(value_extremes[0], p.value);
-                value_extremes[1] = std::max(value_extremes[1], p.value);
+                _value_extremes[0] = std::min(_value_extremes[0], p.value);
+                _value_extremes[1] = std::max(_value_extremes[1], p.value);
             }
         }
     }
+}
 
-    // 6-9: range, ticks, canvas and plot.
-    const std::pair<double, double> y_range =
-        style.auto_y_range ? automatic_log_range(value_extremes) : validated_log_range(style.y_min, style.y_max);
-    const std::vector<double> y_ticks = logarithmic_ticks(y_range.first, y_range.second);
-    QStringList tick_labels;
-    for (double tick : y_ticks) tick_labels << format_log_value(tick);
-    const int element_count = static_cast<int>(elements.size());
-    const std::pair<double, double> x_domain = categorical_x_domain(element_count, style.x_category_padding);
-    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
-    const Rect plot = multielement_plot_rect(canvas_width, canvas_height, &style, tick_labels, &diagram_style);
+void MultielementRender::lay_out()
+{
+    _y_range = _style.auto_y_range ? automatic_log_range(_value_extremes)
+                                   : validated_log_range(_style.y_min, _style.y_max);
+    _y_ticks = logarithmic_ticks(_y_range.first, _y_range.second);
+    for (double tick : _y_ticks) _tick_labels << format_log_value(tick);
+    _plot = multielement_plot_rect(canvas_width(), canvas_height(), &_style, _tick_labels, &_diagram_style);
+}
 
-    const bool cached_logs = cache->log_values.size() == point_total;
-
-    // 10-13: group styles, legend rows and areas.
+void MultielementRender::choose_styles()
+{
     const bool infer_styles =
-        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
-    GroupStyleMap inferred;
-    std::optional<PlainGroupStyles> plain;
-    const GroupStyleSource* style_source = options.group_style_source;
-    if (!style_source) {
-        if (infer_styles) {
-            // Inferred styles follow the groups in order of first appearance: the first
-            // sample of each group stands for all of its samples.
-            inferred = inferred_group_styles(first_sample_per_group(samples, [](const SamplePtr&) { return true; }));
-            plain.emplace(inferred);
-        } else {
-            plain.emplace(*options.group_styles);
-        }
-        style_source = &*plain;
-    }
-    std::vector<RenderLegendEntry> legend_entries;
-    if (options.legend_entries_cache) {
-        legend_entries = *options.legend_entries_cache;
+        !_options.group_style_source && !(_options.group_styles && !_options.group_styles->empty());
+    _style_source = _options.group_style_source;
+    if (_style_source) return;
+    if (infer_styles) {
+        // Inferred styles follow the groups in order of first appearance: the first
+        // sample of each group stands for all of its samples.
+        _inferred = inferred_group_styles(
+            first_sample_per_group(_options.samples, [](const SamplePtr&) { return true; }));
+        _plain.emplace(_inferred);
     } else {
-        // The cache's own pointers keep the samples alive while the legend reads them.
-        std::vector<SamplePtr> visible_samples;
-        auto plottable = [&](std::size_t i) { return cache->series[i].is_plottable() && cache->samples[i] != nullptr; };
-        if (!style_source->offers_category_for_sample()) {
-            // Rows follow the categories in order of first appearance, and without a
-            // source of its own a category is the sample's group: one sample per group.
-            std::size_t index = 0;
-            visible_samples = first_sample_per_group(cache->samples, [&](const SamplePtr&) { return plottable(index++); });
-        } else {
-            visible_samples.reserve(plotted.size());
-            for (std::size_t i = 0; i < cache->series.size(); ++i)
-                if (plottable(i)) visible_samples.push_back(cache->samples[i]);
-        }
-        legend_entries = build_legend_entries(visible_samples, *style_source, style.sample_edge_color,
-                                              {.represent_lines = true,
-                                               .line_width = style.sample_line_width,
-                                               .line_style = QStringLiteral("solid")});
+        _plain.emplace(*_options.group_styles);
     }
-    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, plot, diagram_style, legend_entries);
+    _style_source = &*_plain;
+}
 
-    // 14-16: text scale, widths, lists.
-    const double text_scale =
-        options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0;
-    const double axis_width = diagram_style.axis_line_width * diagram_style.diagram_line_scale;
-    const double tick_width = diagram_style.tick_line_width * diagram_style.diagram_line_scale;
-    const double grid_width = diagram_style.grid_line_width * diagram_style.diagram_line_scale;
-    RenderedMultielementDiagram out;
-    auto& lines = out.lines;
-    auto& texts = out.texts;
-    auto& polylines = out.polylines;
-    auto& points = out.points;
-    auto& polygons = out.polygons;
-    auto line = [&](const QString& kind, Point start, Point end, const QString& color, double width) {
-        RenderLine item;
-        item.kind = kind;
-        item.start = start;
-        item.end = end;
-        item.color = color;
-        item.width = width;
-        lines.push_back(std::move(item));
+std::vector<RenderLegendEntry> MultielementRender::legend_rows() const
+{
+    if (_options.legend_entries_cache) return *_options.legend_entries_cache;
+    // The cache's own pointers keep the samples alive while the legend reads them.
+    std::vector<SamplePtr> visible_samples;
+    auto plottable = [&](std::size_t i) {
+        return _cache->series[i].is_plottable() && _cache->samples[i] != nullptr;
     };
-    auto tick = [&](const QString& kind, const std::pair<Point, Point>& segment) {
-        line(kind, segment.first, segment.second, style.axis_color, tick_width);
-    };
-    // The axis' logarithms once per render rather than once per marker.
-    const double log_minimum = std::log10(y_range.first);
-    const double log_span = std::log10(y_range.second) - log_minimum;
-    const double plot_height = plot.bottom - plot.top;
-    auto scene_y_of_log = [&](double log_value) { return plot.bottom - (log_value - log_minimum) / log_span * plot_height; };
-    auto scene_y = [&](double value) { return scene_y_of_log(std::log10(value)); };
-    auto scene_x = [&](int index) { return element_to_scene_x(index, element_count, plot, style.x_category_padding); };
-    // Element slots once, not once per marker.
-    std::vector<double> slot_x(static_cast<std::size_t>(std::max(element_count, 0)));
-    for (int index = 0; index < element_count; ++index) slot_x[static_cast<std::size_t>(index)] = scene_x(index);
+    if (!_style_source->offers_category_for_sample()) {
+        // Rows follow the categories in order of first appearance, and without a
+        // source of its own a category is the sample's group: one sample per group.
+        std::size_t index = 0;
+        visible_samples =
+            first_sample_per_group(_cache->samples, [&](const SamplePtr&) { return plottable(index++); });
+    } else {
+        visible_samples.reserve(_plotted.size());
+        for (std::size_t i = 0; i < _cache->series.size(); ++i)
+            if (plottable(i)) visible_samples.push_back(_cache->samples[i]);
+    }
+    return build_legend_entries(visible_samples, *_style_source, _style.sample_edge_color,
+                                {.represent_lines = true,
+                                 .line_width = _style.sample_line_width,
+                                 .line_style = QStringLiteral("solid")});
+}
 
-    // 17: grid.
-    if (diagram_style.show_grid)
-        for (double value : y_ticks) {
+void MultielementRender::prepare_scene()
+{
+    _log_minimum = std::log10(_y_range.first);
+    _log_span = std::log10(_y_range.second) - _log_minimum;
+    _slot_x.resize(static_cast<std::size_t>(std::max(_element_count, 0)));
+    for (int index = 0; index < _element_count; ++index) _slot_x[static_cast<std::size_t>(index)] = scene_x(index);
+}
+
+double MultielementRender::scene_y_of_log(double log_value) const
+{
+    return _plot.bottom - (log_value - _log_minimum) / _log_span * (_plot.bottom - _plot.top);
+}
+
+double MultielementRender::scene_x(int index) const
+{
+    return element_to_scene_x(index, _element_count, _plot, _style.x_category_padding);
+}
+
+void MultielementRender::line(const QString& kind, Point start, Point end, const QString& color, double width)
+{
+    RenderLine item;
+    item.kind = kind;
+    item.start = start;
+    item.end = end;
+    item.color = color;
+    item.width = width;
+    _out.lines.push_back(std::move(item));
+}
+
+void MultielementRender::tick(const QString& kind, const std::pair<Point, Point>& segment)
+{
+    line(kind, segment.first, segment.second, _style.axis_color,
+         _diagram_style.tick_line_width * _diagram_style.diagram_line_scale);
+}
+
+void MultielementRender::add_text(const QString& kind, const QString& text, Point position, double font_size, const QString& anchor)
+{
+    RenderText label;
+    label.kind = kind;
+    label.text = text;
+    label.position = position;
+    label.color = _style.text_color;
+    label.font_family = _style.font_family;
+    label.font_size = font_size;
+    label.anchor = anchor;
+    _out.texts.push_back(std::move(label));
+}
+
+void MultielementRender::draw_frame()
+{
+    const DiagramStyle& ds = _diagram_style;
+    if (ds.show_grid)
+        for (double value : _y_ticks) {
             const double y = scene_y(value);
-            line(QStringLiteral("multielement_grid"), {plot.left, y}, {plot.right, y}, style.grid_color, grid_width);
+            line(QStringLiteral("multielement_grid"), {_plot.left, y}, {_plot.right, y}, _style.grid_color,
+                 ds.grid_line_width * ds.diagram_line_scale);
         }
-
-    // 18: frame.
-    const bool full_frame = diagram_style.frame_mode == FrameMode::FULL_BOX;
+    const double axis_width = ds.axis_line_width * ds.diagram_line_scale;
     const QString axis_kind = QStringLiteral("multielement_axis");
-    line(axis_kind, {plot.left, plot.bottom}, {plot.right, plot.bottom}, style.axis_color, axis_width);
-    line(axis_kind, {plot.left, plot.bottom}, {plot.left, plot.top}, style.axis_color, axis_width);
-    if (full_frame) {
+    line(axis_kind, {_plot.left, _plot.bottom}, {_plot.right, _plot.bottom}, _style.axis_color, axis_width);
+    line(axis_kind, {_plot.left, _plot.bottom}, {_plot.left, _plot.top}, _style.axis_color, axis_width);
+    if (full_frame()) {
         const QString opposite = QStringLiteral("multielement_opposite_axis");
-        line(opposite, {plot.left, plot.top}, {plot.right, plot.top}, style.axis_color, axis_width);
-        line(opposite, {plot.right, plot.bottom}, {plot.right, plot.top}, style.axis_color, axis_width);
+        line(opposite, {_plot.left, _plot.top}, {_plot.right, _plot.top}, _style.axis_color, axis_width);
+        line(opposite, {_plot.right, _plot.bottom}, {_plot.right, _plot.top}, _style.axis_color, axis_width);
     }
+}
 
-    const double major = diagram_style.major_tick_length;
-    const TickDirection direction = diagram_style.tick_direction;
-
-    // 19: element slots.
+void MultielementRender::draw_element_slots()
+{
+    const double major = _diagram_style.major_tick_length;
+    const TickDirection direction = _diagram_style.tick_direction;
     const QString x_tick = QStringLiteral("multielement_x_tick");
     const QString opposite_x_tick = QStringLiteral("multielement_opposite_x_tick");
     const QString element_label = QStringLiteral("multielement_element_label");
     const QString anchor_top = QStringLiteral("top");
-    for (int index = 0; index < element_count; ++index) {
+    for (int index = 0; index < _element_count; ++index) {
         const double x = scene_x(index);
-        tick(x_tick, tick_segment({x, plot.bottom}, {0.0, 1.0}, major, direction));
-        if (full_frame) tick(opposite_x_tick, tick_segment({x, plot.top}, {0.0, -1.0}, major, direction));
-        RenderText label;
-        label.kind = element_label;
-        label.text = elements[index];
-        label.position = {x, element_label_y(index, plot.bottom, style.x_element_label_font_size, major,
-                                             diagram_style.element_label_row_spacing)};
-        label.color = style.text_color;
-        label.font_family = style.font_family;
-        label.font_size = style.x_element_label_font_size * text_scale;
-        label.anchor = anchor_top;
-        texts.push_back(std::move(label));
+        tick(x_tick, tick_segment({x, _plot.bottom}, {0.0, 1.0}, major, direction));
+        if (full_frame()) tick(opposite_x_tick, tick_segment({x, _plot.top}, {0.0, -1.0}, major, direction));
+        add_text(element_label, _elements[index],
+                 {x, element_label_y(index, _plot.bottom, _style.x_element_label_font_size, major,
+                                     _diagram_style.element_label_row_spacing)},
+                 _style.x_element_label_font_size * _text_scale, anchor_top);
     }
+}
 
-    // 20: decade ticks and their labels.
+void MultielementRender::draw_value_ticks()
+{
+    const double major = _diagram_style.major_tick_length;
+    const TickDirection direction = _diagram_style.tick_direction;
     const QString y_tick = QStringLiteral("multielement_y_tick");
     const QString opposite_y_tick = QStringLiteral("multielement_opposite_y_tick");
     const QString tick_label_kind = QStringLiteral("multielement_y_tick_label");
     const QString anchor_right = QStringLiteral("right");
-    for (std::size_t i = 0; i < y_ticks.size(); ++i) {
-        const double y = scene_y(y_ticks[i]);
-        tick(y_tick, tick_segment({plot.left, y}, {-1.0, 0.0}, major, direction));
-        if (full_frame) tick(opposite_y_tick, tick_segment({plot.right, y}, {1.0, 0.0}, major, direction));
-        RenderText label;
-        label.kind = tick_label_kind;
-        label.text = tick_labels[static_cast<qsizetype>(i)];
-        label.position = {plot.left - major - 8.0, y};
-        label.color = style.text_color;
-        label.font_family = style.font_family;
-        label.font_size = style.y_tick_label_font_size * text_scale;
-        label.anchor = anchor_right;
-        texts.push_back(std::move(label));
+    for (std::size_t i = 0; i < _y_ticks.size(); ++i) {
+        const double y = scene_y(_y_ticks[i]);
+        tick(y_tick, tick_segment({_plot.left, y}, {-1.0, 0.0}, major, direction));
+        if (full_frame()) tick(opposite_y_tick, tick_segment({_plot.right, y}, {1.0, 0.0}, major, direction));
+        add_text(tick_label_kind, _tick_labels[static_cast<qsizetype>(i)], {_plot.left - major - 8.0, y},
+                 _style.y_tick_label_font_size * _text_scale, anchor_right);
     }
-
-    // 21: minor ticks.
-    if (style.show_log_minor_ticks) {
-        const QString minor = QStringLiteral("multielement_y_minor_tick");
-        const QString opposite_minor = QStringLiteral("multielement_opposite_y_minor_tick");
-        const double minor_length = diagram_style.minor_tick_length;
-        for (double value : multielement_log_minor_ticks(y_range.first, y_range.second)) {
-            const double y = scene_y(value);
-            tick(minor, tick_segment({plot.left, y}, {-1.0, 0.0}, minor_length, direction));
-            if (full_frame) tick(opposite_minor, tick_segment({plot.right, y}, {1.0, 0.0}, minor_length, direction));
-        }
+    if (!_style.show_log_minor_ticks) return;
+    const QString minor = QStringLiteral("multielement_y_minor_tick");
+    const QString opposite_minor = QStringLiteral("multielement_opposite_y_minor_tick");
+    const double minor_length = _diagram_style.minor_tick_length;
+    for (double value : multielement_log_minor_ticks(_y_range.first, _y_range.second)) {
+        const double y = scene_y(value);
+        tick(minor, tick_segment({_plot.left, y}, {-1.0, 0.0}, minor_length, direction));
+        if (full_frame()) tick(opposite_minor, tick_segment({_plot.right, y}, {1.0, 0.0}, minor_length, direction));
     }
+}
 
-    // 22: the draggable Y-axis title.
-    const double y_title_x = 4.0 + points_to_display_units(style.y_axis_title_font_size) / 2.0;
-    texts.push_back(axis_title_text(Y_AXIS_TITLE, QStringLiteral("Sample / ") + normalization.name(),
-                                    {y_title_x, (plot.top + plot.bottom) / 2.0}, diagram_style, original_bounds,
-                                    style.text_color, style.font_family, style.y_axis_title_font_size * text_scale,
-                                    true, QStringLiteral("center"),
-                                    {.kind = QStringLiteral("multielement_y_axis_label"), .rotation = -90.0}));
+std::size_t MultielementRender::run_end(const std::vector<NormalizedPoint>& all, std::size_t start) const
+{
+    std::size_t end = start + 1;
+    while (end < all.size() && (_style.connect_across_missing_elements || all[end].index == all[end - 1].index + 1))
+        ++end;
+    return end;
+}
 
-    // 24: sample lines and markers.
-    SampleMarkerResolver markers(*style_source);
-    const double sample_line_width = std::max(0.1, style.sample_line_width);
-    const QString sample_line_kind = QStringLiteral("sample_line");
-    const QString solid = QStringLiteral("solid");
-    MultielementMarkers& sample_markers = out.sample_markers;
-    sample_markers.elements = elements;
-    if (style.show_markers) {
-        sample_markers.positions.reserve(marker_count);
-        sample_markers.values.reserve(marker_count);
-        sample_markers.element_indices.reserve(marker_count);
-        sample_markers.runs.reserve(plotted.size());
+void MultielementRender::draw_samples()
+{
+    MultielementMarkers& sample_markers = _out.sample_markers;
+    sample_markers.elements = _elements;
+    if (_style.show_markers) {
+        sample_markers.positions.reserve(_marker_count);
+        sample_markers.values.reserve(_marker_count);
+        sample_markers.element_indices.reserve(_marker_count);
+        sample_markers.runs.reserve(_plotted.size());
     }
-    points.reserve(legend_entries.size());
-    // One polyline per run of neighbouring elements (a missing element splits a pattern).
     std::size_t line_count = 0;
-    if (style.show_lines)
-        for (const Plotted& entry : plotted) {
+    if (_style.show_lines)
+        for (const PlottedSeries& entry : _plotted) {
             const std::vector<NormalizedPoint>& all = entry.series->points;
             for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
-                end = start + 1;
-                while (end < all.size() &&
-                       (style.connect_across_missing_elements || all[end].index == all[end - 1].index + 1))
-                    ++end;
+                end = run_end(all, start);
                 if (end - start >= 2) ++line_count;
             }
         }
-    polylines.reserve(line_count + diagram.line_annotations.size());
-    for (const Plotted& entry : plotted) {
-        const MultielementSeries* series = entry.series;
-        const Sample& sample = *series->sample;
-        const ResolvedMarkerStyle resolved = markers.resolve(sample);
-        const double* logs = cached_logs ? cache->log_values.data() + entry.first_log : nullptr;
-        const NormalizedPoint* first_point = series->points.data();
-        auto position = [&](const NormalizedPoint& p) {
-            const double y = logs ? scene_y_of_log(logs[&p - first_point]) : scene_y(p.value);
-            // A series built for these elements never leaves the slots; anything else is mapped directly.
-            const bool in_slots = p.index >= 0 && p.index < element_count;
-            return Point{in_slots ? slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
-        };
-        if (style.show_lines && resolved.draw_line) {
-            // The runs of multielement_line_runs, walked in place rather than copied.
-            const std::vector<NormalizedPoint>& all = series->points;
-            for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
-                end = start + 1;
-                while (end < all.size() &&
-                       (style.connect_across_missing_elements || all[end].index == all[end - 1].index + 1))
-                    ++end;
-                if (end - start < 2) continue;
-                RenderPolyline item;
-                item.kind = sample_line_kind;
-                item.points.reserve(end - start);
-                for (std::size_t i = start; i < end; ++i) item.points.push_back(position(all[i]));
-                item.color = resolved.marker_color;
-                item.width = sample_line_width;
-                item.line_style = solid;
-                item.annotation_id = sample.sample_id;
-                item.tooltip = sample.name;
-                item.opacity = diagram_style.marker_opacity;
-                polylines.push_back(std::move(item));
-            }
-        }
-        if (style.show_markers && !resolved.hide_point_symbol) {
-            const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-            // The markers of one sample share their look; each adds only its position,
-            // value and element.
-            sample_markers.runs.push_back({sample_render_point(sample, {}, resolved, diagram_style,
-                                                               style.sample_edge_color, is_selected),
-                                           sample_markers.positions.size()});
-            for (const NormalizedPoint& p : series->points) {
-                sample_markers.positions.push_back(position(p));
-                sample_markers.values.push_back(p.value);
-                sample_markers.element_indices.push_back(p.index);
-            }
+    _out.polylines.reserve(line_count + _diagram.line_annotations.size());
+    SampleMarkerResolver markers(*_style_source);
+    for (const PlottedSeries& entry : _plotted) draw_series(entry, markers.resolve(*entry.series->sample));
+}
+
+void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved)
+{
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
+    const MultielementSeries* series = entry.series;
+    const Sample& sample = *series->sample;
+    const bool cached_logs = _cache->log_values.size() == _point_total;
+    const double* logs = cached_logs ? _cache->log_values.data() + entry.first_log : nullptr;
+    const NormalizedPoint* first_point = series->points.data();
+    auto position = [&](const NormalizedPoint& p) {
+        const double y = logs ? scene_y_of_log(logs[&p - first_point]) : scene_y(p.value);
+        // A series built for these elements never leaves the slots; anything else is mapped directly.
+        const bool in_slots = p.index >= 0 && p.index < _element_count;
+        return Point{in_slots ? _slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
+    };
+    if (_style.show_lines && resolved.draw_line) {
+        // The runs of multielement_line_runs, walked in place rather than copied.
+        const std::vector<NormalizedPoint>& all = series->points;
+        for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+            end = run_end(all, start);
+            if (end - start < 2) continue;
+            RenderPolyline item;
+            item.kind = QStringLiteral("sample_line");
+            item.points.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i) item.points.push_back(position(all[i]));
+            item.color = resolved.marker_color;
+            item.width = std::max(0.1, _style.sample_line_width);
+            item.line_style = QStringLiteral("solid");
+            item.annotation_id = sample.sample_id;
+            item.tooltip = sample.name;
+            item.opacity = _diagram_style.marker_opacity;
+            _out.polylines.push_back(std::move(item));
         }
     }
-
-    // 25: polygon annotations.
-    MultielementPolygonItems polygon_items =
-        render_multielement_annotations(diagram, elements, y_range, plot, style.x_category_padding);
-    polygons = std::move(polygon_items.polygons);
-
-    // 26: legend.
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
-                                {.axis_color = style.axis_color,
-                                 .text_color = style.text_color,
-                                 .font_family = style.font_family,
-                                 .sample_color = style.sample_color,
-                                 .sample_edge_color = style.sample_edge_color,
-                                 .sample_shape = style.sample_shape,
-                                 .text_scale = text_scale},
-                                LegendRenderTargets{lines, texts, points, polygons});
+    if (!_style.show_markers || resolved.hide_point_symbol) return;
+    MultielementMarkers& sample_markers = _out.sample_markers;
+    const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
+    // The markers of one sample share their look; each adds only its position, value
+    // and element.
+    sample_markers.runs.push_back(
+        {sample_render_point(sample, {}, resolved, _diagram_style, _style.sample_edge_color, is_selected),
+         sample_markers.positions.size()});
+    for (const NormalizedPoint& p : series->points) {
+        sample_markers.positions.push_back(position(p));
+        sample_markers.values.push_back(p.value);
+        sample_markers.element_indices.push_back(p.index);
     }
+}
 
-    // 27-28: line, arrow and text annotations anchored to (element, value).
-    {
-        PointAnnotationItems annotations = render_diagram_point_annotations(
-            diagram, {.coordinate_system = ANNOTATION_MULTIELEMENT_LOG,
-                      .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
-                          return multielement_data_to_scene(annotation_text(p, 0), annotation_number(p, 1), elements,
-                                                            y_range, plot, style.x_category_padding);
-                      },
-                      .point_visible = [&](const AnnotationDataPoint& p) {
-                          return p.size() >= 2 && elements.contains(annotation_text(p, 0)) &&
-                                 value_in_range(annotation_number(p, 1), y_range);
-                      },
-                      .font_family = style.font_family,
-                      .text_scale = text_scale});
-        polylines.insert(polylines.end(), std::make_move_iterator(annotations.polylines.begin()),
-                         std::make_move_iterator(annotations.polylines.end()));
-        texts.insert(texts.end(), std::make_move_iterator(annotations.texts.begin()),
-                     std::make_move_iterator(annotations.texts.end()));
-    }
+void MultielementRender::draw_point_annotations()
+{
+    PointAnnotationItems annotations = render_diagram_point_annotations(
+        _diagram,
+        {.coordinate_system = ANNOTATION_MULTIELEMENT_LOG,
+         .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
+             return multielement_data_to_scene(annotation_text(p, 0), annotation_number(p, 1), _elements, _y_range,
+                                               _plot, _style.x_category_padding);
+         },
+         .point_visible = [&](const AnnotationDataPoint& p) {
+             return p.size() >= 2 && _elements.contains(annotation_text(p, 0)) &&
+                    value_in_range(annotation_number(p, 1), _y_range);
+         },
+         .font_family = _style.font_family,
+         .text_scale = _text_scale});
+    append_all(_out.polylines, std::move(annotations.polylines));
+    append_all(_out.texts, std::move(annotations.texts));
+}
 
-    // 29-30: warnings and counts over every sample.
-    MultielementDiagnostics& diagnostics = out.diagnostics;
-    diagnostics.total_samples = static_cast<int>(cache->series.size());
-    for (const MultielementSeries& series : cache->series) {
-        if (QString warning = series_warning(series); !warning.isEmpty()) out.warnings.push_back(std::move(warning));
+void MultielementRender::count_diagnostics()
+{
+    MultielementDiagnostics& diagnostics = _out.diagnostics;
+    diagnostics.total_samples = static_cast<int>(_cache->series.size());
+    for (const MultielementSeries& series : _cache->series) {
+        if (QString warning = series_warning(series); !warning.isEmpty()) _out.warnings.push_back(std::move(warning));
         if (!series.is_plottable()) ++diagnostics.omitted_samples;
         diagnostics.missing_values += static_cast<int>(series.missing_elements.size());
         diagnostics.nonpositive_values += static_cast<int>(series.nonpositive_elements.size());
         diagnostics.missing_normalization_values += static_cast<int>(series.missing_normalization.size());
         diagnostics.invalid_normalization_values += static_cast<int>(series.invalid_normalization.size());
     }
-    out.warnings.insert(out.warnings.end(), std::make_move_iterator(polygon_items.warnings.begin()),
-                        std::make_move_iterator(polygon_items.warnings.end()));
+}
 
-    // 31-32: grip at the figure's own corner, and the record.
-    const auto [handle_position, handle_bounds] = resize_handle_geometry(original_bounds);
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = original_bounds;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    out.resize_handle_position = handle_position;
-    out.resize_handle_bounds = handle_bounds;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = diagram_style.background_color;
-    out.elements = elements;
-    out.x_domain = x_domain;
-    out.y_range = y_range;
-    return out;
+}  // namespace
+
+RenderedMultielementDiagram render_multielement_diagram(const Diagram& diagram, const QStringList& elements,
+                                                        const NormalizationTable& normalization,
+                                                        const MultielementRenderOptions& options)
+{
+    return MultielementRender(diagram, elements, normalization, options).run();
 }
 
 // ---- Presets -----------------------------------------------------------------------

@@ -9,15 +9,19 @@
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/pearce_geometry.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/xy_rendering.h"
 
+#include <QSet>
+#include <QString>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -182,295 +186,313 @@ namespace {
 const QString ANCHOR_CENTER = QStringLiteral("center");
 const QString ANCHOR_LEFT = QStringLiteral("left");
 
-}  // namespace
+// One render of the Nb/Yb - Th/Yb diagram, in the order its items are drawn: the
+// frame, the background image, the arrays, the user's polygons, lines and texts, the
+// reference compositions and the placed names, the samples, the regression lines,
+// then legend, warnings and canvas.
+class PearceRender {
+public:
+    PearceRender(const Diagram& diagram, const PearceRenderOptions& options);
+    PearceRender(const PearceRender&) = delete;
+    PearceRender& operator=(const PearceRender&) = delete;
 
-RenderedPearceDiagram render_pearce_diagram(const Diagram& diagram, const PearceRenderOptions& options)
-{
-    const XYPlotSpec& spec = pearce_spec();
+    RenderedPearceDiagram run();
 
-    // 1-2: inputs and canvas.
-    const PearceStyle style = options.style.value_or(PearceStyle{});
-    const DiagramStyle& diagram_style = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
-    const double canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
+private:
+    Point to_scene(Point p) const { return data_to_scene_xy(p, _spec, _plot); }
+    std::function<Point(const Point&)> to_scene_function() const;
 
-    // 3-4: frame and text scale.
-    RenderedXYBase base = render_xy_base(diagram, spec, diagram_style,
-                                         {.axis_color = style.axis_color,
-                                          .grid_color = style.grid_color,
-                                          .text_color = style.text_color,
-                                          .font_family = style.font_family,
-                                          .view_scale = options.view_scale,
-                                          .scale_text_for_view = options.scale_text_for_view});
-    const Rect plot = base.plot_area;
-    const double text_scale =
-        options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0;
-    auto to_scene = [&](Point p) { return data_to_scene_xy(p, spec, plot); };
+    // Each sample's ratios once; the plotted ones in input order. A sample has ratios
+    // exactly when it has no omission reason, so only the others are looked at again
+    // for the warnings.
+    void sort_samples();
 
-    // 5-6: each sample's ratios once; the plotted ones in input order.
-    const std::span<const SamplePtr> all_samples = options.samples;
-    std::vector<SamplePtr> input;
-    input.reserve(all_samples.size());
-    for (const SamplePtr& s : all_samples)
-        if (s) input.push_back(s);
-    std::vector<SamplePtr> visible_samples;
-    std::vector<Point> visible_points;
-    visible_samples.reserve(input.size());
-    visible_points.reserve(input.size());
-    // A sample has ratios exactly when it has no omission reason, so only the others
-    // are looked at again for the warnings.
-    std::vector<const Sample*> omitted;
-    for (const SamplePtr& sample : input) {
-        const std::optional<PearceRatios> ratios = pearce_ratios(*sample);
-        if (!ratios) {
-            omitted.push_back(sample.get());
-            continue;
-        }
-        const Point point{ratios->nb_yb, ratios->th_yb};
-        if (!point_in_xy_domain(point, spec)) continue;
-        visible_samples.push_back(sample);
-        visible_points.push_back(point);
-    }
+    void add_label(const PearceTemplateLabelStyle& label, const QString& anchor, double rotation);
 
-    // 7-9: group styles, legend rows and areas.
-    const RenderStyleChoice styles(options.group_style_source, options.group_styles, input);
-    const GroupStyleSource* style_source = &styles.source();
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(visible_samples, *style_source, style.sample_edge_color);
-    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, plot, diagram_style, legend_entries);
+    double field_line_width() const { return _style.field_boundary_line_width * _diagram_style.diagram_line_scale; }
 
-    // 10: the lists.
-    RenderedPearceDiagram out;
-    auto& lines = out.lines;
-    auto& polylines = out.polylines;
-    auto& texts = out.texts;
-    auto& polygons = out.polygons;
-    auto& points = out.points;
-    lines = std::move(base.lines);
-    texts = std::move(base.texts);
+    void add_array_line(const QString& kind, const std::pair<Point, Point>& segment);
 
-    // 11: calibrated background image.
-    out.images = render_calibrated_template_image(diagram, {.data_to_scene = to_scene});
+    // The MORB-OIB array (band, bounding lines, name), then the volcanic arc array.
+    void draw_arrays();
 
-    // 12: array line width.
-    const double field_line_width = style.field_boundary_line_width * diagram_style.diagram_line_scale;
+    // User polygons in log_xy data, whole or not at all.
+    void draw_polygon_annotations();
 
-    auto label_text = [&](const PearceTemplateLabelStyle& label, const QString& anchor, double rotation) {
-        RenderText text;
-        text.kind = KIND_PEARCE_TEMPLATE_LABEL;
-        text.text = label.text;
-        text.position = to_scene(label.position());
-        text.color = style.text_color;
-        text.font_family = style.font_family;
-        text.font_size = label.font_size * text_scale;
-        text.bold = false;
-        text.anchor = anchor;
-        text.rotation = rotation;
-        text.tooltip = label.key;
-        text.annotation_id = label.key;
-        texts.push_back(std::move(text));
-    };
-    auto array_line = [&](const QString& kind, const std::pair<Point, Point>& segment) {
-        RenderPolyline line;
-        line.kind = kind;
-        line.points = {to_scene(segment.first), to_scene(segment.second)};
-        line.color = style.array_line_color;
-        line.width = field_line_width;
-        polylines.push_back(std::move(line));
-    };
+    // Line, arrow and text annotations.
+    void draw_point_annotations();
 
-    // 13: the MORB-OIB array.
-    if (style.show_morb_oib_array) {
-        RenderPolygon band;
-        band.kind = KIND_PEARCE_MORB_OIB_BAND;
-        for (const Point& p : morb_oib_band_polygon()) band.points.push_back(to_scene(p));
-        band.fill_color = style.array_fill_color;
-        band.fill_opacity = style.array_fill_opacity;
-        band.border_color = style.array_line_color;
-        band.border_width = field_line_width;
-        band.z_order = -10;
-        polygons.push_back(std::move(band));
-        const auto lower_segment = visible_log_line_segment(morb_oib_lower());
-        const auto upper_segment = visible_log_line_segment(morb_oib_upper());
-        array_line(KIND_PEARCE_MORB_OIB_LOWER, lower_segment);
-        array_line(KIND_PEARCE_MORB_OIB_UPPER, upper_segment);
-        const PearceTemplateLabelStyle& label = pearce_template_label(style.template_labels, MORB_OIB_ARRAY_LABEL);
-        if (label.visible)
-            label_text(label, ANCHOR_CENTER, label.rotation ? *label.rotation : scene_line_angle(lower_segment, plot));
-    }
-
-    // 14: the volcanic arc array.
-    if (style.show_volcanic_arc_array) {
-        const auto segment = visible_log_line_segment(volcanic_arc_line());
-        array_line(KIND_PEARCE_VOLCANIC_ARC, segment);
-        const PearceTemplateLabelStyle& label =
-            pearce_template_label(style.template_labels, VOLCANIC_ARC_ARRAY_LABEL);
-        if (label.visible)
-            label_text(label, ANCHOR_CENTER,
-                       label.rotation ? *label.rotation : scene_angle(to_scene(segment.first), to_scene(segment.second)));
-    }
-
-    // 15: user polygons in log_xy data, whole or not at all.
-    {
-        std::vector<const PolygonAnnotation*> sorted;
-        for (const PolygonAnnotation& a : diagram.polygon_annotations) sorted.push_back(&a);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
-            return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-        });
-        for (const PolygonAnnotation* a : sorted) {
-            if (a->coordinate_system != ANNOTATION_LOG_XY || !a->visible || a->vertices.size() < 3) continue;
-            std::vector<Point> vertices;
-            vertices.reserve(a->vertices.size());
-            bool inside = true;
-            for (const AnnotationPoint& v : a->vertices) {
-                const Point p{annotation_number(v, 0), annotation_number(v, 1)};
-                if (!point_in_xy_domain(p, spec)) {
-                    inside = false;
-                    break;
-                }
-                vertices.push_back(p);
-            }
-            if (!inside) continue;
-            RenderPolygon item;
-            item.annotation_id = a->id;
-            item.points.reserve(vertices.size());
-            for (const Point& p : vertices) item.points.push_back(to_scene(p));
-            if (a->fill_enabled) item.fill_color = a->fill_color;
-            item.fill_opacity = a->fill_opacity;
-            item.border_color = a->border_color;
-            item.border_width = a->border_width;
-            item.border_style = a->border_style;
-            item.fill_pattern = a->fill_pattern;
-            item.fill_pattern_scale = a->fill_pattern_scale;
-            item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, 0, INT_MAX));
-            item.tooltip = a->name.value_or(QString());
-            polygons.push_back(std::move(item));
-        }
-    }
-
-    // 16: line, arrow and text annotations.
-    {
-        auto data_point = [](const AnnotationDataPoint& p) {
-            return Point{annotation_number(p, 0), annotation_number(p, 1)};
-        };
-        PointAnnotationItems annotations = render_diagram_point_annotations(
-            diagram, {.coordinate_system = ANNOTATION_LOG_XY,
-                      .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
-                          return to_scene(data_point(p));
-                      },
-                      .point_visible = [&](const AnnotationDataPoint& p) {
-                          return point_in_xy_domain(data_point(p), spec);
-                      },
-                      .font_family = style.font_family,
-                      .text_scale = text_scale});
-        polylines.insert(polylines.end(), std::make_move_iterator(annotations.polylines.begin()),
-                         std::make_move_iterator(annotations.polylines.end()));
-        texts.insert(texts.end(), std::make_move_iterator(annotations.texts.begin()),
-                     std::make_move_iterator(annotations.texts.end()));
-    }
-
-    // 17: reference compositions with their labels; one switch for both.
-    points.reserve(3 + visible_samples.size() + legend_entries.size());
-    if (style.show_reference_labels) {
-        for (const PearceReferencePoint& reference : pearce_reference_points()) {
-            RenderPoint marker;
-            marker.kind = KIND_PEARCE_REFERENCE;
-            marker.position = to_scene({reference.nb_yb, reference.th_yb});
-            marker.radius = style.reference_marker_size;
-            marker.fill_color = QStringLiteral("#000000");
-            marker.edge_color = QStringLiteral("#000000");
-            marker.edge_width = 1.0;
-            marker.shape = QStringLiteral("square");
-            marker.tooltip = reference.name;
-            points.push_back(std::move(marker));
-            const PearceTemplateLabelStyle& label =
-                pearce_template_label(style.template_labels, *reference_label_key(reference.name));
-            if (label.visible) label_text(label, ANCHOR_LEFT, label.rotation.value_or(0.0));
-        }
-    }
+    // Reference compositions with their labels; one switch for both.
+    void draw_references();
 
     // The array and reference names sit beside their lines and points, clear of the
     // array lines and of each other; the MORB-OIB name stays inside its band. A name
     // moved by the user stays where it was put.
-    {
-        std::vector<LabelPlacementItem> items;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i].kind != KIND_PEARCE_TEMPLATE_LABEL) continue;
-            const QString& key = texts[i].annotation_id;
-            const PearceTemplateLabelStyle& label = pearce_template_label(style.template_labels, key);
-            const PearceTemplateLabelStyle& asked = pearce_template_label(default_pearce_template_labels(), key);
-            items.push_back({.text_index = i,
-                             .stay_in_field = key == MORB_OIB_ARRAY_LABEL,
-                             .held = label.x != asked.x || label.y != asked.y});
+    void place_template_labels();
+
+    // One marker per plotted sample.
+    void draw_samples(const GroupStyleSource& style_source);
+
+    // Regression over exactly the drawn samples.
+    void draw_regression(const GroupStyleSource& style_source);
+
+    const Diagram& _diagram;
+    const PearceRenderOptions& _options;
+    const XYPlotSpec& _spec;
+    const PearceStyle _style;
+    const DiagramStyle& _diagram_style;
+    const double _text_scale;
+    Rect _plot{};
+
+    std::vector<SamplePtr> _input;
+    std::vector<SamplePtr> _visible_samples;
+    std::vector<Point> _visible_points;
+    std::vector<const Sample*> _omitted;
+
+    RenderedPearceDiagram _out;
+};
+
+PearceRender::PearceRender(const Diagram& diagram, const PearceRenderOptions& options)
+    : _diagram(diagram),
+      _options(options),
+      _spec(pearce_spec()),
+      _style(options.style.value_or(PearceStyle{})),
+      _diagram_style(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _text_scale(options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0)
+{
+}
+
+RenderedPearceDiagram PearceRender::run()
+{
+    RenderedXYBase base = render_xy_base(_diagram, _spec, _diagram_style,
+                                         {.axis_color = _style.axis_color,
+                                          .grid_color = _style.grid_color,
+                                          .text_color = _style.text_color,
+                                          .font_family = _style.font_family,
+                                          .view_scale = _options.view_scale,
+                                          .scale_text_for_view = _options.scale_text_for_view});
+    _plot = base.plot_area;
+    sort_samples();
+    const RenderStyleChoice styles(_options.group_style_source, _options.group_styles, _input);
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(_visible_samples, styles.source(), _style.sample_edge_color);
+    const double canvas_width = _diagram.figure_width * DISPLAY_UNITS_PER_CM;
+    const double canvas_height = _diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, _plot, _diagram_style, legend_entries);
+
+    _out.lines = std::move(base.lines);
+    _out.texts = std::move(base.texts);
+    _out.images = render_calibrated_template_image(_diagram, {.data_to_scene = to_scene_function()});
+    draw_arrays();
+    draw_polygon_annotations();
+    draw_point_annotations();
+    _out.points.reserve(3 + _visible_samples.size() + legend_entries.size());
+    draw_references();
+    place_template_labels();
+    draw_samples(styles.source());
+    draw_regression(styles.source());
+
+    _out.plot_area = _plot;
+    finish_rendered_canvas(_out, Rect{0.0, 0.0, canvas_width, canvas_height}, areas, std::move(legend_entries),
+                           _diagram_style, legend_render_options(_style, _text_scale));
+    // One warning per sample that lacks usable chemistry.
+    for (const Sample* sample : _omitted)
+        if (std::optional<QString> warning = pearce_omission_warning(*sample)) _out.warnings.push_back(*warning);
+    _out.omission_summary = summarize_pearce_omissions(_omitted);
+    return std::move(_out);
+}
+
+std::function<Point(const Point&)> PearceRender::to_scene_function() const
+{
+    return [this](const Point& p) { return to_scene(p); };
+}
+
+void PearceRender::sort_samples()
+{
+    _input.reserve(_options.samples.size());
+    for (const SamplePtr& s : _options.samples)
+        if (s) _input.push_back(s);
+    _visible_samples.reserve(_input.size());
+    _visible_points.reserve(_input.size());
+    for (const SamplePtr& sample : _input) {
+        const std::optional<PearceRatios> ratios = pearce_ratios(*sample);
+        if (!ratios) {
+            _omitted.push_back(sample.get());
+            continue;
         }
-        place_labels(texts, items, label_segments(out, [](const QString& kind) {
-                         return kind == KIND_PEARCE_MORB_OIB_LOWER || kind == KIND_PEARCE_MORB_OIB_UPPER ||
-                                kind == KIND_PEARCE_VOLCANIC_ARC;
-                     }),
-                     {.frame = plot});
+        const Point point{ratios->nb_yb, ratios->th_yb};
+        if (!point_in_xy_domain(point, _spec)) continue;
+        _visible_samples.push_back(sample);
+        _visible_points.push_back(point);
     }
+}
 
-    // 18: one marker per plotted sample.
-    SampleMarkerResolver markers(*style_source);
-    for (std::size_t i = 0; i < visible_samples.size(); ++i) {
-        const Sample& sample = *visible_samples[i];
-        points.push_back(sample_render_point(sample, to_scene(visible_points[i]), markers.resolve(sample),
-                                             diagram_style, style.sample_edge_color,
-                                             !selected.isEmpty() && selected.contains(sample.sample_id)));
+void PearceRender::add_label(const PearceTemplateLabelStyle& label, const QString& anchor, double rotation)
+{
+    RenderText text;
+    text.kind = KIND_PEARCE_TEMPLATE_LABEL;
+    text.text = label.text;
+    text.position = to_scene(label.position());
+    text.color = _style.text_color;
+    text.font_family = _style.font_family;
+    text.font_size = label.font_size * _text_scale;
+    text.bold = false;
+    text.anchor = anchor;
+    text.rotation = rotation;
+    text.tooltip = label.key;
+    text.annotation_id = label.key;
+    _out.texts.push_back(std::move(text));
+}
+
+void PearceRender::add_array_line(const QString& kind, const std::pair<Point, Point>& segment)
+{
+    RenderPolyline line;
+    line.kind = kind;
+    line.points = {to_scene(segment.first), to_scene(segment.second)};
+    line.color = _style.array_line_color;
+    line.width = field_line_width();
+    _out.polylines.push_back(std::move(line));
+}
+
+void PearceRender::draw_arrays()
+{
+    if (_style.show_morb_oib_array) {
+        RenderPolygon band;
+        band.kind = KIND_PEARCE_MORB_OIB_BAND;
+        for (const Point& p : morb_oib_band_polygon()) band.points.push_back(to_scene(p));
+        band.fill_color = _style.array_fill_color;
+        band.fill_opacity = _style.array_fill_opacity;
+        band.border_color = _style.array_line_color;
+        band.border_width = field_line_width();
+        band.z_order = -10;
+        _out.polygons.push_back(std::move(band));
+        const auto lower_segment = visible_log_line_segment(morb_oib_lower());
+        const auto upper_segment = visible_log_line_segment(morb_oib_upper());
+        add_array_line(KIND_PEARCE_MORB_OIB_LOWER, lower_segment);
+        add_array_line(KIND_PEARCE_MORB_OIB_UPPER, upper_segment);
+        const PearceTemplateLabelStyle& label =
+            pearce_template_label(_style.template_labels, MORB_OIB_ARRAY_LABEL);
+        if (label.visible)
+            add_label(label, ANCHOR_CENTER,
+                      label.rotation ? *label.rotation : scene_line_angle(lower_segment, _plot));
     }
-
-    // 19: regression over exactly the drawn samples.
-    {
-        std::vector<RegressionObservation> observations;
-        observations.reserve(visible_samples.size());
-        for (std::size_t i = 0; i < visible_samples.size(); ++i)
-            observations.push_back({visible_samples[i].get(), visible_points[i].x, visible_points[i].y});
-        RegressionLineOptions regression;
-        regression.settings = {.enabled = diagram.linear_regression_enabled,
-                               .styles = &diagram.linear_regression_styles};
-        regression.samples = all_samples;
-        regression.observations = observations;
-        regression.group_styles = style_source;
-        regression.x_label = QStringLiteral("Nb/Yb");
-        regression.y_label = QStringLiteral("Th/Yb");
-        regression.data_to_scene = to_scene;
-        regression.x_log = true;
-        regression.y_log = true;
-        regression.scene_bounds = plot;
-        RegressionLines fitted = build_regression_lines(regression);
-        lines.insert(lines.end(), std::make_move_iterator(fitted.lines.begin()),
-                     std::make_move_iterator(fitted.lines.end()));
-        out.regression_results = std::move(fitted.results);
+    if (_style.show_volcanic_arc_array) {
+        const auto segment = visible_log_line_segment(volcanic_arc_line());
+        add_array_line(KIND_PEARCE_VOLCANIC_ARC, segment);
+        const PearceTemplateLabelStyle& label =
+            pearce_template_label(_style.template_labels, VOLCANIC_ARC_ARRAY_LABEL);
+        if (label.visible)
+            add_label(label, ANCHOR_CENTER,
+                      label.rotation ? *label.rotation
+                                     : scene_angle(to_scene(segment.first), to_scene(segment.second)));
     }
+}
 
-    // 20: legend.
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
-                                legend_render_options(style, text_scale),
-                                LegendRenderTargets{lines, texts, points, polygons});
+void PearceRender::draw_polygon_annotations()
+{
+    for (const PolygonAnnotation* a : polygons_by_z_order_and_id(_diagram.polygon_annotations)) {
+        if (a->coordinate_system != ANNOTATION_LOG_XY || !a->visible || a->vertices.size() < 3) continue;
+        std::vector<Point> vertices;
+        vertices.reserve(a->vertices.size());
+        bool inside = true;
+        for (const AnnotationPoint& v : a->vertices) {
+            const Point p{annotation_number(v, 0), annotation_number(v, 1)};
+            if (!point_in_xy_domain(p, _spec)) {
+                inside = false;
+                break;
+            }
+            vertices.push_back(p);
+        }
+        if (!inside) continue;
+        for (Point& p : vertices) p = to_scene(p);
+        _out.polygons.push_back(polygon_annotation_item(*a, std::move(vertices), 0));
     }
+}
 
-    // 21: one warning per sample that lacks usable chemistry.
-    for (const Sample* sample : omitted)
-        if (std::optional<QString> warning = pearce_omission_warning(*sample)) out.warnings.push_back(*warning);
-    out.omission_summary = summarize_pearce_omissions(omitted);
+void PearceRender::draw_point_annotations()
+{
+    add_xy_point_annotations(
+        _out, _diagram, ANNOTATION_LOG_XY, [this](Point p) { return to_scene(p); },
+        [this](Point p) { return point_in_xy_domain(p, _spec); }, _style.font_family, _text_scale);
+}
 
-    // 22-23: grip at the figure's own corner, and the record.
-    const Rect original_bounds{0.0, 0.0, canvas_width, canvas_height};
-    const auto [handle_position, handle_bounds] = resize_handle_geometry(original_bounds);
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = original_bounds;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    out.resize_handle_position = handle_position;
-    out.resize_handle_bounds = handle_bounds;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = diagram_style.background_color;
-    return out;
+void PearceRender::draw_references()
+{
+    if (!_style.show_reference_labels) return;
+    for (const PearceReferencePoint& reference : pearce_reference_points()) {
+        RenderPoint marker;
+        marker.kind = KIND_PEARCE_REFERENCE;
+        marker.position = to_scene({reference.nb_yb, reference.th_yb});
+        marker.radius = _style.reference_marker_size;
+        marker.fill_color = QStringLiteral("#000000");
+        marker.edge_color = QStringLiteral("#000000");
+        marker.edge_width = 1.0;
+        marker.shape = QStringLiteral("square");
+        marker.tooltip = reference.name;
+        _out.points.push_back(std::move(marker));
+        const PearceTemplateLabelStyle& label =
+            pearce_template_label(_style.template_labels, *reference_label_key(reference.name));
+        if (label.visible) add_label(label, ANCHOR_LEFT, label.rotation.value_or(0.0));
+    }
+}
+
+void PearceRender::place_template_labels()
+{
+    std::vector<LabelPlacementItem> items;
+    for (std::size_t i = 0; i < _out.texts.size(); ++i) {
+        if (_out.texts[i].kind != KIND_PEARCE_TEMPLATE_LABEL) continue;
+        const QString& key = _out.texts[i].annotation_id;
+        const PearceTemplateLabelStyle& label = pearce_template_label(_style.template_labels, key);
+        const PearceTemplateLabelStyle& asked = pearce_template_label(default_pearce_template_labels(), key);
+        items.push_back({.text_index = i,
+                         .stay_in_field = key == MORB_OIB_ARRAY_LABEL,
+                         .held = label.x != asked.x || label.y != asked.y});
+    }
+    place_labels(_out.texts, items, label_segments(_out, [](const QString& kind) {
+                     return kind == KIND_PEARCE_MORB_OIB_LOWER || kind == KIND_PEARCE_MORB_OIB_UPPER ||
+                            kind == KIND_PEARCE_VOLCANIC_ARC;
+                 }),
+                 {.frame = _plot});
+}
+
+void PearceRender::draw_samples(const GroupStyleSource& style_source)
+{
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
+    SampleMarkerResolver markers(style_source);
+    for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
+        const Sample& sample = *_visible_samples[i];
+        _out.points.push_back(sample_render_point(sample, to_scene(_visible_points[i]), markers.resolve(sample),
+                                                  _diagram_style, _style.sample_edge_color,
+                                                  !selected.isEmpty() && selected.contains(sample.sample_id)));
+    }
+}
+
+void PearceRender::draw_regression(const GroupStyleSource& style_source)
+{
+    const std::vector<RegressionObservation> observations =
+        regression_observations(_visible_samples, _visible_points);
+    RegressionLineOptions regression;
+    regression.settings = regression_settings(_diagram);
+    regression.samples = _options.samples;
+    regression.observations = observations;
+    regression.group_styles = &style_source;
+    regression.x_label = QStringLiteral("Nb/Yb");
+    regression.y_label = QStringLiteral("Th/Yb");
+    regression.data_to_scene = to_scene_function();
+    regression.x_log = true;
+    regression.y_log = true;
+    regression.scene_bounds = _plot;
+    RegressionLines fitted = build_regression_lines(regression);
+    append_all(_out.lines, std::move(fitted.lines));
+    _out.regression_results = std::move(fitted.results);
+}
+
+}  // namespace
+
+RenderedPearceDiagram render_pearce_diagram(const Diagram& diagram, const PearceRenderOptions& options)
+{
+    return PearceRender(diagram, options).run();
 }
 
 }  // namespace varonite

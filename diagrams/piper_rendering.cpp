@@ -7,15 +7,19 @@
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/piper_geometry.h"
-#include "diagrams/resize_handle.h"
 
 #include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -211,207 +215,288 @@ struct PiperPair {
     std::size_t category;  // index into the render's categories
 };
 
-}  // namespace
 
-RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRenderOptions& options)
+// One render of the Piper diagram: the analysable samples (and the warnings), the
+// outlines, grid and dominance guides, the component names, headings and percentage
+// labels, the samples with their projection lines, then legend and canvas.
+class PiperRender {
+public:
+    PiperRender(const Diagram& diagram, const PiperRenderOptions& options);
+    PiperRender(const PiperRender&) = delete;
+    PiperRender& operator=(const PiperRender&) = delete;
+
+    RenderedPiperDiagram run();
+
+private:
+    static const PiperConfig& default_config();
+    static const PiperStyle& default_style();
+
+    // The samples that can be drawn, and a warning for each one that cannot or whose
+    // charge balance is beyond the limit (that one is still drawn). Each sample's
+    // legend category is resolved once, here: a legend source classifies the samples
+    // itself and brings the styles of its categories.
+    void analyse_samples();
+
+    // Outlines (each triangle corner to the next and back, then the diamond), the grid
+    // and the dominance guides.
+    void draw_frame();
+
+    double heading_size() const { return _style.heading_font_size * _text_scale; }
+
+    // Component labels and headings, dragged as axis titles; the percentage labels
+    // under both bases. The corner names stand clear of the outlines, of each other and
+    // of the percentage labels and headings; one the user dragged stays where it was put.
+    void draw_names();
+
+    // Samples: projection lines first in the drawing order, then three markers each;
+    // without any sample, a message in the middle of the plot. Tooltips are left out
+    // here: the record writes them from its analyses on demand.
+    void draw_samples(const GroupStyleSource& style_source);
+
+    const PiperRenderOptions& _options;
+    const PiperConfig& _config;
+    const PiperStyle& _style;
+    const DiagramStyle& _ds;
+    const double _width;
+    const double _height;
+    const Rect _canvas;
+    const std::pair<detail::PiperCanvasTransform, Rect> _layout;
+    const detail::PiperCanvasTransform _transform;
+    const Rect _plot;
+    const std::array<Point, 3> _cation;
+    const std::array<Point, 3> _anion;
+    const std::array<Point, 4> _diamond;
+    const double _text_scale;
+
+    std::vector<PiperPair> _valid;
+    std::vector<PiperAnalysis> _analyses;
+    QStringList _warnings;
+    std::vector<PiperCategory> _categories;
+    std::vector<SamplePtr> _first_of_category;
+    std::vector<SamplePtr> _first_drawn_of_category;
+    RenderedPiperDiagram _out;
+};
+
+PiperRender::PiperRender(const Diagram& diagram, const PiperRenderOptions& options)
+    : _options(options),
+      _config(options.config ? *options.config : default_config()),
+      _style(options.style ? *options.style : default_style()),
+      _ds(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _width(diagram.figure_width * DISPLAY_UNITS_PER_CM),
+      _height(diagram.figure_height * DISPLAY_UNITS_PER_CM),
+      _canvas{0.0, 0.0, _width, _height},
+      _layout(detail::piper_canonical_transform(_width, _height)),
+      _transform(_layout.first),
+      _plot(_layout.second),
+      _cation(mapped(piper_geometry::CATION_VERTICES, _transform)),
+      _anion(mapped(piper_geometry::ANION_VERTICES, _transform)),
+      _diamond(mapped(piper_geometry::DIAMOND_VERTICES, _transform)),
+      _text_scale(options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0)
 {
-    static const PiperConfig default_config;
-    const PiperConfig& config = options.config ? *options.config : default_config;
-    static const PiperStyle default_style;
-    const PiperStyle& style = options.style ? *options.style : default_style;
-    const DiagramStyle& ds = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+}
 
-    const double width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const Rect canvas{0.0, 0.0, width, height};
-    const std::pair<detail::PiperCanvasTransform, Rect> layout = detail::piper_canonical_transform(width, height);
-    const detail::PiperCanvasTransform transform = layout.first;
-    const Rect plot = layout.second;
-    const auto cation = mapped(piper_geometry::CATION_VERTICES, transform);
-    const auto anion = mapped(piper_geometry::ANION_VERTICES, transform);
-    const auto diamond = mapped(piper_geometry::DIAMOND_VERTICES, transform);
+RenderedPiperDiagram PiperRender::run()
+{
+    analyse_samples();
+    // Legend: styles from every sample, entries from the drawn ones. Both need only
+    // the first sample of each category, in order of appearance.
+    const RenderStyleChoice styles(_options.group_style_source, _options.group_styles, _first_of_category);
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(_first_drawn_of_category, styles.source(), _style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(_width, _height, _plot, _ds, legend_entries);
 
-    const double text_scale = options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0;
-    const double axis_width = std::max(0.25, ds.axis_line_width * ds.diagram_line_scale);
-    const double grid_width = std::max(0.2, ds.grid_line_width * ds.diagram_line_scale);
+    draw_frame();
+    draw_names();
+    _out.points.reserve(_valid.size() * 3 + legend_entries.size());
+    draw_samples(styles.source());
 
-    // Analysis: the samples that can be drawn, and a warning for each one that cannot
-    // or whose charge balance is beyond the limit (that one is still drawn). Each
-    // sample's legend category is resolved once, here.
-    // A legend source classifies the samples itself and brings the styles of its categories.
-    const GroupStyleSource* classifier = options.group_style_source;
-    std::vector<PiperPair> valid;
-    valid.reserve(options.samples.size());
-    std::vector<PiperAnalysis> analyses;
-    analyses.reserve(options.samples.size());
-    QStringList warnings;
+    _out.plot_area = _plot;
+    finish_rendered_canvas(_out, _canvas, areas, std::move(legend_entries), _ds,
+                           {.axis_color = _style.axis_color,
+                            .text_color = _style.text_color,
+                            .font_family = _style.font_family,
+                            .sample_color = DEFAULT_MARKER_COLOR,
+                            .sample_edge_color = _style.sample_edge_color,
+                            .sample_shape = DEFAULT_MARKER_SHAPE,
+                            .text_scale = _text_scale});
+    _out.warnings = std::move(_warnings);
+    _out.triangle_vertices = _cation;
+    _out.cation_triangle = _cation;
+    _out.anion_triangle = _anion;
+    _out.diamond_vertices = _diamond;
+    _out.sample_analyses = std::move(_analyses);
+    _out.include_fluoride = _config.include_fluoride;
+    _out.charge_balance_in_tooltip = _config.show_charge_balance_in_tooltip;
+    return std::move(_out);
+}
+
+const PiperConfig& PiperRender::default_config()
+{
+    static const PiperConfig config;
+    return config;
+}
+
+const PiperStyle& PiperRender::default_style()
+{
+    static const PiperStyle style;
+    return style;
+}
+
+void PiperRender::analyse_samples()
+{
+    const GroupStyleSource* classifier = _options.group_style_source;
+    _valid.reserve(_options.samples.size());
+    _analyses.reserve(_options.samples.size());
     // Categories in order of first appearance; one hash look-up per sample finds its own.
-    std::vector<PiperCategory> categories;
     QHash<QString, std::size_t> category_index;
-    std::vector<SamplePtr> first_of_category;
-    std::vector<SamplePtr> first_drawn_of_category;
-    PiperAnalyzer analyze(config);
-    const QString limit_text = detail::charge_balance_limit_text(config.charge_balance_warning_percent);
-    for (const SamplePtr& sample : options.samples) {
+    PiperAnalyzer analyze(_config);
+    const QString limit_text = detail::charge_balance_limit_text(_config.charge_balance_warning_percent);
+    for (const SamplePtr& sample : _options.samples) {
         if (!sample) continue;
         const QString name = sample_legend_category(*sample, classifier);
         const qsizetype known = category_index.size();
         std::size_t& slot = category_index[name];
         if (category_index.size() != known) {
-            slot = categories.size();
-            categories.push_back({name});
-            first_of_category.push_back(sample);
+            slot = _categories.size();
+            _categories.push_back({name});
+            _first_of_category.push_back(sample);
         }
         const std::size_t category = slot;
         auto [analysis, warning] = analyze(*sample);
         if (!analysis) {
-            warnings.append(warning && !warning->isEmpty()
-                                ? *warning
-                                : QStringLiteral("Sample ") + sample->name + QStringLiteral(" omitted from Piper."));
+            _warnings.append(warning && !warning->isEmpty()
+                                 ? *warning
+                                 : QStringLiteral("Sample ") + sample->name +
+                                       QStringLiteral(" omitted from Piper."));
             continue;
         }
         const double error = analysis->charge_balance_error_percent;
-        if (std::abs(error) > config.charge_balance_warning_percent)
-            warnings.append(detail::charge_balance_warning(sample->name, error, limit_text));
-        if (!categories[category].drawn) {
-            categories[category].drawn = true;
-            first_drawn_of_category.push_back(sample);
+        if (std::abs(error) > _config.charge_balance_warning_percent)
+            _warnings.append(detail::charge_balance_warning(sample->name, error, limit_text));
+        if (!_categories[category].drawn) {
+            _categories[category].drawn = true;
+            _first_drawn_of_category.push_back(sample);
         }
-        valid.push_back({sample.get(), category});
-        analyses.push_back(std::move(*analysis));
+        _valid.push_back({sample.get(), category});
+        _analyses.push_back(std::move(*analysis));
     }
+}
 
-    // Legend: styles from every sample, entries from the drawn ones. Both need only
-    // the first sample of each category, in order of appearance.
-    const RenderStyleChoice styles(classifier, options.group_styles, first_of_category);
-    const GroupStyleSource& style_source = styles.source();
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(first_drawn_of_category, style_source, style.sample_edge_color);
-    const DiagramAreas areas = diagram_areas(width, height, plot, ds, legend_entries);
-
-    RenderedPiperDiagram out;
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = canvas;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    auto& lines = out.lines;
-    auto& polylines = out.polylines;
-    auto& texts = out.texts;
-    auto& points = out.points;
-    auto& polygons = out.polygons;
-
-    // Outlines: each triangle corner to the next and back, then the diamond.
+void PiperRender::draw_frame()
+{
+    auto& lines = _out.lines;
+    const double axis_width = std::max(0.25, _ds.axis_line_width * _ds.diagram_line_scale);
     for (std::size_t i = 0; i < 3; ++i)
-        lines.push_back(make_line(KIND_CATION_OUTLINE, cation[i], cation[(i + 1) % 3], style.axis_color, axis_width));
+        lines.push_back(
+            make_line(KIND_CATION_OUTLINE, _cation[i], _cation[(i + 1) % 3], _style.axis_color, axis_width));
     for (std::size_t i = 0; i < 3; ++i)
-        lines.push_back(make_line(KIND_ANION_OUTLINE, anion[i], anion[(i + 1) % 3], style.axis_color, axis_width));
+        lines.push_back(
+            make_line(KIND_ANION_OUTLINE, _anion[i], _anion[(i + 1) % 3], _style.axis_color, axis_width));
     for (std::size_t i = 0; i < 4; ++i)
-        lines.push_back(make_line(KIND_DIAMOND_OUTLINE, diamond[i], diamond[(i + 1) % 4], style.axis_color, axis_width));
+        lines.push_back(
+            make_line(KIND_DIAMOND_OUTLINE, _diamond[i], _diamond[(i + 1) % 4], _style.axis_color, axis_width));
 
-    if (config.show_grid) {
+    if (_config.show_grid) {
+        const double grid_width = std::max(0.2, _ds.grid_line_width * _ds.diagram_line_scale);
         auto add_grid = [&](const std::vector<piper_geometry::Segment>& segments) {
             for (const auto& segment : segments)
-                lines.push_back(make_line(KIND_GRID, transform(segment.first), transform(segment.second),
-                                          style.grid_color, grid_width, QStringLiteral("solid"), 0.75));
+                lines.push_back(make_line(KIND_GRID, _transform(segment.first), _transform(segment.second),
+                                          _style.grid_color, grid_width, QStringLiteral("solid"), 0.75));
         };
         add_grid(piper_geometry::ternary_grid_segments(piper_geometry::CATION_VERTICES));
         add_grid(piper_geometry::ternary_grid_segments(piper_geometry::ANION_VERTICES));
         add_grid(piper_geometry::diamond_grid_segments());
     }
-    if (config.show_dominance_guides) {
-        const double guide_width = std::max(0.25, style.dominance_line_width * ds.diagram_line_scale);
+    if (_config.show_dominance_guides) {
+        const double guide_width = std::max(0.25, _style.dominance_line_width * _ds.diagram_line_scale);
         for (const auto& segment : piper_geometry::dominance_guide_segments())
-            lines.push_back(make_line(KIND_DOMINANCE, transform(segment.first), transform(segment.second),
-                                      style.dominance_line_color, guide_width, DASHED, 0.9));
+            lines.push_back(make_line(KIND_DOMINANCE, _transform(segment.first), _transform(segment.second),
+                                      _style.dominance_line_color, guide_width, DASHED, 0.9));
     }
+}
 
-    // Component labels and headings, dragged as axis titles.
-    const double label_size = style.component_label_font_size * text_scale;
-    const double heading_size = style.heading_font_size * text_scale;
+void PiperRender::draw_names()
+{
+    auto& texts = _out.texts;
+    const double label_size = _style.component_label_font_size * _text_scale;
     const double gap = std::max(14.0, label_size * 1.25);
-    {
-        struct Label {
-            const QString& key;
-            QString text;
-            Point position;
-        };
-        const Label labels[] = {
-            {PIPER_LABEL_CA, QStringLiteral("Ca"), {cation[0].x - gap, cation[0].y + 0.45 * gap}},
-            {PIPER_LABEL_MG, QStringLiteral("Mg"), {cation[1].x, cation[1].y - gap}},
-            {PIPER_LABEL_NAK, QStringLiteral("Na + K"), {cation[2].x + 1.4 * gap, cation[2].y + 0.45 * gap}},
-            {PIPER_LABEL_HCO3, QStringLiteral("HCO3 + CO3"), {anion[0].x - 2.2 * gap, anion[0].y + 0.45 * gap}},
-            {PIPER_LABEL_SO4, QStringLiteral("SO4"), {anion[1].x, anion[1].y - gap}},
-            {PIPER_LABEL_CL, config.include_fluoride ? QStringLiteral("Cl + F") : QStringLiteral("Cl"),
-             {anion[2].x + gap, anion[2].y + 0.45 * gap}},
-        };
-        const AxisTitleTextOptions label_options{.kind = KIND_COMPONENT_LABEL};
-        for (const Label& label : labels)
-            texts.push_back(axis_title_text(label.key, label.text, label.position, ds, canvas, style.text_color,
-                                            style.font_family, label_size, true, CENTER, label_options));
-        const AxisTitleTextOptions heading_options{.kind = KIND_HEADING};
-        const double heading_y = plot.bottom + 1.8 * gap;
-        texts.push_back(axis_title_text(PIPER_CATIONS_HEADING, QStringLiteral("CATIONS"),
-                                        {(cation[0].x + cation[2].x) / 2.0, heading_y}, ds, canvas, style.text_color,
-                                        style.font_family, heading_size, true, CENTER, heading_options));
-        texts.push_back(axis_title_text(PIPER_ANIONS_HEADING, QStringLiteral("ANIONS"),
-                                        {(anion[0].x + anion[2].x) / 2.0, heading_y}, ds, canvas, style.text_color,
-                                        style.font_family, heading_size, true, CENTER, heading_options));
-    }
+    struct Label {
+        const QString& key;
+        QString text;
+        Point position;
+    };
+    const Label labels[] = {
+        {PIPER_LABEL_CA, QStringLiteral("Ca"), {_cation[0].x - gap, _cation[0].y + 0.45 * gap}},
+        {PIPER_LABEL_MG, QStringLiteral("Mg"), {_cation[1].x, _cation[1].y - gap}},
+        {PIPER_LABEL_NAK, QStringLiteral("Na + K"), {_cation[2].x + 1.4 * gap, _cation[2].y + 0.45 * gap}},
+        {PIPER_LABEL_HCO3, QStringLiteral("HCO3 + CO3"), {_anion[0].x - 2.2 * gap, _anion[0].y + 0.45 * gap}},
+        {PIPER_LABEL_SO4, QStringLiteral("SO4"), {_anion[1].x, _anion[1].y - gap}},
+        {PIPER_LABEL_CL, _config.include_fluoride ? QStringLiteral("Cl + F") : QStringLiteral("Cl"),
+         {_anion[2].x + gap, _anion[2].y + 0.45 * gap}},
+    };
+    const AxisTitleTextOptions label_options{.kind = KIND_COMPONENT_LABEL};
+    for (const Label& label : labels)
+        texts.push_back(axis_title_text(label.key, label.text, label.position, _ds, _canvas, _style.text_color,
+                                        _style.font_family, label_size, true, CENTER, label_options));
+    const AxisTitleTextOptions heading_options{.kind = KIND_HEADING};
+    const double heading_y = _plot.bottom + 1.8 * gap;
+    texts.push_back(axis_title_text(PIPER_CATIONS_HEADING, QStringLiteral("CATIONS"),
+                                    {(_cation[0].x + _cation[2].x) / 2.0, heading_y}, _ds, _canvas,
+                                    _style.text_color, _style.font_family, heading_size(), true, CENTER,
+                                    heading_options));
+    texts.push_back(axis_title_text(PIPER_ANIONS_HEADING, QStringLiteral("ANIONS"),
+                                    {(_anion[0].x + _anion[2].x) / 2.0, heading_y}, _ds, _canvas,
+                                    _style.text_color, _style.font_family, heading_size(), true, CENTER,
+                                    heading_options));
 
-    // Percentage labels under both bases: the share of the right corner's component.
+    // The share of the right corner's component.
     for (const int percent : {20, 40, 60, 80}) {
         const double fraction = percent / 100.0;
         for (const double offset : {0.0, 2.0}) {
             RenderText label;
             label.kind = KIND_TICK_LABEL;
             label.text = QString::number(percent);
-            label.position = transform({offset + fraction, -0.035});
-            label.color = style.text_color;
-            label.font_family = style.font_family;
-            label.font_size = ds.tick_label_font_size * text_scale;
+            label.position = _transform({offset + fraction, -0.035});
+            label.color = _style.text_color;
+            label.font_family = _style.font_family;
+            label.font_size = _ds.tick_label_font_size * _text_scale;
             label.anchor = CENTER;
             texts.push_back(std::move(label));
         }
     }
 
-    // The corner names stand clear of the outlines, of each other and of the
-    // percentage labels and headings; one the user dragged stays where it was put.
-    {
-        std::vector<LabelBox> taken;
-        for (const RenderText& text : texts)
-            if (text.kind == KIND_TICK_LABEL || text.kind == KIND_HEADING) taken.push_back(label_box(text));
-        place_labels(texts, label_items(texts, {{.kind = KIND_COMPONENT_LABEL, .offsets = &ds.axis_title_offsets}}),
-                     label_segments(out, [](const QString& kind) {
-                         return kind == KIND_CATION_OUTLINE || kind == KIND_ANION_OUTLINE ||
-                                kind == KIND_DIAMOND_OUTLINE;
-                     }),
-                     {.frame = canvas, .occupied = std::move(taken)});
-    }
+    std::vector<LabelBox> taken;
+    for (const RenderText& text : texts)
+        if (text.kind == KIND_TICK_LABEL || text.kind == KIND_HEADING) taken.push_back(label_box(text));
+    place_labels(texts, label_items(texts, {{.kind = KIND_COMPONENT_LABEL, .offsets = &_ds.axis_title_offsets}}),
+                 label_segments(_out, [](const QString& kind) {
+                     return kind == KIND_CATION_OUTLINE || kind == KIND_ANION_OUTLINE ||
+                            kind == KIND_DIAMOND_OUTLINE;
+                 }),
+                 {.frame = _canvas, .occupied = std::move(taken)});
+}
 
-    // Samples: projection lines first in the drawing order, then three markers each.
-    points.reserve(valid.size() * 3 + legend_entries.size());
-    if (config.show_projection_lines) polylines.reserve(valid.size() * 2);
-    const double projection_width = style.projection_line_width * ds.diagram_line_scale;
+void PiperRender::draw_samples(const GroupStyleSource& style_source)
+{
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
+    if (_config.show_projection_lines) _out.polylines.reserve(_valid.size() * 2);
+    const double projection_width = _style.projection_line_width * _ds.diagram_line_scale;
     SampleMarkerResolver markers(style_source);
     const bool own_markers = style_source.offers_style_override_for_sample();
-    // Tooltips are left out here: the record writes them from its analyses on demand.
-    for (std::size_t i = 0; i < valid.size(); ++i) {
-        const Sample& sample = *valid[i].sample;
-        const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(analyses[i]);
-        const Point cation_point = transform(coordinates.cation);
-        const Point anion_point = transform(coordinates.anion);
-        const Point diamond_point = transform(coordinates.diamond);
+    for (std::size_t i = 0; i < _valid.size(); ++i) {
+        const Sample& sample = *_valid[i].sample;
+        const piper_geometry::PiperCoordinates coordinates = piper_geometry::piper_coordinates(_analyses[i]);
+        const Point cation_point = _transform(coordinates.cation);
+        const Point anion_point = _transform(coordinates.anion);
+        const Point diamond_point = _transform(coordinates.diamond);
         // A category's marker is resolved once; a sample with a marker of its own is resolved alone.
-        PiperCategory& category = categories[valid[i].category];
+        PiperCategory& category = _categories[_valid[i].category];
         std::optional<ResolvedMarkerStyle> own;
         if (own_markers || sample.style_override) own = markers.resolve(sample, category.name);
         else if (!category.marker) category.marker = markers.resolve(sample, category.name);
         const ResolvedMarkerStyle& marker = own ? *own : *category.marker;
-        if (config.show_projection_lines) {
+        if (_config.show_projection_lines) {
             for (const Point& from : {cation_point, anion_point}) {
                 RenderPolyline line;
                 line.kind = KIND_PROJECTION;
@@ -419,66 +504,45 @@ RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRen
                 line.color = marker.marker_color;
                 line.width = projection_width;
                 line.line_style = DASHED;
-                line.opacity = style.projection_line_opacity;
+                line.opacity = _style.projection_line_opacity;
                 line.group_id = sample.sample_id;
-                polylines.push_back(std::move(line));
+                _out.polylines.push_back(std::move(line));
             }
         }
         const bool is_selected = !selected.isEmpty() && selected.contains(sample.sample_id);
-        const std::pair<const QString*, Point> placed[] = {
-            {&KIND_CATION_SAMPLE, cation_point}, {&KIND_ANION_SAMPLE, anion_point}, {&KIND_DIAMOND_SAMPLE, diamond_point}};
+        const std::pair<const QString*, Point> placed[] = {{&KIND_CATION_SAMPLE, cation_point},
+                                                           {&KIND_ANION_SAMPLE, anion_point},
+                                                           {&KIND_DIAMOND_SAMPLE, diamond_point}};
         // Built in place: three markers per sample add up to hundreds of thousands.
         for (const auto& [kind, position] : placed)
-            points.push_back(RenderPoint{.kind = *kind,
-                                         .sample_id = sample.sample_id,
-                                         .position = position,
-                                         .radius = ds.marker_size,
-                                         .fill_color = marker.marker_color,
-                                         .edge_color = style.sample_edge_color,
-                                         .edge_width = ds.marker_edge_width,
-                                         .shape = marker.marker_shape,
-                                         .selected = is_selected,
-                                         .opacity = ds.marker_opacity});
+            _out.points.push_back(RenderPoint{.kind = *kind,
+                                              .sample_id = sample.sample_id,
+                                              .position = position,
+                                              .radius = _ds.marker_size,
+                                              .fill_color = marker.marker_color,
+                                              .edge_color = _style.sample_edge_color,
+                                              .edge_width = _ds.marker_edge_width,
+                                              .shape = marker.marker_shape,
+                                              .selected = is_selected,
+                                              .opacity = _ds.marker_opacity});
     }
+    if (!_valid.empty()) return;
+    RenderText message;
+    message.kind = KIND_EMPTY_STATE;
+    message.text = QStringLiteral("No valid samples for Piper diagram");
+    message.position = {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0};
+    message.color = QStringLiteral("#64748b");
+    message.font_family = _style.font_family;
+    message.font_size = std::max(11.0, heading_size());
+    message.anchor = CENTER;
+    _out.texts.push_back(std::move(message));
+}
 
-    if (valid.empty()) {
-        RenderText message;
-        message.kind = KIND_EMPTY_STATE;
-        message.text = QStringLiteral("No valid samples for Piper diagram");
-        message.position = {(plot.left + plot.right) / 2.0, (plot.top + plot.bottom) / 2.0};
-        message.color = QStringLiteral("#64748b");
-        message.font_family = style.font_family;
-        message.font_size = std::max(11.0, heading_size);
-        message.anchor = CENTER;
-        texts.push_back(std::move(message));
-    }
+}  // namespace
 
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, ds,
-                                {.axis_color = style.axis_color,
-                                 .text_color = style.text_color,
-                                 .font_family = style.font_family,
-                                 .sample_color = DEFAULT_MARKER_COLOR,
-                                 .sample_edge_color = style.sample_edge_color,
-                                 .sample_shape = DEFAULT_MARKER_SHAPE,
-                                 .text_scale = text_scale},
-                                LegendRenderTargets{lines, texts, points, polygons});
-    }
-
-    const auto [handle_position, handle_bounds] = resize_handle_geometry(canvas);
-    out.resize_handle_position = handle_position;
-    out.resize_handle_bounds = handle_bounds;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = ds.background_color;
-    out.warnings = std::move(warnings);
-    out.triangle_vertices = cation;
-    out.cation_triangle = cation;
-    out.anion_triangle = anion;
-    out.diamond_vertices = diamond;
-    out.sample_analyses = std::move(analyses);
-    out.include_fluoride = config.include_fluoride;
-    out.charge_balance_in_tooltip = config.show_charge_balance_in_tooltip;
-    return out;
+RenderedPiperDiagram render_piper_diagram(const Diagram& diagram, const PiperRenderOptions& options)
+{
+    return PiperRender(diagram, options).run();
 }
 
 }  // namespace varonite

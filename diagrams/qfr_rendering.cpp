@@ -6,12 +6,18 @@
 #include "diagrams/axis_titles.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/text_metrics.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -182,274 +188,337 @@ Point set_qfr_field_label_position(DiagramStyle& style, const QString& key, Poin
 
 void reset_qfr_field_label_offsets(DiagramStyle& style) { style.qfr_field_label_offsets.clear(); }
 
-RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOptions& options)
-{
-    static const QfrStyle default_style;
-    static const QfrConfig default_config;
-    const QfrStyle& style = options.style ? *options.style : default_style;
-    const QfrConfig& config = options.config ? *options.config : default_config;
-    const DiagramStyle& ds = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+namespace {
 
-    const double width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const Rect canvas{0.0, 0.0, width, height};
-    const QfrLayout layout = qfr_layout(width, height, config, ds.axis_title_font_size);
-    const bool two = layout.triangles.size() == 2;
-    Rect plot{layout.triangles[0][0].x, layout.triangles[0][1].y, layout.triangles[0][2].x, layout.triangles[0][0].y};
-    for (const QfrTriangle& t : layout.triangles) {
-        plot.left = std::min(plot.left, t[0].x);
-        plot.top = std::min(plot.top, t[1].y);
-        plot.right = std::max(plot.right, t[2].x);
-        plot.bottom = std::max(plot.bottom, t[0].y);
-    }
+// A sample placed on the diagram and its components.
+struct QfrPlotted {
+    SamplePtr sample;
+    QfrComponents components;
+};
+
+// One render of the QFR diagram: the samples sorted into plotted and warned, each
+// triangle (sides, field boundaries, field names, panel title, corner names), the
+// placed names, the samples, then legend and canvas.
+class QfrRender {
+public:
+    QfrRender(const Diagram& diagram, const QfrRenderOptions& options);
+    QfrRender(const QfrRender&) = delete;
+    QfrRender& operator=(const QfrRender&) = delete;
+
+    RenderedQfrDiagram run();
+
+private:
+    static const QfrStyle& default_style();
+    static const QfrConfig& default_config();
 
     // Components and warnings once per sample: a sample is plotted or warned about.
     // A legend source classifies the samples itself and brings its categories' styles.
-    const GroupStyleSource* classifier = options.group_style_source;
-    const bool infer_styles = !classifier && !(options.group_styles && !options.group_styles->empty());
-    struct Plotted {
-        SamplePtr sample;
-        QfrComponents components;
-    };
-    std::vector<Plotted> visible;
-    visible.reserve(options.samples.size());
-    std::vector<SamplePtr> first_of_category;
-    QSet<QString> seen_categories;
-    QStringList warnings;
-    for (const SamplePtr& sample : options.samples) {
-        if (!sample) continue;
-        if (infer_styles) {
-            const QString category = sample_legend_category(*sample, nullptr);
-            if (!seen_categories.contains(category)) {
-                seen_categories.insert(category);
-                first_of_category.push_back(sample);
-            }
-        }
-        std::optional<QfrComponents> components = qfr_components(*sample, config);
-        if (std::optional<QString> warning = qfr_warning(*sample, components, config)) {
-            warnings.append(std::move(*warning));
-            continue;
-        }
-        if (components) visible.push_back({sample, std::move(*components)});
-    }
+    void sort_samples();
 
-    const RenderStyleChoice styles(classifier, options.group_styles, first_of_category);
-    const GroupStyleSource& style_source = styles.source();
-    std::vector<QString> categories;
-    categories.reserve(visible.size());
-    std::vector<SamplePtr> first_visible_of_category;
-    QSet<QString> seen_visible;
-    for (const Plotted& item : visible) {
-        QString category = sample_legend_category(*item.sample, classifier);
-        if (!seen_visible.contains(category)) {
-            seen_visible.insert(category);
-            first_visible_of_category.push_back(item.sample);
-        }
-        categories.push_back(std::move(category));
-    }
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(first_visible_of_category, style_source, style.sample_edge_color);
-    const DiagramAreas areas =
-        diagram_areas(width, height, plot, ds, legend_entries, {.minimum_legend_width = AFM_MIN_LEGEND_WIDTH});
+    // The triangle's sides and the field boundaries.
+    void draw_fields(const QfrTriangle& triangle, const QfrTemplate& tables);
 
-    const double scale = options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0;
-    const double field_width = style.field_boundary_line_width * ds.diagram_line_scale;
+    void draw_field_labels(const QfrTriangle& triangle, const QfrTemplate& tables);
 
-    RenderedQfrDiagram out;
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = canvas;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    out.triangle_vertices = layout.triangles[0];
-    auto& lines = out.lines;
-    auto& polylines = out.polylines;
-    auto& texts = out.texts;
-    auto& points = out.points;
-    auto& polygons = out.polygons;
+    double axis_title_size() const { return _ds.axis_title_font_size; }
+    double top_label_gap() const { return 10.0 + axis_title_size(); }
 
-    std::vector<QString> modes;
-    if (two)
-        modes = {PETTIJOHN_ARENITE, PETTIJOHN_WACKE};
-    else
-        modes = {config.pettijohn_mode == PETTIJOHN_AUTO ? PETTIJOHN_ARENITE : config.pettijohn_mode};
+    void draw_panel_title(std::size_t i, const QString& mode);
 
-    const double axis_title_size = ds.axis_title_font_size;
-    const double top_label_gap = 10.0 + axis_title_size;
-    const double bottom_label_gap = 10.0 + axis_title_size * 0.65;
-    const double title_gap = top_label_gap + 34.0;
-    const double label_padding = std::max(5.0, axis_title_size * 0.4);
-
-    for (std::size_t i = 0; i < layout.triangles.size(); ++i) {
-        const QfrTriangle& triangle = layout.triangles[i];
-        const Point& f = triangle[0];
-        const Point& q = triangle[1];
-        const Point& r = triangle[2];
-        const QString& mode = modes[i];
-        const Rect& panel = layout.panel_bounds[i];
-
-        auto side = [&](Point a, Point b) {
-            RenderLine line;
-            line.kind = KIND_TRIANGLE;
-            line.start = a;
-            line.end = b;
-            line.color = style.axis_color;
-            line.width = field_width;
-            lines.push_back(std::move(line));
-        };
-        side(f, q);
-        side(q, r);
-        side(r, f);
-
-        const QfrTemplate tables = qfr_template(config.scheme, mode);
-        for (const QfrBoundary& b : tables.boundaries) {
-            RenderPolyline line;
-            line.kind = KIND_BOUNDARY;
-            if (const auto start = qfr_to_scene(b.start, triangle)) line.points.push_back(*start);
-            if (const auto end = qfr_to_scene(b.end, triangle)) line.points.push_back(*end);
-            line.color = style.axis_color;
-            line.width = field_width;
-            polylines.push_back(std::move(line));
-        }
-        for (const QfrLabel& label : tables.labels) {
-            const std::optional<Point> default_position = qfr_to_scene(label.position, triangle);
-            if (!default_position) continue;
-            PointOffset offset;
-            if (const auto it = ds.qfr_field_label_offsets.find(label.id); it != ds.qfr_field_label_offsets.end())
-                offset = it->second;
-            const Point position = clamped_afm_field_label_position(
-                {default_position->x + offset.x, default_position->y + offset.y}, canvas);
-            RenderText text;
-            text.kind = KIND_FIELD_LABEL;
-            text.text = label.text;
-            text.position = position;
-            text.color = style.text_color;
-            text.font_family = style.font_family;
-            text.font_size = style.field_label_font_size * scale;
-            text.bold = false;
-            text.anchor = CENTER;
-            text.role = QFR_FIELD_LABEL_ROLE;
-            text.text_id = label.id;
-            text.draggable = true;
-            text.default_position = *default_position;
-            text.manual_offset = {position.x - default_position->x, position.y - default_position->y};
-            texts.push_back(std::move(text));
-        }
-
-        QString title;
-        if (two)
-            title = i == 0 ? QStringLiteral("Arenites (Matrix < 15%)") : QStringLiteral("Wackes (Matrix 15-75%)");
-        else if (config.scheme != FOLK_1970)
-            title = mode == PETTIJOHN_ARENITE ? QStringLiteral("Pettijohn (1975) - Arenites")
-                                              : QStringLiteral("Pettijohn (1975) - Wackes");
-        if (!title.isEmpty()) {
-            const double title_font_size = 11.0 * scale;
-            const double available = (panel.right - panel.left) - label_padding * 2.0;
-            if (estimated_text_width(title, title_font_size, true) > available)
-                title.replace(QStringLiteral(" ("), QStringLiteral("\n("));
-            texts.push_back(axis_title_text(qfr_panel_title_key(mode), title, {q.x, std::max(10.0, q.y - title_gap)},
-                                            ds, panel, style.text_color, style.font_family, title_font_size, true,
-                                            CENTER, {.kind = KIND_PANEL_TITLE, .rotation = 0.0, .tooltip = {}}));
-        }
-
-        const bool left_of_two = two && i == 0;
-        const bool right_of_two = two && i == 1;
-        const QString r_text = left_of_two ? layout.inner_r_text : layout.outer_r_text;
-        const double f_label_x = f.x - (right_of_two ? layout.inner_label_padding : layout.outer_label_padding);
-        const double r_label_x = r.x + (left_of_two ? layout.inner_label_padding : layout.outer_label_padding);
-        const double separator = layout.central_separator.value_or(width / 2.0);
-        const Rect f_bounds = right_of_two ? Rect{separator, 0.0, width, height} : panel;
-        const Rect r_bounds = left_of_two ? Rect{0.0, 0.0, separator, height} : panel;
-        const double size = axis_title_size * scale;
-        const AxisTitleTextOptions vertex_options{.kind = KIND_VERTEX_LABEL, .rotation = 0.0, .tooltip = {}};
-        texts.push_back(axis_title_text(qfr_vertex_label_key(config, mode, QStringLiteral("q")),
-                                        QStringLiteral("Q\nQuartz"), {q.x, q.y - top_label_gap}, ds, panel,
-                                        style.text_color, style.font_family, size, false, CENTER, vertex_options));
-        texts.push_back(axis_title_text(qfr_vertex_label_key(config, mode, QStringLiteral("fsp")), FSP_TEXT,
-                                        {f_label_x, f.y + bottom_label_gap}, ds, f_bounds, style.text_color,
-                                        style.font_family, size, false, QStringLiteral("right"), vertex_options));
-        texts.push_back(axis_title_text(qfr_vertex_label_key(config, mode, QStringLiteral("r")), r_text,
-                                        {r_label_x, r.y + bottom_label_gap}, ds, r_bounds, style.text_color,
-                                        style.font_family, size, false, QStringLiteral("left"), vertex_options));
-    }
+    void draw_vertex_labels(std::size_t i, const QString& mode);
 
     // Field and corner names keep clear of each other and of the lines; a field too
     // small for its name shows a number, which a key in a free corner names.
-    {
-        const std::vector<LabelPlacementItem> items = label_items(
-            texts, {{.kind = KIND_PANEL_TITLE, .offsets = &ds.axis_title_offsets, .stay_in_field = false},
-                    {.kind = KIND_VERTEX_LABEL, .offsets = &ds.axis_title_offsets},
-                    {.kind = KIND_FIELD_LABEL, .offsets = &ds.qfr_field_label_offsets, .may_be_numbered = true}});
-        const std::vector<LabelSegment> segments = label_segments(
-            out, [](const QString& kind) { return kind == KIND_TRIANGLE || kind == KIND_BOUNDARY; });
-        place_numbered_field_labels(texts, lines, items, segments, {.frame = canvas},
-                                    {.key_kind = KIND_FIELD_KEY,
-                                     .leader_kind = QStringLiteral("qfr_label_leader"),
-                                     .text_color = style.text_color,
-                                     .font_family = style.font_family,
-                                     .font_size = style.field_label_font_size * scale,
-                                     .line_color = style.axis_color,
-                                     .line_width = 0.5 * field_width});
-    }
+    void place_names();
 
-    points.reserve(visible.size() + legend_entries.size());
-    SampleMarkerResolver markers(style_source);
-    for (std::size_t i = 0; i < visible.size(); ++i) {
-        const Sample& sample = *visible[i].sample;
-        const QfrComponents& c = visible[i].components;
+    void draw_samples(const std::vector<QString>& categories);
+
+    QString sample_tooltip(const Sample& sample, const QfrComponents& c, double q, double f, double r) const;
+
+    const QfrRenderOptions& _options;
+    const QfrStyle& _style;
+    const QfrConfig& _config;
+    const DiagramStyle& _ds;
+    const double _width;
+    const double _height;
+    const Rect _canvas;
+    const QfrLayout _layout;
+    const bool _two;
+    const double _scale;
+    const double _field_width;
+    Rect _plot{};
+
+    std::vector<QfrPlotted> _visible;
+    QStringList _warnings;
+    std::optional<RenderStyleChoice> _styles;
+    RenderedQfrDiagram _out;
+};
+
+QfrRender::QfrRender(const Diagram& diagram, const QfrRenderOptions& options)
+    : _options(options),
+      _style(options.style ? *options.style : default_style()),
+      _config(options.config ? *options.config : default_config()),
+      _ds(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _width(diagram.figure_width * DISPLAY_UNITS_PER_CM),
+      _height(diagram.figure_height * DISPLAY_UNITS_PER_CM),
+      _canvas{0.0, 0.0, _width, _height},
+      _layout(qfr_layout(_width, _height, _config, _ds.axis_title_font_size)),
+      _two(_layout.triangles.size() == 2),
+      _scale(options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0),
+      _field_width(_style.field_boundary_line_width * _ds.diagram_line_scale)
+{
+    const auto& first = _layout.triangles[0];
+    _plot = Rect{first[0].x, first[1].y, first[2].x, first[0].y};
+    for (const QfrTriangle& t : _layout.triangles) {
+        _plot.left = std::min(_plot.left, t[0].x);
+        _plot.top = std::min(_plot.top, t[1].y);
+        _plot.right = std::max(_plot.right, t[2].x);
+        _plot.bottom = std::max(_plot.bottom, t[0].y);
+    }
+}
+
+RenderedQfrDiagram QfrRender::run()
+{
+    sort_samples();
+    const DrawnCategories drawn = drawn_categories(
+        _visible, [](const QfrPlotted& item) -> const SamplePtr& { return item.sample; },
+        _options.group_style_source);
+    std::vector<RenderLegendEntry> legend_entries =
+        build_legend_entries(drawn.first_of_category, _styles->source(), _style.sample_edge_color);
+    const DiagramAreas areas = diagram_areas(_width, _height, _plot, _ds, legend_entries,
+                                             {.minimum_legend_width = AFM_MIN_LEGEND_WIDTH});
+    _out.triangle_vertices = _layout.triangles[0];
+
+    std::vector<QString> modes;
+    if (_two)
+        modes = {PETTIJOHN_ARENITE, PETTIJOHN_WACKE};
+    else
+        modes = {_config.pettijohn_mode == PETTIJOHN_AUTO ? PETTIJOHN_ARENITE : _config.pettijohn_mode};
+    for (std::size_t i = 0; i < _layout.triangles.size(); ++i) {
+        const QfrTriangle& triangle = _layout.triangles[i];
+        const QfrTemplate tables = qfr_template(_config.scheme, modes[i]);
+        draw_fields(triangle, tables);
+        draw_field_labels(triangle, tables);
+        draw_panel_title(i, modes[i]);
+        draw_vertex_labels(i, modes[i]);
+    }
+    place_names();
+    _out.points.reserve(_visible.size() + legend_entries.size());
+    draw_samples(drawn.categories);
+
+    _out.plot_area = _plot;
+    finish_rendered_canvas(_out, _canvas, areas, std::move(legend_entries), _ds,
+                           legend_render_options(_style, _scale));
+    _out.warnings = std::move(_warnings);
+    return std::move(_out);
+}
+
+const QfrStyle& QfrRender::default_style()
+{
+    static const QfrStyle style;
+    return style;
+}
+
+const QfrConfig& QfrRender::default_config()
+{
+    static const QfrConfig config;
+    return config;
+}
+
+void QfrRender::sort_samples()
+{
+    StyleInferenceSamples first_of_category(_options.group_style_source, _options.group_styles);
+    _visible.reserve(_options.samples.size());
+    for (const SamplePtr& sample : _options.samples) {
+        if (!sample) continue;
+        first_of_category.add(sample);
+        std::optional<QfrComponents> components = qfr_components(*sample, _config);
+        if (std::optional<QString> warning = qfr_warning(*sample, components, _config)) {
+            _warnings.append(std::move(*warning));
+            continue;
+        }
+        if (components) _visible.push_back({sample, std::move(*components)});
+    }
+    _styles.emplace(_options.group_style_source, _options.group_styles, first_of_category.samples());
+}
+
+void QfrRender::draw_fields(const QfrTriangle& triangle, const QfrTemplate& tables)
+{
+    auto side = [&](Point a, Point b) {
+        RenderLine line;
+        line.kind = KIND_TRIANGLE;
+        line.start = a;
+        line.end = b;
+        line.color = _style.axis_color;
+        line.width = _field_width;
+        _out.lines.push_back(std::move(line));
+    };
+    side(triangle[0], triangle[1]);
+    side(triangle[1], triangle[2]);
+    side(triangle[2], triangle[0]);
+    for (const QfrBoundary& b : tables.boundaries) {
+        RenderPolyline line;
+        line.kind = KIND_BOUNDARY;
+        if (const auto start = qfr_to_scene(b.start, triangle)) line.points.push_back(*start);
+        if (const auto end = qfr_to_scene(b.end, triangle)) line.points.push_back(*end);
+        line.color = _style.axis_color;
+        line.width = _field_width;
+        _out.polylines.push_back(std::move(line));
+    }
+}
+
+void QfrRender::draw_field_labels(const QfrTriangle& triangle, const QfrTemplate& tables)
+{
+    for (const QfrLabel& label : tables.labels) {
+        const std::optional<Point> default_position = qfr_to_scene(label.position, triangle);
+        if (!default_position) continue;
+        PointOffset offset;
+        if (const auto it = _ds.qfr_field_label_offsets.find(label.id); it != _ds.qfr_field_label_offsets.end())
+            offset = it->second;
+        const Point position = clamped_afm_field_label_position(
+            {default_position->x + offset.x, default_position->y + offset.y}, _canvas);
+        RenderText text;
+        text.kind = KIND_FIELD_LABEL;
+        text.text = label.text;
+        text.position = position;
+        text.color = _style.text_color;
+        text.font_family = _style.font_family;
+        text.font_size = _style.field_label_font_size * _scale;
+        text.bold = false;
+        text.anchor = CENTER;
+        text.role = QFR_FIELD_LABEL_ROLE;
+        text.text_id = label.id;
+        text.draggable = true;
+        text.default_position = *default_position;
+        text.manual_offset = {position.x - default_position->x, position.y - default_position->y};
+        _out.texts.push_back(std::move(text));
+    }
+}
+
+void QfrRender::draw_panel_title(std::size_t i, const QString& mode)
+{
+    QString title;
+    if (_two)
+        title = i == 0 ? QStringLiteral("Arenites (Matrix < 15%)") : QStringLiteral("Wackes (Matrix 15-75%)");
+    else if (_config.scheme != FOLK_1970)
+        title = mode == PETTIJOHN_ARENITE ? QStringLiteral("Pettijohn (1975) - Arenites")
+                                          : QStringLiteral("Pettijohn (1975) - Wackes");
+    if (title.isEmpty()) return;
+    const Rect& panel = _layout.panel_bounds[i];
+    const Point& q = _layout.triangles[i][1];
+    const double title_gap = top_label_gap() + 34.0;
+    const double label_padding = std::max(5.0, axis_title_size() * 0.4);
+    const double title_font_size = 11.0 * _scale;
+    const double available = (panel.right - panel.left) - label_padding * 2.0;
+    if (estimated_text_width(title, title_font_size, true) > available)
+        title.replace(QStringLiteral(" ("), QStringLiteral("\n("));
+    _out.texts.push_back(axis_title_text(qfr_panel_title_key(mode), title, {q.x, std::max(10.0, q.y - title_gap)},
+                                         _ds, panel, _style.text_color, _style.font_family, title_font_size, true,
+                                         CENTER, {.kind = KIND_PANEL_TITLE, .rotation = 0.0, .tooltip = {}}));
+}
+
+void QfrRender::draw_vertex_labels(std::size_t i, const QString& mode)
+{
+    const QfrTriangle& triangle = _layout.triangles[i];
+    const Point& f = triangle[0];
+    const Point& q = triangle[1];
+    const Point& r = triangle[2];
+    const Rect& panel = _layout.panel_bounds[i];
+    const double bottom_label_gap = 10.0 + axis_title_size() * 0.65;
+    const bool left_of_two = _two && i == 0;
+    const bool right_of_two = _two && i == 1;
+    const QString r_text = left_of_two ? _layout.inner_r_text : _layout.outer_r_text;
+    const double f_label_x = f.x - (right_of_two ? _layout.inner_label_padding : _layout.outer_label_padding);
+    const double r_label_x = r.x + (left_of_two ? _layout.inner_label_padding : _layout.outer_label_padding);
+    const double separator = _layout.central_separator.value_or(_width / 2.0);
+    const Rect f_bounds = right_of_two ? Rect{separator, 0.0, _width, _height} : panel;
+    const Rect r_bounds = left_of_two ? Rect{0.0, 0.0, separator, _height} : panel;
+    const double size = axis_title_size() * _scale;
+    const AxisTitleTextOptions vertex_options{.kind = KIND_VERTEX_LABEL, .rotation = 0.0, .tooltip = {}};
+    _out.texts.push_back(axis_title_text(qfr_vertex_label_key(_config, mode, QStringLiteral("q")),
+                                         QStringLiteral("Q\nQuartz"), {q.x, q.y - top_label_gap()}, _ds, panel,
+                                         _style.text_color, _style.font_family, size, false, CENTER,
+                                         vertex_options));
+    _out.texts.push_back(axis_title_text(qfr_vertex_label_key(_config, mode, QStringLiteral("fsp")), FSP_TEXT,
+                                         {f_label_x, f.y + bottom_label_gap}, _ds, f_bounds, _style.text_color,
+                                         _style.font_family, size, false, QStringLiteral("right"),
+                                         vertex_options));
+    _out.texts.push_back(axis_title_text(qfr_vertex_label_key(_config, mode, QStringLiteral("r")), r_text,
+                                         {r_label_x, r.y + bottom_label_gap}, _ds, r_bounds, _style.text_color,
+                                         _style.font_family, size, false, QStringLiteral("left"),
+                                         vertex_options));
+}
+
+void QfrRender::place_names()
+{
+    const std::vector<LabelPlacementItem> items = label_items(
+        _out.texts,
+        {{.kind = KIND_PANEL_TITLE, .offsets = &_ds.axis_title_offsets, .stay_in_field = false},
+         {.kind = KIND_VERTEX_LABEL, .offsets = &_ds.axis_title_offsets},
+         {.kind = KIND_FIELD_LABEL, .offsets = &_ds.qfr_field_label_offsets, .may_be_numbered = true}});
+    const std::vector<LabelSegment> segments = label_segments(
+        _out, [](const QString& kind) { return kind == KIND_TRIANGLE || kind == KIND_BOUNDARY; });
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _canvas},
+                                {.key_kind = KIND_FIELD_KEY,
+                                 .leader_kind = QStringLiteral("qfr_label_leader"),
+                                 .text_color = _style.text_color,
+                                 .font_family = _style.font_family,
+                                 .font_size = _style.field_label_font_size * _scale,
+                                 .line_color = _style.axis_color,
+                                 .line_width = 0.5 * _field_width});
+}
+
+void QfrRender::draw_samples(const std::vector<QString>& categories)
+{
+    static const QSet<QString> no_selection;
+    const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
+    SampleMarkerResolver markers(_styles->source());
+    for (std::size_t i = 0; i < _visible.size(); ++i) {
+        const Sample& sample = *_visible[i].sample;
+        const QfrComponents& c = _visible[i].components;
         const std::optional<QString> mode =
-            config.scheme != FOLK_1970 ? effective_pettijohn_mode(c, config) : std::nullopt;
+            _config.scheme != FOLK_1970 ? effective_pettijohn_mode(c, _config) : std::nullopt;
         const auto [q, f, r] = c.normalized_percent();
-        const QfrTriangle& triangle = two && mode == PETTIJOHN_WACKE ? layout.triangles[1] : layout.triangles[0];
+        const QfrTriangle& triangle =
+            _two && mode == PETTIJOHN_WACKE ? _layout.triangles[1] : _layout.triangles[0];
         const std::optional<Point> position = qfr_to_scene({q, f, r}, triangle);
         if (!position) continue;
-        const std::optional<QString> name = qfr_classification(c, config);
-        const QString classification = name && !name->isEmpty() ? *name : QStringLiteral("Unclassified");
-        RenderPoint point = sample_render_point(sample, *position, markers.resolve(sample, categories[i]), ds,
-                                                style.sample_edge_color,
+        RenderPoint point = sample_render_point(sample, *position, markers.resolve(sample, categories[i]), _ds,
+                                                _style.sample_edge_color,
                                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        QString tooltip;
-        tooltip.reserve(sample.name.size() + classification.size() + 64);
-        tooltip += sample.name;
-        tooltip += u": Q=";
-        append_fixed(tooltip, q, 2);
-        tooltip += u", Fsp=";
-        append_fixed(tooltip, f, 2);
-        tooltip += u", R=";
-        append_fixed(tooltip, r, 2);
-        if (c.matrix) {
-            tooltip += u", Matrix=";
-            append_fixed(tooltip, *c.matrix, 2);
-            tooltip += u'%';
-        }
-        tooltip += u"; ";
-        tooltip += classification;
-        point.tooltip = std::move(tooltip);
-        points.push_back(std::move(point));
+        point.tooltip = sample_tooltip(sample, c, q, f, r);
+        _out.points.push_back(std::move(point));
     }
+}
 
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, ds,
-                                {.axis_color = style.axis_color,
-                                 .text_color = style.text_color,
-                                 .font_family = style.font_family,
-                                 .sample_color = style.sample_color,
-                                 .sample_edge_color = style.sample_edge_color,
-                                 .sample_shape = style.sample_shape,
-                                 .text_scale = scale},
-                                LegendRenderTargets{lines, texts, points, polygons});
+QString QfrRender::sample_tooltip(const Sample& sample, const QfrComponents& c, double q, double f, double r) const
+{
+    const std::optional<QString> name = qfr_classification(c, _config);
+    const QString classification = name && !name->isEmpty() ? *name : QStringLiteral("Unclassified");
+    QString tooltip;
+    tooltip.reserve(sample.name.size() + classification.size() + 64);
+    tooltip += sample.name;
+    tooltip += u": Q=";
+    append_fixed(tooltip, q, 2);
+    tooltip += u", Fsp=";
+    append_fixed(tooltip, f, 2);
+    tooltip += u", R=";
+    append_fixed(tooltip, r, 2);
+    if (c.matrix) {
+        tooltip += u", Matrix=";
+        append_fixed(tooltip, *c.matrix, 2);
+        tooltip += u'%';
     }
+    tooltip += u"; ";
+    tooltip += classification;
+    return tooltip;
+}
 
-    const auto [handle_position, handle_bounds] = resize_handle_geometry(canvas);
-    out.resize_handle_position = handle_position;
-    out.resize_handle_bounds = handle_bounds;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = ds.background_color;
-    out.warnings = std::move(warnings);
-    return out;
+}  // namespace
+
+RenderedQfrDiagram render_qfr_diagram(const Diagram& diagram, const QfrRenderOptions& options)
+{
+    return QfrRender(diagram, options).run();
 }
 
 }  // namespace varonite

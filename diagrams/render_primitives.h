@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -198,5 +199,12 @@ double normalized_fill_pattern_scale(double scale);
 // The filled triangle of an arrow head at the polyline's end: tip, right-hand base
 // corner, left-hand base corner; empty when the polyline has no head.
 PointList arrow_head_polygon(const PointList& points, double size);
+
+// Moves a step's items onto the end of a rendered list, keeping their order.
+template <class Item>
+void append_all(std::vector<Item>& target, std::vector<Item>&& items)
+{
+    target.insert(target.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
 
 }  // namespace varonite

@@ -4,16 +4,20 @@
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/stiff_layout.h"
 
 #include <QHash>
+#include <QSet>
+#include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -103,280 +107,389 @@ RenderText plain_text(const QString& kind, const QString& text, Point position, 
 
 QString three_decimals(double value) { return QString::number(value, 'f', 3); }
 
+// Where one panel's parts sit: the rows, the scale band and the two half-axes.
+struct StiffPanelGeometry {
+    Rect slot{};
+    double title_y = 0.0;
+    double tick_y = 0.0;
+    double scale_label_y = 0.0;
+    double rows_bottom = 0.0;
+    std::array<double, 3> row_y{};
+    double axis_left = 0.0;
+    double axis_right = 0.0;
+    double center_x = 0.0;
+    double half_axis = 1.0;
+    double header_side_offset = 0.0;
+    double value_size = 0.0;
+};
+
+// One render of the Stiff diagrams: the visible analyses in the slots of the layout
+// analyses, each panel (axes, titles, rows, placed names, polygon, selection halo,
+// charge balance), then legend and canvas.
+class StiffRender {
+public:
+    StiffRender(const Diagram& diagram, const StiffRenderOptions& options);
+    StiffRender(const StiffRender&) = delete;
+    StiffRender& operator=(const StiffRender&) = delete;
+
+    RenderedStiffDiagram run();
+
+private:
+    static const StiffConfig& default_config();
+    static const StiffStyle& default_style();
+    static const QSet<QString>& no_selection();
+
+    // The visible pairs, and the reference pairs that fix slots and scale.
+    void select_analyses();
+
+    StiffPanelGeometry panel_geometry(const Rect& slot) const;
+
+    RenderText movable(const QString& key, const QString& kind, const QString& text, Point position,
+                       const QString& color, double font_size, bool bold, const QString& anchor) const;
+
+    void draw_panel(const StiffPair& pair, const Rect& slot);
+
+    // Axes, ticks and scale labels.
+    void draw_axes(const StiffPanelGeometry& g);
+
+    double value_font() const { return _style.value_font_size * _text_scale; }
+    double ion_font() const { return _style.ion_label_font_size * _text_scale; }
+
+    // Title and headers.
+    void draw_titles(const StiffPanelGeometry& g, const Sample& sample);
+
+    // Rows: labels, optional values and tooltip lines; gives the polygon's corners.
+    PointList draw_rows(const StiffPanelGeometry& g, const StiffPair& pair, QString& tooltip);
+
+    // The panel's names keep clear of each other, of its axes and of its numbers inside
+    // the panel; one the user dragged stays where it was put.
+    void place_panel_labels(const Rect& slot, std::size_t first_panel_line, std::size_t first_panel_text);
+
+    // The sample's polygon, with a halo while it is selected.
+    void draw_polygon(const QString& id, const PointList& corners, const QString& fill_color, double fill_opacity,
+                      const QString& tooltip);
+
+    void draw_charge_balance(const StiffPanelGeometry& g, const QString& id, double error);
+
+    const StiffRenderOptions& _options;
+    const StiffConfig& _config;
+    const StiffStyle& _style;
+    const DiagramStyle& _ds;
+    const QSet<QString>& _selected;
+    const double _width;
+    const double _height;
+    const Rect _canvas;
+    const double _layout_text_scale;
+    const double _text_scale;
+    // A legend source classifies the samples itself and brings its categories' styles.
+    const RenderStyleChoice _styles;
+
+    StiffSelection _visible;
+    StiffSelection _layout;
+    const std::vector<StiffPair>* _reference = nullptr;
+    QHash<QString, const StiffPair*> _visible_by_id;
+    double _scale_max = 1.0;
+    std::vector<Rect> _slots;
+    Rect _plot{};
+
+    std::vector<RenderLegendEntry> _legend_entries;
+    RenderedStiffDiagram _out;
+};
+
+StiffRender::StiffRender(const Diagram& diagram, const StiffRenderOptions& options)
+    : _options(options),
+      _config(options.config ? *options.config : default_config()),
+      _style(options.style ? *options.style : default_style()),
+      _ds(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _selected(options.selected_sample_ids ? *options.selected_sample_ids : no_selection()),
+      _width(diagram.figure_width * DISPLAY_UNITS_PER_CM),
+      _height(diagram.figure_height * DISPLAY_UNITS_PER_CM),
+      _canvas{0.0, 0.0, _width, _height},
+      _layout_text_scale(1.0 / std::max(options.view_scale, 0.5)),
+      _text_scale(options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-9) : 1.0),
+      _styles(options.group_style_source, options.group_styles, options.samples)
+{
+}
+
+RenderedStiffDiagram StiffRender::run()
+{
+    select_analyses();
+    for (std::size_t index = 0; index < _reference->size() && index < _slots.size(); ++index) {
+        const auto found = _visible_by_id.constFind((*_reference)[index].sample->sample_id);
+        if (found == _visible_by_id.cend()) continue;  // a hidden sample keeps its slot blank
+        draw_panel(**found, _slots[index]);
+    }
+    const DiagramAreas areas = diagram_areas(_width, _height, _plot, _ds, _legend_entries);
+    _out.plot_area = _plot;
+    finish_rendered_canvas(_out, _canvas, areas, std::move(_legend_entries), _ds,
+                           {.axis_color = _style.axis_color,
+                            .text_color = _style.text_color,
+                            .font_family = _style.font_family,
+                            .sample_color = DEFAULT_MARKER_COLOR,
+                            .sample_edge_color = _style.polygon_border_color,
+                            .sample_shape = DEFAULT_MARKER_SHAPE,
+                            .text_scale = _text_scale});
+    _out.warnings = std::move(_visible.warnings);
+    _out.scale_max = _scale_max;
+    return std::move(_out);
+}
+
+const StiffConfig& StiffRender::default_config()
+{
+    static const StiffConfig config;
+    return config;
+}
+
+const StiffStyle& StiffRender::default_style()
+{
+    static const StiffStyle style;
+    return style;
+}
+
+const QSet<QString>& StiffRender::no_selection()
+{
+    static const QSet<QString> none;
+    return none;
+}
+
+void StiffRender::select_analyses()
+{
+    _visible = detail::stiff_selected_analyses(_options.samples, _config);
+    const bool preserving = _config.preserve_layout_scale_when_hiding && _options.layout_samples.has_value();
+    if (preserving) _layout = detail::stiff_selected_analyses(*_options.layout_samples, _config);
+    _reference = preserving ? &_layout.pairs : &_visible.pairs;
+    for (const StiffPair& pair : _visible.pairs) _visible_by_id.insert(pair.sample->sample_id, &pair);
+
+    if (_config.auto_scale) {
+        double maximum = 1.0;
+        if (!_reference->empty()) {
+            maximum = _reference->front().analysis.maximum_component();
+            for (const StiffPair& pair : *_reference)
+                maximum = std::max(maximum, pair.analysis.maximum_component());
+        }
+        _scale_max = nice_stiff_scale(maximum);
+    } else {
+        // NaN counts as the smallest scale, like zero and negative values.
+        _scale_max = std::isnan(_config.scale_max) ? 1e-9 : std::max(1e-9, _config.scale_max);
+    }
+
+    const PanelGap gaps{.minimum_gap_x = std::max(64.0, _style.ion_label_font_size * _layout_text_scale * 4.8),
+                        .minimum_gap_y = std::max(58.0, std::max(_style.panel_title_font_size,
+                                                                 _style.value_font_size) *
+                                                            _layout_text_scale * 4.1)};
+    _slots = detail::stiff_panel_rectangles(_width, _height, static_cast<int>(_reference->size()),
+                                            _config.panel_columns, gaps);
+    _plot = detail::panel_extent(_slots).value_or(_canvas);
+}
+
+StiffPanelGeometry StiffRender::panel_geometry(const Rect& slot) const
+{
+    StiffPanelGeometry g;
+    g.slot = slot;
+    const double left = slot.left, top = slot.top, right = slot.right, bottom = slot.bottom;
+    const double panel_width = right - left;
+    const double panel_height = bottom - top;
+    const double title_size = _style.panel_title_font_size * _layout_text_scale;
+    const double header_size = _style.ion_label_font_size * _layout_text_scale;
+    g.value_size = _style.value_font_size * _layout_text_scale;
+    g.title_y = top + std::max(13.0, title_size * 0.9);
+    const double header_band_y = top + std::max(21.0, (title_size + header_size) * 0.7);
+    g.tick_y = header_band_y + std::max(24.0, header_size * 1.5 + g.value_size * 0.9);
+    g.scale_label_y = g.tick_y - std::max(9.0, g.value_size * 1.15);
+    const double rows_top = g.tick_y + std::max(10.0, g.value_size * 1.2);
+    g.rows_bottom = bottom - std::max(9.0, g.value_size * 0.9);
+    if (!(g.rows_bottom > rows_top)) g.rows_bottom = rows_top + std::max(12.0, panel_height * 0.18);
+    g.row_y = {rows_top, (rows_top + g.rows_bottom) / 2.0, g.rows_bottom};
+    const double label_gutter = std::max(42.0, std::min(panel_width * 0.24, 92.0));
+    g.axis_left = left + label_gutter;
+    g.axis_right = right - label_gutter;
+    if (g.axis_right - g.axis_left < 24.0) {
+        g.axis_left = left + 8.0;
+        g.axis_right = right - 8.0;
+    }
+    g.center_x = (g.axis_left + g.axis_right) / 2.0;
+    g.half_axis = std::max(1.0, (g.axis_right - g.axis_left) / 2.0);
+    g.header_side_offset = std::max(17.0, header_size * 1.45);
+    return g;
+}
+
+RenderText StiffRender::movable(const QString& key, const QString& kind, const QString& text, Point position,
+                   const QString& color, double font_size, bool bold, const QString& anchor) const
+{
+    return detail::movable_stiff_text({.diagram_style = _ds,
+                                       .canvas_bounds = _canvas,
+                                       .key = key,
+                                       .kind = kind,
+                                       .text = text,
+                                       .default_position = position,
+                                       .color = color,
+                                       .font_family = _style.font_family,
+                                       .font_size = font_size,
+                                       .bold = bold,
+                                       .anchor = anchor});
+}
+
+void StiffRender::draw_panel(const StiffPair& pair, const Rect& slot)
+{
+    const Sample& sample = *pair.sample;
+    const QString& id = sample.sample_id;
+    _out.panel_bounds.emplace_back(id, slot);
+    const auto [fill_color, fill_opacity] =
+        detail::stiff_sample_fill(sample, _config, _style.polygon_fill_opacity, _styles.source());
+    {
+        RenderLegendEntry entry;
+        entry.label = sample.name;
+        entry.fill_color = fill_color;
+        entry.edge_color = _style.polygon_border_color;
+        entry.shape = QStringLiteral("square");
+        _legend_entries.push_back(std::move(entry));
+    }
+    const StiffPanelGeometry g = panel_geometry(slot);
+    const std::size_t first_panel_line = _out.lines.size();
+    const std::size_t first_panel_text = _out.texts.size();
+    draw_axes(g);
+    draw_titles(g, sample);
+    QString tooltip = sample.name + QStringLiteral("\nScale: \u00b1") + detail::stiff_format_value(_scale_max) +
+                      QStringLiteral(" meq/L");
+    const PointList corners = draw_rows(g, pair, tooltip);
+    place_panel_labels(slot, first_panel_line, first_panel_text);
+    tooltip += QStringLiteral("\nCharge-balance error=") +
+               QString::number(pair.analysis.charge_balance_error_percent, 'f', 2) + u'%';
+    draw_polygon(id, corners, fill_color, fill_opacity, tooltip);
+    if (_style.show_charge_balance) draw_charge_balance(g, id, pair.analysis.charge_balance_error_percent);
+}
+
+void StiffRender::draw_axes(const StiffPanelGeometry& g)
+{
+    const double axis_width = std::max(0.25, _ds.axis_line_width * _ds.diagram_line_scale);
+    const double grid_width = std::max(0.2, _ds.grid_line_width * _ds.diagram_line_scale);
+    _out.lines.push_back(make_line(KIND_CENTER_AXIS, {g.center_x, g.tick_y}, {g.center_x, g.rows_bottom + 5.0},
+                                   _style.axis_color, axis_width));
+    for (const double y : g.row_y)
+        _out.lines.push_back(make_line(KIND_ION_AXIS, {g.axis_left, y}, {g.axis_right, y},
+                                       _style.show_grid ? _style.grid_color : _style.axis_color,
+                                       _style.show_grid ? grid_width : axis_width, _style.show_grid ? 0.65 : 1.0));
+    for (const double f : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+        const double x = g.center_x + f * g.half_axis;
+        _out.lines.push_back(make_line(KIND_SCALE_TICK, {x, g.tick_y - 3.0}, {x, g.tick_y + 3.0},
+                                       _style.axis_color, axis_width));
+        _out.texts.push_back(plain_text(KIND_SCALE_LABEL, detail::stiff_format_value(std::abs(f) * _scale_max),
+                                        {x, g.scale_label_y}, _style.text_color, _style.font_family,
+                                        value_font(), CENTER));
+    }
+}
+
+void StiffRender::draw_titles(const StiffPanelGeometry& g, const Sample& sample)
+{
+    const QString& id = sample.sample_id;
+    _out.texts.push_back(movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE, sample.name,
+                                 {(g.slot.left + g.slot.right) / 2.0, g.title_y}, _style.text_color,
+                                 _style.panel_title_font_size * _text_scale, true, CENTER));
+    _out.texts.push_back(movable(id + QStringLiteral(":header:cations"), KIND_SIDE_HEADER,
+                                 QStringLiteral("Cations\n(meq/L)"), {g.axis_left - g.header_side_offset, g.title_y},
+                                 _style.text_color, ion_font(), false, CENTER));
+    _out.texts.push_back(movable(id + QStringLiteral(":header:anions"), KIND_SIDE_HEADER,
+                                 QStringLiteral("Anions\n(meq/L)"), {g.axis_right + g.header_side_offset, g.title_y},
+                                 _style.text_color, ion_font(), false, CENTER));
+}
+
+PointList StiffRender::draw_rows(const StiffPanelGeometry& g, const StiffPair& pair, QString& tooltip)
+{
+    const QString& id = pair.sample->sample_id;
+    auto cation_x = [&](double v) { return g.center_x - std::min(v, _scale_max) / _scale_max * g.half_axis; };
+    auto anion_x = [&](double v) { return g.center_x + std::min(v, _scale_max) / _scale_max * g.half_axis; };
+    const std::array<StiffRow, 3> rows = stiff_row_values(pair.analysis, _config.variant, _config.include_fluoride);
+    std::array<Point, 3> cation_points{};
+    std::array<Point, 3> anion_points{};
+    for (std::size_t r = 0; r < 3; ++r) {
+        const double y = g.row_y[r];
+        const StiffRow& row = rows[r];
+        cation_points[r] = {cation_x(row.cation_value), y};
+        anion_points[r] = {anion_x(row.anion_value), y};
+        const QString ion_key = id + QStringLiteral(":ion:") + QString::number(r);
+        _out.texts.push_back(movable(ion_key + QStringLiteral(":cation"), KIND_ION_LABEL, row.cation_label,
+                                     {g.slot.left + 4.0, y}, _style.text_color, ion_font(), false, LEFT));
+        _out.texts.push_back(movable(ion_key + QStringLiteral(":anion"), KIND_ION_LABEL, row.anion_label,
+                                     {g.slot.right - 4.0, y}, _style.text_color, ion_font(), false, RIGHT));
+        if (_style.show_values) {
+            const Point c = cation_points[r];
+            const Point a = anion_points[r];
+            _out.texts.push_back(plain_text(KIND_VALUE_LABEL, detail::stiff_format_value(row.cation_value),
+                                            {c.x - 4.0, y - 10.0}, _style.text_color, _style.font_family,
+                                            value_font(), RIGHT));
+            _out.texts.push_back(plain_text(KIND_VALUE_LABEL, detail::stiff_format_value(row.anion_value),
+                                            {a.x + 4.0, y - 10.0}, _style.text_color, _style.font_family,
+                                            value_font(), LEFT));
+        }
+        tooltip += u'\n' + row.cation_label + u'=' + three_decimals(row.cation_value) + QStringLiteral("; ") +
+                   row.anion_label + u'=' + three_decimals(row.anion_value) + QStringLiteral(" meq/L");
+    }
+    return PointList{cation_points[0], cation_points[1], cation_points[2],
+                     anion_points[2],  anion_points[1],  anion_points[0]};
+}
+
+void StiffRender::place_panel_labels(const Rect& slot, std::size_t first_panel_line, std::size_t first_panel_text)
+{
+    std::vector<LabelPlacementItem> items;
+    std::vector<LabelBox> numbers;
+    for (std::size_t i = first_panel_text; i < _out.texts.size(); ++i) {
+        const RenderText& text = _out.texts[i];
+        if (text.kind == KIND_VALUE_LABEL || text.kind == KIND_SCALE_LABEL) numbers.push_back(label_box(text));
+        else
+            items.push_back({.text_index = i,
+                             .stay_in_field = false,
+                             .held = _ds.stiff_label_offsets.contains(text.text_id)});
+    }
+    std::vector<LabelSegment> axes;
+    for (const RenderLine& line : std::span(_out.lines).subspan(first_panel_line))
+        if (line.kind == KIND_CENTER_AXIS || line.kind == KIND_ION_AXIS) axes.push_back({line.start, line.end});
+    place_labels(_out.texts, items, axes, {.frame = slot, .occupied = std::move(numbers)});
+}
+
+void StiffRender::draw_polygon(const QString& id, const PointList& corners, const QString& fill_color, double fill_opacity,
+                  const QString& tooltip)
+{
+    RenderPolygon polygon;
+    polygon.kind = KIND_SAMPLE_POLYGON;
+    polygon.annotation_id = id;
+    polygon.points = corners;
+    polygon.fill_color = fill_color;
+    polygon.fill_opacity = fill_opacity;
+    polygon.border_color = _style.polygon_border_color;
+    polygon.border_width = std::max(0.25, _style.polygon_border_width * _ds.diagram_line_scale);
+    polygon.z_order = 10;
+    polygon.tooltip = tooltip;
+    _out.polygons.push_back(std::move(polygon));
+    if (_selected.isEmpty() || !_selected.contains(id)) return;
+    RenderPolygon halo;
+    halo.kind = KIND_SELECTION_HALO;
+    halo.points = corners;
+    halo.fill_opacity = 0.0;
+    halo.border_color = QStringLiteral("#dc2626");
+    halo.border_width = std::max(2.0, _style.polygon_border_width + 1.0);
+    halo.z_order = 11;
+    halo.border_style = QStringLiteral("dashed");
+    _out.polygons.push_back(std::move(halo));
+}
+
+void StiffRender::draw_charge_balance(const StiffPanelGeometry& g, const QString& id, double error)
+{
+    QString value = QString::number(error, 'f', 1);
+    if (!value.startsWith(u'-')) value.prepend(u'+');
+    const QString color =
+        std::abs(error) > _config.charge_balance_warning_percent ? QStringLiteral("#b91c1c") : _style.text_color;
+    _out.texts.push_back(movable(id + QStringLiteral(":cbe"), KIND_CHARGE_BALANCE,
+                                 QStringLiteral("CBE ") + value + u'%',
+                                 {(g.slot.left + g.slot.right) / 2.0,
+                                  g.slot.bottom + std::max(16.0, g.value_size * 1.25)},
+                                 color, value_font(), false, CENTER));
+}
+
 }  // namespace
 
 RenderedStiffDiagram render_stiff_diagram(const Diagram& diagram, const StiffRenderOptions& options)
 {
-    static const StiffConfig default_config;
-    const StiffConfig& config = options.config ? *options.config : default_config;
-    static const StiffStyle default_style;
-    const StiffStyle& style = options.style ? *options.style : default_style;
-    const DiagramStyle& ds = style.diagram_style ? *style.diagram_style : diagram.diagram_style();
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
-
-    const double width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const Rect canvas{0.0, 0.0, width, height};
-
-    // Selection: the visible pairs, and the reference pairs that fix slots and scale.
-    StiffSelection visible = detail::stiff_selected_analyses(options.samples, config);
-    const bool preserving = config.preserve_layout_scale_when_hiding && options.layout_samples.has_value();
-    StiffSelection layout;
-    if (preserving) layout = detail::stiff_selected_analyses(*options.layout_samples, config);
-    const std::vector<StiffPair>& reference = preserving ? layout.pairs : visible.pairs;
-    QHash<QString, const StiffPair*> visible_by_id;
-    for (const StiffPair& pair : visible.pairs) visible_by_id.insert(pair.sample->sample_id, &pair);
-
-    double scale_max = 1.0;
-    if (config.auto_scale) {
-        double maximum = 1.0;
-        if (!reference.empty()) {
-            maximum = reference.front().analysis.maximum_component();
-            for (const StiffPair& pair : reference) maximum = std::max(maximum, pair.analysis.maximum_component());
-        }
-        scale_max = nice_stiff_scale(maximum);
-    } else {
-        // NaN counts as the smallest scale, like zero and negative values.
-        scale_max = std::isnan(config.scale_max) ? 1e-9 : std::max(1e-9, config.scale_max);
-    }
-
-    const double layout_text_scale = 1.0 / std::max(options.view_scale, 0.5);
-    const double text_scale = options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-9) : 1.0;
-
-    const PanelGap gaps{
-        .minimum_gap_x = std::max(64.0, style.ion_label_font_size * layout_text_scale * 4.8),
-        .minimum_gap_y =
-            std::max(58.0, std::max(style.panel_title_font_size, style.value_font_size) * layout_text_scale * 4.1)};
-    const std::vector<Rect> slots = detail::stiff_panel_rectangles(width, height, static_cast<int>(reference.size()),
-                                                                   config.panel_columns, gaps);
-    const Rect plot = detail::panel_extent(slots).value_or(canvas);
-
-    // A legend source classifies the samples itself and brings its categories' styles.
-    const GroupStyleSource* classifier = options.group_style_source;
-    const RenderStyleChoice styles(classifier, options.group_styles, options.samples);
-    const GroupStyleSource& active_styles = styles.source();
-    const double axis_width = std::max(0.25, ds.axis_line_width * ds.diagram_line_scale);
-    const double grid_width = std::max(0.2, ds.grid_line_width * ds.diagram_line_scale);
-    const double border_width = std::max(0.25, style.polygon_border_width * ds.diagram_line_scale);
-
-    RenderedStiffDiagram out;
-    auto& lines = out.lines;
-    auto& texts = out.texts;
-    auto& polygons = out.polygons;
-    auto& points = out.points;
-    std::vector<RenderLegendEntry> legend_entries;
-
-    const double title_font = style.panel_title_font_size * text_scale;
-    const double ion_font = style.ion_label_font_size * text_scale;
-    const double value_font = style.value_font_size * text_scale;
-
-    for (std::size_t index = 0; index < reference.size() && index < slots.size(); ++index) {
-        const auto found = visible_by_id.constFind(reference[index].sample->sample_id);
-        if (found == visible_by_id.cend()) continue;  // a hidden sample keeps its slot blank
-        const StiffPair& pair = **found;
-        const Sample& sample = *pair.sample;
-        const StiffAnalysis& analysis = pair.analysis;
-        const Rect& slot = slots[index];
-        const QString& id = sample.sample_id;
-        out.panel_bounds.emplace_back(id, slot);
-        const auto [fill_color, fill_opacity] =
-            detail::stiff_sample_fill(sample, config, style.polygon_fill_opacity, active_styles);
-        {
-            RenderLegendEntry entry;
-            entry.label = sample.name;
-            entry.fill_color = fill_color;
-            entry.edge_color = style.polygon_border_color;
-            entry.shape = QStringLiteral("square");
-            legend_entries.push_back(std::move(entry));
-        }
-
-        // Panel geometry.
-        const double left = slot.left, top = slot.top, right = slot.right, bottom = slot.bottom;
-        const double panel_width = right - left;
-        const double panel_height = bottom - top;
-        const double title_size = style.panel_title_font_size * layout_text_scale;
-        const double header_size = style.ion_label_font_size * layout_text_scale;
-        const double value_size = style.value_font_size * layout_text_scale;
-        const double title_y = top + std::max(13.0, title_size * 0.9);
-        const double header_band_y = top + std::max(21.0, (title_size + header_size) * 0.7);
-        const double tick_y = header_band_y + std::max(24.0, header_size * 1.5 + value_size * 0.9);
-        const double scale_label_y = tick_y - std::max(9.0, value_size * 1.15);
-        const double rows_top = tick_y + std::max(10.0, value_size * 1.2);
-        double rows_bottom = bottom - std::max(9.0, value_size * 0.9);
-        if (!(rows_bottom > rows_top)) rows_bottom = rows_top + std::max(12.0, panel_height * 0.18);
-        const double row_y[3] = {rows_top, (rows_top + rows_bottom) / 2.0, rows_bottom};
-        const double label_gutter = std::max(42.0, std::min(panel_width * 0.24, 92.0));
-        double axis_left = left + label_gutter;
-        double axis_right = right - label_gutter;
-        if (axis_right - axis_left < 24.0) {
-            axis_left = left + 8.0;
-            axis_right = right - 8.0;
-        }
-        const double center_x = (axis_left + axis_right) / 2.0;
-        const double half_axis = std::max(1.0, (axis_right - axis_left) / 2.0);
-        const double header_side_offset = std::max(17.0, header_size * 1.45);
-        auto cation_x = [&](double v) { return center_x - std::min(v, scale_max) / scale_max * half_axis; };
-        auto anion_x = [&](double v) { return center_x + std::min(v, scale_max) / scale_max * half_axis; };
-        const std::array<StiffRow, 3> rows = stiff_row_values(analysis, config.variant, config.include_fluoride);
-
-        auto movable = [&](const QString& key, const QString& kind, const QString& text, Point position,
-                           const QString& color, double font_size, bool bold, const QString& anchor) {
-            return detail::movable_stiff_text({.diagram_style = ds,
-                                               .canvas_bounds = canvas,
-                                               .key = key,
-                                               .kind = kind,
-                                               .text = text,
-                                               .default_position = position,
-                                               .color = color,
-                                               .font_family = style.font_family,
-                                               .font_size = font_size,
-                                               .bold = bold,
-                                               .anchor = anchor});
-        };
-
-        // Axes, ticks and scale labels.
-        const std::size_t first_panel_line = lines.size();
-        const std::size_t first_panel_text = texts.size();
-        lines.push_back(make_line(KIND_CENTER_AXIS, {center_x, tick_y}, {center_x, rows_bottom + 5.0},
-                                  style.axis_color, axis_width));
-        for (const double y : row_y)
-            lines.push_back(make_line(KIND_ION_AXIS, {axis_left, y}, {axis_right, y},
-                                      style.show_grid ? style.grid_color : style.axis_color,
-                                      style.show_grid ? grid_width : axis_width, style.show_grid ? 0.65 : 1.0));
-        for (const double f : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
-            const double x = center_x + f * half_axis;
-            lines.push_back(make_line(KIND_SCALE_TICK, {x, tick_y - 3.0}, {x, tick_y + 3.0}, style.axis_color,
-                                      axis_width));
-            texts.push_back(plain_text(KIND_SCALE_LABEL, detail::stiff_format_value(std::abs(f) * scale_max),
-                                       {x, scale_label_y}, style.text_color, style.font_family, value_font, CENTER));
-        }
-
-        // Title and headers.
-        texts.push_back(movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE, sample.name,
-                                {(left + right) / 2.0, title_y}, style.text_color, title_font, true, CENTER));
-        texts.push_back(movable(id + QStringLiteral(":header:cations"), KIND_SIDE_HEADER,
-                                QStringLiteral("Cations\n(meq/L)"), {axis_left - header_side_offset, title_y},
-                                style.text_color, ion_font, false, CENTER));
-        texts.push_back(movable(id + QStringLiteral(":header:anions"), KIND_SIDE_HEADER,
-                                QStringLiteral("Anions\n(meq/L)"), {axis_right + header_side_offset, title_y},
-                                style.text_color, ion_font, false, CENTER));
-
-        // Rows: labels, optional values, tooltip lines and the polygon's corners.
-        QString tooltip = sample.name + QStringLiteral("\nScale: \u00b1") + detail::stiff_format_value(scale_max) +
-                          QStringLiteral(" meq/L");
-        std::array<Point, 3> cation_points{};
-        std::array<Point, 3> anion_points{};
-        for (int r = 0; r < 3; ++r) {
-            const double y = row_y[r];
-            const StiffRow& row = rows[static_cast<std::size_t>(r)];
-            cation_points[static_cast<std::size_t>(r)] = {cation_x(row.cation_value), y};
-            anion_points[static_cast<std::size_t>(r)] = {anion_x(row.anion_value), y};
-            const QString ion_key = id + QStringLiteral(":ion:") + QString::number(r);
-            texts.push_back(movable(ion_key + QStringLiteral(":cation"), KIND_ION_LABEL, row.cation_label,
-                                    {left + 4.0, y}, style.text_color, ion_font, false, LEFT));
-            texts.push_back(movable(ion_key + QStringLiteral(":anion"), KIND_ION_LABEL, row.anion_label,
-                                    {right - 4.0, y}, style.text_color, ion_font, false, RIGHT));
-            if (style.show_values) {
-                const Point c = cation_points[static_cast<std::size_t>(r)];
-                const Point a = anion_points[static_cast<std::size_t>(r)];
-                texts.push_back(plain_text(KIND_VALUE_LABEL, detail::stiff_format_value(row.cation_value),
-                                           {c.x - 4.0, y - 10.0}, style.text_color, style.font_family, value_font,
-                                           RIGHT));
-                texts.push_back(plain_text(KIND_VALUE_LABEL, detail::stiff_format_value(row.anion_value),
-                                           {a.x + 4.0, y - 10.0}, style.text_color, style.font_family, value_font,
-                                           LEFT));
-            }
-            tooltip += u'\n' + row.cation_label + u'=' + three_decimals(row.cation_value) + QStringLiteral("; ") +
-                       row.anion_label + u'=' + three_decimals(row.anion_value) + QStringLiteral(" meq/L");
-        }
-        // The panel's names keep clear of each other, of its axes and of its numbers
-        // inside the panel; one the user dragged stays where it was put.
-        {
-            std::vector<LabelPlacementItem> items;
-            std::vector<LabelBox> numbers;
-            for (std::size_t i = first_panel_text; i < texts.size(); ++i) {
-                const RenderText& text = texts[i];
-                if (text.kind == KIND_VALUE_LABEL || text.kind == KIND_SCALE_LABEL) numbers.push_back(label_box(text));
-                else
-                    items.push_back({.text_index = i,
-                                     .stay_in_field = false,
-                                     .held = ds.stiff_label_offsets.contains(text.text_id)});
-            }
-            std::vector<LabelSegment> axes;
-            for (const RenderLine& line : std::span(lines).subspan(first_panel_line))
-                if (line.kind == KIND_CENTER_AXIS || line.kind == KIND_ION_AXIS) axes.push_back({line.start, line.end});
-            place_labels(texts, items, axes, {.frame = slot, .occupied = std::move(numbers)});
-        }
-
-        tooltip += QStringLiteral("\nCharge-balance error=") +
-                   QString::number(analysis.charge_balance_error_percent, 'f', 2) + u'%';
-
-        const PointList corners{cation_points[0], cation_points[1], cation_points[2],
-                                anion_points[2],  anion_points[1],  anion_points[0]};
-        {
-            RenderPolygon polygon;
-            polygon.kind = KIND_SAMPLE_POLYGON;
-            polygon.annotation_id = id;
-            polygon.points = corners;
-            polygon.fill_color = fill_color;
-            polygon.fill_opacity = fill_opacity;
-            polygon.border_color = style.polygon_border_color;
-            polygon.border_width = border_width;
-            polygon.z_order = 10;
-            polygon.tooltip = tooltip;
-            polygons.push_back(std::move(polygon));
-        }
-        if (!selected.isEmpty() && selected.contains(id)) {
-            RenderPolygon halo;
-            halo.kind = KIND_SELECTION_HALO;
-            halo.points = corners;
-            halo.fill_opacity = 0.0;
-            halo.border_color = QStringLiteral("#dc2626");
-            halo.border_width = std::max(2.0, style.polygon_border_width + 1.0);
-            halo.z_order = 11;
-            halo.border_style = QStringLiteral("dashed");
-            polygons.push_back(std::move(halo));
-        }
-        if (style.show_charge_balance) {
-            const double error = analysis.charge_balance_error_percent;
-            QString value = QString::number(error, 'f', 1);
-            if (!value.startsWith(u'-')) value.prepend(u'+');
-            const QString color =
-                std::abs(error) > config.charge_balance_warning_percent ? QStringLiteral("#b91c1c") : style.text_color;
-            texts.push_back(movable(id + QStringLiteral(":cbe"), KIND_CHARGE_BALANCE,
-                                    QStringLiteral("CBE ") + value + u'%',
-                                    {(left + right) / 2.0, bottom + std::max(16.0, value_size * 1.25)}, color,
-                                    value_font, false, CENTER));
-        }
-    }
-
-    const DiagramAreas areas = diagram_areas(width, height, plot, ds, legend_entries);
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, ds,
-                                {.axis_color = style.axis_color,
-                                 .text_color = style.text_color,
-                                 .font_family = style.font_family,
-                                 .sample_color = DEFAULT_MARKER_COLOR,
-                                 .sample_edge_color = style.polygon_border_color,
-                                 .sample_shape = DEFAULT_MARKER_SHAPE,
-                                 .text_scale = text_scale},
-                                LegendRenderTargets{lines, texts, points, polygons});
-    }
-    const auto [handle_position, handle_bounds] = resize_handle_geometry(canvas);
-    out.width = areas.extended_canvas.right;
-    out.height = areas.extended_canvas.bottom;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = canvas;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    out.resize_handle_position = handle_position;
-    out.resize_handle_bounds = handle_bounds;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = ds.background_color;
-    out.warnings = std::move(visible.warnings);
-    out.scale_max = scale_max;
-    return out;
+    return StiffRender(diagram, options).run();
 }
 
 }  // namespace varonite

@@ -9,17 +9,21 @@
 #include "diagrams/calibrated_template_image.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
-#include "diagrams/resize_handle.h"
 #include "diagrams/tas_geometry_helpers.h"
 #include "diagrams/tick_layout.h"
 #include "geochem/derived.h"
 
+#include <QSet>
+#include <QString>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace varonite {
 
@@ -462,304 +466,358 @@ RenderLine make_line(const QString& kind, Point start, Point end, const QString&
     return line;
 }
 
-}  // namespace
+// One render of the TAS diagram, in the order its items are drawn: the inputs and
+// the plotted samples, the background image and polygons, the frame (grid, axes,
+// ticks, titles), the fields and their labels, the user's lines and texts, the
+// samples, the regression lines, then legend and canvas.
+class TasRender {
+public:
+    TasRender(const Diagram& diagram, const TasRenderOptions& options);
+    TasRender(const TasRender&) = delete;
+    TasRender& operator=(const TasRender&) = delete;
 
-RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOptions& options)
-{
-    const TasGeometry& geometry = options.geometry ? *options.geometry : TAS_GEOMETRY;
+    RenderedTasDiagram run();
 
-    // 1-3: visible range, styles, grid switch and selection.
-    const Domain domain = normalized_tas_domain(diagram, geometry, options.domain);
-    const TasStyle style = options.style.value_or(TasStyle{});
-    const DiagramStyle& diagram_style = effective_diagram_style(diagram, style);
-    const bool include_grid = options.include_grid.value_or(diagram_style.show_grid);
-    static const QSet<QString> no_selection;
-    const QSet<QString>& selected = options.selected_sample_ids ? *options.selected_sample_ids : no_selection;
+private:
+    static const QSet<QString>& no_selection();
 
-    // 4: canvas and plot.
-    const double plot_canvas_width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
-    const double plot_canvas_height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    const Rect plot = plot_rect(plot_canvas_width, plot_canvas_height, style);
-    const Rect original_canvas{0.0, 0.0, plot_canvas_width, plot_canvas_height};
-    const FrameContext frame{domain, plot};
-    // Checked once here so that an empty range fails before any item is made.
-    (void)frame.map({domain.x_min, domain.y_min});
-
-    // 5: legend areas. Styles are inferred from every sample, the legend lists only
-    // the plotted ones.
-    const std::span<const SamplePtr> all_samples = options.samples;
-    const bool infer_styles =
-        !options.group_style_source && !(options.group_styles && !options.group_styles->empty());
+    // Styles are inferred from every sample, the legend lists only the plotted ones.
     // One pass reads each sample's TAS point and legend category while the sample is
     // in cache; the style inference and the legend then need only the first sample of
     // each category, in order of appearance, which gives them the same result.
-    const GroupStyleSource* classifier = options.group_style_source;
-    std::vector<SamplePtr> visible_samples;
-    std::vector<Point> visible_points;
-    std::vector<QString> visible_categories;
-    visible_samples.reserve(all_samples.size());
-    visible_points.reserve(all_samples.size());
-    visible_categories.reserve(all_samples.size());
-    std::vector<SamplePtr> first_of_category;
+    void sort_samples();
+
+    // Polygon annotations, clipped in data units.
+    void draw_polygon_annotations();
+
+    void draw_frame(const AxisTextLayout& layout);
+
+    void draw_grid_and_axes(const std::vector<double>& x_major_ticks, const std::vector<double>& y_major_ticks);
+
+    bool full_box() const { return _diagram_style.frame_mode == FrameMode::FULL_BOX; }
+    double scene_x(double x) const { return _frame.map({x, _domain.y_min}).x; }
+    double scene_y(double y) const { return _frame.map({_domain.x_min, y}).y; }
+
+    void tick_line(const QString& kind, Point at, Point outward, double length);
+
+    // Minor ticks, one data unit apart on both axes.
+    void draw_minor_ticks(const std::vector<double>& x_major_ticks, const std::vector<double>& y_major_ticks);
+
+    void draw_major_ticks(const std::vector<double>& x_major_ticks, const std::vector<double>& y_major_ticks,
+                          const AxisTextLayout& layout);
+
+    // Axis titles, clamped to the canvas before the legend.
+    void draw_axis_titles(const AxisTextLayout& layout);
+
+    // Field boundaries (segments clipped to the range, rays already visible pieces),
+    // then the alkaline/subalkaline dividing line, one polyline per visible run.
+    void draw_fields();
+
+    // Line, arrow and text annotations.
+    void draw_point_annotations();
+
+    // Field labels at the anchor of the active format plus the stored offset. Field
+    // names keep clear of each other and of the field boundaries inside the plot; a
+    // name the user dragged stays where it was put.
+    void draw_field_labels();
+
+    // One marker per plotted sample.
+    void draw_samples();
+
+    // Per-category regression lines over the plotted samples.
+    void draw_regression();
+
+    const Diagram& _diagram;
+    const TasRenderOptions& _options;
+    const TasGeometry& _geometry;
+    const Domain _domain;
+    const TasStyle _style;
+    const DiagramStyle& _diagram_style;
+    const QSet<QString>& _selected;
+    const double _plot_canvas_width;
+    const double _plot_canvas_height;
+    const Rect _plot;
+    const Rect _original_canvas;
+    const FrameContext _frame;
+    double _text_scale = 1.0;
+
+    std::vector<SamplePtr> _visible_samples;
+    std::vector<Point> _visible_points;
+    std::vector<QString> _visible_categories;
+    std::optional<RenderStyleChoice> _styles;
+    std::vector<RenderLegendEntry> _legend_entries;
+    DiagramAreas _areas;
+
+    RenderedTasDiagram _out;
+};
+
+TasRender::TasRender(const Diagram& diagram, const TasRenderOptions& options)
+    : _diagram(diagram),
+      _options(options),
+      _geometry(options.geometry ? *options.geometry : TAS_GEOMETRY),
+      _domain(normalized_tas_domain(diagram, _geometry, options.domain)),
+      _style(options.style.value_or(TasStyle{})),
+      _diagram_style(effective_diagram_style(diagram, _style)),
+      _selected(options.selected_sample_ids ? *options.selected_sample_ids : no_selection()),
+      _plot_canvas_width(diagram.figure_width * DISPLAY_UNITS_PER_CM),
+      _plot_canvas_height(diagram.figure_height * DISPLAY_UNITS_PER_CM),
+      _plot(plot_rect(_plot_canvas_width, _plot_canvas_height, _style)),
+      _original_canvas{0.0, 0.0, _plot_canvas_width, _plot_canvas_height},
+      _frame{_domain, _plot}
+{
+    // Checked once here so that an empty range fails before any item is made.
+    (void)_frame.map({_domain.x_min, _domain.y_min});
+}
+
+RenderedTasDiagram TasRender::run()
+{
+    sort_samples();
+    const AxisTextLayout layout =
+        axis_text_layout(_diagram, _geometry, _domain, _style, _options.view_scale);
+    _text_scale = _options.scale_text_for_view ? 1.0 / layout.view_scale : 1.0;
+    _out.plot_area = _plot;
+    _out.images = render_calibrated_template_image(
+        _diagram, {.data_to_scene = [this](const Point& p) { return _frame.map(p); },
+                   .kind = CALIBRATED_TEMPLATE_IMAGE_KIND,
+                   .visible_data_rect =
+                       CalibratedDataRect{_domain.x_min, _domain.x_max, _domain.y_min, _domain.y_max}});
+    draw_polygon_annotations();
+    draw_frame(layout);
+    draw_fields();
+    draw_point_annotations();
+    draw_field_labels();
+    draw_samples();
+    draw_regression();
+    finish_rendered_canvas(_out, _original_canvas, _areas, std::move(_legend_entries), _diagram_style,
+                           legend_render_options(_style, _text_scale));
+    return std::move(_out);
+}
+
+const QSet<QString>& TasRender::no_selection()
+{
+    static const QSet<QString> none;
+    return none;
+}
+
+void TasRender::sort_samples()
+{
+    const std::span<const SamplePtr> all_samples = _options.samples;
+    const GroupStyleSource* classifier = _options.group_style_source;
+    _visible_samples.reserve(all_samples.size());
+    _visible_points.reserve(all_samples.size());
+    _visible_categories.reserve(all_samples.size());
+    StyleInferenceSamples first_of_category(classifier, _options.group_styles);
     std::vector<SamplePtr> first_visible_of_category;
-    QSet<QString> seen_categories;
     QSet<QString> seen_visible_categories;
     for (const SamplePtr& sample : all_samples) {
         if (!sample) continue;
         QString category = sample_legend_category(*sample, classifier);
-        if (infer_styles && !seen_categories.contains(category)) {
-            seen_categories.insert(category);
-            first_of_category.push_back(sample);
-        }
+        first_of_category.add(sample, category);
         const std::optional<Point> point = tas_point(*sample);
-        if (point && point_in_domain(*point, domain)) {
+        if (point && point_in_domain(*point, _domain)) {
             if (!seen_visible_categories.contains(category)) {
                 seen_visible_categories.insert(category);
                 first_visible_of_category.push_back(sample);
             }
-            visible_samples.push_back(sample);
-            visible_points.push_back(*point);
-            visible_categories.push_back(std::move(category));
+            _visible_samples.push_back(sample);
+            _visible_points.push_back(*point);
+            _visible_categories.push_back(std::move(category));
         }
     }
-    const RenderStyleChoice styles(options.group_style_source, options.group_styles, first_of_category);
-    const GroupStyleSource* style_source = &styles.source();
-    std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(first_visible_of_category, *style_source, style.sample_edge_color);
-    const DiagramAreas areas =
-        diagram_areas(plot_canvas_width, plot_canvas_height, plot, diagram_style, legend_entries);
+    _styles.emplace(classifier, _options.group_styles, first_of_category.samples());
+    _legend_entries = build_legend_entries(first_visible_of_category, _styles->source(), _style.sample_edge_color);
+    _areas = diagram_areas(_plot_canvas_width, _plot_canvas_height, _plot, _diagram_style, _legend_entries);
+}
 
-    // 6: axis text layout and text scale.
-    const AxisTextLayout layout = axis_text_layout(diagram, geometry, domain, style, options.view_scale);
-    const double text_scale = options.scale_text_for_view ? 1.0 / layout.view_scale : 1.0;
-
-    // 7: the record and its lists.
-    RenderedTasDiagram out;
-    out.width = areas.extended_canvas.right - areas.extended_canvas.left;
-    out.height = areas.extended_canvas.bottom - areas.extended_canvas.top;
-    out.plot_area = plot;
-    out.original_diagram_canvas_bounds = original_canvas;
-    out.extended_canvas_bounds = areas.extended_canvas;
-    out.legend_bounds = areas.legend_bounds;
-    auto& lines = out.lines;
-    auto& polylines = out.polylines;
-    auto& texts = out.texts;
-    auto& points = out.points;
-    auto& polygons = out.polygons;
-
-    // 8: calibrated background image, cut to the visible range.
-    out.images = render_calibrated_template_image(
-        diagram, {.data_to_scene = [&frame](const Point& p) { return frame.map(p); },
-                  .kind = CALIBRATED_TEMPLATE_IMAGE_KIND,
-                  .visible_data_rect = CalibratedDataRect{domain.x_min, domain.x_max, domain.y_min, domain.y_max}});
-
-    // 9: polygon annotations, clipped in data units.
-    {
-        std::vector<const PolygonAnnotation*> sorted;
-        for (const PolygonAnnotation& a : diagram.polygon_annotations) sorted.push_back(&a);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const PolygonAnnotation* a, const PolygonAnnotation* b) {
-            return std::tie(a->z_order, a->id) < std::tie(b->z_order, b->id);
-        });
-        for (const PolygonAnnotation* a : sorted) {
-            if (a->coordinate_system != ANNOTATION_CARTESIAN || !a->visible || a->vertices.size() < 3) continue;
-            std::vector<Point> vertices;
-            vertices.reserve(a->vertices.size());
-            for (const AnnotationPoint& v : a->vertices) {
-                if (v.size() < 2 || !std::holds_alternative<double>(v[0]) || !std::holds_alternative<double>(v[1]))
-                    throw WrongTypeError(QStringLiteral("A polygon vertex needs two numeric coordinates."));
-                vertices.push_back({std::get<double>(v[0]), std::get<double>(v[1])});
-            }
-            const std::vector<Point> clipped = clip_polygon_to_domain(vertices, domain);
-            if (clipped.size() < 3) continue;
-            RenderPolygon item;
-            item.annotation_id = a->id;
-            item.points.reserve(clipped.size());
-            for (const Point& p : clipped) item.points.push_back(frame.map(p));
-            if (a->fill_enabled) item.fill_color = a->fill_color;
-            item.fill_opacity = a->fill_opacity;
-            item.border_color = a->border_color;
-            item.border_width = a->border_width;
-            item.z_order = static_cast<int>(std::clamp<long long>(a->z_order, INT_MIN, INT_MAX));
-            item.border_style = a->border_style;
-            item.fill_pattern = a->fill_pattern;
-            item.fill_pattern_scale = a->fill_pattern_scale;
-            item.tooltip = a->name.value_or(QString());
-            polygons.push_back(std::move(item));
+void TasRender::draw_polygon_annotations()
+{
+    for (const PolygonAnnotation* a : polygons_by_z_order_and_id(_diagram.polygon_annotations)) {
+        if (a->coordinate_system != ANNOTATION_CARTESIAN || !a->visible || a->vertices.size() < 3) continue;
+        std::vector<Point> vertices;
+        vertices.reserve(a->vertices.size());
+        for (const AnnotationPoint& v : a->vertices) {
+            if (v.size() < 2 || !std::holds_alternative<double>(v[0]) || !std::holds_alternative<double>(v[1]))
+                throw WrongTypeError(QStringLiteral("A polygon vertex needs two numeric coordinates."));
+            vertices.push_back({std::get<double>(v[0]), std::get<double>(v[1])});
         }
+        const std::vector<Point> clipped = clip_polygon_to_domain(vertices, _domain);
+        if (clipped.size() < 3) continue;
+        PointList scene;
+        scene.reserve(clipped.size());
+        for (const Point& p : clipped) scene.push_back(_frame.map(p));
+        _out.polygons.push_back(polygon_annotation_item(*a, std::move(scene)));
     }
+}
 
-    // 10: major tick values.
-    const std::vector<double> x_major_ticks = tas_axis_ticks(geometry, u"x", domain);
-    const std::vector<double> y_major_ticks = tas_axis_ticks(geometry, u"y", domain);
-    const auto [left, top, right, bottom] = std::tuple{plot.left, plot.top, plot.right, plot.bottom};
+void TasRender::draw_frame(const AxisTextLayout& layout)
+{
+    const std::vector<double> x_major_ticks = tas_axis_ticks(_geometry, u"x", _domain);
+    const std::vector<double> y_major_ticks = tas_axis_ticks(_geometry, u"y", _domain);
+    draw_grid_and_axes(x_major_ticks, y_major_ticks);
+    if (_diagram_style.show_minor_ticks) draw_minor_ticks(x_major_ticks, y_major_ticks);
+    draw_major_ticks(x_major_ticks, y_major_ticks, layout);
+    draw_axis_titles(layout);
+}
 
-    // 11: grid.
-    if (include_grid) {
-        const double width = scaled_line_width(diagram_style.grid_line_width, diagram_style);
+void TasRender::draw_grid_and_axes(const std::vector<double>& x_major_ticks, const std::vector<double>& y_major_ticks)
+{
+    auto& lines = _out.lines;
+    const auto [left, top, right, bottom] = std::tuple{_plot.left, _plot.top, _plot.right, _plot.bottom};
+    if (_options.include_grid.value_or(_diagram_style.show_grid)) {
+        const double width = scaled_line_width(_diagram_style.grid_line_width, _diagram_style);
         for (double x : x_major_ticks)
-            lines.push_back(make_line(KIND_GRID, frame.map({x, domain.y_min}), frame.map({x, domain.y_max}),
-                                      style.grid_color, width));
+            lines.push_back(make_line(KIND_GRID, _frame.map({x, _domain.y_min}), _frame.map({x, _domain.y_max}),
+                                      _style.grid_color, width));
         for (double y : y_major_ticks)
-            lines.push_back(make_line(KIND_GRID, frame.map({domain.x_min, y}), frame.map({domain.x_max, y}),
-                                      style.grid_color, width));
+            lines.push_back(make_line(KIND_GRID, _frame.map({_domain.x_min, y}), _frame.map({_domain.x_max, y}),
+                                      _style.grid_color, width));
     }
+    const double axis_width = scaled_line_width(_diagram_style.axis_line_width, _diagram_style);
+    lines.push_back(make_line(KIND_AXIS, {left, bottom}, {right, bottom}, _style.axis_color, axis_width));
+    lines.push_back(make_line(KIND_AXIS, {left, bottom}, {left, top}, _style.axis_color, axis_width));
+    if (full_box()) {
+        lines.push_back(make_line(KIND_OPPOSITE_AXIS, {left, top}, {right, top}, _style.axis_color, axis_width));
+        lines.push_back(
+            make_line(KIND_OPPOSITE_AXIS, {right, bottom}, {right, top}, _style.axis_color, axis_width));
+    }
+}
 
-    // 12: axes and frame.
-    const bool full_box = diagram_style.frame_mode == FrameMode::FULL_BOX;
-    const double axis_width = scaled_line_width(diagram_style.axis_line_width, diagram_style);
-    lines.push_back(make_line(KIND_AXIS, {left, bottom}, {right, bottom}, style.axis_color, axis_width));
-    lines.push_back(make_line(KIND_AXIS, {left, bottom}, {left, top}, style.axis_color, axis_width));
-    if (full_box) {
-        lines.push_back(make_line(KIND_OPPOSITE_AXIS, {left, top}, {right, top}, style.axis_color, axis_width));
-        lines.push_back(make_line(KIND_OPPOSITE_AXIS, {right, bottom}, {right, top}, style.axis_color, axis_width));
+void TasRender::tick_line(const QString& kind, Point at, Point outward, double length)
+{
+    const auto [start, end] = tick_segment(at, outward, length, _diagram_style.tick_direction);
+    _out.lines.push_back(make_line(kind, start, end, _style.tick_color,
+                                   scaled_line_width(_diagram_style.tick_line_width, _diagram_style)));
+}
+
+void TasRender::draw_minor_ticks(const std::vector<double>& x_major_ticks, const std::vector<double>& y_major_ticks)
+{
+    const double length = _diagram_style.minor_tick_length;
+    for (double x : minor_tick_values(x_major_ticks, 1.0)) {
+        const double sx = scene_x(x);
+        tick_line(KIND_MINOR_TICK, {sx, _plot.bottom}, {0.0, 1.0}, length);
+        if (full_box()) tick_line(KIND_OPPOSITE_MINOR_TICK, {sx, _plot.top}, {0.0, -1.0}, length);
     }
-    const double tick_width = scaled_line_width(diagram_style.tick_line_width, diagram_style);
-    const TickDirection direction = diagram_style.tick_direction;
-    auto tick_line = [&](const QString& kind, Point at, Point outward, double length) {
-        const auto [start, end] = tick_segment(at, outward, length, direction);
-        lines.push_back(make_line(kind, start, end, style.tick_color, tick_width));
+    for (double y : minor_tick_values(y_major_ticks, 1.0)) {
+        const double sy = scene_y(y);
+        tick_line(KIND_MINOR_TICK, {_plot.left, sy}, {-1.0, 0.0}, length);
+        if (full_box()) tick_line(KIND_OPPOSITE_MINOR_TICK, {_plot.right, sy}, {1.0, 0.0}, length);
+    }
+}
+
+void TasRender::draw_major_ticks(const std::vector<double>& x_major_ticks, const std::vector<double>& y_major_ticks,
+                      const AxisTextLayout& layout)
+{
+    const double length = _diagram_style.major_tick_length;
+    const double label_size = _diagram_style.tick_label_font_size * _text_scale;
+    auto tick_label = [&](double value, Point position, const QString& anchor) {
+        RenderText text;
+        text.kind = KIND_TICK;
+        text.text = format_number(value);
+        text.position = position;
+        text.color = _style.text_color;
+        text.font_family = _style.font_family;
+        text.font_size = label_size;
+        text.bold = false;
+        text.anchor = anchor;
+        _out.texts.push_back(std::move(text));
     };
-    auto scene_x = [&](double x) { return frame.map({x, domain.y_min}).x; };
-    auto scene_y = [&](double y) { return frame.map({domain.x_min, y}).y; };
-
-    // 13: minor ticks, one data unit apart on both axes.
-    if (diagram_style.show_minor_ticks) {
-        const double length = diagram_style.minor_tick_length;
-        for (double x : minor_tick_values(x_major_ticks, 1.0)) {
-            const double sx = scene_x(x);
-            tick_line(KIND_MINOR_TICK, {sx, bottom}, {0.0, 1.0}, length);
-            if (full_box) tick_line(KIND_OPPOSITE_MINOR_TICK, {sx, top}, {0.0, -1.0}, length);
-        }
-        for (double y : minor_tick_values(y_major_ticks, 1.0)) {
-            const double sy = scene_y(y);
-            tick_line(KIND_MINOR_TICK, {left, sy}, {-1.0, 0.0}, length);
-            if (full_box) tick_line(KIND_OPPOSITE_MINOR_TICK, {right, sy}, {1.0, 0.0}, length);
-        }
+    const QString top_anchor = QStringLiteral("top");
+    const QString right_anchor = QStringLiteral("right");
+    for (double x : x_major_ticks) {
+        const double sx = scene_x(x);
+        tick_line(KIND_TICK, {sx, _plot.bottom}, {0.0, 1.0}, length);
+        if (full_box()) tick_line(KIND_OPPOSITE_TICK, {sx, _plot.top}, {0.0, -1.0}, length);
+        tick_label(x, {sx, _plot.bottom + layout.tick_label_offset}, top_anchor);
     }
-
-    // 14: major ticks and their labels.
-    {
-        const double length = diagram_style.major_tick_length;
-        const double label_size = diagram_style.tick_label_font_size * text_scale;
-        auto tick_label = [&](double value, Point position, const QString& anchor) {
-            RenderText text;
-            text.kind = KIND_TICK;
-            text.text = format_number(value);
-            text.position = position;
-            text.color = style.text_color;
-            text.font_family = style.font_family;
-            text.font_size = label_size;
-            text.bold = false;
-            text.anchor = anchor;
-            texts.push_back(std::move(text));
-        };
-        const QString top_anchor = QStringLiteral("top");
-        const QString right_anchor = QStringLiteral("right");
-        for (double x : x_major_ticks) {
-            const double sx = scene_x(x);
-            tick_line(KIND_TICK, {sx, bottom}, {0.0, 1.0}, length);
-            if (full_box) tick_line(KIND_OPPOSITE_TICK, {sx, top}, {0.0, -1.0}, length);
-            tick_label(x, {sx, bottom + layout.tick_label_offset}, top_anchor);
-        }
-        for (double y : y_major_ticks) {
-            const double sy = scene_y(y);
-            tick_line(KIND_TICK, {left, sy}, {-1.0, 0.0}, length);
-            if (full_box) tick_line(KIND_OPPOSITE_TICK, {right, sy}, {1.0, 0.0}, length);
-            tick_label(y, {left - layout.tick_label_offset, sy}, right_anchor);
-        }
+    for (double y : y_major_ticks) {
+        const double sy = scene_y(y);
+        tick_line(KIND_TICK, {_plot.left, sy}, {-1.0, 0.0}, length);
+        if (full_box()) tick_line(KIND_OPPOSITE_TICK, {_plot.right, sy}, {1.0, 0.0}, length);
+        tick_label(y, {_plot.left - layout.tick_label_offset, sy}, right_anchor);
     }
+}
 
-    // 15: axis titles, clamped to the canvas before the legend.
-    {
-        const double title_size = diagram_style.axis_title_font_size * text_scale;
-        const QString center = QStringLiteral("center");
-        texts.push_back(axis_title_text(X_AXIS_TITLE, geometry.x_axis.label,
-                                        {(left + right) / 2.0, bottom + layout.x_axis_title_offset}, diagram_style,
-                                        original_canvas, style.text_color, style.font_family, title_size, true, center,
-                                        {.kind = KIND_AXIS_LABEL, .rotation = 0.0, .tooltip = {}}));
-        texts.push_back(axis_title_text(Y_AXIS_TITLE, geometry.y_axis.label,
-                                        {left - layout.y_axis_title_offset, (top + bottom) / 2.0}, diagram_style,
-                                        original_canvas, style.text_color, style.font_family, title_size, true, center,
-                                        {.kind = KIND_AXIS_LABEL, .rotation = -90.0, .tooltip = {}}));
+void TasRender::draw_axis_titles(const AxisTextLayout& layout)
+{
+    const auto [left, top, right, bottom] = std::tuple{_plot.left, _plot.top, _plot.right, _plot.bottom};
+    const double title_size = _diagram_style.axis_title_font_size * _text_scale;
+    const QString center = QStringLiteral("center");
+    _out.texts.push_back(axis_title_text(X_AXIS_TITLE, _geometry.x_axis.label,
+                                         {(left + right) / 2.0, bottom + layout.x_axis_title_offset},
+                                         _diagram_style, _original_canvas, _style.text_color, _style.font_family,
+                                         title_size, true, center,
+                                         {.kind = KIND_AXIS_LABEL, .rotation = 0.0, .tooltip = {}}));
+    _out.texts.push_back(axis_title_text(Y_AXIS_TITLE, _geometry.y_axis.label,
+                                         {left - layout.y_axis_title_offset, (top + bottom) / 2.0},
+                                         _diagram_style, _original_canvas, _style.text_color, _style.font_family,
+                                         title_size, true, center,
+                                         {.kind = KIND_AXIS_LABEL, .rotation = -90.0, .tooltip = {}}));
+}
+
+void TasRender::draw_fields()
+{
+    const double width = scaled_line_width(_style.field_boundary_line_width, _diagram_style);
+    for (const TasSegment& segment : _geometry.segments) {
+        const auto clipped =
+            clip_line_to_domain(_geometry.point(segment.start), _geometry.point(segment.end), _domain);
+        if (!clipped) continue;
+        _out.lines.push_back(make_line(KIND_BOUNDARY, _frame.map(clipped->first), _frame.map(clipped->second),
+                                       _style.boundary_color, width));
     }
-
-    // 16: field boundaries: segments clipped to the range, rays already visible pieces.
-    {
-        const double width = scaled_line_width(style.field_boundary_line_width, diagram_style);
-        for (const TasSegment& segment : geometry.segments) {
-            const auto clipped = clip_line_to_domain(geometry.point(segment.start), geometry.point(segment.end), domain);
-            if (!clipped) continue;
-            lines.push_back(make_line(KIND_BOUNDARY, frame.map(clipped->first), frame.map(clipped->second),
-                                      style.boundary_color, width));
-        }
-        for (const BoundaryRay& ray : geometry.rays) {
-            const auto ends = ray_points(geometry, ray, domain);
-            if (!ends) continue;
-            lines.push_back(
-                make_line(KIND_BOUNDARY, frame.map(ends->first), frame.map(ends->second), style.boundary_color, width));
-        }
+    for (const BoundaryRay& ray : _geometry.rays) {
+        const auto ends = ray_points(_geometry, ray, _domain);
+        if (!ends) continue;
+        _out.lines.push_back(make_line(KIND_BOUNDARY, _frame.map(ends->first), _frame.map(ends->second),
+                                       _style.boundary_color, width));
     }
-
-    // 17: the alkaline/subalkaline dividing line, one polyline per visible run.
-    if (style.show_irvine_baragar_line) {
-        const auto runs = clip_polyline_to_domain(IRVINE_BARAGAR_1971_LINE, domain);
-        for (std::size_t index = 0; index < runs.size(); ++index) {
-            RenderPolyline item;
-            item.kind = KIND_IRVINE_BARAGAR;
-            item.points.reserve(runs[index].size());
-            for (const Point& p : runs[index]) item.points.push_back(frame.map(p));
-            item.color = style.irvine_baragar_line_color;
-            item.width = style.irvine_baragar_line_width;
-            item.line_style = SOLID;
-            item.annotation_id = QStringLiteral("irvine_baragar_1971_") + QString::number(index);
-            polylines.push_back(std::move(item));
-        }
+    if (!_style.show_irvine_baragar_line) return;
+    const auto runs = clip_polyline_to_domain(IRVINE_BARAGAR_1971_LINE, _domain);
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        RenderPolyline item;
+        item.kind = KIND_IRVINE_BARAGAR;
+        item.points.reserve(runs[index].size());
+        for (const Point& p : runs[index]) item.points.push_back(_frame.map(p));
+        item.color = _style.irvine_baragar_line_color;
+        item.width = _style.irvine_baragar_line_width;
+        item.line_style = SOLID;
+        item.annotation_id = QStringLiteral("irvine_baragar_1971_") + QString::number(index);
+        _out.polylines.push_back(std::move(item));
     }
+}
 
-    // 18: line, arrow and text annotations.
-    {
-        auto data_point = [](const AnnotationDataPoint& p) {
-            return Point{annotation_number(p, 0), annotation_number(p, 1)};
-        };
-        PointAnnotationItems annotations = render_diagram_point_annotations(
-            diagram, {.coordinate_system = ANNOTATION_CARTESIAN,
-                      .data_to_scene = [&](const AnnotationDataPoint& p) -> std::optional<Point> {
-                          return frame.map(data_point(p));
-                      },
-                      .point_visible = [&](const AnnotationDataPoint& p) { return point_in_domain(data_point(p), domain); },
-                      .font_family = style.font_family,
-                      .text_scale = text_scale});
-        polylines.insert(polylines.end(), std::make_move_iterator(annotations.polylines.begin()),
-                         std::make_move_iterator(annotations.polylines.end()));
-        texts.insert(texts.end(), std::make_move_iterator(annotations.texts.begin()),
-                     std::make_move_iterator(annotations.texts.end()));
-    }
+void TasRender::draw_point_annotations()
+{
+    add_xy_point_annotations(
+        _out, _diagram, ANNOTATION_CARTESIAN, [this](Point p) { return _frame.map(p); },
+        [this](Point p) { return point_in_domain(p, _domain); }, _style.font_family, _text_scale);
+}
 
-    // 19: field labels at the anchor of the active format plus the stored offset.
-    for (const FieldLabel& label : geometry.labels) {
+void TasRender::draw_field_labels()
+{
+    for (const FieldLabel& label : _geometry.labels) {
         const std::optional<QString> label_text =
-            field_label_text(label.short_text, label.full, style.field_label_mode);
+            field_label_text(label.short_text, label.full, _style.field_label_mode);
         if (!label_text) continue;
         const QString label_id = tas_field_label_id(label.short_text);
         const Point label_position =
-            field_label_position(label.code_label_position, label.full_label_position, style.field_label_mode);
-        const Point default_position = frame.map(label_position);
+            field_label_position(label.code_label_position, label.full_label_position, _style.field_label_mode);
+        const Point default_position = _frame.map(label_position);
         PointOffset offset;
-        if (const auto it = diagram_style.tas_field_label_offsets.find(label_id);
-            it != diagram_style.tas_field_label_offsets.end() && std::isfinite(it->second.x) &&
+        if (const auto it = _diagram_style.tas_field_label_offsets.find(label_id);
+            it != _diagram_style.tas_field_label_offsets.end() && std::isfinite(it->second.x) &&
             std::isfinite(it->second.y))
             offset = it->second;  // an offset that is not finite would throw the label into a corner
         const Point final_position = clamped_tas_field_label_position(
-            {default_position.x + offset.x, default_position.y + offset.y}, original_canvas);
+            {default_position.x + offset.x, default_position.y + offset.y}, _original_canvas);
         const bool has_manual_offset = std::abs(offset.x) > 1e-09 || std::abs(offset.y) > 1e-09;
-        if (!has_manual_offset && !point_in_domain(label_position, domain)) continue;
+        if (!has_manual_offset && !point_in_domain(label_position, _domain)) continue;
         RenderText text;
         text.kind = KIND_FIELD_LABEL;
         text.text = *label_text;
         text.position = final_position;
-        text.color = style.text_color;
-        text.font_family = style.font_family;
-        text.font_size = style.field_label_font_size * text_scale;
+        text.color = _style.text_color;
+        text.font_family = _style.font_family;
+        text.font_size = _style.field_label_font_size * _text_scale;
         text.bold = true;
         text.anchor = QStringLiteral("center");
         text.tooltip = label.full;
@@ -768,66 +826,54 @@ RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOpt
         text.draggable = true;
         text.default_position = default_position;
         text.manual_offset = {final_position.x - default_position.x, final_position.y - default_position.y};
-        texts.push_back(std::move(text));
+        _out.texts.push_back(std::move(text));
     }
-
-    // Field names keep clear of each other and of the field boundaries inside the
-    // plot; a name the user dragged stays where it was put.
-    place_labels(texts, label_items(texts, {{.kind = KIND_FIELD_LABEL,
-                                                      .offsets = &diagram_style.tas_field_label_offsets,
-                                                      .may_be_left_out = true}}),
-                 label_segments(out, [](const QString& kind) {
+    place_labels(_out.texts,
+                 label_items(_out.texts, {{.kind = KIND_FIELD_LABEL,
+                                           .offsets = &_diagram_style.tas_field_label_offsets,
+                                           .may_be_left_out = true}}),
+                 label_segments(_out, [](const QString& kind) {
                      return kind == KIND_BOUNDARY || kind == KIND_IRVINE_BARAGAR;
                  }),
-                 {.frame = plot});
+                 {.frame = _plot});
+}
 
-    // 20: one marker per plotted sample.
-    points.reserve(visible_samples.size() + legend_entries.size());
-    SampleMarkerResolver markers(*style_source);
-    for (std::size_t i = 0; i < visible_samples.size(); ++i) {
-        const Sample& sample = *visible_samples[i];
-        points.push_back(sample_render_point(sample, frame.map(visible_points[i]),
-                                             markers.resolve(sample, visible_categories[i]), diagram_style,
-                                             style.sample_edge_color,
-                                             !selected.isEmpty() && selected.contains(sample.sample_id)));
+void TasRender::draw_samples()
+{
+    _out.points.reserve(_visible_samples.size() + _legend_entries.size());
+    SampleMarkerResolver markers(_styles->source());
+    for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
+        const Sample& sample = *_visible_samples[i];
+        _out.points.push_back(sample_render_point(sample, _frame.map(_visible_points[i]),
+                                                  markers.resolve(sample, _visible_categories[i]),
+                                                  _diagram_style, _style.sample_edge_color,
+                                                  !_selected.isEmpty() && _selected.contains(sample.sample_id)));
     }
+}
 
-    // 21: per-category regression lines over the plotted samples.
-    {
-        std::vector<RegressionObservation> observations;
-        observations.reserve(visible_samples.size());
-        for (std::size_t i = 0; i < visible_samples.size(); ++i)
-            observations.push_back({visible_samples[i].get(), visible_points[i].x, visible_points[i].y});
-        RegressionLineOptions regression;
-        regression.settings = {.enabled = diagram.linear_regression_enabled,
-                               .styles = &diagram.linear_regression_styles};
-        regression.samples = all_samples;
-        regression.observations = observations;
-        regression.group_styles = style_source;
-        regression.x_label = SIO2;
-        regression.y_label = QStringLiteral("Na2O + K2O");
-        regression.data_to_scene = [&frame](const Point& p) { return frame.map(p); };
-        regression.scene_bounds = plot;
-        RegressionLines fitted = build_regression_lines(regression);
-        lines.insert(lines.end(), std::make_move_iterator(fitted.lines.begin()),
-                     std::make_move_iterator(fitted.lines.end()));
-        out.regression_results = std::move(fitted.results);
-    }
+void TasRender::draw_regression()
+{
+    const std::vector<RegressionObservation> observations =
+        regression_observations(_visible_samples, _visible_points);
+    RegressionLineOptions regression;
+    regression.settings = regression_settings(_diagram);
+    regression.samples = _options.samples;
+    regression.observations = observations;
+    regression.group_styles = &_styles->source();
+    regression.x_label = SIO2;
+    regression.y_label = QStringLiteral("Na2O + K2O");
+    regression.data_to_scene = [this](const Point& p) { return _frame.map(p); };
+    regression.scene_bounds = _plot;
+    RegressionLines fitted = build_regression_lines(regression);
+    append_all(_out.lines, std::move(fitted.lines));
+    _out.regression_results = std::move(fitted.results);
+}
 
-    // 22: legend.
-    if (areas.legend_bounds) {
-        add_legend_render_items(*areas.legend_bounds, legend_entries, diagram_style,
-                                legend_render_options(style, text_scale),
-                                LegendRenderTargets{lines, texts, points, polygons});
-    }
+}  // namespace
 
-    // 23-24: resize grip and the record.
-    const auto [handle_position, handle_bounds] = resize_handle_geometry(original_canvas);
-    out.resize_handle_position = handle_position;
-    out.resize_handle_bounds = handle_bounds;
-    out.legend_entries = std::move(legend_entries);
-    out.background_color = diagram_style.background_color;
-    return out;
+RenderedTasDiagram render_tas_diagram(const Diagram& diagram, const TasRenderOptions& options)
+{
+    return TasRender(diagram, options).run();
 }
 
 }  // namespace varonite

@@ -145,175 +145,195 @@ class SampleTextWriter {
 public:
     SampleTextWriter(JsonTextWriter& out, int level) : _out(out), _level(level) {}
 
-    void write(const Sample& sample)
-    {
-        _first = true;
-        _out += '{';
-        text_member("sample_id", sample.sample_id);
-        text_member("name", sample.name);
-        text_member("dataset_id", sample.dataset_id);
-        text_member("unit", sample.unit);
-        text_member("group", sample.group);
-        text_member("lithology", sample.lithology);
-        text_member("reference", sample.reference);
-
-        key("chemistry");
-        if (sample.chemistry.empty()) {
-            _out += "{}";
-        } else {
-            _out += '{';
-            std::size_t position = 0;
-            for (const auto& [variable, value] : sample.chemistry) {
-                _out += chemistry_key(position++, variable);
-                // A value that is not finite stays listed as null (a missing value).
-                if (std::isfinite(value)) _out.number(value);
-                else _out.null();
-            }
-            close('}', 1);
-        }
-
-        if (!sample.extra_values.empty()) {
-            key("extra_values");
-            _out += '{';
-            bool first = true;
-            for (const auto& [name, value] : sample.extra_values) {
-                nested_key(name, first, 2);
-                _out.string(value);
-            }
-            close('}', 1);
-        }
-        write_censored(sample);
-        number_member("latitude", sample.latitude);
-        number_member("longitude", sample.longitude);
-        number_member("elevation", sample.elevation);
-        if (!sample.coordinate_source.isEmpty()) text_member("coordinate_source", sample.coordinate_source);
-
-        if (const auto color = sample.marker_color()) text_member("marker_color", *color);
-        if (const auto shape = sample.marker_shape()) text_member("marker_shape", *shape);
-        if (sample.style_override) {
-            if (sample.style_override->draw_line) {
-                key("draw_line");
-                _out.boolean(*sample.style_override->draw_line);
-            }
-            if (sample.style_override->hide_point_symbol) {
-                key("hide_point_symbol");
-                _out.boolean(*sample.style_override->hide_point_symbol);
-            }
-        }
-        close('}', 0);
-    }
+    void write(const Sample& sample);
 
 private:
     // Opens a member of the sample record: separator, indent, quoted key.
-    void key(std::string_view name)
-    {
-        _out += _first ? std::string_view("\n") : std::string_view(",\n");
-        _first = false;
-        _out.indent(_level + 1);
-        _out += '"';
-        _out += name;
-        _out += "\": ";
-    }
+    void key(std::string_view name);
     // Opens a member of an object nested `depth` levels inside the sample record.
-    void nested_key(const QString& name, bool& first, int depth)
-    {
-        _out += first ? std::string_view("\n") : std::string_view(",\n");
-        first = false;
-        _out.indent(_level + depth);
-        _out.string(name);
-        _out += ": ";
-    }
+    void nested_key(const QString& name, bool& first, int depth);
     // Closes an object opened `depth` levels inside the sample record.
-    void close(char bracket, int depth)
-    {
-        _out += '\n';
-        _out.indent(_level + depth);
-        _out += bracket;
-    }
-    void text_member(std::string_view name, const QString& text)
-    {
-        key(name);
-        _out.string(text);
-    }
-    void number_member(std::string_view name, const std::optional<double>& value)
-    {
-        if (!value || !std::isfinite(*value)) return;
-        key(name);
-        _out.number(*value);
-    }
+    void close(char bracket, int depth);
+    void text_member(std::string_view name, const QString& text);
+    void number_member(std::string_view name, const std::optional<double>& value);
 
     // Separator, indent and quoted key of a chemistry member, made once per column
     // position: the samples of a dataset mostly share their variables in order.
-    std::string_view chemistry_key(std::size_t position, const QString& variable)
-    {
-        if (position >= _chemistry_keys.size()) _chemistry_keys.resize(position + 1);
-        auto& [name, text] = _chemistry_keys[position];
-        if (text.isEmpty() || name != variable) {
-            JsonTextWriter line;
-            line += '\n';
-            line.indent(_level + 2);
-            line.string(variable);
-            line += ": ";
-            name = variable;
-            text = line.take();
-        }
-        // The first member has no comma before it.
-        const std::string_view whole(text.constData(), static_cast<std::size_t>(text.size()));
-        if (position == 0) return whole;
-        _out += ',';
-        return whole;
-    }
+    std::string_view chemistry_key(std::size_t position, const QString& variable);
 
-    void write_censored(const Sample& sample)
-    {
-        bool any = false;
-        for (const auto& entry : sample.censored_values)
-            if (std::isfinite(entry.second.limit)) {
-                any = true;
-                break;
-            }
-        // A reading whose limit is not finite cannot be stored; leaving it out keeps the
-        // chemistry value and keeps the project saveable.
-        if (!any) return;
-        key("censored_values");
-        _out += '{';
-        bool first = true;
-        for (const auto& [variable, entry] : sample.censored_values) {
-            if (!std::isfinite(entry.limit)) continue;
-            nested_key(variable, first, 2);
-            _out += "{\n";
-            entry_text("raw_text", entry.raw_text, true);
-            entry_text("qualifier", entry.qualifier, false);
-            entry_key("limit", false);
-            _out.number(entry.limit);
-            entry_text("handling", entry.handling, false);
-            entry_key("effective_value", false);
-            if (entry.effective_value && std::isfinite(*entry.effective_value)) _out.number(*entry.effective_value);
-            else _out.null();
-            entry_text("source_column", entry.source_column, false);
-            close('}', 2);
-        }
-        close('}', 1);
-    }
-    void entry_key(std::string_view name, bool first)
-    {
-        if (!first) _out += ",\n";
-        _out.indent(_level + 3);
-        _out += '"';
-        _out += name;
-        _out += "\": ";
-    }
-    void entry_text(std::string_view name, const QString& text, bool first)
-    {
-        entry_key(name, first);
-        _out.string(text);
-    }
+    void write_censored(const Sample& sample);
+    void entry_key(std::string_view name, bool first);
+    void entry_text(std::string_view name, const QString& text, bool first);
 
     JsonTextWriter& _out;
     const int _level;  // nesting of the sample records
     bool _first = true;
     std::vector<std::pair<QString, QByteArray>> _chemistry_keys;
 };
+
+void SampleTextWriter::write(const Sample& sample)
+{
+    _first = true;
+    _out += '{';
+    text_member("sample_id", sample.sample_id);
+    text_member("name", sample.name);
+    text_member("dataset_id", sample.dataset_id);
+    text_member("unit", sample.unit);
+    text_member("group", sample.group);
+    text_member("lithology", sample.lithology);
+    text_member("reference", sample.reference);
+
+    key("chemistry");
+    if (sample.chemistry.empty()) {
+        _out += "{}";
+    } else {
+        _out += '{';
+        std::size_t position = 0;
+        for (const auto& [variable, value] : sample.chemistry) {
+            _out += chemistry_key(position++, variable);
+            // A value that is not finite stays listed as null (a missing value).
+            if (std::isfinite(value)) _out.number(value);
+            else _out.null();
+        }
+        close('}', 1);
+    }
+
+    if (!sample.extra_values.empty()) {
+        key("extra_values");
+        _out += '{';
+        bool first = true;
+        for (const auto& [name, value] : sample.extra_values) {
+            nested_key(name, first, 2);
+            _out.string(value);
+        }
+        close('}', 1);
+    }
+    write_censored(sample);
+    number_member("latitude", sample.latitude);
+    number_member("longitude", sample.longitude);
+    number_member("elevation", sample.elevation);
+    if (!sample.coordinate_source.isEmpty()) text_member("coordinate_source", sample.coordinate_source);
+
+    if (const auto color = sample.marker_color()) text_member("marker_color", *color);
+    if (const auto shape = sample.marker_shape()) text_member("marker_shape", *shape);
+    if (sample.style_override) {
+        if (sample.style_override->draw_line) {
+            key("draw_line");
+            _out.boolean(*sample.style_override->draw_line);
+        }
+        if (sample.style_override->hide_point_symbol) {
+            key("hide_point_symbol");
+            _out.boolean(*sample.style_override->hide_point_symbol);
+        }
+    }
+    close('}', 0);
+}
+
+void SampleTextWriter::key(std::string_view name)
+{
+    _out += _first ? std::string_view("\n") : std::string_view(",\n");
+    _first = false;
+    _out.indent(_level + 1);
+    _out += '"';
+    _out += name;
+    _out += "\": ";
+}
+
+void SampleTextWriter::nested_key(const QString& name, bool& first, int depth)
+{
+    _out += first ? std::string_view("\n") : std::string_view(",\n");
+    first = false;
+    _out.indent(_level + depth);
+    _out.string(name);
+    _out += ": ";
+}
+
+void SampleTextWriter::close(char bracket, int depth)
+{
+    _out += '\n';
+    _out.indent(_level + depth);
+    _out += bracket;
+}
+
+void SampleTextWriter::text_member(std::string_view name, const QString& text)
+{
+    key(name);
+    _out.string(text);
+}
+
+void SampleTextWriter::number_member(std::string_view name, const std::optional<double>& value)
+{
+    if (!value || !std::isfinite(*value)) return;
+    key(name);
+    _out.number(*value);
+}
+
+std::string_view SampleTextWriter::chemistry_key(std::size_t position, const QString& variable)
+{
+    if (position >= _chemistry_keys.size()) _chemistry_keys.resize(position + 1);
+    auto& [name, text] = _chemistry_keys[position];
+    if (text.isEmpty() || name != variable) {
+        JsonTextWriter line;
+        line += '\n';
+        line.indent(_level + 2);
+        line.string(variable);
+        line += ": ";
+        name = variable;
+        text = line.take();
+    }
+    // The first member has no comma before it.
+    const std::string_view whole(text.constData(), static_cast<std::size_t>(text.size()));
+    if (position == 0) return whole;
+    _out += ',';
+    return whole;
+}
+
+void SampleTextWriter::write_censored(const Sample& sample)
+{
+    bool any = false;
+    for (const auto& entry : sample.censored_values)
+        if (std::isfinite(entry.second.limit)) {
+            any = true;
+            break;
+        }
+    // A reading whose limit is not finite cannot be stored; leaving it out keeps the
+    // chemistry value and keeps the project saveable.
+    if (!any) return;
+    key("censored_values");
+    _out += '{';
+    bool first = true;
+    for (const auto& [variable, entry] : sample.censored_values) {
+        if (!std::isfinite(entry.limit)) continue;
+        nested_key(variable, first, 2);
+        _out += "{\n";
+        entry_text("raw_text", entry.raw_text, true);
+        entry_text("qualifier", entry.qualifier, false);
+        entry_key("limit", false);
+        _out.number(entry.limit);
+        entry_text("handling", entry.handling, false);
+        entry_key("effective_value", false);
+        if (entry.effective_value && std::isfinite(*entry.effective_value)) _out.number(*entry.effective_value);
+        else _out.null();
+        entry_text("source_column", entry.source_column, false);
+        close('}', 2);
+    }
+    close('}', 1);
+}
+
+void SampleTextWriter::entry_key(std::string_view name, bool first)
+{
+    if (!first) _out += ",\n";
+    _out.indent(_level + 3);
+    _out += '"';
+    _out += name;
+    _out += "\": ";
+}
+
+void SampleTextWriter::entry_text(std::string_view name, const QString& text, bool first)
+{
+    entry_key(name, first);
+    _out.string(text);
+}
 
 QString dataset_path(long long index) { return QStringLiteral("project.datasets[%1]").arg(index); }
 

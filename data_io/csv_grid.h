@@ -1,0 +1,56 @@
+#pragma once
+// A CSV file read as one flat grid of cells, shared by the CSV reader and the
+// dataset builder.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varonite::detail {
+
+// A CSV file as one flat grid of the cells under the named columns, row after row.
+// A cell is a span of the file's UTF-8 bytes (or of `unescaped`, for a quoted cell
+// whose text is not one run of the file); no text is made until a reader asks for it,
+// so a number is read straight from the bytes.
+struct CsvGrid {
+    struct Cell {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;  // the top bit marks a span of `unescaped`
+    };
+    static constexpr std::uint32_t kUnescaped = 0x80000000u;
+    static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;  // offset of a cell past a short record
+
+    QStringList keys;
+    QByteArray bytes;  // the file without its byte order mark
+    std::string unescaped;
+    std::vector<Cell> cells;
+    std::size_t rows = 0;
+    QStringList warnings;
+
+    std::string_view view(const Cell& cell) const
+    {
+        if (cell.offset == kMissing) return {};
+        if (cell.size & kUnescaped) return std::string_view(unescaped).substr(cell.offset, cell.size & ~kUnescaped);
+        return std::string_view(bytes.constData() + cell.offset, cell.size);
+    }
+    std::string_view view(std::size_t index) const { return view(cells[index]); }
+    QString text(std::size_t index) const
+    {
+        const std::string_view v = view(index);
+        return v.empty() ? QString() : QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    }
+};
+
+// The file read whole, its header made unique. Raises InvalidValueError for a file
+// that is too large or no UTF-8 text.
+CsvGrid read_csv_grid(const QString& path);
+// The header's keys as read_csv_table names them.
+QStringList read_csv_header_keys(const QString& path);
+
+}  // namespace varonite::detail

@@ -1,0 +1,413 @@
+// The CSV reader: the file's bytes checked and its dialect found, records parsed
+// as they are read, and the table or grid built from them.
+
+#include "data_io/csv_grid.h"
+#include "data_io/geochem_import.h"
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/text_utils.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace varonite {
+
+using detail::CsvGrid;
+
+// ---------------------------------------------------------------------------------
+// CSV reader
+
+namespace {
+
+struct CsvDialect {
+    QChar delimiter = u',';
+    QChar quote = u'"';
+};
+
+// Counts the candidate delimiters outside double quotes on each of the first lines of
+// the sample and picks the one whose count is the same, and not zero, on most lines.
+std::optional<QChar> detect_delimiter(const QString& sample)
+{
+    const QChar candidates[] = {u',', u';', u'\t', u'|'};
+    std::vector<std::vector<int>> counts(4);
+    int lines = 0;
+    bool quoted = false;
+    std::array<int, 4> current{};
+    bool line_has_content = false;
+    auto end_line = [&]() {
+        if (line_has_content) {
+            for (int k = 0; k < 4; ++k) counts[k].push_back(current[k]);
+            ++lines;
+        }
+        current.fill(0);
+        line_has_content = false;
+    };
+    for (qsizetype i = 0; i < sample.size() && lines < 50; ++i) {
+        const QChar c = sample[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            line_has_content = true;
+            continue;
+        }
+        if (!quoted && (c == u'\n' || c == u'\r')) {
+            end_line();
+            continue;
+        }
+        line_has_content = true;
+        if (quoted) continue;
+        for (int k = 0; k < 4; ++k)
+            if (c == candidates[k]) ++current[k];
+    }
+    end_line();
+    if (lines == 0) return std::nullopt;
+    int best = -1;
+    double best_score = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        // The most frequent non-zero count and how many lines share it.
+        std::map<int, int> frequency;
+        for (int n : counts[k])
+            if (n > 0) ++frequency[n];
+        int mode_lines = 0;
+        int mode_count = 0;
+        for (const auto& [n, f] : frequency)
+            if (f > mode_lines || (f == mode_lines && n > mode_count)) {
+                mode_lines = f;
+                mode_count = n;
+            }
+        if (mode_lines == 0) continue;
+        const double score = static_cast<double>(mode_lines) / lines + mode_count * 1e-6;
+        if (score > best_score) {
+            best_score = score;
+            best = k;
+        }
+    }
+    if (best < 0) return std::nullopt;
+    return candidates[best];
+}
+
+// Hands each record to `on_record` as soon as it is read, so the table is never held
+// twice. Records end at LF, CR LF or CR outside quotes; a quoted field may hold them
+// and writes its quote character twice. A blank line gives an empty record. The text
+// is UTF-8: delimiters, quotes and line ends are ASCII, which no byte of a multi-byte
+// character can be, so the bytes are split as they are. A field is a span of `bytes`,
+// or of `unescaped` when its text is not one run of the file.
+template <class OnRecord>
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record)
+{
+    using Cell = CsvGrid::Cell;
+    const std::size_t n = static_cast<std::size_t>(bytes.size());
+    const char* data = bytes.constData();
+    const char delimiter = static_cast<char>(dialect.delimiter.unicode());
+    const char quote = static_cast<char>(dialect.quote.unicode());
+    std::size_t i = 0;
+    std::vector<Cell> record;  // one list for all records: clearing keeps its room
+    auto run_end = [&](std::size_t from) {
+        while (from < n && data[from] != delimiter && data[from] != '\n' && data[from] != '\r') ++from;
+        return from;
+    };
+    while (i < n) {
+        record.clear();
+        if (data[i] == '\n' || data[i] == '\r') {  // blank line
+            i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+            on_record(std::as_const(record));
+            continue;
+        }
+        for (;;) {
+            Cell field;
+            if (i < n && data[i] == quote) {
+                ++i;
+                const std::size_t first = i;
+                while (i < n && data[i] != quote) ++i;
+                const bool closed_plainly = i < n && !(i + 1 < n && data[i + 1] == quote);
+                if (i >= n || (closed_plainly && (i + 1 >= n || data[i + 1] == delimiter || data[i + 1] == '\n'
+                                                  || data[i + 1] == '\r'))) {
+                    // One run between the quotes: the field is that span of the file.
+                    field = Cell{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(i - first)};
+                    if (i < n) ++i;  // closing quote
+                } else {
+                    const std::size_t start = unescaped.size();
+                    unescaped.append(data + first, i - first);
+                    for (;;) {
+                        if (i >= n) break;
+                        if (i + 1 < n && data[i + 1] == quote) {
+                            unescaped.push_back(quote);
+                            i += 2;
+                            const std::size_t from = i;
+                            while (i < n && data[i] != quote) ++i;
+                            unescaped.append(data + from, i - from);
+                            continue;
+                        }
+                        ++i;  // closing quote
+                        break;
+                    }
+                    // Text after the closing quote belongs to the same field.
+                    const std::size_t from = i;
+                    i = run_end(i);
+                    unescaped.append(data + from, i - from);
+                    field = Cell{static_cast<std::uint32_t>(start),
+                                 static_cast<std::uint32_t>(unescaped.size() - start) | CsvGrid::kUnescaped};
+                }
+            } else {
+                const std::size_t start = i;
+                i = run_end(i);
+                field = Cell{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
+            }
+            record.push_back(field);
+            if (i < n && data[i] == delimiter) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i < n) i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+        on_record(std::as_const(record));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The empty cells that may pad the short lines of one CSV file.
+constexpr std::int64_t CSV_MIN_CELL_LIMIT = 2000000;
+
+QString grouped_count(std::int64_t value)
+{
+    QString digits = QString::number(value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return digits;
+}
+
+// What the bytes of a text that is no UTF-8 most likely are, for the message.
+QString encoding_hint(const QByteArray& bytes)
+{
+    const bool utf16_mark = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+    qsizetype zeros = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), 4096); ++i)
+        if (bytes[i] == '\0') ++zeros;
+    if (utf16_mark || zeros > 0)
+        return QStringLiteral(" It looks like UTF-16 (\"Unicode\") text. Save it again as \"CSV UTF-8\" and import that file.");
+    return QStringLiteral(" It looks like text in an older encoding (such as Latin-1 or Windows-1252). Save it again as "
+                          "\"CSV UTF-8\" and import that file.");
+}
+
+// A CSV file may not be larger than this: cells keep 31-bit offsets into it.
+constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
+
+// The file's bytes, checked to be UTF-8, without a leading byte order mark, and its
+// delimiter.
+std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
+                      + QStringLiteral(": it is a folder, not a file. Choose the CSV file itself."));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
+    if (file.size() > CSV_MAX_BYTES)
+        throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.size() > CSV_MAX_BYTES)
+        throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                                + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
+    // ASCII needs no decoding; any other text is run through the decoder piece by
+    // piece, only to learn whether it is valid UTF-8.
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype first_wide = 0;
+    while (first_wide < size && static_cast<unsigned char>(data[first_wide]) < 0x80) ++first_wide;
+    if (first_wide < size) {
+        // Pieces end where a character starts, so each is decoded on its own and only
+        // the last can end in a cut sequence.
+        std::vector<char16_t> scratch;
+        constexpr qsizetype kPiece = 1 << 16;
+        bool valid = true;
+        for (qsizetype at = 0; at < size && valid;) {
+            qsizetype end = std::min(at + kPiece, size);
+            for (int back = 0; back < 3 && end < size && end > at + 1
+                               && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80;
+                 ++back)
+                --end;
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QByteArrayView piece(data + at, end - at);
+            scratch.resize(static_cast<std::size_t>(decoder.requiredSpace(piece.size())));
+            decoder.appendToBuffer(reinterpret_cast<QChar*>(scratch.data()), piece);
+            valid = !decoder.hasError();
+            at = end;
+        }
+        if (!valid)
+            throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                                    + QStringLiteral(" is not valid UTF-8 text.") + encoding_hint(bytes));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+
+    CsvDialect dialect;
+    // The delimiter is judged on the first 65,536 characters, as read from the text.
+    const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
+    if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
+    return {std::move(bytes), dialect};
+}
+
+[[noreturn]] void throw_too_many_cells(const QString& path, std::int64_t cell_limit, std::int64_t columns)
+{
+    throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                            + QStringLiteral(" would make more than %1 table cells (%2 columns in its header); "
+                                             "split it into smaller files and import those.")
+                                  .arg(grouped_count(cell_limit))
+                                  .arg(grouped_count(columns)));
+}
+
+QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
+{
+    std::string_view v = (cell.size & CsvGrid::kUnescaped)
+                             ? std::string_view(unescaped).substr(cell.offset, cell.size & ~CsvGrid::kUnescaped)
+                             : std::string_view(bytes.constData() + cell.offset, cell.size);
+    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+}  // namespace
+
+namespace detail {
+
+CsvGrid read_csv_grid(const QString& path)
+{
+    CsvGrid grid;
+    auto [bytes, dialect] = read_csv_bytes(path);
+    grid.bytes = std::move(bytes);
+    // Stored cells cost at least their delimiter each, so the text bounds them; the
+    // empty cells that pad short lines cost nothing in the text and have a budget.
+    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;
+    std::int64_t cells_left = cell_limit;
+    bool have_header = false;
+    std::vector<qsizetype> positions;  // record position of each key
+    parse_csv(grid.bytes, dialect, grid.unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        const qsizetype record_size = static_cast<qsizetype>(record.size());
+        if (!have_header) {
+            have_header = true;
+            QStringList trimmed_header;
+            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(grid.bytes, grid.unescaped, h)));
+            const QStringList header = unique_header_names(trimmed_header, grid.warnings);
+            for (qsizetype k = 0; k < header.size(); ++k) {
+                if (header[k].isEmpty()) continue;
+                grid.keys.append(header[k]);
+                positions.push_back(k);
+            }
+            return;
+        }
+        if (record.empty()) return;  // blank line
+        // Short records are padded to the header's width; the padding is what a
+        // hostile file multiplies, so the cells held are bounded before they are made.
+        cells_left -= static_cast<std::int64_t>(positions.end()
+                                                - std::lower_bound(positions.begin(), positions.end(), record_size));
+        if (cells_left < 0) throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
+        for (qsizetype k : positions)
+            grid.cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)]
+                                                 : CsvGrid::Cell{CsvGrid::kMissing, 0});
+        ++grid.rows;
+    });
+    return grid;
+}
+
+// The header's keys as read_csv_table names them. The whole file is still read and
+// checked (size, encoding), but only its first record is parsed: the start of the text
+// up to a line end past 64 KiB, or all of it when the header runs on beyond that.
+QStringList read_csv_header_keys(const QString& path)
+{
+    const auto read = read_csv_bytes(path);
+    const QByteArray& bytes = read.first;
+    const CsvDialect& dialect = read.second;
+    constexpr qsizetype kPrefix = 1 << 16;
+    qsizetype end = bytes.size();
+    if (end > kPrefix) {
+        const qsizetype line_end = bytes.indexOf('\n', kPrefix);
+        if (line_end >= 0) end = line_end + 1;
+    }
+    const auto header_of = [&dialect](const QByteArray& text, bool* complete) {
+        std::string unescaped;
+        QStringList header;
+        int records = 0;
+        parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            if (records++ != 0) return;
+            QStringList trimmed;
+            for (const CsvGrid::Cell& cell : record) trimmed.append(trim_text(cell_text(text, unescaped, cell)));
+            QStringList warnings;
+            for (const QString& key : unique_header_names(trimmed, warnings))
+                if (!key.isEmpty()) header.append(key);
+        });
+        *complete = records > 1;
+        return header;
+    };
+    bool complete = false;
+    if (end < bytes.size()) {
+        QStringList header = header_of(bytes.left(end), &complete);
+        if (complete) return header;
+    }
+    return header_of(bytes, &complete);
+}
+
+}  // namespace detail
+
+ReadTable read_csv_table(const QString& path)
+{
+    // Named members rather than a structured binding: the lambda below uses them, and
+    // some compilers still refuse to capture bindings.
+    auto read = read_csv_bytes(path);
+    const auto& bytes = read.first;
+    const auto& dialect = read.second;
+    std::string unescaped;
+    ReadTable table;
+    // Rows are maps that a growing vector would copy, not move: they are gathered in
+    // a deque and moved once into a vector of the exact size (reserving by the line
+    // count would ask for room for every blank line too).
+    std::deque<HeaderKeyedRow> gathered;
+    const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;  // empty cells that pad short lines
+    std::int64_t cells_left = cell_limit;
+    bool have_header = false;
+    QStringList header;
+    parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+        const qsizetype record_size = static_cast<qsizetype>(record.size());
+        if (!have_header) {
+            have_header = true;
+            QStringList trimmed_header;
+            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(bytes, unescaped, h)));
+            header = unique_header_names(trimmed_header, table.warnings);
+            return;
+        }
+        if (record.empty()) return;  // blank line
+        cells_left -= std::max<qsizetype>(header.size() - record_size, 0);
+        if (cells_left < 0) throw_too_many_cells(path, cell_limit, header.size());
+        HeaderKeyedRow row;
+        row.reserve(static_cast<std::size_t>(header.size()));
+        for (qsizetype k = 0; k < header.size(); ++k) {
+            if (header[k].isEmpty()) continue;
+            row.insert_or_assign(header[k], k < record_size ? std::optional<QString>(cell_text(
+                                                                  bytes, unescaped, record[static_cast<std::size_t>(k)]))
+                                                            : std::nullopt);
+        }
+        gathered.push_back(std::move(row));
+    });
+    table.rows.reserve(gathered.size());
+    for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
+    return table;
+}
+
+HeaderKeyedRows read_csv_rows(const QString& path) { return std::move(read_csv_table(path).rows); }
+
+}  // namespace varonite
