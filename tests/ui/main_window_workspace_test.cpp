@@ -196,8 +196,9 @@ TEST(DiagramWorkspace, EveryRegistryRowOpensAPageOfItsType)
         EXPECT_EQ(page->document()->diagram_type, entry.diagram_type);
         // A built-in page also restores a stored state without a type to its own type;
         // a template page takes its type from the template it shows.
-        if (!is_official_template_diagram_type(entry.diagram_type))
+        if (!is_official_template_diagram_type(entry.diagram_type)) {
             EXPECT_EQ(page->default_diagram_type(), entry.diagram_type);
+        }
         EXPECT_EQ(window->diagram_tabs->currentWidget(), widget);
         EXPECT_TRUE(instance->name.startsWith(entry.display_name)) << instance->name.toStdString();
         const QString tab_text = window->diagram_tabs->tabText(window->diagram_tabs->indexOf(widget));
