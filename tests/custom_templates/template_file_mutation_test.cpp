@@ -3,20 +3,22 @@
 #include "custom_templates/template_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <random>
+#include <string>
 
 using namespace varonite;
 
 namespace {
 
-QByteArray official_file(const char* name)
+QByteArray file_bytes(const QString& path)
 {
-    QFile file(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates/") + QLatin1String(name));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -52,9 +54,15 @@ TEST(TemplateFileMutation, DamagedFilesGiveOnlyTheProgramsErrors)
     std::mt19937 random(20240611);
     int loaded = 0;
     int refused = 0;
-    for (const char* name : {"wood_1980_hf_3_th_ta_v1.varonite_template", "wilson_1989_plutonic_rocks_v2.varonite_template",
-                             "pearce_1996_nb_y_zr_ti_v1.varonite_template"}) {
-        const QByteArray original = official_file(name);
+    // Three official files, and the golden file whose every field is set (Bezier
+    // lines, a log axis, tick settings, every annotation field, nested metadata).
+    const QString official = QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates/");
+    for (const QString& source : {official + "wood_1980_hf_3_th_ta_v1.varonite_template",
+                                  official + "wilson_1989_plutonic_rocks_v2.varonite_template",
+                                  official + "pearce_1996_nb_y_zr_ti_v1.varonite_template",
+                                  QStringLiteral(VARONITE_FIXTURES_DIR "/templates/golden_xy.varonite_template")}) {
+        const std::string name = QFileInfo(source).fileName().toStdString();
+        const QByteArray original = file_bytes(source);
         ASSERT_FALSE(original.isEmpty()) << name;
         for (int round = 0; round < 300; ++round) {
             const QByteArray bytes = mutate(original, random);
