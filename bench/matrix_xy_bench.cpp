@@ -9,14 +9,19 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include <malloc.h>
 
 using namespace varonite;
 
 namespace {
 
 // Granite-like analyses in four legend categories with every oxide and trace element the
-// six matrix kinds read.
-std::vector<SamplePtr> matrix_samples(int count)
+// six matrix kinds read (or the major oxides only, as a rock compilation without trace
+// elements).
+std::vector<SamplePtr> matrix_samples(int count, bool trace_elements = true)
 {
     static const QString groups[] = {QStringLiteral("Lavas"), QStringLiteral("Dykes"), QStringLiteral("Tuffs"),
                                      QStringLiteral("Plutons")};
@@ -42,9 +47,11 @@ std::vector<SamplePtr> matrix_samples(int count)
         s.sample_id = QStringLiteral("S%1").arg(i);
         s.name = s.sample_id;
         s.group = groups[i % 4];
-        for (const Spread& spread : spreads)
+        for (const Spread& spread : spreads) {
+            if (!trace_elements && std::string_view(spread.name) == "Ga") break;
             s.chemistry.insert_or_assign(QString::fromLatin1(spread.name),
                                          spread.base + (static_cast<long long>(i) * 7919 % spread.prime) * spread.step);
+        }
         samples.push_back(make_sample(std::move(s)));
     }
     return samples;
@@ -115,6 +122,49 @@ void BM_MatrixDataCache(benchmark::State& state)
     }
 }
 
+// Bytes the C library's allocator has handed out and not had back; 0 where unknown.
+double heap_in_use_bytes()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+#else
+    return 0.0;
+#endif
+}
+
+// What the Whalen page holds for analyses without trace elements, where every sample
+// is left out of every panel: the data cache and the page's render. "held_MB" is their
+// heap; "warnings_as_text_MB" what the omission lines weigh when held as texts.
+void BM_MatrixWhalenOmissionsHeld(benchmark::State& state)
+{
+    varonite::bench::bench_application();
+    const auto samples = matrix_samples(static_cast<int>(state.range(0)), false);
+    const Diagram diagram = bench_diagram(WHALEN_1987_MATRIX_TYPE);
+    double held = 0.0;
+    double as_text = 0.0;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        const double before = heap_in_use_bytes();
+        const MatrixXYDataCache cache = build_matrix_xy_data_cache(WHALEN_1987_MATRIX_TYPE, samples);
+        auto rendered = render_matrix_xy_diagram(diagram, {.samples = samples, .data_cache = &cache,
+                                                           .marker_tooltips = false, .compact_sample_markers = true});
+        held = heap_in_use_bytes() - before;
+        lines = rendered.warnings.size();
+        state.PauseTiming();
+        const double text_before = heap_in_use_bytes();
+        {
+            const std::vector<QString> texts(rendered.warnings.begin(), rendered.warnings.end());
+            as_text = heap_in_use_bytes() - text_before;
+            benchmark::DoNotOptimize(texts.data());
+        }
+        state.ResumeTiming();
+    }
+    state.counters["held_MB"] = held / 1048576.0;
+    state.counters["warnings_as_text_MB"] = as_text / 1048576.0;
+    state.counters["warning_lines"] = static_cast<double>(lines);
+}
+
 void BM_MatrixExport(benchmark::State& state)
 {
     varonite::bench::bench_application();
@@ -139,6 +189,7 @@ BENCHMARK(BM_MatrixRenderWhalen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 BENCHMARK(BM_MatrixRenderHarkerCached)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixRenderHarkerView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MatrixRenderWhalenView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MatrixWhalenOmissionsHeld)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixDataCache)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Named by format, so that bench/compare_matrix_xy_export.py finds each one.
 BENCHMARK(BM_MatrixExport)->Name("BM_MatrixExport_svg")->Arg(0)->Unit(benchmark::kMillisecond);

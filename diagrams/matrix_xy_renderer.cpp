@@ -717,7 +717,7 @@ void MatrixRender::draw_panel(std::size_t index)
     _summary.total_panel_omissions += data.omitted;
     _summary.missing_x += data.missing_x;
     _summary.missing_y += data.missing_y;
-    _out.warnings.insert(_out.warnings.end(), data.warnings.begin(), data.warnings.end());
+    _out.warnings.append(data.warnings);
     _out.panels.push_back(std::move(rendered));
 }
 

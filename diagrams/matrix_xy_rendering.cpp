@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace varonite {
 
@@ -531,34 +532,37 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
         return *columns.insert(variable, std::move(values));
     };
 
+    // The omission lists name samples by position in one list that they share.
+    std::shared_ptr<const std::vector<SamplePtr>> shared_samples;
     for (const MatrixPanel& panel : panels) {
         MatrixPanelData data;
         data.values.reserve(samples.size());
         const std::vector<double>& xs = column(panel.x_variable);
         const std::vector<double>& ys = column(panel.y_variable);
+        std::shared_ptr<PanelOmissionWarnings::Panel> omissions;
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            const SamplePtr& sample = samples[i];
             const double x = xs[i];
             const double y = ys[i];
             const bool x_ok = !std::isnan(x);
             const bool y_ok = !std::isnan(y);
             if (x_ok && y_ok) {
-                data.values.push_back({sample.get(), x, y, static_cast<std::int64_t>(i)});
+                data.values.push_back({samples[i].get(), x, y, static_cast<std::int64_t>(i)});
                 continue;
             }
-            QStringList reasons;
-            if (!x_ok) {
-                ++data.missing_x;
-                reasons.append(QStringLiteral("missing X ") + panel.x_variable);
-            }
-            if (!y_ok) {
-                ++data.missing_y;
-                reasons.append(QStringLiteral("missing Y ") + panel.y_variable);
-            }
+            if (!x_ok) ++data.missing_x;
+            if (!y_ok) ++data.missing_y;
             ++data.omitted;
-            data.warnings.push_back(QStringLiteral("Sample ") + sample->name + QStringLiteral(" omitted from ") +
-                                    panel.id + QStringLiteral(": ") + reasons.join(QStringLiteral(", ")) +
-                                    QStringLiteral("."));
+            if (!omissions) {
+                if (!shared_samples) shared_samples = std::make_shared<const std::vector<SamplePtr>>(cache.samples);
+                omissions = std::make_shared<PanelOmissionWarnings::Panel>(PanelOmissionWarnings::Panel{
+                    .samples = shared_samples, .id = panel.id, .x_variable = panel.x_variable,
+                    .y_variable = panel.y_variable});
+            }
+            omissions->add(i, !x_ok, !y_ok);
+        }
+        if (omissions) {
+            omissions->entries.shrink_to_fit();
+            data.warnings.append(std::move(omissions));
         }
         cache.panel_data.insert_or_assign(panel.id, std::move(data));
     }

@@ -10,6 +10,7 @@
 #include "core/sample.h"
 #include "core/symbols.h"
 #include "diagrams/linear_regression.h"
+#include "diagrams/panel_omission_warnings.h"
 #include "diagrams/render_primitives.h"
 #include "diagrams/xy_rendering.h"
 
@@ -155,7 +156,7 @@ struct MatrixPanelData {
     int missing_x = 0;
     int missing_y = 0;
     int omitted = 0;
-    std::vector<QString> warnings{};
+    PanelOmissionWarnings warnings{};
 };
 
 struct MatrixXYDataCache {
@@ -304,7 +305,7 @@ struct MatrixSampleMarker {
 };
 
 struct RenderedMatrixXYDiagram : RenderedDiagram {
-    std::vector<QString> warnings{};
+    PanelOmissionWarnings warnings{};
     MatrixXYOmissionSummary omission_summary{};
     std::vector<RenderedMatrixPanel> panels{};
     std::vector<RegressionResult> regression_results{};

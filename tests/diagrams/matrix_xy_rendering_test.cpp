@@ -190,6 +190,48 @@ TEST(MatrixRenderer, HarkerSharedRangeTitlesAndCounts)
     EXPECT_EQ(r_own.panels[7].spec.x_axis.minimum, 49.5);  // own automatic range from its values
 }
 
+// One line per sample and drawn panel that leaves it out, in panel order, whether read
+// by position or in sequence, and the same for the page's compact render.
+TEST(MatrixRenderer, OmissionWarningsPerSampleAndPanel)
+{
+    const std::vector<SamplePtr> samples = {
+        sample("A", {{"SiO2", 50.0}, {"TiO2", 1.0}, {"Al2O3", 15.0}, {"FeO", 8.0}, {"MnO", 0.1}, {"MgO", 8.0},
+                     {"CaO", 7.0}, {"Na2O", 3.0}, {"K2O", 0.5}, {"P2O5", 0.2}}),
+        sample("B & Co", {{"MgO", 4.0}}),
+        sample("C", {{"SiO2", 70.0}, {"TiO2", 0.5}, {"Al2O3", 14.0}, {"FeO", 2.0}, {"MnO", 0.05}, {"MgO", 1.0},
+                     {"CaO", 2.0}, {"Na2O", 4.0}, {"P2O5", 0.1}}),
+    };
+    const Diagram d = matrix_diagram(HARKER_MATRIX_TYPE);
+    const auto r = render_matrix_xy_diagram(d, {.samples = samples});
+    ASSERT_EQ(r.warnings.size(), 10u);
+    EXPECT_EQ(static_cast<int>(r.warnings.size()), r.omission_summary.total_panel_omissions);
+    const std::vector<QString> read_in_sequence(r.warnings.begin(), r.warnings.end());
+    ASSERT_EQ(read_in_sequence.size(), 10u);
+    for (std::size_t i = 0; i < read_in_sequence.size(); ++i) EXPECT_EQ(r.warnings[i], read_in_sequence[i]) << i;
+    EXPECT_EQ(r.warnings[0], "Sample B & Co omitted from harker_al2o3: missing X SiO2, missing Y Al2O3.");
+    EXPECT_EQ(r.warnings[2], "Sample B & Co omitted from harker_feot: missing X SiO2, missing Y FeO(t).");
+    EXPECT_EQ(r.warnings[4], "Sample B & Co omitted from harker_mgo: missing X SiO2.");
+    EXPECT_EQ(r.warnings[7], "Sample B & Co omitted from harker_k2o: missing X SiO2, missing Y K2O.");
+    EXPECT_EQ(r.warnings[8], "Sample C omitted from harker_k2o: missing Y K2O.");
+    EXPECT_EQ(r.warnings[9], "Sample B & Co omitted from harker_p2o5: missing X SiO2, missing Y P2O5.");
+
+    const auto compact = render_matrix_xy_diagram(
+        d, {.samples = samples, .marker_tooltips = false, .compact_sample_markers = true});
+    EXPECT_EQ(compact.warnings, r.warnings);
+
+    // Only the drawn panels speak.
+    MatrixXYConfig k2o_only;
+    k2o_only.selected_panel_ids = {"harker_k2o"};
+    const auto one = render_matrix_xy_diagram(d, {.config = &k2o_only, .samples = samples});
+    EXPECT_EQ(std::vector<QString>(one.warnings.begin(), one.warnings.end()),
+              (std::vector<QString>{read_in_sequence[7], read_in_sequence[8]}));
+    EXPECT_FALSE(one.warnings == r.warnings);
+
+    const auto none = render_matrix_xy_diagram(d, {.config = &k2o_only, .samples = std::span(samples).first(1)});
+    EXPECT_TRUE(none.warnings.empty());
+    EXPECT_TRUE(none.warnings.begin() == none.warnings.end());
+}
+
 // A range the user typed keeps its bounds, so Y tick labels can run to a dozen
 // characters. The layout widens the left margin and the column gaps for them: every Y
 // title stays on the canvas, clear of its own tick labels and of the panel on its left.
