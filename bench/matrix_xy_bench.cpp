@@ -1,4 +1,5 @@
 #include "bench_application.h"
+#include "heap_in_use.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include <malloc.h>
-
 using namespace varonite;
 
 namespace {
+
+using varonite::bench::heap_in_use_bytes;
 
 // Granite-like analyses in four legend categories with every oxide and trace element the
 // six matrix kinds read (or the major oxides only, as a rock compilation without trace
@@ -120,17 +121,6 @@ void BM_MatrixDataCache(benchmark::State& state)
         auto cache = build_matrix_xy_data_cache(HARKER_MATRIX_TYPE, samples);
         benchmark::DoNotOptimize(cache.legacy_x_values.data());
     }
-}
-
-// Bytes the C library's allocator has handed out and not had back; 0 where unknown.
-double heap_in_use_bytes()
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
-#else
-    return 0.0;
-#endif
 }
 
 // What the Whalen page holds for analyses without trace elements, where every sample

@@ -11,6 +11,7 @@
 // IDLE_CAP_MS.
 
 #include "bench_application.h"
+#include "heap_in_use.h"
 
 #include "app/main_window.h"
 #include "core/project.h"
@@ -41,13 +42,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 using namespace varonite;
 
 namespace {
+
+using varonite::bench::heap_in_use_bytes;
 
 using Clock = std::chrono::steady_clock;
 constexpr double IDLE_QUIET_MS = 50.0;
@@ -60,17 +59,6 @@ double resident_bytes()
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
     return 0.0;
-}
-
-// Bytes the C library's allocator has handed out and not had back; 0 where unknown.
-double heap_in_use_bytes()
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
-#else
-    return 0.0;
-#endif
 }
 
 double ms_since(Clock::time_point start)
