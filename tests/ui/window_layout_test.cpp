@@ -11,8 +11,10 @@
 #include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
 #include "ui/empty_canvas_note.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/multielement_graphics_view.h"
+#include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
@@ -202,7 +204,9 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     ASSERT_TRUE(imported.answers->errors.isEmpty());
     auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
     auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_widget);
-    ASSERT_TRUE(tas && ree);
+    auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
+    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    ASSERT_TRUE(tas && ree && pearce && generic);
 
     struct Page {
         const char* name;
@@ -214,6 +218,8 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     const Page pages[] = {
         {"TAS", tas, tas->options_scroll, tas->marker_size_spin, tas->legend_scale_spin},
         {"REE", ree, ree->options_scroll, ree->marker_size_spin, ree->legend_scale_spin},
+        {"Pearce", pearce, pearce->options_scroll, pearce->marker_size_spin, pearce->legend_scale_spin},
+        {"XY", generic, generic->options_scroll, generic->marker_size_spin, generic->legend_scale_spin},
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
