@@ -13,6 +13,7 @@
 #include "ui/empty_canvas_note.h"
 #include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/matrix_xy_graphics_view.h"
 #include "ui/multielement_graphics_view.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
@@ -206,7 +207,8 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_widget);
     auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
     auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
-    ASSERT_TRUE(tas && ree && pearce && generic);
+    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->harker_widget);
+    ASSERT_TRUE(tas && ree && pearce && generic && harker);
 
     struct Page {
         const char* name;
@@ -220,6 +222,7 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
         {"REE", ree, ree->options_scroll, ree->marker_size_spin, ree->legend_scale_spin},
         {"Pearce", pearce, pearce->options_scroll, pearce->marker_size_spin, pearce->legend_scale_spin},
         {"XY", generic, generic->options_scroll, generic->marker_size_spin, generic->legend_scale_spin},
+        {"Harker", harker, harker->findChild<QScrollArea*>(), harker->marker_size_spin, harker->legend_scale_spin},
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
