@@ -1250,9 +1250,7 @@ void GenericXYDiagramWidget::fold_secondary_options()
     // The variables, ranges, axis text and markers stay in view; regressions in use stay
     // unfolded. The regressions go first, while they are the form's last rows; each
     // other run ends at a row still in place when it is folded.
-    if (QWidget* regression_row = view->regression_enabled_check ? view->regression_enabled_check->parentWidget() : nullptr)
-        fold_form_rows(_options_form, ui_text(QStringLiteral("Linear regressions")), {{regression_row, nullptr}},
-                       !diagram->linear_regression_enabled);
+    fold_regression_rows(_options_form, view->regression_enabled_check, nullptr, diagram->linear_regression_enabled);
     fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")), {{legend_scale_spin, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
     fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),

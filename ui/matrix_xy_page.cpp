@@ -300,9 +300,7 @@ void MatrixXYDiagramWidget::fold_secondary_options()
     fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, axis_label_size_spin},
                     {axis_line_width_spin, grid_visible_check}});
-    if (QWidget* regression_row = regression_enabled_check ? regression_enabled_check->parentWidget() : nullptr)
-        fold_form_rows(_options_form, ui_text(QStringLiteral("Linear regressions")), {{regression_row, warning_label}},
-                       !diagram->linear_regression_enabled);
+    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
 }
 
 void MatrixXYDiagramWidget::refresh_view_after_style_change()

@@ -1,5 +1,7 @@
 #include "ui/options_panel_layout.h"
 
+#include "ui/ui_text.h"
+
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -7,6 +9,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QString>
 #include <QToolButton>
 #include <QVariant>
 
@@ -214,6 +217,14 @@ QToolButton* fold_form_rows(QFormLayout* form, const QString& title, std::initia
         refit_enclosing_options_panel(header);
     });
     return header;
+}
+
+void fold_regression_rows(QFormLayout* form, QWidget* regression_check, QWidget* end, bool regressions_shown)
+{
+    // The switch shares its row with the configure button.
+    QWidget* row = regression_check ? regression_check->parentWidget() : nullptr;
+    if (!row) return;
+    fold_form_rows(form, ui_text(QStringLiteral("Linear regressions")), {{row, end}}, !regressions_shown);
 }
 
 }  // namespace varonite

@@ -54,4 +54,8 @@ struct FormRowRun {
 QToolButton* fold_form_rows(QFormLayout* form, const QString& title, std::initializer_list<FormRowRun> runs,
                             bool start_folded = true);
 
+// Folds the linear regression rows (the row holding `regression_check`, up to the row
+// holding `end`) behind their header, unfolded while regressions are shown.
+void fold_regression_rows(QFormLayout* form, QWidget* regression_check, QWidget* end, bool regressions_shown);
+
 }  // namespace varonite

@@ -900,9 +900,7 @@ void PearceDiagramWidget::fold_secondary_options()
     fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, show_morb_oib_check},
                     {axis_line_width_spin, lock_aspect_check}});
-    if (QWidget* regression_row = regression_enabled_check ? regression_enabled_check->parentWidget() : nullptr)
-        fold_form_rows(_options_form, ui_text(QStringLiteral("Linear regressions")), {{regression_row, warning_label}},
-                       !diagram->linear_regression_enabled);
+    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
 }
 
 void PearceDiagramWidget::refresh_view_after_style_change()

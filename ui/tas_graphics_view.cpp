@@ -829,9 +829,8 @@ void TasDiagramWidget::fold_secondary_options()
                    !diagram->custom_axis_range_enabled);
     fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
                    {{field_line_width_spin, marker_size_spin}, {minor_ticks_check, legend}});
-    if (QWidget* regression_row = view->regression_enabled_check ? view->regression_enabled_check->parentWidget() : nullptr)
-        fold_form_rows(_options_form, ui_text(QStringLiteral("Linear regressions")),
-                       {{regression_row, axis_title_size_spin}}, !diagram->linear_regression_enabled);
+    fold_regression_rows(_options_form, view->regression_enabled_check, axis_title_size_spin,
+                         diagram->linear_regression_enabled);
 }
 
 void TasDiagramWidget::refresh_view_after_style_change()
