@@ -23,6 +23,7 @@
 #include "ui/language_manager.h"
 #include "ui/legend_schemes.h"
 #include "ui/multielement_graphics_view.h"
+#include "ui/options_panel_layout.h"
 #include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/style_clipboard_actions.h"
@@ -232,6 +233,8 @@ void VaroniteMainWindow::_build_fixed_pages()
         _install_diagram_style_clipboard_callbacks(page);
         _install_diagram_design_preset_selector(page);
         _install_shared_tick_controls(page);
+        // The rows added above came after the panel's first fit.
+        refit_diagram_options_panels(page);
     }
 }
 

@@ -199,6 +199,8 @@ void VaroniteMainWindow::_install_shared_tick_controls(QWidget* widget)
     if (!host || !DiagramPage::of(widget)->offers(PageControl::SharedTickRows)) return;
     const bool page_owns_rows = host->minor_ticks_check && host->tick_direction_combo && host->full_frame_check;
     install_shared_tick_controls(host, [this, host] { style_actions->_shared_tick_style_changed(host); });
+    // Every shared row is in the form now: the page folds what a user needs later.
+    host->fold_secondary_options();
     if (!page_owns_rows || widget->property("varoniteTickRowsWatched").toBool()) return;
     widget->setProperty("varoniteTickRowsWatched", true);
     // A page with tick rows of its own applies them itself; the project still changed.

@@ -166,6 +166,8 @@ void VaroniteMainWindow::set_interface_language(const QString& language)
     // Built-in page names follow the language; names the user gave stay.
     refresh_diagram_tab_view_markers();
     _update_hidden_samples_controls();
+    // Column headers change length with the language; none is left cut.
+    _size_table_columns_from_headers();
     // The filter combos are rebuilt, keeping their selections by filter id.
     _sync_sample_filter_panel_to_active_diagram();
     statusBar()->showMessage(

@@ -92,6 +92,21 @@ ActiveTableContext active_table_context(const VaroniteMainWindow& window)
     return context;
 }
 
+// Header texts only: sizing to contents would read every cell of a large table. The
+// text measured is the one the header shows (a translated name, in the header's font),
+// not the column's key.
+void size_table_columns_from_header(SampleTableView* view)
+{
+    auto* model = qobject_cast<GeochemTableModel*>(view->model());
+    if (!model) return;
+    const QFontMetrics metrics(view->horizontalHeader()->font());
+    const int columns = static_cast<int>(model->columns().size());
+    for (int i = 0; i < columns; ++i) {
+        const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        view->setColumnWidth(i, table_column_width_for_advance(metrics.horizontalAdvance(shown)));
+    }
+}
+
 }  // namespace
 
 TableFilterConfig& VaroniteMainWindow::table_filter_config() { return state_of(*this).table_filter_config; }
@@ -110,6 +125,8 @@ void VaroniteMainWindow::_configure_sample_table_view(SampleTableView* view, Geo
     view->verticalHeader()->setMinimumSectionSize(row_height);
     view->verticalHeader()->setDefaultSectionSize(row_height);
     view->horizontalHeader()->setStretchLastSection(true);
+    // Sized from the start, so an empty table's headers are not cut to the default width.
+    size_table_columns_from_header(view);
     view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             [this] { show_table_columns_dialog(); });
@@ -491,20 +508,7 @@ bool VaroniteMainWindow::_replace_table_columns_preserving_selection(const Table
 
 void VaroniteMainWindow::_size_table_columns_from_headers()
 {
-    for (SampleTableView* view : _sample_table_widgets()) {
-        auto* model = qobject_cast<GeochemTableModel*>(view->model());
-        if (!model) continue;
-        // Header texts only: sizing to contents would read every cell of a large table.
-        // The text measured is the one the header shows (a translated name, in the
-        // header's font), not the column's key.
-        const QHeaderView* header = view->horizontalHeader();
-        const QFontMetrics metrics(header->font());
-        const int columns = static_cast<int>(model->columns().size());
-        for (int i = 0; i < columns; ++i) {
-            const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-            view->setColumnWidth(i, table_column_width_for_advance(metrics.horizontalAdvance(shown)));
-        }
-    }
+    for (SampleTableView* view : _sample_table_widgets()) size_table_columns_from_header(view);
 }
 
 void VaroniteMainWindow::show_table_columns_dialog()

@@ -23,6 +23,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
+#include "ui/options_panel_layout.h"
 #include "ui/render_when_shown.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
@@ -734,6 +735,8 @@ void VaroniteMainWindow::_wire_diagram_widget(QWidget* widget)
     _install_diagram_style_clipboard_callbacks(widget);
     _install_diagram_design_preset_selector(widget);
     _install_shared_tick_controls(widget);
+    // The rows added above came after the panel's first fit.
+    refit_diagram_options_panels(widget);
     _wire_page_selection(DiagramPage::of(widget));
     if (auto* generic = qobject_cast<GenericXYDiagramWidget*>(widget)) {
         QPointer<QWidget> weak(widget);

@@ -899,6 +899,11 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT] = {
     /* 891 */ {u8"No samples yet: import data to plot them here.", u8"Aún no hay muestras: importa datos para graficarlas aquí."},
     /* 892 */ {u8"Every sample is filtered out or hidden.", u8"Todas las muestras están filtradas u ocultas."},
     /* 893 */ {u8"No sample can be plotted here: they lack the values this diagram needs, or are hidden or filtered out.", u8"Ninguna muestra se puede graficar aquí: les faltan los valores que necesita este diagrama, o están ocultas o filtradas."},
+    /* 894 */ {u8"Lines and ticks", u8"Líneas y marcas"},
+    /* 895 */ {u8"Legend options", u8"Opciones de leyenda"},
+    /* 896 */ {u8"Axis range", u8"Rango de ejes"},
+    /* 897 */ {u8"Axis text", u8"Textos de ejes"},
+    /* 898 */ {u8"Linear regressions", u8"Regresiones lineales"},
 };
 
 }  // namespace varonite

@@ -39,6 +39,9 @@ public:
     virtual void refresh_view_after_style_change() {}
     // Redraws the view after a tick setting changed.
     virtual void redraw_view() {}
+    // Folds the options a user rarely needs first behind their headers, once every
+    // shared row is in the form; a second call changes nothing.
+    virtual void fold_secondary_options() {}
 
     // Set by the design preset selector when it is installed.
     QComboBox* design_preset_combo = nullptr;

@@ -1,11 +1,13 @@
 #include "ui/empty_canvas_note.h"
 
 #include "diagrams/render_primitives.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/ui_text.h"
 
 #include <QEvent>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -13,8 +15,6 @@ namespace varonite {
 
 namespace {
 
-constexpr int kNoteMargin = 24;
-constexpr int kNoteMaximumWidth = 420;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ QString EmptyCanvasNote::reason_text(long long project_samples, long long page_s
 EmptyCanvasNote::EmptyCanvasNote(QGraphicsView* view) : QObject(view), _view(view)
 {
     setObjectName(QStringLiteral("emptyCanvasNote"));
-    view->viewport()->installEventFilter(this);
+    view->installEventFilter(this);
 }
 
 EmptyCanvasNote* EmptyCanvasNote::of(QGraphicsView* view, bool create)
@@ -72,36 +72,56 @@ void EmptyCanvasNote::update_after_render(QGraphicsView* view, const RenderedDia
     if (!note || note->_project_samples < 0) return;
     const bool empty = !rendered_draws_samples(rendered);
     if (!empty) {
-        if (note->_label) note->_label->hide();
+        if (note->_label && !note->_label->isHidden()) {
+            note->_label->hide();
+            note->_reserve_strip_later();
+        }
         return;
     }
     if (!note->_label) {
-        note->_label = new QLabel(view->viewport());
+        note->_label = new QLabel(view);
         note->_label->setObjectName(QStringLiteral("emptyCanvasNoteLabel"));
         note->_label->setAlignment(Qt::AlignCenter);
         note->_label->setWordWrap(true);
         note->_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Opaque, in its own strip: no part of the diagram shows through or under it.
         note->_label->setStyleSheet(QStringLiteral(
-            "QLabel { color: #374151; background-color: rgba(255, 255, 255, 225); border: 1px solid #d1d5db; "
-            "border-radius: 4px; padding: 8px 12px; }"));
+            "QLabel { color: #374151; background-color: #f3f4f6; border-bottom: 1px solid #d1d5db; "
+            "padding: 4px 8px; }"));
     }
     note->_label->setText(reason_text(note->_project_samples, note->_page_samples));
     note->_place();
     note->_label->show();
+    note->_reserve_strip_later();
 }
 
 void EmptyCanvasNote::_place()
 {
     if (!_label) return;
-    const QRect area = _view->viewport()->rect();
-    const int width = std::max(0, std::min(kNoteMaximumWidth, area.width() - 2 * kNoteMargin));
+    const int frame = _view->frameWidth();
+    const int width = std::max(0, _view->width() - 2 * frame);
     const int height = _label->heightForWidth(width) > 0 ? _label->heightForWidth(width) : _label->sizeHint().height();
-    _label->setGeometry(area.center().x() - width / 2, area.center().y() - height / 2, width, height);
+    _label->setGeometry(frame, frame, width, height);
+}
+
+void EmptyCanvasNote::_reserve_strip_later()
+{
+    // The margin resizes the viewport, which fits the canvas again: never inside the
+    // render that decided the note.
+    QTimer::singleShot(0, this, [this] {
+        auto* view = qobject_cast<ResizableDiagramGraphicsViewMixin*>(_view);
+        if (!view) return;
+        const bool shown = _label && !_label->isHidden();
+        view->set_top_note_margin(shown ? _label->height() : 0);
+    });
 }
 
 bool EmptyCanvasNote::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _view->viewport() && event->type() == QEvent::Resize) _place();
+    if (watched == _view && event->type() == QEvent::Resize && _label && !_label->isHidden()) {
+        _place();
+        _reserve_strip_later();
+    }
     return false;
 }
 

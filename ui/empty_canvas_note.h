@@ -1,8 +1,9 @@
 #pragma once
 // The short centred note a diagram view shows over its canvas when it draws no sample:
 // why the frame is empty (no samples yet, every sample filtered out or hidden, or none
-// with the values the diagram needs), in the interface language. It sits on the
-// viewport, not in the scene, so it never reaches an export.
+// with the values the diagram needs), in the interface language. It sits in a strip
+// above the viewport, so it covers no part of the diagram, and is not in the scene, so
+// it never reaches an export.
 
 #include <QObject>
 #include <QString>
@@ -37,6 +38,9 @@ private:
     explicit EmptyCanvasNote(QGraphicsView* view);
     static EmptyCanvasNote* of(QGraphicsView* view, bool create);
     void _place();
+    // Sets the strip above the viewport to the shown note's height, after the current
+    // render and fit have finished.
+    void _reserve_strip_later();
 
     QGraphicsView* _view;
     QLabel* _label = nullptr;

@@ -1243,6 +1243,21 @@ void GenericXYDiagramWidget::_sync_render_state()
     warning_label->setToolTip(tooltip_warning_lines(record->warnings).join(QLatin1Char('\n')));
 }
 
+void GenericXYDiagramWidget::fold_secondary_options()
+{
+    if (_secondary_options_folded || !_options_form) return;
+    _secondary_options_folded = true;
+    // The variables, ranges, axis text and markers stay in view; regressions in use stay
+    // unfolded. The regressions go first, while they are the form's last rows; each
+    // other run ends at a row still in place when it is folded.
+    fold_regression_rows(_options_form, view->regression_enabled_check, nullptr, diagram->linear_regression_enabled);
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")), {{legend_scale_spin, lock_aspect_check}});
+    // The window's shared tick rows stand above the page's own rows.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+                   {{DiagramPageStyleHost::minor_ticks_check, x_variable_combo->parentWidget()},
+                    {axis_line_width_spin, show_legend_check}});
+}
+
 void GenericXYDiagramWidget::refresh_view_after_style_change()
 {
     sync_controls_from_style();

@@ -205,6 +205,7 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
+    void fold_secondary_options() override;
 
     // ---- variables and custom ratios ----
     void set_samples(std::vector<SamplePtr> samples) override;
@@ -312,6 +313,7 @@ private:
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
+    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

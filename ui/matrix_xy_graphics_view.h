@@ -294,6 +294,7 @@ public:
     QFormLayout* options_form() const override { return _options_form; }
     void set_page_style(const AnyStyle& style) override;
     void refresh_view_after_style_change() override;
+    void fold_secondary_options() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap styles) override;
@@ -388,6 +389,7 @@ private:
     int _run_dialog(QDialog& dialog);
 
     QFormLayout* _options_form = nullptr;
+    bool _secondary_options_folded = false;
     // Controls the page's type leaves out of the form; owned here.
     std::vector<std::unique_ptr<QWidget>> _unplaced_controls;
 };

@@ -288,6 +288,21 @@ void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)
     if (const MatrixXYStyle* matrix = new_style.as<MatrixXYStyle>()) style = *matrix;
 }
 
+void MatrixXYDiagramWidget::fold_secondary_options()
+{
+    if (_secondary_options_folded || !_options_form) return;
+    _secondary_options_folded = true;
+    // Axis text, markers, grid, fields and the type's own rows stay in view; regressions
+    // in use stay unfolded. Each run ends at a row still in place when it is folded.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+                   {{reset_legend_position_button, lock_aspect_check}});
+    // The window's shared tick rows stand above the page's own rows.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+                   {{DiagramPageStyleHost::minor_ticks_check, axis_label_size_spin},
+                    {axis_line_width_spin, grid_visible_check}});
+    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
+}
+
 void MatrixXYDiagramWidget::refresh_view_after_style_change()
 {
     sync_style_controls();

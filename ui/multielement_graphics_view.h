@@ -269,6 +269,7 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
+    void fold_secondary_options() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
 
@@ -360,6 +361,7 @@ private:
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
+    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

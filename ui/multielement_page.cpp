@@ -338,6 +338,21 @@ void MultielementDiagramWidget::sync_controls_from_style()
     _syncing = false;
 }
 
+void MultielementDiagramWidget::fold_secondary_options()
+{
+    if (_secondary_options_folded || !_options_form) return;
+    _secondary_options_folded = true;
+    // The markers, sample lines and the Y range stay in view. Each run ends at a row
+    // still in place when it is folded.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")), {{show_legend_check, lock_aspect_check}});
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Axis text")), {{y_axis_title_size_spin, lock_aspect_check}});
+    // The window's shared tick rows stand above the page's own rows.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+                   {{DiagramPageStyleHost::minor_ticks_check, marker_size_spin},
+                    {axis_line_width_spin, show_markers_check},
+                    {show_log_minor_ticks_check, connect_across_missing_check}});
+}
+
 void MultielementDiagramWidget::refresh_view_after_style_change()
 {
     sync_controls_from_style();

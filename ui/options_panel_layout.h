@@ -3,8 +3,13 @@
 // the options panel on the right fitted exactly to the width of its content, so no
 // option is cut off and the panel only ever scrolls vertically.
 
+#include <initializer_list>
+
+class QFormLayout;
 class QHBoxLayout;
 class QObject;
+class QString;
+class QToolButton;
 class QWidget;
 
 namespace varonite {
@@ -32,5 +37,25 @@ void refit_enclosing_options_panel(QObject* widget);
 // enabled and shown together, and the options panel around it fits again when it
 // appears or goes.
 void set_annotation_panel_active(QWidget* panel, bool active);
+
+// A run of a form's rows: from the row holding `first` up to, not including, the row
+// holding `end`, or to the form's end when `end` is null.
+struct FormRowRun {
+    QWidget* first = nullptr;
+    QWidget* end = nullptr;
+};
+
+// The options a user reaches for first stay in view; the rest fold behind a header, so
+// the panel opens short and no wider than those first options need. Moves the rows of
+// the runs, in their order, to the end of the form under a header button with `title`
+// that unfolds and folds them again. They start folded unless a control among them is
+// in use (`start_folded` false). A row the page hid on purpose stays hidden when its
+// header unfolds.
+QToolButton* fold_form_rows(QFormLayout* form, const QString& title, std::initializer_list<FormRowRun> runs,
+                            bool start_folded = true);
+
+// Folds the linear regression rows (the row holding `regression_check`, up to the row
+// holding `end`) behind their header, unfolded while regressions are shown.
+void fold_regression_rows(QFormLayout* form, QWidget* regression_check, QWidget* end, bool regressions_shown);
 
 }  // namespace varonite

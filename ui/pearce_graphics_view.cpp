@@ -888,6 +888,21 @@ void PearceDiagramWidget::set_template_labels(const PearceTemplateLabels& labels
     view->set_style(style);
 }
 
+void PearceDiagramWidget::fold_secondary_options()
+{
+    if (_secondary_options_folded || !_options_form) return;
+    _secondary_options_folded = true;
+    // The field and reference switches, axis text and markers stay in view; regressions
+    // in use stay unfolded. Each run ends at a row still in place when it is folded.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+                   {{reset_legend_position_button, lock_aspect_check}});
+    // The window's shared tick rows stand above the page's own rows.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+                   {{DiagramPageStyleHost::minor_ticks_check, show_morb_oib_check},
+                    {axis_line_width_spin, lock_aspect_check}});
+    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
+}
+
 void PearceDiagramWidget::refresh_view_after_style_change()
 {
     sync_controls_from_style();

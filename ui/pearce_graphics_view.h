@@ -213,6 +213,7 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
+    void fold_secondary_options() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     // Writes the control that changed (every control when called directly) into the
@@ -293,6 +294,7 @@ private:
                  const QString& success, const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
+    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

@@ -272,6 +272,11 @@ void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit()
     });
 }
 
+void ResizableDiagramGraphicsViewMixin::set_top_note_margin(int pixels)
+{
+    if (viewportMargins().top() != pixels) setViewportMargins(0, pixels, 0, 0);
+}
+
 void ResizableDiagramGraphicsViewMixin::showEvent(QShowEvent* event)
 {
     QGraphicsView::showEvent(event);

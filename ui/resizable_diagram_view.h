@@ -109,6 +109,9 @@ public:
     void after_deferred_render(std::function<void()> callback);
     // Shows the whole canvas; hosts that reset more call fit_canvas_in_view() last.
     virtual void reset_view() { fit_canvas_in_view(); }
+    // A strip of this many pixels above the viewport, for a note that must cover no part
+    // of the canvas; the canvas fits again in the smaller viewport. 0 removes it.
+    void set_top_note_margin(int pixels);
     // After the figure size changed: renders, then fits the new canvas.
     void set_diagram_size();
     // The scene rectangle the viewport shows now.

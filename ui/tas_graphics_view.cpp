@@ -53,6 +53,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -814,6 +815,22 @@ QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)
     spin->setSingleStep(0.5);
     spin->setValue(value);
     return spin;
+}
+
+void TasDiagramWidget::fold_secondary_options()
+{
+    if (_secondary_options_folded || !_options_form) return;
+    _secondary_options_folded = true;
+    // Size, axis text, field labels and the markers stay in view; a range or regressions
+    // in use stay unfolded. Each run ends at a row still in place when it is folded.
+    QToolButton* legend = fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+                                         {{show_legend_check, show_irvine_baragar_check}});
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Axis range")), {{custom_axis_range_check, legend}},
+                   !diagram->custom_axis_range_enabled);
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+                   {{field_line_width_spin, marker_size_spin}, {minor_ticks_check, legend}});
+    fold_regression_rows(_options_form, view->regression_enabled_check, axis_title_size_spin,
+                         diagram->linear_regression_enabled);
 }
 
 void TasDiagramWidget::refresh_view_after_style_change()

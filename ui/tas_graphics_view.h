@@ -184,6 +184,7 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
+    void fold_secondary_options() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;
@@ -285,6 +286,7 @@ private:
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
+    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -415,4 +417,56 @@ TEST(OptionsPanelLayoutTest, LeavesOtherWidgetsAndUnmarkedPanelsAlone)
     refit_diagram_options_panels(&page);
     EXPECT_GT(marked->maximumWidth(), 500);
     EXPECT_EQ(nested->maximumWidth(), 77);
+}
+
+TEST(OptionsPanelLayoutTest, FoldedRowsMoveUnderTheirHeaderAndUnfoldAsTheyWere)
+{
+    QWidget page;
+    auto* form = new QFormLayout(&page);
+    auto* kept = new QCheckBox(QStringLiteral("kept"));
+    auto* a = new QLineEdit;
+    auto* b = new QCheckBox(QStringLiteral("b"));
+    auto* hidden = new QLineEdit;
+    auto* c = new QLineEdit;
+    auto* after = new QLineEdit;
+    form->addRow(kept);
+    form->addRow(QStringLiteral("A"), a);
+    form->addRow(b);
+    form->addRow(QStringLiteral("Hidden"), hidden);
+    form->addRow(QStringLiteral("C"), c);
+    form->addRow(QStringLiteral("After"), after);
+    hidden->hide();  // hidden by the page on purpose
+
+    QToolButton* header = fold_form_rows(form, QStringLiteral("More"), {{a, c}});
+    page.show();
+    // The folded rows follow their header at the end, labels and spanning rows kept.
+    const auto row_of = [form](QWidget* widget) {
+        int row = -1;
+        QFormLayout::ItemRole role{};
+        form->getWidgetPosition(widget, &row, &role);
+        return std::pair{row, role};
+    };
+    EXPECT_EQ(row_of(c).first, 1);
+    EXPECT_EQ(row_of(header), std::pair(3, QFormLayout::SpanningRole));
+    EXPECT_EQ(row_of(a), std::pair(4, QFormLayout::FieldRole));
+    EXPECT_EQ(row_of(b), std::pair(5, QFormLayout::SpanningRole));
+    EXPECT_EQ(qobject_cast<QLabel*>(form->labelForField(a))->text(), "A");
+    EXPECT_FALSE(header->isChecked());
+    EXPECT_TRUE(kept->isVisible() && c->isVisible() && after->isVisible());
+    EXPECT_FALSE(a->isVisible() || form->labelForField(a)->isVisible() || b->isVisible());
+
+    header->click();
+    EXPECT_TRUE(a->isVisible() && form->labelForField(a)->isVisible() && b->isVisible());
+    EXPECT_FALSE(hidden->isVisible());
+    header->click();
+    EXPECT_FALSE(a->isVisible() || b->isVisible());
+
+    // Rows in use start unfolded; a run to the form's end takes every row after its first.
+    QToolButton* open = fold_form_rows(form, QStringLiteral("Open"), {{c, nullptr}}, false);
+    EXPECT_TRUE(open->isChecked());
+    EXPECT_TRUE(c->isVisible() && after->isVisible());
+    EXPECT_GT(row_of(a).first, row_of(header).first);
+    EXPECT_GT(row_of(after).first, row_of(open).first);
+    open->click();
+    EXPECT_FALSE(c->isVisible() || after->isVisible() || header->isVisible());
 }

@@ -11,16 +11,23 @@
 #include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
 #include "ui/empty_canvas_note.h"
+#include "ui/generic_xy_graphics_view.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/matrix_xy_graphics_view.h"
+#include "ui/multielement_graphics_view.h"
+#include "ui/pearce_graphics_view.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -132,7 +139,10 @@ TEST(WindowLayout, APageThatDrawsNoSampleSaysWhyOnItsCanvasInTheInterfaceLanguag
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text(), QString::fromUtf8("Aún no hay muestras: importa datos para graficarlas aquí."));
-    EXPECT_TRUE(tas->view->viewport()->rect().contains(note->geometry()));
+    // In the view, in a strip of its own above the canvas: no field label lies under it.
+    EXPECT_TRUE(tas->view->rect().contains(note->geometry()));
+    EXPECT_FALSE(note->geometry().intersects(tas->view->viewport()->geometry()));
+    EXPECT_GE(tas->view->viewport()->y(), note->geometry().bottom());
 
     window->set_interface_language(QStringLiteral("en"));
     EXPECT_EQ(note->text(), "No samples yet: import data to plot them here.");
@@ -162,7 +172,118 @@ TEST(WindowLayout, APageThatDrawsNoSampleSaysWhyOnItsCanvasInTheInterfaceLanguag
     }
     QTest::qWait(20);
     EXPECT_FALSE(note->isVisible());
+    // The strip goes with the note: the canvas has the whole view again.
+    EXPECT_EQ(tas->view->viewport()->y(), tas->view->frameWidth());
     // Every sample filtered out or hidden has its own reason.
     EXPECT_EQ(EmptyCanvasNote::reason_text(26, 0), QString::fromUtf8("Todas las muestras están filtradas u ocultas."));
+    testing::internal::GetCapturedStdout();
+}
+
+namespace {
+
+QToolButton* fold_header(const QScrollArea* panel, const QString& title)
+{
+    for (QToolButton* button : panel->findChildren<QToolButton*>())
+        if (button->text() == title) return button;
+    return nullptr;
+}
+
+// Nothing in the panel is cut: its content fits the width the panel shows.
+void expect_panel_content_fits(const QScrollArea* panel)
+{
+    QWidget* content = panel->widget();
+    ASSERT_TRUE(content);
+    EXPECT_LE(std::max(content->sizeHint().width(), content->minimumSizeHint().width()), panel->viewport()->width());
+}
+
+}  // namespace
+
+TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
+{
+    ImportedWindow imported(QSize(1100, 760));
+    VaroniteMainWindow* window = imported.window.get();
+    ASSERT_TRUE(imported.answers->errors.isEmpty());
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_widget);
+    auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
+    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->harker_widget);
+    ASSERT_TRUE(tas && ree && pearce && generic && harker);
+
+    struct Page {
+        const char* name;
+        QWidget* page;
+        QScrollArea* panel;
+        QWidget* kept;    // a control in use, in view from the start
+        QWidget* folded;  // a control behind the legend header
+    };
+    const Page pages[] = {
+        {"TAS", tas, tas->options_scroll, tas->marker_size_spin, tas->legend_scale_spin},
+        {"REE", ree, ree->options_scroll, ree->marker_size_spin, ree->legend_scale_spin},
+        {"Pearce", pearce, pearce->options_scroll, pearce->marker_size_spin, pearce->legend_scale_spin},
+        {"XY", generic, generic->options_scroll, generic->marker_size_spin, generic->legend_scale_spin},
+        {"Harker", harker, harker->findChild<QScrollArea*>(), harker->marker_size_spin, harker->legend_scale_spin},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        window->diagram_tabs->setCurrentWidget(page.page);
+        QTest::qWait(30);
+        ASSERT_TRUE(page.panel->isVisible());
+        EXPECT_TRUE(page.kept->isVisible());
+        EXPECT_FALSE(page.folded->isVisible());
+        // The diagram has more of the width than the options.
+        EXPECT_GT(DiagramPage::of(page.page)->diagram_view()->width(), page.panel->width());
+        expect_panel_content_fits(page.panel);
+
+        QToolButton* legend = fold_header(page.panel, QString::fromUtf8("Opciones de leyenda"));
+        ASSERT_TRUE(legend);
+        EXPECT_TRUE(legend->isVisible());
+        EXPECT_FALSE(legend->isChecked());
+        // Unfolded, the same control is there and still works; the panel widens as needed.
+        legend->click();
+        QTest::qWait(20);
+        EXPECT_TRUE(page.folded->isVisible());
+        expect_panel_content_fits(page.panel);
+        auto* spin = qobject_cast<QDoubleSpinBox*>(page.folded);
+        ASSERT_TRUE(spin);
+        spin->setValue(1.5);
+        QTest::qWait(20);
+        EXPECT_DOUBLE_EQ(DiagramPage::of(page.page)->document()->diagram_style().legend_scale, 1.5);
+        legend->click();
+        QTest::qWait(20);
+        EXPECT_FALSE(page.folded->isVisible());
+
+        // The headers follow the interface language and the panel still fits.
+        window->set_interface_language(QStringLiteral("en"));
+        QTest::qWait(20);
+        EXPECT_EQ(legend->text(), "Legend options");
+        expect_panel_content_fits(page.panel);
+        window->set_interface_language(QStringLiteral("es"));
+        QTest::qWait(20);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(WindowLayout, TableHeadersAreNotCutWithoutSamplesInEitherLanguage)
+{
+    MainWindowFixture fixture;
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1366, 768);
+    window->show();
+    QTest::qWait(20);
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        window->set_interface_language(language);
+        QTableView* view = window->table_view;
+        const QHeaderView* header = view->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        ASSERT_GT(view->model()->columnCount(), 1);
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            const QString text = view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(text));
+        }
+    }
     testing::internal::GetCapturedStdout();
 }
