@@ -388,41 +388,32 @@ bool AfmGraphicsView::_begin_afm_field_label_drag(const QPoint& position)
     if (!key) return false;
     const std::optional<RenderText> text = _rendered_afm_field_label(*key);
     if (!text) return false;
-    const QPointF p = mapToScene(position);
-    _afm_field_label_drag_key = key;
-    _afm_field_label_drag_grab_offset = {p.x() - text->position.x, p.y() - text->position.y};
-    setCursor(Qt::ClosedHandCursor);
+    _field_label_drag.begin(*this, *key, *text, position);
     return true;
 }
 
 bool AfmGraphicsView::_continue_afm_field_label_drag(const QPoint& position)
 {
-    if (!_afm_field_label_drag_key || !_rendered) return false;
-    const std::optional<RenderText> text = _rendered_afm_field_label(*_afm_field_label_drag_key);
+    if (!_field_label_drag.active() || !_rendered) return false;
+    const std::optional<RenderText> text = _rendered_afm_field_label(_field_label_drag.key());
     if (!text) return true;
-    const QPointF p = mapToScene(position);
-    const Point desired{p.x() - _afm_field_label_drag_grab_offset.x, p.y() - _afm_field_label_drag_grab_offset.y};
-    _set_field_label_position(diagram->diagram_style(), *_afm_field_label_drag_key, *text->default_position, desired,
-                              _rendered->original_diagram_canvas_bounds);
+    _set_field_label_position(diagram->diagram_style(), _field_label_drag.key(), *text->default_position,
+                              _field_label_drag.desired(*this, position), _rendered->original_diagram_canvas_bounds);
     redraw();
     return true;
 }
 
 bool AfmGraphicsView::_finish_afm_field_label_drag(const QPoint& position)
 {
-    if (!_afm_field_label_drag_key) return false;
+    if (!_field_label_drag.active()) return false;
     _continue_afm_field_label_drag(position);
-    _afm_field_label_drag_key.reset();
-    _afm_field_label_drag_grab_offset = {0.0, 0.0};
-    unsetCursor();
+    _field_label_drag.end(*this);
     return true;
 }
 
 bool AfmGraphicsView::_update_afm_field_label_hover(const QPoint& position)
 {
-    if (!_afm_field_label_key_at(position)) return false;
-    setCursor(Qt::OpenHandCursor);
-    return true;
+    return FieldLabelDrag::hover(*this, _afm_field_label_key_at(position).has_value());
 }
 
 void AfmGraphicsView::reset_afm_field_label_positions()

@@ -27,6 +27,7 @@
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/diagram_tool_view.h"
+#include "ui/field_label_drag.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
 
@@ -146,8 +147,7 @@ public:
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
     OrderedMap<QString, Rect> _afm_field_label_bounds;
-    std::optional<QString> _afm_field_label_drag_key;
-    Point _afm_field_label_drag_grab_offset{0.0, 0.0};
+    FieldLabelDrag _field_label_drag;
 
 
 Q_SIGNALS:

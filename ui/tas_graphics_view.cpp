@@ -356,23 +356,18 @@ bool TasGraphicsView::_begin_tas_field_label_drag(const QPoint& position)
     if (!key) return false;
     const std::optional<RenderText> text = _rendered_tas_field_label(*key);
     if (!text) return false;
-    const QPointF scene_point = mapToScene(position);
-    _tas_field_label_drag_key = key;
-    _tas_field_label_drag_grab_offset = {scene_point.x() - text->position.x, scene_point.y() - text->position.y};
-    setCursor(Qt::ClosedHandCursor);
+    _field_label_drag.begin(*this, *key, *text, position);
     return true;
 }
 
 bool TasGraphicsView::_continue_tas_field_label_drag(const QPoint& position)
 {
-    if (!_tas_field_label_drag_key || !_rendered) return false;
-    const std::optional<RenderText> text = _rendered_tas_field_label(*_tas_field_label_drag_key);
+    if (!_field_label_drag.active() || !_rendered) return false;
+    const std::optional<RenderText> text = _rendered_tas_field_label(_field_label_drag.key());
     if (!text) return false;
-    const QPointF scene_point = mapToScene(position);
-    const Point desired{scene_point.x() - _tas_field_label_drag_grab_offset.x,
-                        scene_point.y() - _tas_field_label_drag_grab_offset.y};
-    set_tas_field_label_position(diagram->diagram_style(), *_tas_field_label_drag_key,
-                                 text->default_position.value_or(text->position), desired,
+    set_tas_field_label_position(diagram->diagram_style(), _field_label_drag.key(),
+                                 text->default_position.value_or(text->position),
+                                 _field_label_drag.desired(*this, position),
                                  _rendered->original_diagram_canvas_bounds);
     redraw();
     return true;
@@ -380,19 +375,15 @@ bool TasGraphicsView::_continue_tas_field_label_drag(const QPoint& position)
 
 bool TasGraphicsView::_finish_tas_field_label_drag(const QPoint& position)
 {
-    if (!_tas_field_label_drag_key) return false;
+    if (!_field_label_drag.active()) return false;
     _continue_tas_field_label_drag(position);
-    _tas_field_label_drag_key.reset();
-    _tas_field_label_drag_grab_offset = {0.0, 0.0};
-    unsetCursor();
+    _field_label_drag.end(*this);
     return true;
 }
 
 bool TasGraphicsView::_update_tas_field_label_hover(const QPoint& position)
 {
-    if (!_tas_field_label_key_at(position)) return false;
-    setCursor(Qt::OpenHandCursor);
-    return true;
+    return FieldLabelDrag::hover(*this, _tas_field_label_key_at(position).has_value());
 }
 
 void TasGraphicsView::reset_tas_field_label_positions()
@@ -526,7 +517,7 @@ bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 void TasGraphicsView::leaveEvent(QEvent* event)
 {
     // A hover cursor must not outlive the pointer; a drag keeps its own.
-    if (!_tas_field_label_drag_key && !_pan_last && !_resize_corner && !_legend_drag_start_scene &&
+    if (!_field_label_drag.active() && !_pan_last && !_resize_corner && !_legend_drag_start_scene &&
         !_axis_title_drag_key) {
         if (active_tool == ActiveDiagramTool::SELECT) unsetCursor();
     }

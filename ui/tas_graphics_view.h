@@ -17,6 +17,7 @@
 #include "ui/linear_regression_controls.h"
 #include "ui/annotation_tool_view.h"
 #include "ui/diagram_tool_view.h"
+#include "ui/field_label_drag.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
 
@@ -132,8 +133,7 @@ public:
     std::vector<RenderText> _rendered_annotation_texts;
     std::map<QString, Rect> _tas_field_label_bounds;
     QStringList _tas_field_label_order;
-    std::optional<QString> _tas_field_label_drag_key;
-    Point _tas_field_label_drag_grab_offset{0.0, 0.0};
+    FieldLabelDrag _field_label_drag;
 
 
 Q_SIGNALS:
