@@ -494,9 +494,23 @@ public:
     QSet<QString> _restore_sample_styles_for_ids(const QSet<QString>& sample_ids);
     void _clear_sample_selection_only();
 
+    // ---- wiring state the window reports ----------------------------------------------
+    const StartupProgress& startup_progress_callback() const { return _startup_progress_callback; }
+    bool syncing_style_target() const { return _syncing_style_target; }
+    bool sample_context_sync_ready() const { return _sample_context_sync_ready; }
+    bool pending_sample_context_sync() const { return _pending_sample_context_sync; }
+    bool syncing_samples_panel_ui_state() const { return _syncing_samples_panel_ui_state; }
+    // The docked layout's splitter sizes, kept while the panel floats or hides.
+    const QList<int>& normal_splitter_sizes() const { return _normal_splitter_sizes; }
+    // The datasets the sample table shows and the View instance they come from (none
+    // for the shared context).
+    std::vector<std::shared_ptr<Dataset>>* sample_context_datasets() const { return _sample_context_datasets; }
+    const std::optional<QString>& sample_context_instance_id() const { return _sample_context_instance_id; }
+    // The widgets a click on which clears the sample selection, in order.
+    const QList<QWidget*>& passive_selection_targets() const { return _passive_selection_targets; }
+
     // ---- start-up and language --------------------------------------------------------
     UpdateNotifier* update_notifier = nullptr;
-    StartupProgress _startup_progress_callback;
     ApplicationLanguageManager* language_manager = nullptr;
     std::map<QString, QAction*> language_actions;
 
@@ -513,10 +527,6 @@ public:
     bool _syncing_selection = false;
     int _hidden_visibility_generation = 0;
     std::optional<QString> _last_sample_filter_summary;
-    bool _syncing_style_target = false;
-    bool _sample_context_sync_ready = false;
-    bool _pending_sample_context_sync = false;
-    bool _syncing_samples_panel_ui_state = false;
     // The header filters, the column cache, the diagram layout with its key and the
     // projected dataset list of the sample table.
     std::shared_ptr<SampleTableState> _sample_table_state;
@@ -530,7 +540,6 @@ public:
     QString table_view_mode = QString::fromLatin1(TABLE_VIEW_UNIFIED);
     std::optional<QString> active_sheet_dataset_id;
     int sheet_tab_offset = 0;
-    QList<int> _normal_splitter_sizes{560, 180};
     SampleSearchDialog* sample_search_dialog = nullptr;
 
     // ---- diagram pages -------------------------------------------------------------------
@@ -562,8 +571,6 @@ public:
     QList<QPair<QString, QPushButton*>> sheet_ribbon_buttons;
     QMap<QString, SampleTableView*> sample_table_views;
     QMap<QString, GeochemTableModel*> sample_table_models;
-    std::vector<std::shared_ptr<Dataset>>* _sample_context_datasets = nullptr;
-    std::optional<QString> _sample_context_instance_id;
 
     // ---- table controls, sample filters and hidden samples -----------------------------
     QCheckBox* sync_table_columns_check = nullptr;
@@ -623,8 +630,6 @@ public:
     QAction* print_layout_geometry_action = nullptr;
     QAction* check_updates_at_startup_action = nullptr;  // only with an update notifier
 
-    // The widgets given to _install_passive_selection_clear_filters, in order.
-    QList<QWidget*> _passive_selection_targets;
 
 Q_SIGNALS:
     void local_diagram_samples_changed(const QString& instance_id);
@@ -693,6 +698,18 @@ private:
     std::optional<QRect> _debug_hide_diagram_tabs_geometry;
     // Per diagram key: the four rectangles taken while the panel was hidden.
     QHash<QString, QHash<QString, std::optional<QRect>>> _debug_hide_layout_snapshots;
+
+    // ---- wiring state ------------------------------------------------------------------
+    StartupProgress _startup_progress_callback;
+    bool _syncing_style_target = false;
+    bool _sample_context_sync_ready = false;
+    bool _pending_sample_context_sync = false;
+    bool _syncing_samples_panel_ui_state = false;
+    QList<int> _normal_splitter_sizes{560, 180};
+    std::vector<std::shared_ptr<Dataset>>* _sample_context_datasets = nullptr;
+    std::optional<QString> _sample_context_instance_id;
+    // The widgets given to _install_passive_selection_clear_filters, in order.
+    QList<QWidget*> _passive_selection_targets;
 
     bool _splitter_sizes_applied_on_show = false;
 };
