@@ -384,31 +384,35 @@ std::optional<RenderText> AfmGraphicsView::_rendered_afm_field_label(const QStri
 
 bool AfmGraphicsView::_begin_afm_field_label_drag(const QPoint& position)
 {
-    const std::optional<QString> key = _afm_field_label_key_at(position);
-    if (!key) return false;
-    const std::optional<RenderText> text = _rendered_afm_field_label(*key);
-    if (!text) return false;
-    _field_label_drag.begin(*this, *key, *text, position);
-    return true;
+    return _field_label_drag.begin_at(*this, *this, position);
 }
 
 bool AfmGraphicsView::_continue_afm_field_label_drag(const QPoint& position)
 {
-    if (!_field_label_drag.active() || !_rendered) return false;
-    const std::optional<RenderText> text = _rendered_afm_field_label(_field_label_drag.key());
-    if (!text) return true;
-    _set_field_label_position(diagram->diagram_style(), _field_label_drag.key(), *text->default_position,
-                              _field_label_drag.desired(*this, position), _rendered->original_diagram_canvas_bounds);
-    redraw();
-    return true;
+    // A held label that is no longer drawn still takes the move.
+    return _rendered && _field_label_drag.move(*this, *this, position, true);
 }
 
 bool AfmGraphicsView::_finish_afm_field_label_drag(const QPoint& position)
 {
-    if (!_field_label_drag.active()) return false;
-    _continue_afm_field_label_drag(position);
-    _field_label_drag.end(*this);
-    return true;
+    return _field_label_drag.finish(*this, *this, position);
+}
+
+std::optional<QString> AfmGraphicsView::field_label_key_at(const QPoint& position) const
+{
+    return _afm_field_label_key_at(position);
+}
+
+std::optional<RenderText> AfmGraphicsView::rendered_field_label(const QString& key) const
+{
+    return _rendered_afm_field_label(key);
+}
+
+void AfmGraphicsView::move_field_label(const QString& key, const RenderText& text, Point desired)
+{
+    _set_field_label_position(diagram->diagram_style(), key, *text.default_position, desired,
+                              _rendered->original_diagram_canvas_bounds);
+    redraw();
 }
 
 bool AfmGraphicsView::_update_afm_field_label_hover(const QPoint& position)

@@ -66,7 +66,7 @@ inline const QString AFM_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag field l
 // Point size of a text item: the rendered size rounded half to even, at least 1.
 int afm_text_point_size(double font_size);
 
-class AfmGraphicsView : public DiagramToolView {
+class AfmGraphicsView : public DiagramToolView, public FieldLabelDrag::Host {
     Q_OBJECT
 
 public:
@@ -113,6 +113,9 @@ public:
     bool _continue_afm_field_label_drag(const QPoint& position);
     bool _finish_afm_field_label_drag(const QPoint& position);
     bool _update_afm_field_label_hover(const QPoint& position);
+    std::optional<QString> field_label_key_at(const QPoint& position) const override;
+    std::optional<RenderText> rendered_field_label(const QString& key) const override;
+    void move_field_label(const QString& key, const RenderText& text, Point desired) override;
     void reset_afm_field_label_positions();
     // Where a drag stores a label's offset; subclasses with their own offset map replace both.
     virtual void _set_field_label_position(DiagramStyle& style, const QString& key, Point default_position,

@@ -16,6 +16,33 @@ void FieldLabelDrag::begin(QGraphicsView& view, const QString& key, const Render
     view.setCursor(Qt::ClosedHandCursor);
 }
 
+bool FieldLabelDrag::begin_at(QGraphicsView& view, const Host& host, const QPoint& position)
+{
+    const std::optional<QString> key = host.field_label_key_at(position);
+    if (!key) return false;
+    const std::optional<RenderText> text = host.rendered_field_label(*key);
+    if (!text) return false;
+    begin(view, *key, *text, position);
+    return true;
+}
+
+bool FieldLabelDrag::move(const QGraphicsView& view, Host& host, const QPoint& position, bool label_gone)
+{
+    if (!active()) return false;
+    const std::optional<RenderText> text = host.rendered_field_label(*_key);
+    if (!text) return label_gone;
+    host.move_field_label(*_key, *text, desired(view, position));
+    return true;
+}
+
+bool FieldLabelDrag::finish(QGraphicsView& view, Host& host, const QPoint& position)
+{
+    if (!active()) return false;
+    move(view, host, position, false);
+    end(view);
+    return true;
+}
+
 Point FieldLabelDrag::desired(const QGraphicsView& view, const QPoint& position) const
 {
     const QPointF scene_point = view.mapToScene(position);

@@ -352,33 +352,34 @@ std::optional<RenderText> TasGraphicsView::_rendered_tas_field_label(const QStri
 
 bool TasGraphicsView::_begin_tas_field_label_drag(const QPoint& position)
 {
-    const std::optional<QString> key = _tas_field_label_key_at(position);
-    if (!key) return false;
-    const std::optional<RenderText> text = _rendered_tas_field_label(*key);
-    if (!text) return false;
-    _field_label_drag.begin(*this, *key, *text, position);
-    return true;
+    return _field_label_drag.begin_at(*this, *this, position);
 }
 
 bool TasGraphicsView::_continue_tas_field_label_drag(const QPoint& position)
 {
-    if (!_field_label_drag.active() || !_rendered) return false;
-    const std::optional<RenderText> text = _rendered_tas_field_label(_field_label_drag.key());
-    if (!text) return false;
-    set_tas_field_label_position(diagram->diagram_style(), _field_label_drag.key(),
-                                 text->default_position.value_or(text->position),
-                                 _field_label_drag.desired(*this, position),
-                                 _rendered->original_diagram_canvas_bounds);
-    redraw();
-    return true;
+    return _rendered && _field_label_drag.move(*this, *this, position, false);
 }
 
 bool TasGraphicsView::_finish_tas_field_label_drag(const QPoint& position)
 {
-    if (!_field_label_drag.active()) return false;
-    _continue_tas_field_label_drag(position);
-    _field_label_drag.end(*this);
-    return true;
+    return _field_label_drag.finish(*this, *this, position);
+}
+
+std::optional<QString> TasGraphicsView::field_label_key_at(const QPoint& position) const
+{
+    return _tas_field_label_key_at(position);
+}
+
+std::optional<RenderText> TasGraphicsView::rendered_field_label(const QString& key) const
+{
+    return _rendered_tas_field_label(key);
+}
+
+void TasGraphicsView::move_field_label(const QString& key, const RenderText& text, Point desired)
+{
+    set_tas_field_label_position(diagram->diagram_style(), key, text.default_position.value_or(text.position),
+                                 desired, _rendered->original_diagram_canvas_bounds);
+    redraw();
 }
 
 bool TasGraphicsView::_update_tas_field_label_hover(const QPoint& position)

@@ -57,7 +57,9 @@ class TextStylePanel;
 
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
 
-class TasGraphicsView : public AnnotationToolView<TasGraphicsView>, public LinearRegressionHost {
+class TasGraphicsView : public AnnotationToolView<TasGraphicsView>,
+                        public LinearRegressionHost,
+                        public FieldLabelDrag::Host {
     Q_OBJECT
 
 public:
@@ -91,6 +93,9 @@ public:
     bool _continue_tas_field_label_drag(const QPoint& position);
     bool _finish_tas_field_label_drag(const QPoint& position);
     bool _update_tas_field_label_hover(const QPoint& position);
+    std::optional<QString> field_label_key_at(const QPoint& position) const override;
+    std::optional<RenderText> rendered_field_label(const QString& key) const override;
+    void move_field_label(const QString& key, const RenderText& text, Point desired) override;
     void reset_tas_field_label_positions();
 
     // ---- hit tests ----
