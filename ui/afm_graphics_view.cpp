@@ -382,22 +382,6 @@ std::optional<RenderText> AfmGraphicsView::_rendered_afm_field_label(const QStri
     return std::nullopt;
 }
 
-bool AfmGraphicsView::_begin_afm_field_label_drag(const QPoint& position)
-{
-    return _field_label_drag.begin_at(*this, *this, position);
-}
-
-bool AfmGraphicsView::_continue_afm_field_label_drag(const QPoint& position)
-{
-    // A held label that is no longer drawn still takes the move.
-    return _rendered && _field_label_drag.move(*this, *this, position, true);
-}
-
-bool AfmGraphicsView::_finish_afm_field_label_drag(const QPoint& position)
-{
-    return _field_label_drag.finish(*this, *this, position);
-}
-
 std::optional<QString> AfmGraphicsView::field_label_key_at(const QPoint& position) const
 {
     return _afm_field_label_key_at(position);
@@ -503,7 +487,7 @@ bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
         return true;
     }
     if (ResizableDiagramGraphicsViewMixin::handle_host_press(event)) return true;
-    return _begin_afm_field_label_drag(position);
+    return _field_label_drag.begin_at(*this, *this, position);
 }
 
 bool AfmGraphicsView::handle_host_background_press(QMouseEvent* event)
@@ -518,7 +502,8 @@ bool AfmGraphicsView::handle_host_background_press(QMouseEvent* event)
 bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (_continue_afm_field_label_drag(position)) return true;
+    // A held label that is no longer drawn still takes the move.
+    if (_rendered && _field_label_drag.move(*this, *this, position, true)) return true;
     if (_annotation_drag_last && selected_annotation_id) {
         const std::optional<TernaryPoint> current = _ternary_at(position);
         if (current && move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
@@ -550,7 +535,7 @@ bool AfmGraphicsView::update_host_hover(const QPoint& position) { return _update
 
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {
-    const bool label = _finish_afm_field_label_drag(event->position().toPoint());
+    const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
     const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_ternary.has_value();
     _annotation_drag_last.reset();
     _polygon_drag_last_ternary.reset();

@@ -109,9 +109,6 @@ public:
     void _register_afm_field_label_item(QGraphicsTextItem* item, const RenderText& text);
     std::optional<QString> _afm_field_label_key_at(const QPoint& position) const;
     std::optional<RenderText> _rendered_afm_field_label(const QString& key) const;
-    bool _begin_afm_field_label_drag(const QPoint& position);
-    bool _continue_afm_field_label_drag(const QPoint& position);
-    bool _finish_afm_field_label_drag(const QPoint& position);
     bool _update_afm_field_label_hover(const QPoint& position);
     std::optional<QString> field_label_key_at(const QPoint& position) const override;
     std::optional<RenderText> rendered_field_label(const QString& key) const override;

@@ -350,21 +350,6 @@ std::optional<RenderText> TasGraphicsView::_rendered_tas_field_label(const QStri
     return std::nullopt;
 }
 
-bool TasGraphicsView::_begin_tas_field_label_drag(const QPoint& position)
-{
-    return _field_label_drag.begin_at(*this, *this, position);
-}
-
-bool TasGraphicsView::_continue_tas_field_label_drag(const QPoint& position)
-{
-    return _rendered && _field_label_drag.move(*this, *this, position, false);
-}
-
-bool TasGraphicsView::_finish_tas_field_label_drag(const QPoint& position)
-{
-    return _field_label_drag.finish(*this, *this, position);
-}
-
 std::optional<QString> TasGraphicsView::field_label_key_at(const QPoint& position) const
 {
     return _tas_field_label_key_at(position);
@@ -465,7 +450,7 @@ bool TasGraphicsView::handle_host_press(QMouseEvent* event)
         return true;
     }
     if (ResizableDiagramGraphicsViewMixin::handle_host_press(event)) return true;
-    return _begin_tas_field_label_drag(position);
+    return _field_label_drag.begin_at(*this, *this, position);
 }
 
 bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
@@ -480,7 +465,7 @@ bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
 bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (_continue_tas_field_label_drag(position)) return true;
+    if (_rendered && _field_label_drag.move(*this, *this, position, false)) return true;
     if (_annotation_drag_last && selected_annotation_id && (event->buttons() & Qt::LeftButton)) {
         const Point current = data_point_at(position);
         if (move_point_annotation(*diagram, *selected_annotation_kind, *selected_annotation_id,
@@ -508,7 +493,7 @@ bool TasGraphicsView::update_host_hover(const QPoint& position) { return _update
 
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {
-    const bool label = _finish_tas_field_label_drag(event->position().toPoint());
+    const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
     const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_data.has_value();
     _annotation_drag_last.reset();
     _polygon_drag_last_data.reset();
