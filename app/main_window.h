@@ -494,35 +494,39 @@ public:
     QSet<QString> _restore_sample_styles_for_ids(const QSet<QString>& sample_ids);
     void _clear_sample_selection_only();
 
+    // ---- wiring state the window reports ----------------------------------------------
+    const StartupProgress& startup_progress_callback() const { return _startup_progress_callback; }
+    bool syncing_style_target() const { return _syncing_style_target; }
+    bool sample_context_sync_ready() const { return _sample_context_sync_ready; }
+    bool pending_sample_context_sync() const { return _pending_sample_context_sync; }
+    bool syncing_samples_panel_ui_state() const { return _syncing_samples_panel_ui_state; }
+    // The docked layout's splitter sizes, kept while the panel floats or hides.
+    const QList<int>& normal_splitter_sizes() const { return _normal_splitter_sizes; }
+    // The datasets the sample table shows and the View instance they come from (none
+    // for the shared context).
+    std::vector<std::shared_ptr<Dataset>>* sample_context_datasets() const { return _sample_context_datasets; }
+    const std::optional<QString>& sample_context_instance_id() const { return _sample_context_instance_id; }
+    // The widgets a click on which clears the sample selection, in order.
+    const QList<QWidget*>& passive_selection_targets() const { return _passive_selection_targets; }
+
     // ---- start-up and language --------------------------------------------------------
     UpdateNotifier* update_notifier = nullptr;
-    StartupProgress _startup_progress_callback;
-    std::unique_ptr<LanguageSettings> language_settings;
     ApplicationLanguageManager* language_manager = nullptr;
     std::map<QString, QAction*> language_actions;
 
     // ---- project and selection -------------------------------------------------------
     std::shared_ptr<Project> project;
-    // Filled by the sample filter work: the summary of the last filter pass.
-    std::optional<QString> _last_sample_filter_summary;
     std::optional<QString> current_project_path;
     bool project_modified = false;
-    QIcon _view_diagram_tab_icon_cache;
     QSet<QString> selected_sample_ids;
     ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
     std::optional<QString> selected_group_name;
 
     // ---- re-entrancy guards, generation counters and caches ---------------------------
+    // Also written by the window's sample-context adapter.
     bool _syncing_selection = false;
-    bool _syncing_style_target = false;
-    bool _sample_context_sync_ready = false;
-    bool _pending_sample_context_sync = false;
-    bool _syncing_samples_panel_ui_state = false;
-    bool _refreshing_table_columns = false;
-    bool _refreshing_samples = false;
-    bool _opening_project = false;
     int _hidden_visibility_generation = 0;
-    QHash<const QWidget*, int> _widget_hidden_visibility_generation;
+    std::optional<QString> _last_sample_filter_summary;
     // The header filters, the column cache, the diagram layout with its key and the
     // projected dataset list of the sample table.
     std::shared_ptr<SampleTableState> _sample_table_state;
@@ -536,10 +540,7 @@ public:
     QString table_view_mode = QString::fromLatin1(TABLE_VIEW_UNIFIED);
     std::optional<QString> active_sheet_dataset_id;
     int sheet_tab_offset = 0;
-    bool apply_table_filters_to_plotted = false;
-    QList<int> _normal_splitter_sizes{560, 180};
     SampleSearchDialog* sample_search_dialog = nullptr;
-    bool layout_debug_enabled = false;
 
     // ---- diagram pages -------------------------------------------------------------------
     TasDiagramWidget* tas_widget = nullptr;
@@ -558,7 +559,6 @@ public:
     QHash<QWidget*, std::shared_ptr<DiagramInstance>> custom_template_instances;
     QHash<QString, QWidget*> diagram_instance_widgets;
     QHash<QWidget*, QString> widget_diagram_instance_ids;
-    QHash<QString, QVariant> _local_legend_scheme_cache;
 
     // ---- table models, views and sample context ----------------------------------------
     GeochemTableModel* table_model = nullptr;
@@ -569,16 +569,8 @@ public:
     SampleTableView* split_table_view = nullptr;
     // In window order, left to right.
     QList<QPair<QString, QPushButton*>> sheet_ribbon_buttons;
-    QHash<int, QPair<QString, std::optional<QString>>> _sample_panel_tab_roles;
-    bool _rebuilding_sample_table_tabs = false;
-    bool _setting_sample_table_current_tab = false;
     QMap<QString, SampleTableView*> sample_table_views;
     QMap<QString, GeochemTableModel*> sample_table_models;
-    std::vector<std::shared_ptr<Dataset>>* _sample_context_datasets = nullptr;
-    std::vector<std::shared_ptr<Dataset>>* _sample_context_base_datasets = nullptr;
-    std::optional<QString> _sample_context_instance_id;
-    QSet<const QWidget*> _render_membership_tracked_widget_ids;
-    bool _render_membership_update_scheduled = false;
 
     // ---- table controls, sample filters and hidden samples -----------------------------
     QCheckBox* sync_table_columns_check = nullptr;
@@ -588,12 +580,7 @@ public:
     QCheckBox* overlay_samples_panel_check = nullptr;
     QCheckBox* hide_samples_panel_check = nullptr;
     QGroupBox* global_filter_group = nullptr;
-    QLabel* global_sample_filter_caption = nullptr;
     QComboBox* global_sample_filter_combo = nullptr;
-    QCheckBox* specific_sample_filter_check = nullptr;
-    QComboBox* specific_sample_filter_combo = nullptr;
-    QLabel* view_filter_snapshot_label = nullptr;
-    QPushButton* configure_sample_filters_button = nullptr;
     QLabel* sample_filter_summary_label = nullptr;
     QLabel* hidden_samples_count_label = nullptr;
     QPushButton* clear_hidden_samples_button = nullptr;
@@ -609,8 +596,6 @@ public:
     QCheckBox* draw_line_check = nullptr;
     QCheckBox* hide_point_symbol_check = nullptr;
     QWidget* sample_style_bar_widget = nullptr;
-    QPushButton* restore_selected_samples_button = nullptr;
-    QPushButton* restore_all_samples_button = nullptr;
     QPushButton* restore_legend_category_button = nullptr;
 
     // ---- side panels -------------------------------------------------------------------
@@ -620,8 +605,6 @@ public:
     // ---- samples panel tab bar and page stack ------------------------------------------
     QPushButton* sheet_prev_button = nullptr;
     QPushButton* sheet_next_button = nullptr;
-    QWidget* sheet_ribbon_button_row = nullptr;
-    QHBoxLayout* sheet_ribbon_button_layout = nullptr;
     QWidget* sheet_nav_widget = nullptr;
     QTabBar* table_tabs = nullptr;
     QWidget* sample_panel_top_bar = nullptr;
@@ -640,10 +623,6 @@ public:
     QVBoxLayout* full_diagram_page_layout = nullptr;
     QStackedWidget* central_stack = nullptr;
 
-    // ---- layout diagnostics ------------------------------------------------------------
-    std::optional<QRect> _debug_hide_diagram_tabs_geometry;
-    // Per diagram key: the four rectangles taken while the panel was hidden.
-    QHash<QString, QHash<QString, std::optional<QRect>>> _debug_hide_layout_snapshots;
 
     // ---- menu actions ------------------------------------------------------------------
     QAction* hide_samples_panel_action = nullptr;
@@ -651,8 +630,6 @@ public:
     QAction* print_layout_geometry_action = nullptr;
     QAction* check_updates_at_startup_action = nullptr;  // only with an update notifier
 
-    // The widgets given to _install_passive_selection_clear_filters, in order.
-    QList<QWidget*> _passive_selection_targets;
 
 Q_SIGNALS:
     void local_diagram_samples_changed(const QString& instance_id);
@@ -674,6 +651,65 @@ private:
     void _build_central_area();
     void _build_menus();
     void _add_registered_diagram_actions(QMenu* diagrams_menu);
+
+    // ---- start-up and language --------------------------------------------------------
+    std::unique_ptr<LanguageSettings> language_settings;
+
+    // ---- project and selection -------------------------------------------------------
+    QIcon _view_diagram_tab_icon_cache;
+
+    // ---- re-entrancy guards, generation counters and caches ---------------------------
+    bool _refreshing_table_columns = false;
+    bool _refreshing_samples = false;
+    bool _opening_project = false;
+    QHash<const QWidget*, int> _widget_hidden_visibility_generation;
+
+    // ---- samples panel and table settings ---------------------------------------------
+    bool apply_table_filters_to_plotted = false;
+    bool layout_debug_enabled = false;
+
+    // ---- diagram pages -------------------------------------------------------------------
+    QHash<QString, QVariant> _local_legend_scheme_cache;
+
+    // ---- table models, views and sample context ----------------------------------------
+    QHash<int, QPair<QString, std::optional<QString>>> _sample_panel_tab_roles;
+    bool _rebuilding_sample_table_tabs = false;
+    bool _setting_sample_table_current_tab = false;
+    std::vector<std::shared_ptr<Dataset>>* _sample_context_base_datasets = nullptr;
+    QSet<const QWidget*> _render_membership_tracked_widget_ids;
+    bool _render_membership_update_scheduled = false;
+
+    // ---- table controls, sample filters and hidden samples -----------------------------
+    QLabel* global_sample_filter_caption = nullptr;
+    QCheckBox* specific_sample_filter_check = nullptr;
+    QComboBox* specific_sample_filter_combo = nullptr;
+    QLabel* view_filter_snapshot_label = nullptr;
+    QPushButton* configure_sample_filters_button = nullptr;
+
+    // ---- legend table and style bar ----------------------------------------------------
+    QPushButton* restore_selected_samples_button = nullptr;
+    QPushButton* restore_all_samples_button = nullptr;
+
+    // ---- samples panel tab bar and page stack ------------------------------------------
+    QWidget* sheet_ribbon_button_row = nullptr;
+    QHBoxLayout* sheet_ribbon_button_layout = nullptr;
+
+    // ---- layout diagnostics ------------------------------------------------------------
+    std::optional<QRect> _debug_hide_diagram_tabs_geometry;
+    // Per diagram key: the four rectangles taken while the panel was hidden.
+    QHash<QString, QHash<QString, std::optional<QRect>>> _debug_hide_layout_snapshots;
+
+    // ---- wiring state ------------------------------------------------------------------
+    StartupProgress _startup_progress_callback;
+    bool _syncing_style_target = false;
+    bool _sample_context_sync_ready = false;
+    bool _pending_sample_context_sync = false;
+    bool _syncing_samples_panel_ui_state = false;
+    QList<int> _normal_splitter_sizes{560, 180};
+    std::vector<std::shared_ptr<Dataset>>* _sample_context_datasets = nullptr;
+    std::optional<QString> _sample_context_instance_id;
+    // The widgets given to _install_passive_selection_clear_filters, in order.
+    QList<QWidget*> _passive_selection_targets;
 
     bool _splitter_sizes_applied_on_show = false;
 };

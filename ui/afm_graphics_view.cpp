@@ -382,47 +382,26 @@ std::optional<RenderText> AfmGraphicsView::_rendered_afm_field_label(const QStri
     return std::nullopt;
 }
 
-bool AfmGraphicsView::_begin_afm_field_label_drag(const QPoint& position)
+std::optional<QString> AfmGraphicsView::field_label_key_at(const QPoint& position) const
 {
-    const std::optional<QString> key = _afm_field_label_key_at(position);
-    if (!key) return false;
-    const std::optional<RenderText> text = _rendered_afm_field_label(*key);
-    if (!text) return false;
-    const QPointF p = mapToScene(position);
-    _afm_field_label_drag_key = key;
-    _afm_field_label_drag_grab_offset = {p.x() - text->position.x, p.y() - text->position.y};
-    setCursor(Qt::ClosedHandCursor);
-    return true;
+    return _afm_field_label_key_at(position);
 }
 
-bool AfmGraphicsView::_continue_afm_field_label_drag(const QPoint& position)
+std::optional<RenderText> AfmGraphicsView::rendered_field_label(const QString& key) const
 {
-    if (!_afm_field_label_drag_key || !_rendered) return false;
-    const std::optional<RenderText> text = _rendered_afm_field_label(*_afm_field_label_drag_key);
-    if (!text) return true;
-    const QPointF p = mapToScene(position);
-    const Point desired{p.x() - _afm_field_label_drag_grab_offset.x, p.y() - _afm_field_label_drag_grab_offset.y};
-    _set_field_label_position(diagram->diagram_style(), *_afm_field_label_drag_key, *text->default_position, desired,
+    return _rendered_afm_field_label(key);
+}
+
+void AfmGraphicsView::move_field_label(const QString& key, const RenderText& text, Point desired)
+{
+    _set_field_label_position(diagram->diagram_style(), key, *text.default_position, desired,
                               _rendered->original_diagram_canvas_bounds);
     redraw();
-    return true;
-}
-
-bool AfmGraphicsView::_finish_afm_field_label_drag(const QPoint& position)
-{
-    if (!_afm_field_label_drag_key) return false;
-    _continue_afm_field_label_drag(position);
-    _afm_field_label_drag_key.reset();
-    _afm_field_label_drag_grab_offset = {0.0, 0.0};
-    unsetCursor();
-    return true;
 }
 
 bool AfmGraphicsView::_update_afm_field_label_hover(const QPoint& position)
 {
-    if (!_afm_field_label_key_at(position)) return false;
-    setCursor(Qt::OpenHandCursor);
-    return true;
+    return FieldLabelDrag::hover(*this, _afm_field_label_key_at(position).has_value());
 }
 
 void AfmGraphicsView::reset_afm_field_label_positions()
@@ -508,7 +487,7 @@ bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
         return true;
     }
     if (ResizableDiagramGraphicsViewMixin::handle_host_press(event)) return true;
-    return _begin_afm_field_label_drag(position);
+    return _field_label_drag.begin_at(*this, *this, position);
 }
 
 bool AfmGraphicsView::handle_host_background_press(QMouseEvent* event)
@@ -523,7 +502,8 @@ bool AfmGraphicsView::handle_host_background_press(QMouseEvent* event)
 bool AfmGraphicsView::handle_host_drag(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (_continue_afm_field_label_drag(position)) return true;
+    // A held label that is no longer drawn still takes the move.
+    if (_rendered && _field_label_drag.move(*this, *this, position, true)) return true;
     if (_annotation_drag_last && selected_annotation_id) {
         const std::optional<TernaryPoint> current = _ternary_at(position);
         if (current && move_point_annotation(*diagram, selected_annotation_kind.value_or(QString()),
@@ -555,7 +535,7 @@ bool AfmGraphicsView::update_host_hover(const QPoint& position) { return _update
 
 bool AfmGraphicsView::handle_host_release(QMouseEvent* event)
 {
-    const bool label = _finish_afm_field_label_drag(event->position().toPoint());
+    const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
     const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_ternary.has_value();
     _annotation_drag_last.reset();
     _polygon_drag_last_ternary.reset();

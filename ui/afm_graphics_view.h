@@ -27,6 +27,7 @@
 #include "ui/diagram_style_context_menu.h"
 #include "ui/diagram_view_items.h"
 #include "ui/diagram_tool_view.h"
+#include "ui/field_label_drag.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
 
@@ -65,7 +66,7 @@ inline const QString AFM_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag field l
 // Point size of a text item: the rendered size rounded half to even, at least 1.
 int afm_text_point_size(double font_size);
 
-class AfmGraphicsView : public DiagramToolView {
+class AfmGraphicsView : public DiagramToolView, public FieldLabelDrag::Host {
     Q_OBJECT
 
 public:
@@ -108,10 +109,10 @@ public:
     void _register_afm_field_label_item(QGraphicsTextItem* item, const RenderText& text);
     std::optional<QString> _afm_field_label_key_at(const QPoint& position) const;
     std::optional<RenderText> _rendered_afm_field_label(const QString& key) const;
-    bool _begin_afm_field_label_drag(const QPoint& position);
-    bool _continue_afm_field_label_drag(const QPoint& position);
-    bool _finish_afm_field_label_drag(const QPoint& position);
     bool _update_afm_field_label_hover(const QPoint& position);
+    std::optional<QString> field_label_key_at(const QPoint& position) const override;
+    std::optional<RenderText> rendered_field_label(const QString& key) const override;
+    void move_field_label(const QString& key, const RenderText& text, Point desired) override;
     void reset_afm_field_label_positions();
     // Where a drag stores a label's offset; subclasses with their own offset map replace both.
     virtual void _set_field_label_position(DiagramStyle& style, const QString& key, Point default_position,
@@ -146,8 +147,7 @@ public:
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
     OrderedMap<QString, Rect> _afm_field_label_bounds;
-    std::optional<QString> _afm_field_label_drag_key;
-    Point _afm_field_label_drag_grab_offset{0.0, 0.0};
+    FieldLabelDrag _field_label_drag;
 
 
 Q_SIGNALS:

@@ -22,7 +22,6 @@
 #include "ui/options_panel_layout.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
-#include "ui/sample_batch_item.h"
 #include "ui/sample_marker_layers.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
@@ -117,12 +116,7 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
     reset_view();
 }
 
-GenericXYGraphicsView::~GenericXYGraphicsView()
-{
-    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
-        if (layer && !layer->scene()) delete layer;
-    }
-}
+GenericXYGraphicsView::~GenericXYGraphicsView() = default;
 
 const RenderedGenericXYDiagram* GenericXYGraphicsView::rendered_generic_xy() const
 {
@@ -157,9 +151,7 @@ RenderedDiagramPtr GenericXYGraphicsView::redraw()
 
 void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXYDiagram>& record)
 {
-    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
-        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
-    }
+    _marker_layers.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
     _rendered = record;
@@ -185,18 +177,8 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
     for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
     _add_pending_points();
 
-    const bool markers_changed = !_sample_batch_item || !same_drawn_markers(sample_points, _rendered_points);
-    _rendered_points = std::move(sample_points);
-    const Rect& canvas = record->canvas_bounds();
-    if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
-    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
-    const QRectF canvas_rect(canvas.left, canvas.top, canvas.width(), canvas.height());
-    if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect) {
-        _sample_batch_item->set_drawn_points(_rendered_points, canvas);
-        _update_selection_halos();
-    }
-    scene()->addItem(_halo_batch_item);
-    scene()->addItem(_sample_batch_item);
+    _marker_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
+                         selected_sample_ids);
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);
@@ -206,14 +188,7 @@ void GenericXYGraphicsView::_build_scene(const std::shared_ptr<RenderedGenericXY
 
 void GenericXYGraphicsView::_update_selection_halos()
 {
-    if (!_halo_batch_item) return;
-    std::vector<std::pair<QPointF, double>> rings;
-    if (!selected_sample_ids.isEmpty()) {
-        for (const RenderPoint& point : _rendered_points)
-            if (selected_sample_ids.contains(point.sample_id))
-                rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
-    }
-    _halo_batch_item->set_rings(rings, selection_halo_pen());
+    _marker_layers.update_halos(_rendered_points, selected_sample_ids);
 }
 
 void GenericXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
@@ -333,7 +308,7 @@ void GenericXYGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_
 {
     if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_halo_batch_item && _rendered) _update_selection_halos();
+    if (_marker_layers.placed() && _rendered) _update_selection_halos();
     else redraw();
 }
 
@@ -450,13 +425,7 @@ std::optional<Point> GenericXYGraphicsView::_data_point_at(const QPoint& positio
 
 std::optional<RenderPoint> GenericXYGraphicsView::_sample_at(const QPoint& position) const
 {
-    const QPointF scene_point = mapToScene(position);
-    if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
-        const std::optional<std::size_t> index = _sample_batch_item->marker_at(scene_point, current_view_scale());
-        if (!index) return std::nullopt;
-        return _rendered_points[*index];
-    }
-    return nearest_drawn_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+    return _marker_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
 }
 
 std::optional<QString> GenericXYGraphicsView::sample_id_at(const QPoint& position) const

@@ -18,6 +18,7 @@
 #include "ui/linear_regression_controls.h"
 #include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
+#include "ui/sample_marker_layers.h"
 
 #include <QDialog>
 #include <QSet>
@@ -50,7 +51,6 @@ class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class LineStylePanel;
 class PolygonStylePanel;
-class SampleBatchItem;
 class TextStylePanel;
 
 enum class GenericXYTool { SELECT, ADD_POLYGON, ADD_LINE, ADD_TEXT, ADD_ARROW };
@@ -151,8 +151,8 @@ private:
     void _add_pending_points();
     QAction* _run_menu(QMenu* menu, const QPoint& global_position);
 
-    SampleBatchItem* _sample_batch_item = nullptr;
-    SampleBatchItem* _halo_batch_item = nullptr;
+    // The two layers that stand in for per-sample items; they survive scene clears.
+    SampleMarkerLayers _marker_layers;
     PlainGroupStyles _plain_group_styles{group_styles};
 };
 

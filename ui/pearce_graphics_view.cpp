@@ -23,7 +23,6 @@
 #include "ui/options_panel_layout.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/polygon_style_panel.h"
-#include "ui/sample_batch_item.h"
 #include "ui/sample_marker_layers.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
@@ -91,13 +90,7 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
     reset_view();
 }
 
-PearceGraphicsView::~PearceGraphicsView()
-{
-    // A layer outside the scene (lifted out while the scene was rebuilt) is ours.
-    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
-        if (layer && !layer->scene()) delete layer;
-    }
-}
+PearceGraphicsView::~PearceGraphicsView() = default;
 
 const RenderedPearceDiagram* PearceGraphicsView::rendered_pearce() const
 {
@@ -131,9 +124,7 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
 {
     // The sample layers outlive the scene clear: a render whose markers did not change
     // (a zoom step, a label drag) keeps them as they are.
-    for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
-        if (layer && layer->scene() == scene()) scene()->removeItem(layer);
-    }
+    _marker_layers.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
     _template_label_items.clear();
@@ -170,18 +161,9 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _add_pending_polygon();
 
     // Halos below the markers, markers below the texts.
-    const bool markers_changed = !_sample_batch_item || !same_drawn_markers(sample_points, _rendered_points);
-    _rendered_points = std::move(sample_points);
-    const Rect& canvas = record->canvas_bounds();
-    if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
-    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
-    const QRectF canvas_rect(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top);
-    if (markers_changed || _sample_batch_item->boundingRect() != canvas_rect) {
-        _sample_batch_item->set_drawn_points(_rendered_points, canvas);
-    }
+    _marker_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
+                         selected_sample_ids);
     _update_selection_halos();
-    scene()->addItem(_halo_batch_item);
-    scene()->addItem(_sample_batch_item);
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);
@@ -190,15 +172,7 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
 
 void PearceGraphicsView::_update_selection_halos()
 {
-    if (!_halo_batch_item) return;
-    std::vector<std::pair<QPointF, double>> rings;
-    if (!selected_sample_ids.isEmpty()) {
-        for (const RenderPoint& point : _rendered_points) {
-            if (selected_sample_ids.contains(point.sample_id))
-                rings.emplace_back(QPointF(point.position.x, point.position.y), selection_halo_radius(point));
-        }
-    }
-    _halo_batch_item->set_rings(rings, selection_halo_pen());
+    _marker_layers.update_halos(_rendered_points, selected_sample_ids);
 }
 
 void PearceGraphicsView::_add_polygon(const RenderPolygon& polygon)
@@ -315,7 +289,7 @@ void PearceGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids
 {
     if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
     // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_halo_batch_item && _rendered) _update_selection_halos();
+    if (_marker_layers.placed() && _rendered) _update_selection_halos();
     else redraw();
 }
 
@@ -384,13 +358,7 @@ bool PearceGraphicsView::finish_pending_polygon()
 
 std::optional<RenderPoint> PearceGraphicsView::_sample_point_at(const QPoint& position) const
 {
-    const QPointF scene_point = mapToScene(position);
-    if (_sample_batch_item && _sample_batch_item->marker_count() == _rendered_points.size()) {
-        const std::optional<std::size_t> index = _sample_batch_item->marker_at(scene_point, current_view_scale());
-        if (!index) return std::nullopt;
-        return _rendered_points[*index];
-    }
-    return nearest_drawn_point(_rendered_points, Point{scene_point.x(), scene_point.y()}, current_view_scale());
+    return _marker_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
 }
 
 std::optional<QString> PearceGraphicsView::sample_id_at(const QPoint& position) const

@@ -18,6 +18,7 @@
 #include "ui/annotation_tool_view.h"
 #include "ui/diagram_tool_view.h"
 #include "ui/resizable_diagram_view.h"
+#include "ui/sample_marker_layers.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -48,7 +49,6 @@ class QToolBar;
 namespace varonite {
 
 class ArrowStylePanel;
-class SampleBatchItem;
 class CalibratedTemplateImagePanel;
 class PolygonStylePanel;
 class TextStylePanel;
@@ -159,8 +159,7 @@ private:
     bool _drag_polygon(const QPoint& position);
 
     // The two layers that stand in for per-sample items; they survive scene clears.
-    SampleBatchItem* _sample_batch_item = nullptr;
-    SampleBatchItem* _halo_batch_item = nullptr;
+    SampleMarkerLayers _marker_layers;
     PlainGroupStyles _plain_group_styles{group_styles};
 };
 

@@ -351,49 +351,26 @@ std::optional<RenderText> TasGraphicsView::_rendered_tas_field_label(const QStri
     return std::nullopt;
 }
 
-bool TasGraphicsView::_begin_tas_field_label_drag(const QPoint& position)
+std::optional<QString> TasGraphicsView::field_label_key_at(const QPoint& position) const
 {
-    const std::optional<QString> key = _tas_field_label_key_at(position);
-    if (!key) return false;
-    const std::optional<RenderText> text = _rendered_tas_field_label(*key);
-    if (!text) return false;
-    const QPointF scene_point = mapToScene(position);
-    _tas_field_label_drag_key = key;
-    _tas_field_label_drag_grab_offset = {scene_point.x() - text->position.x, scene_point.y() - text->position.y};
-    setCursor(Qt::ClosedHandCursor);
-    return true;
+    return _tas_field_label_key_at(position);
 }
 
-bool TasGraphicsView::_continue_tas_field_label_drag(const QPoint& position)
+std::optional<RenderText> TasGraphicsView::rendered_field_label(const QString& key) const
 {
-    if (!_tas_field_label_drag_key || !_rendered) return false;
-    const std::optional<RenderText> text = _rendered_tas_field_label(*_tas_field_label_drag_key);
-    if (!text) return false;
-    const QPointF scene_point = mapToScene(position);
-    const Point desired{scene_point.x() - _tas_field_label_drag_grab_offset.x,
-                        scene_point.y() - _tas_field_label_drag_grab_offset.y};
-    set_tas_field_label_position(diagram->diagram_style(), *_tas_field_label_drag_key,
-                                 text->default_position.value_or(text->position), desired,
-                                 _rendered->original_diagram_canvas_bounds);
+    return _rendered_tas_field_label(key);
+}
+
+void TasGraphicsView::move_field_label(const QString& key, const RenderText& text, Point desired)
+{
+    set_tas_field_label_position(diagram->diagram_style(), key, text.default_position.value_or(text.position),
+                                 desired, _rendered->original_diagram_canvas_bounds);
     redraw();
-    return true;
-}
-
-bool TasGraphicsView::_finish_tas_field_label_drag(const QPoint& position)
-{
-    if (!_tas_field_label_drag_key) return false;
-    _continue_tas_field_label_drag(position);
-    _tas_field_label_drag_key.reset();
-    _tas_field_label_drag_grab_offset = {0.0, 0.0};
-    unsetCursor();
-    return true;
 }
 
 bool TasGraphicsView::_update_tas_field_label_hover(const QPoint& position)
 {
-    if (!_tas_field_label_key_at(position)) return false;
-    setCursor(Qt::OpenHandCursor);
-    return true;
+    return FieldLabelDrag::hover(*this, _tas_field_label_key_at(position).has_value());
 }
 
 void TasGraphicsView::reset_tas_field_label_positions()
@@ -474,7 +451,7 @@ bool TasGraphicsView::handle_host_press(QMouseEvent* event)
         return true;
     }
     if (ResizableDiagramGraphicsViewMixin::handle_host_press(event)) return true;
-    return _begin_tas_field_label_drag(position);
+    return _field_label_drag.begin_at(*this, *this, position);
 }
 
 bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
@@ -489,7 +466,7 @@ bool TasGraphicsView::handle_host_background_press(QMouseEvent* event)
 bool TasGraphicsView::handle_host_drag(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (_continue_tas_field_label_drag(position)) return true;
+    if (_rendered && _field_label_drag.move(*this, *this, position, false)) return true;
     if (_annotation_drag_last && selected_annotation_id && (event->buttons() & Qt::LeftButton)) {
         const Point current = data_point_at(position);
         if (move_point_annotation(*diagram, *selected_annotation_kind, *selected_annotation_id,
@@ -517,7 +494,7 @@ bool TasGraphicsView::update_host_hover(const QPoint& position) { return _update
 
 bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 {
-    const bool label = _finish_tas_field_label_drag(event->position().toPoint());
+    const bool label = _field_label_drag.finish(*this, *this, event->position().toPoint());
     const bool dragging = _annotation_drag_last.has_value() || _polygon_drag_last_data.has_value();
     _annotation_drag_last.reset();
     _polygon_drag_last_data.reset();
@@ -527,7 +504,7 @@ bool TasGraphicsView::handle_host_release(QMouseEvent* event)
 void TasGraphicsView::leaveEvent(QEvent* event)
 {
     // A hover cursor must not outlive the pointer; a drag keeps its own.
-    if (!_tas_field_label_drag_key && !_pan_last && !_resize_corner && !_legend_drag_start_scene &&
+    if (!_field_label_drag.active() && !_pan_last && !_resize_corner && !_legend_drag_start_scene &&
         !_axis_title_drag_key) {
         if (active_tool == ActiveDiagramTool::SELECT) unsetCursor();
     }

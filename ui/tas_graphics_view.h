@@ -17,6 +17,7 @@
 #include "ui/linear_regression_controls.h"
 #include "ui/annotation_tool_view.h"
 #include "ui/diagram_tool_view.h"
+#include "ui/field_label_drag.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
 
@@ -56,7 +57,9 @@ class TextStylePanel;
 
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
 
-class TasGraphicsView : public AnnotationToolView<TasGraphicsView>, public LinearRegressionHost {
+class TasGraphicsView : public AnnotationToolView<TasGraphicsView>,
+                        public LinearRegressionHost,
+                        public FieldLabelDrag::Host {
     Q_OBJECT
 
 public:
@@ -86,10 +89,10 @@ public:
     void _register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text);
     std::optional<QString> _tas_field_label_key_at(const QPoint& position) const;
     std::optional<RenderText> _rendered_tas_field_label(const QString& key) const;
-    bool _begin_tas_field_label_drag(const QPoint& position);
-    bool _continue_tas_field_label_drag(const QPoint& position);
-    bool _finish_tas_field_label_drag(const QPoint& position);
     bool _update_tas_field_label_hover(const QPoint& position);
+    std::optional<QString> field_label_key_at(const QPoint& position) const override;
+    std::optional<RenderText> rendered_field_label(const QString& key) const override;
+    void move_field_label(const QString& key, const RenderText& text, Point desired) override;
     void reset_tas_field_label_positions();
 
     // ---- hit tests ----
@@ -132,8 +135,7 @@ public:
     std::vector<RenderText> _rendered_annotation_texts;
     std::map<QString, Rect> _tas_field_label_bounds;
     QStringList _tas_field_label_order;
-    std::optional<QString> _tas_field_label_drag_key;
-    Point _tas_field_label_drag_grab_offset{0.0, 0.0};
+    FieldLabelDrag _field_label_drag;
 
 
 Q_SIGNALS:

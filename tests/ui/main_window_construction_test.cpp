@@ -63,7 +63,7 @@ TEST(MainWindowConstruction, ReportsTheEightStepsInOrderThenNothing)
         {97, "Aplicando preferencias..."},
     };
     EXPECT_EQ(reports, expected);
-    EXPECT_FALSE(window->_startup_progress_callback);
+    EXPECT_FALSE(window->startup_progress_callback());
     window->_report_startup_progress(99, "late");
     EXPECT_EQ(reports.size(), expected.size());
     EXPECT_NE(printed.find("Layout debug enabled: False\n"), std::string::npos);
@@ -82,8 +82,8 @@ TEST(MainWindowConstruction, StartsWithTheDefaultProjectTitleAndSize)
     EXPECT_EQ(window->project->name, "Varonite project");
     EXPECT_FALSE(window->current_project_path.has_value());
     EXPECT_FALSE(window->project_modified);
-    EXPECT_TRUE(window->_sample_context_sync_ready);
-    EXPECT_FALSE(window->_pending_sample_context_sync);
+    EXPECT_TRUE(window->sample_context_sync_ready());
+    EXPECT_FALSE(window->pending_sample_context_sync());
     EXPECT_EQ(window->update_notifier, nullptr);
     EXPECT_EQ(window->map_widget, nullptr);
     EXPECT_FALSE(window->windowIcon().isNull());
@@ -124,7 +124,7 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     EXPECT_EQ(splitter->widget(1), window->table_panel);
     EXPECT_EQ(splitter->widget(0)->sizePolicy().verticalStretch(), 3);
     EXPECT_EQ(splitter->widget(1)->sizePolicy().verticalStretch(), 1);
-    EXPECT_EQ(window->_normal_splitter_sizes, (QList<int>{560, 180}));
+    EXPECT_EQ(window->normal_splitter_sizes(), (QList<int>{560, 180}));
     window->show();
     const QList<int> sizes = splitter->sizes();
     ASSERT_EQ(sizes.size(), 2);
@@ -183,7 +183,7 @@ TEST(MainWindowConstruction, TablesPanelsAndControlsStartInTheirInitialState)
     EXPECT_FALSE(window->unified_table_model->hides_dataset_column());
     EXPECT_TRUE(window->split_table_model->hides_dataset_column());
     EXPECT_FALSE(window->split_table_model->columns().contains("Dataset"));
-    EXPECT_EQ(window->_sample_context_datasets, &window->project->datasets);
+    EXPECT_EQ(window->sample_context_datasets(), &window->project->datasets);
 
     EXPECT_EQ(window->hidden_samples_count_label->text(), "Ocultas: 0");
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
@@ -235,7 +235,7 @@ TEST(MainWindowConstruction, TasPageIsFirstWithTheZoomBarBoundAndSixteenPassiveT
                                       window->pearce_widget,     window->generic_xy_widget, window->harker_widget,
                                       window->fenner_widget,     window->ree_widget,    window->spider_widget,
                                       window->table_panel};
-    EXPECT_EQ(window->_passive_selection_targets, expected);
+    EXPECT_EQ(window->passive_selection_targets(), expected);
 }
 
 TEST(MainWindowConstruction, ProjectSamplesReachTheTasPage)

@@ -177,7 +177,7 @@ TEST(MainWindowSampleContext, ClearingTheLegendSelectionDropsOnlyAGroupTarget)
     window->clear_group_legend_selection();
     EXPECT_FALSE(window->selected_group_name.has_value());
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
-    EXPECT_FALSE(window->_syncing_style_target);
+    EXPECT_FALSE(window->syncing_style_target());
 
     window->active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
     window->clear_group_legend_selection();
@@ -219,7 +219,7 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
     ASSERT_EQ(datasets.size(), 1u);
     EXPECT_NE(datasets.front(), window->project->datasets.front());
     EXPECT_EQ(datasets.front()->samples, window->project->datasets.front()->samples);
-    EXPECT_EQ(window->_sample_context_instance_id, view->id);
+    EXPECT_EQ(window->sample_context_instance_id(), view->id);
     EXPECT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->hidden_sample_ids_context(), std::optional<QSet<QString>>(QSet<QString>{"c"}));
     EXPECT_NE(table->legend_scheme_context(), nullptr);
@@ -231,7 +231,7 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
 
     // Back on an ordinary page: the project's datasets, hidden ids and styles.
     window->diagram_tabs->setCurrentWidget(window->tas_widget);
-    EXPECT_FALSE(window->_sample_context_instance_id);
+    EXPECT_FALSE(window->sample_context_instance_id());
     EXPECT_EQ(table->rowCount(), 4);
     EXPECT_FALSE(table->hidden_sample_ids_context());
     EXPECT_EQ(table->legend_scheme_context(), nullptr);

@@ -122,7 +122,7 @@ TEST_F(SamplesPanelWindow, HidingAndShowingTheDockedPanelKeepsTheSplitterSizes)
     EXPECT_EQ(window->central_diagram_area->parentWidget(), window->full_diagram_page);
     EXPECT_FALSE(window->table_panel->isVisible());
     EXPECT_TRUE(window->hide_samples_panel_action->isChecked());  // the menu follows the box
-    EXPECT_EQ(window->_normal_splitter_sizes, before);
+    EXPECT_EQ(window->normal_splitter_sizes(), before);
 
     window->hide_samples_panel_action->setChecked(false);  // and the box follows the menu
     EXPECT_TRUE(window->samples_panel_visible);
@@ -191,7 +191,7 @@ TEST_F(SamplesPanelWindow, StoredRecordValuesAreReadLeniently)
         EXPECT_EQ(window->table_view_mode, c.mode) << c.json;
         EXPECT_EQ(window->active_sheet_dataset_id, c.active) << c.json;
         EXPECT_FALSE(window->table_filter_config().has_filters()) << c.json;
-        EXPECT_FALSE(window->_syncing_samples_panel_ui_state);
+        EXPECT_FALSE(window->syncing_samples_panel_ui_state());
         EXPECT_TRUE(window->samples_panel_visible) << c.json;
     }
     // Read as given here; the sheet window clamps the offset when it is next used.
