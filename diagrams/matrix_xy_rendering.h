@@ -305,6 +305,7 @@ struct MatrixSampleMarker {
 };
 
 struct RenderedMatrixXYDiagram : RenderedDiagram {
+    bool draws_samples() const override { return !sample_markers.empty() || RenderedDiagram::draws_samples(); }
     PanelOmissionWarnings warnings{};
     MatrixXYOmissionSummary omission_summary{};
     std::vector<RenderedMatrixPanel> panels{};

@@ -117,6 +117,7 @@ public:
 };
 
 struct RenderedMultielementDiagram : RenderedDiagram {
+    bool draws_samples() const override { return sample_markers.size() > 0 || RenderedDiagram::draws_samples(); }
     // Sample markers, drawn before `points` (which holds the legend's markers).
     MultielementMarkers sample_markers;
     std::vector<QString> warnings;

@@ -79,4 +79,17 @@ PointList arrow_head_polygon(const PointList& points, double size)
     return {tip, Point{base.x + offset.x, base.y + offset.y}, Point{base.x - offset.x, base.y - offset.y}};
 }
 
+bool RenderedDiagram::draws_samples() const
+{
+    const auto is_sample_point = [](const RenderPoint& point) {
+        return !point.sample_id.isEmpty() || point.kind == QLatin1String("sample");
+    };
+    if (std::any_of(points.begin(), points.end(), is_sample_point)) return true;
+    const auto is_sample_kind = [](const QString& kind) { return kind.contains(QLatin1String("sample")); };
+    if (std::any_of(polylines.begin(), polylines.end(), [&](const RenderPolyline& line) { return is_sample_kind(line.kind); }))
+        return true;
+    return std::any_of(polygons.begin(), polygons.end(),
+                       [&](const RenderPolygon& polygon) { return is_sample_kind(polygon.kind); });
+}
+
 }  // namespace varonite

@@ -174,6 +174,9 @@ struct RenderedDiagram {
 
     virtual ~RenderedDiagram() = default;
     const Rect& canvas_bounds() const { return extended_canvas_bounds; }
+    // Whether the picture shows at least one sample: a sample marker, line or polygon.
+    // Families that keep their sample markers apart from `points` count those too.
+    virtual bool draws_samples() const;
 
     RenderedDiagram() = default;
     RenderedDiagram(const RenderedDiagram&) = default;

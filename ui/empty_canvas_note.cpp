@@ -13,25 +13,6 @@
 
 namespace varonite {
 
-namespace {
-
-
-}  // namespace
-
-bool rendered_draws_samples(const RenderedDiagram& rendered)
-{
-    const auto is_sample_point = [](const RenderPoint& point) {
-        return !point.sample_id.isEmpty() || point.kind == QLatin1String("sample");
-    };
-    if (std::any_of(rendered.points.begin(), rendered.points.end(), is_sample_point)) return true;
-    const auto is_sample_kind = [](const QString& kind) { return kind.contains(QLatin1String("sample")); };
-    if (std::any_of(rendered.polylines.begin(), rendered.polylines.end(),
-                    [&](const RenderPolyline& line) { return is_sample_kind(line.kind); }))
-        return true;
-    return std::any_of(rendered.polygons.begin(), rendered.polygons.end(),
-                       [&](const RenderPolygon& polygon) { return is_sample_kind(polygon.kind); });
-}
-
 QString EmptyCanvasNote::reason_text(long long project_samples, long long page_samples)
 {
     if (project_samples <= 0) return ui_text(QStringLiteral("No samples yet: import data to plot them here."));
@@ -70,7 +51,7 @@ void EmptyCanvasNote::update_after_render(QGraphicsView* view, const RenderedDia
 {
     EmptyCanvasNote* note = of(view, false);
     if (!note || note->_project_samples < 0) return;
-    const bool empty = !rendered_draws_samples(rendered);
+    const bool empty = !rendered.draws_samples();
     if (!empty) {
         if (note->_label && !note->_label->isHidden()) {
             note->_label->hide();

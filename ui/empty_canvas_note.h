@@ -48,7 +48,4 @@ private:
     long long _page_samples = -1;
 };
 
-// Whether the record draws at least one sample (a marker, a sample line or polygon).
-bool rendered_draws_samples(const RenderedDiagram& rendered);
-
 }  // namespace varonite

@@ -179,6 +179,36 @@ TEST(WindowLayout, APageThatDrawsNoSampleSaysWhyOnItsCanvasInTheInterfaceLanguag
     testing::internal::GetCapturedStdout();
 }
 
+// The matrix and multielement pages keep their sample markers apart from the other
+// points of their picture: a page drawing only such markers draws samples all the same.
+TEST(WindowLayout, PagesThatDrawTheirMarkersInABatchShowNoEmptyNote)
+{
+    MainWindowFixture fixture;
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1366, 768);
+    window->show();
+    QTemporaryDir dir;
+    {
+        testing_support::ImportAnswers answers(testing_support::write_rock_csv(dir));
+        window->import_data();
+        ASSERT_TRUE(answers.errors.isEmpty());
+    }
+    for (const QString& type : {QStringLiteral("HARKER_MATRIX"), QStringLiteral("REE_CHONDRITE")}) {
+        SCOPED_TRACE(type.toStdString());
+        const DiagramInstancePtr instance = window->add_diagram_instance(type);
+        ASSERT_TRUE(instance);
+        QWidget* widget = window->diagram_instance_widgets.value(instance->id);
+        // Markers only: no sample line carries the samples into the picture.
+        if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(widget))
+            multielement->show_lines_check->setChecked(false);
+        QTest::qWait(20);
+        QLabel* note = EmptyCanvasNote::label_of(DiagramPage::of(widget)->diagram_view());
+        EXPECT_TRUE(!note || !note->isVisible()) << (note ? note->text().toStdString() : std::string());
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 namespace {
 
 QToolButton* fold_header(const QScrollArea* panel, const QString& title)
