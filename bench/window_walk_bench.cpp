@@ -12,6 +12,7 @@
 
 #include "bench_application.h"
 #include "heap_in_use.h"
+#include "rock_csv.h"
 
 #include "app/main_window.h"
 #include "core/project.h"
@@ -47,10 +48,14 @@ using namespace varonite;
 namespace {
 
 using varonite::bench::heap_in_use_bytes;
+using varonite::bench::ms_since;
+using varonite::bench::write_rock_csv;
 
 using Clock = std::chrono::steady_clock;
 constexpr double IDLE_QUIET_MS = 50.0;
 constexpr double IDLE_CAP_MS = 3000.0;
+
+double run_until_idle() { return varonite::bench::run_until_idle(IDLE_QUIET_MS, IDLE_CAP_MS); }
 
 double resident_bytes()
 {
@@ -59,72 +64,6 @@ double resident_bytes()
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
     return 0.0;
-}
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Runs the event loop until nothing happened for IDLE_QUIET_MS; the time of the last
-// event handled, or a negative value when it was still busy at IDLE_CAP_MS.
-double run_until_idle()
-{
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    while (std::chrono::duration<double, std::milli>(Clock::now() - last).count() < IDLE_QUIET_MS) {
-        if (ms_since(start) > IDLE_CAP_MS) return -1.0;
-        if (dispatcher->processEvents(QEventLoop::AllEvents)) last = Clock::now();
-        else QThread::msleep(1);
-    }
-    return std::chrono::duration<double, std::milli>(last - start).count();
-}
-
-// 40 columns: name, group, lithology, 12 major oxides, 25 trace elements; nine groups.
-QString write_rock_csv(const QString& path, int rows)
-{
-    static const char* majors[] = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO", "MnO", "MgO", "CaO", "Na2O", "K2O", "P2O5", "LOI"};
-    static const char* traces[] = {"Rb", "Sr", "Ba", "Y",  "Zr", "Nb", "Th", "U",  "La", "Ce", "Pr", "Nd", "Sm",
-                                   "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "Pb"};
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    std::string header = "Sample,Group,Lithology";
-    for (const char* name : majors) header += std::string(",") + name;
-    for (const char* name : traces) header += std::string(",") + name;
-    header += '\n';
-    file.write(header.c_str());
-    std::mt19937 random(47);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::string line;
-    char number[32];
-    for (int row = 0; row < rows; ++row) {
-        line = "R-" + std::to_string(row) + ",G" + std::to_string(row % 9) + ",basalto";
-        const double silica = 42.0 + 33.0 * unit(random);
-        const double major_values[] = {silica,
-                                       0.2 + 2.5 * unit(random),
-                                       12.0 + 6.0 * unit(random),
-                                       1.0 + 4.0 * unit(random),
-                                       1.0 + 9.0 * unit(random),
-                                       0.05 + 0.2 * unit(random),
-                                       0.5 + 10.0 * unit(random),
-                                       1.0 + 11.0 * unit(random),
-                                       1.5 + 4.5 * unit(random),
-                                       0.1 + 5.0 * unit(random),
-                                       0.05 + 0.6 * unit(random),
-                                       0.1 + 3.0 * unit(random)};
-        for (double value : major_values) {
-            std::snprintf(number, sizeof number, ",%.3f", value);
-            line += number;
-        }
-        for (int t = 0; t < 25; ++t) {
-            std::snprintf(number, sizeof number, ",%.3f", 0.5 + 200.0 * unit(random) / (1 + t % 7));
-            line += number;
-        }
-        line += '\n';
-        file.write(line.data(), static_cast<qint64>(line.size()));
-    }
-    return path;
 }
 
 struct StepLine {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -232,6 +233,11 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     qsizetype first_wide = 0;
+    // Eight bytes at a time up to the first one with its top bit set.
+    for (std::uint64_t word = 0; first_wide + 8 <= size; first_wide += 8) {
+        std::memcpy(&word, data + first_wide, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
     while (first_wide < size && static_cast<unsigned char>(data[first_wide]) < 0x80) ++first_wide;
     if (first_wide < size) {
         // Pieces end where a character starts, so each is decoded on its own and only

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 
 namespace varonite {
 
@@ -195,20 +197,24 @@ std::optional<double> fast_plain_number_ascii(std::string_view text)
 {
     const std::size_t n = text.size();
     if (n == 0 || n > 40) return std::nullopt;
-    char buffer[48];
+    // The text is read in place unless a decimal comma has to become a point.
+    bool comma = false;
     for (std::size_t i = 0; i < n; ++i) {
         const char c = text[i];
-        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')
-            buffer[i] = c;
-        else if (c == ',')
-            buffer[i] = '.';
-        else
-            return std::nullopt;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+') continue;
+        if (c != ',') return std::nullopt;
+        comma = true;
     }
-    if (buffer[0] == '+') return std::nullopt;  // the general road handles signs and grammar
+    if (text[0] == '+') return std::nullopt;  // the general road handles signs and grammar
+    char buffer[48];
+    const char* first = text.data();
+    if (comma) {
+        std::replace_copy(text.begin(), text.end(), buffer, ',', '.');
+        first = buffer;
+    }
     double value = 0.0;
-    auto [ptr, ec] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != buffer + n) return std::nullopt;
+    auto [ptr, ec] = std::from_chars(first, first + n, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != first + n) return std::nullopt;
     // from_chars accepts "1." and ".5" as the general grammar does; "." alone fails above.
     return value;
 }
@@ -315,6 +321,45 @@ public:
     // The cell as cell() reads it, for the last reading.
     QString take(std::size_t row, int column, const std::optional<QString>& header) { return cell(row, column, header); }
 
+    // The cell as cell() reads it; a text read from the file's bytes before in this
+    // column comes back as the same shared text. Columns such as groups and units
+    // repeat a few values down 100,000 rows, which then cost neither a decoding nor
+    // a copy each. Past `kInternedLimit` distinct values a column stops remembering.
+    using TextCache = std::unordered_map<std::string, QString>;
+    QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache) const
+    {
+        if (_csv == nullptr || column < 0) return cell(row, column, header);
+        const std::string_view bytes = _csv->view(flat(row, column));
+        if (bytes.empty() || bytes.size() > kInternedBytes) return cell(row, column, header);
+        std::string key(bytes);
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
+        QString text = cell(row, column, header);
+        if (cache.size() < kInternedLimit) cache.emplace(std::move(key), text);
+        return text;
+    }
+
+    // False when no cell can hold "km": a CSV file whose text, all ASCII, has no "k"
+    // followed by "m" in any case (cells are runs of the text, or of its unescaped
+    // copy, so a cell's pair would be a pair of one of them).
+    bool may_mention_km() const
+    {
+        if (_csv == nullptr) return true;
+        const auto has_pair = [](std::string_view text) {
+            if (any_non_ascii(text)) return true;
+            for (const char letter : {'k', 'K'}) {
+                const char* at = text.data();
+                const char* end = text.data() + text.size();
+                while ((at = static_cast<const char*>(std::memchr(at, letter, static_cast<std::size_t>(end - at))))) {
+                    ++at;
+                    if (at < end && (*at | 0x20) == 'm') return true;
+                }
+            }
+            return false;
+        };
+        return has_pair(std::string_view(_csv->bytes.constData(), static_cast<std::size_t>(_csv->bytes.size())))
+               || has_pair(_csv->unescaped);
+    }
+
     // Whether "km" stands in the cell, read in place. Trimming cannot change the answer:
     // it removes only white space from the ends.
     bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
@@ -333,6 +378,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kInternedLimit = 4096;
+    static constexpr std::size_t kInternedBytes = 64;
     static QString row_value(const HeaderKeyedRow& row, const std::optional<QString>& column);
     // A flat grid's columns are its keys, in order.
     void index_keys()
@@ -343,6 +390,18 @@ private:
     std::size_t flat(std::size_t row, int column) const
     {
         return row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column);
+    }
+    static bool any_non_ascii(std::string_view text)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (word & 0x8080808080808080ull) return true;
+        }
+        for (; i < text.size(); ++i)
+            if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
+        return false;
     }
     // UTF-8 bytes: ASCII is scanned in place; other text takes the full case folding.
     static bool bytes_mention_km(std::string_view v)
@@ -615,7 +674,24 @@ namespace {
 struct ChemistryStep {
     QString key;
     bool assign = false;
-    int slot = -1;  // position in the full map of a row that has every value; -1: never stored
+};
+
+// The chemistry map of the rows that hold values for the same steps: its keys in
+// order, and where each step's value lands in it (-1: overruled by another step).
+struct PresencePattern {
+    std::vector<char> present;
+    SmallOrderedMap<QString, double> map;
+    std::vector<int> slots;
+};
+
+// A text field or coordinate column of the samples and where it is read.
+struct FieldColumn {
+    QString field;
+    QString header;
+    int index = -1;
+    QString Sample::*text = nullptr;
+    std::optional<double> Sample::*coordinate = nullptr;
+    CellTable::TextCache shared_texts;
 };
 
 // A recognised chemistry column and where it is read.
@@ -638,8 +714,6 @@ public:
 private:
     void warn(const QString& message);
 
-    QString cell(std::size_t row, const std::optional<QString>& header);
-
     void read_censoring_options();
 
     // The column that names the samples, or generated names; false when the sheet has
@@ -659,11 +733,17 @@ private:
     void add_step(const QString& key, bool assign);
 
     // Every sample stores the same keys in the same order: the recognised chemistry,
-    // then the identifier, then the other columns. The maps of a row with every value
-    // present are therefore built once with their keys, copied per sample and filled in
-    // by position, which spares hashing each key of each row. A row missing some values
-    // replays the same stores one by one.
+    // then the identifier, then the other columns. Rows that hold values for the same
+    // steps get the same map, so it is built once per such pattern with its keys,
+    // copied per sample and filled in by position, which spares hashing each key of
+    // each row.
     void plan_stored_values();
+
+    // The text fields and coordinates with the positions they are read at.
+    void plan_fields();
+
+    // The pattern of the steps present in this row, learnt when new.
+    const PresencePattern& presence_pattern();
 
     void build_samples();
 
@@ -686,8 +766,6 @@ private:
     void read_other_columns(std::size_t row, Sample& sample);
 
     void store_chemistry(Sample& sample);
-
-    static void bump(OrderedMap<QString, std::int64_t>& counts, const QString& key);
 
     void summarize_censored_values();
 
@@ -713,8 +791,14 @@ private:
     std::vector<char> _other_takes;
 
     SmallOrderedMap<QString, QString> _extra_template;
-    SmallOrderedMap<QString, double> _chemistry_template;
     std::vector<ChemistryStep> _steps;
+    std::vector<SharedKey> _step_keys;
+    std::vector<PresencePattern> _patterns;  // the most recently used first
+    int _identifier_index = -1;
+    QString _identifier_text;  // of the row being read
+    std::vector<FieldColumn> _text_fields;
+    std::vector<FieldColumn> _coordinate_fields;
+    std::vector<std::int64_t> _chemistry_populated;
     std::vector<ChemistryColumn> _chemistry_columns;
     bool _identifier_number_stored = false;
     std::size_t _identifier_step = 0;
@@ -764,6 +848,7 @@ Dataset DatasetBuilder::build()
     if (!choose_identifier()) return std::move(_dataset);
     plan_other_columns(distance_columns());
     plan_stored_values();
+    plan_fields();
     build_samples();
     summarize_censored_values();
     return std::move(_dataset);
@@ -772,11 +857,6 @@ Dataset DatasetBuilder::build()
 void DatasetBuilder::warn(const QString& message)
 {
     _dataset.warnings.append(_sheet_name.isEmpty() ? message : u'[' + _sheet_name + QStringLiteral("] ") + message);
-}
-
-QString DatasetBuilder::cell(std::size_t row, const std::optional<QString>& header)
-{
-    return _table.cell(row, _table.column(header), header);
 }
 
 void DatasetBuilder::read_censoring_options()
@@ -841,6 +921,7 @@ QSet<QString> DatasetBuilder::distance_columns()
         km[static_cast<std::size_t>(c)] = mentions_km(column);
         if (!km[static_cast<std::size_t>(c)]) unseen.push_back(static_cast<std::size_t>(c));
     }
+    if (!_table.may_mention_km()) unseen.clear();
     for (std::size_t r = 0; r < row_count && !unseen.empty(); ++r) {
         for (std::size_t u = 0; u < unseen.size();) {
             const std::size_t c = unseen[u];
@@ -903,30 +984,23 @@ int DatasetBuilder::extra_slot(const QString& key)
 
 void DatasetBuilder::add_step(const QString& key, bool assign)
 {
-    ChemistryStep step{key, assign, -1};
-    if (assign) {
-        auto [it, inserted] = _chemistry_template.insert_or_assign(key, 0.0);
-        step.slot = static_cast<int>(it - _chemistry_template.begin());
-    } else if (auto [it, inserted] = _chemistry_template.insert({key, 0.0}); inserted) {
-        step.slot = static_cast<int>(it - _chemistry_template.begin());
-    }
-    _steps.push_back(std::move(step));
+    _steps.push_back({key, assign});
+    _step_keys.emplace_back(key);
 }
 
 void DatasetBuilder::plan_stored_values()
 {
-    _chemistry_template.reserve(static_cast<std::size_t>(_dataset.imported_columns.size()) + 1);
     _extra_template.reserve(static_cast<std::size_t>(_dataset.imported_columns.size()));
     for (const auto& [canonical, column] : _column_map.chemistry) {
         add_step(canonical, true);
         _chemistry_columns.push_back(
             {canonical, column, _table.column(column), column != canonical ? extra_slot(column) : -1});
     }
+    _chemistry_populated.assign(_chemistry_columns.size(), 0);
     const bool identifier_number = _identifier_column && !_identifier_column->isEmpty()
                                    && !_chemistry_headers.contains(*_identifier_column);
     // The identifier's number is stored only under a key the chemistry does not hold yet.
-    _identifier_number_stored
-        = identifier_number && _chemistry_template.find(*_identifier_column) == _chemistry_template.end();
+    _identifier_number_stored = identifier_number && _column_map.chemistry.find(*_identifier_column) == _column_map.chemistry.end();
     _identifier_step = _steps.size();
     if (_identifier_number_stored) add_step(*_identifier_column, false);
     _other_step = _steps.size();
@@ -936,6 +1010,30 @@ void DatasetBuilder::plan_stored_values()
     }
     _step_values.assign(_steps.size(), 0.0);
     _step_present.assign(_steps.size(), 0);
+}
+
+void DatasetBuilder::plan_fields()
+{
+    _identifier_index = _table.column(_identifier_column);
+    for (const auto& [field, column] : _column_map.text) {
+        FieldColumn& text = _text_fields.emplace_back();
+        text.field = field;
+        text.header = column;
+        text.index = _table.column(column);
+        if (field == u"Unit") text.text = &Sample::unit;
+        else if (field == u"Lithology") text.text = &Sample::lithology;
+        else if (field == u"Group") text.text = &Sample::group;
+        else if (field == u"Reference") text.text = &Sample::reference;
+    }
+    for (const auto& [field, column] : _column_map.coordinates) {
+        FieldColumn& coordinate = _coordinate_fields.emplace_back();
+        coordinate.field = field;
+        coordinate.header = column;
+        coordinate.index = _table.column(column);
+        if (field == u"latitude") coordinate.coordinate = &Sample::latitude;
+        else if (field == u"longitude") coordinate.coordinate = &Sample::longitude;
+        else if (field == u"elevation") coordinate.coordinate = &Sample::elevation;
+    }
 }
 
 void DatasetBuilder::build_samples()
@@ -960,8 +1058,8 @@ void DatasetBuilder::build_samples()
 std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index)
 {
     if (_generated_names) return generated_sample_name(_sheet_key, data_index);
-    const QString identifier_cell = cell(row, _identifier_column);
-    if (!identifier_cell.isEmpty()) return identifier_cell;
+    _identifier_text = _table.cell(row, _identifier_index, _identifier_column);
+    if (!_identifier_text.isEmpty()) return _identifier_text;
     if (!_identifier_is_override) {
         warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": missing sample name."));
         return std::nullopt;
@@ -987,7 +1085,8 @@ SamplePtr DatasetBuilder::build_sample(std::size_t row, std::int64_t data_index,
     if (_identifier_number_stored) {
         // Identifiers are mostly names: a text that starts with a letter is no finite
         // number ("nan" and "inf" read as unusable too), so it skips the general road.
-        const QString identifier_text = cell(row, _identifier_column);
+        // Stored identifiers come from a column, never generated: row_name read it.
+        const QString& identifier_text = _identifier_text;
         const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
                                   ? std::numeric_limits<double>::quiet_NaN()
                                   : parse_number(identifier_text);
@@ -1020,14 +1119,14 @@ void DatasetBuilder::read_chemistry(std::size_t row, std::int64_t data_index, Sa
         // A plain number under its canonical name keeps no text: read it in place.
         if (chemistry.extra_slot < 0) {
             if (const std::optional<double> number = _table.plain_number(row, chemistry.index)) {
-                bump(_populated, chemistry.canonical);
+                ++_chemistry_populated[c];
                 _step_values[c] = *number;
                 _step_present[c] = 1;
                 continue;
             }
         }
         const QString raw = _table.cell(row, chemistry.index, chemistry.column);
-        if (!raw.isEmpty()) bump(_populated, chemistry.canonical);
+        if (!raw.isEmpty()) ++_chemistry_populated[c];
         auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
         _step_values[c] = value;
         _step_present[c] = 1;
@@ -1044,15 +1143,13 @@ void DatasetBuilder::read_chemistry(std::size_t row, std::int64_t data_index, Sa
 
 void DatasetBuilder::read_fields(std::size_t row, std::int64_t data_index, Sample& sample)
 {
-    for (const auto& [field, column] : _column_map.text) {
-        const QString text = cell(row, column);
-        if (field == u"Unit") sample.unit = text;
-        else if (field == u"Lithology") sample.lithology = text;
-        else if (field == u"Group") sample.group = text;
-        else if (field == u"Reference") sample.reference = text;
+    for (FieldColumn& text : _text_fields) {
+        QString value = _table.cell_shared(row, text.index, text.header, text.shared_texts);
+        if (text.text) sample.*text.text = std::move(value);
     }
-    for (const auto& [field, column] : _column_map.coordinates) {
-        const QString raw = cell(row, column);
+    for (const FieldColumn& coordinate_column : _coordinate_fields) {
+        const QString& field = coordinate_column.field;
+        const QString raw = _table.cell(row, coordinate_column.index, coordinate_column.header);
         // Coordinates are plain numbers: a below-detection text is no position.
         const double number = parse_plain_number(raw);
         const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
@@ -1060,9 +1157,7 @@ void DatasetBuilder::read_fields(std::size_t row, std::int64_t data_index, Sampl
             warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ") + field
                  + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
                  + u'.');
-        if (field == u"latitude") sample.latitude = coordinate;
-        else if (field == u"longitude") sample.longitude = coordinate;
-        else if (field == u"elevation") sample.elevation = coordinate;
+        if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = coordinate;
     }
 }
 
@@ -1082,40 +1177,56 @@ void DatasetBuilder::read_other_columns(std::size_t row, Sample& sample)
     }
 }
 
-void DatasetBuilder::store_chemistry(Sample& sample)
+const PresencePattern& DatasetBuilder::presence_pattern()
 {
-    const bool complete = std::all_of(_step_present.begin(), _step_present.end(), [](char p) { return p != 0; });
-    if (complete) {
-        sample.chemistry = SmallOrderedMap<QString, double>(_chemistry_template);
-        for (std::size_t s = 0; s < _steps.size(); ++s)
-            if (_steps[s].slot >= 0) (sample.chemistry.begin() + _steps[s].slot)->second = _step_values[s];
-        return;
+    for (std::size_t p = 0; p < _patterns.size(); ++p) {
+        if (_patterns[p].present != _step_present) continue;
+        if (p != 0) std::rotate(_patterns.begin(), _patterns.begin() + static_cast<std::ptrdiff_t>(p),
+                                _patterns.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+        return _patterns.front();
     }
-    // Room for the values this row has, not for every column: sparse rows are common
-    // and the sample keeps its block for the life of the project.
-    sample.chemistry.reserve(static_cast<std::size_t>(
-        std::count_if(_step_present.begin(), _step_present.end(), [](char present) { return present != 0; })));
+    // The stores of the present steps replayed once: an assigning step replaces the
+    // value, any other keeps an earlier one (a recognised canonical name is never
+    // overwritten), so each key's value comes from its last assigning step, or else
+    // from its first.
+    PresencePattern pattern;
+    pattern.present = _step_present;
+    pattern.slots.assign(_steps.size(), -1);
+    SmallOrderedMap<QString, double> map;
+    map.reserve(static_cast<std::size_t>(std::count(_step_present.begin(), _step_present.end(), char(1))));
+    std::vector<std::size_t> deciding_step;
     for (std::size_t s = 0; s < _steps.size(); ++s) {
         if (!_step_present[s]) continue;
-        // insert keeps an existing entry: a recognised canonical name is never overwritten.
-        if (_steps[s].assign)
-            sample.chemistry.insert_or_assign(_steps[s].key, _step_values[s]);
-        else
-            sample.chemistry.insert({_steps[s].key, _step_values[s]});
+        const auto [it, inserted] = map.try_emplace(_step_keys[s], 0.0);
+        const auto position = static_cast<std::size_t>(it - map.begin());
+        if (inserted) deciding_step.push_back(s);
+        else if (_steps[s].assign) deciding_step[position] = s;
     }
+    for (std::size_t position = 0; position < deciding_step.size(); ++position)
+        pattern.slots[deciding_step[position]] = static_cast<int>(position);
+    // Copied to the exact size: every sample of the pattern copies this block.
+    pattern.map = SmallOrderedMap<QString, double>(map);
+    // A few patterns are kept: files mostly repeat one or two.
+    constexpr std::size_t kKeptPatterns = 8;
+    if (_patterns.size() == kKeptPatterns) _patterns.pop_back();
+    _patterns.insert(_patterns.begin(), std::move(pattern));
+    return _patterns.front();
 }
 
-void DatasetBuilder::bump(OrderedMap<QString, std::int64_t>& counts, const QString& key)
+void DatasetBuilder::store_chemistry(Sample& sample)
 {
-    auto it = counts.find(key);
-    if (it == counts.end())
-        counts.insert({key, 1});
-    else
-        it.value() += 1;
+    const PresencePattern& pattern = presence_pattern();
+    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map);
+    if (sample.chemistry.empty()) return;
+    const auto first = sample.chemistry.begin();
+    for (std::size_t s = 0; s < _steps.size(); ++s)
+        if (pattern.slots[s] >= 0) (first + pattern.slots[s])->second = _step_values[s];
 }
 
 void DatasetBuilder::summarize_censored_values()
 {
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c)
+        if (_chemistry_populated[c] > 0) _populated.insert_or_assign(_chemistry_columns[c].canonical, _chemistry_populated[c]);
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
         if (_other_populated[k] > 0) _populated.insert_or_assign(_other_columns[k].first, _other_populated[k]);
     const QString label = _censored_handling_label(_censoring.handling);

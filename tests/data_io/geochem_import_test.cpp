@@ -415,6 +415,80 @@ TEST(DatasetBuilder, KeyOrderWithAndWithoutGaps)
     EXPECT_EQ(d.samples[2]->extra_values.at(QString::fromUtf16(u"SiO\u2082")), "");
 }
 
+// Each sample stores the keys of the values its own row holds, in column order, with
+// the row's own numbers, however the rows with and without gaps alternate.
+TEST(DatasetBuilder, ChemistryKeysFollowEachRowsGaps)
+{
+    QTemporaryDir dir;
+    // Row r holds X(k+1) when bit k of r is set; the 16 gap patterns come twice.
+    QByteArray text = "Sample,SiO2,X1,X2,X3,X4\n";
+    for (int r = 0; r < 32; ++r) {
+        text += "S" + QByteArray::number(r) + "," + QByteArray::number(40 + r);
+        for (int k = 0; k < 4; ++k) text += "," + ((r >> k) & 1 ? QByteArray::number(r * 10 + k) : QByteArray());
+        text += "\n";
+    }
+    const Dataset gaps = import_geochem_file(write_text(dir, "gaps.csv", text));
+    ASSERT_EQ(gaps.samples.size(), 32u);
+    for (int r = 0; r < 32; ++r) {
+        SCOPED_TRACE(r);
+        QStringList keys;
+        std::vector<double> values;
+        for (const auto& [key, value] : gaps.samples[static_cast<std::size_t>(r)]->chemistry) {
+            keys.append(key);
+            values.push_back(value);
+        }
+        QStringList expected_keys{QStringLiteral("SiO2")};
+        std::vector<double> expected_values{40.0 + r};
+        for (int k = 0; k < 4; ++k) {
+            if (!((r >> k) & 1)) continue;
+            expected_keys.append(QStringLiteral("X%1").arg(k + 1));
+            expected_values.push_back(r * 10.0 + k);
+        }
+        EXPECT_EQ(keys, expected_keys);
+        EXPECT_EQ(values, expected_values);
+    }
+
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::vector<QStringList> keys;  // per sample
+    };
+    const std::vector<Case> cases = {
+        // A numeric name is stored after the chemistry; a name that is no number is not,
+        // and an empty recognised column still stores its missing value.
+        {"names", "Sample,SiO2,X1\n7,50,1\n8,,2\nx9,51,\n",
+         {Q({u"SiO2", u"Sample", u"X1"}), Q({u"SiO2", u"Sample", u"X1"}), Q({u"SiO2"})}},
+        // "km" made only by the text after a closing quote still marks the distance
+        // column, whose numbers are then kept out of the chemistry.
+        {"distance", "Sample,SiO2,Dist\nA,50,3\nB,51,\"4 k\"m\n", {Q({u"SiO2"}), Q({u"SiO2"})}},
+        {"no distance", "Sample,SiO2,Dist\nA,50,3\nB,51,\"4 k\"\n", {Q({u"SiO2", u"Dist"}), Q({u"SiO2"})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Dataset d = import_geochem_file(write_text(dir, "case.csv", c.text));
+        ASSERT_EQ(d.samples.size(), c.keys.size());
+        for (std::size_t s = 0; s < c.keys.size(); ++s) {
+            QStringList keys;
+            for (const auto& [key, value] : d.samples[s]->chemistry) keys.append(key);
+            EXPECT_EQ(keys, c.keys[s]);
+        }
+    }
+}
+
+// Texts that repeat down a column are read once and shared, without changing a value.
+TEST(DatasetBuilder, RepeatedTextFieldsKeepTheirValues)
+{
+    QTemporaryDir dir;
+    const Dataset d = import_geochem_file(write_text(
+        dir, "groups.csv", "Sample,Group,Lithology,SiO2\nA, G1 ,basalt,50\nB,G1,basalt,51\nC, G1 ,,52\nD,\"G1\",\"basalt \",53\n"));
+    ASSERT_EQ(d.samples.size(), 4u);
+    for (const SamplePtr& sample : d.samples) EXPECT_EQ(sample->group, "G1");
+    EXPECT_EQ(d.samples[0]->lithology, "basalt");
+    EXPECT_EQ(d.samples[1]->lithology, "basalt");
+    EXPECT_EQ(d.samples[2]->lithology, "");
+    EXPECT_EQ(d.samples[3]->lithology, "basalt");
+}
+
 // A CSV file imported directly gives the very dataset built from its header-keyed rows.
 TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
 {

@@ -1,0 +1,95 @@
+// A 40-column CSV of rock analyses imported, alone and through the window. The
+// engine part (identifier check, then the datasets) is timed up to the datasets in
+// hand; the window part is "Importar datos" until the event loop falls idle, which
+// is the import step of the window walk. Target: the window import of 100,000 rows
+// in at most half the time pandas' read_csv takes on the same file.
+
+#include "bench_application.h"
+#include "rock_csv.h"
+
+#include "app/main_window.h"
+#include "core/user_settings.h"
+#include "data_io/geochem_import.h"
+#include "ui/kit_dialogs.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using namespace varonite;
+
+namespace {
+
+QString rock_csv(int rows)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rocas_%1.csv").arg(rows));
+    if (QFile::exists(path)) return path;
+    return bench::write_rock_csv(path, rows);
+}
+
+}  // namespace
+
+static void BM_RockCsvIdentifierCheck(benchmark::State& state)
+{
+    const QString path = rock_csv(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(identifier_fallback_requests(path).size());
+}
+BENCHMARK(BM_RockCsvIdentifierCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BM_RockCsvToDatasets(benchmark::State& state)
+{
+    const QString path = rock_csv(static_cast<int>(state.range(0)));
+    std::vector<Dataset> previous;
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = import_geochem_datasets(path);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        state.PauseTiming();
+        previous = std::move(datasets);
+        previous.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RockCsvToDatasets)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// "Importar datos" into an empty window, until the event loop falls idle; a fresh
+// window for each round, made and closed outside the timing.
+static void BM_WindowImportRockCsv(benchmark::State& state)
+{
+    bench::bench_application();
+    const QString path = rock_csv(static_cast<int>(state.range(0)));
+    KitDialogs& dialogs = kit_dialogs();
+    const KitDialogs saved = dialogs;
+    dialogs.open_file = [&path](const OpenFileRequest&) { return path; };
+    dialogs.information = [](QWidget*, const QString&) {};
+    dialogs.warning = [](QWidget*, const QString&) {};
+    dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
+    dialogs.titled_warning = [](const TitledMessage&) {};
+    double total_ms = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt,
+                                                           std::make_shared<MemorySettingsBackend>());
+        window->resize(1366, 768);
+        window->show();
+        bench::run_until_idle();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        window->import_data();
+        const double call = bench::ms_since(start);
+        const double idle = bench::run_until_idle();
+        total_ms += idle < 0 ? 3000.0 + call : call + idle;
+        state.PauseTiming();
+        window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
+        window.reset();
+        bench::run_until_idle();
+        state.ResumeTiming();
+    }
+    state.counters["until_idle_s"] = total_ms / 1000.0 / static_cast<double>(state.iterations());
+    dialogs = saved;
+}
+BENCHMARK(BM_WindowImportRockCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
