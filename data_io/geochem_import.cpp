@@ -32,6 +32,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace varonite {
@@ -191,10 +195,43 @@ bool mentions_km(const QString& text)
 
 namespace detail {
 
+std::optional<double> short_decimal(std::string_view text)
+{
+    // Powers of ten that a double holds exactly.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool separator = false;
+    for (; at != end; ++at) {
+        const char c = *at;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 19) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (separator) ++decimals;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || mantissa > (std::uint64_t(1) << 53)) return std::nullopt;
+    // Both operands are exact, so the one rounding of the division is the correctly
+    // rounded value of the decimal, as from_chars gives it.
+    const double magnitude = static_cast<double>(mantissa) / kPowers[decimals];
+    return negative ? -magnitude : magnitude;
+}
+
 // Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text. None
 // for anything else, which the general road then reads.
 std::optional<double> fast_plain_number_ascii(std::string_view text)
 {
+    if (const std::optional<double> value = short_decimal(text)) return value;
     const std::size_t n = text.size();
     if (n == 0 || n > 40) return std::nullopt;
     // The text is read in place unless a decimal comma has to become a point.
@@ -296,6 +333,8 @@ public:
 
     std::size_t size() const { return _row_count; }
     const QStringList& keys() const { return _keys; }
+    // Whether plain_number reads cells in place (and may answer at all).
+    bool reads_in_place() const { return _csv != nullptr || _sheet != nullptr; }
 
     // -1 when the first row has no such header.
     int column(const std::optional<QString>& header) const { return header ? _index.value(*header, -1) : -1; }
@@ -421,6 +460,91 @@ private:
     int _width = 0;
     std::vector<const std::optional<QString>*> _cells;  // into the rows, which outlive the table
     std::vector<bool> _aligned;
+};
+
+}  // namespace
+
+namespace {
+
+// The plain numbers of some columns of a table, read by helper threads a block of rows
+// at a time ahead of the one reader, who waits only when it reaches a block no helper
+// has finished (and then reads a block itself rather than idle). Reading a number is
+// most of the work of a wide table of analyses, and each cell is read on its own.
+class NumbersAhead {
+public:
+    NumbersAhead(const CellTable& table, std::vector<int> columns)
+        : _table(table),
+          _columns(std::move(columns)),
+          _width(_columns.size()),
+          _rows(table.size()),
+          _blocks((_rows + kBlockRows - 1) / kBlockRows),
+          _values(_rows * _width),
+          _ready(new std::atomic<bool>[_blocks])
+    {
+        for (std::size_t b = 0; b < _blocks; ++b) _ready[b].store(false, std::memory_order_relaxed);
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t helpers = std::min<std::size_t>({cores - 1, kMaxHelpers, _blocks > 0 ? _blocks - 1 : 0});
+        for (std::size_t h = 0; h < helpers; ++h) {
+            try {
+                _helpers.emplace_back([this] {
+                    while (!_stop.load(std::memory_order_relaxed) && read_next_block()) {
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // no thread to be had: the reader reads the blocks itself
+            }
+        }
+    }
+    NumbersAhead(const NumbersAhead&) = delete;
+    NumbersAhead& operator=(const NumbersAhead&) = delete;
+    ~NumbersAhead()
+    {
+        _stop.store(true, std::memory_order_relaxed);
+        for (std::thread& helper : _helpers) helper.join();
+    }
+
+    // The cell of the k-th column as a finite plain number, or NaN. Rows are asked for
+    // in order.
+    double at(std::size_t row, std::size_t k)
+    {
+        const std::size_t block = row / kBlockRows;
+        if (block != _checked_block) {
+            while (!_ready[block].load(std::memory_order_acquire))
+                if (!read_next_block()) _ready[block].wait(false, std::memory_order_acquire);
+            _checked_block = block;
+        }
+        return _values[row * _width + k];
+    }
+
+private:
+    static constexpr std::size_t kBlockRows = 2048;
+    static constexpr std::size_t kMaxHelpers = 3;
+
+    bool read_next_block()
+    {
+        const std::size_t block = _next.fetch_add(1, std::memory_order_relaxed);
+        if (block >= _blocks) return false;
+        const std::size_t last = std::min(_rows, (block + 1) * kBlockRows);
+        double* out = _values.data() + block * kBlockRows * _width;
+        for (std::size_t row = block * kBlockRows; row < last; ++row)
+            for (const int column : _columns)
+                *out++ = _table.plain_number(row, column).value_or(std::numeric_limits<double>::quiet_NaN());
+        _ready[block].store(true, std::memory_order_release);
+        _ready[block].notify_all();
+        return true;
+    }
+
+    const CellTable& _table;
+    const std::vector<int> _columns;
+    const std::size_t _width;
+    const std::size_t _rows;
+    const std::size_t _blocks;
+    std::vector<double> _values;
+    std::unique_ptr<std::atomic<bool>[]> _ready;
+    std::atomic<std::size_t> _next{0};
+    std::atomic<bool> _stop{false};
+    std::size_t _checked_block = static_cast<std::size_t>(-1);
+    std::vector<std::thread> _helpers;
 };
 
 }  // namespace
@@ -799,6 +923,10 @@ private:
     std::vector<FieldColumn> _text_fields;
     std::vector<FieldColumn> _coordinate_fields;
     std::vector<std::int64_t> _chemistry_populated;
+    // Set while the samples are built from a table whose numbers are read in place.
+    std::optional<NumbersAhead> _numbers_ahead;
+    std::vector<int> _ahead_position;        // per chemistry column; -1 when read through its text
+    std::vector<int> _other_ahead_position;  // per other column
     std::vector<ChemistryColumn> _chemistry_columns;
     bool _identifier_number_stored = false;
     std::size_t _identifier_step = 0;
@@ -1046,6 +1174,22 @@ void DatasetBuilder::build_samples()
     // pages rather than 4 KB at a time. A sample with its id, name and maps takes about
     // 600 bytes plus 16 per value.
     advise_large_pages_for_heap_growth(row_count * (600 + 16 * (_steps.size() + _extra_template.size())));
+    // The numbers under canonical names and of the other columns are read ahead, in
+    // parallel with the samples.
+    std::vector<int> in_place;
+    _ahead_position.assign(_chemistry_columns.size(), -1);
+    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
+        if (_chemistry_columns[c].extra_slot >= 0 || _chemistry_columns[c].index < 0) continue;
+        _ahead_position[c] = static_cast<int>(in_place.size());
+        in_place.push_back(_chemistry_columns[c].index);
+    }
+    _other_ahead_position.assign(_other_columns.size(), -1);
+    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
+        if (_other_columns[k].second < 0) continue;
+        _other_ahead_position[k] = static_cast<int>(in_place.size());
+        in_place.push_back(_other_columns[k].second);
+    }
+    if (_table.reads_in_place() && !in_place.empty()) _numbers_ahead.emplace(_table, std::move(in_place));
     std::int64_t data_index = 0;
     for (std::size_t row = 0; row < row_count; ++row) {
         ++data_index;
@@ -1053,6 +1197,7 @@ void DatasetBuilder::build_samples()
         if (!name) continue;
         _dataset.samples.push_back(build_sample(row, data_index, *name));
     }
+    _numbers_ahead.reset();
 }
 
 std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index)
@@ -1118,9 +1263,12 @@ void DatasetBuilder::read_chemistry(std::size_t row, std::int64_t data_index, Sa
         const ChemistryColumn& chemistry = _chemistry_columns[c];
         // A plain number under its canonical name keeps no text: read it in place.
         if (chemistry.extra_slot < 0) {
-            if (const std::optional<double> number = _table.plain_number(row, chemistry.index)) {
+            const double number = _numbers_ahead && _ahead_position[c] >= 0
+                                      ? _numbers_ahead->at(row, static_cast<std::size_t>(_ahead_position[c]))
+                                      : _table.plain_number(row, chemistry.index).value_or(std::numeric_limits<double>::quiet_NaN());
+            if (!std::isnan(number)) {
                 ++_chemistry_populated[c];
-                _step_values[c] = *number;
+                _step_values[c] = number;
                 _step_present[c] = 1;
                 continue;
             }
@@ -1169,8 +1317,16 @@ void DatasetBuilder::read_other_columns(std::size_t row, Sample& sample)
         QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, column)
                                       : _table.cell(row, _other_columns[k].second, column);
         if (!raw.isEmpty()) ++_other_populated[k];
-        auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
-        if (record) count_censored(sample, column, *record, column);
+        // A plain number read ahead is what the text reads as, and no below-detection
+        // record.
+        double value = _numbers_ahead && _other_ahead_position[k] >= 0
+                           ? _numbers_ahead->at(row, static_cast<std::size_t>(_other_ahead_position[k]))
+                           : std::numeric_limits<double>::quiet_NaN();
+        if (std::isnan(value)) {
+            auto [number, record] = parse_number_with_checked_censoring(raw, _censoring);
+            value = number;
+            if (record) count_censored(sample, column, *record, column);
+        }
         _step_values[_other_step + k] = value;
         _step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];
         extra_at(sample, _other_extra_slots[k]) = std::move(raw);

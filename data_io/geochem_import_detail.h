@@ -13,6 +13,9 @@ namespace varonite::detail {
 
 // Trimming that hands back the same (shared) text when there is nothing to trim.
 QString trimmed(const QString& text);
+// A decimal of at most 19 digits without exponent ("-12.5", "48,5", ".5", "3."), read
+// exactly as from_chars reads it; none for any other text.
+std::optional<double> short_decimal(std::string_view text);
 // Plain ASCII decimals ("12.5", "-3", "48,5", "1e-3") read without making a text; none
 // for anything else, which the general road then reads.
 std::optional<double> fast_plain_number_ascii(std::string_view text);

@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "data_io/geochem_import.h"
+#include "data_io/geochem_import_detail.h"
 
 #include "core/errors.h"
 #include "data_io/package_reader.h"
@@ -14,7 +15,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 
 using namespace varonite;
 using varonite::testing::MiniWorkbook;
@@ -189,6 +195,51 @@ TEST(BelowDetection, SubstitutionRulesAndNumbers)
     EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("<0.5")), std::make_pair(0.25, true));
     EXPECT_EQ(parse_number_with_detection_status(QStringLiteral("12,5")), std::make_pair(12.5, false));
     EXPECT_EQ(_censored_handling_label(QStringLiteral("legacy_offset")), QString::fromUtf16(u"the legacy L \u2212 0.01 rule"));
+}
+
+// The exact reading of short decimals gives from_chars' double to the last bit, and
+// leaves every other text to it.
+TEST(BelowDetection, ShortDecimalsReadAsFromChars)
+{
+    const auto from_chars_reading = [](std::string text) -> std::optional<double> {
+        std::replace(text.begin(), text.end(), ',', '.');
+        double value = 0.0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+        return value;
+    };
+    const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const char* text : {"0", "-0", "12.5", "48,5", ".5", "-.5", "3.", "-0.000", "007.25", "0.1", "0.3",
+                             "9007199254740992", "1234567.012345678", "0.000000000000000001"}) {
+        SCOPED_TRACE(text);
+        const std::optional<double> expected = from_chars_reading(text);
+        ASSERT_TRUE(expected);
+        const std::optional<double> fast = detail::short_decimal(text);
+        ASSERT_TRUE(fast);
+        EXPECT_TRUE(same_bits(*fast, *expected));
+        EXPECT_TRUE(same_bits(*detail::fast_plain_number_ascii(text), *expected));
+    }
+    for (const char* text : {"", "-", ".", ",", "1e5", "+1", "1.2.3", "1,2.3", "--1", "1-", " 1", "12345678901234567890",
+                             "9007199254740993"})
+        EXPECT_FALSE(detail::short_decimal(text)) << text;
+    // Digits and separator places at random, to 19 digits.
+    std::mt19937_64 random(7);
+    for (int k = 0; k < 200000; ++k) {
+        const int digits = 1 + static_cast<int>(random() % 19);
+        std::string text = random() % 2 ? "-" : "";
+        const int separator = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == separator) text += random() % 2 ? '.' : ',';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        const std::optional<double> fast = detail::short_decimal(text);
+        const std::optional<double> expected = from_chars_reading(text);
+        ASSERT_TRUE(expected) << text;
+        if (fast) {
+            ASSERT_TRUE(same_bits(*fast, *expected)) << text;
+        }
+        ASSERT_TRUE(same_bits(*detail::fast_plain_number_ascii(text), *expected)) << text;
+    }
 }
 
 // ---------------------------------------------------------------------------------
