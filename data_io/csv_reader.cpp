@@ -18,7 +18,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <deque>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,16 +109,21 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 // and writes its quote character twice. A blank line gives an empty record. The text
 // is UTF-8: delimiters, quotes and line ends are ASCII, which no byte of a multi-byte
 // character can be, so the bytes are split as they are. A field is a span of `bytes`,
-// or of `unescaped` when its text is not one run of the file.
+// or of `unescaped` when its text is not one run of the file. Only the records from
+// `begin` to `end` are read, which must be where records start and end.
 template <class OnRecord>
-void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record)
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record);
+
+template <class OnRecord>
+void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, const CsvDialect& dialect,
+               std::string& unescaped, OnRecord&& on_record)
 {
     using Cell = CsvGrid::Cell;
-    const std::size_t n = static_cast<std::size_t>(bytes.size());
+    const std::size_t n = end;
     const char* data = bytes.constData();
     const char delimiter = static_cast<char>(dialect.delimiter.unicode());
     const char quote = static_cast<char>(dialect.quote.unicode());
-    std::size_t i = 0;
+    std::size_t i = begin;
     std::vector<Cell> record;  // one list for all records: clearing keeps its room
     auto run_end = [&](std::size_t from) {
         while (from < n && data[from] != delimiter && data[from] != '\n' && data[from] != '\r') ++from;
@@ -179,6 +188,12 @@ void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& 
     }
 }
 
+template <class OnRecord>
+void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record)
+{
+    parse_csv(bytes, 0, static_cast<std::size_t>(bytes.size()), dialect, unescaped, std::forward<OnRecord>(on_record));
+}
+
 }  // namespace
 
 namespace {
@@ -205,6 +220,11 @@ QString encoding_hint(const QByteArray& bytes)
     return QStringLiteral(" It looks like text in an older encoding (such as Latin-1 or Windows-1252). Save it again as "
                           "\"CSV UTF-8\" and import that file.");
 }
+
+// A large CSV file without quotes is read in up to this many pieces at once, each of
+// at least this many bytes.
+constexpr std::size_t kMaxCsvPieces = 4;
+constexpr std::size_t kCsvPieceBytes = std::size_t(1) << 21;
 
 // A CSV file may not be larger than this: cells keep 31-bit offsets into it.
 constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
@@ -294,17 +314,32 @@ namespace detail {
 
 CsvGrid read_csv_grid(const QString& path)
 {
+    using Cell = CsvGrid::Cell;
     CsvGrid grid;
     auto [bytes, dialect] = read_csv_bytes(path);
     grid.bytes = std::move(bytes);
     // Stored cells cost at least their delimiter each, so the text bounds them; the
-    // empty cells that pad short lines cost nothing in the text and have a budget.
+    // empty cells that pad short lines cost nothing in the text and have a budget,
+    // shared by the pieces read at once.
     const std::int64_t cell_limit = CSV_MIN_CELL_LIMIT;
-    std::int64_t cells_left = cell_limit;
+    std::atomic<std::int64_t> cells_left{cell_limit};
     bool have_header = false;
     std::vector<qsizetype> positions;  // record position of each key
-    parse_csv(grid.bytes, dialect, grid.unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+    // A data record's cells under the keys, after `cells`.
+    const auto add_record = [&](std::vector<Cell>& cells, std::size_t& rows, const std::vector<Cell>& record) {
+        if (record.empty()) return;  // blank line
         const qsizetype record_size = static_cast<qsizetype>(record.size());
+        // Short records are padded to the header's width; the padding is what a
+        // hostile file multiplies, so the cells held are bounded before they are made.
+        const auto padding = static_cast<std::int64_t>(positions.end()
+                                                       - std::lower_bound(positions.begin(), positions.end(), record_size));
+        if (padding > 0 && cells_left.fetch_sub(padding, std::memory_order_relaxed) - padding < 0)
+            throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
+        for (qsizetype k : positions)
+            cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)] : Cell{CsvGrid::kMissing, 0});
+        ++rows;
+    };
+    const auto on_record = [&](const std::vector<Cell>& record) {
         if (!have_header) {
             have_header = true;
             QStringList trimmed_header;
@@ -317,17 +352,72 @@ CsvGrid read_csv_grid(const QString& path)
             }
             return;
         }
-        if (record.empty()) return;  // blank line
-        // Short records are padded to the header's width; the padding is what a
-        // hostile file multiplies, so the cells held are bounded before they are made.
-        cells_left -= static_cast<std::int64_t>(positions.end()
-                                                - std::lower_bound(positions.begin(), positions.end(), record_size));
-        if (cells_left < 0) throw_too_many_cells(path, cell_limit, static_cast<std::int64_t>(positions.size()));
-        for (qsizetype k : positions)
-            grid.cells.push_back(k < record_size ? record[static_cast<std::size_t>(k)]
-                                                 : CsvGrid::Cell{CsvGrid::kMissing, 0});
-        ++grid.rows;
-    });
+        add_record(grid.cells, grid.rows, record);
+    };
+    // Without quotes every LF ends a record, so a large file is read in pieces that
+    // start after one, at once, and their cells are joined in order: the same grid.
+    const std::size_t size = static_cast<std::size_t>(grid.bytes.size());
+    const char* data = grid.bytes.constData();
+    const std::size_t header_end = [&]() -> std::size_t {
+        const void* line_end = std::memchr(data, '\n', size);
+        return line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1 : size;
+    }();
+    const std::size_t pieces = std::min<std::size_t>(
+        {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
+    const char quote = static_cast<char>(dialect.quote.unicode());
+    if (pieces < 2 || std::memchr(data, quote, size) != nullptr) {
+        parse_csv(grid.bytes, dialect, grid.unescaped, on_record);
+        return grid;
+    }
+    parse_csv(grid.bytes, 0, header_end, dialect, grid.unescaped, on_record);
+    std::vector<std::size_t> starts{header_end};
+    for (std::size_t p = 1; p < pieces; ++p) {
+        const std::size_t at = std::max(starts.back(), header_end + (size - header_end) * p / pieces);
+        const void* line_end = std::memchr(data + at, '\n', size - at);
+        if (!line_end) break;
+        starts.push_back(static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1);
+    }
+    starts.push_back(size);
+    struct Piece {
+        std::vector<Cell> cells;
+        std::size_t rows = 0;
+        std::exception_ptr error;
+    };
+    std::vector<Piece> read(starts.size() - 1);
+    const auto read_piece = [&](std::size_t p) {
+        try {
+            std::string unused;  // no quotes, so nothing is unescaped
+            parse_csv(grid.bytes, starts[p], starts[p + 1], dialect, unused,
+                      [&](const std::vector<Cell>& record) { add_record(read[p].cells, read[p].rows, record); });
+        } catch (...) {
+            read[p].error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::size_t first_own = 0;  // pieces without a helper are read here
+    for (std::size_t p = 1; p < read.size(); ++p) {
+        try {
+            helpers.emplace_back(read_piece, p);
+        } catch (const std::system_error&) {
+            first_own = p;
+            break;
+        }
+    }
+    read_piece(0);
+    if (first_own > 0)
+        for (std::size_t p = first_own; p < read.size(); ++p) read_piece(p);
+    for (std::thread& helper : helpers) helper.join();
+    std::size_t total = grid.cells.size();
+    for (const Piece& piece : read) {
+        if (piece.error) std::rethrow_exception(piece.error);
+        total += piece.cells.size();
+    }
+    grid.cells.reserve(total);
+    for (Piece& piece : read) {
+        grid.cells.insert(grid.cells.end(), piece.cells.begin(), piece.cells.end());
+        grid.rows += piece.rows;
+        std::vector<Cell>().swap(piece.cells);
+    }
     return grid;
 }
 

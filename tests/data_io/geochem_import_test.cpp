@@ -540,6 +540,36 @@ TEST(DatasetBuilder, RepeatedTextFieldsKeepTheirValues)
     EXPECT_EQ(d.samples[3]->lithology, "basalt");
 }
 
+namespace {
+
+// The dataset of the direct CSV road equals the one built from the header-keyed rows,
+// the reading's warnings first.
+void expect_same_import(const Dataset& direct, const QStringList& read_warnings, const Dataset& expected)
+{
+    EXPECT_EQ(direct.warnings, read_warnings + expected.warnings);
+    EXPECT_EQ(direct.imported_columns, expected.imported_columns);
+    ASSERT_EQ(direct.samples.size(), expected.samples.size());
+    for (std::size_t s = 0; s < direct.samples.size(); ++s) {
+        const Sample& a = *direct.samples[s];
+        const Sample& b = *expected.samples[s];
+        EXPECT_EQ(a.name, b.name);
+        ASSERT_EQ(a.chemistry.size(), b.chemistry.size());
+        for (auto i = a.chemistry.begin(), j = b.chemistry.begin(); i != a.chemistry.end(); ++i, ++j) {
+            EXPECT_EQ(i->first, j->first);
+            EXPECT_TRUE(i->second == j->second || (std::isnan(i->second) && std::isnan(j->second)));
+        }
+        EXPECT_TRUE(std::equal(a.extra_values.begin(), a.extra_values.end(), b.extra_values.begin(),
+                               b.extra_values.end()));
+        EXPECT_TRUE(std::equal(a.censored_values.begin(), a.censored_values.end(), b.censored_values.begin(),
+                               b.censored_values.end()));
+        EXPECT_EQ(a.latitude, b.latitude);
+        EXPECT_EQ(a.group, b.group);
+        EXPECT_EQ(a.lithology, b.lithology);
+    }
+}
+
+}  // namespace
+
 // A CSV file imported directly gives the very dataset built from its header-keyed rows.
 TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
 {
@@ -560,25 +590,44 @@ TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
         const Dataset expected = dataset_from_rows(
             read.rows, {.path = path, .dataset_name = QStringLiteral("t"),
                         .options = ImportOptions{.generate_automatic_names_by_sheet = {QStringLiteral("t")}}});
-        EXPECT_EQ(direct.warnings, read.warnings + expected.warnings);
-        EXPECT_EQ(direct.imported_columns, expected.imported_columns);
-        ASSERT_EQ(direct.samples.size(), expected.samples.size());
-        for (std::size_t s = 0; s < direct.samples.size(); ++s) {
-            const Sample& a = *direct.samples[s];
-            const Sample& b = *expected.samples[s];
-            EXPECT_EQ(a.name, b.name);
-            ASSERT_EQ(a.chemistry.size(), b.chemistry.size());
-            for (auto i = a.chemistry.begin(), j = b.chemistry.begin(); i != a.chemistry.end(); ++i, ++j) {
-                EXPECT_EQ(i->first, j->first);
-                EXPECT_TRUE(i->second == j->second || (std::isnan(i->second) && std::isnan(j->second)));
-            }
-            EXPECT_TRUE(std::equal(a.extra_values.begin(), a.extra_values.end(), b.extra_values.begin(),
-                                   b.extra_values.end()));
-            EXPECT_TRUE(std::equal(a.censored_values.begin(), a.censored_values.end(), b.censored_values.begin(),
-                                   b.censored_values.end()));
-            EXPECT_EQ(a.latitude, b.latitude);
-        }
+        expect_same_import(direct, read.warnings, expected);
     }
+}
+
+// A CSV file large enough to be read in pieces at once gives the grid the one reading
+// gives: blank lines, CR LF and lone CR endings, short and long records anywhere.
+TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
+{
+    QTemporaryDir dir;
+    QByteArray text = "Sample,SiO2,Na2O,K2O,Group,Notes\r\n";
+    const char* endings[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
+    for (int r = 0; text.size() < (9 << 19); ++r) {
+        text += "S" + QByteArray::number(r % 60000);  // names come back: duplicates to resolve
+        if (r % 97 == 5) {
+            text += ",1";  // short record
+        } else {
+            text += "," + QByteArray::number(40 + r % 30) + "." + QByteArray::number(r % 7) + ",<0.5,x" +
+                    QByteArray::number(r % 3) + ",G" + QByteArray::number(r % 9) + ",n" + QByteArray::number(r);
+            if (r % 89 == 3) text += ",extra,cells";
+        }
+        text += endings[r % 11 == 0 ? (r / 11) % 5 : 0];
+    }
+    const QString path = write_text(dir, "big.csv", text);
+    const Dataset direct = import_geochem_datasets(path).front();
+    const ReadTable read = read_csv_table(path);
+    const Dataset expected = dataset_from_rows(read.rows, {.path = path, .dataset_name = QStringLiteral("big")});
+    ASSERT_GT(direct.samples.size(), 50000u);
+    expect_same_import(direct, read.warnings, expected);
+
+    // Padding past the budget is refused with the one reading's message, wherever it lies.
+    QByteArray short_records = "Sample";
+    for (int k = 0; k < 60; ++k) short_records += ",C" + QByteArray::number(k);
+    short_records += "\n";
+    while (short_records.size() < (9 << 19)) short_records += "s\n";
+    const QString padded = write_text(dir, "padded.csv", short_records);
+    const QString message = invalid_value_message([&] { read_csv_table(padded); });
+    EXPECT_TRUE(message.contains(QStringLiteral("would make more than 2,000,000 table cells"))) << message.toStdString();
+    EXPECT_EQ(invalid_value_message([&] { import_geochem_datasets(padded); }), message);
 }
 
 TEST(CsvImport, IdentifierFallbackRequests)
