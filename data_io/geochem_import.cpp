@@ -469,7 +469,8 @@ namespace {
 // The plain numbers of some columns of a table, read by helper threads a block of rows
 // at a time ahead of the one reader, who waits only when it reaches a block no helper
 // has finished (and then reads a block itself rather than idle). Reading a number is
-// most of the work of a wide table of analyses, and each cell is read on its own.
+// most of the work of a wide table of analyses, and each cell is read on its own. The
+// blocks go round a ring of a few megabytes: a helper never runs further ahead.
 class NumbersAhead {
 public:
     NumbersAhead(const CellTable& table, std::vector<int> columns)
@@ -477,19 +478,17 @@ public:
           _columns(std::move(columns)),
           _width(_columns.size()),
           _rows(table.size()),
-          _blocks((_rows + kBlockRows - 1) / kBlockRows),
-          _values(_rows * _width),
-          _ready(new std::atomic<bool>[_blocks])
+          _block_rows(std::max<std::size_t>(kMinBlockRows, kBlockCells / std::max<std::size_t>(_width, 1))),
+          _blocks((_rows + _block_rows - 1) / _block_rows),
+          _values(kRingBlocks * _block_rows * _width),
+          _done(new std::atomic<std::size_t>[kRingBlocks])
     {
-        for (std::size_t b = 0; b < _blocks; ++b) _ready[b].store(false, std::memory_order_relaxed);
+        for (std::size_t slot = 0; slot < kRingBlocks; ++slot) _done[slot].store(kNone, std::memory_order_relaxed);
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t helpers = std::min<std::size_t>({cores - 1, kMaxHelpers, _blocks > 0 ? _blocks - 1 : 0});
         for (std::size_t h = 0; h < helpers; ++h) {
             try {
-                _helpers.emplace_back([this] {
-                    while (!_stop.load(std::memory_order_relaxed) && read_next_block()) {
-                    }
-                });
+                _helpers.emplace_back([this] { help(); });
             } catch (const std::system_error&) {
                 break;  // no thread to be had: the reader reads the blocks itself
             }
@@ -500,6 +499,8 @@ public:
     ~NumbersAhead()
     {
         _stop.store(true, std::memory_order_relaxed);
+        _reader_block.store(kNone / 2, std::memory_order_release);  // no helper waits for room any more
+        _reader_block.notify_all();
         for (std::thread& helper : _helpers) helper.join();
     }
 
@@ -507,43 +508,80 @@ public:
     // in order.
     double at(std::size_t row, std::size_t k)
     {
-        const std::size_t block = row / kBlockRows;
+        const std::size_t block = row / _block_rows;
         if (block != _checked_block) {
-            while (!_ready[block].load(std::memory_order_acquire))
-                if (!read_next_block()) _ready[block].wait(false, std::memory_order_acquire);
+            if (block != _reader_block.load(std::memory_order_relaxed)) {
+                // The blocks before this one are read: their room is free again.
+                _reader_block.store(block, std::memory_order_release);
+                _reader_block.notify_all();
+            }
+            std::atomic<std::size_t>& done = _done[block % kRingBlocks];
+            for (std::size_t seen = done.load(std::memory_order_acquire); seen != block;
+                 seen = done.load(std::memory_order_acquire)) {
+                if (!read_block_within(block + kRingBlocks)) done.wait(seen, std::memory_order_acquire);
+            }
             _checked_block = block;
         }
-        return _values[row * _width + k];
+        return _values[((block % kRingBlocks) * _block_rows + row % _block_rows) * _width + k];
     }
 
 private:
-    static constexpr std::size_t kBlockRows = 2048;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kBlockCells = 1 << 16;
+    static constexpr std::size_t kMinBlockRows = 64;
+    static constexpr std::size_t kRingBlocks = 16;
     static constexpr std::size_t kMaxHelpers = 3;
 
-    bool read_next_block()
+    void help()
     {
-        const std::size_t block = _next.fetch_add(1, std::memory_order_relaxed);
-        if (block >= _blocks) return false;
-        const std::size_t last = std::min(_rows, (block + 1) * kBlockRows);
-        double* out = _values.data() + block * kBlockRows * _width;
-        for (std::size_t row = block * kBlockRows; row < last; ++row)
+        while (!_stop.load(std::memory_order_relaxed)) {
+            const std::size_t block = _next.fetch_add(1, std::memory_order_relaxed);
+            if (block >= _blocks) return;
+            // Room in the ring: the reader has moved past the block that used it last.
+            for (std::size_t reader = _reader_block.load(std::memory_order_acquire); block >= reader + kRingBlocks;
+                 reader = _reader_block.load(std::memory_order_acquire))
+                _reader_block.wait(reader, std::memory_order_acquire);
+            if (_stop.load(std::memory_order_relaxed)) return;
+            read_block(block);
+        }
+    }
+
+    // The reader reads the next unclaimed block itself when it lies before `limit`.
+    bool read_block_within(std::size_t limit)
+    {
+        std::size_t block = _next.load(std::memory_order_relaxed);
+        do {
+            if (block >= _blocks || block >= limit) return false;
+        } while (!_next.compare_exchange_weak(block, block + 1, std::memory_order_relaxed));
+        read_block(block);
+        return true;
+    }
+
+    void read_block(std::size_t block)
+    {
+        const std::size_t first = block * _block_rows;
+        const std::size_t last = std::min(_rows, first + _block_rows);
+        double* out = _values.data() + (block % kRingBlocks) * _block_rows * _width;
+        for (std::size_t row = first; row < last; ++row)
             for (const int column : _columns)
                 *out++ = _table.plain_number(row, column).value_or(std::numeric_limits<double>::quiet_NaN());
-        _ready[block].store(true, std::memory_order_release);
-        _ready[block].notify_all();
-        return true;
+        std::atomic<std::size_t>& done = _done[block % kRingBlocks];
+        done.store(block, std::memory_order_release);
+        done.notify_all();
     }
 
     const CellTable& _table;
     const std::vector<int> _columns;
     const std::size_t _width;
     const std::size_t _rows;
+    const std::size_t _block_rows;
     const std::size_t _blocks;
     std::vector<double> _values;
-    std::unique_ptr<std::atomic<bool>[]> _ready;
-    std::atomic<std::size_t> _next{0};
+    std::unique_ptr<std::atomic<std::size_t>[]> _done;  // per ring slot: the block read into it
+    std::atomic<std::size_t> _next{0};                  // the first block nobody claimed
+    std::atomic<std::size_t> _reader_block{0};
     std::atomic<bool> _stop{false};
-    std::size_t _checked_block = static_cast<std::size_t>(-1);
+    std::size_t _checked_block = kNone;
     std::vector<std::thread> _helpers;
 };
 

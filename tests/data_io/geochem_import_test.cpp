@@ -595,11 +595,15 @@ TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
 }
 
 // A CSV file large enough to be read in pieces at once gives the grid the one reading
-// gives: blank lines, CR LF and lone CR endings, short and long records anywhere.
+// gives: blank lines, CR LF and lone CR endings, short and long records anywhere; and
+// its numbers, read ahead on helper threads, the values the text reads as.
 TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
 {
     QTemporaryDir dir;
-    QByteArray text = "Sample,SiO2,Na2O,K2O,Group,Notes\r\n";
+    // Twenty columns of numbers: the numbers read ahead go many times round their ring.
+    QByteArray text = "Sample,SiO2,Na2O,K2O,Group,Notes";
+    for (int k = 1; k <= 16; ++k) text += ",E" + QByteArray::number(k);
+    text += "\r\n";
     const char* endings[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
     for (int r = 0; text.size() < (9 << 19); ++r) {
         text += "S" + QByteArray::number(r % 60000);  // names come back: duplicates to resolve
@@ -608,6 +612,7 @@ TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
         } else {
             text += "," + QByteArray::number(40 + r % 30) + "." + QByteArray::number(r % 7) + ",<0.5,x" +
                     QByteArray::number(r % 3) + ",G" + QByteArray::number(r % 9) + ",n" + QByteArray::number(r);
+            for (int k = 1; k <= 16; ++k) text += (r + k) % 53 == 0 ? ",<1" : (r + k) % 61 == 0 ? ",x" : "," + QByteArray::number((r + k) % 10);
             if (r % 89 == 3) text += ",extra,cells";
         }
         text += endings[r % 11 == 0 ? (r / 11) % 5 : 0];
@@ -616,7 +621,7 @@ TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
     const Dataset direct = import_geochem_datasets(path).front();
     const ReadTable read = read_csv_table(path);
     const Dataset expected = dataset_from_rows(read.rows, {.path = path, .dataset_name = QStringLiteral("big")});
-    ASSERT_GT(direct.samples.size(), 50000u);
+    ASSERT_GT(direct.samples.size(), 40000u);
     expect_same_import(direct, read.warnings, expected);
 
     // Padding past the budget is refused with the one reading's message, wherever it lies.
