@@ -43,16 +43,7 @@ BENCHMARK(BM_RockCsvIdentifierCheck)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 static void BM_RockCsvToDatasets(benchmark::State& state)
 {
-    const QString path = rock_csv(static_cast<int>(state.range(0)));
-    std::vector<Dataset> previous;
-    for (auto _ : state) {
-        std::vector<Dataset> datasets = import_geochem_datasets(path);
-        benchmark::DoNotOptimize(datasets.front().samples.size());
-        state.PauseTiming();
-        previous = std::move(datasets);
-        previous.clear();
-        state.ResumeTiming();
-    }
+    bench::time_csv_to_datasets(state, rock_csv(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_RockCsvToDatasets)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

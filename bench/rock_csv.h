@@ -1,6 +1,9 @@
 #pragma once
-// What the import benchmarks share: a synthetic CSV of rock analyses, and a wait
-// for the event loop to fall idle after a step.
+// What the import benchmarks share: a synthetic CSV of rock analyses, the timing of
+// a CSV file's import up to the datasets in hand, and a wait for the event loop to
+// fall idle after a step.
+
+#include "data_io/geochem_import.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
@@ -8,10 +11,14 @@
 #include <QString>
 #include <QThread>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varonite::bench {
 
@@ -80,6 +87,21 @@ inline QString write_rock_csv(const QString& path, int rows)
         file.write(line.data(), static_cast<qint64>(line.size()));
     }
     return path;
+}
+
+// Imports `path` once per round; freeing the previous round's samples is left out of
+// the timing.
+inline void time_csv_to_datasets(benchmark::State& state, const QString& path)
+{
+    std::vector<Dataset> previous;
+    for (auto _ : state) {
+        std::vector<Dataset> datasets = import_geochem_datasets(path);
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        state.PauseTiming();
+        previous = std::move(datasets);
+        previous.clear();
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace varonite::bench

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "rock_csv.h"
 #include "data_io/geochem_import.h"
 #include "data_io/quick_sheet_table.h"
 #include "data_io/workbook_grid.h"
@@ -295,16 +296,7 @@ BENCHMARK(BM_CsvImport100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
 // previous round is left out of the timing.
 static void BM_CsvToDatasets100kx40(benchmark::State& state)
 {
-    const QString path = wide_csv();
-    std::vector<Dataset> previous;
-    for (auto _ : state) {
-        std::vector<Dataset> datasets = import_geochem_datasets(path);
-        benchmark::DoNotOptimize(datasets.front().samples.size());
-        state.PauseTiming();
-        previous = std::move(datasets);
-        previous.clear();
-        state.ResumeTiming();
-    }
+    bench::time_csv_to_datasets(state, wide_csv());
     report_peak_memory(state);
 }
 BENCHMARK(BM_CsvToDatasets100kx40)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -313,16 +305,7 @@ BENCHMARK(BM_CsvToDatasets100kx40)->Unit(benchmark::kMillisecond)->Iterations(3)
 // previous round left out of the timing.
 static void BM_CsvMixedToDatasets(benchmark::State& state)
 {
-    const QString path = mixed_csv(static_cast<int>(state.range(0)));
-    std::vector<Dataset> previous;
-    for (auto _ : state) {
-        std::vector<Dataset> datasets = import_geochem_datasets(path);
-        benchmark::DoNotOptimize(datasets.front().samples.size());
-        state.PauseTiming();
-        previous = std::move(datasets);
-        previous.clear();
-        state.ResumeTiming();
-    }
+    bench::time_csv_to_datasets(state, mixed_csv(static_cast<int>(state.range(0))));
     report_peak_memory(state);
 }
 BENCHMARK(BM_CsvMixedToDatasets)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);

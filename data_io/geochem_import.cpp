@@ -37,6 +37,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace varonite {
 
@@ -1178,28 +1179,28 @@ void DatasetBuilder::plan_stored_values()
     _step_present.assign(_steps.size(), 0);
 }
 
+// Where each recognised field of a sample is stored.
+const std::pair<const char16_t*, QString Sample::*> TEXT_FIELD_TARGETS[] = {
+    {u"Unit", &Sample::unit}, {u"Lithology", &Sample::lithology}, {u"Group", &Sample::group}, {u"Reference", &Sample::reference}};
+const std::pair<const char16_t*, std::optional<double> Sample::*> COORDINATE_TARGETS[] = {
+    {u"latitude", &Sample::latitude}, {u"longitude", &Sample::longitude}, {u"elevation", &Sample::elevation}};
+
+template <typename Member, std::size_t N>
+Member field_target(const QString& field, const std::pair<const char16_t*, Member> (&targets)[N])
+{
+    for (const auto& [name, member] : targets)
+        if (field == name) return member;
+    return nullptr;
+}
+
 void DatasetBuilder::plan_fields()
 {
     _identifier_index = _table.column(_identifier_column);
-    for (const auto& [field, column] : _column_map.text) {
-        FieldColumn& text = _text_fields.emplace_back();
-        text.field = field;
-        text.header = column;
-        text.index = _table.column(column);
-        if (field == u"Unit") text.text = &Sample::unit;
-        else if (field == u"Lithology") text.text = &Sample::lithology;
-        else if (field == u"Group") text.text = &Sample::group;
-        else if (field == u"Reference") text.text = &Sample::reference;
-    }
-    for (const auto& [field, column] : _column_map.coordinates) {
-        FieldColumn& coordinate = _coordinate_fields.emplace_back();
-        coordinate.field = field;
-        coordinate.header = column;
-        coordinate.index = _table.column(column);
-        if (field == u"latitude") coordinate.coordinate = &Sample::latitude;
-        else if (field == u"longitude") coordinate.coordinate = &Sample::longitude;
-        else if (field == u"elevation") coordinate.coordinate = &Sample::elevation;
-    }
+    for (const auto& [field, column] : _column_map.text)
+        _text_fields.push_back({field, column, _table.column(column), field_target(field, TEXT_FIELD_TARGETS), nullptr, {}});
+    for (const auto& [field, column] : _column_map.coordinates)
+        _coordinate_fields.push_back(
+            {field, column, _table.column(column), nullptr, field_target(field, COORDINATE_TARGETS), {}});
 }
 
 void DatasetBuilder::build_samples()
