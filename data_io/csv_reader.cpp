@@ -384,6 +384,12 @@ CsvGrid read_csv_grid(const QString& path)
         std::exception_ptr error;
     };
     std::vector<Piece> read(starts.size() - 1);
+    // Each piece's room is taken here, for a cell under every key of each of its lines:
+    // a helper that grew its list would leave the memory with its own thread's heap.
+    for (std::size_t p = 0; p < read.size(); ++p) {
+        const auto lines = static_cast<std::size_t>(std::count(data + starts[p], data + starts[p + 1], '\n'));
+        read[p].cells.reserve(lines * positions.size());
+    }
     const auto read_piece = [&](std::size_t p) {
         try {
             std::string unused;  // no quotes, so nothing is unescaped
