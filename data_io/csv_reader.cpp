@@ -386,9 +386,12 @@ CsvGrid read_csv_grid(const QString& path)
     std::vector<Piece> read(starts.size() - 1);
     // Each piece's room is taken here, for a cell under every key of each of its lines:
     // a helper that grew its list would leave the memory with its own thread's heap.
+    // Cells beyond the padding cost a byte of text each, which bounds the room.
     for (std::size_t p = 0; p < read.size(); ++p) {
         const auto lines = static_cast<std::size_t>(std::count(data + starts[p], data + starts[p + 1], '\n'));
-        read[p].cells.reserve(lines * positions.size());
+        const std::size_t text_bound = starts[p + 1] - starts[p] + 1;
+        const std::size_t width = positions.size();
+        read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);
     }
     const auto read_piece = [&](std::size_t p) {
         try {
@@ -400,6 +403,7 @@ CsvGrid read_csv_grid(const QString& path)
         }
     };
     std::vector<std::thread> helpers;
+    helpers.reserve(read.size());  // only starting a thread may fail below
     std::size_t first_own = 0;  // pieces without a helper are read here
     for (std::size_t p = 1; p < read.size(); ++p) {
         try {

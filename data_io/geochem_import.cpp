@@ -487,6 +487,7 @@ public:
         for (std::size_t slot = 0; slot < kRingBlocks; ++slot) _done[slot].store(kNone, std::memory_order_relaxed);
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t helpers = std::min<std::size_t>({cores - 1, kMaxHelpers, _blocks > 0 ? _blocks - 1 : 0});
+        _helpers.reserve(helpers);  // only starting a thread may fail below
         for (std::size_t h = 0; h < helpers; ++h) {
             try {
                 _helpers.emplace_back([this] { help(); });

@@ -633,6 +633,15 @@ TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
     const QString message = invalid_value_message([&] { read_csv_table(padded); });
     EXPECT_TRUE(message.contains(QStringLiteral("would make more than 2,000,000 table cells"))) << message.toStdString();
     EXPECT_EQ(invalid_value_message([&] { import_geochem_datasets(padded); }), message);
+
+    // A very wide header over millions of blank lines holds no row, and takes no room.
+    QByteArray blank = "Sample";
+    for (int k = 0; k < 50000; ++k) blank += ",C" + QByteArray::number(k);
+    blank += "\n" + QByteArray(9 << 19, '\n');
+    const QString blank_path = write_text(dir, "blank.csv", blank);
+    const Dataset empty = import_geochem_datasets(blank_path).front();
+    EXPECT_TRUE(empty.samples.empty());
+    EXPECT_EQ(empty.warnings, QStringList{QStringLiteral("No rows found in imported file.")});
 }
 
 TEST(CsvImport, IdentifierFallbackRequests)
