@@ -26,13 +26,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <charconv>
 #include <deque>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
