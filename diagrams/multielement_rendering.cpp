@@ -451,6 +451,42 @@ void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(
     }
 }
 
+// ---- Sample lines ------------------------------------------------------------------
+
+RenderPolyline MultielementSampleLines::at(std::size_t line) const
+{
+    const Owner& who = owner(line);
+    const Look& drawn = looks[who.look];
+    RenderPolyline item;
+    item.kind = QStringLiteral("sample_line");
+    const std::span<const Point> span = line_points(line);
+    item.points.assign(span.begin(), span.end());
+    item.color = drawn.color;
+    item.width = drawn.width;
+    item.line_style = drawn.line_style;
+    item.annotation_id = who.sample_id;
+    item.tooltip = who.name;
+    item.opacity = drawn.opacity;
+    return item;
+}
+
+void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look)
+{
+    // A render has a look per group colour at most: a short scan finds it.
+    const auto found = std::find(looks.begin(), looks.end(), look);
+    const auto index = static_cast<std::uint32_t>(found - looks.begin());
+    if (found == looks.end()) looks.push_back(look);
+    owners.push_back(Owner{sample_id, name, index});
+}
+
+void MultielementSampleLines::begin_line()
+{
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    owner_of.push_back(static_cast<std::uint32_t>(owners.size() - 1));
+}
+
+void MultielementSampleLines::finish() { starts.push_back(static_cast<std::uint32_t>(points.size())); }
+
 // ---- Renderer ----------------------------------------------------------------------
 
 namespace {
@@ -540,6 +576,11 @@ private:
     void draw_samples();
 
     void draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved);
+
+    // The same lines as draw_series lists among the polylines, into the flat form.
+    template <typename Position>
+    void draw_flat_lines(const Sample& sample, const std::vector<NormalizedPoint>& all,
+                         const ResolvedMarkerStyle& resolved, const Position& position);
 
     // Line, arrow and text annotations anchored to (element, value).
     void draw_point_annotations();
@@ -843,9 +884,17 @@ void MultielementRender::draw_samples()
                 if (end - start >= 2) ++line_count;
             }
         }
-    _out.polylines.reserve(line_count + _diagram.line_annotations.size());
+    if (_options.flat_sample_lines) {
+        MultielementSampleLines& flat = _out.sample_lines;
+        flat.starts.reserve(line_count + 1);
+        flat.owner_of.reserve(line_count);
+        if (_style.show_lines) flat.points.reserve(_marker_count);
+    } else {
+        _out.polylines.reserve(line_count + _diagram.line_annotations.size());
+    }
     SampleMarkerResolver markers(*_style_source);
     for (const PlottedSeries& entry : _plotted) draw_series(entry, markers.resolve(*entry.series->sample));
+    if (_options.flat_sample_lines) _out.sample_lines.finish();
 }
 
 void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved)
@@ -863,7 +912,9 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
         const bool in_slots = p.index >= 0 && p.index < _element_count;
         return Point{in_slots ? _slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
     };
-    if (_style.show_lines && resolved.draw_line) {
+    if (_style.show_lines && resolved.draw_line && _options.flat_sample_lines) {
+        draw_flat_lines(sample, series->points, resolved, position);
+    } else if (_style.show_lines && resolved.draw_line) {
         // The runs of multielement_line_runs, walked in place rather than copied.
         const std::vector<NormalizedPoint>& all = series->points;
         for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
@@ -894,6 +945,28 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
         sample_markers.positions.push_back(position(p));
         sample_markers.values.push_back(p.value);
         sample_markers.element_indices.push_back(p.index);
+    }
+}
+
+template <typename Position>
+void MultielementRender::draw_flat_lines(const Sample& sample, const std::vector<NormalizedPoint>& all,
+                                         const ResolvedMarkerStyle& resolved, const Position& position)
+{
+    MultielementSampleLines& flat = _out.sample_lines;
+    bool owner_added = false;
+    for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+        end = run_end(all, start);
+        if (end - start < 2) continue;
+        if (!owner_added) {
+            flat.add_owner(sample.sample_id, sample.name,
+                           {.color = resolved.marker_color,
+                            .width = std::max(0.1, _style.sample_line_width),
+                            .line_style = QStringLiteral("solid"),
+                            .opacity = _diagram_style.marker_opacity});
+            owner_added = true;
+        }
+        flat.begin_line();
+        for (std::size_t i = start; i < end; ++i) flat.add_point(position(all[i]));
     }
 }
 

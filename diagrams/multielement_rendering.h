@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -116,10 +117,59 @@ public:
     RenderPoint at(std::size_t index) const;
 };
 
+// The sample lines of a render, kept flat for views that draw a hundred thousand of
+// them: every point of every line in one array, where each line starts, and one owner
+// per sample (its id, name and look) instead of a full polyline item per line.
+class MultielementSampleLines {
+public:
+    struct Look {
+        QString color;
+        double width = 0.0;
+        QString line_style;
+        double opacity = 1.0;
+        bool operator==(const Look&) const = default;
+    };
+    struct Owner {
+        QString sample_id;
+        QString name;
+        std::uint32_t look = 0;
+    };
+
+    std::vector<Look> looks;
+    std::vector<Owner> owners;
+    std::vector<Point> points;
+    // First point of each line in `points`, then one past the last point.
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> owner_of;  // per line
+
+    std::size_t size() const { return owner_of.size(); }
+    std::span<const Point> line_points(std::size_t line) const
+    {
+        return {points.data() + starts[line], points.data() + starts[line + 1]};
+    }
+    const Owner& owner(std::size_t line) const { return owners[owner_of[line]]; }
+    const Look& look(std::size_t line) const { return looks[owner(line).look]; }
+    // Line `line` as the full item a renderer without this form lists among its polylines.
+    RenderPolyline at(std::size_t line) const;
+
+    // Starts a new owner whose look is found in (or added to) the table.
+    void add_owner(const QString& sample_id, const QString& name, const Look& look);
+    // Opens a line of the last owner; its points follow through add_point.
+    void begin_line();
+    void add_point(Point point) { points.push_back(point); }
+    // Closes the table of starts; call once after the last line.
+    void finish();
+};
+
 struct RenderedMultielementDiagram : RenderedDiagram {
-    bool draws_samples() const override { return sample_markers.size() > 0 || RenderedDiagram::draws_samples(); }
+    bool draws_samples() const override
+    {
+        return sample_markers.size() > 0 || sample_lines.size() > 0 || RenderedDiagram::draws_samples();
+    }
     // Sample markers, drawn before `points` (which holds the legend's markers).
     MultielementMarkers sample_markers;
+    // Sample lines, filled instead of `polylines` when the render was asked for flat lines.
+    MultielementSampleLines sample_lines;
     std::vector<QString> warnings;
     MultielementDiagnostics diagnostics;
     QStringList elements;
@@ -209,6 +259,9 @@ struct MultielementRenderOptions {
     // Read by the spider preset only; none means the default selection. Shared, so a
     // page, its view and its exports hold one configuration.
     std::shared_ptr<const SpiderConfig> config{};
+    // Sample lines go to `sample_lines` instead of `polylines`: the interactive view
+    // asks for these; the writers take the polylines.
+    bool flat_sample_lines = false;
 };
 
 // A manual range that is not positive and increasing raises InvalidValueError.

@@ -1,4 +1,5 @@
 #include "ui/multielement_graphics_view.h"
+#include "ui/multielement_sample_lines_item.h"
 #include "ui/performance.h"
 
 #include <QRegularExpression>
@@ -252,6 +253,13 @@ TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
         if (qgraphicsitem_cast<QGraphicsPathItem*>(item)) ++line_items;
     // Three samples in two categories: two looks, two path items (plus none per sample).
     EXPECT_LE(line_items, 4);
+    // The sample lines are one layer that draws from the shown record.
+    std::vector<MultielementSampleLinesItem*> layers;
+    for (QGraphicsItem* item : view()->scene()->items())
+        if (auto* layer = dynamic_cast<MultielementSampleLinesItem*>(item)) layers.push_back(layer);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]->line_count(), view()->sample_line_count());
+    EXPECT_GT(view()->sample_line_count(), 0u);
     QSignalSpy clicked(view(), &MultielementGraphicsView::sample_clicked);
     QPoint at_b;
     view()->rendered_multielement()->sample_markers.for_each(false, [&](const RenderPoint& point) {
@@ -332,8 +340,8 @@ TEST_F(ReePageTest, SamplesArePickedOnTheirLinesWithinTheTolerance)
     // within reach beats any line.
     page->set_samples({ree_sample("z", 1.0), ree_sample("y", 1.0), ree_sample("b", 30.0)});
     const auto first_line_of = [this](const QString& id) {
-        for (const RenderPolyline* l : view()->_rendered_sample_lines)
-            if (l->annotation_id == id) return l->points;
+        for (std::size_t i = 0; i < view()->sample_line_count(); ++i)
+            if (const RenderPolyline l = view()->sample_line(i); l.annotation_id == id) return l.points;
         return PointList{};
     };
     const PointList y_points = first_line_of("y");
@@ -344,12 +352,12 @@ TEST_F(ReePageTest, SamplesArePickedOnTheirLinesWithinTheTolerance)
     ASSERT_TRUE(view()->_sample_point_at(on_marker));
     page->show_markers_check->setChecked(false);
     ASSERT_FALSE(view()->_sample_point_at(on_marker));
-    ASSERT_EQ(view()->_rendered_sample_lines.size(), 3u);
+    ASSERT_EQ(view()->sample_line_count(), 3u);
 
     const SamplePtr picked = view()->_sample_at(on_line);
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->sample_id, "y");
-    const RenderPolyline* line = view()->_sample_line_at(on_line);
+    const std::optional<RenderPolyline> line = view()->_sample_line_at(on_line);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->tooltip, "<b>y</b>");
 
