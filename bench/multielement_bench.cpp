@@ -225,7 +225,6 @@ void BM_multielement_page_first_show(benchmark::State& state)
         page->set_samples(samples);
         const auto started = std::chrono::steady_clock::now();
         page->show();
-        page->view->viewport()->repaint();
         const double call = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const double idle = ms_until_idle();
         state.counters["show_ms"] = call;

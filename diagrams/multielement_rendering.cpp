@@ -453,13 +453,36 @@ void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(
 
 // ---- Sample lines ------------------------------------------------------------------
 
-RenderPolyline MultielementSampleLines::at(std::size_t line) const
+void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look,
+                                        bool own_points)
 {
-    const Owner& who = owner(line);
-    const Look& drawn = looks[who.look];
+    // A render has a look per group colour at most: a short scan finds it.
+    const auto found = std::find(looks.begin(), looks.end(), look);
+    const auto index = static_cast<std::uint32_t>(found - looks.begin());
+    if (found == looks.end()) looks.push_back(look);
+    owners.push_back(Owner{sample_id, name, index, own_points});
+}
+
+void MultielementSampleLines::add_line(std::uint32_t first, std::uint32_t count)
+{
+    lines.push_back(Line{first, count, static_cast<std::uint32_t>(owners.size() - 1)});
+}
+
+std::span<const Point> RenderedMultielementDiagram::sample_line_points(std::size_t line) const
+{
+    const MultielementSampleLines::Line& drawn = sample_lines.lines[line];
+    const std::vector<Point>& source =
+        sample_lines.owners[drawn.owner].own_points ? sample_lines.points : sample_markers.positions;
+    return {source.data() + drawn.first, drawn.count};
+}
+
+RenderPolyline RenderedMultielementDiagram::sample_line(std::size_t line) const
+{
+    const MultielementSampleLines::Owner& who = sample_lines.owner(line);
+    const MultielementSampleLines::Look& drawn = sample_lines.looks[who.look];
     RenderPolyline item;
     item.kind = QStringLiteral("sample_line");
-    const std::span<const Point> span = line_points(line);
+    const std::span<const Point> span = sample_line_points(line);
     item.points.assign(span.begin(), span.end());
     item.color = drawn.color;
     item.width = drawn.width;
@@ -469,23 +492,6 @@ RenderPolyline MultielementSampleLines::at(std::size_t line) const
     item.opacity = drawn.opacity;
     return item;
 }
-
-void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look)
-{
-    // A render has a look per group colour at most: a short scan finds it.
-    const auto found = std::find(looks.begin(), looks.end(), look);
-    const auto index = static_cast<std::uint32_t>(found - looks.begin());
-    if (found == looks.end()) looks.push_back(look);
-    owners.push_back(Owner{sample_id, name, index});
-}
-
-void MultielementSampleLines::begin_line()
-{
-    starts.push_back(static_cast<std::uint32_t>(points.size()));
-    owner_of.push_back(static_cast<std::uint32_t>(owners.size() - 1));
-}
-
-void MultielementSampleLines::finish() { starts.push_back(static_cast<std::uint32_t>(points.size())); }
 
 // ---- Renderer ----------------------------------------------------------------------
 
@@ -885,16 +891,14 @@ void MultielementRender::draw_samples()
             }
         }
     if (_options.flat_sample_lines) {
-        MultielementSampleLines& flat = _out.sample_lines;
-        flat.starts.reserve(line_count + 1);
-        flat.owner_of.reserve(line_count);
-        if (_style.show_lines) flat.points.reserve(_marker_count);
+        _out.sample_lines.lines.reserve(line_count);
+        // Without markers every line keeps its own points.
+        if (_style.show_lines && !_style.show_markers) _out.sample_lines.points.reserve(_marker_count);
     } else {
         _out.polylines.reserve(line_count + _diagram.line_annotations.size());
     }
     SampleMarkerResolver markers(*_style_source);
     for (const PlottedSeries& entry : _plotted) draw_series(entry, markers.resolve(*entry.series->sample));
-    if (_options.flat_sample_lines) _out.sample_lines.finish();
 }
 
 void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved)
@@ -953,6 +957,9 @@ void MultielementRender::draw_flat_lines(const Sample& sample, const std::vector
                                          const ResolvedMarkerStyle& resolved, const Position& position)
 {
     MultielementSampleLines& flat = _out.sample_lines;
+    // A sample whose markers are drawn next has its points there, in series order.
+    const bool own_points = !_style.show_markers || resolved.hide_point_symbol;
+    const std::size_t base = own_points ? 0 : _out.sample_markers.positions.size();
     bool owner_added = false;
     for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
         end = run_end(all, start);
@@ -962,11 +969,16 @@ void MultielementRender::draw_flat_lines(const Sample& sample, const std::vector
                            {.color = resolved.marker_color,
                             .width = std::max(0.1, _style.sample_line_width),
                             .line_style = QStringLiteral("solid"),
-                            .opacity = _diagram_style.marker_opacity});
+                            .opacity = _diagram_style.marker_opacity},
+                           own_points);
             owner_added = true;
         }
-        flat.begin_line();
-        for (std::size_t i = start; i < end; ++i) flat.add_point(position(all[i]));
+        if (own_points) {
+            flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(end - start));
+            for (std::size_t i = start; i < end; ++i) flat.points.push_back(position(all[i]));
+        } else {
+            flat.add_line(static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(end - start));
+        }
     }
 }
 

@@ -118,8 +118,10 @@ public:
 };
 
 // The sample lines of a render, kept flat for views that draw a hundred thousand of
-// them: every point of every line in one array, where each line starts, and one owner
-// per sample (its id, name and look) instead of a full polyline item per line.
+// them: one owner per sample (its id, name and look), a span of points per line, and
+// no point held twice: a line of a sample whose markers are drawn runs through those
+// markers' positions, the others through `points`. RenderedMultielementDiagram reads
+// a line's points and makes its full item.
 class MultielementSampleLines {
 public:
     struct Look {
@@ -133,32 +135,28 @@ public:
         QString sample_id;
         QString name;
         std::uint32_t look = 0;
+        // Its lines' points are in `points`, else among the markers' positions.
+        bool own_points = false;
+    };
+    struct Line {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::uint32_t owner = 0;
     };
 
     std::vector<Look> looks;
     std::vector<Owner> owners;
+    std::vector<Line> lines;
     std::vector<Point> points;
-    // First point of each line in `points`, then one past the last point.
-    std::vector<std::uint32_t> starts;
-    std::vector<std::uint32_t> owner_of;  // per line
 
-    std::size_t size() const { return owner_of.size(); }
-    std::span<const Point> line_points(std::size_t line) const
-    {
-        return {points.data() + starts[line], points.data() + starts[line + 1]};
-    }
-    const Owner& owner(std::size_t line) const { return owners[owner_of[line]]; }
+    std::size_t size() const { return lines.size(); }
+    const Owner& owner(std::size_t line) const { return owners[lines[line].owner]; }
     const Look& look(std::size_t line) const { return looks[owner(line).look]; }
-    // Line `line` as the full item a renderer without this form lists among its polylines.
-    RenderPolyline at(std::size_t line) const;
 
     // Starts a new owner whose look is found in (or added to) the table.
-    void add_owner(const QString& sample_id, const QString& name, const Look& look);
-    // Opens a line of the last owner; its points follow through add_point.
-    void begin_line();
-    void add_point(Point point) { points.push_back(point); }
-    // Closes the table of starts; call once after the last line.
-    void finish();
+    void add_owner(const QString& sample_id, const QString& name, const Look& look, bool own_points);
+    // A line of the last owner: `count` points from `first` in the array the owner reads.
+    void add_line(std::uint32_t first, std::uint32_t count);
 };
 
 struct RenderedMultielementDiagram : RenderedDiagram {
@@ -170,6 +168,10 @@ struct RenderedMultielementDiagram : RenderedDiagram {
     MultielementMarkers sample_markers;
     // Sample lines, filled instead of `polylines` when the render was asked for flat lines.
     MultielementSampleLines sample_lines;
+
+    std::span<const Point> sample_line_points(std::size_t line) const;
+    // Line `line` as the full item a render without flat lines lists among its polylines.
+    RenderPolyline sample_line(std::size_t line) const;
     std::vector<QString> warnings;
     MultielementDiagnostics diagnostics;
     QStringList elements;

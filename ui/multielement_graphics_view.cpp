@@ -654,7 +654,7 @@ std::size_t MultielementGraphicsView::sample_line_count() const
 
 RenderPolyline MultielementGraphicsView::sample_line(std::size_t index) const
 {
-    return rendered_multielement()->sample_lines.at(index);
+    return rendered_multielement()->sample_line(index);
 }
 
 void MultielementGraphicsView::_update_selection_halos()
@@ -883,7 +883,7 @@ std::optional<RenderPolyline> MultielementGraphicsView::_sample_line_at(const QP
     std::optional<std::size_t> best;
     double best_distance = std::numeric_limits<double>::infinity();
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        const std::span<const Point> points = lines.line_points(line);
+        const std::span<const Point> points = rendered->sample_line_points(line);
         // A line whose box lies beyond the tolerance cannot be nearer.
         const auto [left, right] = std::minmax_element(points.begin(), points.end(),
                                                        [](const Point& a, const Point& b) { return a.x < b.x; });
@@ -900,7 +900,7 @@ std::optional<RenderPolyline> MultielementGraphicsView::_sample_line_at(const QP
         }
     }
     if (!best) return std::nullopt;
-    return lines.at(*best);
+    return rendered->sample_line(*best);
 }
 
 SamplePtr MultielementGraphicsView::_sample_at(const QPoint& position) const

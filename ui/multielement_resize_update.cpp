@@ -109,13 +109,14 @@ std::string MultielementGraphicsView::_resize_incremental_signature(const Render
             << selected_annotation(l.annotation_id) << l.opacity << (l.arrow_head_size > 0.0);
     }
     // The flat sample lines: their looks, one owner and look per sample, and how many
-    // lines and points in all (the layer draws whatever lines it is given).
+    // lines and own points in all (the layer draws whatever lines it is given).
     const MultielementSampleLines& lines = rendered.sample_lines;
     out << quint64(lines.looks.size()) << quint64(lines.owners.size()) << quint64(lines.size())
         << quint64(lines.points.size());
     for (const MultielementSampleLines::Look& look : lines.looks)
         out << look.color << look.width << look.line_style << look.opacity;
-    for (const MultielementSampleLines::Owner& owner : lines.owners) out << owner.sample_id << int(owner.look);
+    for (const MultielementSampleLines::Owner& owner : lines.owners)
+        out << owner.sample_id << int(owner.look) << owner.own_points;
     // The flat sample markers: one look per sample run, and how many markers in all.
     out << quint64(rendered.sample_markers.runs.size()) << quint64(rendered.sample_markers.size());
     for (const MultielementMarkers::Run& run : rendered.sample_markers.runs) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -39,18 +40,34 @@ inline float squared_segment_distance(float px, float py, float ax, float ay, fl
 }  // namespace
 
 StrokeCoverage::StrokeCoverage(int width, int height)
-    : _width(width), _height(height), _cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    : _width(width),
+      _height(height),
+      _tile_columns((width + kTile - 1) / kTile),
+      _cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      _tile_full(static_cast<std::size_t>(_tile_columns) * static_cast<std::size_t>((height + kTile - 1) / kTile))
 {
+}
+
+bool StrokeCoverage::tiles_full(int tile_row, int first_column, int last_column) const
+{
+    const int tile_height = std::min(kTile, _height - tile_row * kTile);
+    for (int column = first_column; column <= last_column; ++column) {
+        const int tile_width = std::min(kTile, _width - column * kTile);
+        if (_tile_full[tile_index(tile_row, column)] < tile_width * tile_height) return false;
+    }
+    return true;
 }
 
 void StrokeCoverage::stroke(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
                             double half_width)
 {
     std::fill(_cells.begin(), _cells.end(), std::uint8_t{0});
-    // Rows are split among a few threads; each pixel keeps the largest coverage any
-    // segment gives it, so the split changes nothing.
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    const int rows_per_worker = (_height + static_cast<int>(workers) - 1) / static_cast<int>(workers);
+    std::fill(_tile_full.begin(), _tile_full.end(), std::uint16_t{0});
+    // Rows are split among a few threads, whole tiles each; each pixel keeps the largest
+    // coverage any segment gives it, so the split changes nothing.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const int tile_rows = (_height + kTile - 1) / kTile;
+    const int rows_per_worker = (tile_rows + static_cast<int>(workers) - 1) / static_cast<int>(workers) * kTile;
     std::vector<std::thread> threads;
     for (unsigned w = 1; w < workers; ++w) {
         const int begin = static_cast<int>(w) * rows_per_worker;
@@ -92,28 +109,45 @@ void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::
             const bool steep = std::abs(dy) > 1e-3f;
             const float spread = steep ? radius * length / std::abs(dy) : 0.0f;
             const float run = steep ? dx / dy : 0.0f;
-            for (int y = top; y <= bottom; ++y) {
-                const float cy = static_cast<float>(y) + 0.5f;
+            // The columns the stroke can touch on row y; both ends lie within the grid's
+            // width plus a little, so truncating after clamping at zero floors them.
+            const auto span = [&](int y) {
                 float left = box_left, right = box_right;
                 if (steep) {
-                    const float centre = ax + (cy - ay) * run;
+                    const float centre = ax + (static_cast<float>(y) + 0.5f - ay) * run;
                     left = std::max(left, centre - spread);
                     right = std::min(right, centre + spread);
                 }
-                // Both ends lie within the grid's width plus a little, so truncating
-                // after clamping at zero floors them.
-                const int first = static_cast<int>(std::clamp(left, 0.0f, columns));
-                const int last = std::min(_width - 1, static_cast<int>(std::clamp(right, 0.0f, columns)) + 1);
-                std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
-                for (int x = first; x <= last; ++x) {
-                    // Crowded plots cover most pixels fully long before their last line.
-                    if (row[x] >= full) continue;
-                    const float squared = squared_segment_distance(static_cast<float>(x) + 0.5f, cy, ax, ay, dx, dy,
-                                                                   length_squared);
-                    if (squared >= outer_squared) continue;
-                    const float cover = squared <= inner_squared ? 1.0f : radius - std::sqrt(squared);
-                    const auto value = static_cast<std::uint8_t>(std::clamp(cover, 0.0f, 1.0f) * strength + 0.5f);
-                    if (value > row[x]) row[x] = value;
+                return std::pair{static_cast<int>(std::clamp(left, 0.0f, columns)),
+                                 std::min(_width - 1, static_cast<int>(std::clamp(right, 0.0f, columns)) + 1)};
+            };
+            for (int y = top; y <= bottom;) {
+                // Crowded plots cover whole tiles fully long before their last line: a
+                // band of rows whose tiles are all full is passed over.
+                const int band_end = std::min(bottom, y | (kTile - 1));
+                const auto [first_top, last_top] = span(y);
+                const auto [first_bottom, last_bottom] = span(band_end);
+                if (tiles_full(y / kTile, std::min(first_top, first_bottom) / kTile,
+                               std::max(last_top, last_bottom) / kTile)) {
+                    y = band_end + 1;
+                    continue;
+                }
+                for (; y <= band_end; ++y) {
+                    const float cy = static_cast<float>(y) + 0.5f;
+                    const auto [first, last] = span(y);
+                    std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
+                    for (int x = first; x <= last; ++x) {
+                        if (row[x] >= full) continue;
+                        const float squared = squared_segment_distance(static_cast<float>(x) + 0.5f, cy, ax, ay, dx,
+                                                                       dy, length_squared);
+                        if (squared >= outer_squared) continue;
+                        const float cover = squared <= inner_squared ? 1.0f : radius - std::sqrt(squared);
+                        const auto value =
+                            static_cast<std::uint8_t>(std::clamp(cover, 0.0f, 1.0f) * strength + 0.5f);
+                        if (value <= row[x]) continue;
+                        row[x] = value;
+                        if (value >= full) ++_tile_full[tile_index(y / kTile, x / kTile)];
+                    }
                 }
             }
         }
@@ -161,13 +195,15 @@ void MultielementSampleLinesItem::set_record(std::shared_ptr<const RenderedMulti
     QRectF bounds;
     if (record && record->sample_lines.size() > 0) {
         const MultielementSampleLines& lines = record->sample_lines;
-        double left = lines.points.front().x, right = left, top = lines.points.front().y, bottom = top;
-        for (const Point& p : lines.points) {
-            left = std::min(left, p.x);
-            right = std::max(right, p.x);
-            top = std::min(top, p.y);
-            bottom = std::max(bottom, p.y);
-        }
+        const Point& start = record->sample_line_points(0).front();
+        double left = start.x, right = left, top = start.y, bottom = top;
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            for (const Point& p : record->sample_line_points(line)) {
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
         double widest = 0.0;
         for (const MultielementSampleLines::Look& look : lines.looks) widest = std::max(widest, look.width);
         // A full pen width around the points covers the round caps and joins.
@@ -255,8 +291,8 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         points.clear();
         starts.clear();
         for (std::size_t line = 0; line < lines.size(); ++line) {
-            if (lines.owners[lines.owner_of[line]].look != look) continue;
-            const std::span<const Point> span = lines.line_points(line);
+            if (lines.owner(line).look != look) continue;
+            const std::span<const Point> span = _record->sample_line_points(line);
             const std::size_t first = points.size();
             double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
             for (const Point& p : span) {
@@ -301,8 +337,8 @@ void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t lo
     const QRectF area = exposed.isEmpty() ? QRectF() : exposed.adjusted(-reach, -reach, reach, reach);
     QPolygonF polyline;
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        if (lines.owners[lines.owner_of[line]].look != look) continue;
-        const std::span<const Point> points = lines.line_points(line);
+        if (lines.owner(line).look != look) continue;
+        const std::span<const Point> points = _record->sample_line_points(line);
         if (!area.isEmpty()) {
             double left = points.front().x, right = left, top = points.front().y, bottom = top;
             for (const Point& p : points) {

@@ -41,12 +41,24 @@ public:
     }
 
 private:
+    // Square tiles of the grid; each counts its fully covered pixels.
+    static constexpr int kTile = 16;
+
     void stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width,
                      int row_begin, int row_end);
+    std::size_t tile_index(int tile_row, int tile_column) const
+    {
+        return static_cast<std::size_t>(tile_row) * static_cast<std::size_t>(_tile_columns) +
+               static_cast<std::size_t>(tile_column);
+    }
+    // Whether every pixel of the tiles in the row, columns inclusive, is fully covered.
+    bool tiles_full(int tile_row, int first_column, int last_column) const;
 
     int _width = 0;
     int _height = 0;
+    int _tile_columns = 0;
     std::vector<std::uint8_t> _cells;
+    std::vector<std::uint16_t> _tile_full;
 };
 
 class MultielementSampleLinesItem final : public QGraphicsItem {

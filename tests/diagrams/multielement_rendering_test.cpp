@@ -372,14 +372,15 @@ TEST(MultielementSeries, FlatSampleLinesAreThePolylinesOfAFullRender)
         for (const RenderPolyline& line : full.polylines)
             (line.kind == QLatin1String("sample_line") ? full_lines : other_lines).push_back(line);
         std::vector<RenderPolyline> flat_lines;
-        for (std::size_t i = 0; i < flat.sample_lines.size(); ++i) flat_lines.push_back(flat.sample_lines.at(i));
+        for (std::size_t i = 0; i < flat.sample_lines.size(); ++i) flat_lines.push_back(flat.sample_line(i));
         ASSERT_EQ(full_lines.size(), connect ? 3u : 4u) << connect;
         EXPECT_EQ(flat_lines, full_lines) << connect;
         EXPECT_EQ(flat.polylines, other_lines) << connect;
         EXPECT_EQ(other_lines.size(), 1u);
         EXPECT_EQ(flat.sample_lines.owners.size(), 3u);
         EXPECT_EQ(flat.sample_lines.looks.size(), 2u);
-        EXPECT_EQ(flat.sample_lines.points.size(), flat.sample_lines.starts.back());
+        // Every sample with a line draws its markers: the lines run through their positions.
+        EXPECT_TRUE(flat.sample_lines.points.empty());
         EXPECT_TRUE(flat.draws_samples());
         EXPECT_EQ(flat.sample_markers.positions, full.sample_markers.positions);
         EXPECT_EQ(flat.points, full.points);
@@ -390,7 +391,31 @@ TEST(MultielementSeries, FlatSampleLinesAreThePolylinesOfAFullRender)
     no_lines.show_lines = false;
     const auto bare = render_ree_diagram(diagram, {.style = no_lines, .samples = samples, .flat_sample_lines = true});
     EXPECT_EQ(bare.sample_lines.size(), 0u);
-    EXPECT_EQ(bare.sample_lines.starts.size(), 1u);
+    EXPECT_TRUE(bare.sample_lines.points.empty());
+    // Without markers, or for a group whose symbol is hidden, a line keeps its own points.
+    MultielementStyle no_markers;
+    no_markers.show_markers = false;
+    const auto full = render_ree_diagram(diagram, {.style = no_markers, .samples = samples});
+    const auto flat = render_ree_diagram(diagram, {.style = no_markers, .samples = samples, .flat_sample_lines = true});
+    std::vector<RenderPolyline> full_lines, flat_lines;
+    for (const RenderPolyline& line : full.polylines)
+        if (line.kind == QLatin1String("sample_line")) full_lines.push_back(line);
+    for (std::size_t i = 0; i < flat.sample_lines.size(); ++i) flat_lines.push_back(flat.sample_line(i));
+    EXPECT_EQ(flat_lines, full_lines);
+    EXPECT_EQ(flat.sample_lines.points.size(), 2u + 2u + 3u + 2u);
+    GroupStyleMap hidden_lavas{{QStringLiteral("Lavas"), GroupStyle{.marker_color = "#123456", .hide_point_symbol = true}},
+                               {QStringLiteral("Dykes"), GroupStyle{.marker_color = "#654321"}}};
+    const auto mixed_full = render_ree_diagram(diagram, {.samples = samples, .group_styles = &hidden_lavas});
+    const auto mixed = render_ree_diagram(diagram, {.samples = samples, .group_styles = &hidden_lavas, .flat_sample_lines = true});
+    full_lines.clear();
+    flat_lines.clear();
+    for (const RenderPolyline& line : mixed_full.polylines)
+        if (line.kind == QLatin1String("sample_line")) full_lines.push_back(line);
+    for (std::size_t i = 0; i < mixed.sample_lines.size(); ++i) flat_lines.push_back(mixed.sample_line(i));
+    EXPECT_EQ(flat_lines, full_lines);
+    ASSERT_EQ(mixed.sample_lines.owners.size(), 3u);
+    EXPECT_TRUE(mixed.sample_lines.owners[0].own_points) << "a Lavas sample";
+    EXPECT_FALSE(mixed.sample_lines.owners[1].own_points) << "a Dykes sample";
 }
 
 // ---- Renderer -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,11 +33,11 @@ std::shared_ptr<RenderedMultielementDiagram> record_of(const std::vector<Line>& 
     MultielementSampleLines& flat = record->sample_lines;
     for (const Line& line : lines) {
         flat.add_owner(QString::fromLatin1(line.sample), QString::fromLatin1(line.sample),
-                       {.color = QString::fromLatin1(line.color), .width = width, .line_style = "solid", .opacity = opacity});
-        flat.begin_line();
-        for (const Point& p : line.points) flat.add_point(p);
+                       {.color = QString::fromLatin1(line.color), .width = width, .line_style = "solid", .opacity = opacity},
+                       true);
+        flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(line.points.size()));
+        flat.points.insert(flat.points.end(), line.points.begin(), line.points.end());
     }
-    flat.finish();
     return record;
 }
 
@@ -106,6 +107,30 @@ TEST(StrokeCoverage, CrossingLinesCoverTheirPixelsOnceAndLooksLayInOrder)
     EXPECT_EQ(layer.pixel(10, 20), qRgba(0, 0, 255, 255));
     EXPECT_EQ(layer.pixel(20, 10), layer.pixel(20, 30)) << "the red upright stays where blue is not";
     EXPECT_EQ(qRed(layer.pixel(20, 10)), qAlpha(layer.pixel(20, 10)));
+}
+
+TEST(StrokeCoverage, FullyCoveredTilesDoNotHideTheRestOfALine)
+{
+    // Thick rows fill the top half of the grid before a diagonal crosses it into the
+    // empty half: the diagonal is still drawn where nothing covered the grid yet.
+    StrokeCoverage coverage(64, 64);
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> starts;
+    for (int y = 0; y < 32; y += 2) {
+        starts.push_back(static_cast<std::uint32_t>(points.size()));
+        points.push_back(QPointF(-4.0, y + 0.5));
+        points.push_back(QPointF(68.0, y + 0.5));
+    }
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    points.push_back(QPointF(0.5, 0.5));
+    points.push_back(QPointF(60.5, 60.5));
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    coverage.stroke(points, starts, 2.0);
+    EXPECT_EQ(coverage.at(10, 10), 255);
+    EXPECT_EQ(coverage.at(63, 0), 255);
+    EXPECT_EQ(coverage.at(45, 45), 255) << "the diagonal below the filled rows";
+    EXPECT_EQ(coverage.at(50, 40), 0);
+    EXPECT_EQ(coverage.at(5, 50), 0);
 }
 
 TEST(MultielementSampleLinesItem, PaintsEachLookOnceInKeyOrderAtAnyZoomAndWhenTurned)
