@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 #include <numeric>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,19 @@ inline float squared_segment_distance(float px, float py, float ax, float ay, fl
     t = std::clamp(t, 0.0f, 1.0f);
     const float ex = px - (ax + t * dx), ey = py - (ay + t * dy);
     return ex * ex + ey * ey;
+}
+
+// The smallest rectangle holding the points (at least one).
+QRectF extent(std::span<const Point> points)
+{
+    double left = points.front().x, right = left, top = points.front().y, bottom = top;
+    for (const Point& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 }  // namespace
@@ -195,20 +209,13 @@ void MultielementSampleLinesItem::set_record(std::shared_ptr<const RenderedMulti
     QRectF bounds;
     if (record && record->sample_lines.size() > 0) {
         const MultielementSampleLines& lines = record->sample_lines;
-        const Point& start = record->sample_line_points(0).front();
-        double left = start.x, right = left, top = start.y, bottom = top;
-        for (std::size_t line = 0; line < lines.size(); ++line)
-            for (const Point& p : record->sample_line_points(line)) {
-                left = std::min(left, p.x);
-                right = std::max(right, p.x);
-                top = std::min(top, p.y);
-                bottom = std::max(bottom, p.y);
-            }
+        QRectF points = extent(record->sample_line_points(0));
+        for (std::size_t line = 1; line < lines.size(); ++line) points |= extent(record->sample_line_points(line));
         double widest = 0.0;
         for (const MultielementSampleLines::Look& look : lines.looks) widest = std::max(widest, look.width);
         // A full pen width around the points covers the round caps and joins.
         const double margin = std::max(1.0, widest);
-        bounds = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
+        bounds = points.adjusted(-margin, -margin, margin, margin);
     }
     if (bounds != _bounds) prepareGeometryChange();
     _bounds = bounds;
@@ -340,14 +347,10 @@ void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t lo
         if (lines.owner(line).look != look) continue;
         const std::span<const Point> points = _record->sample_line_points(line);
         if (!area.isEmpty()) {
-            double left = points.front().x, right = left, top = points.front().y, bottom = top;
-            for (const Point& p : points) {
-                left = std::min(left, p.x);
-                right = std::max(right, p.x);
-                top = std::min(top, p.y);
-                bottom = std::max(bottom, p.y);
-            }
-            if (right < area.left() || left > area.right() || bottom < area.top() || top > area.bottom()) continue;
+            const QRectF box = extent(points);
+            if (box.right() < area.left() || box.left() > area.right() || box.bottom() < area.top() ||
+                box.top() > area.bottom())
+                continue;
         }
         polyline.resize(static_cast<qsizetype>(points.size()));
         for (std::size_t i = 0; i < points.size(); ++i) polyline[static_cast<qsizetype>(i)] = QPointF(points[i].x, points[i].y);

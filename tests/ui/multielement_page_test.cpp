@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,26 @@ TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
     page->set_selected_sample_ids({"b", "not-shown"});
     EXPECT_EQ(view()->selected_sample_ids, QSet<QString>{"b"});
     EXPECT_EQ(view()->rendered(), before);
+}
+
+TEST_F(ReePageTest, ResizingOrShowingAgainRefitsWithoutDrawingAnew)
+{
+    // The picture does not depend on the zoom: a new size only refits the canvas.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    const RenderedDiagram* before = view()->rendered();
+    const double scale = view()->current_view_scale();
+    page->resize(700, 500);
+    QTest::qWait(20);
+    EXPECT_EQ(view()->rendered(), before);
+    EXPECT_LT(view()->current_view_scale(), scale);
+    page->hide();
+    page->show();
+    QTest::qWait(20);
+    EXPECT_EQ(view()->rendered(), before);
+    // A change still draws at once.
+    page->show_markers_check->setChecked(false);
+    EXPECT_NE(view()->rendered(), before);
+    EXPECT_EQ(view()->rendered_multielement()->sample_markers.size(), 0u);
 }
 
 TEST_F(ReePageTest, ARubberBandSelectsTheSamplesWhoseMarkersItHolds)
