@@ -8,6 +8,7 @@
 #include "core/normalization.h"
 #include "diagrams/multielement_export.h"
 #include "ui/multielement_graphics_view.h"
+#include "ui/multielement_sample_lines_item.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -168,6 +170,31 @@ void BM_ree_view_line_pick_10000_samples(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(page.view->_sample_at(centre).get());
 }
 BENCHMARK(BM_ree_view_line_pick_10000_samples)->Unit(benchmark::kMillisecond);
+
+// The stroke layer of a REE page on its own: range(0) lines of 14 points, random
+// patterns across a plot of 700 x 430 pixels, stroked 2 pixels wide (one look).
+void BM_sample_lines_stroke(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> starts;
+    std::uint32_t random = 47;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    for (std::size_t line = 0; line < count; ++line) {
+        starts.push_back(static_cast<std::uint32_t>(points.size()));
+        for (int e = 0; e < 14; ++e) points.emplace_back(25.0 + e * 50.0, 20.0 + 390.0 * next());
+    }
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    StrokeCoverage coverage(700, 430);
+    for (auto _ : state) {
+        coverage.stroke(points, starts, 1.0);
+        benchmark::DoNotOptimize(coverage.at(350, 200));
+    }
+}
+BENCHMARK(BM_sample_lines_stroke)->Arg(1000)->Arg(11000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Samples as the rock CSV of the window walk holds them: 25 trace elements (no Cs, K
 // or Ti, so each spider pattern breaks into runs and every sample carries a warning),

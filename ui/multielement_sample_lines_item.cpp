@@ -16,6 +16,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -75,8 +76,27 @@ bool StrokeCoverage::tiles_full(int tile_row, int first_column, int last_column)
 void StrokeCoverage::stroke(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
                             double half_width)
 {
-    std::fill(_cells.begin(), _cells.end(), std::uint8_t{0});
-    std::fill(_tile_full.begin(), _tile_full.end(), std::uint16_t{0});
+    in_strips([&](int begin, int end) {
+        clear_rows(begin, end);
+        stroke_rows(points, starts, half_width, begin, end);
+    });
+}
+
+void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& layer)
+{
+    // Each strip of rows goes through every look in order on its own: the looks still
+    // lie on one another in order, and the threads start once, not once per look.
+    in_strips([&](int begin, int end) {
+        for (const StrokeLook& look : looks) {
+            clear_rows(begin, end);
+            stroke_rows(look.points, look.starts, look.half_width, begin, end);
+            compose_rows(layer, look.color, look.opacity, begin, end);
+        }
+    });
+}
+
+void StrokeCoverage::in_strips(const std::function<void(int, int)>& work)
+{
     // Rows are split among a few threads, whole tiles each; each pixel keeps the largest
     // coverage any segment gives it, so the split changes nothing.
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -86,10 +106,22 @@ void StrokeCoverage::stroke(const std::vector<QPointF>& points, const std::vecto
     for (unsigned w = 1; w < workers; ++w) {
         const int begin = static_cast<int>(w) * rows_per_worker;
         const int end = std::min(_height, begin + rows_per_worker);
-        if (begin < end) threads.emplace_back([&, begin, end] { stroke_rows(points, starts, half_width, begin, end); });
+        if (begin < end) threads.emplace_back([&work, begin, end] { work(begin, end); });
     }
-    stroke_rows(points, starts, half_width, 0, std::min(_height, rows_per_worker));
+    work(0, std::min(_height, rows_per_worker));
     for (std::thread& thread : threads) thread.join();
+}
+
+void StrokeCoverage::clear_rows(int begin, int end)
+{
+    const std::size_t width = static_cast<std::size_t>(_width);
+    std::fill(_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(begin) * width),
+              _cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(end) * width), std::uint8_t{0});
+    // Strips start on a tile row; the last one may end inside one.
+    const std::size_t first_tile = tile_index(begin / kTile, 0);
+    const std::size_t last_tile = tile_index((end + kTile - 1) / kTile, 0);
+    std::fill(_tile_full.begin() + static_cast<std::ptrdiff_t>(first_tile),
+              _tile_full.begin() + static_cast<std::ptrdiff_t>(std::min(last_tile, _tile_full.size())), std::uint16_t{0});
 }
 
 void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
@@ -150,10 +182,21 @@ void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::
                     const float cy = static_cast<float>(y) + 0.5f;
                     const auto [first, last] = span(y);
                     std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
-                    for (int x = first; x <= last; ++x) {
+                    // Where every pixel of the row projects inside the segment, the
+                    // distance is the one across the line, which moves by a fixed step
+                    // from pixel to pixel; near the ends the caps need the full measure.
+                    const float x0 = static_cast<float>(first) + 0.5f, x1 = static_cast<float>(last) + 0.5f;
+                    const float along = (cy - ay) * dy;
+                    const bool inside = length_squared > 0.0f && (x0 - ax) * dx + along >= 0.0f &&
+                                        (x1 - ax) * dx + along >= 0.0f && (x0 - ax) * dx + along <= length_squared &&
+                                        (x1 - ax) * dx + along <= length_squared;
+                    float across = (x0 - ax) * dy - (cy - ay) * dx;
+                    for (int x = first; x <= last; ++x, across += dy) {
                         if (row[x] >= full) continue;
-                        const float squared = squared_segment_distance(static_cast<float>(x) + 0.5f, cy, ax, ay, dx,
-                                                                       dy, length_squared);
+                        const float squared =
+                            inside ? across * across / length_squared
+                                   : squared_segment_distance(static_cast<float>(x) + 0.5f, cy, ax, ay, dx, dy,
+                                                              length_squared);
                         if (squared >= outer_squared) continue;
                         const float cover = squared <= inner_squared ? 1.0f : radius - std::sqrt(squared);
                         const auto value =
@@ -170,13 +213,18 @@ void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::
 
 void StrokeCoverage::compose_onto(QImage& layer, const QColor& color, double opacity) const
 {
+    compose_rows(layer, color, opacity, 0, _height);
+}
+
+void StrokeCoverage::compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const
+{
     // Source over, premultiplied: the look's colour at each pixel's coverage.
     const std::uint32_t alpha_scale = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
     const std::uint32_t red = static_cast<std::uint32_t>(color.red());
     const std::uint32_t green = static_cast<std::uint32_t>(color.green());
     const std::uint32_t blue = static_cast<std::uint32_t>(color.blue());
     const std::uint32_t colour_alpha = static_cast<std::uint32_t>(color.alpha());
-    for (int y = 0; y < _height; ++y) {
+    for (int y = begin; y < end; ++y) {
         const std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
         auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
         for (int x = 0; x < _width; ++x) {
@@ -287,16 +335,19 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
 
     QImage layer(target.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
-    StrokeCoverage coverage(target.width(), target.height());
-    std::vector<QPointF> points;
-    std::vector<std::uint32_t> starts;
+    std::vector<StrokeCoverage::StrokeLook> looks;
+    looks.reserve(order.size());
     for (const std::uint32_t look : order) {
         const MultielementSampleLines::Look& drawn = lines.looks[look];
         const double half_width = drawn.width * scale / 2.0;
         const double reach = half_width + 1.0;
         // The look's lines that can touch the target, in the target's pixels.
-        points.clear();
-        starts.clear();
+        StrokeCoverage::StrokeLook& stroked = looks.emplace_back();
+        stroked.half_width = half_width;
+        stroked.color = QColor(drawn.color);
+        stroked.opacity = item_opacity(drawn.opacity);
+        std::vector<QPointF>& points = stroked.points;
+        std::vector<std::uint32_t>& starts = stroked.starts;
         for (std::size_t line = 0; line < lines.size(); ++line) {
             if (lines.owner(line).look != look) continue;
             const std::span<const Point> span = _record->sample_line_points(line);
@@ -317,10 +368,8 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
             starts.push_back(static_cast<std::uint32_t>(first));
         }
         starts.push_back(static_cast<std::uint32_t>(points.size()));
-        if (starts.size() < 2) continue;
-        coverage.stroke(points, starts, half_width);
-        coverage.compose_onto(layer, QColor(drawn.color), item_opacity(drawn.opacity));
     }
+    StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
     layer.setDevicePixelRatio(ratio);
     painter->save();
     painter->resetTransform();

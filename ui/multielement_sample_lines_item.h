@@ -5,17 +5,18 @@
 // per zoom (device-coordinate cache), so a selection change, a tooltip or a scroll of
 // the page does not stroke a hundred thousand lines again.
 
+#include <QColor>
 #include <QGraphicsItem>
+#include <QPointF>
 #include <QRectF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-class QColor;
 class QImage;
 class QPainter;
-class QPointF;
 class QStyleOptionGraphicsItem;
 class QWidget;
 
@@ -35,6 +36,18 @@ public:
     void stroke(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width);
     // Lays the colour over the layer (premultiplied, the grid's size) where covered.
     void compose_onto(QImage& layer, const QColor& color, double opacity) const;
+
+    // One look's polylines, as stroke() takes them, and how they are laid on.
+    struct StrokeLook {
+        std::vector<QPointF> points;
+        std::vector<std::uint32_t> starts;
+        double half_width = 0.0;
+        QColor color;
+        double opacity = 1.0;
+    };
+    // Strokes each look and lays it over the layer, in order: stroke() and
+    // compose_onto() for each look in turn, with the work shared out once.
+    void paint_looks(const std::vector<StrokeLook>& looks, QImage& layer);
     std::uint8_t at(int x, int y) const
     {
         return _cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)];
@@ -44,6 +57,10 @@ private:
     // Square tiles of the grid; each counts its fully covered pixels.
     static constexpr int kTile = 16;
 
+    // Runs `work` on strips of whole tile rows, the first strip on this thread.
+    void in_strips(const std::function<void(int, int)>& work);
+    void clear_rows(int begin, int end);
+    void compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const;
     void stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width,
                      int row_begin, int row_end);
     std::size_t tile_index(int tile_row, int tile_column) const
