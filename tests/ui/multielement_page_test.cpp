@@ -301,6 +301,29 @@ TEST_F(ReePageTest, ResizingOrShowingAgainRefitsWithoutDrawingAnew)
     EXPECT_EQ(view()->rendered_multielement()->sample_markers.size(), 0u);
 }
 
+TEST_F(ReePageTest, LayersKeptAsPaintedShowWhatTheyWouldPaintDirectly)
+{
+    // The line and marker layers keep their painting per zoom; the picture is the one
+    // they paint without that, before and after the selection changes.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    std::vector<QGraphicsItem*> layers;
+    for (QGraphicsItem* item : view()->scene()->items())
+        if (item->cacheMode() == QGraphicsItem::DeviceCoordinateCache) layers.push_back(item);
+    ASSERT_EQ(layers.size(), 2u);
+    const auto picture = [this] {
+        view()->viewport()->repaint();
+        return view()->viewport()->grab().toImage();
+    };
+    const QImage cached = picture();
+    page->set_selected_sample_ids({"a"});
+    const QImage cached_selected = picture();
+    for (QGraphicsItem* layer : layers) layer->setCacheMode(QGraphicsItem::NoCache);
+    EXPECT_TRUE(picture() == cached_selected);
+    page->set_selected_sample_ids({});
+    EXPECT_TRUE(picture() == cached);
+    EXPECT_FALSE(cached == cached_selected);
+}
+
 TEST_F(ReePageTest, ARubberBandSelectsTheSamplesWhoseMarkersItHolds)
 {
     // The markers stay in the record; a band reads their places there, sample by sample.
