@@ -265,4 +265,27 @@ BENCHMARK(BM_multielement_page_first_show)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+
+// A selection change on a shown REE page of 100,000 rock samples, painted: the halos
+// change, the kept line and marker layers are laid again.
+void BM_ree_page_selection_repaint_100000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    const auto samples = rock_samples(100000);
+    ReeDiagramWidget page;
+    page.resize(1366, 768);
+    page.set_samples(samples);
+    page.show();
+    ms_until_idle();
+    int step = 0;
+    for (auto _ : state) {
+        QSet<QString> selection;
+        for (int i = step % 7; i < 100000; i += 997) selection.insert(samples[static_cast<std::size_t>(i)]->sample_id);
+        ++step;
+        page.set_selected_sample_ids(selection);
+        page.view->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ree_page_selection_repaint_100000_samples)->Unit(benchmark::kMillisecond);
+
 }  // namespace
