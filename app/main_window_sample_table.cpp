@@ -11,6 +11,7 @@
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/table_search.h"
+#include "diagrams/multielement_rendering.h"
 #include "ui/diagram_page.h"
 #include "ui/geochem_table.h"
 #include "ui/resizable_diagram_view.h"
@@ -369,6 +370,13 @@ QSet<QString> VaroniteMainWindow::_active_rendered_sample_ids() const
         if (!point.sample_id.isEmpty()) ids.insert(point.sample_id);
     for (const RenderPolyline& line : rendered->polylines)
         if (line.kind == QLatin1String("sample_line") && !line.annotation_id.isEmpty()) ids.insert(line.annotation_id);
+    // The REE and spider views keep their sample lines and markers flat, outside the lists above.
+    if (const auto* multielement = dynamic_cast<const RenderedMultielementDiagram*>(rendered)) {
+        for (const MultielementSampleLines::Owner& owner : multielement->sample_lines.owners)
+            if (!owner.sample_id.isEmpty()) ids.insert(owner.sample_id);
+        for (const MultielementMarkers::Run& run : multielement->sample_markers.runs)
+            if (!run.look.sample_id.isEmpty()) ids.insert(run.look.sample_id);
+    }
     return ids;
 }
 

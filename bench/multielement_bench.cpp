@@ -1,5 +1,6 @@
 #include "bench_application.h"
 #include "export_file_size.h"
+#include "heap_in_use.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,11 +8,17 @@
 #include "core/normalization.h"
 #include "diagrams/multielement_export.h"
 #include "ui/multielement_graphics_view.h"
+#include "ui/multielement_sample_lines_item.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <chrono>
+#include <cstdint>
 #include <cmath>
+#include <memory>
 
 using namespace varonite;
 using varonite::bench::ensure_application;
@@ -163,5 +170,122 @@ void BM_ree_view_line_pick_10000_samples(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(page.view->_sample_at(centre).get());
 }
 BENCHMARK(BM_ree_view_line_pick_10000_samples)->Unit(benchmark::kMillisecond);
+
+// The stroke layer of a REE page on its own: range(0) lines of 14 points, random
+// patterns across a plot of 700 x 430 pixels, stroked 2 pixels wide (one look).
+void BM_sample_lines_stroke(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> starts;
+    std::uint32_t random = 47;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    for (std::size_t line = 0; line < count; ++line) {
+        starts.push_back(static_cast<std::uint32_t>(points.size()));
+        for (int e = 0; e < 14; ++e) points.emplace_back(25.0 + e * 50.0, 20.0 + 390.0 * next());
+    }
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    StrokeCoverage coverage(700, 430);
+    for (auto _ : state) {
+        coverage.stroke(points, starts, 1.0);
+        benchmark::DoNotOptimize(coverage.at(350, 200));
+    }
+}
+BENCHMARK(BM_sample_lines_stroke)->Arg(1000)->Arg(11000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Samples as the rock CSV of the window walk holds them: 25 trace elements (no Cs, K
+// or Ti, so each spider pattern breaks into runs and every sample carries a warning),
+// nine groups.
+std::vector<SamplePtr> rock_samples(int count)
+{
+    static const char* traces[] = {"Rb", "Sr", "Ba", "Y",  "Zr", "Nb", "Th", "U",  "La", "Ce", "Pr", "Nd", "Sm",
+                                   "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "Pb"};
+    std::vector<SamplePtr> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("R-%1").arg(i);
+        s.name = s.sample_id;
+        s.group = QStringLiteral("G%1").arg(i % 9);
+        for (int t = 0; t < 25; ++t)
+            s.chemistry.insert_or_assign(QString::fromLatin1(traces[t]),
+                                         0.5 + 200.0 * static_cast<double>((i * 7919 + t * 104729) % 10007) /
+                                                   10007.0 / (1 + t % 7));
+        samples.push_back(make_sample(std::move(s)));
+    }
+    return samples;
+}
+
+// Runs the event loop until nothing happened for 50 ms; the time of the last event
+// handled, or -1 when still busy after 10 s.
+double ms_until_idle()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    while (since(last) < 50.0) {
+        if (since(start) > 10000.0) return -1.0;
+        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) last = Clock::now();
+        else QThread::msleep(1);
+    }
+    return std::chrono::duration<double, std::milli>(last - start).count();
+}
+
+// A page's first show with 100,000 rock samples, as a tab of the window would show it:
+// the samples are handed over while the page is hidden, then it is shown. Reports the
+// call, the time until the event loop is idle, and the heap the shown page holds.
+// range(0): samples; range(1): 0 REE, 1 spider.
+void BM_multielement_page_first_show(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    const auto samples = rock_samples(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const double heap_before = varonite::bench::heap_in_use_bytes();
+        std::unique_ptr<MultielementDiagramWidget> page;
+        if (state.range(1) != 0) page = std::make_unique<SpiderDiagramWidget>();
+        else page = std::make_unique<ReeDiagramWidget>();
+        page->resize(1366, 768);
+        page->set_samples(samples);
+        const auto started = std::chrono::steady_clock::now();
+        page->show();
+        const double call = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const double idle = ms_until_idle();
+        state.counters["show_ms"] = call;
+        state.counters["until_idle_ms"] = idle < 0 ? -1.0 : call + idle;
+        state.counters["heap_MB"] = (varonite::bench::heap_in_use_bytes() - heap_before) / 1048576.0;
+    }
+}
+BENCHMARK(BM_multielement_page_first_show)
+    ->ArgsProduct({{100000}, {0, 1}})
+    ->ArgNames({"samples", "spider"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+
+// A selection change on a shown REE page of 100,000 rock samples, painted: the halos
+// change, the kept line and marker layers are laid again.
+void BM_ree_page_selection_repaint_100000_samples(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    const auto samples = rock_samples(100000);
+    ReeDiagramWidget page;
+    page.resize(1366, 768);
+    page.set_samples(samples);
+    page.show();
+    ms_until_idle();
+    int step = 0;
+    for (auto _ : state) {
+        QSet<QString> selection;
+        for (int i = step % 7; i < 100000; i += 997) selection.insert(samples[static_cast<std::size_t>(i)]->sample_id);
+        ++step;
+        page.set_selected_sample_ids(selection);
+        page.view->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ree_page_selection_repaint_100000_samples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

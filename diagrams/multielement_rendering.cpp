@@ -451,6 +451,48 @@ void MultielementMarkers::for_each(bool with_tooltips, const std::function<void(
     }
 }
 
+// ---- Sample lines ------------------------------------------------------------------
+
+void MultielementSampleLines::add_owner(const QString& sample_id, const QString& name, const Look& look,
+                                        bool own_points)
+{
+    // A render has a look per group colour at most: a short scan finds it.
+    const auto found = std::find(looks.begin(), looks.end(), look);
+    const auto index = static_cast<std::uint32_t>(found - looks.begin());
+    if (found == looks.end()) looks.push_back(look);
+    owners.push_back(Owner{sample_id, name, index, own_points});
+}
+
+void MultielementSampleLines::add_line(std::uint32_t first, std::uint32_t count)
+{
+    lines.push_back(Line{first, count, static_cast<std::uint32_t>(owners.size() - 1)});
+}
+
+std::span<const Point> RenderedMultielementDiagram::sample_line_points(std::size_t line) const
+{
+    const MultielementSampleLines::Line& drawn = sample_lines.lines[line];
+    const std::vector<Point>& source =
+        sample_lines.owners[drawn.owner].own_points ? sample_lines.points : sample_markers.positions;
+    return {source.data() + drawn.first, drawn.count};
+}
+
+RenderPolyline RenderedMultielementDiagram::sample_line(std::size_t line) const
+{
+    const MultielementSampleLines::Owner& who = sample_lines.owner(line);
+    const MultielementSampleLines::Look& drawn = sample_lines.looks[who.look];
+    RenderPolyline item;
+    item.kind = QStringLiteral("sample_line");
+    const std::span<const Point> span = sample_line_points(line);
+    item.points.assign(span.begin(), span.end());
+    item.color = drawn.color;
+    item.width = drawn.width;
+    item.line_style = drawn.line_style;
+    item.annotation_id = who.sample_id;
+    item.tooltip = who.name;
+    item.opacity = drawn.opacity;
+    return item;
+}
+
 // ---- Renderer ----------------------------------------------------------------------
 
 namespace {
@@ -540,6 +582,11 @@ private:
     void draw_samples();
 
     void draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved);
+
+    // The same lines as draw_series lists among the polylines, into the flat form.
+    template <typename Position>
+    void draw_flat_lines(const Sample& sample, const std::vector<NormalizedPoint>& all,
+                         const ResolvedMarkerStyle& resolved, const Position& position);
 
     // Line, arrow and text annotations anchored to (element, value).
     void draw_point_annotations();
@@ -843,7 +890,13 @@ void MultielementRender::draw_samples()
                 if (end - start >= 2) ++line_count;
             }
         }
-    _out.polylines.reserve(line_count + _diagram.line_annotations.size());
+    if (_options.flat_sample_lines) {
+        _out.sample_lines.lines.reserve(line_count);
+        // Without markers every line keeps its own points.
+        if (_style.show_lines && !_style.show_markers) _out.sample_lines.points.reserve(_marker_count);
+    } else {
+        _out.polylines.reserve(line_count + _diagram.line_annotations.size());
+    }
     SampleMarkerResolver markers(*_style_source);
     for (const PlottedSeries& entry : _plotted) draw_series(entry, markers.resolve(*entry.series->sample));
 }
@@ -863,7 +916,9 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
         const bool in_slots = p.index >= 0 && p.index < _element_count;
         return Point{in_slots ? _slot_x[static_cast<std::size_t>(p.index)] : scene_x(p.index), y};
     };
-    if (_style.show_lines && resolved.draw_line) {
+    if (_style.show_lines && resolved.draw_line && _options.flat_sample_lines) {
+        draw_flat_lines(sample, series->points, resolved, position);
+    } else if (_style.show_lines && resolved.draw_line) {
         // The runs of multielement_line_runs, walked in place rather than copied.
         const std::vector<NormalizedPoint>& all = series->points;
         for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
@@ -894,6 +949,36 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
         sample_markers.positions.push_back(position(p));
         sample_markers.values.push_back(p.value);
         sample_markers.element_indices.push_back(p.index);
+    }
+}
+
+template <typename Position>
+void MultielementRender::draw_flat_lines(const Sample& sample, const std::vector<NormalizedPoint>& all,
+                                         const ResolvedMarkerStyle& resolved, const Position& position)
+{
+    MultielementSampleLines& flat = _out.sample_lines;
+    // A sample whose markers are drawn next has its points there, in series order.
+    const bool own_points = !_style.show_markers || resolved.hide_point_symbol;
+    const std::size_t base = own_points ? 0 : _out.sample_markers.positions.size();
+    bool owner_added = false;
+    for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+        end = run_end(all, start);
+        if (end - start < 2) continue;
+        if (!owner_added) {
+            flat.add_owner(sample.sample_id, sample.name,
+                           {.color = resolved.marker_color,
+                            .width = std::max(0.1, _style.sample_line_width),
+                            .line_style = QStringLiteral("solid"),
+                            .opacity = _diagram_style.marker_opacity},
+                           own_points);
+            owner_added = true;
+        }
+        if (own_points) {
+            flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(end - start));
+            for (std::size_t i = start; i < end; ++i) flat.points.push_back(position(all[i]));
+        } else {
+            flat.add_line(static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(end - start));
+        }
     }
 }
 

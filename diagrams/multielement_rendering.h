@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -116,10 +117,61 @@ public:
     RenderPoint at(std::size_t index) const;
 };
 
+// The sample lines of a render, kept flat for views that draw a hundred thousand of
+// them: one owner per sample (its id, name and look), a span of points per line, and
+// no point held twice: a line of a sample whose markers are drawn runs through those
+// markers' positions, the others through `points`. RenderedMultielementDiagram reads
+// a line's points and makes its full item.
+class MultielementSampleLines {
+public:
+    struct Look {
+        QString color;
+        double width = 0.0;
+        QString line_style;
+        double opacity = 1.0;
+        bool operator==(const Look&) const = default;
+    };
+    struct Owner {
+        QString sample_id;
+        QString name;
+        std::uint32_t look = 0;
+        // Its lines' points are in `points`, else among the markers' positions.
+        bool own_points = false;
+    };
+    struct Line {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::uint32_t owner = 0;
+    };
+
+    std::vector<Look> looks;
+    std::vector<Owner> owners;
+    std::vector<Line> lines;
+    std::vector<Point> points;
+
+    std::size_t size() const { return lines.size(); }
+    const Owner& owner(std::size_t line) const { return owners[lines[line].owner]; }
+    const Look& look(std::size_t line) const { return looks[owner(line).look]; }
+
+    // Starts a new owner whose look is found in (or added to) the table.
+    void add_owner(const QString& sample_id, const QString& name, const Look& look, bool own_points);
+    // A line of the last owner: `count` points from `first` in the array the owner reads.
+    void add_line(std::uint32_t first, std::uint32_t count);
+};
+
 struct RenderedMultielementDiagram : RenderedDiagram {
-    bool draws_samples() const override { return sample_markers.size() > 0 || RenderedDiagram::draws_samples(); }
+    bool draws_samples() const override
+    {
+        return sample_markers.size() > 0 || sample_lines.size() > 0 || RenderedDiagram::draws_samples();
+    }
     // Sample markers, drawn before `points` (which holds the legend's markers).
     MultielementMarkers sample_markers;
+    // Sample lines, filled instead of `polylines` when the render was asked for flat lines.
+    MultielementSampleLines sample_lines;
+
+    std::span<const Point> sample_line_points(std::size_t line) const;
+    // Line `line` as the full item a render without flat lines lists among its polylines.
+    RenderPolyline sample_line(std::size_t line) const;
     std::vector<QString> warnings;
     MultielementDiagnostics diagnostics;
     QStringList elements;
@@ -209,6 +261,9 @@ struct MultielementRenderOptions {
     // Read by the spider preset only; none means the default selection. Shared, so a
     // page, its view and its exports hold one configuration.
     std::shared_ptr<const SpiderConfig> config{};
+    // Sample lines go to `sample_lines` instead of `polylines`: the interactive view
+    // asks for these; the writers take the polylines.
+    bool flat_sample_lines = false;
 };
 
 // A manual range that is not positive and increasing raises InvalidValueError.

@@ -16,6 +16,7 @@
 #include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
+#include "ui/multielement_sample_lines_item.h"
 #include "ui/options_panel_layout.h"
 #include "ui/performance.h"
 #include "ui/point_annotation_tools.h"
@@ -52,7 +53,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextDocument>
@@ -120,6 +124,7 @@ MultielementGraphicsView::~MultielementGraphicsView()
     for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
         if (layer && !layer->scene()) delete layer;
     }
+    if (_sample_lines_item && !_sample_lines_item->scene()) delete _sample_lines_item;
 }
 
 const RenderedMultielementDiagram* MultielementGraphicsView::rendered_multielement() const
@@ -161,19 +166,89 @@ RenderedMultielementDiagram MultielementGraphicsView::_render(bool& fell_back, b
                                .legend_entries_cache = preview && _resize_legend_entries_cache
                                                            ? &*_resize_legend_entries_cache
                                                            : nullptr,
-                               .config = renderer_options.config});
+                               .config = renderer_options.config,
+                               .flat_sample_lines = true});
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+QString ms(double seconds) { return format_fixed(seconds * 1000.0, 3); }
+
+template <typename Items, typename Accept>
+long long count_kind(const Items& items, Accept&& accept)
+{
+    long long n = 0;
+    for (const auto& item : items)
+        if (accept(item.kind)) ++n;
+    return n;
+}
+
+// The render keeps its sample markers and lines flat, besides any listed among its
+// points and polylines.
+long long sample_markers_in(const RenderedMultielementDiagram& record)
+{
+    return static_cast<long long>(record.sample_markers.size()) +
+           count_kind(record.points, [](const QString& kind) { return kind == QLatin1String("sample"); });
+}
+
+long long sample_lines_in(const RenderedMultielementDiagram& record)
+{
+    return static_cast<long long>(record.sample_lines.size()) +
+           count_kind(record.polylines, [](const QString& kind) { return kind == QLatin1String("sample_line"); });
+}
+
+}  // namespace
+
+void MultielementGraphicsView::showEvent(QShowEvent* event)
+{
+    const QScopedValueRollback<bool> refitting(_refitting, true);
+    AnnotationToolView<MultielementGraphicsView>::showEvent(event);
+}
+
+void MultielementGraphicsView::resizeEvent(QResizeEvent* event)
+{
+    const QScopedValueRollback<bool> refitting(_refitting, true);
+    AnnotationToolView<MultielementGraphicsView>::resizeEvent(event);
 }
 
 RenderedDiagramPtr MultielementGraphicsView::redraw()
 {
+    // The renderer is never asked to scale text for the view, so a refit would draw
+    // the same record again: at a hundred thousand samples, a second of work for nothing.
+    if (_refitting && _rendered && !has_deferred_render() && !is_interactive_resize_preview) return _rendered;
     if (defer_render_while_hidden()) return _rendered;
-    const auto started = std::chrono::steady_clock::now();
-    const bool preview = is_interactive_resize_preview;
+    RedrawReport report;
+    report.started = Clock::now();
+    report.preview = is_interactive_resize_preview;
+    std::shared_ptr<RenderedMultielementDiagram> record = _render_for_redraw(report);
+    if (!record) return _rendered;
+    report.previous_items = scene()->items().size();
+    if (report.preview && range_fallback == report.fell_back) {
+        if (_update_in_place(record, report)) return record;
+    } else {
+        last_redraw_route_reason = report.preview ? QStringLiteral("range_fallback_changed")
+                                                  : QStringLiteral("not_resize_preview");
+    }
+    range_fallback = report.fell_back;
+    RebuildTimings timings;
+    _show_record(record, &timings);
+    const auto update_started = Clock::now();
+    viewport()->update();
+    report.viewport_seconds = seconds_since(update_started);
+    if (performance_debug()) _log_full_rebuild(*record, timings, report);
+    if (!report.preview) _invalidate_resize_render_caches();
+    return record;
+}
+
+std::shared_ptr<RenderedMultielementDiagram> MultielementGraphicsView::_render_for_redraw(RedrawReport& report)
+{
     std::shared_ptr<RenderedMultielementDiagram> record;
-    bool fell_back = false;
-    double render_seconds = 0.0;
     try {
-        if (preview) {
+        if (report.preview) {
             if (!_resize_series_cache) _resize_series_cache = _build_resize_series_cache();
             if (!_resize_legend_entries_cache) {
                 if (const RenderedMultielementDiagram* previous = rendered_multielement())
@@ -182,200 +257,188 @@ RenderedDiagramPtr MultielementGraphicsView::redraw()
         } else {
             _invalidate_resize_render_caches();
         }
-        const auto render_started = std::chrono::steady_clock::now();
-        record = std::make_shared<RenderedMultielementDiagram>(_render(fell_back, preview));
-        render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - render_started).count();
+        const auto render_started = Clock::now();
+        record = std::make_shared<RenderedMultielementDiagram>(_render(report.fell_back, report.preview));
+        report.render_seconds = seconds_since(render_started);
     } catch (const std::exception& error) {
         report_view_error(exception_text(error));
-        return _rendered;
+        return nullptr;
     }
-    if (preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
-    const qsizetype previous_items = scene()->items().size();
-    const auto clock = [] { return std::chrono::steady_clock::now(); };
-    const auto ms = [](double seconds) { return format_fixed(seconds * 1000.0, 3); };
-    const auto flag = [](bool value) { return value; };
-    // The counts and flags both timing records share, in their order.
-    const auto common_head = [&](std::vector<PerformanceDetail>& out) {
-        out.insert(out.end(), {{"samples", static_cast<long long>(samples.size())},
-                               {"series", static_cast<long long>(_rendered_sample_lines.size())},
-                               {"points", static_cast<long long>(_drawn_sample_point_count())},
-                               {"legend_entries", static_cast<long long>(record->legend_entries.size())},
-                               {"selected", static_cast<long long>(selected_sample_ids.size())},
-                               {"previous_qgraphics_items", static_cast<long long>(previous_items)}});
-    };
-    const auto count_kind = [](const auto& items, auto&& accept) {
-        long long n = 0;
-        for (const auto& item : items)
-            if (accept(item.kind)) ++n;
-        return n;
-    };
-    // The render keeps its sample markers flat, besides any listed among its points.
-    const auto sample_markers_in_record = [&] {
-        return static_cast<long long>(record->sample_markers.size()) +
-               count_kind(record->points, [](const QString& kind) { return kind == QLatin1String("sample"); });
-    };
-    const auto sample_lines_in_record = [&] {
-        return count_kind(record->polylines, [](const QString& kind) { return kind == QLatin1String("sample_line"); });
-    };
-    const auto view_tail = [&](std::vector<PerformanceDetail>& out, double viewport_seconds) {
-        out.insert(out.end(),
-                   {{"viewport_update_ms", ms(viewport_seconds)},
-                    {"viewport_update_mode", QString::number(static_cast<int>(viewportUpdateMode()))},
-                    {"antialiasing_enabled", flag(renderHints().testFlag(QPainter::Antialiasing))},
-                    {"table_updated", false},
-                    {"selection_propagated", false},
-                    {"other_diagrams_redrawn", false},
-                    {"fit_in_view_during_drag", false}});
-    };
-    double signature_seconds = 0.0;
-    if (preview && range_fallback == fell_back) {
-        const auto incremental_started = clock();
-        const ResizeUpdateOutcome outcome = _try_resize_incremental_update(record);
-        signature_seconds = outcome.signature_validation_seconds;
-        const double incremental_seconds = std::chrono::duration<double>(clock() - incremental_started).count();
-        if (outcome.updated) {
-            last_redraw_route_reason = outcome.fallback_reason;
-            const auto update_started = clock();
-            viewport()->update();
-            const double viewport_seconds = std::chrono::duration<double>(clock() - update_started).count();
-            if (performance_debug()) {
-                const QString message =
-                    QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" resize_update");
-                const double total = std::chrono::duration<double>(clock() - started).count();
-                std::vector<PerformanceDetail> details;
-                details.reserve(49);
-                common_head(details);
-                const SampleBatchItem* batch = _sample_batch_item;
-                details.insert(
-                    details.end(),
-                    {{"resize_preview", true},
-                     {"render_route", "resize_update"},
-                     {"route_fallback_reason", "none"},
-                     {"full_rebuild", false},
-                     {"scene_clear_avoided", true},
-                     {"render_model_built", true},
-                     {"full_detail_render_model", true},
-                     {"render_model_recalculated", false},
-                     {"series_recalculated", false},
-                     {"normalization_recalculated", false},
-                     {"legend_recalculated", flag(!_resize_legend_entries_cache)},
-                     {"geometry_update_ms", ms(incremental_seconds)},
-                     {"signature_validation_ms", ms(outcome.signature_validation_seconds)},
-                     {"position_recalculation_ms", ms(render_seconds)},
-                     {"line_update_ms", ms(outcome.line_update_seconds)},
-                     {"polygon_update_ms", ms(outcome.polygon_update_seconds)},
-                     {"path_update_ms", ms(outcome.path_update_seconds)},
-                     {"marker_update_ms", ms(outcome.marker_update_seconds)},
-                     {"text_update_ms", ms(outcome.text_update_seconds)},
-                     {"batched_sample_update_ms", ms(outcome.batched_sample_update_seconds)},
-                     {"halo_update_ms", ms(outcome.halo_update_seconds)},
-                     {"handle_update_ms", ms(outcome.handle_update_seconds)},
-                     {"reused_items", outcome.reused_items},
-                     {"created_items", 0},
-                     {"eliminated_items", 0},
-                     {"qgraphics_items", static_cast<long long>(scene()->items().size())},
-                     {"batched_sample_items", batch ? 1 : 0},
-                     {"batched_replaced_items", static_cast<long long>(batch ? batch->item_count_replaced() : 0)},
-                     {"batched_paint_last_ms", ms(batch ? batch->last_paint_seconds : 0.0)},
-                     {"batched_paint_avg_ms", ms(batch ? batch->average_paint_seconds() : 0.0)},
-                     {"batched_paint_count", batch ? batch->paint_count : 0},
-                     {"sample_marker_items", sample_markers_in_record()},
-                     {"sample_line_items", sample_lines_in_record()},
-                     {"render_model_ms", ms(render_seconds)},
-                     {"scene_clear_ms", "0.000"},
-                     {"qgraphics_item_creation_ms", "0.000"}});
-                view_tail(details, viewport_seconds);
-                log_performance(message, total, details);
-            }
-            return record;
-        }
-        last_redraw_route_reason = outcome.fallback_reason;
-    } else {
-        last_redraw_route_reason = preview ? QStringLiteral("range_fallback_changed")
-                                           : QStringLiteral("not_resize_preview");
-    }
-    range_fallback = fell_back;
-    RebuildTimings timings;
-    _show_record(record, &timings);
-    const auto update_started = clock();
-    viewport()->update();
-    const double viewport_seconds = std::chrono::duration<double>(clock() - update_started).count();
-    if (performance_debug()) {
-        const QString message = QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" redraw");
-        const double total = std::chrono::duration<double>(clock() - started).count();
-        const auto starts_with = [](const char* prefix) {
-            return [prefix](const QString& kind) { return kind.startsWith(QLatin1String(prefix)); };
-        };
-        const QString item_creation = ms(timings.item_creation_seconds);
-        std::vector<PerformanceDetail> details;
-        details.reserve(71);
-        common_head(details);
-        details.insert(
-            details.end(),
-            {{"resize_preview", preview},
-             {"render_route", "full_rebuild"},
-             {"route_fallback_reason", last_redraw_route_reason},
-             {"full_rebuild", true},
-             {"scene_clear_avoided", false},
-             {"render_model_built", true},
-             {"full_detail_render_model", true},
-             {"render_model_recalculated", !preview},
-             {"series_recalculated", !preview},
-             {"normalization_recalculated", !preview},
-             {"legend_recalculated", !(preview && _resize_legend_entries_cache)},
-             {"axis_tick_text_layout_skipped", false},
-             {"legend_layout_skipped", false},
-             {"markers_skipped", false},
-             {"qgraphics_items", static_cast<long long>(scene()->items().size())},
-             {"line_items", timings.line_items},
-             {"polygon_items", timings.polygon_items},
-             {"polyline_items", timings.polyline_items},
-             {"point_items", timings.point_items},
-             {"text_items", timings.text_items},
-             {"legend_line_items", count_kind(record->lines, starts_with("legend"))},
-             {"legend_point_items", count_kind(record->points, starts_with("legend"))},
-             {"legend_text_items", count_kind(record->texts, starts_with("legend"))},
-             {"axis_text_items", count_kind(record->texts, starts_with("multielement_"))},
-             {"sample_marker_items", sample_markers_in_record()},
-             {"sample_line_items", sample_lines_in_record()},
-             {"render_model_ms", ms(render_seconds)},
-             {"scene_clear_ms", ms(timings.scene_clear_seconds)},
-             {"item_index_ms", ms(timings.index_seconds)},
-             {"scene_rect_ms", ms(timings.scene_rect_seconds)},
-             {"background_ms", ms(timings.background_seconds)},
-             {"qgraphics_item_creation_ms", item_creation},
-             {"line_item_ms", ms(timings.line_seconds)},
-             {"polygon_item_ms", ms(timings.polygon_seconds)},
-             {"polyline_item_ms", ms(timings.polyline_seconds)},
-             {"point_item_ms", ms(timings.point_seconds)},
-             {"text_item_ms", ms(timings.text_seconds)},
-             {"selection_halo_ms", ms(timings.halo_seconds)},
-             {"scene_add_item_ms", item_creation},
-             {"geometry_update_ms", "0.000"},
-             {"signature_validation_ms", ms(signature_seconds)},
-             {"position_recalculation_ms", ms(render_seconds)},
-             {"line_update_ms", "0.000"},
-             {"polygon_update_ms", "0.000"},
-             {"path_update_ms", "0.000"},
-             {"marker_update_ms", "0.000"},
-             {"text_update_ms", "0.000"},
-             {"batched_sample_update_ms", ms(timings.batched_seconds)},
-             {"halo_update_ms", "0.000"},
-             {"handle_update_ms", "0.000"},
-             {"reused_items", 0},
-             {"created_items", timings.line_items + timings.polygon_items + timings.polyline_items +
-                                   timings.point_items + timings.text_items + 2},
-             {"eliminated_items", static_cast<long long>(previous_items)},
-             {"batched_sample_items", 1},
-             {"batched_replaced_items", timings.batched_items},
-             {"batched_paint_last_ms", "0.000"},
-             {"batched_paint_avg_ms", "0.000"},
-             {"batched_paint_count", 0}});
-        view_tail(details, viewport_seconds);
-        log_performance(message, total, details);
-    }
-    if (!preview) _invalidate_resize_render_caches();
+    if (report.preview && !_resize_legend_entries_cache) _resize_legend_entries_cache = record->legend_entries;
     return record;
+}
+
+bool MultielementGraphicsView::_update_in_place(const std::shared_ptr<RenderedMultielementDiagram>& record,
+                                                RedrawReport& report)
+{
+    const auto incremental_started = Clock::now();
+    const ResizeUpdateOutcome outcome = _try_resize_incremental_update(record);
+    report.signature_seconds = outcome.signature_validation_seconds;
+    const double incremental_seconds = seconds_since(incremental_started);
+    last_redraw_route_reason = outcome.fallback_reason;
+    if (!outcome.updated) return false;
+    const auto update_started = Clock::now();
+    viewport()->update();
+    report.viewport_seconds = seconds_since(update_started);
+    if (performance_debug()) _log_resize_update(*record, outcome, incremental_seconds, report);
+    return true;
+}
+
+void MultielementGraphicsView::_add_common_details(std::vector<PerformanceDetail>& out,
+                                                   const RenderedMultielementDiagram& record,
+                                                   const RedrawReport& report) const
+{
+    out.insert(out.end(), {{"samples", static_cast<long long>(samples.size())},
+                           {"series", static_cast<long long>(sample_line_count())},
+                           {"points", static_cast<long long>(_drawn_sample_point_count())},
+                           {"legend_entries", static_cast<long long>(record.legend_entries.size())},
+                           {"selected", static_cast<long long>(selected_sample_ids.size())},
+                           {"previous_qgraphics_items", static_cast<long long>(report.previous_items)}});
+}
+
+void MultielementGraphicsView::_add_view_details(std::vector<PerformanceDetail>& out, const RedrawReport& report) const
+{
+    out.insert(out.end(),
+               {{"viewport_update_ms", ms(report.viewport_seconds)},
+                {"viewport_update_mode", QString::number(static_cast<int>(viewportUpdateMode()))},
+                {"antialiasing_enabled", renderHints().testFlag(QPainter::Antialiasing)},
+                {"table_updated", false},
+                {"selection_propagated", false},
+                {"other_diagrams_redrawn", false},
+                {"fit_in_view_during_drag", false}});
+}
+
+void MultielementGraphicsView::_log_resize_update(const RenderedMultielementDiagram& record,
+                                                  const ResizeUpdateOutcome& outcome, double incremental_seconds,
+                                                  const RedrawReport& report) const
+{
+    const double render_seconds = report.render_seconds;
+    const QString message =
+        QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" resize_update");
+    std::vector<PerformanceDetail> details;
+    details.reserve(49);
+    _add_common_details(details, record, report);
+    const SampleBatchItem* batch = _sample_batch_item;
+    details.insert(
+        details.end(),
+        {{"resize_preview", true},
+         {"render_route", "resize_update"},
+         {"route_fallback_reason", "none"},
+         {"full_rebuild", false},
+         {"scene_clear_avoided", true},
+         {"render_model_built", true},
+         {"full_detail_render_model", true},
+         {"render_model_recalculated", false},
+         {"series_recalculated", false},
+         {"normalization_recalculated", false},
+         {"legend_recalculated", !_resize_legend_entries_cache},
+         {"geometry_update_ms", ms(incremental_seconds)},
+         {"signature_validation_ms", ms(outcome.signature_validation_seconds)},
+         {"position_recalculation_ms", ms(render_seconds)},
+         {"line_update_ms", ms(outcome.line_update_seconds)},
+         {"polygon_update_ms", ms(outcome.polygon_update_seconds)},
+         {"path_update_ms", ms(outcome.path_update_seconds)},
+         {"marker_update_ms", ms(outcome.marker_update_seconds)},
+         {"text_update_ms", ms(outcome.text_update_seconds)},
+         {"batched_sample_update_ms", ms(outcome.batched_sample_update_seconds)},
+         {"halo_update_ms", ms(outcome.halo_update_seconds)},
+         {"handle_update_ms", ms(outcome.handle_update_seconds)},
+         {"reused_items", outcome.reused_items},
+         {"created_items", 0},
+         {"eliminated_items", 0},
+         {"qgraphics_items", static_cast<long long>(scene()->items().size())},
+         {"batched_sample_items", batch ? 1 : 0},
+         {"batched_replaced_items", static_cast<long long>(batch ? batch->item_count_replaced() : 0)},
+         {"batched_paint_last_ms", ms(batch ? batch->last_paint_seconds : 0.0)},
+         {"batched_paint_avg_ms", ms(batch ? batch->average_paint_seconds() : 0.0)},
+         {"batched_paint_count", batch ? batch->paint_count : 0},
+         {"sample_marker_items", sample_markers_in(record)},
+         {"sample_line_items", sample_lines_in(record)},
+         {"render_model_ms", ms(render_seconds)},
+         {"scene_clear_ms", "0.000"},
+         {"qgraphics_item_creation_ms", "0.000"}});
+    _add_view_details(details, report);
+    log_performance(message, seconds_since(report.started), details);
+}
+
+void MultielementGraphicsView::_log_full_rebuild(const RenderedMultielementDiagram& record,
+                                                 const RebuildTimings& timings, const RedrawReport& report) const
+{
+    const bool preview = report.preview;
+    const double render_seconds = report.render_seconds;
+    const double signature_seconds = report.signature_seconds;
+    const qsizetype previous_items = report.previous_items;
+    const QString message = QStringLiteral("render multielement ") + diagram->diagram_type + QStringLiteral(" redraw");
+    const auto starts_with = [](const char* prefix) {
+        return [prefix](const QString& kind) { return kind.startsWith(QLatin1String(prefix)); };
+    };
+    const QString item_creation = ms(timings.item_creation_seconds);
+    std::vector<PerformanceDetail> details;
+    details.reserve(71);
+    _add_common_details(details, record, report);
+    details.insert(
+        details.end(),
+        {{"resize_preview", preview},
+         {"render_route", "full_rebuild"},
+         {"route_fallback_reason", last_redraw_route_reason},
+         {"full_rebuild", true},
+         {"scene_clear_avoided", false},
+         {"render_model_built", true},
+         {"full_detail_render_model", true},
+         {"render_model_recalculated", !preview},
+         {"series_recalculated", !preview},
+         {"normalization_recalculated", !preview},
+         {"legend_recalculated", !(preview && _resize_legend_entries_cache)},
+         {"axis_tick_text_layout_skipped", false},
+         {"legend_layout_skipped", false},
+         {"markers_skipped", false},
+         {"qgraphics_items", static_cast<long long>(scene()->items().size())},
+         {"line_items", timings.line_items},
+         {"polygon_items", timings.polygon_items},
+         {"polyline_items", timings.polyline_items},
+         {"point_items", timings.point_items},
+         {"text_items", timings.text_items},
+         {"legend_line_items", count_kind(record.lines, starts_with("legend"))},
+         {"legend_point_items", count_kind(record.points, starts_with("legend"))},
+         {"legend_text_items", count_kind(record.texts, starts_with("legend"))},
+         {"axis_text_items", count_kind(record.texts, starts_with("multielement_"))},
+         {"sample_marker_items", sample_markers_in(record)},
+         {"sample_line_items", sample_lines_in(record)},
+         {"render_model_ms", ms(render_seconds)},
+         {"scene_clear_ms", ms(timings.scene_clear_seconds)},
+         {"item_index_ms", ms(timings.index_seconds)},
+         {"scene_rect_ms", ms(timings.scene_rect_seconds)},
+         {"background_ms", ms(timings.background_seconds)},
+         {"qgraphics_item_creation_ms", item_creation},
+         {"line_item_ms", ms(timings.line_seconds)},
+         {"polygon_item_ms", ms(timings.polygon_seconds)},
+         {"polyline_item_ms", ms(timings.polyline_seconds)},
+         {"point_item_ms", ms(timings.point_seconds)},
+         {"text_item_ms", ms(timings.text_seconds)},
+         {"selection_halo_ms", ms(timings.halo_seconds)},
+         {"scene_add_item_ms", item_creation},
+         {"geometry_update_ms", "0.000"},
+         {"signature_validation_ms", ms(signature_seconds)},
+         {"position_recalculation_ms", ms(render_seconds)},
+         {"line_update_ms", "0.000"},
+         {"polygon_update_ms", "0.000"},
+         {"path_update_ms", "0.000"},
+         {"marker_update_ms", "0.000"},
+         {"text_update_ms", "0.000"},
+         {"batched_sample_update_ms", ms(timings.batched_seconds)},
+         {"halo_update_ms", "0.000"},
+         {"handle_update_ms", "0.000"},
+         {"reused_items", 0},
+         {"created_items", timings.line_items + timings.polygon_items + timings.polyline_items +
+                               timings.point_items + timings.text_items + 2},
+         {"eliminated_items", static_cast<long long>(previous_items)},
+         {"batched_sample_items", 1},
+         {"batched_replaced_items", timings.batched_items},
+         {"batched_paint_last_ms", "0.000"},
+         {"batched_paint_avg_ms", "0.000"},
+         {"batched_paint_count", 0}});
+    _add_view_details(details, report);
+    log_performance(message, seconds_since(report.started), details);
 }
 
 void MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record)
@@ -384,11 +447,8 @@ void MultielementGraphicsView::_store_rendered_indexes(const std::shared_ptr<Ren
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
-    _rendered_sample_lines.clear();
-    for (const RenderPolyline& line : record->polylines) {
+    for (const RenderPolyline& line : record->polylines)
         if (is_annotation_line_kind(line.kind)) _rendered_annotation_lines.push_back(line);
-        else if (line.kind == QLatin1String("sample_line")) _rendered_sample_lines.push_back(&line);
-    }
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
     for (const RenderPolygon& polygon : record->polygons)
@@ -504,6 +564,7 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     for (SampleBatchItem* layer : {_sample_batch_item, _halo_batch_item}) {
         if (layer && layer->scene() == scene()) scene()->removeItem(layer);
     }
+    if (_sample_lines_item && _sample_lines_item->scene() == scene()) scene()->removeItem(_sample_lines_item);
     _reset_incremental_scene_items();
     scene()->clear();
     _clear_axis_title_items();
@@ -528,7 +589,7 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     }
     t.line_seconds = seconds_since(mark);
     mark = now();
-    _add_sample_lines(_rendered_sample_lines);
+    _place_sample_lines(record);
     for (const RenderPolyline& polyline : record->polylines) {
         if (polyline.kind == QLatin1String("sample_line")) continue;
         _incremental_polyline_items.push_back(_add_annotation_line(polyline));
@@ -546,9 +607,14 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     mark = now();
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
-    if (!_sample_batch_item) _sample_batch_item = new SampleBatchItem({}, {}, canvas);
+    if (!_sample_batch_item) {
+        _sample_batch_item = new SampleBatchItem({}, {}, canvas);
+        // The markers are kept as painted for the current zoom: a selection change
+        // repaints the view, and only its halos have changed.
+        _sample_batch_item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    }
     _place_sample_markers(canvas);
-    t.batched_items = static_cast<long long>(_rendered_sample_lines.size() + _drawn_sample_point_count());
+    t.batched_items = static_cast<long long>(sample_line_count() + _drawn_sample_point_count());
     t.batched_seconds = seconds_since(mark);
     mark = now();
     _update_selection_halos();
@@ -593,50 +659,25 @@ void MultielementGraphicsView::_reset_incremental_scene_items()
     _incremental_polyline_items.clear();
     _incremental_point_items.clear();
     _incremental_text_items.clear();
-    _incremental_sample_line_items.clear();
     _incremental_resize_handle_item = nullptr;
 }
 
-namespace {
-
-using SampleLineLook = std::tuple<QString, double, QString, double>;
-
-QMap<SampleLineLook, QPainterPath> sample_line_paths_by_look(const std::vector<const RenderPolyline*>& lines)
+void MultielementGraphicsView::_place_sample_lines(const std::shared_ptr<RenderedMultielementDiagram>& record)
 {
-    QMap<SampleLineLook, QPainterPath> paths;
-    for (const RenderPolyline* line : lines) {
-        if (line->points.size() < 2) continue;
-        QPainterPath& path = paths[SampleLineLook{line->color, line->width, line->line_style, line->opacity}];
-        path.moveTo(line->points.front().x, line->points.front().y);
-        for (std::size_t i = 1; i < line->points.size(); ++i) path.lineTo(line->points[i].x, line->points[i].y);
-    }
-    return paths;
+    if (!_sample_lines_item) _sample_lines_item = new MultielementSampleLinesItem;
+    _sample_lines_item->set_record(record);
+    if (_sample_lines_item->scene() != scene()) scene()->addItem(_sample_lines_item);
 }
 
-}  // namespace
-
-std::vector<QPainterPath> MultielementGraphicsView::_sample_line_paths(const std::vector<const RenderPolyline*>& lines)
+std::size_t MultielementGraphicsView::sample_line_count() const
 {
-    const QMap<SampleLineLook, QPainterPath> paths = sample_line_paths_by_look(lines);
-    return {paths.cbegin(), paths.cend()};
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    return rendered ? rendered->sample_lines.size() : 0;
 }
 
-void MultielementGraphicsView::_add_sample_lines(const std::vector<const RenderPolyline*>& lines)
+RenderPolyline MultielementGraphicsView::sample_line(std::size_t index) const
 {
-    // Sample lines of one look share one path item: thousands of patterns stay a few
-    // items, and each keeps its colour, width, style and opacity.
-    const QMap<SampleLineLook, QPainterPath> paths = sample_line_paths_by_look(lines);
-    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
-        const auto& [color, width, line_style, opacity] = it.key();
-        QPen pen{QColor(color)};
-        pen.setWidthF(width);
-        pen.setStyle(drawn_pen_style(line_style));
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        QGraphicsPathItem* item = scene()->addPath(it.value(), pen);
-        item->setOpacity(item_opacity(opacity));
-        _incremental_sample_line_items.push_back(item);
-    }
+    return rendered_multielement()->sample_line(index);
 }
 
 void MultielementGraphicsView::_update_selection_halos()
@@ -834,11 +875,16 @@ std::optional<RenderPoint> MultielementGraphicsView::_sample_point_at(const QPoi
 
 double MultielementGraphicsView::_distance_to_polyline(const Point& point, const RenderPolyline& line)
 {
+    return _distance_to_polyline(point, std::span<const Point>(line.points));
+}
+
+double MultielementGraphicsView::_distance_to_polyline(const Point& point, std::span<const Point> line)
+{
     double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < line.points.size(); ++i) {
-        const Point& start = line.points[i - 1];
-        const double dx = line.points[i].x - start.x;
-        const double dy = line.points[i].y - start.y;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const Point& start = line[i - 1];
+        const double dx = line[i].x - start.x;
+        const double dy = line[i].y - start.y;
         const double length_squared = dx * dx + dy * dy;
         double t = 0.0;
         if (length_squared != 0.0)
@@ -848,23 +894,36 @@ double MultielementGraphicsView::_distance_to_polyline(const Point& point, const
     return best;
 }
 
-const RenderPolyline* MultielementGraphicsView::_sample_line_at(const QPoint& position) const
+std::optional<RenderPolyline> MultielementGraphicsView::_sample_line_at(const QPoint& position) const
 {
+    const RenderedMultielementDiagram* rendered = rendered_multielement();
+    if (!rendered) return std::nullopt;
+    const MultielementSampleLines& lines = rendered->sample_lines;
     const QPointF scene_point = mapToScene(position);
     const Point p{scene_point.x(), scene_point.y()};
     const double scale = std::max(current_view_scale(), 1e-09);
-    const RenderPolyline* best = nullptr;
+    const double reach = SAMPLE_HIT_TOLERANCE_PX / scale;
+    std::optional<std::size_t> best;
     double best_distance = std::numeric_limits<double>::infinity();
-    for (const RenderPolyline* line : _rendered_sample_lines) {
-        const double distance = _distance_to_polyline(p, *line);
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const std::span<const Point> points = rendered->sample_line_points(line);
+        // A line whose box lies beyond the tolerance cannot be nearer.
+        const auto [left, right] = std::minmax_element(points.begin(), points.end(),
+                                                       [](const Point& a, const Point& b) { return a.x < b.x; });
+        const auto [top, bottom] = std::minmax_element(points.begin(), points.end(),
+                                                       [](const Point& a, const Point& b) { return a.y < b.y; });
+        if (p.x < left->x - reach || p.x > right->x + reach || p.y < top->y - reach || p.y > bottom->y + reach)
+            continue;
+        const double distance = _distance_to_polyline(p, points);
         if (!(distance * scale <= SAMPLE_HIT_TOLERANCE_PX)) continue;
         if (!best || distance < best_distance ||
-            (distance == best_distance && line->annotation_id < best->annotation_id)) {
+            (distance == best_distance && lines.owner(line).sample_id < lines.owner(*best).sample_id)) {
             best = line;
             best_distance = distance;
         }
     }
-    return best;
+    if (!best) return std::nullopt;
+    return rendered->sample_line(*best);
 }
 
 SamplePtr MultielementGraphicsView::_sample_at(const QPoint& position) const
@@ -873,7 +932,7 @@ SamplePtr MultielementGraphicsView::_sample_at(const QPoint& position) const
     const auto started = std::chrono::steady_clock::now();
     std::optional<QString> candidate;
     if (const std::optional<RenderPoint> point = _sample_point_at(position)) candidate = point->sample_id;
-    else if (const RenderPolyline* line = _sample_line_at(position)) candidate = line->annotation_id;
+    else if (const std::optional<RenderPolyline> line = _sample_line_at(position)) candidate = line->annotation_id;
     SamplePtr found;
     if (candidate) {
         const auto it = std::find_if(samples.begin(), samples.end(),
@@ -885,7 +944,7 @@ SamplePtr MultielementGraphicsView::_sample_at(const QPoint& position) const
         log_performance(QStringLiteral("hit_test multielement ") + diagram->diagram_type, seconds,
                         {{"samples", static_cast<long long>(samples.size())},
                          {"sample_points", static_cast<long long>(_drawn_sample_point_count())},
-                         {"sample_lines", static_cast<long long>(_rendered_sample_lines.size())},
+                         {"sample_lines", static_cast<long long>(sample_line_count())},
                          {"route", "batched_sample_index"},
                          {"hit", found != nullptr}});
     }
@@ -1037,7 +1096,7 @@ QString MultielementGraphicsView::tooltip_at(const QPoint& position) const
 {
     // A sample name is shown as written, never read as markup.
     if (const std::optional<RenderPoint> point = _sample_point_at(position)) return plain_tooltip(point->tooltip);
-    const RenderPolyline* line = _sample_line_at(position);
+    const std::optional<RenderPolyline> line = _sample_line_at(position);
     return line ? plain_tooltip(line->tooltip) : QString();
 }
 

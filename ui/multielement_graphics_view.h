@@ -25,9 +25,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,8 @@ class QGraphicsTextItem;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QResizeEvent;
+class QShowEvent;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -52,8 +56,10 @@ class QToolBar;
 namespace varonite {
 
 class ArrowStylePanel;
+class MultielementSampleLinesItem;
 class SampleBatchItem;
 class PolygonStylePanel;
+struct PerformanceDetail;
 class TextStylePanel;
 
 // Pick distance for sample lines, in viewport pixels.
@@ -103,9 +109,13 @@ public:
     // within SAMPLE_HIT_TOLERANCE_PX (ties go to the smaller sample id).
     SamplePtr _sample_at(const QPoint& position) const;
     // The sample line within the pick tolerance of the position, nearest first.
-    const RenderPolyline* _sample_line_at(const QPoint& position) const;
+    std::optional<RenderPolyline> _sample_line_at(const QPoint& position) const;
     // Shortest scene distance from the point to the line; infinity below two points.
     static double _distance_to_polyline(const Point& point, const RenderPolyline& line);
+    static double _distance_to_polyline(const Point& point, std::span<const Point> line);
+    // The sample lines of the shown record in render order, as full items made when asked.
+    std::size_t sample_line_count() const;
+    RenderPolyline sample_line(std::size_t index) const;
     // The (element, value) under the position, from the last rendering.
     std::optional<MultielementDataPoint> _data_point_at(const QPoint& position, bool require_inside) const;
     std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
@@ -182,8 +192,6 @@ public:
     QString last_redraw_route_reason;
 
     std::vector<RenderPolygon> _rendered_polygons;
-    // The sample lines of the shown record (which owns them), in render order.
-    std::vector<const RenderPolyline*> _rendered_sample_lines;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
     ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
@@ -200,6 +208,10 @@ Q_SIGNALS:
     void polygon_creation_finished();
 
 protected:
+    // Showing the view or resizing it refits the canvas, which asks for a redraw; this
+    // page's picture does not depend on the zoom, so a picture that is up to date is kept.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
     std::optional<QString> sample_id_at(const QPoint& position) const override;
@@ -209,7 +221,29 @@ protected:
     QString tooltip_at(const QPoint& position) const override;
 
 private:
+    // What one redraw found out, for its timing record.
+    struct RedrawReport {
+        std::chrono::steady_clock::time_point started{};
+        bool preview = false;
+        bool fell_back = false;
+        double render_seconds = 0.0;
+        double signature_seconds = 0.0;
+        double viewport_seconds = 0.0;
+        qsizetype previous_items = 0;
+    };
     RenderedMultielementDiagram _render(bool& fell_back, bool preview) const;
+    // The new record (the resize caches made or dropped first); none after a failure,
+    // which has been reported.
+    std::shared_ptr<RenderedMultielementDiagram> _render_for_redraw(RedrawReport& report);
+    // A resize step that moves the existing items; false when the scene must be rebuilt.
+    bool _update_in_place(const std::shared_ptr<RenderedMultielementDiagram>& record, RedrawReport& report);
+    void _add_common_details(std::vector<PerformanceDetail>& out, const RenderedMultielementDiagram& record,
+                             const RedrawReport& report) const;
+    void _add_view_details(std::vector<PerformanceDetail>& out, const RedrawReport& report) const;
+    void _log_resize_update(const RenderedMultielementDiagram& record, const ResizeUpdateOutcome& outcome,
+                            double incremental_seconds, const RedrawReport& report) const;
+    void _log_full_rebuild(const RenderedMultielementDiagram& record, const RebuildTimings& timings,
+                           const RedrawReport& report) const;
     void _show_record(const std::shared_ptr<RenderedMultielementDiagram>& record, RebuildTimings* timings = nullptr);
     // Makes the record the view's own and rebuilds the hit and halo indexes from it.
     void _store_rendered_indexes(const std::shared_ptr<RenderedMultielementDiagram>& record);
@@ -222,14 +256,17 @@ private:
     // Drawn marker `index` (in that order) without its tooltip.
     RenderPoint _drawn_sample_point(std::size_t index) const;
     QList<QGraphicsItem*> _add_annotation_line(const RenderPolyline& polyline);
-    static std::vector<QPainterPath> _sample_line_paths(const std::vector<const RenderPolyline*>& lines);
     void _update_selection_halos();
     QGraphicsTextItem* _add_text(const RenderText& text);
     QList<QGraphicsItem*> _add_polygon(const RenderPolygon& polygon);
-    void _add_sample_lines(const std::vector<const RenderPolyline*>& lines);
+    // Hands the record's flat sample lines to their layer and puts it in the scene.
+    void _place_sample_lines(const std::shared_ptr<RenderedMultielementDiagram>& record);
     void _add_pending_polygon();
 
+    // True while a show or resize refits the canvas.
+    bool _refitting = false;
     SampleBatchItem* _sample_batch_item = nullptr;
+    MultielementSampleLinesItem* _sample_lines_item = nullptr;
     SampleBatchItem* _halo_batch_item = nullptr;
     // "sample" points the shown record lists among its points (drawn after its flat
     // markers); the flat markers themselves are read from the record.
@@ -243,7 +280,6 @@ private:
     std::vector<QList<QGraphicsItem*>> _incremental_polyline_items;
     std::vector<QList<QGraphicsItem*>> _incremental_point_items;
     std::vector<QGraphicsTextItem*> _incremental_text_items;
-    std::vector<QGraphicsPathItem*> _incremental_sample_line_items;
     QGraphicsItem* _incremental_resize_handle_item = nullptr;
     void _reset_incremental_scene_items();
 };

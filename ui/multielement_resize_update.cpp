@@ -108,6 +108,15 @@ std::string MultielementGraphicsView::_resize_incremental_signature(const Render
         out << l.kind << l.color << l.width << l.line_style << l.annotation_id << quint64(l.points.size())
             << selected_annotation(l.annotation_id) << l.opacity << (l.arrow_head_size > 0.0);
     }
+    // The flat sample lines: their looks, one owner and look per sample, and how many
+    // lines and own points in all (the layer draws whatever lines it is given).
+    const MultielementSampleLines& lines = rendered.sample_lines;
+    out << quint64(lines.looks.size()) << quint64(lines.owners.size()) << quint64(lines.size())
+        << quint64(lines.points.size());
+    for (const MultielementSampleLines::Look& look : lines.looks)
+        out << look.color << look.width << look.line_style << look.opacity;
+    for (const MultielementSampleLines::Owner& owner : lines.owners)
+        out << owner.sample_id << int(owner.look) << owner.own_points;
     // The flat sample markers: one look per sample run, and how many markers in all.
     out << quint64(rendered.sample_markers.runs.size()) << quint64(rendered.sample_markers.size());
     for (const MultielementMarkers::Run& run : rendered.sample_markers.runs) {
@@ -154,13 +163,13 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
         return fallback(
             mismatch("polygon_item_count_mismatch", _incremental_polygon_items.size(), record->polygons.size()));
     std::vector<const RenderPolyline*> other_lines;
-    std::vector<const RenderPolyline*> sample_lines;
     for (const RenderPolyline& line : record->polylines)
-        (line.kind == QLatin1String("sample_line") ? sample_lines : other_lines).push_back(&line);
+        if (line.kind != QLatin1String("sample_line")) other_lines.push_back(&line);
     std::vector<const RenderPoint*> other_points;
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) other_points.push_back(&point);
     if (!_sample_batch_item) return fallback(QStringLiteral("missing_sample_batch_item"));
+    if (!_sample_lines_item) return fallback(QStringLiteral("missing_sample_lines_item"));
     if (_incremental_polyline_items.size() != other_lines.size())
         return fallback(mismatch("path_item_count_mismatch", _incremental_polyline_items.size(), other_lines.size()));
     if (_incremental_point_items.size() != other_points.size())
@@ -175,10 +184,6 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
     for (const QList<QGraphicsItem*>& items : _incremental_polygon_items)
         for (QGraphicsItem* item : items)
             if (!qgraphicsitem_cast<QGraphicsPolygonItem*>(item)) return fallback(QStringLiteral("polygon_item_update_failed"));
-    const std::vector<QPainterPath> sample_paths = _sample_line_paths(sample_lines);
-    if (sample_paths.size() != _incremental_sample_line_items.size())
-        return fallback(mismatch("sample_line_item_count_mismatch", _incremental_sample_line_items.size(),
-                                 sample_paths.size()));
 
     // The record and its indexes become the view's; then the items follow it.
     _store_rendered_indexes(record);
@@ -243,10 +248,8 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
     }
     outcome.marker_update_seconds = seconds_since(mark);
     mark = clock();
-    for (std::size_t i = 0; i < sample_paths.size(); ++i) {
-        _incremental_sample_line_items[i]->setPath(sample_paths[i]);
-        ++reused;
-    }
+    _place_sample_lines(record);
+    ++reused;
     const Rect& canvas = record->canvas_bounds();
     outcome.path_update_seconds += seconds_since(mark);
     mark = clock();

@@ -341,6 +341,83 @@ TEST(MultielementSeries, ShortcutsDrawExactlyWhatTheFullPathDraws)
     EXPECT_EQ(fast.legend_entries[1].label, "Tuffs");
 }
 
+TEST(MultielementSeries, FlatSampleLinesAreThePolylinesOfAFullRender)
+{
+    // The flat form holds the very lines the writers get, in order: gaps split a
+    // pattern, a sample of one point draws none, looks are shared per colour, and the
+    // user's own lines stay among the polylines.
+    ensure_gui_application();
+    const std::vector<SamplePtr> samples{
+        sample_with("a", {{"La", 10}, {"Ce", 20}, {"Nd", 8}, {"Sm", 3}}, "Lavas"),
+        sample_with("b", {{"La", 5}}, "Dykes"),
+        nullptr,
+        sample_with("c", {{"La", 3}, {"Ce", 4}, {"Pr", 2}}, "Dykes"),
+        sample_with("d", {{"Ce", 7}, {"Nd", 8}, {"Eu", 1}, {"Gd", 2}}, "Lavas"),
+    };
+    Diagram diagram = ree_diagram();
+    diagram.diagram_style().marker_opacity = 0.6;
+    diagram.line_annotations.push_back(LineAnnotation(
+        {.points = {AnnotationPoint{QStringLiteral("La"), 1.0}, AnnotationPoint{QStringLiteral("Lu"), 10.0}},
+         .id = QStringLiteral("arrow-1"),
+         .coordinate_system = ANNOTATION_MULTIELEMENT_LOG}));
+    for (const bool connect : {false, true}) {
+        MultielementStyle style;
+        style.connect_across_missing_elements = connect;
+        style.auto_y_range = false;
+        style.y_min = 0.1;
+        style.y_max = 1000.0;
+        const auto full = render_ree_diagram(diagram, {.style = style, .samples = samples});
+        const auto flat = render_ree_diagram(diagram, {.style = style, .samples = samples, .flat_sample_lines = true});
+        std::vector<RenderPolyline> full_lines, other_lines;
+        for (const RenderPolyline& line : full.polylines)
+            (line.kind == QLatin1String("sample_line") ? full_lines : other_lines).push_back(line);
+        std::vector<RenderPolyline> flat_lines;
+        for (std::size_t i = 0; i < flat.sample_lines.size(); ++i) flat_lines.push_back(flat.sample_line(i));
+        ASSERT_EQ(full_lines.size(), connect ? 3u : 4u) << connect;
+        EXPECT_EQ(flat_lines, full_lines) << connect;
+        EXPECT_EQ(flat.polylines, other_lines) << connect;
+        EXPECT_EQ(other_lines.size(), 1u);
+        EXPECT_EQ(flat.sample_lines.owners.size(), 3u);
+        EXPECT_EQ(flat.sample_lines.looks.size(), 2u);
+        // Every sample with a line draws its markers: the lines run through their positions.
+        EXPECT_TRUE(flat.sample_lines.points.empty());
+        EXPECT_TRUE(flat.draws_samples());
+        EXPECT_EQ(flat.sample_markers.positions, full.sample_markers.positions);
+        EXPECT_EQ(flat.points, full.points);
+        EXPECT_EQ(flat.texts, full.texts);
+        EXPECT_EQ(flat.lines, full.lines);
+    }
+    MultielementStyle no_lines;
+    no_lines.show_lines = false;
+    const auto bare = render_ree_diagram(diagram, {.style = no_lines, .samples = samples, .flat_sample_lines = true});
+    EXPECT_EQ(bare.sample_lines.size(), 0u);
+    EXPECT_TRUE(bare.sample_lines.points.empty());
+    // Without markers, or for a group whose symbol is hidden, a line keeps its own points.
+    MultielementStyle no_markers;
+    no_markers.show_markers = false;
+    const auto full = render_ree_diagram(diagram, {.style = no_markers, .samples = samples});
+    const auto flat = render_ree_diagram(diagram, {.style = no_markers, .samples = samples, .flat_sample_lines = true});
+    std::vector<RenderPolyline> full_lines, flat_lines;
+    for (const RenderPolyline& line : full.polylines)
+        if (line.kind == QLatin1String("sample_line")) full_lines.push_back(line);
+    for (std::size_t i = 0; i < flat.sample_lines.size(); ++i) flat_lines.push_back(flat.sample_line(i));
+    EXPECT_EQ(flat_lines, full_lines);
+    EXPECT_EQ(flat.sample_lines.points.size(), 2u + 2u + 3u + 2u);
+    GroupStyleMap hidden_lavas{{QStringLiteral("Lavas"), GroupStyle{.marker_color = "#123456", .hide_point_symbol = true}},
+                               {QStringLiteral("Dykes"), GroupStyle{.marker_color = "#654321"}}};
+    const auto mixed_full = render_ree_diagram(diagram, {.samples = samples, .group_styles = &hidden_lavas});
+    const auto mixed = render_ree_diagram(diagram, {.samples = samples, .group_styles = &hidden_lavas, .flat_sample_lines = true});
+    full_lines.clear();
+    flat_lines.clear();
+    for (const RenderPolyline& line : mixed_full.polylines)
+        if (line.kind == QLatin1String("sample_line")) full_lines.push_back(line);
+    for (std::size_t i = 0; i < mixed.sample_lines.size(); ++i) flat_lines.push_back(mixed.sample_line(i));
+    EXPECT_EQ(flat_lines, full_lines);
+    ASSERT_EQ(mixed.sample_lines.owners.size(), 3u);
+    EXPECT_TRUE(mixed.sample_lines.owners[0].own_points) << "a Lavas sample";
+    EXPECT_FALSE(mixed.sample_lines.owners[1].own_points) << "a Dykes sample";
+}
+
 // ---- Renderer -----------------------------------------------------------------------
 
 TEST(MultielementRenderer, EmptyRenderHasTheFrameAndZeroCounts)

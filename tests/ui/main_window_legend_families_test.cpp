@@ -72,8 +72,11 @@ Drawn drawn_by(const RenderedDiagram& rendered)
     for (const RenderPoint& p : rendered.points) add(p);
     if (const auto* matrix = dynamic_cast<const RenderedMatrixXYDiagram*>(&rendered))
         for (const MatrixSampleMarker& m : matrix->sample_markers) add(matrix->sample_marker_point(m));
-    if (const auto* multi = dynamic_cast<const RenderedMultielementDiagram*>(&rendered))
+    if (const auto* multi = dynamic_cast<const RenderedMultielementDiagram*>(&rendered)) {
         multi->sample_markers.for_each(false, add);
+        for (std::size_t i = 0; i < multi->sample_lines.size(); ++i)
+            out.line_colors[multi->sample_lines.owner(i).sample_id].insert(multi->sample_lines.look(i).color);
+    }
     for (const RenderPolyline& line : rendered.polylines)
         if (line.kind == QLatin1String("sample_line")) out.line_colors[line.annotation_id].insert(line.color);
     for (const RenderLegendEntry& e : rendered.legend_entries)

@@ -1,4 +1,5 @@
 #include "ui/multielement_graphics_view.h"
+#include "ui/multielement_sample_lines_item.h"
 #include "ui/performance.h"
 
 #include <QRegularExpression>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -252,6 +254,13 @@ TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
         if (qgraphicsitem_cast<QGraphicsPathItem*>(item)) ++line_items;
     // Three samples in two categories: two looks, two path items (plus none per sample).
     EXPECT_LE(line_items, 4);
+    // The sample lines are one layer that draws from the shown record.
+    std::vector<MultielementSampleLinesItem*> layers;
+    for (QGraphicsItem* item : view()->scene()->items())
+        if (auto* layer = dynamic_cast<MultielementSampleLinesItem*>(item)) layers.push_back(layer);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]->line_count(), view()->sample_line_count());
+    EXPECT_GT(view()->sample_line_count(), 0u);
     QSignalSpy clicked(view(), &MultielementGraphicsView::sample_clicked);
     QPoint at_b;
     view()->rendered_multielement()->sample_markers.for_each(false, [&](const RenderPoint& point) {
@@ -270,6 +279,49 @@ TEST_F(ReePageTest, SampleLinesShareItemsAndSelectionMovesOnlyHalos)
     page->set_selected_sample_ids({"b", "not-shown"});
     EXPECT_EQ(view()->selected_sample_ids, QSet<QString>{"b"});
     EXPECT_EQ(view()->rendered(), before);
+}
+
+TEST_F(ReePageTest, ResizingOrShowingAgainRefitsWithoutDrawingAnew)
+{
+    // The picture does not depend on the zoom: a new size only refits the canvas.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    const RenderedDiagram* before = view()->rendered();
+    const double scale = view()->current_view_scale();
+    page->resize(700, 500);
+    QTest::qWait(20);
+    EXPECT_EQ(view()->rendered(), before);
+    EXPECT_LT(view()->current_view_scale(), scale);
+    page->hide();
+    page->show();
+    QTest::qWait(20);
+    EXPECT_EQ(view()->rendered(), before);
+    // A change still draws at once.
+    page->show_markers_check->setChecked(false);
+    EXPECT_NE(view()->rendered(), before);
+    EXPECT_EQ(view()->rendered_multielement()->sample_markers.size(), 0u);
+}
+
+TEST_F(ReePageTest, LayersKeptAsPaintedShowWhatTheyWouldPaintDirectly)
+{
+    // The line and marker layers keep their painting per zoom; the picture is the one
+    // they paint without that, before and after the selection changes.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    std::vector<QGraphicsItem*> layers;
+    for (QGraphicsItem* item : view()->scene()->items())
+        if (item->cacheMode() == QGraphicsItem::DeviceCoordinateCache) layers.push_back(item);
+    ASSERT_EQ(layers.size(), 2u);
+    const auto picture = [this] {
+        view()->viewport()->repaint();
+        return view()->viewport()->grab().toImage();
+    };
+    const QImage cached = picture();
+    page->set_selected_sample_ids({"a"});
+    const QImage cached_selected = picture();
+    for (QGraphicsItem* layer : layers) layer->setCacheMode(QGraphicsItem::NoCache);
+    EXPECT_TRUE(picture() == cached_selected);
+    page->set_selected_sample_ids({});
+    EXPECT_TRUE(picture() == cached);
+    EXPECT_FALSE(cached == cached_selected);
 }
 
 TEST_F(ReePageTest, ARubberBandSelectsTheSamplesWhoseMarkersItHolds)
@@ -332,8 +384,8 @@ TEST_F(ReePageTest, SamplesArePickedOnTheirLinesWithinTheTolerance)
     // within reach beats any line.
     page->set_samples({ree_sample("z", 1.0), ree_sample("y", 1.0), ree_sample("b", 30.0)});
     const auto first_line_of = [this](const QString& id) {
-        for (const RenderPolyline* l : view()->_rendered_sample_lines)
-            if (l->annotation_id == id) return l->points;
+        for (std::size_t i = 0; i < view()->sample_line_count(); ++i)
+            if (const RenderPolyline l = view()->sample_line(i); l.annotation_id == id) return l.points;
         return PointList{};
     };
     const PointList y_points = first_line_of("y");
@@ -344,12 +396,12 @@ TEST_F(ReePageTest, SamplesArePickedOnTheirLinesWithinTheTolerance)
     ASSERT_TRUE(view()->_sample_point_at(on_marker));
     page->show_markers_check->setChecked(false);
     ASSERT_FALSE(view()->_sample_point_at(on_marker));
-    ASSERT_EQ(view()->_rendered_sample_lines.size(), 3u);
+    ASSERT_EQ(view()->sample_line_count(), 3u);
 
     const SamplePtr picked = view()->_sample_at(on_line);
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->sample_id, "y");
-    const RenderPolyline* line = view()->_sample_line_at(on_line);
+    const std::optional<RenderPolyline> line = view()->_sample_line_at(on_line);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->tooltip, "<b>y</b>");
 

@@ -13,6 +13,7 @@
 #include "projects/project_file.h"
 #include "ui/geochem_table.h"
 #include "ui/grouped_diagram_tabs.h"
+#include "ui/multielement_graphics_view.h"
 #include "ui/sample_search_dialog.h"
 #include "ui/table_filter_dialog.h"
 #include "ui/tas_graphics_view.h"
@@ -470,6 +471,35 @@ TEST_F(SamplesPanelWindow, PlottedOnlyProjectsTheTableOnWhatTheDiagramDrew)
 
     window->show_only_plotted_samples_check->setChecked(false);
     EXPECT_EQ(window->_current_sample_context_datasets().front(), window->project->datasets.front());
+}
+
+TEST_F(SamplesPanelWindow, PlottedOnlyCountsTheReePatternsByTheirLinesAndMarkers)
+{
+    // "full" draws a pattern; "isolated" has only elements without neighbours, so it
+    // draws markers and no line; "single" has one element and is not drawn at all.
+    Dataset rocks{.name = "rocks", .id = "rocks"};
+    const std::pair<const char*, std::vector<const char*>> chemistry[] = {
+        {"full", {"La", "Ce", "Pr", "Nd", "Sm"}}, {"isolated", {"La", "Pr", "Sm"}}, {"single", {"La"}}};
+    for (const auto& [id, elements] : chemistry) {
+        SamplePtr made = sample(id, "rocks", 50.0);
+        for (const char* element : elements) made->chemistry.insert_or_assign(QString::fromLatin1(element), 10.0);
+        rocks.samples.push_back(made);
+    }
+    window->project->add_datasets({make_dataset(std::move(rocks))});
+    window->refresh_tas_samples();
+    const DiagramInstancePtr added = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
+    auto* ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    ASSERT_TRUE(ree);
+    ASSERT_EQ(window->diagram_tabs->currentWidget(), static_cast<QWidget*>(ree));
+    window->_rebuild_sample_table_tabs();
+    ASSERT_EQ(window->unified_table_model->rowCount(), 3);
+
+    window->show_only_plotted_samples_check->setChecked(true);
+    EXPECT_EQ(window->unified_table_model->rowCount(), 2) << "markers count as drawn";
+    window->show_only_plotted_samples_check->setChecked(false);
+    ree->show_markers_check->setChecked(false);
+    window->show_only_plotted_samples_check->setChecked(true);
+    EXPECT_EQ(window->unified_table_model->rowCount(), 1) << "then only the line of the full pattern";
 }
 
 TEST_F(SamplesPanelWindow, SyncedColumnsFollowTheDiagramAndKeepItsRequiredColumns)

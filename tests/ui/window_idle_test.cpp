@@ -173,6 +173,10 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     EXPECT_TRUE(unflagged(hidden_ree->view->drawn_sample_points()) == unflagged(fresh_ree->view->drawn_sample_points()));
     EXPECT_FALSE(fresh_ree->view->drawn_sample_points().empty());
     EXPECT_TRUE(hidden_ree->view->rendered()->polylines == fresh_ree->view->rendered()->polylines);
+    ASSERT_EQ(hidden_ree->view->sample_line_count(), fresh_ree->view->sample_line_count());
+    EXPECT_GT(fresh_ree->view->sample_line_count(), 0u);
+    for (std::size_t i = 0; i < fresh_ree->view->sample_line_count(); ++i)
+        EXPECT_TRUE(hidden_ree->view->sample_line(i) == fresh_ree->view->sample_line(i)) << i;
 
     // The selection reaches the halos of both alike.
     EXPECT_EQ(hidden->view->selected_sample_ids, selection);

@@ -1,0 +1,172 @@
+// The REE and spider sample-line layer: strokes as the union of round-capped lines,
+// looks laid on in order, the same picture at any uniform zoom and through the
+// painter's own stroker when the view turns.
+
+#include "diagrams/multielement_rendering.h"
+#include "ui/multielement_sample_lines_item.h"
+
+#include <QColor>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using namespace varonite;
+
+namespace {
+
+struct Line {
+    const char* sample;
+    const char* color;
+    std::vector<Point> points;
+};
+
+std::shared_ptr<RenderedMultielementDiagram> record_of(const std::vector<Line>& lines, double width, double opacity)
+{
+    auto record = std::make_shared<RenderedMultielementDiagram>();
+    MultielementSampleLines& flat = record->sample_lines;
+    for (const Line& line : lines) {
+        flat.add_owner(QString::fromLatin1(line.sample), QString::fromLatin1(line.sample),
+                       {.color = QString::fromLatin1(line.color), .width = width, .line_style = "solid", .opacity = opacity},
+                       true);
+        flat.add_line(static_cast<std::uint32_t>(flat.points.size()), static_cast<std::uint32_t>(line.points.size()));
+        flat.points.insert(flat.points.end(), line.points.begin(), line.points.end());
+    }
+    return record;
+}
+
+// The scene drawn on white through `transform` (scene to image pixels).
+QImage painted(const std::shared_ptr<RenderedMultielementDiagram>& record, const QTransform& transform)
+{
+    QGraphicsScene scene;
+    auto* item = new MultielementSampleLinesItem;
+    item->set_record(record);
+    item->setCacheMode(QGraphicsItem::NoCache);
+    scene.addItem(item);
+    QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(transform);
+    scene.render(&painter, QRectF(0, 0, 120, 120), QRectF(0, 0, 120, 120));
+    return image;
+}
+
+}  // namespace
+
+TEST(StrokeCoverage, CoversARoundCappedStrokeWithOnePixelOfSoftEdge)
+{
+    StrokeCoverage coverage(60, 30);
+    // A horizontal line through pixel centres, two pixels wide, from x 10.5 to 40.5.
+    coverage.stroke({QPointF(10.5, 10.5), QPointF(40.5, 10.5)}, {0u, 2u}, 1.0);
+    struct Case {
+        const char* what;
+        int x, y;
+        int low, high;
+    };
+    const Case cases[] = {
+        {"on the centre line", 25, 10, 255, 255},
+        {"one pixel off the centre: half covered", 25, 11, 120, 135},
+        {"two pixels off: outside", 25, 12, 0, 0},
+        {"the round cap past the end", 41, 10, 120, 135},
+        {"beyond the cap", 43, 10, 0, 0},
+        {"diagonally past the end: the cap is round, not square", 42, 12, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_GE(coverage.at(c.x, c.y), c.low) << c.what;
+        EXPECT_LE(coverage.at(c.x, c.y), c.high) << c.what;
+    }
+    // A second stroke replaces the first; a line thinner than a pixel fades.
+    coverage.stroke({QPointF(5.5, 20.5), QPointF(50.5, 20.5)}, {0u, 2u}, 0.25);
+    EXPECT_EQ(coverage.at(25, 10), 0);
+    EXPECT_NEAR(coverage.at(25, 20), 128, 2);
+}
+
+TEST(StrokeCoverage, CrossingLinesCoverTheirPixelsOnceAndLooksLayInOrder)
+{
+    StrokeCoverage coverage(40, 40);
+    const std::vector<QPointF> cross{QPointF(5.5, 20.5), QPointF(35.5, 20.5), QPointF(20.5, 5.5), QPointF(20.5, 35.5)};
+    coverage.stroke(cross, {0u, 2u, 4u}, 2.0);
+    EXPECT_EQ(coverage.at(20, 20), 255);
+    QImage layer(40, 40, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    coverage.compose_onto(layer, QColor("#ff0000"), 0.5);
+    // Half opacity, premultiplied; the crossing is no darker than one line alone.
+    EXPECT_EQ(layer.pixel(20, 20), layer.pixel(10, 20));
+    EXPECT_NEAR(qAlpha(layer.pixel(20, 20)), 128, 1);
+    EXPECT_EQ(qAlpha(layer.pixel(2, 2)), 0);
+    // A second look over the first: opaque blue hides the red where it covers.
+    coverage.stroke({QPointF(5.5, 20.5), QPointF(35.5, 20.5)}, {0u, 2u}, 2.0);
+    coverage.compose_onto(layer, QColor("#0000ff"), 1.0);
+    EXPECT_EQ(layer.pixel(10, 20), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(layer.pixel(20, 10), layer.pixel(20, 30)) << "the red upright stays where blue is not";
+    EXPECT_EQ(qRed(layer.pixel(20, 10)), qAlpha(layer.pixel(20, 10)));
+}
+
+TEST(StrokeCoverage, FullyCoveredTilesDoNotHideTheRestOfALine)
+{
+    // Thick rows fill the top half of the grid before a diagonal crosses it into the
+    // empty half: the diagonal is still drawn where nothing covered the grid yet.
+    StrokeCoverage coverage(64, 64);
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> starts;
+    for (int y = 0; y < 32; y += 2) {
+        starts.push_back(static_cast<std::uint32_t>(points.size()));
+        points.push_back(QPointF(-4.0, y + 0.5));
+        points.push_back(QPointF(68.0, y + 0.5));
+    }
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    points.push_back(QPointF(0.5, 0.5));
+    points.push_back(QPointF(60.5, 60.5));
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    coverage.stroke(points, starts, 2.0);
+    EXPECT_EQ(coverage.at(10, 10), 255);
+    EXPECT_EQ(coverage.at(63, 0), 255);
+    EXPECT_EQ(coverage.at(45, 45), 255) << "the diagonal below the filled rows";
+    EXPECT_EQ(coverage.at(50, 40), 0);
+    EXPECT_EQ(coverage.at(5, 50), 0);
+}
+
+TEST(MultielementSampleLinesItem, PaintsEachLookOnceInKeyOrderAtAnyZoomAndWhenTurned)
+{
+    // Two translucent red lines crossing, and a blue one under them: "#0000ff" sorts
+    // before "#ff0000", so the blue look is laid on first.
+    const auto record = record_of({{"a", "#ff0000", {{10, 30}, {50, 30}}},
+                                   {"b", "#ff0000", {{30, 10}, {30, 50}}},
+                                   {"c", "#0000ff", {{10, 40}, {50, 40}}}},
+                                  3.0, 0.5);
+    struct Case {
+        const char* what;
+        QTransform transform;
+        double scale;
+    };
+    QTransform turned;
+    turned.translate(60, 0);
+    turned.rotate(90);
+    const Case cases[] = {{"as is", QTransform(), 1.0}, {"zoomed twice", QTransform::fromScale(2, 2), 2.0}};
+    for (const Case& c : cases) {
+        const QImage image = painted(record, c.transform);
+        const auto at = [&](double x, double y) { return image.pixel(int(x * c.scale), int(y * c.scale)); };
+        const QRgb red_line = at(20, 30);
+        EXPECT_EQ(qRed(red_line), 255) << c.what;
+        EXPECT_NEAR(qGreen(red_line), 128, 2) << c.what;
+        EXPECT_EQ(at(30, 30), red_line) << c.what << ": the crossing is no darker";
+        EXPECT_EQ(at(5, 5), qRgb(255, 255, 255)) << c.what;
+        const QRgb red_over_blue = at(30, 40);
+        EXPECT_GT(qRed(red_over_blue), qBlue(red_over_blue)) << c.what << ": the later look lies on top";
+        EXPECT_GT(qBlue(red_over_blue), qGreen(red_over_blue)) << c.what << ": blue shows through";
+    }
+    // A turned view goes through the painter's stroker and draws the same lines.
+    const QImage image = painted(record, turned);
+    const QPointF on_red = turned.map(QPointF(20, 30));
+    const QRgb red_line = image.pixel(on_red.toPoint());
+    EXPECT_EQ(qRed(red_line), 255);
+    EXPECT_NEAR(qGreen(red_line), 128, 3);
+    EXPECT_EQ(image.pixel(turned.map(QPointF(30, 30)).toPoint()), red_line);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The sample lines of a REE or spider view as one scene item that paints straight from
+// the render record's flat arrays: no path or item per line, nothing copied out of
+// the record, lines outside the exposed rectangle skipped. The painted layer is kept
+// per zoom (device-coordinate cache), so a selection change, a tooltip or a scroll of
+// the page does not stroke a hundred thousand lines again.
+
+#include <QColor>
+#include <QGraphicsItem>
+#include <QPointF>
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QImage;
+class QPainter;
+class QStyleOptionGraphicsItem;
+class QWidget;
+
+namespace varonite {
+
+struct RenderedMultielementDiagram;
+
+// The coverage of a set of round-capped, round-joined strokes of one width on a pixel
+// grid, as the union of their outlines (a pixel under two lines is covered once), laid
+// onto a layer in one colour. A hundred thousand lines are stroked in a fraction of
+// the time the general path stroker takes for each of them.
+class StrokeCoverage {
+public:
+    StrokeCoverage(int width, int height);
+    // Replaces the coverage with that of the polylines (`starts` holds each line's
+    // first point, then one past the last); points are in pixels of the grid.
+    void stroke(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width);
+    // Lays the colour over the layer (premultiplied, the grid's size) where covered.
+    void compose_onto(QImage& layer, const QColor& color, double opacity) const;
+
+    // One look's polylines, as stroke() takes them, and how they are laid on.
+    struct StrokeLook {
+        std::vector<QPointF> points;
+        std::vector<std::uint32_t> starts;
+        double half_width = 0.0;
+        QColor color;
+        double opacity = 1.0;
+    };
+    // Strokes each look and lays it over the layer, in order: stroke() and
+    // compose_onto() for each look in turn, with the work shared out once.
+    void paint_looks(const std::vector<StrokeLook>& looks, QImage& layer);
+    std::uint8_t at(int x, int y) const
+    {
+        return _cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)];
+    }
+
+private:
+    // Square tiles of the grid; each counts its fully covered pixels.
+    static constexpr int kTile = 16;
+
+    // Runs `work` on strips of whole tile rows, the first strip on this thread.
+    void in_strips(const std::function<void(int, int)>& work);
+    void clear_rows(int begin, int end);
+    void compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const;
+    void stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width,
+                     int row_begin, int row_end);
+    std::size_t tile_index(int tile_row, int tile_column) const
+    {
+        return static_cast<std::size_t>(tile_row) * static_cast<std::size_t>(_tile_columns) +
+               static_cast<std::size_t>(tile_column);
+    }
+    // Whether every pixel of the tiles in the row, columns inclusive, is fully covered.
+    bool tiles_full(int tile_row, int first_column, int last_column) const;
+
+    int _width = 0;
+    int _height = 0;
+    int _tile_columns = 0;
+    std::vector<std::uint8_t> _cells;
+    std::vector<std::uint16_t> _tile_full;
+};
+
+class MultielementSampleLinesItem final : public QGraphicsItem {
+public:
+    MultielementSampleLinesItem();
+
+    // Draws the record's flat sample lines from now on; the item keeps the record alive.
+    void set_record(std::shared_ptr<const RenderedMultielementDiagram> record);
+    std::size_t line_count() const;
+
+    QRectF boundingRect() const override { return _bounds; }
+    // Nothing picks these lines through the scene: the view measures the distance to
+    // each line itself, within a tolerance in pixels.
+    QPainterPath shape() const override;
+    bool contains(const QPointF&) const override { return false; }
+    // Looks in the order of their colour, width, style and opacity, each look's lines in
+    // render order; a translucent look is drawn whole and then faded, so its own lines
+    // do not darken where they cross.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    // Every look through StrokeCoverage onto one layer; false, having drawn nothing, when
+    // the view rotates or stretches one axis more than the other, or a look is dashed.
+    bool paint_rasterized(QPainter* painter, const std::vector<std::uint32_t>& order, const QRectF& exposed) const;
+    // One look through the painter's own stroker.
+    void paint_look(QPainter* painter, std::uint32_t look, const QRectF& exposed) const;
+
+    std::shared_ptr<const RenderedMultielementDiagram> _record;
+    QRectF _bounds;
+};
+
+}  // namespace varonite
