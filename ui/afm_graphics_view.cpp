@@ -213,10 +213,7 @@ void AfmGraphicsView::_add_polygon(const RenderPolygon& polygon)
 {
     add_render_polygon(scene(), polygon, current_view_scale());
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id && *selected_polygon_id == polygon.annotation_id) {
-        QPen outline{QColor(SELECTION_HALO_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, SELECTION_HALO_COLOR, 1.0);
     }
 }
 

@@ -419,14 +419,8 @@ void CustomTemplateGraphicsView::_add_polyline(const RenderPolyline& polyline)
         return;
     }
     // Template lines keep their line style and opacity, as the writers draw them.
-    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
-    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
-    QPen pen{QColor(selected ? TEMPLATE_SELECTION_COLOR : polyline.color)};
-    pen.setWidthF(polyline.width);
-    pen.setStyle(drawn_pen_style(polyline.line_style));
-    QGraphicsPathItem* item = scene()->addPath(path, pen);
-    item->setOpacity(item_opacity(polyline.opacity));
-    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
+    QGraphicsPathItem* item =
+        add_render_polyline(scene(), polyline, selected ? TEMPLATE_SELECTION_COLOR : QString());
     if (!polyline.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polyline.tooltip));
 }
 

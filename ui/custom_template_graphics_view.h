@@ -440,6 +440,14 @@ Q_SIGNALS:
 
 private:
     QAction* _edit_tool_action(QToolBar* toolbar, const QString& label, const QString& tool);
+    // The constructor's steps: the toolbar, the template's own rows, the style controls
+    // (made, connected, then placed with the canvas rows), and the style panels.
+    QToolBar* _build_toolbar();
+    void _add_template_rows();
+    void _create_style_controls();
+    void _connect_style_controls();
+    void _add_style_and_canvas_rows();
+    void _create_style_panels();
     void _update_style_from(QObject* changed);
     void _update_config_from(QObject* changed);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,

@@ -197,10 +197,7 @@ void GenericXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
     add_render_polygon(scene(), polygon, current_view_scale());
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_kind == KIND_POLYGON && selected_annotation_id &&
         *selected_annotation_id == polygon.annotation_id) {
-        QPen outline{QColor(GENERIC_XY_SELECTION_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.5));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, GENERIC_XY_SELECTION_COLOR, 1.5);
     }
 }
 
@@ -209,10 +206,7 @@ void GenericXYGraphicsView::_add_polyline(const RenderPolyline& polyline)
     if (polyline.points.size() < 2) return;
     const bool selected = selected_kind == KIND_LINE && selected_annotation_id &&
                           *selected_annotation_id == polyline.annotation_id;
-    RenderPolyline drawn = polyline;
-    // A stored style this program does not draw is shown solid rather than refused.
-    if (drawn.line_style != QLatin1String("dashed") && drawn.line_style != QLatin1String("dotted"))
-        drawn.line_style = QStringLiteral("solid");
+    const RenderPolyline drawn = with_drawable_line_style(polyline);
     for (QGraphicsItem* item :
          add_annotation_polyline(scene(), drawn, {.selected = selected, .selection_color = GENERIC_XY_SELECTION_COLOR}))
         item->setOpacity(item_opacity(polyline.opacity));
@@ -792,8 +786,24 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     style.diagram_style = diagram->text_style;
     view = new GenericXYGraphicsView(diagram, config, style, this);
     view->after_deferred_render([this] { _sync_render_state(); });
-    const DiagramStyle& common = diagram->diagram_style();
 
+    _build_toolbar();
+
+    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Generic XY Options")));
+    _options_form = new QFormLayout(options_group);
+    _add_variable_and_range_rows();
+    _add_axis_rows();
+    _add_marker_and_legend_rows();
+    _lay_out(options_group);
+
+    // Values are all set; only now the handlers are connected.
+    _connect_controls();
+    _update_range_enabled();
+    _sync_render_state();
+}
+
+void GenericXYDiagramWidget::_build_toolbar()
+{
     toolbar = new QToolBar(ui_text(QStringLiteral("Generic XY")), this);
     toolbar->setMovable(false);
     tool_group = new QActionGroup(this);
@@ -813,9 +823,10 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     export_svg_action = toolbar->addAction(ui_text(QStringLiteral("Exportar SVG")));
     export_view_svg_action = toolbar->addAction(ui_text(QStringLiteral("Exportar vista SVG")));
     export_pdf_action = toolbar->addAction(ui_text(QStringLiteral("Exportar PDF")));
+}
 
-    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Generic XY Options")));
-    _options_form = new QFormLayout(options_group);
+void GenericXYDiagramWidget::_add_variable_and_range_rows()
+{
     x_variable_combo = new QComboBox();
     y_variable_combo = new QComboBox();
     x_ratio_button = new QPushButton(ui_text(QStringLiteral("+ Razón")));
@@ -842,7 +853,11 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     _options_form->addRow(auto_y_check);
     _options_form->addRow(ui_text(QStringLiteral("Y min")), y_min_spin);
     _options_form->addRow(ui_text(QStringLiteral("Y max")), y_max_spin);
+}
 
+void GenericXYDiagramWidget::_add_axis_rows()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     axis_title_size_spin = _spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
     axis_number_size_spin = _spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
     axis_line_width_spin = line_width_spin(common.axis_line_width);
@@ -863,7 +878,11 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     y_grid_count_spin->setValue(config.y_grid_count);
     _options_form->addRow(ui_text(QStringLiteral("X grid count")), x_grid_count_spin);
     _options_form->addRow(ui_text(QStringLiteral("Y grid count")), y_grid_count_spin);
+}
 
+void GenericXYDiagramWidget::_add_marker_and_legend_rows()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
     show_legend_check->setChecked(common.show_legend);
     legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
@@ -894,7 +913,10 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     install_legend_position_controls(_options_form, view);
     install_axis_title_position_controls(_options_form, view);
     install_linear_regression_controls(_options_form, view, diagram.get());
+}
 
+void GenericXYDiagramWidget::_lay_out(QGroupBox* options_group)
+{
     warning_label = new QLabel(ui_text(QStringLiteral("0 sample(s) omitted from Generic XY")));
     warning_label->setWordWrap(true);
     template_image_panel = new CalibratedTemplateImagePanel(
@@ -929,8 +951,10 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
     layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+}
 
-    // Values are all set; only now the handlers are connected.
+void GenericXYDiagramWidget::_connect_controls()
+{
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
     connect(export_svg_action, &QAction::triggered, this, &GenericXYDiagramWidget::export_svg);
     connect(export_view_svg_action, &QAction::triggered, this, &GenericXYDiagramWidget::export_current_view_svg);
@@ -960,8 +984,6 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
     connect(view, &GenericXYGraphicsView::annotation_selected, this, &GenericXYDiagramWidget::_annotation_selected);
     connect(view, &GenericXYGraphicsView::creation_finished, this, &GenericXYDiagramWidget::finish_active_tool);
-    _update_range_enabled();
-    _sync_render_state();
 }
 
 // ---- variables and custom ratios ------------------------------------------------------
@@ -1140,24 +1162,23 @@ void GenericXYDiagramWidget::restore_from_state(const Record& state)
 void GenericXYDiagramWidget::update_style()
 {
     if (_syncing) return;
-    DiagramStyle& common = diagram->diagram_style();
-    common.axis_title_font_size = axis_title_size_spin->value();
-    common.tick_label_font_size = axis_number_size_spin->value();
-    common.axis_line_width = axis_line_width_spin->value();
-    common.tick_line_width = tick_line_width_spin->value();
-    common.grid_line_width = grid_line_width_spin->value();
-    common.show_legend = show_legend_check->isChecked();
-    common.legend_white_background = legend_white_background_check->isChecked();
-    common.marker_size = marker_size_spin->value();
-    common.marker_edge_width = marker_edge_width_spin->value();
-    common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
-    common.legend_scale = legend_scale_spin->value();
-    common.legend_spacing = legend_spacing_spin->value();
-    common.legend_columns = legend_columns_spin->value();
-    common.legend_font_size = legend_font_size_spin->value();
-    common.legend_marker_size = legend_marker_size_spin->value();
-    common.legend_header_font_size = legend_header_font_size_spin->value();
-    common.legend_box_width_scale = legend_box_width_scale_spin->value();
+    write_common_style(diagram->diagram_style(), {.show_legend = show_legend_check,
+                                                  .legend_white_background = legend_white_background_check,
+                                                  .axis_title_size = axis_title_size_spin,
+                                                  .axis_number_size = axis_number_size_spin,
+                                                  .axis_line_width = axis_line_width_spin,
+                                                  .tick_line_width = tick_line_width_spin,
+                                                  .grid_line_width = grid_line_width_spin,
+                                                  .marker_size = marker_size_spin,
+                                                  .marker_edge_width = marker_edge_width_spin,
+                                                  .marker_opacity = marker_opacity_spin,
+                                                  .legend_scale = legend_scale_spin,
+                                                  .legend_spacing = legend_spacing_spin,
+                                                  .legend_columns = legend_columns_spin,
+                                                  .legend_font_size = legend_font_size_spin,
+                                                  .legend_marker_size = legend_marker_size_spin,
+                                                  .legend_header_font_size = legend_header_font_size_spin,
+                                                  .legend_box_width_scale = legend_box_width_scale_spin});
     view->set_diagram_size();
     _sync_render_state();
 }
@@ -1212,17 +1233,15 @@ void GenericXYDiagramWidget::_sync_render_state()
     warning_label->setToolTip(tooltip_warning_lines(record->warnings).join(QLatin1Char('\n')));
 }
 
-void GenericXYDiagramWidget::fold_secondary_options()
+void GenericXYDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // The variables, ranges, axis text and markers stay in view; regressions in use stay
     // unfolded. The regressions go first, while they are the form's last rows; each
     // other run ends at a row still in place when it is folded.
-    fold_regression_rows(_options_form, view->regression_enabled_check, nullptr, diagram->linear_regression_enabled);
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")), {{legend_scale_spin, lock_aspect_check}});
+    fold_regression_rows(&form, view->regression_enabled_check, nullptr, diagram->linear_regression_enabled);
+    fold_form_rows(&form, ui_text(QStringLiteral("Legend options")), {{legend_scale_spin, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, x_variable_combo->parentWidget()},
                     {axis_line_width_spin, show_legend_check}});
 }

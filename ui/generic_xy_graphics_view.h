@@ -38,6 +38,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -205,7 +206,6 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     // ---- variables and custom ratios ----
     void set_samples(std::vector<SamplePtr> samples) override;
@@ -304,16 +304,24 @@ Q_SIGNALS:
     void custom_ratio_created(const varonite::CustomTraceElementRatio& ratio, const QString& axis);
 
 protected:
+    void fold_secondary_rows(QFormLayout& form) override;
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
+    // The constructor's steps: the toolbar, each group of option rows, the page layout,
+    // and last the connections.
+    void _build_toolbar();
+    void _add_variable_and_range_rows();
+    void _add_axis_rows();
+    void _add_marker_and_legend_rows();
+    void _lay_out(QGroupBox* options_group);
+    void _connect_controls();
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

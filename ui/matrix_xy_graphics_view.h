@@ -40,6 +40,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -51,6 +52,7 @@ class QToolBar;
 namespace varonite {
 
 class ArrowStylePanel;
+struct MatrixRedrawTimings;
 class PolygonStylePanel;
 class TextStylePanel;
 
@@ -176,6 +178,7 @@ private:
     template <typename F>
     void _guard(F&& action);
     void _press(QMouseEvent* event);
+    void _log_redraw_performance(const RenderedMatrixXYDiagram& rendered, const MatrixRedrawTimings& timings) const;
     void _add_polygon(const RenderPolygon& polygon);
     void _add_pending();
     void _add_text(const RenderText& text);
@@ -294,7 +297,6 @@ public:
     QFormLayout* options_form() const override { return _options_form; }
     void set_page_style(const AnyStyle& style) override;
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap styles) override;
@@ -381,15 +383,22 @@ Q_SIGNALS:
     void polygon_selected(const std::optional<QString>& annotation_id);
 
 protected:
+    void fold_secondary_rows(QFormLayout& form) override;
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
+    // The constructor's steps: the toolbar, the option controls and their connections,
+    // the options form (its group is returned) and the page layout.
+    void _build_toolbar();
+    void _create_option_controls();
+    void _connect_option_controls();
+    QGroupBox* _build_options_form();
+    void _lay_out(QGroupBox* options_group);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
     int _run_dialog(QDialog& dialog);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     // Controls the page's type leaves out of the form; owned here.
     std::vector<std::unique_ptr<QWidget>> _unplaced_controls;
 };

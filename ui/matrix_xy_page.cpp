@@ -86,6 +86,18 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     view = new MatrixXYGraphicsView(diagram, diagram_type, config, style);
     view->after_deferred_render([this] { _sync_render_state(); });
 
+    _build_toolbar();
+    _create_option_controls();
+    _connect_option_controls();
+
+    QGroupBox* options_group = _build_options_form();
+
+    _lay_out(options_group);
+    _update_panel_selection_label();
+}
+
+void MatrixXYDiagramWidget::_build_toolbar()
+{
     toolbar = new QToolBar(title);
     toolbar->setMovable(false);
     tool_group = new QActionGroup(this);
@@ -118,8 +130,10 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         toolbar->addAction(action);
     connect(view, &MatrixXYGraphicsView::creation_finished, this, &MatrixXYDiagramWidget::finish_active_tool);
     connect(view, &MatrixXYGraphicsView::polygon_selected, this, &MatrixXYDiagramWidget::polygon_selected);
+}
 
-    // ---- options form ----
+void MatrixXYDiagramWidget::_create_option_controls()
+{
     const DiagramStyle& common = diagram->diagram_style();
     axis_label_size_spin = _spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
     axis_number_size_spin = _spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
@@ -167,7 +181,10 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         "Hierro total = FeO + 0.8998\u00b7Fe\u2082O\u2083. La alternativa usa exclusivamente la columna FeO.")));
     missing_p2o5_zero_check = new QCheckBox(ui_text(QString::fromUtf8("Tratar P\u2082O\u2085 ausente como 0")));
     missing_p2o5_zero_check->setChecked(config.missing_p2o5_as_zero);
+}
 
+void MatrixXYDiagramWidget::_connect_option_controls()
+{
     connect(iron_mode_combo, &QComboBox::currentIndexChanged, this, guarded(this, [this] { update_scientific_options(); }));
     connect(missing_p2o5_zero_check, &QCheckBox::toggled, this, guarded(this, [this] { update_scientific_options(); }));
     for (QDoubleSpinBox* spin :
@@ -180,7 +197,10 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         connect(spin, &QDoubleSpinBox::valueChanged, this, guarded(this, [this] { update_style(); }));
     for (QCheckBox* check : {grid_visible_check, show_legend_check, legend_white_background_check})
         connect(check, &QCheckBox::toggled, this, guarded(this, [this] { update_style(); }));
+}
 
+QGroupBox* MatrixXYDiagramWidget::_build_options_form()
+{
     auto* options_group = new QGroupBox(escape_mnemonics(title + ui_text(QStringLiteral(" Options"))));
     _options_form = new QFormLayout(options_group);
     QFormLayout* form = _options_form;
@@ -251,8 +271,11 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         _unplaced_controls.emplace_back(select_panels_button);
         _unplaced_controls.emplace_back(panel_selection_label);
     }
+    return options_group;
+}
 
-    // ---- style editors ----
+void MatrixXYDiagramWidget::_lay_out(QGroupBox* options_group)
+{
     polygon_style_panel = new PolygonStylePanel();
     polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
     connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
@@ -280,7 +303,6 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
     layout->addLayout(create_diagram_content_layout(view, scroll), 1);
-    _update_panel_selection_label();
 }
 
 void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)
@@ -288,19 +310,17 @@ void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)
     if (const MatrixXYStyle* matrix = new_style.as<MatrixXYStyle>()) style = *matrix;
 }
 
-void MatrixXYDiagramWidget::fold_secondary_options()
+void MatrixXYDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // Axis text, markers, grid, fields and the type's own rows stay in view; regressions
     // in use stay unfolded. Each run ends at a row still in place when it is folded.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Legend options")),
                    {{reset_legend_position_button, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, axis_label_size_spin},
                     {axis_line_width_spin, grid_visible_check}});
-    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
+    fold_regression_rows(&form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
 }
 
 void MatrixXYDiagramWidget::refresh_view_after_style_change()
@@ -444,30 +464,29 @@ void MatrixXYDiagramWidget::configure_visible_panels()
 
 void MatrixXYDiagramWidget::update_style()
 {
-    DiagramStyle& common = diagram->diagram_style();
-    common.axis_title_font_size = axis_label_size_spin->value();
-    common.tick_label_font_size = axis_number_size_spin->value();
-    common.marker_size = marker_size_spin->value();
-    common.marker_edge_width = marker_edge_width_spin->value();
-    common.marker_opacity = marker_opacity_spin->value() / 100.0;
-    common.axis_line_width = axis_line_width_spin->value();
-    common.tick_line_width = tick_line_width_spin->value();
-    common.show_grid = grid_visible_check->isChecked();
-    common.grid_line_width = grid_width_spin->value();
+    write_common_style(diagram->diagram_style(), {.show_legend = show_legend_check,
+                                                  .legend_white_background = legend_white_background_check,
+                                                  .show_grid = grid_visible_check,
+                                                  .axis_title_size = axis_label_size_spin,
+                                                  .axis_number_size = axis_number_size_spin,
+                                                  .axis_line_width = axis_line_width_spin,
+                                                  .tick_line_width = tick_line_width_spin,
+                                                  .grid_line_width = grid_width_spin,
+                                                  .marker_size = marker_size_spin,
+                                                  .marker_edge_width = marker_edge_width_spin,
+                                                  .marker_opacity = marker_opacity_spin,
+                                                  .legend_scale = legend_scale_spin,
+                                                  .legend_spacing = legend_spacing_spin,
+                                                  .legend_columns = legend_columns_spin,
+                                                  .legend_font_size = legend_font_size_spin,
+                                                  .legend_marker_size = legend_marker_size_spin,
+                                                  .legend_header_font_size = legend_header_font_size_spin,
+                                                  .legend_box_width_scale = legend_box_width_scale_spin});
     MatrixXYStyle changed = style;
     changed.reference_line_width = field_line_width_spin->value();
     changed.reference_label_font_size = field_label_size_spin->value();
     style = std::move(changed);
     view->style = style;
-    common.show_legend = show_legend_check->isChecked();
-    common.legend_white_background = legend_white_background_check->isChecked();
-    common.legend_scale = legend_scale_spin->value();
-    common.legend_spacing = legend_spacing_spin->value();
-    common.legend_columns = legend_columns_spin->value();
-    common.legend_font_size = legend_font_size_spin->value();
-    common.legend_marker_size = legend_marker_size_spin->value();
-    common.legend_header_font_size = legend_header_font_size_spin->value();
-    common.legend_box_width_scale = legend_box_width_scale_spin->value();
     view->_invalidate_resize_render_caches();
     view->redraw();
     _sync_render_state();

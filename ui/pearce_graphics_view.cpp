@@ -181,10 +181,7 @@ void PearceGraphicsView::_add_polygon(const RenderPolygon& polygon)
     QGraphicsPolygonItem* item = add_render_polygon(scene(), polygon, current_view_scale());
     if (item && !polygon.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polygon.tooltip));
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
-        QPen outline{QColor(SELECTION_HALO_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, SELECTION_HALO_COLOR, 1.0);
     }
 }
 
@@ -199,17 +196,9 @@ void PearceGraphicsView::_add_polyline(const RenderPolyline& polyline)
         }
         return;
     }
-    if (polyline.points.size() < 2) return;
     // Reference lines and regression lines keep their line style and opacity.
-    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
-    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
-    QPen pen{QColor(polyline.color)};
-    pen.setWidthF(polyline.width);
-    pen.setStyle(drawn_pen_style(polyline.line_style));
-    QGraphicsPathItem* item = scene()->addPath(path, pen);
-    item->setOpacity(item_opacity(polyline.opacity));
-    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
-    if (!polyline.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polyline.tooltip));
+    QGraphicsPathItem* item = add_render_polyline(scene(), polyline);
+    if (item && !polyline.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polyline.tooltip));
 }
 
 void PearceGraphicsView::_add_pending_polygon()
@@ -814,28 +803,27 @@ void PearceDiagramWidget::update_style() { _update_style_from(nullptr); }
 void PearceDiagramWidget::_update_style_from(QObject* changed)
 {
     if (_syncing) return;
-    // Only the control that changed writes its field (all of them on a direct call), so
-    // a stored value that a box shows clamped or rounded is not overwritten by a
-    // neighbour's change.
+    // Only the control that changed writes its field (all of them on a direct call).
+    write_common_style(diagram->diagram_style(),
+                       {.show_legend = show_legend_check,
+                        .legend_white_background = legend_white_background_check,
+                        .axis_title_size = axis_title_size_spin,
+                        .axis_number_size = axis_number_size_spin,
+                        .axis_line_width = axis_line_width_spin,
+                        .tick_line_width = tick_line_width_spin,
+                        .grid_line_width = grid_line_width_spin,
+                        .marker_size = marker_size_spin,
+                        .marker_edge_width = marker_edge_width_spin,
+                        .marker_opacity = marker_opacity_spin,
+                        .legend_scale = legend_scale_spin,
+                        .legend_spacing = legend_spacing_spin,
+                        .legend_columns = legend_columns_spin,
+                        .legend_font_size = legend_font_size_spin,
+                        .legend_marker_size = legend_marker_size_spin,
+                        .legend_header_font_size = legend_header_font_size_spin,
+                        .legend_box_width_scale = legend_box_width_scale_spin},
+                       changed);
     const auto writes = [changed](QObject* control) { return !changed || changed == control; };
-    DiagramStyle& common = diagram->diagram_style();
-    if (writes(show_legend_check)) common.show_legend = show_legend_check->isChecked();
-    if (writes(legend_white_background_check)) common.legend_white_background = legend_white_background_check->isChecked();
-    if (writes(axis_title_size_spin)) common.axis_title_font_size = axis_title_size_spin->value();
-    if (writes(axis_number_size_spin)) common.tick_label_font_size = axis_number_size_spin->value();
-    if (writes(marker_size_spin)) common.marker_size = marker_size_spin->value();
-    if (writes(marker_edge_width_spin)) common.marker_edge_width = marker_edge_width_spin->value();
-    if (writes(marker_opacity_spin)) common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
-    if (writes(axis_line_width_spin)) common.axis_line_width = axis_line_width_spin->value();
-    if (writes(tick_line_width_spin)) common.tick_line_width = tick_line_width_spin->value();
-    if (writes(grid_line_width_spin)) common.grid_line_width = grid_line_width_spin->value();
-    if (writes(legend_scale_spin)) common.legend_scale = legend_scale_spin->value();
-    if (writes(legend_spacing_spin)) common.legend_spacing = legend_spacing_spin->value();
-    if (writes(legend_columns_spin)) common.legend_columns = legend_columns_spin->value();
-    if (writes(legend_box_width_scale_spin)) common.legend_box_width_scale = legend_box_width_scale_spin->value();
-    if (writes(legend_font_size_spin)) common.legend_font_size = legend_font_size_spin->value();
-    if (writes(legend_marker_size_spin)) common.legend_marker_size = legend_marker_size_spin->value();
-    if (writes(legend_header_font_size_spin)) common.legend_header_font_size = legend_header_font_size_spin->value();
     PearceStyle next = style;
     if (writes(show_morb_oib_check)) next.show_morb_oib_array = show_morb_oib_check->isChecked();
     if (writes(show_volcanic_arc_check)) next.show_volcanic_arc_array = show_volcanic_arc_check->isChecked();
@@ -856,19 +844,17 @@ void PearceDiagramWidget::set_template_labels(const PearceTemplateLabels& labels
     view->set_style(style);
 }
 
-void PearceDiagramWidget::fold_secondary_options()
+void PearceDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // The field and reference switches, axis text and markers stay in view; regressions
     // in use stay unfolded. Each run ends at a row still in place when it is folded.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Legend options")),
                    {{reset_legend_position_button, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, show_morb_oib_check},
                     {axis_line_width_spin, lock_aspect_check}});
-    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
+    fold_regression_rows(&form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
 }
 
 void PearceDiagramWidget::refresh_view_after_style_change()

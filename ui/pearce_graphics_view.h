@@ -212,7 +212,6 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     // Writes the control that changed (every control when called directly) into the
@@ -287,13 +286,15 @@ public:
 
 Q_SIGNALS:
 
+protected:
+    void fold_secondary_rows(QFormLayout& form) override;
+
 private:
     void _update_style_from(QObject* changed);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

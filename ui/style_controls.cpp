@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram_style.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
@@ -62,6 +63,38 @@ QSpinBox* legend_columns_spin(int value)
     spin->setValue(value);
     spin->setToolTip(LEGEND_COLUMNS_TOOLTIP);
     return spin;
+}
+
+void write_common_style(DiagramStyle& style, const CommonStyleControls& controls, const QObject* changed)
+{
+    const auto writes = [changed](const QObject* control) { return control && (!changed || changed == control); };
+    const auto check = [&](QCheckBox* control, bool& field) {
+        if (writes(control)) field = control->isChecked();
+    };
+    const auto spin = [&](QDoubleSpinBox* control, double& field) {
+        if (writes(control)) field = control->value();
+    };
+    check(controls.show_legend, style.show_legend);
+    check(controls.legend_white_background, style.legend_white_background);
+    if (writes(controls.full_frame))
+        style.frame_mode = controls.full_frame->isChecked() ? FrameMode::FULL_BOX : FrameMode::LEFT_BOTTOM;
+    check(controls.show_grid, style.show_grid);
+    spin(controls.axis_title_size, style.axis_title_font_size);
+    spin(controls.axis_number_size, style.tick_label_font_size);
+    spin(controls.axis_line_width, style.axis_line_width);
+    spin(controls.tick_line_width, style.tick_line_width);
+    spin(controls.grid_line_width, style.grid_line_width);
+    spin(controls.marker_size, style.marker_size);
+    spin(controls.marker_edge_width, style.marker_edge_width);
+    if (writes(controls.marker_opacity))
+        style.marker_opacity = std::clamp(controls.marker_opacity->value() / 100.0, 0.0, 1.0);
+    spin(controls.legend_scale, style.legend_scale);
+    spin(controls.legend_spacing, style.legend_spacing);
+    if (writes(controls.legend_columns)) style.legend_columns = controls.legend_columns->value();
+    spin(controls.legend_font_size, style.legend_font_size);
+    spin(controls.legend_marker_size, style.legend_marker_size);
+    spin(controls.legend_header_font_size, style.legend_header_font_size);
+    spin(controls.legend_box_width_scale, style.legend_box_width_scale);
 }
 
 }  // namespace varonite

@@ -37,6 +37,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGroupBox;
 class QGraphicsLineItem;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
@@ -186,7 +187,6 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;
@@ -282,13 +282,25 @@ public:
 
 Q_SIGNALS:
 
+protected:
+    void fold_secondary_rows(QFormLayout& form) override;
+
 private:
+    // The constructor's steps: the toolbar (its reset-view action is returned), each
+    // group of option rows, the page layout, and last the connections.
+    QAction* _build_toolbar();
+    void _add_text_rows();
+    void _add_line_and_marker_rows();
+    void _add_tick_and_legend_rows();
+    void _add_irvine_baragar_rows();
+    void _add_axis_range_rows();
+    void _lay_out(QGroupBox* options_group);
+    void _connect_controls(QAction* reset_view_action);
     QDoubleSpinBox* _axis_range_spin(double value);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 
