@@ -49,6 +49,8 @@ class QVBoxLayout;
 
 namespace varonite {
 
+struct CommonStyleControls;
+
 class ArrowStylePanel;
 class CustomTemplateBuilderDialog;
 class LineStylePanel;
@@ -450,6 +452,8 @@ private:
     void _create_style_panels();
     void _update_style_from(QObject* changed);
     void _update_config_from(QObject* changed);
+    // The page's common-style controls, for writing them into the style and showing it.
+    CommonStyleControls _common_style_controls() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
     void _set_row_visible(QWidget* control, bool visible);

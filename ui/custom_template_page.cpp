@@ -579,27 +579,7 @@ void CustomTemplateDiagramWidget::_update_style_from(QObject* changed)
     if (_syncing) return;
     // Only the control that changed writes its field (all of them on a direct call): a
     // stored 0.333 that a box shows as 0.33 is not rewritten by a neighbour's change.
-    write_common_style(diagram->diagram_style(),
-                       {.show_legend = show_legend_check,
-                        .legend_white_background = legend_white_background_check,
-                        .full_frame = full_frame_check,
-                        .show_grid = grid_visible_check,
-                        .axis_title_size = axis_title_size_spin,
-                        .axis_number_size = axis_number_size_spin,
-                        .axis_line_width = axis_line_width_spin,
-                        .tick_line_width = tick_line_width_spin,
-                        .grid_line_width = grid_line_width_spin,
-                        .marker_size = marker_size_spin,
-                        .marker_edge_width = marker_edge_width_spin,
-                        .marker_opacity = marker_opacity_spin,
-                        .legend_scale = legend_scale_spin,
-                        .legend_spacing = legend_spacing_spin,
-                        .legend_columns = legend_columns_spin,
-                        .legend_font_size = legend_font_size_spin,
-                        .legend_marker_size = legend_marker_size_spin,
-                        .legend_header_font_size = legend_header_font_size_spin,
-                        .legend_box_width_scale = legend_box_width_scale_spin},
-                       changed);
+    write_common_style(diagram->diagram_style(), _common_style_controls(), changed);
     CustomTemplateStyle next = style;
     if (!changed || changed == show_image_check) next.show_template_image = show_image_check->isChecked();
     style = next;
@@ -607,43 +587,19 @@ void CustomTemplateDiagramWidget::_update_style_from(QObject* changed)
     _sync_render_state();
 }
 
+CommonStyleControls CustomTemplateDiagramWidget::_common_style_controls() const
+{
+    return page_common_style_controls(*this, {.full_frame = full_frame_check, .show_grid = grid_visible_check});
+}
+
 void CustomTemplateDiagramWidget::set_style(const CustomTemplateStyle& style_)
 {
     style = style_;
-    const DiagramStyle& common = diagram->diagram_style();
     {
         _syncing = true;
-        const auto set_check = [](QCheckBox* check, bool value) {
-            const QSignalBlocker block(check);
-            check->setChecked(value);
-        };
-        const auto set_spin = [](QDoubleSpinBox* spin, double value) {
-            const QSignalBlocker block(spin);
-            spin->setValue(value);
-        };
-        set_check(show_image_check, style.show_template_image);
-        set_check(show_legend_check, common.show_legend);
-        set_check(legend_white_background_check, common.legend_white_background);
-        set_spin(axis_title_size_spin, common.axis_title_font_size);
-        set_spin(axis_number_size_spin, common.tick_label_font_size);
-        set_spin(axis_line_width_spin, common.axis_line_width);
-        set_spin(tick_line_width_spin, common.tick_line_width);
-        set_check(full_frame_check, common.frame_mode == FrameMode::FULL_BOX);
-        set_spin(marker_size_spin, common.marker_size);
-        set_spin(marker_edge_width_spin, common.marker_edge_width);
-        set_spin(marker_opacity_spin, common.marker_opacity * 100.0);
-        set_check(grid_visible_check, common.show_grid);
-        set_spin(grid_line_width_spin, common.grid_line_width);
-        set_spin(legend_scale_spin, common.legend_scale);
-        set_spin(legend_spacing_spin, common.legend_spacing);
-        {
-            const QSignalBlocker block(legend_columns_spin);
-            legend_columns_spin->setValue(common.legend_columns);
-        }
-        set_spin(legend_font_size_spin, common.legend_font_size);
-        set_spin(legend_marker_size_spin, common.legend_marker_size);
-        set_spin(legend_header_font_size_spin, common.legend_header_font_size);
-        set_spin(legend_box_width_scale_spin, common.legend_box_width_scale);
+        const QSignalBlocker block(show_image_check);
+        show_image_check->setChecked(style.show_template_image);
+        show_common_style(diagram->diagram_style(), _common_style_controls());
         _syncing = false;
     }
     view->set_style(style);

@@ -1162,23 +1162,7 @@ void GenericXYDiagramWidget::restore_from_state(const Record& state)
 void GenericXYDiagramWidget::update_style()
 {
     if (_syncing) return;
-    write_common_style(diagram->diagram_style(), {.show_legend = show_legend_check,
-                                                  .legend_white_background = legend_white_background_check,
-                                                  .axis_title_size = axis_title_size_spin,
-                                                  .axis_number_size = axis_number_size_spin,
-                                                  .axis_line_width = axis_line_width_spin,
-                                                  .tick_line_width = tick_line_width_spin,
-                                                  .grid_line_width = grid_line_width_spin,
-                                                  .marker_size = marker_size_spin,
-                                                  .marker_edge_width = marker_edge_width_spin,
-                                                  .marker_opacity = marker_opacity_spin,
-                                                  .legend_scale = legend_scale_spin,
-                                                  .legend_spacing = legend_spacing_spin,
-                                                  .legend_columns = legend_columns_spin,
-                                                  .legend_font_size = legend_font_size_spin,
-                                                  .legend_marker_size = legend_marker_size_spin,
-                                                  .legend_header_font_size = legend_header_font_size_spin,
-                                                  .legend_box_width_scale = legend_box_width_scale_spin});
+    write_common_style(diagram->diagram_style(), page_common_style_controls(*this));
     view->set_diagram_size();
     _sync_render_state();
 }
@@ -1186,29 +1170,7 @@ void GenericXYDiagramWidget::update_style()
 void GenericXYDiagramWidget::sync_controls_from_style()
 {
     _syncing = true;
-    const DiagramStyle& common = diagram->diagram_style();
-    const QSignalBlocker b1(axis_title_size_spin), b2(axis_number_size_spin), b3(axis_line_width_spin),
-        b4(tick_line_width_spin), b5(grid_line_width_spin), b6(show_legend_check), b7(legend_white_background_check),
-        b8(marker_size_spin), b9(marker_edge_width_spin), b10(marker_opacity_spin), b11(legend_scale_spin),
-        b12(legend_spacing_spin), b13(legend_columns_spin), b14(legend_font_size_spin), b15(legend_marker_size_spin),
-        b16(legend_header_font_size_spin), b17(legend_box_width_scale_spin);
-    axis_title_size_spin->setValue(common.axis_title_font_size);
-    axis_number_size_spin->setValue(common.tick_label_font_size);
-    axis_line_width_spin->setValue(common.axis_line_width);
-    tick_line_width_spin->setValue(common.tick_line_width);
-    grid_line_width_spin->setValue(common.grid_line_width);
-    show_legend_check->setChecked(common.show_legend);
-    legend_white_background_check->setChecked(common.legend_white_background);
-    marker_size_spin->setValue(common.marker_size);
-    marker_edge_width_spin->setValue(common.marker_edge_width);
-    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
-    legend_scale_spin->setValue(common.legend_scale);
-    legend_spacing_spin->setValue(common.legend_spacing);
-    legend_columns_spin->setValue(common.legend_columns);
-    legend_font_size_spin->setValue(common.legend_font_size);
-    legend_marker_size_spin->setValue(common.legend_marker_size);
-    legend_header_font_size_spin->setValue(common.legend_header_font_size);
-    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
+    show_common_style(diagram->diagram_style(), page_common_style_controls(*this));
     _syncing = false;
 }
 

@@ -51,6 +51,8 @@ class QToolBar;
 
 namespace varonite {
 
+struct CommonStyleControls;
+
 class ArrowStylePanel;
 struct MatrixRedrawTimings;
 class PolygonStylePanel;
@@ -394,6 +396,8 @@ private:
     void _connect_option_controls();
     QGroupBox* _build_options_form();
     void _lay_out(QGroupBox* options_group);
+    // The page's common-style controls, for writing them into the style and showing it.
+    CommonStyleControls _common_style_controls() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
     int _run_dialog(QDialog& dialog);

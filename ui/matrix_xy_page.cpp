@@ -332,35 +332,18 @@ void MatrixXYDiagramWidget::refresh_view_after_style_change()
     _sync_render_state();
 }
 
+CommonStyleControls MatrixXYDiagramWidget::_common_style_controls() const
+{
+    return page_common_style_controls(
+        *this, {.show_grid = grid_visible_check, .axis_title_size = axis_label_size_spin, .grid_line_width = grid_width_spin});
+}
+
 void MatrixXYDiagramWidget::sync_style_controls()
 {
-    const DiagramStyle& common = diagram->diagram_style();
-    const QSignalBlocker b1(axis_label_size_spin), b2(axis_number_size_spin), b3(marker_size_spin),
-        b4(marker_edge_width_spin), b5(marker_opacity_spin), b6(axis_line_width_spin), b7(tick_line_width_spin),
-        b8(grid_visible_check), b9(grid_width_spin), b10(field_line_width_spin), b11(field_label_size_spin),
-        b12(show_legend_check), b13(legend_white_background_check), b14(legend_scale_spin), b15(legend_spacing_spin),
-        b16(legend_columns_spin), b17(legend_font_size_spin), b18(legend_marker_size_spin),
-        b19(legend_header_font_size_spin), b20(legend_box_width_scale_spin), b21(lock_aspect_check);
-    axis_label_size_spin->setValue(common.axis_title_font_size);
-    axis_number_size_spin->setValue(common.tick_label_font_size);
-    marker_size_spin->setValue(common.marker_size);
-    marker_edge_width_spin->setValue(common.marker_edge_width);
-    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
-    axis_line_width_spin->setValue(common.axis_line_width);
-    tick_line_width_spin->setValue(common.tick_line_width);
-    grid_visible_check->setChecked(common.show_grid);
-    grid_width_spin->setValue(common.grid_line_width);
+    const QSignalBlocker b1(field_line_width_spin), b2(field_label_size_spin), b3(lock_aspect_check);
+    show_common_style(diagram->diagram_style(), _common_style_controls());
     field_line_width_spin->setValue(style.reference_line_width);
     field_label_size_spin->setValue(style.reference_label_font_size);
-    show_legend_check->setChecked(common.show_legend);
-    legend_white_background_check->setChecked(common.legend_white_background);
-    legend_scale_spin->setValue(common.legend_scale);
-    legend_spacing_spin->setValue(common.legend_spacing);
-    legend_columns_spin->setValue(common.legend_columns);
-    legend_font_size_spin->setValue(common.legend_font_size);
-    legend_marker_size_spin->setValue(common.legend_marker_size);
-    legend_header_font_size_spin->setValue(common.legend_header_font_size);
-    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
     lock_aspect_check->setChecked(diagram->lock_aspect_ratio);
 }
 
@@ -464,24 +447,7 @@ void MatrixXYDiagramWidget::configure_visible_panels()
 
 void MatrixXYDiagramWidget::update_style()
 {
-    write_common_style(diagram->diagram_style(), {.show_legend = show_legend_check,
-                                                  .legend_white_background = legend_white_background_check,
-                                                  .show_grid = grid_visible_check,
-                                                  .axis_title_size = axis_label_size_spin,
-                                                  .axis_number_size = axis_number_size_spin,
-                                                  .axis_line_width = axis_line_width_spin,
-                                                  .tick_line_width = tick_line_width_spin,
-                                                  .grid_line_width = grid_width_spin,
-                                                  .marker_size = marker_size_spin,
-                                                  .marker_edge_width = marker_edge_width_spin,
-                                                  .marker_opacity = marker_opacity_spin,
-                                                  .legend_scale = legend_scale_spin,
-                                                  .legend_spacing = legend_spacing_spin,
-                                                  .legend_columns = legend_columns_spin,
-                                                  .legend_font_size = legend_font_size_spin,
-                                                  .legend_marker_size = legend_marker_size_spin,
-                                                  .legend_header_font_size = legend_header_font_size_spin,
-                                                  .legend_box_width_scale = legend_box_width_scale_spin});
+    write_common_style(diagram->diagram_style(), _common_style_controls());
     MatrixXYStyle changed = style;
     changed.reference_line_width = field_line_width_spin->value();
     changed.reference_label_font_size = field_label_size_spin->value();

@@ -804,25 +804,7 @@ void PearceDiagramWidget::_update_style_from(QObject* changed)
 {
     if (_syncing) return;
     // Only the control that changed writes its field (all of them on a direct call).
-    write_common_style(diagram->diagram_style(),
-                       {.show_legend = show_legend_check,
-                        .legend_white_background = legend_white_background_check,
-                        .axis_title_size = axis_title_size_spin,
-                        .axis_number_size = axis_number_size_spin,
-                        .axis_line_width = axis_line_width_spin,
-                        .tick_line_width = tick_line_width_spin,
-                        .grid_line_width = grid_line_width_spin,
-                        .marker_size = marker_size_spin,
-                        .marker_edge_width = marker_edge_width_spin,
-                        .marker_opacity = marker_opacity_spin,
-                        .legend_scale = legend_scale_spin,
-                        .legend_spacing = legend_spacing_spin,
-                        .legend_columns = legend_columns_spin,
-                        .legend_font_size = legend_font_size_spin,
-                        .legend_marker_size = legend_marker_size_spin,
-                        .legend_header_font_size = legend_header_font_size_spin,
-                        .legend_box_width_scale = legend_box_width_scale_spin},
-                       changed);
+    write_common_style(diagram->diagram_style(), page_common_style_controls(*this), changed);
     const auto writes = [changed](QObject* control) { return !changed || changed == control; };
     PearceStyle next = style;
     if (writes(show_morb_oib_check)) next.show_morb_oib_array = show_morb_oib_check->isChecked();
@@ -867,34 +849,13 @@ void PearceDiagramWidget::refresh_view_after_style_change()
 void PearceDiagramWidget::sync_controls_from_style()
 {
     _syncing = true;
-    const DiagramStyle& common = diagram->diagram_style();
     const QSignalBlocker b1(show_morb_oib_check), b2(show_volcanic_arc_check), b3(show_references_check),
-        b4(show_legend_check), b5(legend_white_background_check), b6(axis_title_size_spin), b7(axis_number_size_spin),
-        b8(marker_size_spin), b9(marker_edge_width_spin), b10(marker_opacity_spin), b11(axis_line_width_spin),
-        b12(tick_line_width_spin), b13(grid_line_width_spin), b14(field_line_width_spin), b15(legend_scale_spin),
-        b16(legend_spacing_spin), b17(legend_columns_spin), b18(legend_box_width_scale_spin),
-        b19(legend_font_size_spin), b20(legend_marker_size_spin), b21(legend_header_font_size_spin);
+        b4(field_line_width_spin);
     show_morb_oib_check->setChecked(style.show_morb_oib_array);
     show_volcanic_arc_check->setChecked(style.show_volcanic_arc_array);
     show_references_check->setChecked(style.show_reference_labels);
-    show_legend_check->setChecked(common.show_legend);
-    legend_white_background_check->setChecked(common.legend_white_background);
-    axis_title_size_spin->setValue(common.axis_title_font_size);
-    axis_number_size_spin->setValue(common.tick_label_font_size);
-    marker_size_spin->setValue(common.marker_size);
-    marker_edge_width_spin->setValue(common.marker_edge_width);
-    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
-    axis_line_width_spin->setValue(common.axis_line_width);
-    tick_line_width_spin->setValue(common.tick_line_width);
-    grid_line_width_spin->setValue(common.grid_line_width);
+    show_common_style(diagram->diagram_style(), page_common_style_controls(*this));
     field_line_width_spin->setValue(style.field_boundary_line_width);
-    legend_scale_spin->setValue(common.legend_scale);
-    legend_spacing_spin->setValue(common.legend_spacing);
-    legend_columns_spin->setValue(common.legend_columns);
-    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
-    legend_font_size_spin->setValue(common.legend_font_size);
-    legend_marker_size_spin->setValue(common.legend_marker_size);
-    legend_header_font_size_spin->setValue(common.legend_header_font_size);
     labels_panel->set_labels(style.template_labels);
     _syncing = false;
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -91,6 +92,39 @@ void write_common_style(DiagramStyle& style, const CommonStyleControls& controls
     spin(controls.legend_scale, style.legend_scale);
     spin(controls.legend_spacing, style.legend_spacing);
     if (writes(controls.legend_columns)) style.legend_columns = controls.legend_columns->value();
+    spin(controls.legend_font_size, style.legend_font_size);
+    spin(controls.legend_marker_size, style.legend_marker_size);
+    spin(controls.legend_header_font_size, style.legend_header_font_size);
+    spin(controls.legend_box_width_scale, style.legend_box_width_scale);
+}
+
+void show_common_style(const DiagramStyle& style, const CommonStyleControls& controls)
+{
+    const auto check = [](QCheckBox* control, bool value) {
+        if (!control) return;
+        const QSignalBlocker block(control);
+        control->setChecked(value);
+    };
+    const auto spin = [](auto* control, auto value) {
+        if (!control) return;
+        const QSignalBlocker block(control);
+        control->setValue(value);
+    };
+    check(controls.show_legend, style.show_legend);
+    check(controls.legend_white_background, style.legend_white_background);
+    check(controls.full_frame, style.frame_mode == FrameMode::FULL_BOX);
+    check(controls.show_grid, style.show_grid);
+    spin(controls.axis_title_size, style.axis_title_font_size);
+    spin(controls.axis_number_size, style.tick_label_font_size);
+    spin(controls.axis_line_width, style.axis_line_width);
+    spin(controls.tick_line_width, style.tick_line_width);
+    spin(controls.grid_line_width, style.grid_line_width);
+    spin(controls.marker_size, style.marker_size);
+    spin(controls.marker_edge_width, style.marker_edge_width);
+    spin(controls.marker_opacity, std::clamp(style.marker_opacity, 0.0, 1.0) * 100.0);
+    spin(controls.legend_scale, style.legend_scale);
+    spin(controls.legend_spacing, style.legend_spacing);
+    spin(controls.legend_columns, style.legend_columns);
     spin(controls.legend_font_size, style.legend_font_size);
     spin(controls.legend_marker_size, style.legend_marker_size);
     spin(controls.legend_header_font_size, style.legend_header_font_size);
