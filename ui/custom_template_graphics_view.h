@@ -452,6 +452,8 @@ private:
     void _create_style_panels();
     void _update_style_from(QObject* changed);
     void _update_config_from(QObject* changed);
+    // Takes the changed configuration, draws it and says the stored state changed.
+    void _store_config(CustomTemplateConfig next);
     // The page's common-style controls, for writing them into the style and showing it.
     CommonStyleControls _common_style_controls() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,

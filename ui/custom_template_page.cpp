@@ -470,14 +470,19 @@ void CustomTemplateDiagramWidget::set_template_label_overrides(const TemplateLab
 
 // ---- overlays ---------------------------------------------------------------------------
 
+void CustomTemplateDiagramWidget::_store_config(CustomTemplateConfig next)
+{
+    config = std::move(next);
+    view->set_config(config);
+    _sync_render_state();
+    Q_EMIT persistent_state_changed();
+}
+
 void CustomTemplateDiagramWidget::set_schematic_overlay_visibility(const QString& overlay_id, bool visible)
 {
     CustomTemplateConfig next = config;
     next.schematic_overlay_visibility.set(overlay_id, visible);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_schematic_overlay_offsets(const OrderedTextMap<std::pair<double, double>>& offsets)
@@ -485,40 +490,28 @@ void CustomTemplateDiagramWidget::set_schematic_overlay_offsets(const OrderedTex
     CustomTemplateConfig next = config;
     next.schematic_overlay_offsets = offsets;
     if (next == config) return;
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_scientific_overlay_visibility(const QString& overlay_id, bool visible)
 {
     CustomTemplateConfig next = config;
     next.scientific_overlay_visibility.set(overlay_id, visible);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_scientific_overlay_color(const QString& overlay_id, const QString& color)
 {
     CustomTemplateConfig next = config;
     next.scientific_overlay_colors.set(overlay_id, color);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_scientific_overlay_width(const QString& overlay_id, double width)
 {
     CustomTemplateConfig next = config;
     next.scientific_overlay_widths.set(overlay_id, width);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::_rebuild_schematic_overlay_controls()

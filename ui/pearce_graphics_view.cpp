@@ -418,12 +418,7 @@ bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
 bool PearceGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    const QPointF scene_point = mapToScene(position);
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
-    if (hit) {
+    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
         select_annotation(hit->kind, hit->annotation_id);
         _annotation_drag_last = _data_point_at(position, false);
         return true;

@@ -425,12 +425,8 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
 bool TasGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    const QPointF scene_point = mapToScene(position);
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
-    if (hit) {
+    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
+        const QPointF scene_point = mapToScene(position);
         select_annotation(hit->kind, hit->annotation_id);
         _annotation_drag_last = scene_to_data_point(scene_point);
         return true;
@@ -1042,32 +1038,23 @@ void TasDiagramWidget::update_legend_background(bool visible)
     view->redraw();
 }
 
-void TasDiagramWidget::update_legend_scale(double value)
+template <class T>
+void TasDiagramWidget::_store_sizing_field(T DiagramStyle::*field, T value)
 {
     if (_syncing) return;
-    diagram->diagram_style().legend_scale = value;
+    diagram->diagram_style().*field = value;
     apply_diagram_size();
 }
 
-void TasDiagramWidget::update_legend_spacing(double value)
-{
-    if (_syncing) return;
-    diagram->diagram_style().legend_spacing = value;
-    apply_diagram_size();
-}
+void TasDiagramWidget::update_legend_scale(double value) { _store_sizing_field(&DiagramStyle::legend_scale, value); }
 
-void TasDiagramWidget::update_legend_columns(int value)
-{
-    if (_syncing) return;
-    diagram->diagram_style().legend_columns = value;
-    apply_diagram_size();
-}
+void TasDiagramWidget::update_legend_spacing(double value) { _store_sizing_field(&DiagramStyle::legend_spacing, value); }
+
+void TasDiagramWidget::update_legend_columns(int value) { _store_sizing_field(&DiagramStyle::legend_columns, value); }
 
 void TasDiagramWidget::update_legend_box_width_scale(double value)
 {
-    if (_syncing) return;
-    diagram->diagram_style().legend_box_width_scale = value;
-    apply_diagram_size();
+    _store_sizing_field(&DiagramStyle::legend_box_width_scale, value);
 }
 
 void TasDiagramWidget::update_legend_content_sizes()

@@ -296,6 +296,10 @@ private:
     void _add_axis_range_rows();
     void _lay_out(QGroupBox* options_group);
     void _connect_controls(QAction* reset_view_action);
+    // Stores a common-style field that changes the canvas size and fits the canvas again;
+    // nothing while the controls are being synchronised.
+    template <class T>
+    void _store_sizing_field(T DiagramStyle::*field, T value);
     QDoubleSpinBox* _axis_range_spin(double value);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
