@@ -220,27 +220,10 @@ void PearceGraphicsView::_add_pending_polygon()
 
 QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
 {
-    QGraphicsTextItem* item = scene()->addText(QString());
-    item->setPlainText(text.text);
-    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
-    QFont font(text.font_family);
-    font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
-    font.setBold(text.bold);
-    item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
     const bool template_label = text.kind == KIND_PEARCE_TEMPLATE_LABEL && !text.annotation_id.isEmpty();
     const bool selected_label = template_label && selected_template_label_key == text.annotation_id;
-    item->setDefaultTextColor(QColor(selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color));
-    // Text has its nominal size in scene units and grows with the zoom like the rest.
-    const QRectF bounds = item->boundingRect();
-    item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
-    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
-    item->setRotation(text.rotation);
-    add_text_background(item, text);
+    QGraphicsTextItem* item =
+        add_plain_text_item(scene(), text, selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color);
     const bool selected = text.kind == QLatin1String("text_annotation") &&
                           selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;

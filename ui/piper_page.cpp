@@ -153,13 +153,8 @@ const RenderedPiperDiagram* PiperGraphicsView::rendered_piper() const
 
 RenderedDiagramPtr PiperGraphicsView::render_record()
 {
-    const PiperStyle* piper = style.as<PiperStyle>();
     PiperStyle fallback;
-    if (!piper) {
-        // A style of another kind keeps its ternary fields; the Piper fields default.
-        static_cast<AfmStyle&>(fallback) = style.base();
-        piper = &fallback;
-    }
+    const PiperStyle* piper = family_style(fallback);
     return std::make_shared<RenderedPiperDiagram>(render_piper_diagram(*diagram, {.style = piper,
                                                                                   .config = &config,
                                                                                   .samples = samples,

@@ -31,13 +31,8 @@ const RenderedQapDiagram* QapGraphicsView::rendered_qap() const
 
 RenderedDiagramPtr QapGraphicsView::render_record()
 {
-    const QapStyle* qap = style.as<QapStyle>();
     QapStyle fallback;
-    if (!qap) {
-        // A style of another kind keeps its ternary fields under the QAPF renderer.
-        static_cast<AfmStyle&>(fallback) = style.base();
-        qap = &fallback;
-    }
+    const QapStyle* qap = family_style(fallback);
     return std::make_shared<RenderedQapDiagram>(render_qap_diagram(*diagram, {.style = qap,
                                                                               .samples = samples,
                                                                               .group_styles = &group_styles,

@@ -79,13 +79,8 @@ const RenderedQfrDiagram* QfrGraphicsView::rendered_qfr() const
 
 RenderedDiagramPtr QfrGraphicsView::render_record()
 {
-    const QfrStyle* qfr = style.as<QfrStyle>();
     QfrStyle fallback;
-    if (!qfr) {
-        // A style of another kind keeps its ternary fields under the QFR renderer.
-        static_cast<AfmStyle&>(fallback) = style.base();
-        qfr = &fallback;
-    }
+    const QfrStyle* qfr = family_style(fallback);
     return std::make_shared<RenderedQfrDiagram>(render_qfr_diagram(*diagram, {.style = qfr,
                                                                               .config = &config,
                                                                               .samples = samples,
