@@ -75,7 +75,8 @@ Record template_label_overrides_record(const TemplateLabelOverrides& overrides);
 
 namespace template_page {
 
-class CustomTemplateGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
+class CustomTemplateGraphicsView : public ResizableDiagramGraphicsViewMixin,
+                                   public ViewRegressionHost<CustomTemplateGraphicsView> {
     Q_OBJECT
 
 public:
@@ -90,16 +91,6 @@ public:
     void reset_view() override { fit_canvas_in_view(); }
     const RenderedCustomTemplateDiagram* rendered_template() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     // ---- state setters (each redraws) ----
     void set_template(CustomDiagramTemplate diagram_template);
@@ -220,7 +211,6 @@ private:
     bool _geometry_moved = false;
     SampleBatchItem* _sample_batch_item = nullptr;
     SampleBatchItem* _halo_batch_item = nullptr;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 }  // namespace template_page

@@ -63,7 +63,7 @@ inline const QString GENERIC_XY_DRAFT_COLOR = QStringLiteral("#2563eb");
 
 // ---- View ----------------------------------------------------------------------------
 
-class GenericXYGraphicsView : public DiagramToolView, public LinearRegressionHost {
+class GenericXYGraphicsView : public DiagramToolView, public ViewRegressionHost<GenericXYGraphicsView> {
     Q_OBJECT
 
 public:
@@ -99,16 +99,6 @@ public:
 
     const RenderedGenericXYDiagram* rendered_generic_xy() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     GenericXYConfig config;
@@ -154,7 +144,6 @@ private:
 
     // The two layers that stand in for per-sample items; they survive scene clears.
     SampleMarkerLayers _marker_layers;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 // ---- Custom ratio dialog ---------------------------------------------------------------

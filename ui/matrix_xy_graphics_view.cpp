@@ -116,13 +116,6 @@ MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QS
 
 MatrixXYGraphicsView::~MatrixXYGraphicsView() = default;
 
-QStringList MatrixXYGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
-}
-
 void MatrixXYGraphicsView::set_config(MatrixXYConfig config_)
 {
     config = std::move(config_);

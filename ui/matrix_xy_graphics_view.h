@@ -78,7 +78,7 @@ std::optional<std::vector<AnnotationPoint>> moved_panel_points(const std::vector
 // =====================================================================================
 // The view
 
-class MatrixXYGraphicsView : public DiagramToolView, public LinearRegressionHost {
+class MatrixXYGraphicsView : public DiagramToolView, public ViewRegressionHost<MatrixXYGraphicsView> {
     Q_OBJECT
 
 public:
@@ -119,17 +119,6 @@ public:
     // "<name> (<Y> vs <X>)" of the sample marker under a viewport position, or "".
     QString sample_tooltip_at(const QPoint& position) const;
     SampleMarkerLayers& sample_layers() { return _sample_layers; }
-
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override;
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     QString diagram_type;
@@ -195,7 +184,6 @@ private:
     SampleMarkerLayers _sample_layers;
     // The markers live in the record as flat records; points are made only when asked.
     mutable std::optional<std::vector<RenderPoint>> _sample_points_cache;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 // =====================================================================================

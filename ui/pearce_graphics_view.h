@@ -60,7 +60,8 @@ inline const QString PEARCE_DRAFT_POLYGON_COLOR = QStringLiteral("#2563eb");
 inline const QString PEARCE_SELECTED_LABEL_COLOR = QStringLiteral("#2563eb");
 inline const QString PEARCE_OMITTED_NONE = QStringLiteral("0 sample(s) omitted from Pearce");
 
-class PearceGraphicsView : public AnnotationToolView<PearceGraphicsView>, public LinearRegressionHost {
+class PearceGraphicsView : public AnnotationToolView<PearceGraphicsView>,
+                           public ViewRegressionHost<PearceGraphicsView> {
     Q_OBJECT
 
 public:
@@ -98,16 +99,6 @@ public:
 
     const RenderedPearceDiagram* rendered_pearce() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     PearceStyle style;
@@ -160,7 +151,6 @@ private:
 
     // The two layers that stand in for per-sample items; they survive scene clears.
     SampleMarkerLayers _marker_layers;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 // The editor of the five template labels: text, size and visibility per label, and a

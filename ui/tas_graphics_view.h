@@ -59,7 +59,7 @@ class TextStylePanel;
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
 
 class TasGraphicsView : public AnnotationToolView<TasGraphicsView>,
-                        public LinearRegressionHost,
+                        public ViewRegressionHost<TasGraphicsView>,
                         public FieldLabelDrag::Host {
     Q_OBJECT
 
@@ -103,16 +103,6 @@ public:
 
     const RenderedTasDiagram* rendered_tas() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     TasStyle style;
@@ -164,7 +154,6 @@ private:
     Point data_point_at(const QPoint& position) const;
     Rect plot_area() const;
 
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 class TasDiagramWidget : public DiagramPage, public FamilyPageStyleHost<TasDiagramWidget, TasStyle> {
