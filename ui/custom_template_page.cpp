@@ -336,13 +336,7 @@ void CustomTemplateDiagramWidget::_add_style_and_canvas_rows()
     options_form->addRow(show_legend_check);
     options_form->addRow(legend_white_background_check);
     reset_legend_position_button = install_legend_position_controls(options_form, view);
-    options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(options_form, _common_style_controls());
     const auto [lock, size] = install_diagram_resize_controls(options_form, view, *diagram);
     lock_aspect_check = lock;
     size_label = size;

@@ -902,13 +902,7 @@ void GenericXYDiagramWidget::_add_marker_and_legend_rows()
     _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
     _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);
     _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(_options_form, page_common_style_controls(*this));
     std::tie(lock_aspect_check, size_label) = install_diagram_resize_controls(_options_form, view, *diagram);
     install_legend_position_controls(_options_form, view);
     install_axis_title_position_controls(_options_form, view);

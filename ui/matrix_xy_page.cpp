@@ -244,13 +244,7 @@ QGroupBox* MatrixXYDiagramWidget::_build_options_form()
     form->addRow(show_legend_check);
     form->addRow(legend_white_background_check);
     reset_legend_position_button = install_legend_position_controls(form, view);
-    form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    form->addRow(ui_text(QStringLiteral("Legend marker size")), legend_marker_size_spin);
-    form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(form, _common_style_controls(), QStringLiteral("Legend marker size"));
     const auto [lock, size] = install_diagram_resize_controls(form, view, *diagram);
     lock_aspect_check = lock;
     size_label = size;

@@ -718,13 +718,7 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
     _options_form->addRow(ui_text(QStringLiteral("Grid line width")), grid_line_width_spin);
     _options_form->addRow(ui_text(QStringLiteral("Field line width")), field_line_width_spin);
     reset_legend_position_button = install_legend_position_controls(_options_form, view);
-    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(_options_form, page_common_style_controls(*this));
     const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
     lock_aspect_check = lock;
     size_label = size;

@@ -1,9 +1,11 @@
 #include "ui/style_controls.h"
 
 #include "core/diagram/diagram_style.h"
+#include "ui/ui_text.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -129,6 +131,17 @@ void show_common_style(const DiagramStyle& style, const CommonStyleControls& con
     spin(controls.legend_marker_size, style.legend_marker_size);
     spin(controls.legend_header_font_size, style.legend_header_font_size);
     spin(controls.legend_box_width_scale, style.legend_box_width_scale);
+}
+
+void add_legend_size_rows(QFormLayout* form, const CommonStyleControls& controls, const QString& marker_size_label)
+{
+    form->addRow(ui_text(QStringLiteral("Legend size")), controls.legend_scale);
+    form->addRow(ui_text(QStringLiteral("Legend spacing")), controls.legend_spacing);
+    form->addRow(ui_text(QStringLiteral("Legend columns")), controls.legend_columns);
+    form->addRow(ui_text(QStringLiteral("Legend text size")), controls.legend_font_size);
+    form->addRow(ui_text(marker_size_label), controls.legend_marker_size);
+    form->addRow(ui_text(QStringLiteral("Legend title size")), controls.legend_header_font_size);
+    form->addRow(ui_text(QStringLiteral("Legend box width")), controls.legend_box_width_scale);
 }
 
 }  // namespace varonite

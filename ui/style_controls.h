@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QObject;
 class QSpinBox;
 
@@ -54,6 +55,10 @@ struct CommonStyleControls {
 void write_common_style(DiagramStyle& style, const CommonStyleControls& controls, const QObject* changed = nullptr);
 // Shows each field of `style` in its control, with the control's signals blocked.
 void show_common_style(const DiagramStyle& style, const CommonStyleControls& controls);
+// The legend's size rows in their usual order: size, spacing, columns, text size, the
+// symbol size (under `marker_size_label`), title size and box width.
+void add_legend_size_rows(QFormLayout* form, const CommonStyleControls& controls,
+                          const QString& marker_size_label = QStringLiteral("Legend symbol size"));
 
 // The page's controls of the common style fields under their usual member names
 // (`show_legend_check`, `axis_title_size_spin`, `legend_columns_spin`, ...) of the
