@@ -949,11 +949,7 @@ void AfmDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection
 
 void AfmDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
 
-void AfmDiagramWidget::set_add_polygon_mode(bool enabled)
-{
-    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
-    if (enabled) Q_EMIT add_polygon_started();
-}
+void AfmDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
 
 void AfmDiagramWidget::finish_add_polygon_mode() { add_polygon_action->setChecked(false); }
 

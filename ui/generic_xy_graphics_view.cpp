@@ -285,10 +285,7 @@ void GenericXYGraphicsView::set_style(const GenericXYStyle& style_)
 void GenericXYGraphicsView::set_samples(std::vector<SamplePtr> samples_)
 {
     samples = std::move(samples_);
-    QSet<QString> ids;
-    for (const SamplePtr& sample : samples)
-        if (sample) ids.insert(sample->sample_id);
-    selected_sample_ids.intersect(ids);
+    keep_shown_sample_selection(selected_sample_ids, samples);
     redraw();
 }
 

@@ -875,18 +875,9 @@ void PearceDiagramWidget::clear_polygon_selection() { view->clear_polygon_select
 
 void PearceDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
 
-void PearceDiagramWidget::set_add_polygon_mode(bool enabled)
-{
-    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
-    if (enabled) Q_EMIT add_polygon_started();
-}
+void PearceDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
 
-void PearceDiagramWidget::finish_add_polygon_mode()
-{
-    // Unchecked without running the toggle handler: the view has already left the tool.
-    const QSignalBlocker block(add_polygon_action);
-    add_polygon_action->setChecked(false);
-}
+void PearceDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
 
 PolygonAnnotation* PearceDiagramWidget::selected_polygon_annotation() const
 {

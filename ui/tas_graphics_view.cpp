@@ -222,11 +222,7 @@ QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
 void TasGraphicsView::set_samples(std::vector<SamplePtr> samples_)
 {
     samples = std::move(samples_);
-    QSet<QString> ids;
-    for (const SamplePtr& sample : samples) {
-        if (sample) ids.insert(sample->sample_id);
-    }
-    selected_sample_ids.intersect(ids);
+    keep_shown_sample_selection(selected_sample_ids, samples);
     redraw();
 }
 
@@ -928,18 +924,9 @@ void TasDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
     view->set_selected_sample_ids(sample_ids);
 }
 
-void TasDiagramWidget::set_add_polygon_mode(bool enabled)
-{
-    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
-    if (enabled) Q_EMIT add_polygon_started();
-}
+void TasDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
 
-void TasDiagramWidget::finish_add_polygon_mode()
-{
-    // Unchecked without running the toggle handler: the view has already left the tool.
-    const QSignalBlocker block(add_polygon_action);
-    add_polygon_action->setChecked(false);
-}
+void TasDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
 
 PolygonAnnotation* TasDiagramWidget::selected_polygon_annotation() const
 {
