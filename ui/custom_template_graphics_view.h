@@ -49,6 +49,8 @@ class QVBoxLayout;
 
 namespace varonite {
 
+struct CustomTemplateExportOptions;
+
 struct CommonStyleControls;
 
 class ArrowStylePanel;
@@ -444,6 +446,8 @@ private:
     void _update_config_from(QObject* changed);
     // Takes the changed configuration, draws it and says the stored state changed.
     void _store_config(CustomTemplateConfig next);
+    // What every export of the page writes; the current-view export adds the view.
+    CustomTemplateExportOptions _export_options() const;
     // The page's common-style controls, for writing them into the style and showing it.
     CommonStyleControls _common_style_controls() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,

@@ -1052,19 +1052,24 @@ void CustomTemplateDiagramWidget::_export(const QString& caption, const QString&
     show_kit_information(this, ui_text(success));
 }
 
+CustomTemplateExportOptions CustomTemplateDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .diagram_template = &diagram_template,
+            .style = style,
+            .config = config,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get(),
+            .selected_sample_ids = &view->selected_sample_ids};
+}
+
 void CustomTemplateDiagramWidget::export_svg()
 {
     _export(QStringLiteral("Exportar custom template como SVG"), QStringLiteral("varonite-custom-template.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG custom exportado correctamente."),
             [this](const QString& path) {
-                export_custom_template_svg(path, {.diagram = diagram.get(),
-                                                  .diagram_template = &diagram_template,
-                                                  .style = style,
-                                                  .config = config,
-                                                  .samples = view->samples,
-                                                  .group_styles = &view->group_styles,
-                                                  .group_style_source = view->group_style_source.get(),
-                                                  .selected_sample_ids = &view->selected_sample_ids});
+                export_custom_template_svg(path, _export_options());
             });
 }
 
@@ -1073,21 +1078,7 @@ void CustomTemplateDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista custom como SVG"), QStringLiteral("varonite-custom-template-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista custom exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_custom_template_svg(
-                    path, {.diagram = diagram.get(),
-                           .diagram_template = &diagram_template,
-                           .style = style,
-                           .config = config,
-                           .samples = view->samples,
-                           .group_styles = &view->group_styles,
-                           .group_style_source = view->group_style_source.get(),
-                           .selected_sample_ids = &view->selected_sample_ids,
-                           .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                           .svg_width = double(view->viewport()->width()),
-                           .svg_height = double(view->viewport()->height()),
-                           .view_scale = view->current_view_scale(),
-                           .scale_text_for_view = true});
+                export_custom_template_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -1096,14 +1087,7 @@ void CustomTemplateDiagramWidget::export_pdf()
     _export(QStringLiteral("Exportar custom template como PDF"), QStringLiteral("varonite-custom-template.pdf"),
             QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF custom exportado correctamente."),
             [this](const QString& path) {
-                export_custom_template_pdf(path, {.diagram = diagram.get(),
-                                                  .diagram_template = &diagram_template,
-                                                  .style = style,
-                                                  .config = config,
-                                                  .samples = view->samples,
-                                                  .group_styles = &view->group_styles,
-                                                  .group_style_source = view->group_style_source.get(),
-                                                  .selected_sample_ids = &view->selected_sample_ids});
+                export_custom_template_pdf(path, _export_options());
             });
 }
 

@@ -1263,16 +1263,21 @@ void GenericXYDiagramWidget::_export(const QString& caption, const QString& file
     }
 }
 
+GenericXYExportOptions GenericXYDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .config = config,
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void GenericXYDiagramWidget::export_svg()
 {
     _export(ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-generic-xy.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                export_generic_xy_svg(path, {.diagram = diagram.get(),
-                                             .config = config,
-                                             .style = style,
-                                             .samples = view->samples,
-                                             .group_styles = &view->group_styles,
-                                             .group_style_source = view->group_style_source.get()});
+                export_generic_xy_svg(path, _export_options());
             });
 }
 
@@ -1280,19 +1285,7 @@ void GenericXYDiagramWidget::export_current_view_svg()
 {
     _export(ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-generic-xy-vista-actual.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_generic_xy_svg(
-                    path, {.diagram = diagram.get(),
-                           .config = config,
-                           .style = style,
-                           .samples = view->samples,
-                           .group_styles = &view->group_styles,
-                           .group_style_source = view->group_style_source.get(),
-                           .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                           .svg_width = double(view->viewport()->width()),
-                           .svg_height = double(view->viewport()->height()),
-                           .view_scale = view->current_view_scale(),
-                           .scale_text_for_view = true});
+                export_generic_xy_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -1300,12 +1293,7 @@ void GenericXYDiagramWidget::export_pdf()
 {
     _export(ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-generic-xy.pdf"),
             QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), [this](const QString& path) {
-                export_generic_xy_pdf(path, {.diagram = diagram.get(),
-                                             .config = config,
-                                             .style = style,
-                                             .samples = view->samples,
-                                             .group_styles = &view->group_styles,
-                                             .group_style_source = view->group_style_source.get()});
+                export_generic_xy_pdf(path, _export_options());
             });
 }
 

@@ -48,6 +48,8 @@ class QToolBar;
 
 namespace varonite {
 
+struct GenericXYExportOptions;
+
 class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class LineStylePanel;
@@ -305,6 +307,8 @@ private:
     void _add_marker_and_legend_rows();
     void _lay_out(QGroupBox* options_group);
     void _connect_controls();
+    // What every export of the page writes; the current-view export adds the view.
+    GenericXYExportOptions _export_options() const;
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,

@@ -51,6 +51,8 @@ class QToolBar;
 
 namespace varonite {
 
+struct MatrixXYExportOptions;
+
 struct CommonStyleControls;
 
 class ArrowStylePanel;
@@ -379,6 +381,8 @@ protected:
 private:
     // The constructor's steps: the toolbar, the option controls and their connections,
     // the options form (its group is returned) and the page layout.
+    // What every export of the page writes; the current-view export adds the view.
+    MatrixXYExportOptions _export_options() const;
     void _build_toolbar();
     void _create_option_controls();
     void _connect_option_controls();

@@ -547,19 +547,24 @@ void MatrixXYDiagramWidget::_export(const QString& caption, const QString& file_
     if (written) show_kit_information(this, success);
 }
 
+MatrixXYExportOptions MatrixXYDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .diagram_type = diagram_type,
+            .config = config,
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void MatrixXYDiagramWidget::export_svg()
 {
     _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG"),
             QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral(".svg"), QStringLiteral("SVG (*.svg)"),
             QStringLiteral(".svg"), QStringLiteral("SVG ") + title + QStringLiteral(" exportado correctamente."),
             [this](const QString& path) {
-                export_matrix_xy_svg(path, {.diagram = diagram.get(),
-                                            .diagram_type = diagram_type,
-                                            .config = config,
-                                            .style = style,
-                                            .samples = view->samples,
-                                            .group_styles = &view->group_styles,
-                                            .group_style_source = view->group_style_source.get()});
+                export_matrix_xy_svg(path, _export_options());
             });
 }
 
@@ -569,20 +574,7 @@ void MatrixXYDiagramWidget::export_current_view_svg()
             QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral("-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"),
             QStringLiteral("Vista ") + title + QStringLiteral(" exportada correctamente."), [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_matrix_xy_svg(
-                    path, {.diagram = diagram.get(),
-                           .diagram_type = diagram_type,
-                           .config = config,
-                           .style = style,
-                           .samples = view->samples,
-                           .group_styles = &view->group_styles,
-                           .group_style_source = view->group_style_source.get(),
-                           .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                           .svg_width = static_cast<double>(view->viewport()->width()),
-                           .svg_height = static_cast<double>(view->viewport()->height()),
-                           .view_scale = view->current_view_scale(),
-                           .scale_text_for_view = true});
+                export_matrix_xy_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -592,13 +584,7 @@ void MatrixXYDiagramWidget::export_pdf()
             QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"),
             QStringLiteral(".pdf"), QStringLiteral("PDF ") + title + QStringLiteral(" exportado correctamente."),
             [this](const QString& path) {
-                export_matrix_xy_pdf(path, {.diagram = diagram.get(),
-                                            .diagram_type = diagram_type,
-                                            .config = config,
-                                            .style = style,
-                                            .samples = view->samples,
-                                            .group_styles = &view->group_styles,
-                                            .group_style_source = view->group_style_source.get()});
+                export_matrix_xy_pdf(path, _export_options());
             });
 }
 

@@ -907,16 +907,21 @@ void PearceDiagramWidget::_export(const QString& caption, const QString& file_na
     show_kit_information(this, ui_text(success));
 }
 
+PearceExportOptions PearceDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void PearceDiagramWidget::export_svg()
 {
     _export(QStringLiteral("Exportar Pearce como SVG"), QStringLiteral("varonite-pearce.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG Pearce exportado correctamente."),
             [this](const QString& path) {
-                export_pearce_svg(path, {.diagram = diagram.get(),
-                                         .style = style,
-                                         .samples = view->samples,
-                                         .group_styles = &view->group_styles,
-                                         .group_style_source = view->group_style_source.get()});
+                export_pearce_svg(path, _export_options());
             });
 }
 
@@ -925,18 +930,7 @@ void PearceDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista Pearce como SVG"), QStringLiteral("varonite-pearce-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista Pearce exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_pearce_svg(path,
-                                  {.diagram = diagram.get(),
-                                   .style = style,
-                                   .samples = view->samples,
-                                   .group_styles = &view->group_styles,
-                                   .group_style_source = view->group_style_source.get(),
-                                   .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                   .svg_width = double(view->viewport()->width()),
-                                   .svg_height = double(view->viewport()->height()),
-                                   .view_scale = view->current_view_scale(),
-                                   .scale_text_for_view = true});
+                export_pearce_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -945,11 +939,7 @@ void PearceDiagramWidget::export_pdf()
     _export(QStringLiteral("Exportar Pearce como PDF"), QStringLiteral("varonite-pearce.pdf"),
             QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF Pearce exportado correctamente."),
             [this](const QString& path) {
-                export_pearce_pdf(path, {.diagram = diagram.get(),
-                                         .style = style,
-                                         .samples = view->samples,
-                                         .group_styles = &view->group_styles,
-                                         .group_style_source = view->group_style_source.get()});
+                export_pearce_pdf(path, _export_options());
             });
 }
 

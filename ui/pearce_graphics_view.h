@@ -48,6 +48,8 @@ class QToolBar;
 
 namespace varonite {
 
+struct PearceExportOptions;
+
 class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class PolygonStylePanel;
@@ -281,6 +283,8 @@ protected:
 
 private:
     void _update_style_from(QObject* changed);
+    // What every export of the page writes; the current-view export adds the view.
+    PearceExportOptions _export_options() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
 

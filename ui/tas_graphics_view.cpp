@@ -1152,17 +1152,22 @@ void TasDiagramWidget::_export(const QString& caption, const QString& file_name,
                        write);
 }
 
+TasExportOptions TasDiagramWidget::_export_options() const
+{
+    return {.domain = view->domain,
+            .include_grid = view->grid_visible,
+            .diagram = diagram.get(),
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void TasDiagramWidget::export_svg()
 {
     _export(ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-tas.svg"), QStringLiteral("SVG (*.svg)"),
             QStringLiteral(".svg"), [this](const QString& path) {
-                export_tas_svg(path, {.domain = view->domain,
-                                      .include_grid = view->grid_visible,
-                                      .diagram = diagram.get(),
-                                      .style = style,
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get()});
+                export_tas_svg(path, _export_options());
             });
 }
 
@@ -1170,19 +1175,7 @@ void TasDiagramWidget::export_current_view_svg()
 {
     _export(ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-tas-vista-actual.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-                export_tas_svg(path, {.domain = view->domain,
-                                      .include_grid = view->grid_visible,
-                                      .diagram = diagram.get(),
-                                      .style = style,
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get(),
-                                      .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                      .svg_width = double(view->viewport()->width()),
-                                      .svg_height = double(view->viewport()->height()),
-                                      .view_scale = view->current_view_scale(),
-                                      .scale_text_for_view = true});
+                export_tas_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -1190,13 +1183,7 @@ void TasDiagramWidget::export_pdf()
 {
     _export(ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-tas.pdf"), QStringLiteral("PDF (*.pdf)"),
             QStringLiteral(".pdf"), [this](const QString& path) {
-                export_tas_pdf(path, {.domain = view->domain,
-                                      .include_grid = view->grid_visible,
-                                      .diagram = diagram.get(),
-                                      .style = style,
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get()});
+                export_tas_pdf(path, _export_options());
             });
 }
 

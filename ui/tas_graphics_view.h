@@ -50,6 +50,8 @@ class QToolBar;
 
 namespace varonite {
 
+struct TasExportOptions;
+
 class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class MarkerColorComboBox;
@@ -289,6 +291,8 @@ private:
     // nothing while the controls are being synchronised.
     template <class T>
     void _store_sizing_field(T DiagramStyle::*field, T value);
+    // What every export of the page writes; the current-view export adds the view.
+    TasExportOptions _export_options() const;
     QDoubleSpinBox* _axis_range_spin(double value);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
