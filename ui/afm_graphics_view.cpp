@@ -1019,17 +1019,12 @@ void AfmDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista AFM como SVG"), QStringLiteral("varonite-afm-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista AFM exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_afm_svg(path, {.diagram = diagram.get(),
-                                      .style = &style.base(),
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get(),
-                                      .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                      .svg_width = double(view->viewport()->width()),
-                                      .svg_height = double(view->viewport()->height()),
-                                      .view_scale = view->current_view_scale(),
-                                      .scale_text_for_view = true});
+                export_afm_svg(path, shown_view_export(AfmExportOptions{.diagram = diagram.get(),
+                                                                        .style = &style.base(),
+                                                                        .samples = view->samples,
+                                                                        .group_styles = &view->group_styles,
+                                                                        .group_style_source = view->group_style_source.get()},
+                                                       *view));
             });
 }
 

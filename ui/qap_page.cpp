@@ -4,6 +4,7 @@
 
 #include "diagrams/qap_vector_export.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/piper_page.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -153,18 +154,12 @@ void QapDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista QAPF como SVG"), QStringLiteral("varonite-qapf-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista QAPF exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_qap_svg(path,
-                               {.diagram = diagram.get(),
-                                .style = &qap_style(),
-                                .samples = view->samples,
-                                .group_styles = &view->group_styles,
-                                .group_style_source = view->group_style_source.get(),
-                                .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                .svg_width = double(view->viewport()->width()),
-                                .svg_height = double(view->viewport()->height()),
-                                .view_scale = view->current_view_scale(),
-                                .scale_text_for_view = true});
+                export_qap_svg(path, shown_view_export(QapExportOptions{.diagram = diagram.get(),
+                                                                        .style = &qap_style(),
+                                                                        .samples = view->samples,
+                                                                        .group_styles = &view->group_styles,
+                                                                        .group_style_source = view->group_style_source.get()},
+                                                       *view));
             });
 }
 
