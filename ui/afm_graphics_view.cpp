@@ -1019,12 +1019,12 @@ void AfmDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista AFM como SVG"), QStringLiteral("varonite-afm-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista AFM exportada correctamente."),
             [this](const QString& path) {
-                export_afm_svg(path, shown_view_export(AfmExportOptions{.diagram = diagram.get(),
-                                                                        .style = &style.base(),
-                                                                        .samples = view->samples,
-                                                                        .group_styles = &view->group_styles,
-                                                                        .group_style_source = view->group_style_source.get()},
-                                                       *view));
+                const AfmExportOptions options{.diagram = diagram.get(),
+                                               .style = &style.base(),
+                                               .samples = view->samples,
+                                               .group_styles = &view->group_styles,
+                                               .group_style_source = view->group_style_source.get()};
+                export_afm_svg(path, shown_view_export(options, *view));
             });
 }
 

@@ -328,8 +328,9 @@ void MatrixXYDiagramWidget::refresh_view_after_style_change()
 
 CommonStyleControls MatrixXYDiagramWidget::_common_style_controls() const
 {
-    return page_common_style_controls(
-        *this, {.show_grid = grid_visible_check, .axis_title_size = axis_label_size_spin, .grid_line_width = grid_width_spin});
+    return page_common_style_controls(*this, {.show_grid = grid_visible_check,
+                                              .axis_title_size = axis_label_size_spin,
+                                              .grid_line_width = grid_width_spin});
 }
 
 void MatrixXYDiagramWidget::sync_style_controls()

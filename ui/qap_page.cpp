@@ -154,12 +154,12 @@ void QapDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista QAPF como SVG"), QStringLiteral("varonite-qapf-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista QAPF exportada correctamente."),
             [this](const QString& path) {
-                export_qap_svg(path, shown_view_export(QapExportOptions{.diagram = diagram.get(),
-                                                                        .style = &qap_style(),
-                                                                        .samples = view->samples,
-                                                                        .group_styles = &view->group_styles,
-                                                                        .group_style_source = view->group_style_source.get()},
-                                                       *view));
+                const QapExportOptions options{.diagram = diagram.get(),
+                                               .style = &qap_style(),
+                                               .samples = view->samples,
+                                               .group_styles = &view->group_styles,
+                                               .group_style_source = view->group_style_source.get()};
+                export_qap_svg(path, shown_view_export(options, *view));
             });
 }
 

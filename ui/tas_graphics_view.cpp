@@ -1035,7 +1035,10 @@ void TasDiagramWidget::_store_sizing_field(T DiagramStyle::*field, T value)
 
 void TasDiagramWidget::update_legend_scale(double value) { _store_sizing_field(&DiagramStyle::legend_scale, value); }
 
-void TasDiagramWidget::update_legend_spacing(double value) { _store_sizing_field(&DiagramStyle::legend_spacing, value); }
+void TasDiagramWidget::update_legend_spacing(double value)
+{
+    _store_sizing_field(&DiagramStyle::legend_spacing, value);
+}
 
 void TasDiagramWidget::update_legend_columns(int value) { _store_sizing_field(&DiagramStyle::legend_columns, value); }
 

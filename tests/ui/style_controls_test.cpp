@@ -56,9 +56,9 @@ struct PageWithStyleRows {
     QDoubleSpinBox* grid_width_spin = line_width_spin(1.0);
     ~PageWithStyleRows()
     {
-        for (QWidget* widget : std::initializer_list<QWidget*>{show_legend_check, axis_title_size_spin,
-                                                               marker_opacity_spin, legend_columns_spin, grid_width_spin})
-            delete widget;
+        const std::initializer_list<QWidget*> widgets{show_legend_check, axis_title_size_spin, marker_opacity_spin,
+                                                      legend_columns_spin, grid_width_spin};
+        for (QWidget* widget : widgets) delete widget;
     }
 };
 
