@@ -136,9 +136,7 @@ CustomTemplateGraphicsView::CustomTemplateGraphicsView(std::shared_ptr<Diagram> 
     install_diagram_scene(*diagram);
     _instance_debug_id = diagram->id;
     _instance_debug_name = diagram_template.name;
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 CustomTemplateGraphicsView::~CustomTemplateGraphicsView()

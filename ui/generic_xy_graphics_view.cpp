@@ -111,9 +111,7 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
     install_diagram_scene(*diagram);
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 GenericXYGraphicsView::~GenericXYGraphicsView() = default;

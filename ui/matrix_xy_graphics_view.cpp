@@ -109,9 +109,7 @@ MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QS
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     resize_preview_interval_ms = MATRIX_FULL_DETAIL_RESIZE_PREVIEW_INTERVAL_MS;
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 MatrixXYGraphicsView::~MatrixXYGraphicsView() = default;

@@ -85,9 +85,7 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
     install_diagram_scene(*diagram);
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 PearceGraphicsView::~PearceGraphicsView() = default;
