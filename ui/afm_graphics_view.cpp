@@ -213,10 +213,7 @@ void AfmGraphicsView::_add_polygon(const RenderPolygon& polygon)
 {
     add_render_polygon(scene(), polygon, current_view_scale());
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id && *selected_polygon_id == polygon.annotation_id) {
-        QPen outline{QColor(SELECTION_HALO_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, SELECTION_HALO_COLOR, 1.0);
     }
 }
 
@@ -476,12 +473,7 @@ bool AfmGraphicsView::handle_tool_press(QMouseEvent* event)
 bool AfmGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    const QPointF scene_point = mapToScene(position);
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
-    if (hit) {
+    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
         _annotation_drag_last = _ternary_at(position);
         select_annotation(hit->kind, hit->annotation_id);
         return true;
@@ -957,11 +949,7 @@ void AfmDiagramWidget::clear_polygon_selection() { view->clear_polygon_selection
 
 void AfmDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
 
-void AfmDiagramWidget::set_add_polygon_mode(bool enabled)
-{
-    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
-    if (enabled) Q_EMIT add_polygon_started();
-}
+void AfmDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
 
 void AfmDiagramWidget::finish_add_polygon_mode() { add_polygon_action->setChecked(false); }
 
@@ -1031,17 +1019,12 @@ void AfmDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista AFM como SVG"), QStringLiteral("varonite-afm-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista AFM exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_afm_svg(path, {.diagram = diagram.get(),
-                                      .style = &style.base(),
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get(),
-                                      .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                      .svg_width = double(view->viewport()->width()),
-                                      .svg_height = double(view->viewport()->height()),
-                                      .view_scale = view->current_view_scale(),
-                                      .scale_text_for_view = true});
+                const AfmExportOptions options{.diagram = diagram.get(),
+                                               .style = &style.base(),
+                                               .samples = view->samples,
+                                               .group_styles = &view->group_styles,
+                                               .group_style_source = view->group_style_source.get()};
+                export_afm_svg(path, shown_view_export(options, *view));
             });
 }
 

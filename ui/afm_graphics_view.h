@@ -156,6 +156,15 @@ Q_SIGNALS:
 protected:
     // The renderer call of redraw(); subclasses with their own renderer replace it.
     virtual RenderedDiagramPtr render_record();
+    // The style as the family's own record. A style of another kind keeps its ternary
+    // fields in `fallback`, whose family fields stay at their defaults.
+    template <class FamilyStyle>
+    const FamilyStyle* family_style(FamilyStyle& fallback) const
+    {
+        if (const FamilyStyle* own = style.template as<FamilyStyle>()) return own;
+        static_cast<AfmStyle&>(fallback) = style.base();
+        return &fallback;
+    }
     // Rebuilds the scene from a record that rendered successfully.
     void show_record(RenderedDiagramPtr record);
     // The triangle corners (A, F, M) of the last record, for placing ternary input.

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QObject>
+#include <QSignalBlocker>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,23 @@
 #include <utility>
 
 namespace varonite {
+
+// The view's tool follows the page's polygon action; starting the tool tells the window.
+template <typename Page>
+void set_page_polygon_tool(Page& page, bool enabled)
+{
+    page.view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
+    if (enabled) Q_EMIT page.add_polygon_started();
+}
+
+// Unchecks the page's polygon action without running its toggle handler: the view has
+// already left the tool.
+template <typename Page>
+void release_page_polygon_action(Page& page)
+{
+    const QSignalBlocker block(page.add_polygon_action);
+    page.add_polygon_action->setChecked(false);
+}
 
 template <typename Page>
 void connect_annotation_tools(Page& page)

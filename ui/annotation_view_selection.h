@@ -20,6 +20,8 @@
 #include <QLatin1String>
 #include <QMouseEvent>
 #include <QObject>
+#include <QPoint>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
@@ -256,17 +258,23 @@ std::optional<QString> found_id(const Pointer& sample)
     return sample ? std::optional<QString>(sample->sample_id) : std::nullopt;
 }
 
+// The drawn text or arrow annotation at the viewport position, within
+// ANNOTATION_PICK_TOLERANCE_PX screen pixels; none when there is none.
+template <typename View>
+std::optional<PointAnnotationHit> view_point_annotation_at(const View& view, const QPoint& position)
+{
+    const QPointF scene_point = view.mapToScene(position);
+    const double scale = view.current_view_scale();
+    return point_annotation_hit(Point{scene_point.x(), scene_point.y()}, view._rendered_annotation_texts,
+                                view._rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / scale,
+                                {.view_scale = scale, .diagram = view.diagram.get()});
+}
+
 template <typename View, typename SampleAt, typename PolygonAt>
 void run_view_context_menu(View& view, const QContextMenuEvent& event, DiagramContextMenuRequest request,
                            SampleAt sample_at, PolygonAt polygon_at)
 {
-    const QPointF scene_point = view.mapToScene(event.pos());
-    const double scale = view.current_view_scale();
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, view._rendered_annotation_texts,
-                             view._rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / scale,
-                             {.view_scale = scale, .diagram = view.diagram.get()});
-    if (hit) {
+    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(view, event.pos())) {
         request.target = DiagramMenuTarget::ANNOTATION;
         if (!run_diagram_context_menu(&view, event.globalPos(), request)) return;
         if (hit->kind == QLatin1String("text")) view.diagram->remove_text_annotation(hit->annotation_id);

@@ -231,6 +231,54 @@ CustomTemplateBuilderDialog::CustomTemplateBuilderDialog(QWidget* parent, const 
     _scene = new QGraphicsScene(this);
     _view = new CustomTemplateGraphicsView(this);
     _view->setScene(_scene);
+    _connect_view();
+
+    name_edit = new QLineEdit(kXyDefaultName);
+    diagram_type_combo = new QComboBox();
+    diagram_type_combo->addItem(ui_text(QStringLiteral("Cartesian XY")), CUSTOM_XY_DIAGRAM_TYPE);
+    diagram_type_combo->addItem(ui_text(QStringLiteral("Ternary")), CUSTOM_TERNARY_DIAGRAM_TYPE);
+    mark_interface_items(diagram_type_combo);
+    _current_diagram_type = CUSTOM_XY_DIAGRAM_TYPE;
+    angle_label = new QLabel(QStringLiteral("Angle: -"));
+    x_fields = new AxisForm(QStringLiteral("X axis"), "X", "X", "0", "1");
+    y_fields = new AxisForm(QStringLiteral("Y axis"), "Y", "Y", "0", "1");
+    a_fields = new TernaryComponentForm(QStringLiteral("A vertex"), "A", "A");
+    b_fields = new TernaryComponentForm(QStringLiteral("B vertex"), "B", "B");
+    c_fields = new TernaryComponentForm(QStringLiteral("C vertex"), "C", "C");
+
+    _create_buttons();
+    _build_tool_bar();
+
+    QWidget* side = _build_side_panel();
+
+    side_scroll = new QScrollArea();
+    side_scroll->setWidgetResizable(true);
+    side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    side_scroll->setWidget(side);
+    side_scroll->setMinimumWidth(255);
+    side_scroll->setMaximumWidth(390);
+    _view->setMinimumSize(0, 0);
+    main_splitter = new QSplitter(Qt::Horizontal);
+    main_splitter->setChildrenCollapsible(false);
+    main_splitter->addWidget(_view);
+    main_splitter->addWidget(side_scroll);
+    main_splitter->setStretchFactor(0, 1);
+    main_splitter->setStretchFactor(1, 0);
+    main_splitter->setSizes({700, 280});
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tool_bar);
+    layout->addWidget(main_splitter, 1);
+    setMinimumSize(620, 440);
+
+    connect(diagram_type_combo, &QComboBox::currentIndexChanged, this,
+            &CustomTemplateBuilderDialog::_diagram_type_changed);
+    _sync_diagram_type_controls();
+    text_prompt = [](QWidget* parent) { return request_multiline_text(parent, {.title = ui_text(QStringLiteral("Add text")), .initial_text = QString()}); };
+    if (diagram_template) _apply_template(*diagram_template);
+}
+
+void CustomTemplateBuilderDialog::_connect_view()
+{
     connect(_view, &CustomTemplateGraphicsView::axis_drawn, this, &CustomTemplateBuilderDialog::_store_axis_line);
     connect(_view, &CustomTemplateGraphicsView::angle_changed, this, [this](double angle) {
         angle_label->setText(QStringLiteral("Angle: ") + format_fixed(angle, 1) + QStringLiteral(" deg"));
@@ -249,20 +297,10 @@ CustomTemplateBuilderDialog::CustomTemplateBuilderDialog(QWidget* parent, const 
             &CustomTemplateBuilderDialog::cancel_geometry_creation);
     connect(_view, &CustomTemplateGraphicsView::zoom_changed, this,
             &CustomTemplateBuilderDialog::_redraw_template_geometry);
+}
 
-    name_edit = new QLineEdit(kXyDefaultName);
-    diagram_type_combo = new QComboBox();
-    diagram_type_combo->addItem(ui_text(QStringLiteral("Cartesian XY")), CUSTOM_XY_DIAGRAM_TYPE);
-    diagram_type_combo->addItem(ui_text(QStringLiteral("Ternary")), CUSTOM_TERNARY_DIAGRAM_TYPE);
-    mark_interface_items(diagram_type_combo);
-    _current_diagram_type = CUSTOM_XY_DIAGRAM_TYPE;
-    angle_label = new QLabel(QStringLiteral("Angle: -"));
-    x_fields = new AxisForm(QStringLiteral("X axis"), "X", "X", "0", "1");
-    y_fields = new AxisForm(QStringLiteral("Y axis"), "Y", "Y", "0", "1");
-    a_fields = new TernaryComponentForm(QStringLiteral("A vertex"), "A", "A");
-    b_fields = new TernaryComponentForm(QStringLiteral("B vertex"), "B", "B");
-    c_fields = new TernaryComponentForm(QStringLiteral("C vertex"), "C", "C");
-
+void CustomTemplateBuilderDialog::_create_buttons()
+{
     const auto push_button = [this](const QString& key, const QString& text, bool checkable) {
         auto* button = new QPushButton(ui_text(text));
         button->setCheckable(checkable);
@@ -325,7 +363,10 @@ CustomTemplateBuilderDialog::CustomTemplateBuilderDialog(QWidget* parent, const 
             _set_geometry_tool(checked ? std::optional<QString>(tool) : std::nullopt);
         });
     }
+}
 
+void CustomTemplateBuilderDialog::_build_tool_bar()
+{
     tool_bar = new QToolBar(QStringLiteral("Custom diagram tools"), this);
     tool_bar->setMovable(false);
     tool_bar->setFloatable(false);
@@ -344,7 +385,10 @@ CustomTemplateBuilderDialog::CustomTemplateBuilderDialog(QWidget* parent, const 
     }
     tool_bar->addSeparator();
     tool_bar->addWidget(angle_label);
+}
 
+QWidget* CustomTemplateBuilderDialog::_build_side_panel()
+{
     auto* side = new QWidget();
     auto* side_layout = new QVBoxLayout(side);
     side_layout->addWidget(new QLabel(ui_text(QStringLiteral("Template"))));
@@ -372,31 +416,7 @@ CustomTemplateBuilderDialog::CustomTemplateBuilderDialog(QWidget* parent, const 
                                                            arrow_style_panel})
         side_layout->addWidget(widget);
     side_layout->addStretch(1);
-
-    side_scroll = new QScrollArea();
-    side_scroll->setWidgetResizable(true);
-    side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    side_scroll->setWidget(side);
-    side_scroll->setMinimumWidth(255);
-    side_scroll->setMaximumWidth(390);
-    _view->setMinimumSize(0, 0);
-    main_splitter = new QSplitter(Qt::Horizontal);
-    main_splitter->setChildrenCollapsible(false);
-    main_splitter->addWidget(_view);
-    main_splitter->addWidget(side_scroll);
-    main_splitter->setStretchFactor(0, 1);
-    main_splitter->setStretchFactor(1, 0);
-    main_splitter->setSizes({700, 280});
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tool_bar);
-    layout->addWidget(main_splitter, 1);
-    setMinimumSize(620, 440);
-
-    connect(diagram_type_combo, &QComboBox::currentIndexChanged, this,
-            &CustomTemplateBuilderDialog::_diagram_type_changed);
-    _sync_diagram_type_controls();
-    text_prompt = [](QWidget* parent) { return request_multiline_text(parent, {.title = ui_text(QStringLiteral("Add text")), .initial_text = QString()}); };
-    if (diagram_template) _apply_template(*diagram_template);
+    return side;
 }
 
 CustomTemplateBuilderDialog::~CustomTemplateBuilderDialog()

@@ -235,6 +235,12 @@ public:
     std::function<std::pair<QString, bool>(QWidget*)> text_prompt;
 
 private:
+    // The constructor's steps: the view's signals, the tool and file buttons, the tool
+    // bar, and the side panel (returned, to go into its scroll area).
+    void _connect_view();
+    void _create_buttons();
+    void _build_tool_bar();
+    QWidget* _build_side_panel();
     std::optional<QImage> _read_guide_image(const QString& path);
     void _show_guide_image(const QImage& image, const QString& path);
     void _clear_scene();

@@ -136,9 +136,7 @@ CustomTemplateGraphicsView::CustomTemplateGraphicsView(std::shared_ptr<Diagram> 
     install_diagram_scene(*diagram);
     _instance_debug_id = diagram->id;
     _instance_debug_name = diagram_template.name;
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 CustomTemplateGraphicsView::~CustomTemplateGraphicsView()
@@ -419,40 +417,18 @@ void CustomTemplateGraphicsView::_add_polyline(const RenderPolyline& polyline)
         return;
     }
     // Template lines keep their line style and opacity, as the writers draw them.
-    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
-    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
-    QPen pen{QColor(selected ? TEMPLATE_SELECTION_COLOR : polyline.color)};
-    pen.setWidthF(polyline.width);
-    pen.setStyle(drawn_pen_style(polyline.line_style));
-    QGraphicsPathItem* item = scene()->addPath(path, pen);
-    item->setOpacity(item_opacity(polyline.opacity));
-    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
+    QGraphicsPathItem* item =
+        add_render_polyline(scene(), polyline, selected ? TEMPLATE_SELECTION_COLOR : QString());
     if (!polyline.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polyline.tooltip));
 }
 
 QGraphicsTextItem* CustomTemplateGraphicsView::_add_text(const RenderText& text)
 {
-    QGraphicsTextItem* item = scene()->addText(QString());
-    item->setPlainText(text.text);
-    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
-    QFont font(text.font_family);
-    font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
-    font.setBold(text.bold);
-    item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
     const bool template_label = text.kind == KIND_TEMPLATE_TEXT && !text.annotation_id.isEmpty();
     const bool selected_label = template_label && selected_template_label_id == text.annotation_id;
-    item->setDefaultTextColor(QColor(selected_label ? TEMPLATE_DRAFT_COLOR : text.color));
-    const QRectF bounds = item->boundingRect();
-    item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
-    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
-    item->setRotation(text.rotation);
-    add_text_background(item, text);
+    QGraphicsTextItem* item = add_plain_text_item(scene(), text, selected_label ? TEMPLATE_DRAFT_COLOR : text.color);
     if (selected_label) {
+        const QRectF bounds = item->boundingRect();
         QPen pen{QColor(TEMPLATE_SELECTION_COLOR)};
         pen.setStyle(Qt::DashLine);
         pen.setWidthF(0.8);

@@ -49,6 +49,10 @@ class QVBoxLayout;
 
 namespace varonite {
 
+struct CustomTemplateExportOptions;
+
+struct CommonStyleControls;
+
 class ArrowStylePanel;
 class CustomTemplateBuilderDialog;
 class LineStylePanel;
@@ -73,7 +77,8 @@ Record template_label_overrides_record(const TemplateLabelOverrides& overrides);
 
 namespace template_page {
 
-class CustomTemplateGraphicsView : public ResizableDiagramGraphicsViewMixin, public LinearRegressionHost {
+class CustomTemplateGraphicsView : public ResizableDiagramGraphicsViewMixin,
+                                   public ViewRegressionHost<CustomTemplateGraphicsView> {
     Q_OBJECT
 
 public:
@@ -88,16 +93,6 @@ public:
     void reset_view() override { fit_canvas_in_view(); }
     const RenderedCustomTemplateDiagram* rendered_template() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     // ---- state setters (each redraws) ----
     void set_template(CustomDiagramTemplate diagram_template);
@@ -218,7 +213,6 @@ private:
     bool _geometry_moved = false;
     SampleBatchItem* _sample_batch_item = nullptr;
     SampleBatchItem* _halo_batch_item = nullptr;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 }  // namespace template_page
@@ -440,8 +434,22 @@ Q_SIGNALS:
 
 private:
     QAction* _edit_tool_action(QToolBar* toolbar, const QString& label, const QString& tool);
+    // The constructor's steps: the toolbar, the template's own rows, the style controls
+    // (made, connected, then placed with the canvas rows), and the style panels.
+    QToolBar* _build_toolbar();
+    void _add_template_rows();
+    void _create_style_controls();
+    void _connect_style_controls();
+    void _add_style_and_canvas_rows();
+    void _create_style_panels();
     void _update_style_from(QObject* changed);
     void _update_config_from(QObject* changed);
+    // Takes the changed configuration, draws it and says the stored state changed.
+    void _store_config(CustomTemplateConfig next);
+    // What every export of the page writes; the current-view export adds the view.
+    CustomTemplateExportOptions _export_options() const;
+    // The page's common-style controls, for writing them into the style and showing it.
+    CommonStyleControls _common_style_controls() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
     void _set_row_visible(QWidget* control, bool visible);

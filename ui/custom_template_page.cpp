@@ -120,8 +120,49 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     view = new template_page::CustomTemplateGraphicsView(diagram, diagram_template, style, config, this);
     view->after_deferred_render([this] { _sync_render_state(); });
     view->template_geometry_immutable = is_official_template;
-    const DiagramStyle& common = diagram->diagram_style();
 
+    QToolBar* toolbar = _build_toolbar();
+
+    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Custom Template Options")));
+    options_form = new QFormLayout(options_group);
+    _add_template_rows();
+    _create_style_controls();
+    _connect_style_controls();
+    _add_style_and_canvas_rows();
+    _sync_template_coordinate_controls();
+    _create_style_panels();
+
+    auto* side = new QWidget();
+    auto* side_layout = new QVBoxLayout(side);
+    side_layout->setContentsMargins(4, 4, 4, 4);
+    side_layout->addWidget(polygon_style_panel);
+    side_layout->addWidget(line_style_panel);
+    side_layout->addWidget(text_style_panel);
+    side_layout->addWidget(arrow_style_panel);
+    side_layout->addWidget(template_labels_panel);
+    side_layout->addWidget(options_group);
+    side_layout->addStretch(1);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(side);
+    scroll->setMinimumWidth(240);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addLayout(create_diagram_content_layout(view, scroll), 1);
+
+    _sync_render_state();
+    _update_range_enabled();
+    _update_historical_canvas_warning();
+    set_template_editing_enabled(false);
+    _apply_official_read_only_mode();
+    view->refresh_diagram_size_controls();
+    connect(view, &template_page::CustomTemplateGraphicsView::template_geometry_changed, this,
+            &CustomTemplateDiagramWidget::persistent_state_changed);
+}
+
+QToolBar* CustomTemplateDiagramWidget::_build_toolbar()
+{
     auto* toolbar = new QToolBar(ui_text(QStringLiteral("Custom template")), this);
     toolbar->setMovable(false);
     edit_tool_group = new QActionGroup(this);
@@ -165,9 +206,11 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
             label == QLatin1String("Save template changes"))
             template_file_actions << action;
     }
+    return toolbar;
+}
 
-    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Custom Template Options")));
-    options_form = new QFormLayout(options_group);
+void CustomTemplateDiagramWidget::_add_template_rows()
+{
     show_image_check = new QCheckBox(ui_text(QStringLiteral("Show template image")));
     show_image_check->setChecked(!is_official_template);
     connect(show_image_check, &QCheckBox::toggled, this, [this] { _update_style_from(show_image_check); });
@@ -194,7 +237,11 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     connect(enable_template_editing_check, &QCheckBox::toggled, this,
             &CustomTemplateDiagramWidget::set_template_editing_enabled);
     options_form->addRow(enable_template_editing_check);
+}
 
+void CustomTemplateDiagramWidget::_create_style_controls()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     auto_x_check = new QCheckBox(ui_text(QStringLiteral("Auto X range")));
     auto_x_check->setChecked(config.auto_x_range);
     auto_y_check = new QCheckBox(ui_text(QStringLiteral("Auto Y range")));
@@ -238,7 +285,10 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
     legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
     legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
+}
 
+void CustomTemplateDiagramWidget::_connect_style_controls()
+{
     // Every control holds its value before it is connected: building writes nothing back.
     for (QCheckBox* check : {auto_x_check, auto_y_check})
         connect(check, &QCheckBox::toggled, this, [this, check] { _update_config_from(check); });
@@ -254,7 +304,10 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
                                  legend_header_font_size_spin, legend_box_width_scale_spin})
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, spin] { _update_style_from(spin); });
     connect(legend_columns_spin, &QSpinBox::valueChanged, this, [this] { _update_style_from(legend_columns_spin); });
+}
 
+void CustomTemplateDiagramWidget::_add_style_and_canvas_rows()
+{
     options_form->addRow(auto_x_check);
     options_form->addRow(ui_text(QStringLiteral("X scale")), x_scale_label);
     options_form->addRow(ui_text(QStringLiteral("X min")), x_min_spin);
@@ -283,13 +336,7 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     options_form->addRow(show_legend_check);
     options_form->addRow(legend_white_background_check);
     reset_legend_position_button = install_legend_position_controls(options_form, view);
-    options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(options_form, _common_style_controls());
     const auto [lock, size] = install_diagram_resize_controls(options_form, view, *diagram);
     lock_aspect_check = lock;
     size_label = size;
@@ -314,9 +361,10 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
     close_button = new QPushButton(ui_text(QStringLiteral("Close custom diagram")));
     connect(close_button, &QPushButton::clicked, this, [this] { Q_EMIT close_requested(this); });
     options_form->addRow(close_button);
+}
 
-    _sync_template_coordinate_controls();
-
+void CustomTemplateDiagramWidget::_create_style_panels()
+{
     polygon_style_panel = new PolygonStylePanel();
     polygon_style_panel->set_annotations_provider([this] { return &diagram_template.template_geometry->polygons; });
     line_style_panel = new LineStylePanel();
@@ -335,34 +383,6 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
         _sync_render_state();
         Q_EMIT persistent_state_changed();
     });
-
-    auto* side = new QWidget();
-    auto* side_layout = new QVBoxLayout(side);
-    side_layout->setContentsMargins(4, 4, 4, 4);
-    side_layout->addWidget(polygon_style_panel);
-    side_layout->addWidget(line_style_panel);
-    side_layout->addWidget(text_style_panel);
-    side_layout->addWidget(arrow_style_panel);
-    side_layout->addWidget(template_labels_panel);
-    side_layout->addWidget(options_group);
-    side_layout->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(side);
-    scroll->setMinimumWidth(240);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addLayout(create_diagram_content_layout(view, scroll), 1);
-
-    _sync_render_state();
-    _update_range_enabled();
-    _update_historical_canvas_warning();
-    set_template_editing_enabled(false);
-    _apply_official_read_only_mode();
-    view->refresh_diagram_size_controls();
-    connect(view, &template_page::CustomTemplateGraphicsView::template_geometry_changed, this,
-            &CustomTemplateDiagramWidget::persistent_state_changed);
 }
 
 // ---- samples and labels ------------------------------------------------------------------
@@ -444,14 +464,19 @@ void CustomTemplateDiagramWidget::set_template_label_overrides(const TemplateLab
 
 // ---- overlays ---------------------------------------------------------------------------
 
+void CustomTemplateDiagramWidget::_store_config(CustomTemplateConfig next)
+{
+    config = std::move(next);
+    view->set_config(config);
+    _sync_render_state();
+    Q_EMIT persistent_state_changed();
+}
+
 void CustomTemplateDiagramWidget::set_schematic_overlay_visibility(const QString& overlay_id, bool visible)
 {
     CustomTemplateConfig next = config;
     next.schematic_overlay_visibility.set(overlay_id, visible);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_schematic_overlay_offsets(const OrderedTextMap<std::pair<double, double>>& offsets)
@@ -459,40 +484,28 @@ void CustomTemplateDiagramWidget::set_schematic_overlay_offsets(const OrderedTex
     CustomTemplateConfig next = config;
     next.schematic_overlay_offsets = offsets;
     if (next == config) return;
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_scientific_overlay_visibility(const QString& overlay_id, bool visible)
 {
     CustomTemplateConfig next = config;
     next.scientific_overlay_visibility.set(overlay_id, visible);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_scientific_overlay_color(const QString& overlay_id, const QString& color)
 {
     CustomTemplateConfig next = config;
     next.scientific_overlay_colors.set(overlay_id, color);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::set_scientific_overlay_width(const QString& overlay_id, double width)
 {
     CustomTemplateConfig next = config;
     next.scientific_overlay_widths.set(overlay_id, width);
-    config = next;
-    view->set_config(config);
-    _sync_render_state();
-    Q_EMIT persistent_state_changed();
+    _store_config(std::move(next));
 }
 
 void CustomTemplateDiagramWidget::_rebuild_schematic_overlay_controls()
@@ -553,72 +566,27 @@ void CustomTemplateDiagramWidget::_update_style_from(QObject* changed)
     if (_syncing) return;
     // Only the control that changed writes its field (all of them on a direct call): a
     // stored 0.333 that a box shows as 0.33 is not rewritten by a neighbour's change.
-    const auto writes = [changed](QObject* control) { return !changed || changed == control; };
-    DiagramStyle& common = diagram->diagram_style();
-    if (writes(show_legend_check)) common.show_legend = show_legend_check->isChecked();
-    if (writes(legend_white_background_check)) common.legend_white_background = legend_white_background_check->isChecked();
-    if (writes(axis_title_size_spin)) common.axis_title_font_size = axis_title_size_spin->value();
-    if (writes(axis_number_size_spin)) common.tick_label_font_size = axis_number_size_spin->value();
-    if (writes(axis_line_width_spin)) common.axis_line_width = axis_line_width_spin->value();
-    if (writes(tick_line_width_spin)) common.tick_line_width = tick_line_width_spin->value();
-    if (writes(full_frame_check))
-        common.frame_mode = full_frame_check->isChecked() ? FrameMode::FULL_BOX : FrameMode::LEFT_BOTTOM;
-    if (writes(grid_visible_check)) common.show_grid = grid_visible_check->isChecked();
-    if (writes(grid_line_width_spin)) common.grid_line_width = grid_line_width_spin->value();
-    if (writes(marker_size_spin)) common.marker_size = marker_size_spin->value();
-    if (writes(marker_edge_width_spin)) common.marker_edge_width = marker_edge_width_spin->value();
-    if (writes(marker_opacity_spin)) common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
-    if (writes(legend_scale_spin)) common.legend_scale = legend_scale_spin->value();
-    if (writes(legend_spacing_spin)) common.legend_spacing = legend_spacing_spin->value();
-    if (writes(legend_columns_spin)) common.legend_columns = legend_columns_spin->value();
-    if (writes(legend_font_size_spin)) common.legend_font_size = legend_font_size_spin->value();
-    if (writes(legend_marker_size_spin)) common.legend_marker_size = legend_marker_size_spin->value();
-    if (writes(legend_header_font_size_spin)) common.legend_header_font_size = legend_header_font_size_spin->value();
-    if (writes(legend_box_width_scale_spin)) common.legend_box_width_scale = legend_box_width_scale_spin->value();
+    write_common_style(diagram->diagram_style(), _common_style_controls(), changed);
     CustomTemplateStyle next = style;
-    if (writes(show_image_check)) next.show_template_image = show_image_check->isChecked();
+    if (!changed || changed == show_image_check) next.show_template_image = show_image_check->isChecked();
     style = next;
     view->set_style(style);
     _sync_render_state();
 }
 
+CommonStyleControls CustomTemplateDiagramWidget::_common_style_controls() const
+{
+    return page_common_style_controls(*this, {.full_frame = full_frame_check, .show_grid = grid_visible_check});
+}
+
 void CustomTemplateDiagramWidget::set_style(const CustomTemplateStyle& style_)
 {
     style = style_;
-    const DiagramStyle& common = diagram->diagram_style();
     {
         _syncing = true;
-        const auto set_check = [](QCheckBox* check, bool value) {
-            const QSignalBlocker block(check);
-            check->setChecked(value);
-        };
-        const auto set_spin = [](QDoubleSpinBox* spin, double value) {
-            const QSignalBlocker block(spin);
-            spin->setValue(value);
-        };
-        set_check(show_image_check, style.show_template_image);
-        set_check(show_legend_check, common.show_legend);
-        set_check(legend_white_background_check, common.legend_white_background);
-        set_spin(axis_title_size_spin, common.axis_title_font_size);
-        set_spin(axis_number_size_spin, common.tick_label_font_size);
-        set_spin(axis_line_width_spin, common.axis_line_width);
-        set_spin(tick_line_width_spin, common.tick_line_width);
-        set_check(full_frame_check, common.frame_mode == FrameMode::FULL_BOX);
-        set_spin(marker_size_spin, common.marker_size);
-        set_spin(marker_edge_width_spin, common.marker_edge_width);
-        set_spin(marker_opacity_spin, common.marker_opacity * 100.0);
-        set_check(grid_visible_check, common.show_grid);
-        set_spin(grid_line_width_spin, common.grid_line_width);
-        set_spin(legend_scale_spin, common.legend_scale);
-        set_spin(legend_spacing_spin, common.legend_spacing);
-        {
-            const QSignalBlocker block(legend_columns_spin);
-            legend_columns_spin->setValue(common.legend_columns);
-        }
-        set_spin(legend_font_size_spin, common.legend_font_size);
-        set_spin(legend_marker_size_spin, common.legend_marker_size);
-        set_spin(legend_header_font_size_spin, common.legend_header_font_size);
-        set_spin(legend_box_width_scale_spin, common.legend_box_width_scale);
+        const QSignalBlocker block(show_image_check);
+        show_image_check->setChecked(style.show_template_image);
+        show_common_style(diagram->diagram_style(), _common_style_controls());
         _syncing = false;
     }
     view->set_style(style);
@@ -1084,19 +1052,24 @@ void CustomTemplateDiagramWidget::_export(const QString& caption, const QString&
     show_kit_information(this, ui_text(success));
 }
 
+CustomTemplateExportOptions CustomTemplateDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .diagram_template = &diagram_template,
+            .style = style,
+            .config = config,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get(),
+            .selected_sample_ids = &view->selected_sample_ids};
+}
+
 void CustomTemplateDiagramWidget::export_svg()
 {
     _export(QStringLiteral("Exportar custom template como SVG"), QStringLiteral("varonite-custom-template.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG custom exportado correctamente."),
             [this](const QString& path) {
-                export_custom_template_svg(path, {.diagram = diagram.get(),
-                                                  .diagram_template = &diagram_template,
-                                                  .style = style,
-                                                  .config = config,
-                                                  .samples = view->samples,
-                                                  .group_styles = &view->group_styles,
-                                                  .group_style_source = view->group_style_source.get(),
-                                                  .selected_sample_ids = &view->selected_sample_ids});
+                export_custom_template_svg(path, _export_options());
             });
 }
 
@@ -1105,21 +1078,7 @@ void CustomTemplateDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista custom como SVG"), QStringLiteral("varonite-custom-template-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista custom exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_custom_template_svg(
-                    path, {.diagram = diagram.get(),
-                           .diagram_template = &diagram_template,
-                           .style = style,
-                           .config = config,
-                           .samples = view->samples,
-                           .group_styles = &view->group_styles,
-                           .group_style_source = view->group_style_source.get(),
-                           .selected_sample_ids = &view->selected_sample_ids,
-                           .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                           .svg_width = double(view->viewport()->width()),
-                           .svg_height = double(view->viewport()->height()),
-                           .view_scale = view->current_view_scale(),
-                           .scale_text_for_view = true});
+                export_custom_template_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -1128,14 +1087,7 @@ void CustomTemplateDiagramWidget::export_pdf()
     _export(QStringLiteral("Exportar custom template como PDF"), QStringLiteral("varonite-custom-template.pdf"),
             QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF custom exportado correctamente."),
             [this](const QString& path) {
-                export_custom_template_pdf(path, {.diagram = diagram.get(),
-                                                  .diagram_template = &diagram_template,
-                                                  .style = style,
-                                                  .config = config,
-                                                  .samples = view->samples,
-                                                  .group_styles = &view->group_styles,
-                                                  .group_style_source = view->group_style_source.get(),
-                                                  .selected_sample_ids = &view->selected_sample_ids});
+                export_custom_template_pdf(path, _export_options());
             });
 }
 

@@ -3,8 +3,10 @@
 // in the Documents folder), add the format's extension when the typed name has none,
 // write, and show a failure as a warning. A failed write leaves the page as it was.
 
+#include <QRectF>
 #include <QString>
 
+#include <array>
 #include <exception>
 #include <functional>
 
@@ -29,5 +31,19 @@ QString exception_text(const std::exception& error);
 // (the failure has then been shown).
 bool run_diagram_export(QWidget* parent, const DiagramExportRequest& request,
                         const std::function<void(const QString&)>& write);
+
+// Export options of a family's writer set to what the view shows: the scene region,
+// the viewport's size in pixels, and texts that follow the view scale.
+template <class Options, class View>
+Options shown_view_export(Options options, const View& view)
+{
+    const QRectF shown = view.current_scene_view_box();
+    options.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()};
+    options.svg_width = static_cast<double>(view.viewport()->width());
+    options.svg_height = static_cast<double>(view.viewport()->height());
+    options.view_scale = view.current_view_scale();
+    options.scale_text_for_view = true;
+    return options;
+}
 
 }  // namespace varonite

@@ -40,8 +40,15 @@ public:
     // Redraws the view after a tick setting changed.
     virtual void redraw_view() {}
     // Folds the options a user rarely needs first behind their headers, once every
-    // shared row is in the form; a second call changes nothing.
-    virtual void fold_secondary_options() {}
+    // shared row is in the form; a second call, or a call before the page has its
+    // form, changes nothing.
+    virtual void fold_secondary_options()
+    {
+        QFormLayout* form = _secondary_options_folded ? nullptr : options_form();
+        if (!form) return;
+        _secondary_options_folded = true;
+        fold_secondary_rows(*form);
+    }
 
     // Set by the design preset selector when it is installed.
     QComboBox* design_preset_combo = nullptr;
@@ -55,6 +62,13 @@ public:
     QCheckBox* minor_ticks_check = nullptr;
     QComboBox* tick_direction_combo = nullptr;
     QCheckBox* full_frame_check = nullptr;
+
+protected:
+    // The page's own folding of its options form; runs once.
+    virtual void fold_secondary_rows(QFormLayout& form) {}
+
+private:
+    bool _secondary_options_folded = false;
 };
 
 }  // namespace varonite

@@ -6,10 +6,14 @@
 
 #include <QBrush>
 #include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+
+#include <algorithm>
 
 namespace varonite {
 
@@ -66,6 +70,37 @@ QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPoly
     if (polygon.kind == QLatin1String("legend_background")) item->setZValue(1000000.0);
     if (!polygon.tooltip.isEmpty()) item->setToolTip(polygon.tooltip);
     return item;
+}
+
+QGraphicsPathItem* add_render_polyline(QGraphicsScene* scene, const RenderPolyline& polyline, const QString& color)
+{
+    if (polyline.points.size() < 2) return nullptr;
+    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
+    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
+    QPen pen{QColor(color.isEmpty() ? polyline.color : color)};
+    pen.setWidthF(polyline.width);
+    pen.setStyle(drawn_pen_style(polyline.line_style));
+    QGraphicsPathItem* item = scene->addPath(path, pen);
+    item->setOpacity(item_opacity(polyline.opacity));
+    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
+    return item;
+}
+
+void add_polygon_selection_outline(QGraphicsScene* scene, const RenderPolygon& polygon, const QString& color,
+                                   double extra_width)
+{
+    QPen outline{QColor(color)};
+    outline.setWidthF(std::max(2.0, polygon.border_width + extra_width));
+    outline.setStyle(Qt::DashLine);
+    scene->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+}
+
+RenderPolyline with_drawable_line_style(const RenderPolyline& polyline)
+{
+    RenderPolyline drawn = polyline;
+    if (drawn.line_style != QLatin1String("dashed") && drawn.line_style != QLatin1String("dotted"))
+        drawn.line_style = QStringLiteral("solid");
+    return drawn;
 }
 
 QPen selection_halo_pen(const QString& color)

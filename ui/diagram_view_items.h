@@ -9,6 +9,7 @@
 #include <qnamespace.h>
 
 class QGraphicsLineItem;
+class QGraphicsPathItem;
 class QPolygonF;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
@@ -28,6 +29,19 @@ inline const QString DEFAULT_DRAFT_POLYGON_COLOR = QStringLiteral("#0f766e");
 QGraphicsLineItem* add_render_line(QGraphicsScene* scene, const RenderLine& line);
 // A user polygon or legend background as the writers draw it, border style included.
 QGraphicsPolygonItem* add_render_polygon(QGraphicsScene* scene, const RenderPolygon& polygon, double view_scale);
+
+// A plain render polyline (a reference, regression or template line) as one path item:
+// colour (or `color` when given), width, line style and opacity; legend lines stand
+// above the plot. None for a line of fewer than two points.
+QGraphicsPathItem* add_render_polyline(QGraphicsScene* scene, const RenderPolyline& polyline,
+                                       const QString& color = {});
+// The dashed outline around a selected user polygon, at least 2 wide and `extra_width`
+// wider than the polygon's border.
+void add_polygon_selection_outline(QGraphicsScene* scene, const RenderPolygon& polygon, const QString& color,
+                                   double extra_width);
+// The line as an annotation line is drawn: a stored style other than dashed or dotted
+// is shown solid rather than refused.
+RenderPolyline with_drawable_line_style(const RenderPolyline& polyline);
 
 // Outer radius of a marker plus the gap: where the ring around a selected sample runs.
 double selection_halo_radius(const RenderPoint& point);

@@ -111,9 +111,7 @@ GenericXYGraphicsView::GenericXYGraphicsView(std::shared_ptr<Diagram> diagram_, 
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
     install_diagram_scene(*diagram);
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 GenericXYGraphicsView::~GenericXYGraphicsView() = default;
@@ -197,10 +195,7 @@ void GenericXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
     add_render_polygon(scene(), polygon, current_view_scale());
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_kind == KIND_POLYGON && selected_annotation_id &&
         *selected_annotation_id == polygon.annotation_id) {
-        QPen outline{QColor(GENERIC_XY_SELECTION_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.5));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, GENERIC_XY_SELECTION_COLOR, 1.5);
     }
 }
 
@@ -209,10 +204,7 @@ void GenericXYGraphicsView::_add_polyline(const RenderPolyline& polyline)
     if (polyline.points.size() < 2) return;
     const bool selected = selected_kind == KIND_LINE && selected_annotation_id &&
                           *selected_annotation_id == polyline.annotation_id;
-    RenderPolyline drawn = polyline;
-    // A stored style this program does not draw is shown solid rather than refused.
-    if (drawn.line_style != QLatin1String("dashed") && drawn.line_style != QLatin1String("dotted"))
-        drawn.line_style = QStringLiteral("solid");
+    const RenderPolyline drawn = with_drawable_line_style(polyline);
     for (QGraphicsItem* item :
          add_annotation_polyline(scene(), drawn, {.selected = selected, .selection_color = GENERIC_XY_SELECTION_COLOR}))
         item->setOpacity(item_opacity(polyline.opacity));
@@ -291,10 +283,7 @@ void GenericXYGraphicsView::set_style(const GenericXYStyle& style_)
 void GenericXYGraphicsView::set_samples(std::vector<SamplePtr> samples_)
 {
     samples = std::move(samples_);
-    QSet<QString> ids;
-    for (const SamplePtr& sample : samples)
-        if (sample) ids.insert(sample->sample_id);
-    selected_sample_ids.intersect(ids);
+    keep_shown_sample_selection(selected_sample_ids, samples);
     redraw();
 }
 
@@ -792,8 +781,24 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     style.diagram_style = diagram->text_style;
     view = new GenericXYGraphicsView(diagram, config, style, this);
     view->after_deferred_render([this] { _sync_render_state(); });
-    const DiagramStyle& common = diagram->diagram_style();
 
+    _build_toolbar();
+
+    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Generic XY Options")));
+    _options_form = new QFormLayout(options_group);
+    _add_variable_and_range_rows();
+    _add_axis_rows();
+    _add_marker_and_legend_rows();
+    _lay_out(options_group);
+
+    // Values are all set; only now the handlers are connected.
+    _connect_controls();
+    _update_range_enabled();
+    _sync_render_state();
+}
+
+void GenericXYDiagramWidget::_build_toolbar()
+{
     toolbar = new QToolBar(ui_text(QStringLiteral("Generic XY")), this);
     toolbar->setMovable(false);
     tool_group = new QActionGroup(this);
@@ -813,9 +818,10 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     export_svg_action = toolbar->addAction(ui_text(QStringLiteral("Exportar SVG")));
     export_view_svg_action = toolbar->addAction(ui_text(QStringLiteral("Exportar vista SVG")));
     export_pdf_action = toolbar->addAction(ui_text(QStringLiteral("Exportar PDF")));
+}
 
-    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Generic XY Options")));
-    _options_form = new QFormLayout(options_group);
+void GenericXYDiagramWidget::_add_variable_and_range_rows()
+{
     x_variable_combo = new QComboBox();
     y_variable_combo = new QComboBox();
     x_ratio_button = new QPushButton(ui_text(QStringLiteral("+ Razón")));
@@ -842,7 +848,11 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     _options_form->addRow(auto_y_check);
     _options_form->addRow(ui_text(QStringLiteral("Y min")), y_min_spin);
     _options_form->addRow(ui_text(QStringLiteral("Y max")), y_max_spin);
+}
 
+void GenericXYDiagramWidget::_add_axis_rows()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     axis_title_size_spin = _spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
     axis_number_size_spin = _spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
     axis_line_width_spin = line_width_spin(common.axis_line_width);
@@ -863,7 +873,11 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     y_grid_count_spin->setValue(config.y_grid_count);
     _options_form->addRow(ui_text(QStringLiteral("X grid count")), x_grid_count_spin);
     _options_form->addRow(ui_text(QStringLiteral("Y grid count")), y_grid_count_spin);
+}
 
+void GenericXYDiagramWidget::_add_marker_and_legend_rows()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
     show_legend_check->setChecked(common.show_legend);
     legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
@@ -883,18 +897,15 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
     _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);
     _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(_options_form, page_common_style_controls(*this));
     std::tie(lock_aspect_check, size_label) = install_diagram_resize_controls(_options_form, view, *diagram);
     install_legend_position_controls(_options_form, view);
     install_axis_title_position_controls(_options_form, view);
     install_linear_regression_controls(_options_form, view, diagram.get());
+}
 
+void GenericXYDiagramWidget::_lay_out(QGroupBox* options_group)
+{
     warning_label = new QLabel(ui_text(QStringLiteral("0 sample(s) omitted from Generic XY")));
     warning_label->setWordWrap(true);
     template_image_panel = new CalibratedTemplateImagePanel(
@@ -929,8 +940,10 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
     layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+}
 
-    // Values are all set; only now the handlers are connected.
+void GenericXYDiagramWidget::_connect_controls()
+{
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
     connect(export_svg_action, &QAction::triggered, this, &GenericXYDiagramWidget::export_svg);
     connect(export_view_svg_action, &QAction::triggered, this, &GenericXYDiagramWidget::export_current_view_svg);
@@ -960,8 +973,6 @@ GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_
     connect(arrow_style_panel, &ArrowStylePanel::annotation_changed, view, [this] { view->redraw(); });
     connect(view, &GenericXYGraphicsView::annotation_selected, this, &GenericXYDiagramWidget::_annotation_selected);
     connect(view, &GenericXYGraphicsView::creation_finished, this, &GenericXYDiagramWidget::finish_active_tool);
-    _update_range_enabled();
-    _sync_render_state();
 }
 
 // ---- variables and custom ratios ------------------------------------------------------
@@ -1140,24 +1151,7 @@ void GenericXYDiagramWidget::restore_from_state(const Record& state)
 void GenericXYDiagramWidget::update_style()
 {
     if (_syncing) return;
-    DiagramStyle& common = diagram->diagram_style();
-    common.axis_title_font_size = axis_title_size_spin->value();
-    common.tick_label_font_size = axis_number_size_spin->value();
-    common.axis_line_width = axis_line_width_spin->value();
-    common.tick_line_width = tick_line_width_spin->value();
-    common.grid_line_width = grid_line_width_spin->value();
-    common.show_legend = show_legend_check->isChecked();
-    common.legend_white_background = legend_white_background_check->isChecked();
-    common.marker_size = marker_size_spin->value();
-    common.marker_edge_width = marker_edge_width_spin->value();
-    common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
-    common.legend_scale = legend_scale_spin->value();
-    common.legend_spacing = legend_spacing_spin->value();
-    common.legend_columns = legend_columns_spin->value();
-    common.legend_font_size = legend_font_size_spin->value();
-    common.legend_marker_size = legend_marker_size_spin->value();
-    common.legend_header_font_size = legend_header_font_size_spin->value();
-    common.legend_box_width_scale = legend_box_width_scale_spin->value();
+    write_common_style(diagram->diagram_style(), page_common_style_controls(*this));
     view->set_diagram_size();
     _sync_render_state();
 }
@@ -1165,29 +1159,7 @@ void GenericXYDiagramWidget::update_style()
 void GenericXYDiagramWidget::sync_controls_from_style()
 {
     _syncing = true;
-    const DiagramStyle& common = diagram->diagram_style();
-    const QSignalBlocker b1(axis_title_size_spin), b2(axis_number_size_spin), b3(axis_line_width_spin),
-        b4(tick_line_width_spin), b5(grid_line_width_spin), b6(show_legend_check), b7(legend_white_background_check),
-        b8(marker_size_spin), b9(marker_edge_width_spin), b10(marker_opacity_spin), b11(legend_scale_spin),
-        b12(legend_spacing_spin), b13(legend_columns_spin), b14(legend_font_size_spin), b15(legend_marker_size_spin),
-        b16(legend_header_font_size_spin), b17(legend_box_width_scale_spin);
-    axis_title_size_spin->setValue(common.axis_title_font_size);
-    axis_number_size_spin->setValue(common.tick_label_font_size);
-    axis_line_width_spin->setValue(common.axis_line_width);
-    tick_line_width_spin->setValue(common.tick_line_width);
-    grid_line_width_spin->setValue(common.grid_line_width);
-    show_legend_check->setChecked(common.show_legend);
-    legend_white_background_check->setChecked(common.legend_white_background);
-    marker_size_spin->setValue(common.marker_size);
-    marker_edge_width_spin->setValue(common.marker_edge_width);
-    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
-    legend_scale_spin->setValue(common.legend_scale);
-    legend_spacing_spin->setValue(common.legend_spacing);
-    legend_columns_spin->setValue(common.legend_columns);
-    legend_font_size_spin->setValue(common.legend_font_size);
-    legend_marker_size_spin->setValue(common.legend_marker_size);
-    legend_header_font_size_spin->setValue(common.legend_header_font_size);
-    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
+    show_common_style(diagram->diagram_style(), page_common_style_controls(*this));
     _syncing = false;
 }
 
@@ -1212,17 +1184,15 @@ void GenericXYDiagramWidget::_sync_render_state()
     warning_label->setToolTip(tooltip_warning_lines(record->warnings).join(QLatin1Char('\n')));
 }
 
-void GenericXYDiagramWidget::fold_secondary_options()
+void GenericXYDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // The variables, ranges, axis text and markers stay in view; regressions in use stay
     // unfolded. The regressions go first, while they are the form's last rows; each
     // other run ends at a row still in place when it is folded.
-    fold_regression_rows(_options_form, view->regression_enabled_check, nullptr, diagram->linear_regression_enabled);
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")), {{legend_scale_spin, lock_aspect_check}});
+    fold_regression_rows(&form, view->regression_enabled_check, nullptr, diagram->linear_regression_enabled);
+    fold_form_rows(&form, ui_text(QStringLiteral("Legend options")), {{legend_scale_spin, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, x_variable_combo->parentWidget()},
                     {axis_line_width_spin, show_legend_check}});
 }
@@ -1291,16 +1261,21 @@ void GenericXYDiagramWidget::_export(const QString& caption, const QString& file
     }
 }
 
+GenericXYExportOptions GenericXYDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .config = config,
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void GenericXYDiagramWidget::export_svg()
 {
     _export(ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-generic-xy.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                export_generic_xy_svg(path, {.diagram = diagram.get(),
-                                             .config = config,
-                                             .style = style,
-                                             .samples = view->samples,
-                                             .group_styles = &view->group_styles,
-                                             .group_style_source = view->group_style_source.get()});
+                export_generic_xy_svg(path, _export_options());
             });
 }
 
@@ -1308,19 +1283,7 @@ void GenericXYDiagramWidget::export_current_view_svg()
 {
     _export(ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-generic-xy-vista-actual.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_generic_xy_svg(
-                    path, {.diagram = diagram.get(),
-                           .config = config,
-                           .style = style,
-                           .samples = view->samples,
-                           .group_styles = &view->group_styles,
-                           .group_style_source = view->group_style_source.get(),
-                           .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                           .svg_width = double(view->viewport()->width()),
-                           .svg_height = double(view->viewport()->height()),
-                           .view_scale = view->current_view_scale(),
-                           .scale_text_for_view = true});
+                export_generic_xy_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -1328,12 +1291,7 @@ void GenericXYDiagramWidget::export_pdf()
 {
     _export(ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-generic-xy.pdf"),
             QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), [this](const QString& path) {
-                export_generic_xy_pdf(path, {.diagram = diagram.get(),
-                                             .config = config,
-                                             .style = style,
-                                             .samples = view->samples,
-                                             .group_styles = &view->group_styles,
-                                             .group_style_source = view->group_style_source.get()});
+                export_generic_xy_pdf(path, _export_options());
             });
 }
 

@@ -38,6 +38,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -46,6 +47,8 @@ class QSpinBox;
 class QToolBar;
 
 namespace varonite {
+
+struct GenericXYExportOptions;
 
 class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
@@ -62,7 +65,7 @@ inline const QString GENERIC_XY_DRAFT_COLOR = QStringLiteral("#2563eb");
 
 // ---- View ----------------------------------------------------------------------------
 
-class GenericXYGraphicsView : public DiagramToolView, public LinearRegressionHost {
+class GenericXYGraphicsView : public DiagramToolView, public ViewRegressionHost<GenericXYGraphicsView> {
     Q_OBJECT
 
 public:
@@ -98,16 +101,6 @@ public:
 
     const RenderedGenericXYDiagram* rendered_generic_xy() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     GenericXYConfig config;
@@ -153,7 +146,6 @@ private:
 
     // The two layers that stand in for per-sample items; they survive scene clears.
     SampleMarkerLayers _marker_layers;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 // ---- Custom ratio dialog ---------------------------------------------------------------
@@ -205,7 +197,6 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     // ---- variables and custom ratios ----
     void set_samples(std::vector<SamplePtr> samples) override;
@@ -304,16 +295,26 @@ Q_SIGNALS:
     void custom_ratio_created(const varonite::CustomTraceElementRatio& ratio, const QString& axis);
 
 protected:
+    void fold_secondary_rows(QFormLayout& form) override;
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
+    // The constructor's steps: the toolbar, each group of option rows, the page layout,
+    // and last the connections.
+    void _build_toolbar();
+    void _add_variable_and_range_rows();
+    void _add_axis_rows();
+    void _add_marker_and_legend_rows();
+    void _lay_out(QGroupBox* options_group);
+    void _connect_controls();
+    // What every export of the page writes; the current-view export adds the view.
+    GenericXYExportOptions _export_options() const;
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

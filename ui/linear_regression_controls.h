@@ -5,6 +5,7 @@
 // diagram's regression switch and styles, and ask the view to redraw.
 
 #include "core/sample.h"
+#include "core/symbols.h"
 #include "diagrams/linear_regression.h"
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -46,6 +48,32 @@ public:
 // The categories of a group style map, in its order; what a view's
 // regression_group_style_names gives when its styles come from such a map.
 QStringList group_style_names(const GroupStyleMap& group_styles);
+
+// The host answered from a view's own members: its `diagram`, `samples`,
+// `group_styles`, `group_style_source` (when set, else the plain group styles) and
+// `redraw()`. A view derives from ViewRegressionHost<ItsOwnClass>.
+template <class View>
+class ViewRegressionHost : public LinearRegressionHost {
+public:
+    QWidget* regression_dialog_parent() override { return &view(); }
+    Diagram* regression_diagram() const override { return view().diagram.get(); }
+    std::vector<SamplePtr> regression_samples() const override { return view().samples; }
+    const GroupStyleSource* regression_group_styles() const override
+    {
+        if (view().group_style_source) return view().group_style_source.get();
+        if (!_plain_group_styles) _plain_group_styles.emplace(view().group_styles);
+        return &*_plain_group_styles;
+    }
+    QStringList regression_group_style_names() const override { return group_style_names(view().group_styles); }
+    void regression_redraw() override { view().redraw(); }
+
+private:
+    View& view() { return static_cast<View&>(*this); }
+    const View& view() const { return static_cast<const View&>(*this); }
+
+    // The view's own group styles seen as a source; made when first asked for.
+    mutable std::optional<PlainGroupStyles> _plain_group_styles;
+};
 
 class LinearRegressionDialog : public QDialog {
     Q_OBJECT

@@ -109,19 +109,10 @@ MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QS
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     resize_preview_interval_ms = MATRIX_FULL_DETAIL_RESIZE_PREVIEW_INTERVAL_MS;
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 MatrixXYGraphicsView::~MatrixXYGraphicsView() = default;
-
-QStringList MatrixXYGraphicsView::regression_group_style_names() const
-{
-    QStringList names;
-    for (const auto& entry : group_styles) names << entry.first;
-    return names;
-}
 
 void MatrixXYGraphicsView::set_config(MatrixXYConfig config_)
 {
@@ -282,6 +273,28 @@ std::optional<RenderPoint> MatrixXYGraphicsView::_marker_point_at(const QPointF&
 // =====================================================================================
 // Redraw
 
+// What one redraw did and how long each step took, for the performance log.
+struct MatrixRedrawTimings {
+    double start = 0.0;
+    double render_start = 0.0;
+    double render_end = 0.0;
+    double clear_end = 0.0;
+    double index_end = 0.0;
+    double rect_end = 0.0;
+    double background_end = 0.0;
+    double lines_end = 0.0;
+    double polygons_end = 0.0;
+    double points_end = 0.0;
+    double texts_end = 0.0;
+    double items_end = 0.0;
+    double update_end = 0.0;
+    int previous_items = 0;
+    bool preview = false;
+    bool built_cache_now = false;
+    int line_items = 0;
+    int legend_points = 0;
+};
+
 RenderedDiagramPtr MatrixXYGraphicsView::redraw()
 {
     if (defer_render_while_hidden()) return _rendered;
@@ -362,9 +375,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     for (const RenderPolyline& polyline : record->polylines) {
         const bool selected = is_annotation_line_kind(polyline.kind) && !polyline.annotation_id.isEmpty() &&
                               selected_annotation_id && *selected_annotation_id == polyline.annotation_id;
-        RenderPolyline drawn = polyline;
-        if (drawn.line_style != QLatin1String("dashed") && drawn.line_style != QLatin1String("dotted"))
-            drawn.line_style = QStringLiteral("solid");
+        const RenderPolyline drawn = with_drawable_line_style(polyline);
         for (QGraphicsItem* item :
              add_annotation_polyline(scene(), drawn, {.selected = selected, .selection_color = SELECTION_COLOR})) {
             item->setOpacity(item_opacity(polyline.opacity));
@@ -396,70 +407,93 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     viewport()->update();
     const double update_end = performance_clock_seconds();
 
-    if (performance_debug()) {
-        auto count_lines = [&](auto&& test) {
-            long long n = 0;
-            for (const RenderLine& line : record->lines) n += test(line.kind) ? 1 : 0;
-            return n;
-        };
-        auto count_texts = [&](auto&& test) {
-            long long n = 0;
-            for (const RenderText& text : record->texts) n += test(text.kind) ? 1 : 0;
-            return n;
-        };
-        const auto legend = [](const QString& kind) { return kind.startsWith(QLatin1String("legend")); };
-        const auto axis = [](const QString& kind) {
-            return kind == QLatin1String("matrix_axis_label") || kind == QLatin1String("matrix_tick_label");
-        };
-        const double now = performance_clock_seconds();
-        log_performance(
-            QStringLiteral("render matrix ") + diagram_type + QStringLiteral(" redraw"), now - start,
-            {{"samples", static_cast<long long>(samples.size())},
-             {"panels", static_cast<long long>(record->panels.size())},
-             {"points", static_cast<long long>(record->sample_markers.size())},
-             {"legend_entries", static_cast<long long>(record->legend_entries.size())},
-             {"selected", static_cast<long long>(selected_sample_ids.size())},
-             {"previous_qgraphics_items", static_cast<long long>(previous_items)},
-             {"resize_preview", preview},
-             {"render_model_built", true},
-             {"full_detail_render_model", true},
-             {"render_model_recalculated", !preview},
-             {"scientific_data_recalculated", !preview && !built_cache_now},
-             {"legend_recalculated", !(preview && _resize_legend_entries_cache)},
-             {"axis_tick_text_layout_skipped", false},
-             {"legend_layout_skipped", false},
-             {"qgraphics_items", static_cast<long long>(scene()->items().size())},
-             {"line_items", static_cast<long long>(line_items)},
-             {"polygon_items", static_cast<long long>(record->polygons.size())},
-             {"point_items", static_cast<long long>(record->points.size() + record->sample_markers.size())},
-             {"text_items", static_cast<long long>(record->texts.size())},
-             {"legend_line_items", count_lines(legend)},
-             {"legend_point_items", static_cast<long long>(legend_points)},
-             {"legend_text_items", count_texts(legend)},
-             {"axis_text_items", count_texts(axis)},
-             {"sample_marker_items", static_cast<long long>(record->sample_markers.size())},
-             {"render_model_ms", milliseconds(render_end - render_start)},
-             {"scene_clear_ms", milliseconds(clear_end - render_end)},
-             {"item_index_ms", milliseconds(index_end - clear_end)},
-             {"scene_rect_ms", milliseconds(rect_end - index_end)},
-             {"background_ms", milliseconds(background_end - rect_end)},
-             {"qgraphics_item_creation_ms", milliseconds(items_end - background_end)},
-             {"line_item_ms", milliseconds(lines_end - background_end)},
-             {"polygon_item_ms", milliseconds(polygons_end - lines_end)},
-             {"point_item_ms", milliseconds(points_end - polygons_end)},
-             {"text_item_ms", milliseconds(texts_end - points_end)},
-             {"selection_halo_ms", milliseconds(0.0)},
-             {"scene_add_item_ms", milliseconds(items_end - background_end)},
-             {"viewport_update_ms", milliseconds(update_end - items_end)},
-             {"viewport_update_mode", QString::number(static_cast<int>(viewportUpdateMode()))},
-             {"antialiasing_enabled", renderHints().testFlag(QPainter::Antialiasing)},
-             {"table_updated", false},
-             {"selection_propagated", false},
-             {"other_diagrams_redrawn", false},
-             {"fit_in_view_during_drag", false}});
-    }
+    if (performance_debug())
+        _log_redraw_performance(*record, {.start = start,
+                                          .render_start = render_start,
+                                          .render_end = render_end,
+                                          .clear_end = clear_end,
+                                          .index_end = index_end,
+                                          .rect_end = rect_end,
+                                          .background_end = background_end,
+                                          .lines_end = lines_end,
+                                          .polygons_end = polygons_end,
+                                          .points_end = points_end,
+                                          .texts_end = texts_end,
+                                          .items_end = items_end,
+                                          .update_end = update_end,
+                                          .previous_items = previous_items,
+                                          .preview = preview,
+                                          .built_cache_now = built_cache_now,
+                                          .line_items = line_items,
+                                          .legend_points = legend_points});
     if (!preview) _invalidate_resize_render_caches();
     return record;
+}
+
+void MatrixXYGraphicsView::_log_redraw_performance(const RenderedMatrixXYDiagram& rendered,
+                                                   const MatrixRedrawTimings& timings) const
+{
+    const RenderedMatrixXYDiagram* record = &rendered;
+    auto count_lines = [&](auto&& test) {
+        long long n = 0;
+        for (const RenderLine& line : record->lines) n += test(line.kind) ? 1 : 0;
+        return n;
+    };
+    auto count_texts = [&](auto&& test) {
+        long long n = 0;
+        for (const RenderText& text : record->texts) n += test(text.kind) ? 1 : 0;
+        return n;
+    };
+    const auto legend = [](const QString& kind) { return kind.startsWith(QLatin1String("legend")); };
+    const auto axis = [](const QString& kind) {
+        return kind == QLatin1String("matrix_axis_label") || kind == QLatin1String("matrix_tick_label");
+    };
+    const double now = performance_clock_seconds();
+    log_performance(
+        QStringLiteral("render matrix ") + diagram_type + QStringLiteral(" redraw"), now - timings.start,
+        {{"samples", static_cast<long long>(samples.size())},
+         {"panels", static_cast<long long>(record->panels.size())},
+         {"points", static_cast<long long>(record->sample_markers.size())},
+         {"legend_entries", static_cast<long long>(record->legend_entries.size())},
+         {"selected", static_cast<long long>(selected_sample_ids.size())},
+         {"previous_qgraphics_items", static_cast<long long>(timings.previous_items)},
+         {"resize_preview", timings.preview},
+         {"render_model_built", true},
+         {"full_detail_render_model", true},
+         {"render_model_recalculated", !timings.preview},
+         {"scientific_data_recalculated", !timings.preview && !timings.built_cache_now},
+         {"legend_recalculated", !(timings.preview && _resize_legend_entries_cache)},
+         {"axis_tick_text_layout_skipped", false},
+         {"legend_layout_skipped", false},
+         {"qgraphics_items", static_cast<long long>(scene()->items().size())},
+         {"line_items", static_cast<long long>(timings.line_items)},
+         {"polygon_items", static_cast<long long>(record->polygons.size())},
+         {"point_items", static_cast<long long>(record->points.size() + record->sample_markers.size())},
+         {"text_items", static_cast<long long>(record->texts.size())},
+         {"legend_line_items", count_lines(legend)},
+         {"legend_point_items", static_cast<long long>(timings.legend_points)},
+         {"legend_text_items", count_texts(legend)},
+         {"axis_text_items", count_texts(axis)},
+         {"sample_marker_items", static_cast<long long>(record->sample_markers.size())},
+         {"render_model_ms", milliseconds(timings.render_end - timings.render_start)},
+         {"scene_clear_ms", milliseconds(timings.clear_end - timings.render_end)},
+         {"item_index_ms", milliseconds(timings.index_end - timings.clear_end)},
+         {"scene_rect_ms", milliseconds(timings.rect_end - timings.index_end)},
+         {"background_ms", milliseconds(timings.background_end - timings.rect_end)},
+         {"qgraphics_item_creation_ms", milliseconds(timings.items_end - timings.background_end)},
+         {"line_item_ms", milliseconds(timings.lines_end - timings.background_end)},
+         {"polygon_item_ms", milliseconds(timings.polygons_end - timings.lines_end)},
+         {"point_item_ms", milliseconds(timings.points_end - timings.polygons_end)},
+         {"text_item_ms", milliseconds(timings.texts_end - timings.points_end)},
+         {"selection_halo_ms", milliseconds(0.0)},
+         {"scene_add_item_ms", milliseconds(timings.items_end - timings.background_end)},
+         {"viewport_update_ms", milliseconds(timings.update_end - timings.items_end)},
+         {"viewport_update_mode", QString::number(static_cast<int>(viewportUpdateMode()))},
+         {"antialiasing_enabled", renderHints().testFlag(QPainter::Antialiasing)},
+         {"table_updated", false},
+         {"selection_propagated", false},
+         {"other_diagrams_redrawn", false},
+         {"fit_in_view_during_drag", false}});
 }
 
 void MatrixXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
@@ -470,10 +504,7 @@ void MatrixXYGraphicsView::_add_polygon(const RenderPolygon& polygon)
     else item->setZValue(0.0);
     if (!polygon.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polygon.tooltip));
     if (!polygon.annotation_id.isEmpty() && selected_polygon_id && *selected_polygon_id == polygon.annotation_id) {
-        QPen outline{QColor(SELECTION_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, SELECTION_COLOR, 1.0);
     }
 }
 

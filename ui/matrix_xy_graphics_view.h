@@ -40,6 +40,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -50,7 +51,12 @@ class QToolBar;
 
 namespace varonite {
 
+struct MatrixXYExportOptions;
+
+struct CommonStyleControls;
+
 class ArrowStylePanel;
+struct MatrixRedrawTimings;
 class PolygonStylePanel;
 class TextStylePanel;
 
@@ -74,7 +80,7 @@ std::optional<std::vector<AnnotationPoint>> moved_panel_points(const std::vector
 // =====================================================================================
 // The view
 
-class MatrixXYGraphicsView : public DiagramToolView, public LinearRegressionHost {
+class MatrixXYGraphicsView : public DiagramToolView, public ViewRegressionHost<MatrixXYGraphicsView> {
     Q_OBJECT
 
 public:
@@ -115,17 +121,6 @@ public:
     // "<name> (<Y> vs <X>)" of the sample marker under a viewport position, or "".
     QString sample_tooltip_at(const QPoint& position) const;
     SampleMarkerLayers& sample_layers() { return _sample_layers; }
-
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override;
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     QString diagram_type;
@@ -176,6 +171,7 @@ private:
     template <typename F>
     void _guard(F&& action);
     void _press(QMouseEvent* event);
+    void _log_redraw_performance(const RenderedMatrixXYDiagram& rendered, const MatrixRedrawTimings& timings) const;
     void _add_polygon(const RenderPolygon& polygon);
     void _add_pending();
     void _add_text(const RenderText& text);
@@ -190,7 +186,6 @@ private:
     SampleMarkerLayers _sample_layers;
     // The markers live in the record as flat records; points are made only when asked.
     mutable std::optional<std::vector<RenderPoint>> _sample_points_cache;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 // =====================================================================================
@@ -294,7 +289,6 @@ public:
     QFormLayout* options_form() const override { return _options_form; }
     void set_page_style(const AnyStyle& style) override;
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap styles) override;
@@ -381,15 +375,26 @@ Q_SIGNALS:
     void polygon_selected(const std::optional<QString>& annotation_id);
 
 protected:
+    void fold_secondary_rows(QFormLayout& form) override;
     void add_state_entries(DiagramStateOptions& options) const override;
 
 private:
+    // The constructor's steps: the toolbar, the option controls and their connections,
+    // the options form (its group is returned) and the page layout.
+    // What every export of the page writes; the current-view export adds the view.
+    MatrixXYExportOptions _export_options() const;
+    void _build_toolbar();
+    void _create_option_controls();
+    void _connect_option_controls();
+    QGroupBox* _build_options_form();
+    void _lay_out(QGroupBox* options_group);
+    // The page's common-style controls, for writing them into the style and showing it.
+    CommonStyleControls _common_style_controls() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
     int _run_dialog(QDialog& dialog);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     // Controls the page's type leaves out of the form; owned here.
     std::vector<std::unique_ptr<QWidget>> _unplaced_controls;
 };

@@ -86,6 +86,18 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     view = new MatrixXYGraphicsView(diagram, diagram_type, config, style);
     view->after_deferred_render([this] { _sync_render_state(); });
 
+    _build_toolbar();
+    _create_option_controls();
+    _connect_option_controls();
+
+    QGroupBox* options_group = _build_options_form();
+
+    _lay_out(options_group);
+    _update_panel_selection_label();
+}
+
+void MatrixXYDiagramWidget::_build_toolbar()
+{
     toolbar = new QToolBar(title);
     toolbar->setMovable(false);
     tool_group = new QActionGroup(this);
@@ -118,8 +130,10 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         toolbar->addAction(action);
     connect(view, &MatrixXYGraphicsView::creation_finished, this, &MatrixXYDiagramWidget::finish_active_tool);
     connect(view, &MatrixXYGraphicsView::polygon_selected, this, &MatrixXYDiagramWidget::polygon_selected);
+}
 
-    // ---- options form ----
+void MatrixXYDiagramWidget::_create_option_controls()
+{
     const DiagramStyle& common = diagram->diagram_style();
     axis_label_size_spin = _spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
     axis_number_size_spin = _spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
@@ -167,7 +181,10 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         "Hierro total = FeO + 0.8998\u00b7Fe\u2082O\u2083. La alternativa usa exclusivamente la columna FeO.")));
     missing_p2o5_zero_check = new QCheckBox(ui_text(QString::fromUtf8("Tratar P\u2082O\u2085 ausente como 0")));
     missing_p2o5_zero_check->setChecked(config.missing_p2o5_as_zero);
+}
 
+void MatrixXYDiagramWidget::_connect_option_controls()
+{
     connect(iron_mode_combo, &QComboBox::currentIndexChanged, this, guarded(this, [this] { update_scientific_options(); }));
     connect(missing_p2o5_zero_check, &QCheckBox::toggled, this, guarded(this, [this] { update_scientific_options(); }));
     for (QDoubleSpinBox* spin :
@@ -180,7 +197,10 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         connect(spin, &QDoubleSpinBox::valueChanged, this, guarded(this, [this] { update_style(); }));
     for (QCheckBox* check : {grid_visible_check, show_legend_check, legend_white_background_check})
         connect(check, &QCheckBox::toggled, this, guarded(this, [this] { update_style(); }));
+}
 
+QGroupBox* MatrixXYDiagramWidget::_build_options_form()
+{
     auto* options_group = new QGroupBox(escape_mnemonics(title + ui_text(QStringLiteral(" Options"))));
     _options_form = new QFormLayout(options_group);
     QFormLayout* form = _options_form;
@@ -224,13 +244,7 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     form->addRow(show_legend_check);
     form->addRow(legend_white_background_check);
     reset_legend_position_button = install_legend_position_controls(form, view);
-    form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    form->addRow(ui_text(QStringLiteral("Legend marker size")), legend_marker_size_spin);
-    form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(form, _common_style_controls(), QStringLiteral("Legend marker size"));
     const auto [lock, size] = install_diagram_resize_controls(form, view, *diagram);
     lock_aspect_check = lock;
     size_label = size;
@@ -251,8 +265,11 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
         _unplaced_controls.emplace_back(select_panels_button);
         _unplaced_controls.emplace_back(panel_selection_label);
     }
+    return options_group;
+}
 
-    // ---- style editors ----
+void MatrixXYDiagramWidget::_lay_out(QGroupBox* options_group)
+{
     polygon_style_panel = new PolygonStylePanel();
     polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
     connect(polygon_style_panel, &PolygonStylePanel::annotation_changed, view, [this] { view->redraw(); });
@@ -280,7 +297,6 @@ MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString titl
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
     layout->addLayout(create_diagram_content_layout(view, scroll), 1);
-    _update_panel_selection_label();
 }
 
 void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)
@@ -288,19 +304,17 @@ void MatrixXYDiagramWidget::set_page_style(const AnyStyle& new_style)
     if (const MatrixXYStyle* matrix = new_style.as<MatrixXYStyle>()) style = *matrix;
 }
 
-void MatrixXYDiagramWidget::fold_secondary_options()
+void MatrixXYDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // Axis text, markers, grid, fields and the type's own rows stay in view; regressions
     // in use stay unfolded. Each run ends at a row still in place when it is folded.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Legend options")),
                    {{reset_legend_position_button, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, axis_label_size_spin},
                     {axis_line_width_spin, grid_visible_check}});
-    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
+    fold_regression_rows(&form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
 }
 
 void MatrixXYDiagramWidget::refresh_view_after_style_change()
@@ -312,35 +326,19 @@ void MatrixXYDiagramWidget::refresh_view_after_style_change()
     _sync_render_state();
 }
 
+CommonStyleControls MatrixXYDiagramWidget::_common_style_controls() const
+{
+    return page_common_style_controls(*this, {.show_grid = grid_visible_check,
+                                              .axis_title_size = axis_label_size_spin,
+                                              .grid_line_width = grid_width_spin});
+}
+
 void MatrixXYDiagramWidget::sync_style_controls()
 {
-    const DiagramStyle& common = diagram->diagram_style();
-    const QSignalBlocker b1(axis_label_size_spin), b2(axis_number_size_spin), b3(marker_size_spin),
-        b4(marker_edge_width_spin), b5(marker_opacity_spin), b6(axis_line_width_spin), b7(tick_line_width_spin),
-        b8(grid_visible_check), b9(grid_width_spin), b10(field_line_width_spin), b11(field_label_size_spin),
-        b12(show_legend_check), b13(legend_white_background_check), b14(legend_scale_spin), b15(legend_spacing_spin),
-        b16(legend_columns_spin), b17(legend_font_size_spin), b18(legend_marker_size_spin),
-        b19(legend_header_font_size_spin), b20(legend_box_width_scale_spin), b21(lock_aspect_check);
-    axis_label_size_spin->setValue(common.axis_title_font_size);
-    axis_number_size_spin->setValue(common.tick_label_font_size);
-    marker_size_spin->setValue(common.marker_size);
-    marker_edge_width_spin->setValue(common.marker_edge_width);
-    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
-    axis_line_width_spin->setValue(common.axis_line_width);
-    tick_line_width_spin->setValue(common.tick_line_width);
-    grid_visible_check->setChecked(common.show_grid);
-    grid_width_spin->setValue(common.grid_line_width);
+    const QSignalBlocker b1(field_line_width_spin), b2(field_label_size_spin), b3(lock_aspect_check);
+    show_common_style(diagram->diagram_style(), _common_style_controls());
     field_line_width_spin->setValue(style.reference_line_width);
     field_label_size_spin->setValue(style.reference_label_font_size);
-    show_legend_check->setChecked(common.show_legend);
-    legend_white_background_check->setChecked(common.legend_white_background);
-    legend_scale_spin->setValue(common.legend_scale);
-    legend_spacing_spin->setValue(common.legend_spacing);
-    legend_columns_spin->setValue(common.legend_columns);
-    legend_font_size_spin->setValue(common.legend_font_size);
-    legend_marker_size_spin->setValue(common.legend_marker_size);
-    legend_header_font_size_spin->setValue(common.legend_header_font_size);
-    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
     lock_aspect_check->setChecked(diagram->lock_aspect_ratio);
 }
 
@@ -444,30 +442,12 @@ void MatrixXYDiagramWidget::configure_visible_panels()
 
 void MatrixXYDiagramWidget::update_style()
 {
-    DiagramStyle& common = diagram->diagram_style();
-    common.axis_title_font_size = axis_label_size_spin->value();
-    common.tick_label_font_size = axis_number_size_spin->value();
-    common.marker_size = marker_size_spin->value();
-    common.marker_edge_width = marker_edge_width_spin->value();
-    common.marker_opacity = marker_opacity_spin->value() / 100.0;
-    common.axis_line_width = axis_line_width_spin->value();
-    common.tick_line_width = tick_line_width_spin->value();
-    common.show_grid = grid_visible_check->isChecked();
-    common.grid_line_width = grid_width_spin->value();
+    write_common_style(diagram->diagram_style(), _common_style_controls());
     MatrixXYStyle changed = style;
     changed.reference_line_width = field_line_width_spin->value();
     changed.reference_label_font_size = field_label_size_spin->value();
     style = std::move(changed);
     view->style = style;
-    common.show_legend = show_legend_check->isChecked();
-    common.legend_white_background = legend_white_background_check->isChecked();
-    common.legend_scale = legend_scale_spin->value();
-    common.legend_spacing = legend_spacing_spin->value();
-    common.legend_columns = legend_columns_spin->value();
-    common.legend_font_size = legend_font_size_spin->value();
-    common.legend_marker_size = legend_marker_size_spin->value();
-    common.legend_header_font_size = legend_header_font_size_spin->value();
-    common.legend_box_width_scale = legend_box_width_scale_spin->value();
     view->_invalidate_resize_render_caches();
     view->redraw();
     _sync_render_state();
@@ -568,19 +548,24 @@ void MatrixXYDiagramWidget::_export(const QString& caption, const QString& file_
     if (written) show_kit_information(this, success);
 }
 
+MatrixXYExportOptions MatrixXYDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .diagram_type = diagram_type,
+            .config = config,
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void MatrixXYDiagramWidget::export_svg()
 {
     _export(QStringLiteral("Exportar ") + title + QStringLiteral(" como SVG"),
             QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral(".svg"), QStringLiteral("SVG (*.svg)"),
             QStringLiteral(".svg"), QStringLiteral("SVG ") + title + QStringLiteral(" exportado correctamente."),
             [this](const QString& path) {
-                export_matrix_xy_svg(path, {.diagram = diagram.get(),
-                                            .diagram_type = diagram_type,
-                                            .config = config,
-                                            .style = style,
-                                            .samples = view->samples,
-                                            .group_styles = &view->group_styles,
-                                            .group_style_source = view->group_style_source.get()});
+                export_matrix_xy_svg(path, _export_options());
             });
 }
 
@@ -590,20 +575,7 @@ void MatrixXYDiagramWidget::export_current_view_svg()
             QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral("-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"),
             QStringLiteral("Vista ") + title + QStringLiteral(" exportada correctamente."), [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_matrix_xy_svg(
-                    path, {.diagram = diagram.get(),
-                           .diagram_type = diagram_type,
-                           .config = config,
-                           .style = style,
-                           .samples = view->samples,
-                           .group_styles = &view->group_styles,
-                           .group_style_source = view->group_style_source.get(),
-                           .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                           .svg_width = static_cast<double>(view->viewport()->width()),
-                           .svg_height = static_cast<double>(view->viewport()->height()),
-                           .view_scale = view->current_view_scale(),
-                           .scale_text_for_view = true});
+                export_matrix_xy_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -613,13 +585,7 @@ void MatrixXYDiagramWidget::export_pdf()
             QStringLiteral("varonite-") + diagram_type.toLower() + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"),
             QStringLiteral(".pdf"), QStringLiteral("PDF ") + title + QStringLiteral(" exportado correctamente."),
             [this](const QString& path) {
-                export_matrix_xy_pdf(path, {.diagram = diagram.get(),
-                                            .diagram_type = diagram_type,
-                                            .config = config,
-                                            .style = style,
-                                            .samples = view->samples,
-                                            .group_styles = &view->group_styles,
-                                            .group_style_source = view->group_style_source.get()});
+                export_matrix_xy_pdf(path, _export_options());
             });
 }
 

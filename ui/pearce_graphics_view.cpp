@@ -85,9 +85,7 @@ PearceGraphicsView::PearceGraphicsView(std::shared_ptr<Diagram> diagram_, const 
 {
     if (!style.diagram_style) style.diagram_style = diagram->text_style;
     install_diagram_scene(*diagram);
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 PearceGraphicsView::~PearceGraphicsView() = default;
@@ -181,10 +179,7 @@ void PearceGraphicsView::_add_polygon(const RenderPolygon& polygon)
     QGraphicsPolygonItem* item = add_render_polygon(scene(), polygon, current_view_scale());
     if (item && !polygon.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polygon.tooltip));
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
-        QPen outline{QColor(SELECTION_HALO_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.0));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, SELECTION_HALO_COLOR, 1.0);
     }
 }
 
@@ -199,17 +194,9 @@ void PearceGraphicsView::_add_polyline(const RenderPolyline& polyline)
         }
         return;
     }
-    if (polyline.points.size() < 2) return;
     // Reference lines and regression lines keep their line style and opacity.
-    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
-    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
-    QPen pen{QColor(polyline.color)};
-    pen.setWidthF(polyline.width);
-    pen.setStyle(drawn_pen_style(polyline.line_style));
-    QGraphicsPathItem* item = scene()->addPath(path, pen);
-    item->setOpacity(item_opacity(polyline.opacity));
-    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
-    if (!polyline.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polyline.tooltip));
+    QGraphicsPathItem* item = add_render_polyline(scene(), polyline);
+    if (item && !polyline.tooltip.isEmpty()) item->setToolTip(plain_tooltip(polyline.tooltip));
 }
 
 void PearceGraphicsView::_add_pending_polygon()
@@ -231,27 +218,10 @@ void PearceGraphicsView::_add_pending_polygon()
 
 QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
 {
-    QGraphicsTextItem* item = scene()->addText(QString());
-    item->setPlainText(text.text);
-    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
-    QFont font(text.font_family);
-    font.setPointSize(std::max(1, static_cast<int>(round_half_even(text.font_size))));
-    font.setBold(text.bold);
-    item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
     const bool template_label = text.kind == KIND_PEARCE_TEMPLATE_LABEL && !text.annotation_id.isEmpty();
     const bool selected_label = template_label && selected_template_label_key == text.annotation_id;
-    item->setDefaultTextColor(QColor(selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color));
-    // Text has its nominal size in scene units and grows with the zoom like the rest.
-    const QRectF bounds = item->boundingRect();
-    item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
-    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
-    item->setRotation(text.rotation);
-    add_text_background(item, text);
+    QGraphicsTextItem* item =
+        add_plain_text_item(scene(), text, selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color);
     const bool selected = text.kind == QLatin1String("text_annotation") &&
                           selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;
@@ -429,12 +399,7 @@ bool PearceGraphicsView::handle_tool_press(QMouseEvent* event)
 bool PearceGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    const QPointF scene_point = mapToScene(position);
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
-    if (hit) {
+    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
         select_annotation(hit->kind, hit->annotation_id);
         _annotation_drag_last = _data_point_at(position, false);
         return true;
@@ -751,13 +716,7 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
     _options_form->addRow(ui_text(QStringLiteral("Grid line width")), grid_line_width_spin);
     _options_form->addRow(ui_text(QStringLiteral("Field line width")), field_line_width_spin);
     reset_legend_position_button = install_legend_position_controls(_options_form, view);
-    _options_form->addRow(ui_text(QStringLiteral("Legend size")), legend_scale_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend spacing")), legend_spacing_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend columns")), legend_columns_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend text size")), legend_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend symbol size")), legend_marker_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend title size")), legend_header_font_size_spin);
-    _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+    add_legend_size_rows(_options_form, page_common_style_controls(*this));
     const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
     lock_aspect_check = lock;
     size_label = size;
@@ -814,28 +773,9 @@ void PearceDiagramWidget::update_style() { _update_style_from(nullptr); }
 void PearceDiagramWidget::_update_style_from(QObject* changed)
 {
     if (_syncing) return;
-    // Only the control that changed writes its field (all of them on a direct call), so
-    // a stored value that a box shows clamped or rounded is not overwritten by a
-    // neighbour's change.
+    // Only the control that changed writes its field (all of them on a direct call).
+    write_common_style(diagram->diagram_style(), page_common_style_controls(*this), changed);
     const auto writes = [changed](QObject* control) { return !changed || changed == control; };
-    DiagramStyle& common = diagram->diagram_style();
-    if (writes(show_legend_check)) common.show_legend = show_legend_check->isChecked();
-    if (writes(legend_white_background_check)) common.legend_white_background = legend_white_background_check->isChecked();
-    if (writes(axis_title_size_spin)) common.axis_title_font_size = axis_title_size_spin->value();
-    if (writes(axis_number_size_spin)) common.tick_label_font_size = axis_number_size_spin->value();
-    if (writes(marker_size_spin)) common.marker_size = marker_size_spin->value();
-    if (writes(marker_edge_width_spin)) common.marker_edge_width = marker_edge_width_spin->value();
-    if (writes(marker_opacity_spin)) common.marker_opacity = std::clamp(marker_opacity_spin->value() / 100.0, 0.0, 1.0);
-    if (writes(axis_line_width_spin)) common.axis_line_width = axis_line_width_spin->value();
-    if (writes(tick_line_width_spin)) common.tick_line_width = tick_line_width_spin->value();
-    if (writes(grid_line_width_spin)) common.grid_line_width = grid_line_width_spin->value();
-    if (writes(legend_scale_spin)) common.legend_scale = legend_scale_spin->value();
-    if (writes(legend_spacing_spin)) common.legend_spacing = legend_spacing_spin->value();
-    if (writes(legend_columns_spin)) common.legend_columns = legend_columns_spin->value();
-    if (writes(legend_box_width_scale_spin)) common.legend_box_width_scale = legend_box_width_scale_spin->value();
-    if (writes(legend_font_size_spin)) common.legend_font_size = legend_font_size_spin->value();
-    if (writes(legend_marker_size_spin)) common.legend_marker_size = legend_marker_size_spin->value();
-    if (writes(legend_header_font_size_spin)) common.legend_header_font_size = legend_header_font_size_spin->value();
     PearceStyle next = style;
     if (writes(show_morb_oib_check)) next.show_morb_oib_array = show_morb_oib_check->isChecked();
     if (writes(show_volcanic_arc_check)) next.show_volcanic_arc_array = show_volcanic_arc_check->isChecked();
@@ -856,19 +796,17 @@ void PearceDiagramWidget::set_template_labels(const PearceTemplateLabels& labels
     view->set_style(style);
 }
 
-void PearceDiagramWidget::fold_secondary_options()
+void PearceDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // The field and reference switches, axis text and markers stay in view; regressions
     // in use stay unfolded. Each run ends at a row still in place when it is folded.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Legend options")),
                    {{reset_legend_position_button, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, show_morb_oib_check},
                     {axis_line_width_spin, lock_aspect_check}});
-    fold_regression_rows(_options_form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
+    fold_regression_rows(&form, regression_enabled_check, warning_label, diagram->linear_regression_enabled);
 }
 
 void PearceDiagramWidget::refresh_view_after_style_change()
@@ -881,34 +819,13 @@ void PearceDiagramWidget::refresh_view_after_style_change()
 void PearceDiagramWidget::sync_controls_from_style()
 {
     _syncing = true;
-    const DiagramStyle& common = diagram->diagram_style();
     const QSignalBlocker b1(show_morb_oib_check), b2(show_volcanic_arc_check), b3(show_references_check),
-        b4(show_legend_check), b5(legend_white_background_check), b6(axis_title_size_spin), b7(axis_number_size_spin),
-        b8(marker_size_spin), b9(marker_edge_width_spin), b10(marker_opacity_spin), b11(axis_line_width_spin),
-        b12(tick_line_width_spin), b13(grid_line_width_spin), b14(field_line_width_spin), b15(legend_scale_spin),
-        b16(legend_spacing_spin), b17(legend_columns_spin), b18(legend_box_width_scale_spin),
-        b19(legend_font_size_spin), b20(legend_marker_size_spin), b21(legend_header_font_size_spin);
+        b4(field_line_width_spin);
     show_morb_oib_check->setChecked(style.show_morb_oib_array);
     show_volcanic_arc_check->setChecked(style.show_volcanic_arc_array);
     show_references_check->setChecked(style.show_reference_labels);
-    show_legend_check->setChecked(common.show_legend);
-    legend_white_background_check->setChecked(common.legend_white_background);
-    axis_title_size_spin->setValue(common.axis_title_font_size);
-    axis_number_size_spin->setValue(common.tick_label_font_size);
-    marker_size_spin->setValue(common.marker_size);
-    marker_edge_width_spin->setValue(common.marker_edge_width);
-    marker_opacity_spin->setValue(std::clamp(common.marker_opacity, 0.0, 1.0) * 100.0);
-    axis_line_width_spin->setValue(common.axis_line_width);
-    tick_line_width_spin->setValue(common.tick_line_width);
-    grid_line_width_spin->setValue(common.grid_line_width);
+    show_common_style(diagram->diagram_style(), page_common_style_controls(*this));
     field_line_width_spin->setValue(style.field_boundary_line_width);
-    legend_scale_spin->setValue(common.legend_scale);
-    legend_spacing_spin->setValue(common.legend_spacing);
-    legend_columns_spin->setValue(common.legend_columns);
-    legend_box_width_scale_spin->setValue(common.legend_box_width_scale);
-    legend_font_size_spin->setValue(common.legend_font_size);
-    legend_marker_size_spin->setValue(common.legend_marker_size);
-    legend_header_font_size_spin->setValue(common.legend_header_font_size);
     labels_panel->set_labels(style.template_labels);
     _syncing = false;
 }
@@ -956,18 +873,9 @@ void PearceDiagramWidget::clear_polygon_selection() { view->clear_polygon_select
 
 void PearceDiagramWidget::clear_annotation_selection() { view->clear_annotation_selection(); }
 
-void PearceDiagramWidget::set_add_polygon_mode(bool enabled)
-{
-    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
-    if (enabled) Q_EMIT add_polygon_started();
-}
+void PearceDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
 
-void PearceDiagramWidget::finish_add_polygon_mode()
-{
-    // Unchecked without running the toggle handler: the view has already left the tool.
-    const QSignalBlocker block(add_polygon_action);
-    add_polygon_action->setChecked(false);
-}
+void PearceDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
 
 PolygonAnnotation* PearceDiagramWidget::selected_polygon_annotation() const
 {
@@ -997,16 +905,21 @@ void PearceDiagramWidget::_export(const QString& caption, const QString& file_na
     show_kit_information(this, ui_text(success));
 }
 
+PearceExportOptions PearceDiagramWidget::_export_options() const
+{
+    return {.diagram = diagram.get(),
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void PearceDiagramWidget::export_svg()
 {
     _export(QStringLiteral("Exportar Pearce como SVG"), QStringLiteral("varonite-pearce.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("SVG Pearce exportado correctamente."),
             [this](const QString& path) {
-                export_pearce_svg(path, {.diagram = diagram.get(),
-                                         .style = style,
-                                         .samples = view->samples,
-                                         .group_styles = &view->group_styles,
-                                         .group_style_source = view->group_style_source.get()});
+                export_pearce_svg(path, _export_options());
             });
 }
 
@@ -1015,18 +928,7 @@ void PearceDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista Pearce como SVG"), QStringLiteral("varonite-pearce-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista Pearce exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_pearce_svg(path,
-                                  {.diagram = diagram.get(),
-                                   .style = style,
-                                   .samples = view->samples,
-                                   .group_styles = &view->group_styles,
-                                   .group_style_source = view->group_style_source.get(),
-                                   .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                   .svg_width = double(view->viewport()->width()),
-                                   .svg_height = double(view->viewport()->height()),
-                                   .view_scale = view->current_view_scale(),
-                                   .scale_text_for_view = true});
+                export_pearce_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -1035,11 +937,7 @@ void PearceDiagramWidget::export_pdf()
     _export(QStringLiteral("Exportar Pearce como PDF"), QStringLiteral("varonite-pearce.pdf"),
             QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), QStringLiteral("PDF Pearce exportado correctamente."),
             [this](const QString& path) {
-                export_pearce_pdf(path, {.diagram = diagram.get(),
-                                         .style = style,
-                                         .samples = view->samples,
-                                         .group_styles = &view->group_styles,
-                                         .group_style_source = view->group_style_source.get()});
+                export_pearce_pdf(path, _export_options());
             });
 }
 

@@ -48,6 +48,8 @@ class QToolBar;
 
 namespace varonite {
 
+struct PearceExportOptions;
+
 class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class PolygonStylePanel;
@@ -60,7 +62,8 @@ inline const QString PEARCE_DRAFT_POLYGON_COLOR = QStringLiteral("#2563eb");
 inline const QString PEARCE_SELECTED_LABEL_COLOR = QStringLiteral("#2563eb");
 inline const QString PEARCE_OMITTED_NONE = QStringLiteral("0 sample(s) omitted from Pearce");
 
-class PearceGraphicsView : public AnnotationToolView<PearceGraphicsView>, public LinearRegressionHost {
+class PearceGraphicsView : public AnnotationToolView<PearceGraphicsView>,
+                           public ViewRegressionHost<PearceGraphicsView> {
     Q_OBJECT
 
 public:
@@ -98,16 +101,6 @@ public:
 
     const RenderedPearceDiagram* rendered_pearce() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     PearceStyle style;
@@ -160,7 +153,6 @@ private:
 
     // The two layers that stand in for per-sample items; they survive scene clears.
     SampleMarkerLayers _marker_layers;
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 // The editor of the five template labels: text, size and visibility per label, and a
@@ -212,7 +204,6 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     // Writes the control that changed (every control when called directly) into the
@@ -287,13 +278,17 @@ public:
 
 Q_SIGNALS:
 
+protected:
+    void fold_secondary_rows(QFormLayout& form) override;
+
 private:
     void _update_style_from(QObject* changed);
+    // What every export of the page writes; the current-view export adds the view.
+    PearceExportOptions _export_options() const;
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const QString& success, const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

@@ -10,6 +10,7 @@
 #include "diagrams/hydro_vector_export.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/kit_dialogs.h"
 #include "ui/marker_drawing.h"
 #include "ui/polygon_style_panel.h"
@@ -112,12 +113,7 @@ std::shared_ptr<Diagram> hydro_page_document(std::shared_ptr<Diagram> given, con
 
 HydroSvgView shown_view_export(const ResizableDiagramGraphicsViewMixin& view)
 {
-    const QRectF shown = view.current_scene_view_box();
-    return {.view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-            .svg_width = double(view.viewport()->width()),
-            .svg_height = double(view.viewport()->height()),
-            .view_scale = view.current_view_scale(),
-            .scale_text_for_view = true};
+    return varonite::shown_view_export(HydroSvgView{}, view);
 }
 
 void select_data(QComboBox* combo, const QString& value)
@@ -153,13 +149,8 @@ const RenderedPiperDiagram* PiperGraphicsView::rendered_piper() const
 
 RenderedDiagramPtr PiperGraphicsView::render_record()
 {
-    const PiperStyle* piper = style.as<PiperStyle>();
     PiperStyle fallback;
-    if (!piper) {
-        // A style of another kind keeps its ternary fields; the Piper fields default.
-        static_cast<AfmStyle&>(fallback) = style.base();
-        piper = &fallback;
-    }
+    const PiperStyle* piper = family_style(fallback);
     return std::make_shared<RenderedPiperDiagram>(render_piper_diagram(*diagram, {.style = piper,
                                                                                   .config = &config,
                                                                                   .samples = samples,

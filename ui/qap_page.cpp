@@ -4,6 +4,7 @@
 
 #include "diagrams/qap_vector_export.h"
 #include "ui/color_combo.h"
+#include "ui/diagram_export_dialog.h"
 #include "ui/piper_page.h"
 #include "ui/text_annotation_drawing.h"
 #include "ui/ui_text.h"
@@ -31,13 +32,8 @@ const RenderedQapDiagram* QapGraphicsView::rendered_qap() const
 
 RenderedDiagramPtr QapGraphicsView::render_record()
 {
-    const QapStyle* qap = style.as<QapStyle>();
     QapStyle fallback;
-    if (!qap) {
-        // A style of another kind keeps its ternary fields under the QAPF renderer.
-        static_cast<AfmStyle&>(fallback) = style.base();
-        qap = &fallback;
-    }
+    const QapStyle* qap = family_style(fallback);
     return std::make_shared<RenderedQapDiagram>(render_qap_diagram(*diagram, {.style = qap,
                                                                               .samples = samples,
                                                                               .group_styles = &group_styles,
@@ -158,18 +154,12 @@ void QapDiagramWidget::export_current_view_svg()
     _export(QStringLiteral("Exportar vista QAPF como SVG"), QStringLiteral("varonite-qapf-vista.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), QStringLiteral("Vista QAPF exportada correctamente."),
             [this](const QString& path) {
-                const QRectF shown = view->current_scene_view_box();
-                export_qap_svg(path,
-                               {.diagram = diagram.get(),
-                                .style = &qap_style(),
-                                .samples = view->samples,
-                                .group_styles = &view->group_styles,
-                                .group_style_source = view->group_style_source.get(),
-                                .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                .svg_width = double(view->viewport()->width()),
-                                .svg_height = double(view->viewport()->height()),
-                                .view_scale = view->current_view_scale(),
-                                .scale_text_for_view = true});
+                const QapExportOptions options{.diagram = diagram.get(),
+                                               .style = &qap_style(),
+                                               .samples = view->samples,
+                                               .group_styles = &view->group_styles,
+                                               .group_style_source = view->group_style_source.get()};
+                export_qap_svg(path, shown_view_export(options, *view));
             });
 }
 

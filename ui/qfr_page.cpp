@@ -79,13 +79,8 @@ const RenderedQfrDiagram* QfrGraphicsView::rendered_qfr() const
 
 RenderedDiagramPtr QfrGraphicsView::render_record()
 {
-    const QfrStyle* qfr = style.as<QfrStyle>();
     QfrStyle fallback;
-    if (!qfr) {
-        // A style of another kind keeps its ternary fields under the QFR renderer.
-        static_cast<AfmStyle&>(fallback) = style.base();
-        qfr = &fallback;
-    }
+    const QfrStyle* qfr = family_style(fallback);
     return std::make_shared<RenderedQfrDiagram>(render_qfr_diagram(*diagram, {.style = qfr,
                                                                               .config = &config,
                                                                               .samples = samples,
@@ -290,19 +285,15 @@ void QfrDiagramWidget::export_current_view_svg()
                         .filter = QStringLiteral("SVG (*.svg)"),
                         .extension = QStringLiteral(".svg")},
                        [this](const QString& path) {
-                           const QRectF shown = view->current_scene_view_box();
-                           export_qfr_svg(path, {.diagram = diagram.get(),
-                                                 .style = &qfr_style(),
-                                                 .config = &config,
-                                                 .samples = view->samples,
-                                                 .group_styles = &view->group_styles,
-                                                 .group_style_source = view->group_style_source.get(),
-                                                 .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(),
-                                                                                   shown.height()},
-                                                 .svg_width = double(view->viewport()->width()),
-                                                 .svg_height = double(view->viewport()->height()),
-                                                 .view_scale = view->current_view_scale(),
-                                                 .scale_text_for_view = true});
+                           export_qfr_svg(path,
+                                          shown_view_export(QfrExportOptions{.diagram = diagram.get(),
+                                                                             .style = &qfr_style(),
+                                                                             .config = &config,
+                                                                             .samples = view->samples,
+                                                                             .group_styles = &view->group_styles,
+                                                                             .group_style_source =
+                                                                                 view->group_style_source.get()},
+                                                            *view));
                        });
 }
 

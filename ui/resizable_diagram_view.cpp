@@ -190,6 +190,13 @@ void ResizableDiagramGraphicsViewMixin::install_diagram_scene(const Diagram& dia
     viewport()->setMouseTracking(true);
 }
 
+void ResizableDiagramGraphicsViewMixin::start_diagram_view(Diagram& diagram)
+{
+    initialize_diagram_resize(diagram);
+    redraw();
+    reset_view();
+}
+
 void ResizableDiagramGraphicsViewMixin::initialize_diagram_resize(Diagram& diagram)
 {
     setMinimumSize(0, 0);

@@ -6,7 +6,8 @@
 //
 // A host view derives from ResizableDiagramGraphicsViewMixin and:
 //   1. in its constructor creates its scene (parented to the view, setScene), calls
-//      initialize_diagram_resize(diagram), then redraw() and reset_view();
+//      initialize_diagram_resize(diagram), then redraw() and reset_view() (the three
+//      are start_diagram_view(diagram));
 //   2. implements redraw(): clear the scene, _clear_axis_title_items(), render with
 //      current_view_scale(), store the record in _rendered (and its sample points in
 //      _rendered_points or _sample_point_index), set_rendered_canvas(record), add
@@ -124,6 +125,9 @@ public:
     void install_diagram_scene(const Diagram& diagram);
     // Creates the mixin state; once, in the host constructor, before the first redraw.
     void initialize_diagram_resize(Diagram& diagram);
+    // The usual end of a host constructor: initialize_diagram_resize, the first
+    // redraw, and the view fitted to the canvas.
+    void start_diagram_view(Diagram& diagram);
     // The scene rectangle becomes the record's whole (extended) canvas.
     void set_rendered_canvas(const RenderedDiagram& rendered);
 

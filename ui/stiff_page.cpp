@@ -67,12 +67,8 @@ void StiffGraphicsView::_reset_field_label_offsets(DiagramStyle& style_) { reset
 
 RenderedDiagramPtr StiffGraphicsView::render_record()
 {
-    const StiffStyle* stiff = style.as<StiffStyle>();
     StiffStyle fallback;
-    if (!stiff) {
-        static_cast<AfmStyle&>(fallback) = style.base();
-        stiff = &fallback;
-    }
+    const StiffStyle* stiff = family_style(fallback);
     return std::make_shared<RenderedStiffDiagram>(
         render_stiff_diagram(*diagram, {.style = stiff,
                                         .config = &config,

@@ -1,8 +1,12 @@
 #include "ui/style_controls.h"
 
 #include "core/diagram/diagram_style.h"
+#include "ui/ui_text.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -62,6 +66,78 @@ QSpinBox* legend_columns_spin(int value)
     spin->setValue(value);
     spin->setToolTip(LEGEND_COLUMNS_TOOLTIP);
     return spin;
+}
+
+namespace {
+
+// Each control that shows a style field as it is, with its field: the one list that
+// writing and showing walk. The frame switch and the opacity in percent are converted,
+// so the callers handle them themselves.
+template <class Style, class Visit>
+void for_each_plain_control(const CommonStyleControls& controls, Style& style, Visit&& visit)
+{
+    visit(controls.show_legend, style.show_legend);
+    visit(controls.legend_white_background, style.legend_white_background);
+    visit(controls.show_grid, style.show_grid);
+    visit(controls.axis_title_size, style.axis_title_font_size);
+    visit(controls.axis_number_size, style.tick_label_font_size);
+    visit(controls.axis_line_width, style.axis_line_width);
+    visit(controls.tick_line_width, style.tick_line_width);
+    visit(controls.grid_line_width, style.grid_line_width);
+    visit(controls.marker_size, style.marker_size);
+    visit(controls.marker_edge_width, style.marker_edge_width);
+    visit(controls.legend_scale, style.legend_scale);
+    visit(controls.legend_spacing, style.legend_spacing);
+    visit(controls.legend_columns, style.legend_columns);
+    visit(controls.legend_font_size, style.legend_font_size);
+    visit(controls.legend_marker_size, style.legend_marker_size);
+    visit(controls.legend_header_font_size, style.legend_header_font_size);
+    visit(controls.legend_box_width_scale, style.legend_box_width_scale);
+}
+
+bool control_value(const QCheckBox* control) { return control->isChecked(); }
+double control_value(const QDoubleSpinBox* control) { return control->value(); }
+int control_value(const QSpinBox* control) { return control->value(); }
+
+void show_value(QCheckBox* control, bool value) { control->setChecked(value); }
+void show_value(QDoubleSpinBox* control, double value) { control->setValue(value); }
+void show_value(QSpinBox* control, int value) { control->setValue(value); }
+
+}  // namespace
+
+void write_common_style(DiagramStyle& style, const CommonStyleControls& controls, const QObject* changed)
+{
+    const auto writes = [changed](const QObject* control) { return control && (!changed || changed == control); };
+    for_each_plain_control(controls, style, [&](auto* control, auto& field) {
+        if (writes(control)) field = control_value(control);
+    });
+    if (writes(controls.full_frame))
+        style.frame_mode = controls.full_frame->isChecked() ? FrameMode::FULL_BOX : FrameMode::LEFT_BOTTOM;
+    if (writes(controls.marker_opacity))
+        style.marker_opacity = std::clamp(controls.marker_opacity->value() / 100.0, 0.0, 1.0);
+}
+
+void show_common_style(const DiagramStyle& style, const CommonStyleControls& controls)
+{
+    const auto show = [](auto* control, auto value) {
+        if (!control) return;
+        const QSignalBlocker block(control);
+        show_value(control, value);
+    };
+    for_each_plain_control(controls, style, show);
+    show(controls.full_frame, style.frame_mode == FrameMode::FULL_BOX);
+    show(controls.marker_opacity, std::clamp(style.marker_opacity, 0.0, 1.0) * 100.0);
+}
+
+void add_legend_size_rows(QFormLayout* form, const CommonStyleControls& controls, const QString& marker_size_label)
+{
+    form->addRow(ui_text(QStringLiteral("Legend size")), controls.legend_scale);
+    form->addRow(ui_text(QStringLiteral("Legend spacing")), controls.legend_spacing);
+    form->addRow(ui_text(QStringLiteral("Legend columns")), controls.legend_columns);
+    form->addRow(ui_text(QStringLiteral("Legend text size")), controls.legend_font_size);
+    form->addRow(ui_text(marker_size_label), controls.legend_marker_size);
+    form->addRow(ui_text(QStringLiteral("Legend title size")), controls.legend_header_font_size);
+    form->addRow(ui_text(QStringLiteral("Legend box width")), controls.legend_box_width_scale);
 }
 
 }  // namespace varonite

@@ -80,9 +80,7 @@ TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* par
     domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
     grid_visible = diagram->diagram_style().show_grid;
     install_diagram_scene(*diagram);
-    initialize_diagram_resize(*diagram);
-    redraw();
-    reset_view();
+    start_diagram_view(*diagram);
 }
 
 void TasGraphicsView::reset_view()
@@ -165,10 +163,7 @@ void TasGraphicsView::_add_rendered_polygon(const RenderPolygon& polygon)
 {
     add_render_polygon(scene(), polygon, current_view_scale());
     if (polygon.kind == POLYGON_ANNOTATION_KIND && selected_polygon_id == polygon.annotation_id) {
-        QPen outline{QColor(SELECTION_HALO_COLOR)};
-        outline.setWidthF(std::max(2.0, polygon.border_width + 1.5));
-        outline.setStyle(Qt::DashLine);
-        scene()->addPolygon(scene_polygon(polygon.points), outline, QBrush(Qt::NoBrush));
+        add_polygon_selection_outline(scene(), polygon, SELECTION_HALO_COLOR, 1.5);
     }
 }
 
@@ -177,26 +172,14 @@ void TasGraphicsView::_add_rendered_polyline(const RenderPolyline& polyline)
     if (is_annotation_line_kind(polyline.kind)) {
         const bool selected = selected_annotation_kind == QLatin1String("line") && selected_annotation_id &&
                               *selected_annotation_id == polyline.annotation_id;
-        RenderPolyline drawn = polyline;
-        if (drawn.line_style != QLatin1String("dashed") && drawn.line_style != QLatin1String("dotted")) {
-            drawn.line_style = QStringLiteral("solid");
-        }
-        for (QGraphicsItem* item : add_annotation_polyline(scene(), drawn,
+        for (QGraphicsItem* item : add_annotation_polyline(scene(), with_drawable_line_style(polyline),
                                                            {.selected = selected, .selection_color = SELECTION_HALO_COLOR})) {
             item->setOpacity(item_opacity(polyline.opacity));
         }
         return;
     }
-    if (polyline.points.size() < 2) return;
-    QPainterPath path(QPointF(polyline.points.front().x, polyline.points.front().y));
-    for (std::size_t i = 1; i < polyline.points.size(); ++i) path.lineTo(polyline.points[i].x, polyline.points[i].y);
-    QPen pen{QColor(polyline.color)};
-    pen.setWidthF(polyline.width);
-    pen.setStyle(drawn_pen_style(polyline.line_style));
-    QGraphicsPathItem* item = scene()->addPath(path, pen);
-    item->setOpacity(item_opacity(polyline.opacity));
-    if (is_legend_kind(polyline.kind)) item->setZValue(1000001.0);
-    if (!polyline.tooltip.isEmpty()) item->setToolTip(polyline.tooltip);
+    QGraphicsPathItem* item = add_render_polyline(scene(), polyline);
+    if (item && !polyline.tooltip.isEmpty()) item->setToolTip(polyline.tooltip);
 }
 
 void TasGraphicsView::_add_pending_polygon()
@@ -237,11 +220,7 @@ QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
 void TasGraphicsView::set_samples(std::vector<SamplePtr> samples_)
 {
     samples = std::move(samples_);
-    QSet<QString> ids;
-    for (const SamplePtr& sample : samples) {
-        if (sample) ids.insert(sample->sample_id);
-    }
-    selected_sample_ids.intersect(ids);
+    keep_shown_sample_selection(selected_sample_ids, samples);
     redraw();
 }
 
@@ -440,12 +419,8 @@ bool TasGraphicsView::handle_tool_press(QMouseEvent* event)
 bool TasGraphicsView::handle_host_press(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    const QPointF scene_point = mapToScene(position);
-    const std::optional<PointAnnotationHit> hit =
-        point_annotation_hit(Point{scene_point.x(), scene_point.y()}, _rendered_annotation_texts,
-                             _rendered_annotation_lines, ANNOTATION_PICK_TOLERANCE_PX / current_view_scale(),
-                             {.view_scale = current_view_scale(), .diagram = diagram.get()});
-    if (hit) {
+    if (const std::optional<PointAnnotationHit> hit = view_point_annotation_at(*this, position)) {
+        const QPointF scene_point = mapToScene(position);
         select_annotation(hit->kind, hit->annotation_id);
         _annotation_drag_last = scene_to_data_point(scene_point);
         return true;
@@ -547,8 +522,32 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     style.diagram_style = diagram->text_style;
     view = new TasGraphicsView(diagram, this);
     view->set_style(style);
-    const DiagramStyle& common = diagram->diagram_style();
 
+    QAction* reset_view_action = _build_toolbar();
+
+    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Diagram Options")));
+    _options_form = new QFormLayout(options_group);
+    const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
+    lock_aspect_check = lock;
+    size_label = size;
+    install_linear_regression_controls(_options_form, view, diagram.get());
+
+    _add_text_rows();
+    _add_line_and_marker_rows();
+    _add_tick_and_legend_rows();
+    _add_irvine_baragar_rows();
+    _add_axis_range_rows();
+    _lay_out(options_group);
+
+    // Values are all set; only now the handlers are connected.
+    _connect_controls(reset_view_action);
+    apply_diagram_size();
+    update_size_label();
+}
+
+QAction* TasDiagramWidget::_build_toolbar()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     toolbar = new QToolBar(this);
     QAction* reset_view_action = toolbar->addAction(ui_text(QStringLiteral("Restablecer vista")));
     export_svg_action = toolbar->addAction(ui_text(QStringLiteral("Exportar SVG")));
@@ -561,14 +560,12 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     grid_action = toolbar->addAction(ui_text(QStringLiteral("Grilla")));
     grid_action->setCheckable(true);
     grid_action->setChecked(common.show_grid);
+    return reset_view_action;
+}
 
-    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Diagram Options")));
-    _options_form = new QFormLayout(options_group);
-    const auto [lock, size] = install_diagram_resize_controls(_options_form, view, *diagram);
-    lock_aspect_check = lock;
-    size_label = size;
-    install_linear_regression_controls(_options_form, view, diagram.get());
-
+void TasDiagramWidget::_add_text_rows()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     // Ranges follow the style's own limits, so showing a stored size never clamps it.
     axis_title_size_spin =
         integer_spin(6, 40, static_cast<int>(round_half_even(common.axis_title_font_size)), QStringLiteral(" pt"));
@@ -591,7 +588,11 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     reset_tas_field_label_positions_button = new QPushButton(ui_text(QStringLiteral("Reset TAS field label positions")));
     reset_tas_field_label_positions_button->setToolTip(ui_text(QStringLiteral("Restablecer posiciones de labels TAS")));
     _options_form->addRow(reset_tas_field_label_positions_button);
+}
 
+void TasDiagramWidget::_add_line_and_marker_rows()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     field_line_width_spin = line_width_spin(style.field_boundary_line_width);
     axis_line_width_spin = line_width_spin(common.axis_line_width);
     tick_line_width_spin = line_width_spin(common.tick_line_width);
@@ -612,7 +613,11 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
     marker_opacity_spin->setToolTip(ui_text(QStringLiteral("Opacidad global de los marcadores")));
     _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);
+}
 
+void TasDiagramWidget::_add_tick_and_legend_rows()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     minor_ticks_check = new QCheckBox(ui_text(QStringLiteral("Show minor ticks")));
     minor_ticks_check->setChecked(common.show_minor_ticks);
     _options_form->addRow(minor_ticks_check);
@@ -657,7 +662,10 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     legend_box_width_scale_spin = decimal_spin(0.1, 3.0, 0.1, 2, common.legend_box_width_scale);
     legend_box_width_scale_spin->setToolTip(ui_text(QStringLiteral("Escala solo el ancho del recuadro de la leyenda")));
     _options_form->addRow(ui_text(QStringLiteral("Legend box width")), legend_box_width_scale_spin);
+}
 
+void TasDiagramWidget::_add_irvine_baragar_rows()
+{
     show_irvine_baragar_check = new QCheckBox(escape_mnemonics(ui_text(QStringLiteral("Show Irvine & Baragar line"))));
     show_irvine_baragar_check->setChecked(style.show_irvine_baragar_line);
     _options_form->addRow(show_irvine_baragar_check);
@@ -680,7 +688,10 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
         _options_form->addRow(label, irvine_baragar_width_spin);
         label->setBuddy(nullptr);
     }
+}
 
+void TasDiagramWidget::_add_axis_range_rows()
+{
     custom_axis_range_check = new QCheckBox(ui_text(QStringLiteral("Cropped TAS range")));
     custom_axis_range_check->setChecked(diagram->custom_axis_range_enabled);
     custom_axis_range_check->setToolTip(
@@ -702,7 +713,10 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     range_layout->addWidget(reset_full_tas_button);
     range_layout->addWidget(fit_visible_samples_button);
     _options_form->addRow(range_buttons);
+}
 
+void TasDiagramWidget::_lay_out(QGroupBox* options_group)
+{
     polygon_style_panel = new PolygonStylePanel();
     polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
     text_style_panel = new TextStylePanel();
@@ -736,8 +750,10 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     layout->addWidget(toolbar);
     // The options column is fitted to its content: nothing clipped, no sideways scrolling.
     layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+}
 
-    // Values are all set; only now the handlers are connected.
+void TasDiagramWidget::_connect_controls(QAction* reset_view_action)
+{
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
     connect(export_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_svg);
     connect(export_view_svg_action, &QAction::triggered, this, &TasDiagramWidget::export_current_view_svg);
@@ -780,8 +796,6 @@ TasDiagramWidget::TasDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
     connect(reset_full_tas_button, &QPushButton::clicked, this, &TasDiagramWidget::reset_full_tas_range);
     connect(fit_visible_samples_button, &QPushButton::clicked, this, &TasDiagramWidget::fit_axis_range_to_visible_samples);
     connect(template_image_panel, &CalibratedTemplateImagePanel::template_changed, view, [this] { view->redraw(); });
-    apply_diagram_size();
-    update_size_label();
 }
 
 QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)
@@ -794,19 +808,17 @@ QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)
     return spin;
 }
 
-void TasDiagramWidget::fold_secondary_options()
+void TasDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // Size, axis text, field labels and the markers stay in view; a range or regressions
     // in use stay unfolded. Each run ends at a row still in place when it is folded.
-    QToolButton* legend = fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+    QToolButton* legend = fold_form_rows(&form, ui_text(QStringLiteral("Legend options")),
                                          {{show_legend_check, show_irvine_baragar_check}});
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Axis range")), {{custom_axis_range_check, legend}},
+    fold_form_rows(&form, ui_text(QStringLiteral("Axis range")), {{custom_axis_range_check, legend}},
                    !diagram->custom_axis_range_enabled);
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{field_line_width_spin, marker_size_spin}, {minor_ticks_check, legend}});
-    fold_regression_rows(_options_form, view->regression_enabled_check, axis_title_size_spin,
+    fold_regression_rows(&form, view->regression_enabled_check, axis_title_size_spin,
                          diagram->linear_regression_enabled);
 }
 
@@ -910,18 +922,9 @@ void TasDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
     view->set_selected_sample_ids(sample_ids);
 }
 
-void TasDiagramWidget::set_add_polygon_mode(bool enabled)
-{
-    view->set_active_tool(enabled ? ActiveDiagramTool::ADD_POLYGON : ActiveDiagramTool::SELECT);
-    if (enabled) Q_EMIT add_polygon_started();
-}
+void TasDiagramWidget::set_add_polygon_mode(bool enabled) { set_page_polygon_tool(*this, enabled); }
 
-void TasDiagramWidget::finish_add_polygon_mode()
-{
-    // Unchecked without running the toggle handler: the view has already left the tool.
-    const QSignalBlocker block(add_polygon_action);
-    add_polygon_action->setChecked(false);
-}
+void TasDiagramWidget::finish_add_polygon_mode() { release_page_polygon_action(*this); }
 
 PolygonAnnotation* TasDiagramWidget::selected_polygon_annotation() const
 {
@@ -1020,32 +1023,26 @@ void TasDiagramWidget::update_legend_background(bool visible)
     view->redraw();
 }
 
-void TasDiagramWidget::update_legend_scale(double value)
+template <class T>
+void TasDiagramWidget::_store_sizing_field(T DiagramStyle::*field, T value)
 {
     if (_syncing) return;
-    diagram->diagram_style().legend_scale = value;
+    diagram->diagram_style().*field = value;
     apply_diagram_size();
 }
+
+void TasDiagramWidget::update_legend_scale(double value) { _store_sizing_field(&DiagramStyle::legend_scale, value); }
 
 void TasDiagramWidget::update_legend_spacing(double value)
 {
-    if (_syncing) return;
-    diagram->diagram_style().legend_spacing = value;
-    apply_diagram_size();
+    _store_sizing_field(&DiagramStyle::legend_spacing, value);
 }
 
-void TasDiagramWidget::update_legend_columns(int value)
-{
-    if (_syncing) return;
-    diagram->diagram_style().legend_columns = value;
-    apply_diagram_size();
-}
+void TasDiagramWidget::update_legend_columns(int value) { _store_sizing_field(&DiagramStyle::legend_columns, value); }
 
 void TasDiagramWidget::update_legend_box_width_scale(double value)
 {
-    if (_syncing) return;
-    diagram->diagram_style().legend_box_width_scale = value;
-    apply_diagram_size();
+    _store_sizing_field(&DiagramStyle::legend_box_width_scale, value);
 }
 
 void TasDiagramWidget::update_legend_content_sizes()
@@ -1156,17 +1153,22 @@ void TasDiagramWidget::_export(const QString& caption, const QString& file_name,
                        write);
 }
 
+TasExportOptions TasDiagramWidget::_export_options() const
+{
+    return {.domain = view->domain,
+            .include_grid = view->grid_visible,
+            .diagram = diagram.get(),
+            .style = style,
+            .samples = view->samples,
+            .group_styles = &view->group_styles,
+            .group_style_source = view->group_style_source.get()};
+}
+
 void TasDiagramWidget::export_svg()
 {
     _export(ui_text(QStringLiteral("Exportar SVG")), QStringLiteral("varonite-tas.svg"), QStringLiteral("SVG (*.svg)"),
             QStringLiteral(".svg"), [this](const QString& path) {
-                export_tas_svg(path, {.domain = view->domain,
-                                      .include_grid = view->grid_visible,
-                                      .diagram = diagram.get(),
-                                      .style = style,
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get()});
+                export_tas_svg(path, _export_options());
             });
 }
 
@@ -1174,19 +1176,7 @@ void TasDiagramWidget::export_current_view_svg()
 {
     _export(ui_text(QStringLiteral("Exportar vista SVG")), QStringLiteral("varonite-tas-vista-actual.svg"),
             QStringLiteral("SVG (*.svg)"), QStringLiteral(".svg"), [this](const QString& path) {
-                const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-                export_tas_svg(path, {.domain = view->domain,
-                                      .include_grid = view->grid_visible,
-                                      .diagram = diagram.get(),
-                                      .style = style,
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get(),
-                                      .view_box = std::array<double, 4>{shown.x(), shown.y(), shown.width(), shown.height()},
-                                      .svg_width = double(view->viewport()->width()),
-                                      .svg_height = double(view->viewport()->height()),
-                                      .view_scale = view->current_view_scale(),
-                                      .scale_text_for_view = true});
+                export_tas_svg(path, shown_view_export(_export_options(), *view));
             });
 }
 
@@ -1194,13 +1184,7 @@ void TasDiagramWidget::export_pdf()
 {
     _export(ui_text(QStringLiteral("Exportar PDF")), QStringLiteral("varonite-tas.pdf"), QStringLiteral("PDF (*.pdf)"),
             QStringLiteral(".pdf"), [this](const QString& path) {
-                export_tas_pdf(path, {.domain = view->domain,
-                                      .include_grid = view->grid_visible,
-                                      .diagram = diagram.get(),
-                                      .style = style,
-                                      .samples = view->samples,
-                                      .group_styles = &view->group_styles,
-                                      .group_style_source = view->group_style_source.get()});
+                export_tas_pdf(path, _export_options());
             });
 }
 

@@ -37,6 +37,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QGroupBox;
 class QGraphicsLineItem;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
@@ -49,6 +50,8 @@ class QToolBar;
 
 namespace varonite {
 
+struct TasExportOptions;
+
 class ArrowStylePanel;
 class CalibratedTemplateImagePanel;
 class MarkerColorComboBox;
@@ -58,7 +61,7 @@ class TextStylePanel;
 inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
 
 class TasGraphicsView : public AnnotationToolView<TasGraphicsView>,
-                        public LinearRegressionHost,
+                        public ViewRegressionHost<TasGraphicsView>,
                         public FieldLabelDrag::Host {
     Q_OBJECT
 
@@ -102,16 +105,6 @@ public:
 
     const RenderedTasDiagram* rendered_tas() const;
 
-    // LinearRegressionHost
-    QWidget* regression_dialog_parent() override { return this; }
-    Diagram* regression_diagram() const override { return diagram.get(); }
-    std::vector<SamplePtr> regression_samples() const override { return samples; }
-    const GroupStyleSource* regression_group_styles() const override
-    {
-        return group_style_source ? group_style_source.get() : &_plain_group_styles;
-    }
-    QStringList regression_group_style_names() const override { return group_style_names(group_styles); }
-    void regression_redraw() override { redraw(); }
 
     std::shared_ptr<Diagram> diagram;
     TasStyle style;
@@ -163,7 +156,6 @@ private:
     Point data_point_at(const QPoint& position) const;
     Rect plot_area() const;
 
-    PlainGroupStyles _plain_group_styles{group_styles};
 };
 
 class TasDiagramWidget : public DiagramPage, public FamilyPageStyleHost<TasDiagramWidget, TasStyle> {
@@ -186,7 +178,6 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_group_styles(GroupStyleMap group_styles) override;
@@ -282,13 +273,31 @@ public:
 
 Q_SIGNALS:
 
+protected:
+    void fold_secondary_rows(QFormLayout& form) override;
+
 private:
+    // The constructor's steps: the toolbar (its reset-view action is returned), each
+    // group of option rows, the page layout, and last the connections.
+    QAction* _build_toolbar();
+    void _add_text_rows();
+    void _add_line_and_marker_rows();
+    void _add_tick_and_legend_rows();
+    void _add_irvine_baragar_rows();
+    void _add_axis_range_rows();
+    void _lay_out(QGroupBox* options_group);
+    void _connect_controls(QAction* reset_view_action);
+    // Stores a common-style field that changes the canvas size and fits the canvas again;
+    // nothing while the controls are being synchronised.
+    template <class T>
+    void _store_sizing_field(T DiagramStyle::*field, T value);
+    // What every export of the page writes; the current-view export adds the view.
+    TasExportOptions _export_options() const;
     QDoubleSpinBox* _axis_range_spin(double value);
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

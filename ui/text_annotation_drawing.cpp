@@ -53,21 +53,32 @@ int scene_text_point_size(double font_size)
     return static_cast<int>(std::clamp(round_half_even(font_size), 1.0, 4096.0));
 }
 
+namespace {
+
+// The text, font, colour and stacking of a drawn text: plain text (names may hold "<"
+// or "&"), multi-line text centred, legend texts above the rest.
+void set_text_content(QGraphicsTextItem& item, const RenderText& text, int point_size, const QString& color)
+{
+    item.setPlainText(text.text);
+    if (is_legend_kind(text.kind)) item.setZValue(1000002.0);
+    QFont font(text.font_family);
+    font.setPointSize(point_size);
+    font.setBold(text.bold);
+    item.setFont(font);
+    if (text.text.contains(u'\n')) {
+        QTextOption option = item.document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        item.document()->setDefaultTextOption(option);
+    }
+    item.setDefaultTextColor(QColor(color));
+}
+
+}  // namespace
+
 QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected)
 {
     auto* item = new QGraphicsTextItem();
-    item->setPlainText(text.text);
-    if (is_legend_kind(text.kind)) item->setZValue(1000002.0);
-    QFont font(text.font_family);
-    font.setPointSize(scene_text_point_size(text.font_size));
-    font.setBold(text.bold);
-    item->setFont(font);
-    if (text.text.contains(u'\n')) {
-        QTextOption option = item->document()->defaultTextOption();
-        option.setAlignment(Qt::AlignHCenter);
-        item->document()->setDefaultTextOption(option);
-    }
-    item->setDefaultTextColor(QColor(text.color));
+    set_text_content(*item, text, scene_text_point_size(text.font_size), text.color);
     const QRectF bounds = item->boundingRect();
     const Point origin = view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, 1.0);
     item->setPos(origin.x, origin.y);
@@ -76,6 +87,19 @@ QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText&
     if (scene) scene->addItem(item);
     add_text_background(item, text);
     add_text_selection_outline(item, {.selected = selected, .color = TEXT_SELECTION_COLOR});
+    return item;
+}
+
+QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color)
+{
+    QGraphicsTextItem* item = scene->addText(QString());
+    set_text_content(*item, text, std::max(1, static_cast<int>(round_half_even(text.font_size))), color);
+    // Text has its nominal size in scene units and grows with the zoom like the rest.
+    const QRectF bounds = item->boundingRect();
+    item->setPos(anchored_corner(text.position, bounds.width(), bounds.height(), text.anchor));
+    if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
+    item->setRotation(text.rotation);
+    add_text_background(item, text);
     return item;
 }
 

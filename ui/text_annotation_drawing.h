@@ -38,6 +38,9 @@ int scene_text_point_size(double font_size);
 // about the centre, legend texts lie above the rest, and the background box and
 // selection outline are added. The caller registers the item for dragging.
 QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected);
+// The same text in `color`, with its background box but no selection outline, at the
+// rendered size rounded half to even (at least 1) and anchored at its position.
+QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color);
 
 // A tooltip shown as written: Qt would otherwise read a name that looks like markup
 // as markup. Line breaks stay line breaks.

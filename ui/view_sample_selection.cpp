@@ -16,4 +16,10 @@ bool assign_shown_sample_selection(QSet<QString>& selected, const std::vector<Sa
     return true;
 }
 
+void keep_shown_sample_selection(QSet<QString>& selected, const std::vector<SamplePtr>& samples)
+{
+    const QSet<QString> before = selected;
+    assign_shown_sample_selection(selected, samples, before);
+}
+
 }  // namespace varonite

@@ -15,5 +15,7 @@ namespace varonite {
 // `selected` untouched) when that is the selection already.
 bool assign_shown_sample_selection(QSet<QString>& selected, const std::vector<SamplePtr>& samples,
                                    const QSet<QString>& sample_ids);
+// Narrows `selected` to the samples the view now shows.
+void keep_shown_sample_selection(QSet<QString>& selected, const std::vector<SamplePtr>& samples);
 
 }  // namespace varonite
