@@ -96,6 +96,8 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     ImportedWindow imported;
     VaroniteMainWindow* window = imported.window.get();
     const QTemporaryDir& dir = imported.dir;
+    // Failure messages go to standard output: stop capturing it so that they show.
+    testing::internal::GetCapturedStdout();
     ASSERT_TRUE(imported.answers->errors.isEmpty());
 
     const DiagramInstancePtr hidden_instance = window->add_diagram_instance(QStringLiteral("TAS"));
@@ -109,6 +111,8 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     ASSERT_FALSE(hidden->view->has_deferred_render());
     const long long renders_before = RenderWhenShown::render_count();
     const RenderedDiagram* record_before = hidden->view->rendered();
+    ASSERT_TRUE(record_before);
+    const std::size_t points_before = record_before->points.size();
 
     // Samples: a second import.
     QFile more(dir.filePath(QStringLiteral("mas.csv")));
@@ -123,7 +127,11 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     ASSERT_GE(row, 0);
     window->groups_model->apply_marker_style(row, {.marker_color = QStringLiteral("#ff00ff"), .marker_shape = "square"});
     // Hidden samples and the selection.
-    window->_table_hidden_samples_changed({QStringLiteral("R-3")}, true);
+    QString hidden_id;
+    for (const SamplePtr& sample : window->project->all_samples())
+        if (sample->name == QLatin1String("R-3")) hidden_id = sample->sample_id;
+    ASSERT_FALSE(hidden_id.isEmpty());
+    window->_table_hidden_samples_changed({hidden_id}, true);
     QSet<QString> selection;
     for (const SamplePtr& sample : window->project->all_samples())
         if (sample->name == QLatin1String("R-5") || sample->name == QLatin1String("X-1")) selection.insert(sample->sample_id);
@@ -138,14 +146,16 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     window->diagram_tabs->setCurrentWidget(hidden);
     QTest::qWait(50);
     EXPECT_FALSE(hidden->view->has_deferred_render());
-    EXPECT_NE(hidden->view->rendered(), record_before);
+    // A new record may take the old one's address, so what tells is what it holds:
+    // the two samples of the second import, less the one hidden.
+    ASSERT_TRUE(hidden->view->rendered());
+    EXPECT_EQ(hidden->view->rendered()->points.size(), points_before + 1);
     EXPECT_GT(RenderWhenShown::render_count(), renders_before);
 
     const DiagramInstancePtr fresh_instance = window->add_diagram_instance(QStringLiteral("TAS"));
     auto* fresh = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(fresh_instance->id));
     ASSERT_TRUE(fresh);
     QTest::qWait(50);
-    testing::internal::GetCapturedStdout();
     const RenderedDiagram* shown = hidden->view->rendered();
     const RenderedDiagram* built = fresh->view->rendered();
     ASSERT_TRUE(shown && built);
