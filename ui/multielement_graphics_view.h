@@ -305,7 +305,6 @@ public:
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
-    void fold_secondary_options() override;
 
     static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
 
@@ -391,13 +390,18 @@ Q_SIGNALS:
 
 protected:
     MultielementExportOptions _export_options() const;
+    void fold_secondary_rows(QFormLayout& form) override;
 
 private:
+    // The constructor's steps, in order.
+    void _build_toolbar();
+    void _build_controls();
+    void _build_options_panel();
+    void _connect_controls();
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);
 
     QFormLayout* _options_form = nullptr;
-    bool _secondary_options_folded = false;
     bool _syncing = false;
 };
 

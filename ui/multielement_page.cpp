@@ -68,8 +68,18 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
     style.diagram_style = diagram->text_style;
     view = new MultielementGraphicsView(diagram, style, renderer, options, this);
     view->after_deferred_render([this] { _sync_diagnostics(); });
-    const DiagramStyle& common = diagram->diagram_style();
+    _build_toolbar();
+    _build_controls();
+    _build_options_panel();
+    // Values are all set; only now the handlers are connected.
+    _connect_controls();
+    view->refresh_diagram_size_controls();
+    _update_range_enabled();
+    _sync_diagnostics();
+}
 
+void MultielementDiagramWidget::_build_toolbar()
+{
     toolbar = new QToolBar(ui_text(title), this);
     toolbar->setMovable(false);
     add_polygon_action = new QAction(ui_text(QStringLiteral("Add polygon")), this);
@@ -83,7 +93,11 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
     for (QAction* action : {add_polygon_action, add_text_action, add_arrow_action, reset_view_action, export_svg_action,
                             export_view_svg_action, export_pdf_action})
         toolbar->addAction(action);
+}
 
+void MultielementDiagramWidget::_build_controls()
+{
+    const DiagramStyle& common = diagram->diagram_style();
     marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
     marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
     marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
@@ -142,7 +156,10 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
     polygon_style_panel->set_annotations_provider([this] { return &diagram->polygon_annotations; });
     text_style_panel = new TextStylePanel();
     arrow_style_panel = new ArrowStylePanel();
+}
 
+void MultielementDiagramWidget::_build_options_panel()
+{
     auto* options_group = new QGroupBox(ui_text(title + QStringLiteral(" Options")));
     _options_form = new QFormLayout(options_group);
     _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
@@ -197,8 +214,10 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
     layout->addLayout(create_diagram_content_layout(view, options_scroll), 1);
+}
 
-    // Values are all set; only now the handlers are connected.
+void MultielementDiagramWidget::_connect_controls()
+{
     connect_annotation_tools(*this);
     connect(reset_view_action, &QAction::triggered, view, [this] { view->reset_view(); });
     connect(export_svg_action, &QAction::triggered, this, &MultielementDiagramWidget::export_svg);
@@ -217,9 +236,6 @@ MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type
         connect(check, &QCheckBox::toggled, this, [this] { update_style(); });
     connect(legend_columns_spin, &QSpinBox::valueChanged, this, [this] { update_style(); });
     connect(tick_direction_combo, &QComboBox::currentIndexChanged, this, [this] { update_style(); });
-    view->refresh_diagram_size_controls();
-    _update_range_enabled();
-    _sync_diagnostics();
 }
 
 void MultielementDiagramWidget::update_style()
@@ -338,16 +354,14 @@ void MultielementDiagramWidget::sync_controls_from_style()
     _syncing = false;
 }
 
-void MultielementDiagramWidget::fold_secondary_options()
+void MultielementDiagramWidget::fold_secondary_rows(QFormLayout& form)
 {
-    if (_secondary_options_folded || !_options_form) return;
-    _secondary_options_folded = true;
     // The markers, sample lines and the Y range stay in view. Each run ends at a row
     // still in place when it is folded.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")), {{show_legend_check, lock_aspect_check}});
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Axis text")), {{y_axis_title_size_spin, lock_aspect_check}});
+    fold_form_rows(&form, ui_text(QStringLiteral("Legend options")), {{show_legend_check, lock_aspect_check}});
+    fold_form_rows(&form, ui_text(QStringLiteral("Axis text")), {{y_axis_title_size_spin, lock_aspect_check}});
     // The window's shared tick rows stand above the page's own rows.
-    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")),
+    fold_form_rows(&form, ui_text(QStringLiteral("Lines and ticks")),
                    {{DiagramPageStyleHost::minor_ticks_check, marker_size_spin},
                     {axis_line_width_spin, show_markers_check},
                     {show_log_minor_ticks_check, connect_across_missing_check}});
