@@ -260,6 +260,19 @@ RenderPoint RenderedMatrixXYDiagram::sample_marker_point(const MatrixSampleMarke
     return point;
 }
 
+std::vector<QString> RenderedMatrixXYDiagram::plotted_sample_ids(std::size_t panel_index) const
+{
+    std::vector<QString> ids;
+    if (panel_index >= panels.size()) return ids;
+    const std::vector<std::uint32_t>& plotted = panels[panel_index].plotted_samples;
+    ids.reserve(plotted.size());
+    for (std::uint32_t at : plotted) {
+        const Sample* sample = at < marker_samples.size() ? marker_samples[at].get() : nullptr;
+        ids.push_back(sample ? sample->sample_id : QString());
+    }
+    return ids;
+}
+
 Point panel_data_to_scene(const RenderedMatrixPanel& panel, double x, double y)
 {
     return data_to_scene_xy({x, y}, panel.spec, panel.plot_area);
@@ -669,17 +682,16 @@ std::size_t MatrixRender::look_of(const MatrixPanelValue& v)
     for (const SamplePtr& held : _cache->samples)
         if (held.get() == v.sample) owner = held;
     _extra_samples.push_back(owner);
-    if (_options.compact_sample_markers) _out.marker_samples.push_back(owner);
+    _out.marker_samples.push_back(owner);
     return _looks.size() - 1;
 }
 
 void MatrixRender::reserve_markers()
 {
-    if (_options.compact_sample_markers) {
-        // Category looks first: a marker's look index is its category's.
-        _out.sample_marker_looks = _prototypes;
-        _out.marker_samples = _samples;
-    }
+    // Panels name their samples by index in either form.
+    _out.marker_samples = _samples;
+    // Category looks first: a marker's look index is its category's.
+    if (_options.compact_sample_markers) _out.sample_marker_looks = _prototypes;
     std::size_t total = 0;
     for (const MatrixPanel* panel : _drawn) total += _cache->panel_data.at(panel->id).values.size();
     if (_options.compact_sample_markers) {
@@ -711,7 +723,7 @@ void MatrixRender::draw_panel(std::size_t index)
                                  .column = static_cast<int>(index) % _columns, .plot_area = plot, .spec = spec,
                                  .missing_x = data.missing_x, .missing_y = data.missing_y};
     std::vector<RegressionObservation> observations = draw_samples(index, data, rendered);
-    _summary.plotted_points += static_cast<int>(rendered.plotted_sample_ids.size());
+    _summary.plotted_points += static_cast<int>(rendered.plotted_samples.size());
     if (_diagram.linear_regression_enabled) draw_regression(panel, plot, spec, observations);
 
     _summary.total_panel_omissions += data.omitted;
@@ -765,7 +777,7 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
     const XYPlotSpec& spec = _specs[index];
     const Rect& plot = _rects[index];
     const bool regression_enabled = _diagram.linear_regression_enabled;
-    rendered.plotted_sample_ids.reserve(data.values.size());
+    rendered.plotted_samples.reserve(data.values.size());
     std::vector<RegressionObservation> observations;
     if (regression_enabled) observations.reserve(data.values.size());
     const QString tooltip_tail =
@@ -782,7 +794,7 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
                                            ? _samples[look_index]
                                            : _extra_samples[look_index - _samples.size()]);
         }
-        rendered.plotted_sample_ids.push_back(sample.sample_id);
+        rendered.plotted_samples.push_back(static_cast<std::uint32_t>(look_index));
         const bool is_selected = !_selected.isEmpty() && _selected.contains(sample.sample_id);
         const Point position = data_to_scene_xy({v.x, v.y}, spec, plot);
         if (regression_enabled) observations.push_back({v.sample, v.x, v.y});

@@ -288,7 +288,9 @@ struct RenderedMatrixPanel {
     int column = 0;
     Rect plot_area{};
     XYPlotSpec spec{};
-    std::vector<QString> plotted_sample_ids{};
+    // The samples drawn in this panel, in drawing order, as indices into the record's
+    // `marker_samples`: a few bytes each rather than a copy of every sample id.
+    std::vector<std::uint32_t> plotted_samples{};
     int missing_x = 0;
     int missing_y = 0;
 };
@@ -315,10 +317,13 @@ struct RenderedMatrixXYDiagram : RenderedDiagram {
     // a RenderPoint with its texts.
     std::vector<MatrixSampleMarker> sample_markers{};
     std::vector<RenderPoint> sample_marker_looks{};
+    // The samples that markers and panels name by index.
     std::vector<SamplePtr> marker_samples{};
 
     // The marker as a "sample" RenderPoint, with or without its "<name> (<Y> vs <X>)" tooltip.
     RenderPoint sample_marker_point(const MatrixSampleMarker& marker, bool with_tooltip = false) const;
+    // The ids of the samples drawn in panel `panel_index` (a position in `panels`), in drawing order.
+    std::vector<QString> plotted_sample_ids(std::size_t panel_index) const;
 };
 
 struct MatrixXYRenderOptions {
