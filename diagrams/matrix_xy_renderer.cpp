@@ -812,18 +812,19 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
                                                              .selected = is_selected});
             continue;
         }
+        RenderPoint marker;
         if (look.own_marker) {
-            points.push_back(sample_render_point(sample, position, _markers.resolve(sample), _diagram_style,
-                                                 _style.sample_edge_color, is_selected));
+            marker = sample_render_point(sample, position, _markers.resolve(sample), _diagram_style,
+                                         _style.sample_edge_color, is_selected);
         } else {
-            points.push_back(_prototypes[static_cast<std::size_t>(look.category)]);
-            RenderPoint& marker = points.back();
+            marker = _prototypes[static_cast<std::size_t>(look.category)];
             marker.sample_id = sample.sample_id;
             marker.position = position;
             marker.selected = is_selected;
         }
-        if (_options.marker_tooltips) points.back().tooltip = sample.name + tooltip_tail;
-        else points.back().tooltip = QString();
+        if (_options.marker_tooltips) marker.tooltip = sample.name + tooltip_tail;
+        else marker.tooltip = QString();
+        points.push_back(marker);
     }
     return observations;
 }

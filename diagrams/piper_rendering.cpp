@@ -161,7 +161,7 @@ void RenderedPiperDiagram::write_tooltips()
     const bool projections = polylines.size() >= 2 * count;
     for (std::size_t i = 0; i < count && 3 * i + 2 < points.size(); ++i) {
         const QString tooltip = sample_tooltip(i);
-        for (std::size_t m = 0; m < 3; ++m) points[3 * i + m].tooltip = tooltip;
+        for (std::size_t m = 0; m < 3; ++m) points.set_tooltip(3 * i + m, tooltip);
         if (projections && polylines[2 * i].kind == QLatin1String("piper_projection")) {
             polylines[2 * i].tooltip = tooltip;
             polylines[2 * i + 1].tooltip = tooltip;

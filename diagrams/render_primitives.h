@@ -12,8 +12,13 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,6 +118,152 @@ struct RenderPoint {
     bool operator==(const RenderPoint&) const = default;
 };
 
+// Makes the tooltips of points that keep a key instead of their text: a sample
+// marker's tooltip is read only on hover or export, so a render keeps what it is made
+// from and writes the text when asked.
+class PointTooltipSource {
+public:
+    virtual ~PointTooltipSource() = default;
+    virtual QString tooltip(std::uint32_t key) const = 0;
+};
+
+// The points of a render. Sample markers come by the hundred thousand but in a few
+// looks, so the list keeps every distinct look (kind, size, colours, shape, selection,
+// opacity) once and per point only its position, the index of its look, and its
+// sample id and tooltip (stored only once some point has one). Reading an element
+// gives a RenderPoint value; the field accessors read without building one.
+class RenderPointList {
+public:
+    using value_type = RenderPoint;
+    using size_type = std::size_t;
+
+    class const_iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
+        using value_type = RenderPoint;
+        using difference_type = std::ptrdiff_t;
+        // Const, so that a write to a read copy (list[i].x = ...) does not compile.
+        using reference = const RenderPoint;
+        struct pointer {
+            RenderPoint point;
+            const RenderPoint* operator->() const { return &point; }
+        };
+
+        const_iterator() = default;
+        const_iterator(const RenderPointList* list, std::size_t at) : _list(list), _at(at) {}
+        const RenderPoint operator*() const { return (*_list)[_at]; }
+        pointer operator->() const { return {(*_list)[_at]}; }
+        const RenderPoint operator[](difference_type n) const { return (*_list)[_at + static_cast<std::size_t>(n)]; }
+        std::size_t index() const { return _at; }
+        const_iterator& operator++()
+        {
+            ++_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++_at;
+            return before;
+        }
+        const_iterator& operator--()
+        {
+            --_at;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator before = *this;
+            --_at;
+            return before;
+        }
+        const_iterator& operator+=(difference_type n)
+        {
+            _at += static_cast<std::size_t>(n);
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n)
+        {
+            _at -= static_cast<std::size_t>(n);
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b)
+        {
+            return static_cast<difference_type>(a._at) - static_cast<difference_type>(b._at);
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a._at == b._at; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a._at <=> b._at; }
+
+    private:
+        const RenderPointList* _list = nullptr;
+        std::size_t _at = 0;
+    };
+    using iterator = const_iterator;
+
+    RenderPointList() = default;
+    RenderPointList(std::initializer_list<RenderPoint> points);
+    RenderPointList(const std::vector<RenderPoint>& points);
+
+    std::size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    void reserve(std::size_t count) { _entries.reserve(count); }
+    void clear();
+    void push_back(const RenderPoint& point);
+    // Appends `point` (its own tooltip is not read): its tooltip is made by the
+    // list's tooltip source from `tooltip_key` whenever it is read.
+    void push_back(const RenderPoint& point, std::uint32_t tooltip_key);
+    void set_tooltip_source(std::shared_ptr<const PointTooltipSource> source) { _tooltip_source = std::move(source); }
+    // Appends another list's points in order.
+    void append(const RenderPointList& other);
+
+    const RenderPoint operator[](std::size_t index) const;
+    const RenderPoint at(std::size_t index) const;  // throws std::out_of_range
+    const RenderPoint front() const { return (*this)[0]; }
+    const RenderPoint back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Field reads that build no RenderPoint.
+    const Point& position(std::size_t index) const { return _entries[index].position; }
+    // The look of point `index`: every field but position, sample id and tooltip.
+    const RenderPoint& look(std::size_t index) const { return _looks[_entries[index].look]; }
+    const QString& kind(std::size_t index) const { return look(index).kind; }
+    const QString& sample_id(std::size_t index) const;
+    QString tooltip(std::size_t index) const;
+
+    // Point `index` replaced by `point`.
+    void set(std::size_t index, const RenderPoint& point);
+    void set_tooltip(std::size_t index, const QString& tooltip);
+
+    std::vector<RenderPoint> values() const;
+    bool operator==(const RenderPointList& other) const;
+
+private:
+    struct Entry {
+        Point position;
+        std::uint32_t look = 0;
+    };
+    std::uint32_t look_index(const RenderPoint& point);
+    static void store_text(std::vector<QString>& texts, std::size_t count, std::size_t index, const QString& text);
+
+    std::vector<Entry> _entries;
+    std::vector<RenderPoint> _looks;
+    // Parallel to _entries once any point has a non-empty text; empty until then.
+    std::vector<QString> _sample_ids;
+    std::vector<QString> _tooltips;
+    // Parallel to _entries once any point has a made tooltip: its key, or NO_KEY.
+    std::vector<std::uint32_t> _tooltip_keys;
+    std::shared_ptr<const PointTooltipSource> _tooltip_source;
+    static constexpr std::uint32_t NO_KEY = UINT32_MAX;
+    // Look indices by a hash of the look's fields.
+    std::unordered_multimap<std::size_t, std::uint32_t> _look_lookup;
+    std::uint32_t _last_look = UINT32_MAX;
+};
+
 inline const QString POLYGON_ANNOTATION_KIND = QStringLiteral("polygon_annotation");
 
 struct RenderPolygon {
@@ -168,7 +319,7 @@ struct RenderedDiagram {
     std::vector<RenderPolyline> polylines{};
     std::vector<RenderText> texts{};
     std::vector<RenderPolygon> polygons{};
-    std::vector<RenderPoint> points{};
+    RenderPointList points{};
     QString background_color = QStringLiteral("#ffffff");
     std::vector<RenderImage> images{};
 
@@ -208,6 +359,14 @@ template <class Item>
 void append_all(std::vector<Item>& target, std::vector<Item>&& items)
 {
     target.insert(target.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+inline void append_all(RenderPointList& target, const std::vector<RenderPoint>& items)
+{
+    for (const RenderPoint& item : items) target.push_back(item);
+}
+inline void append_all(RenderPointList& target, const RenderPointList& items)
+{
+    target.append(items);
 }
 
 }  // namespace varonite

@@ -1,12 +1,13 @@
 #pragma once
 // The sample markers a view draws and picks, read where the render record keeps them.
 // A view used to hold a copy of every sample point of its record (two hundred bytes a
-// point, for every open page); this holds a pointer to each instead and keeps the
+// point, for every open page); this holds the index of each instead and keeps the
 // record alive while it does. It reads like a vector of points.
 
 #include "diagrams/render_primitives.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -17,17 +18,19 @@ class DrawnSamplePoints {
 public:
     class const_iterator {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = RenderPoint;
         using difference_type = std::ptrdiff_t;
-        using pointer = const RenderPoint*;
-        using reference = const RenderPoint&;
+        // Const, so that a write to a read copy (list[i].x = ...) does not compile.
+        using reference = const RenderPoint;
+        using pointer = RenderPointList::const_iterator::pointer;
 
         const_iterator() = default;
-        explicit const_iterator(std::vector<const RenderPoint*>::const_iterator at) : _at(at) {}
-        reference operator*() const { return **_at; }
-        pointer operator->() const { return *_at; }
-        reference operator[](difference_type n) const { return *_at[n]; }
+        const_iterator(const DrawnSamplePoints* points, std::size_t at) : _points(points), _at(at) {}
+        const RenderPoint operator*() const { return (*_points)[_at]; }
+        pointer operator->() const { return {(*_points)[_at]}; }
+        const RenderPoint operator[](difference_type n) const { return (*_points)[_at + static_cast<std::size_t>(n)]; }
         const_iterator& operator++()
         {
             ++_at;
@@ -52,44 +55,53 @@ public:
         }
         const_iterator& operator+=(difference_type n)
         {
-            _at += n;
+            _at += static_cast<std::size_t>(n);
             return *this;
         }
         const_iterator& operator-=(difference_type n)
         {
-            _at -= n;
+            _at -= static_cast<std::size_t>(n);
             return *this;
         }
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a._at - b._at; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b)
+        {
+            return static_cast<difference_type>(a._at) - static_cast<difference_type>(b._at);
+        }
         friend bool operator==(const const_iterator& a, const const_iterator& b) { return a._at == b._at; }
         friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a._at <=> b._at; }
 
     private:
-        std::vector<const RenderPoint*>::const_iterator _at{};
+        const DrawnSamplePoints* _points = nullptr;
+        std::size_t _at = 0;
     };
 
     DrawnSamplePoints() = default;
     // Points of the record `owner` are referred to, and `owner` kept alive, from here on.
-    explicit DrawnSamplePoints(std::shared_ptr<const RenderedDiagram> owner) : _owner(std::move(owner)) {}
+    explicit DrawnSamplePoints(std::shared_ptr<const RenderedDiagram> owner);
     // Points built elsewhere (a test, a view without a record): held here.
     DrawnSamplePoints(std::vector<RenderPoint> points);
     DrawnSamplePoints& operator=(std::vector<RenderPoint> points);
 
-    // Adds a point of the owner record (not a copy: it must live in that record).
-    void refer(const RenderPoint& point_of_owner) { _points.push_back(&point_of_owner); }
-    void reserve(std::size_t count) { _points.reserve(count); }
+    // Adds the owner record's point at `index_in_owner` (an index into its `points`).
+    void refer(std::size_t index_in_owner) { _indices.push_back(static_cast<std::uint32_t>(index_in_owner)); }
+    void reserve(std::size_t count) { _indices.reserve(count); }
     void clear();
 
-    std::size_t size() const { return _points.size(); }
-    bool empty() const { return _points.empty(); }
-    const RenderPoint& operator[](std::size_t index) const { return *_points[index]; }
-    const RenderPoint& front() const { return *_points.front(); }
-    const RenderPoint& back() const { return *_points.back(); }
-    const_iterator begin() const { return const_iterator(_points.cbegin()); }
-    const_iterator end() const { return const_iterator(_points.cend()); }
+    std::size_t size() const { return _indices.size(); }
+    bool empty() const { return _indices.empty(); }
+    const RenderPoint operator[](std::size_t index) const { return (*_list)[_indices[index]]; }
+    const RenderPoint front() const { return (*this)[0]; }
+    const RenderPoint back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Field reads that build no RenderPoint.
+    const Point& position(std::size_t index) const { return _list->position(_indices[index]); }
+    const RenderPoint& look(std::size_t index) const { return _list->look(_indices[index]); }
+    const QString& sample_id(std::size_t index) const { return _list->sample_id(_indices[index]); }
 
     // The points as values (tests, exports of the drawn markers).
     std::vector<RenderPoint> values() const;
@@ -97,11 +109,10 @@ public:
     bool operator==(const DrawnSamplePoints& other) const;
 
 private:
-    std::shared_ptr<const RenderedDiagram> _owner;
-    // Only for points given as values; _points then points into it. Both owners are
-    // shared, so a copy of this points at the same living points.
-    std::shared_ptr<const std::vector<RenderPoint>> _owned;
-    std::vector<const RenderPoint*> _points;
+    // Keeps the list alive: the owner record, or a list held here alone.
+    std::shared_ptr<const void> _owner;
+    const RenderPointList* _list = nullptr;
+    std::vector<std::uint32_t> _indices;
 };
 
 }  // namespace varonite
