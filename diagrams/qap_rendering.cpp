@@ -140,7 +140,7 @@ private:
     const TriangleVertices _lower_triangle;
 
     std::vector<PlottedQap> _plotted;
-    QStringList _warnings;
+    SampleWarnings _warnings{[](const Sample& sample) { return qap_omission_warning(sample).value_or(QString()); }};
     QapOmissionSummary _summary;
     std::optional<RenderStyleChoice> _styles;
     RenderedQapDiagram _out;
@@ -228,7 +228,7 @@ void QapRender::sort_samples()
         _summary.negative_component += reasons.contains(QStringLiteral("negative_component"));
         _summary.nonpositive_total += reasons.contains(QStringLiteral("nonpositive_total"));
         _summary.q_and_f_positive += reasons.contains(QStringLiteral("q_and_f_positive"));
-        if (std::optional<QString> warning = qap_omission_warning(*sample)) _warnings.append(std::move(*warning));
+        _warnings.add(sample);
     }
     _styles.emplace(_options.group_style_source, _options.group_styles, first_of_category.samples());
 }

@@ -265,7 +265,7 @@ private:
     Rect _plot{};
 
     std::vector<QfrPlotted> _visible;
-    QStringList _warnings;
+    SampleWarnings _warnings;
     std::optional<RenderStyleChoice> _styles;
     RenderedQfrDiagram _out;
 };
@@ -343,14 +343,17 @@ const QfrConfig& QfrRender::default_config()
 
 void QfrRender::sort_samples()
 {
+    _warnings = SampleWarnings([config = _config](const Sample& sample) {
+        return qfr_warning(sample, config).value_or(QString());
+    });
     StyleInferenceSamples first_of_category(_options.group_style_source, _options.group_styles);
     _visible.reserve(_options.samples.size());
     for (const SamplePtr& sample : _options.samples) {
         if (!sample) continue;
         first_of_category.add(sample);
         std::optional<QfrComponents> components = qfr_components(*sample, _config);
-        if (std::optional<QString> warning = qfr_warning(*sample, components, _config)) {
-            _warnings.append(std::move(*warning));
+        if (qfr_warning(*sample, components, _config)) {
+            _warnings.add(sample);
             continue;
         }
         if (components) _visible.push_back({sample, std::move(*components)});

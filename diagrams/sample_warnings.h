@@ -1,0 +1,85 @@
+#pragma once
+// The warning lines of a render, most of them one per sample it leaves out. At a
+// hundred thousand samples their texts weigh tens of megabytes that nobody reads
+// whole (a label shows the first few hundred), so a line keeps the sample it is about
+// and is written from it, by the render's maker, when read. Plain lines are kept as
+// text. It reads like a list of strings.
+
+#include "core/sample.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace varonite {
+
+class SampleWarnings {
+public:
+    using Maker = std::function<QString(const Sample&)>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QString;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = QString;
+
+        const_iterator() = default;
+        const_iterator(const SampleWarnings* list, std::size_t at) : _list(list), _at(at) {}
+        QString operator*() const { return (*_list)[_at]; }
+        const_iterator& operator++()
+        {
+            ++_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++_at;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return _at == other._at; }
+
+    private:
+        const SampleWarnings* _list = nullptr;
+        std::size_t _at = 0;
+    };
+
+    SampleWarnings() = default;
+    // Lines added by sample are written by `maker`.
+    explicit SampleWarnings(Maker maker);
+
+    // A line about `sample`, written when read.
+    void add(SamplePtr sample);
+    // A line kept as it is.
+    void append(const QString& line);
+
+    std::size_t size() const { return _lines.size(); }
+    bool empty() const { return _lines.empty(); }
+    bool isEmpty() const { return _lines.empty(); }
+    QString operator[](std::size_t index) const;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    QStringList to_list() const;
+
+    // Equal when they read as the same lines.
+    bool operator==(const SampleWarnings& other) const;
+    bool operator==(const QStringList& lines) const;
+
+private:
+    struct Line {
+        SamplePtr sample;        // the line is made from it, unless text_index is set
+        qsizetype text_index = -1;
+    };
+    std::shared_ptr<const Maker> _maker;
+    std::vector<Line> _lines;
+    QStringList _texts;
+};
+
+}  // namespace varonite
