@@ -572,7 +572,8 @@ void StiffDiagramWidget::set_group_styles(GroupStyleMap group_styles)
 void StiffDiagramWidget::_sync_warning_label()
 {
     const RenderedStiffDiagram* rendered = stiff_view() ? stiff_view()->rendered_stiff() : nullptr;
-    const QStringList warnings = rendered ? rendered->warnings : QStringList();
+    static const SampleWarnings no_warnings;
+    const SampleWarnings& warnings = rendered ? rendered->warnings : no_warnings;
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)")));
     warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }
