@@ -4,24 +4,42 @@
 
 namespace varonite {
 
-SampleWarnings::SampleWarnings(Maker maker) : _maker(std::make_shared<const Maker>(std::move(maker))) {}
-
-void SampleWarnings::add(SamplePtr sample)
+SampleWarnings::SampleWarnings(Maker maker)
+    : _maker(std::make_shared<const DetailMaker>(
+          [maker = std::move(maker)](const Sample& sample, const QString&) { return maker ? maker(sample) : QString(); }))
 {
-    _lines.push_back({std::move(sample), -1});
+}
+
+SampleWarnings::SampleWarnings(DetailMaker maker) : _maker(std::make_shared<const DetailMaker>(std::move(maker))) {}
+
+void SampleWarnings::add(SamplePtr sample, const QString& detail)
+{
+    std::int32_t detail_index = -1;
+    if (!detail.isEmpty()) {
+        const auto found = _detail_index.constFind(detail);
+        if (found != _detail_index.cend()) {
+            detail_index = *found;
+        } else {
+            _details.append(detail);
+            detail_index = static_cast<std::int32_t>(_details.size() - 1);
+            _detail_index.insert(detail, detail_index);
+        }
+    }
+    _lines.push_back({std::move(sample), -1, detail_index});
 }
 
 void SampleWarnings::append(const QString& line)
 {
     _texts.append(line);
-    _lines.push_back({nullptr, _texts.size() - 1});
+    _lines.push_back({nullptr, static_cast<std::int32_t>(_texts.size() - 1), -1});
 }
 
 QString SampleWarnings::operator[](std::size_t index) const
 {
     const Line& line = _lines[index];
     if (line.text_index >= 0) return _texts[line.text_index];
-    return line.sample && _maker && *_maker ? (*_maker)(*line.sample) : QString();
+    if (!line.sample || !_maker || !*_maker) return QString();
+    return (*_maker)(*line.sample, line.detail_index >= 0 ? _details[line.detail_index] : QString());
 }
 
 QStringList SampleWarnings::to_list() const

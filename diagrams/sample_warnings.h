@@ -7,10 +7,12 @@
 
 #include "core/sample.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -21,6 +23,9 @@ namespace varonite {
 class SampleWarnings {
 public:
     using Maker = std::function<QString(const Sample&)>;
+    // A line from its sample and the detail text it was added with (one that many
+    // lines share, such as the reasons a sample was left out).
+    using DetailMaker = std::function<QString(const Sample&, const QString& detail)>;
 
     class const_iterator {
     public:
@@ -54,9 +59,10 @@ public:
     SampleWarnings() = default;
     // Lines added by sample are written by `maker`.
     explicit SampleWarnings(Maker maker);
+    explicit SampleWarnings(DetailMaker maker);
 
-    // A line about `sample`, written when read.
-    void add(SamplePtr sample);
+    // A line about `sample`, written when read (with `detail` for a DetailMaker).
+    void add(SamplePtr sample, const QString& detail = QString());
     // A line kept as it is.
     void append(const QString& line);
 
@@ -74,12 +80,16 @@ public:
 
 private:
     struct Line {
-        SamplePtr sample;        // the line is made from it, unless text_index is set
-        qsizetype text_index = -1;
+        SamplePtr sample;  // the line is made from it, unless text_index is set
+        std::int32_t text_index = -1;
+        std::int32_t detail_index = -1;
     };
-    std::shared_ptr<const Maker> _maker;
+    std::shared_ptr<const DetailMaker> _maker;
     std::vector<Line> _lines;
     QStringList _texts;
+    // Each distinct detail once.
+    QStringList _details;
+    QHash<QString, std::int32_t> _detail_index;
 };
 
 }  // namespace varonite

@@ -41,6 +41,15 @@ TEST(SampleWarnings, LinesReadInOrderWrittenWhenRead)
     EXPECT_FALSE(written == warnings);
     EXPECT_FALSE(warnings == QStringList({"Sample A.", "plain", "Sample C."}));
 
+    // A detail maker gets the detail each line was added with; lines share equal details.
+    SampleWarnings detailed(SampleWarnings::DetailMaker(
+        [](const Sample& sample, const QString& detail) { return sample.name + u':' + detail; }));
+    detailed.add(named("D"), QStringLiteral(" missing X"));
+    detailed.add(named("E"), QStringLiteral(" missing Y"));
+    detailed.add(named("F"), QStringLiteral(" missing X"));
+    detailed.add(named("G"));
+    EXPECT_EQ(detailed.to_list(), (QStringList{"D: missing X", "E: missing Y", "F: missing X", "G:"}));
+
     // Without a maker a line about a sample reads empty rather than failing.
     SampleWarnings bare;
     bare.add(named("C"));
