@@ -20,16 +20,34 @@ DrawnSamplePoints& DrawnSamplePoints::operator=(std::vector<RenderPoint> points)
 {
     auto owned = std::make_shared<const RenderPointList>(points);
     _indices.clear();
-    _indices.reserve(owned->size());
-    for (std::size_t i = 0; i < owned->size(); ++i) _indices.push_back(static_cast<std::uint32_t>(i));
+    _first = 0;
+    _size = owned->size();
     _list = owned.get();
     _owner = std::move(owned);
     return *this;
 }
 
+void DrawnSamplePoints::refer(std::size_t index_in_owner)
+{
+    if (_indices.empty()) {
+        if (_size == 0) _first = index_in_owner;
+        if (index_in_owner == _first + _size) {
+            ++_size;
+            return;
+        }
+        // The run breaks: from here on every index is kept.
+        _indices.reserve(_size + 1);
+        for (std::size_t i = 0; i < _size; ++i) _indices.push_back(static_cast<std::uint32_t>(_first + i));
+    }
+    _indices.push_back(static_cast<std::uint32_t>(index_in_owner));
+    ++_size;
+}
+
 void DrawnSamplePoints::clear()
 {
     _indices.clear();
+    _first = 0;
+    _size = 0;
     _list = nullptr;
     _owner.reset();
 }

@@ -86,22 +86,22 @@ public:
     DrawnSamplePoints& operator=(std::vector<RenderPoint> points);
 
     // Adds the owner record's point at `index_in_owner` (an index into its `points`).
-    void refer(std::size_t index_in_owner) { _indices.push_back(static_cast<std::uint32_t>(index_in_owner)); }
-    void reserve(std::size_t count) { _indices.reserve(count); }
+    void refer(std::size_t index_in_owner);
+    void reserve(std::size_t) {}
     void clear();
 
-    std::size_t size() const { return _indices.size(); }
-    bool empty() const { return _indices.empty(); }
-    const RenderPoint operator[](std::size_t index) const { return (*_list)[_indices[index]]; }
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    const RenderPoint operator[](std::size_t index) const { return (*_list)[owner_index(index)]; }
     const RenderPoint front() const { return (*this)[0]; }
     const RenderPoint back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
     // Field reads that build no RenderPoint.
-    const Point& position(std::size_t index) const { return _list->position(_indices[index]); }
-    const RenderPoint& look(std::size_t index) const { return _list->look(_indices[index]); }
-    const QString& sample_id(std::size_t index) const { return _list->sample_id(_indices[index]); }
+    const Point& position(std::size_t index) const { return _list->position(owner_index(index)); }
+    const RenderPoint& look(std::size_t index) const { return _list->look(owner_index(index)); }
+    const QString& sample_id(std::size_t index) const { return _list->sample_id(owner_index(index)); }
 
     // The points as values (tests, exports of the drawn markers).
     std::vector<RenderPoint> values() const;
@@ -111,7 +111,14 @@ public:
 private:
     // Keeps the list alive: the owner record, or a list held here alone.
     std::shared_ptr<const void> _owner;
+    std::size_t owner_index(std::size_t index) const { return _indices.empty() ? _first + index : _indices[index]; }
+
     const RenderPointList* _list = nullptr;
+    // The points referred to: while they follow one another in the owner (the usual
+    // case: the sample markers, then the legend's), the run from _first; otherwise
+    // each index.
+    std::size_t _first = 0;
+    std::size_t _size = 0;
     std::vector<std::uint32_t> _indices;
 };
 
