@@ -210,11 +210,7 @@ std::vector<RenderPoint> RenderPointList::values() const
 
 bool RenderPointList::operator==(const RenderPointList& other) const
 {
-    if (size() != other.size()) return false;
-    for (std::size_t i = 0; i < size(); ++i) {
-        if ((*this)[i] != other[i]) return false;
-    }
-    return true;
+    return std::equal(begin(), end(), other.begin(), other.end());
 }
 
 bool is_legend_kind(const QString& kind)

@@ -9,6 +9,7 @@
 // null), and colours and shape names copied from one source share their buffer.
 
 #include "core/point.h"
+#include "diagrams/value_index_iterator.h"
 
 #include <QString>
 
@@ -137,71 +138,7 @@ public:
     using value_type = RenderPoint;
     using size_type = std::size_t;
 
-    class const_iterator {
-    public:
-        using iterator_concept = std::random_access_iterator_tag;
-        using iterator_category = std::input_iterator_tag;
-        using value_type = RenderPoint;
-        using difference_type = std::ptrdiff_t;
-        // Const, so that a write to a read copy (list[i].x = ...) does not compile.
-        using reference = const RenderPoint;
-        struct pointer {
-            RenderPoint point;
-            const RenderPoint* operator->() const { return &point; }
-        };
-
-        const_iterator() = default;
-        const_iterator(const RenderPointList* list, std::size_t at) : _list(list), _at(at) {}
-        const RenderPoint operator*() const { return (*_list)[_at]; }
-        pointer operator->() const { return {(*_list)[_at]}; }
-        const RenderPoint operator[](difference_type n) const { return (*_list)[_at + static_cast<std::size_t>(n)]; }
-        std::size_t index() const { return _at; }
-        const_iterator& operator++()
-        {
-            ++_at;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++_at;
-            return before;
-        }
-        const_iterator& operator--()
-        {
-            --_at;
-            return *this;
-        }
-        const_iterator operator--(int)
-        {
-            const_iterator before = *this;
-            --_at;
-            return before;
-        }
-        const_iterator& operator+=(difference_type n)
-        {
-            _at += static_cast<std::size_t>(n);
-            return *this;
-        }
-        const_iterator& operator-=(difference_type n)
-        {
-            _at -= static_cast<std::size_t>(n);
-            return *this;
-        }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b)
-        {
-            return static_cast<difference_type>(a._at) - static_cast<difference_type>(b._at);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a._at == b._at; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a._at <=> b._at; }
-
-    private:
-        const RenderPointList* _list = nullptr;
-        std::size_t _at = 0;
-    };
+    using const_iterator = ValueIndexIterator<RenderPointList, RenderPoint>;
     using iterator = const_iterator;
 
     RenderPointList() = default;

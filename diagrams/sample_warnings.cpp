@@ -1,5 +1,6 @@
 #include "diagrams/sample_warnings.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace varonite {
@@ -52,18 +53,12 @@ QStringList SampleWarnings::to_list() const
 
 bool SampleWarnings::operator==(const SampleWarnings& other) const
 {
-    if (size() != other.size()) return false;
-    for (std::size_t i = 0; i < size(); ++i)
-        if ((*this)[i] != other[i]) return false;
-    return true;
+    return std::equal(begin(), end(), other.begin(), other.end());
 }
 
 bool SampleWarnings::operator==(const QStringList& lines) const
 {
-    if (size() != static_cast<std::size_t>(lines.size())) return false;
-    for (std::size_t i = 0; i < size(); ++i)
-        if ((*this)[i] != lines[static_cast<qsizetype>(i)]) return false;
-    return true;
+    return std::equal(begin(), end(), lines.begin(), lines.end());
 }
 
 }  // namespace varonite

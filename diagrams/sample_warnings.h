@@ -6,6 +6,7 @@
 // text. It reads like a list of strings.
 
 #include "core/sample.h"
+#include "diagrams/value_index_iterator.h"
 
 #include <QHash>
 #include <QString>
@@ -27,34 +28,7 @@ public:
     // lines share, such as the reasons a sample was left out).
     using DetailMaker = std::function<QString(const Sample&, const QString& detail)>;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = QString;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = QString;
-
-        const_iterator() = default;
-        const_iterator(const SampleWarnings* list, std::size_t at) : _list(list), _at(at) {}
-        QString operator*() const { return (*_list)[_at]; }
-        const_iterator& operator++()
-        {
-            ++_at;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++_at;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return _at == other._at; }
-
-    private:
-        const SampleWarnings* _list = nullptr;
-        std::size_t _at = 0;
-    };
+    using const_iterator = ValueIndexIterator<SampleWarnings, QString>;
 
     SampleWarnings() = default;
     // Lines added by sample are written by `maker`.

@@ -62,11 +62,7 @@ std::vector<RenderPoint> DrawnSamplePoints::values() const
 
 bool DrawnSamplePoints::operator==(const DrawnSamplePoints& other) const
 {
-    if (size() != other.size()) return false;
-    for (std::size_t i = 0; i < size(); ++i) {
-        if ((*this)[i] != other[i]) return false;
-    }
-    return true;
+    return std::equal(begin(), end(), other.begin(), other.end());
 }
 
 }  // namespace varonite

@@ -5,6 +5,7 @@
 // record alive while it does. It reads like a vector of points.
 
 #include "diagrams/render_primitives.h"
+#include "diagrams/value_index_iterator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,67 +17,7 @@ namespace varonite {
 
 class DrawnSamplePoints {
 public:
-    class const_iterator {
-    public:
-        using iterator_concept = std::random_access_iterator_tag;
-        using iterator_category = std::input_iterator_tag;
-        using value_type = RenderPoint;
-        using difference_type = std::ptrdiff_t;
-        // Const, so that a write to a read copy (list[i].x = ...) does not compile.
-        using reference = const RenderPoint;
-        using pointer = RenderPointList::const_iterator::pointer;
-
-        const_iterator() = default;
-        const_iterator(const DrawnSamplePoints* points, std::size_t at) : _points(points), _at(at) {}
-        const RenderPoint operator*() const { return (*_points)[_at]; }
-        pointer operator->() const { return {(*_points)[_at]}; }
-        const RenderPoint operator[](difference_type n) const { return (*_points)[_at + static_cast<std::size_t>(n)]; }
-        const_iterator& operator++()
-        {
-            ++_at;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++_at;
-            return before;
-        }
-        const_iterator& operator--()
-        {
-            --_at;
-            return *this;
-        }
-        const_iterator operator--(int)
-        {
-            const_iterator before = *this;
-            --_at;
-            return before;
-        }
-        const_iterator& operator+=(difference_type n)
-        {
-            _at += static_cast<std::size_t>(n);
-            return *this;
-        }
-        const_iterator& operator-=(difference_type n)
-        {
-            _at -= static_cast<std::size_t>(n);
-            return *this;
-        }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b)
-        {
-            return static_cast<difference_type>(a._at) - static_cast<difference_type>(b._at);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a._at == b._at; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a._at <=> b._at; }
-
-    private:
-        const DrawnSamplePoints* _points = nullptr;
-        std::size_t _at = 0;
-    };
+    using const_iterator = ValueIndexIterator<DrawnSamplePoints, RenderPoint>;
 
     DrawnSamplePoints() = default;
     // Points of the record `owner` are referred to, and `owner` kept alive, from here on.
