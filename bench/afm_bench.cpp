@@ -60,7 +60,7 @@ void BM_render_afm(benchmark::State& state)
     style.plot_subalkaline_samples_only = state.range(1) != 0;
     for (auto _ : state) {
         RenderedAfmDiagram rendered = render_afm_diagram(diagram, {.style = &style, .samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }

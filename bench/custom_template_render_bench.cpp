@@ -68,7 +68,7 @@ void BM_render_custom_template(benchmark::State& state)
     const CustomDiagramTemplate& t = state.range(1) == 0 ? wilson() : pearce_cann();
     for (auto _ : state) {
         RenderedCustomTemplateDiagram rendered = render_custom_template_diagram(diagram, t, {.samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }

@@ -80,7 +80,7 @@ public:
         _clear_axis_title_items();
         std::shared_ptr<RenderedDiagram> record = tas_like_record(_diagram);
         _rendered = record;
-        _rendered_points = record->points;
+        _rendered_points = record->points.values();
         set_rendered_canvas(*record);
         const double scale = current_view_scale();
         for (const RenderLine& line : record->lines) {

@@ -54,7 +54,7 @@ void BM_render_generic_xy_sio2_mgo(benchmark::State& state)
     const Diagram diagram = bench_diagram();
     for (auto _ : state) {
         RenderedGenericXYDiagram rendered = render_generic_xy_diagram(diagram, GenericXYConfig{}, {.samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }
@@ -68,7 +68,7 @@ void BM_render_generic_xy_ratios(benchmark::State& state)
     const GenericXYConfig config{.x_variable = QStringLiteral("Th/Nb"), .y_variable = QStringLiteral("La/Yb(n)")};
     for (auto _ : state) {
         RenderedGenericXYDiagram rendered = render_generic_xy_diagram(diagram, config, {.samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }

@@ -83,7 +83,7 @@ void BM_render_piper(benchmark::State& state)
     const Diagram diagram = hydro_diagram(PIPER_DIAGRAM_TYPE);
     for (auto _ : state) {
         RenderedPiperDiagram rendered = render_piper_diagram(diagram, {.samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }

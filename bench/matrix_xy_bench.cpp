@@ -73,7 +73,7 @@ void render_bench(benchmark::State& state, const QString& type)
     const Diagram diagram = bench_diagram(type);
     for (auto _ : state) {
         auto rendered = render_matrix_xy_diagram(diagram, {.samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }
@@ -91,7 +91,7 @@ void BM_MatrixRenderHarkerCached(benchmark::State& state)
     const MatrixXYDataCache cache = build_matrix_xy_data_cache(HARKER_MATRIX_TYPE, samples, &config);
     for (auto _ : state) {
         auto rendered = render_matrix_xy_diagram(diagram, {.config = &config, .samples = samples, .data_cache = &cache});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
 }
 

@@ -72,7 +72,7 @@ void BM_render_multielement(benchmark::State& state)
         const MultielementRenderOptions options{.samples = samples, .series_cache = cache ? &*cache : nullptr};
         RenderedMultielementDiagram rendered =
             spider ? render_spider_diagram(diagram, options) : render_ree_diagram(diagram, options);
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }

@@ -62,7 +62,7 @@ void BM_render_pearce(benchmark::State& state)
     const Diagram diagram = bench_diagram(state.range(1) != 0);
     for (auto _ : state) {
         RenderedPearceDiagram rendered = render_pearce_diagram(diagram, {.samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }

@@ -48,7 +48,7 @@ void BM_render_tas(benchmark::State& state)
     const Diagram diagram = bench_diagram();
     for (auto _ : state) {
         RenderedTasDiagram rendered = render_tas_diagram(diagram, {.samples = samples});
-        benchmark::DoNotOptimize(rendered.points.data());
+        benchmark::DoNotOptimize(rendered.points);
     }
     state.SetComplexityN(state.range(0));
 }

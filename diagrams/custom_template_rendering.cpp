@@ -720,9 +720,17 @@ RenderPoint marker(const Sample& sample, Point position, const ResolvedMarkerSty
     return point;
 }
 
-QString omission_warning(const QString& name, const QString& phrase, const QStringList& reasons)
+// "Sample <name><phrase><reasons>.": the sample's name is read when the line is, the
+// rest is shared by every line with the same reasons.
+QString omission_detail(const QString& phrase, const QStringList& reasons)
 {
-    return QStringLiteral("Sample ") + name + phrase + reasons.join(QStringLiteral(", ")) + u'.';
+    return phrase + reasons.join(QStringLiteral(", ")) + u'.';
+}
+
+SampleWarnings omission_warnings()
+{
+    return SampleWarnings(SampleWarnings::DetailMaker(
+        [](const Sample& sample, const QString& detail) { return QStringLiteral("Sample ") + sample.name + detail; }));
 }
 
 const QString XY_PHRASE = QStringLiteral(" omitted from Custom template: ");
@@ -750,6 +758,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
         resolvers.emplace_back(normalized_template_variable(
             i < stored_calibration.component_variables.size() ? stored_calibration.component_variables[i] : QString()));
     RenderedCustomTemplateDiagram out;
+    out.warnings = omission_warnings();
     int missing_a = 0, missing_other = 0, invalid_a = 0, invalid_other = 0;
     std::vector<std::size_t> kept;
     std::vector<TemplatePoint> kept_points;
@@ -777,7 +786,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
             }
         }
         if (!reasons.isEmpty()) {
-            out.warnings.push_back(omission_warning(sample.name, TERNARY_PHRASE, reasons));
+            out.warnings.add(sample_ptr, omission_detail(TERNARY_PHRASE, reasons));
             continue;
         }
         CompensatedSum sum;
@@ -785,8 +794,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
         const double total = sum.value();
         if (total <= 0.0) {
             ++invalid_other;
-            out.warnings.push_back(QStringLiteral("Sample ") + sample.name + TERNARY_PHRASE +
-                                   QStringLiteral("component total is not positive."));
+            out.warnings.add(sample_ptr, TERNARY_PHRASE + QStringLiteral("component total is not positive."));
             continue;
         }
         kept.push_back(index);
@@ -935,7 +943,7 @@ TemplateCandidates test_template_values(std::span<const SamplePtr> samples, cons
         test_template_value(sample, y_result, axes.y_variable, axes.stored_y.variable, axes.y_log, false,
                             out.omission_summary, reasons);
         if (!reasons.isEmpty()) {
-            out.warnings.push_back(omission_warning(sample.name, XY_PHRASE, reasons));
+            out.warnings.add(sample_ptr, omission_detail(XY_PHRASE, reasons));
             continue;
         }
         candidates.indices.push_back(index);
@@ -969,7 +977,7 @@ std::pair<std::vector<std::size_t>, std::vector<Point>> plotted_in_range(std::sp
         }
         if (!reasons.isEmpty()) {
             ++summary.outside_domain;
-            out.warnings.push_back(omission_warning(samples[candidates.indices[i]]->name, XY_PHRASE, reasons));
+            out.warnings.add(samples[candidates.indices[i]], omission_detail(XY_PHRASE, reasons));
             continue;
         }
         plotted.push_back(candidates.indices[i]);
@@ -1063,6 +1071,7 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
     const TemplateAxes axes(diagram_template);
 
     RenderedCustomTemplateDiagram out;
+    out.warnings = omission_warnings();
     const TemplateCandidates candidates = test_template_values(options.samples, axes, out);
 
     // Ranges, the visible template and the display transform.

@@ -16,6 +16,7 @@
 #include "diagrams/custom_template_style.h"
 #include "diagrams/linear_regression.h"
 #include "diagrams/render_primitives.h"
+#include "diagrams/sample_warnings.h"
 
 #include "core/symbols.h"
 
@@ -88,7 +89,8 @@ struct CustomTemplateOmissionSummary {
 };
 
 struct RenderedCustomTemplateDiagram : RenderedDiagram {
-    std::vector<QString> warnings{};
+    // One line per left-out sample, written when read.
+    SampleWarnings warnings{};
     CustomTemplateOmissionSummary omission_summary{};
     // The transform of the template as drawn (shared: the view keeps it between renders).
     std::shared_ptr<const CustomTemplateTransform> transform{};

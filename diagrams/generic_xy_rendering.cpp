@@ -8,6 +8,7 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/calibrated_template_image.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/made_tooltips.h"
 #include "diagrams/tick_layout.h"
 #include "geochem/generic_xy.h"
 
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -529,15 +531,24 @@ void GenericXYRender::draw_samples(const GroupStyleSource& style_source)
     SampleMarkerResolver markers(style_source);
     const QString x_prefix = _config.x_variable + QStringLiteral(": ");
     const QString y_prefix = _config.y_variable + QStringLiteral(": ");
+    // A marker keeps its sample's name and data point; the tooltip is written when read.
+    struct TooltipArgs {
+        QString name;
+        Point data;
+    };
+    auto tooltips = std::make_shared<MadeTooltips<TooltipArgs>>([x_prefix, y_prefix](const TooltipArgs& args) {
+        return sample_tooltip(args.name, x_prefix, args.data.x, y_prefix, args.data.y);
+    });
+    tooltips->reserve(_visible.size());
+    _out.points.set_tooltip_source(tooltips);
     for (const std::size_t i : _visible) {
         const Sample& sample = *_input[_resolved[i]];
         const Point data = _resolved_points[i];
-        RenderPoint marker =
+        const RenderPoint marker =
             sample_render_point(sample, to_scene(data), markers.resolve(sample, _resolved_categories[i]),
                                 _diagram_style, _style.sample_edge_color,
                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        marker.tooltip = sample_tooltip(sample.name, x_prefix, data.x, y_prefix, data.y);
-        _out.points.push_back(std::move(marker));
+        _out.points.push_back(marker, tooltips->add({sample.name, data}));
     }
 }
 

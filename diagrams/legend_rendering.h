@@ -218,7 +218,7 @@ LegendRenderOptions legend_render_options(const Style& style, double text_scale)
 struct LegendRenderTargets {
     std::vector<RenderLine>& lines;
     std::vector<RenderText>& texts;
-    std::vector<RenderPoint>& points;
+    RenderPointList& points;
     std::vector<RenderPolygon>& polygons;
 };
 

@@ -248,16 +248,55 @@ RenderPoint RenderedMatrixXYDiagram::sample_marker_point(const MatrixSampleMarke
     RenderPoint point = marker.look < sample_marker_looks.size() ? sample_marker_looks[marker.look] : RenderPoint{};
     point.kind = QStringLiteral("sample");
     point.position = marker.position;
-    point.selected = marker.selected;
+    point.selected = marker.sample < marker_sample_selected.size() && marker_sample_selected[marker.sample];
     const Sample* sample = marker.sample < marker_samples.size() ? marker_samples[marker.sample].get() : nullptr;
     point.sample_id = sample ? sample->sample_id : QString();
     point.tooltip = QString();
-    if (with_tooltip && sample && marker.panel < panels.size()) {
-        const MatrixPanel& panel = panels[marker.panel].panel;
-        point.tooltip =
-            sample->name + QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
+    if (with_tooltip && sample && !sample_markers.empty() && &marker >= sample_markers.data() &&
+        &marker < sample_markers.data() + sample_markers.size()) {
+        if (const std::optional<std::size_t> at = panel_of_marker(static_cast<std::size_t>(&marker - sample_markers.data()))) {
+            const MatrixPanel& panel = panels[*at].panel;
+            point.tooltip = sample->name + QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") +
+                            panel.x_variable + QStringLiteral(")");
+        }
     }
     return point;
+}
+
+std::optional<std::size_t> RenderedMatrixXYDiagram::panel_of_marker(std::size_t index) const
+{
+    // Panels hold consecutive ranges in drawing order.
+    const auto after = std::upper_bound(panels.begin(), panels.end(), index, [](std::size_t at, const RenderedMatrixPanel& p) {
+        return at < p.first_marker;
+    });
+    if (after == panels.begin()) return std::nullopt;
+    const RenderedMatrixPanel& panel = *(after - 1);
+    if (index >= panel.first_marker + panel.marker_count) {
+        // An empty panel may share its start with the next one: look back for the holder.
+        for (auto it = after - 1; it != panels.begin();) {
+            --it;
+            if (index >= it->first_marker && index < it->first_marker + it->marker_count)
+                return static_cast<std::size_t>(it - panels.begin());
+        }
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>((after - 1) - panels.begin());
+}
+
+std::vector<QString> RenderedMatrixXYDiagram::plotted_sample_ids(std::size_t panel_index) const
+{
+    std::vector<QString> ids;
+    if (panel_index >= panels.size()) return ids;
+    const RenderedMatrixPanel& panel = panels[panel_index];
+    auto id_of = [this](std::uint32_t at) {
+        const Sample* sample = at < marker_samples.size() ? marker_samples[at].get() : nullptr;
+        return sample ? sample->sample_id : QString();
+    };
+    ids.reserve(panel.plotted_samples.size() + panel.marker_count);
+    for (std::uint32_t at : panel.plotted_samples) ids.push_back(id_of(at));
+    for (std::size_t i = panel.first_marker; i < panel.first_marker + panel.marker_count && i < sample_markers.size(); ++i)
+        ids.push_back(id_of(sample_markers[i].sample));
+    return ids;
 }
 
 Point panel_data_to_scene(const RenderedMatrixPanel& panel, double x, double y)
@@ -669,17 +708,18 @@ std::size_t MatrixRender::look_of(const MatrixPanelValue& v)
     for (const SamplePtr& held : _cache->samples)
         if (held.get() == v.sample) owner = held;
     _extra_samples.push_back(owner);
-    if (_options.compact_sample_markers) _out.marker_samples.push_back(owner);
+    _out.marker_samples.push_back(owner);
+    _out.marker_sample_selected.push_back(0);
     return _looks.size() - 1;
 }
 
 void MatrixRender::reserve_markers()
 {
-    if (_options.compact_sample_markers) {
-        // Category looks first: a marker's look index is its category's.
-        _out.sample_marker_looks = _prototypes;
-        _out.marker_samples = _samples;
-    }
+    // Panels name their samples by index in either form.
+    _out.marker_samples = _samples;
+    _out.marker_sample_selected.assign(_samples.size(), 0);
+    // Category looks first: a marker's look index is its category's.
+    if (_options.compact_sample_markers) _out.sample_marker_looks = _prototypes;
     std::size_t total = 0;
     for (const MatrixPanel* panel : _drawn) total += _cache->panel_data.at(panel->id).values.size();
     if (_options.compact_sample_markers) {
@@ -711,7 +751,7 @@ void MatrixRender::draw_panel(std::size_t index)
                                  .column = static_cast<int>(index) % _columns, .plot_area = plot, .spec = spec,
                                  .missing_x = data.missing_x, .missing_y = data.missing_y};
     std::vector<RegressionObservation> observations = draw_samples(index, data, rendered);
-    _summary.plotted_points += static_cast<int>(rendered.plotted_sample_ids.size());
+    _summary.plotted_points += static_cast<int>(rendered.plotted_samples.size() + rendered.marker_count);
     if (_diagram.linear_regression_enabled) draw_regression(panel, plot, spec, observations);
 
     _summary.total_panel_omissions += data.omitted;
@@ -765,7 +805,8 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
     const XYPlotSpec& spec = _specs[index];
     const Rect& plot = _rects[index];
     const bool regression_enabled = _diagram.linear_regression_enabled;
-    rendered.plotted_sample_ids.reserve(data.values.size());
+    if (_options.compact_sample_markers) rendered.first_marker = _out.sample_markers.size();
+    else rendered.plotted_samples.reserve(data.values.size());
     std::vector<RegressionObservation> observations;
     if (regression_enabled) observations.reserve(data.values.size());
     const QString tooltip_tail =
@@ -782,8 +823,8 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
                                            ? _samples[look_index]
                                            : _extra_samples[look_index - _samples.size()]);
         }
-        rendered.plotted_sample_ids.push_back(sample.sample_id);
         const bool is_selected = !_selected.isEmpty() && _selected.contains(sample.sample_id);
+        if (look_index < _out.marker_sample_selected.size()) _out.marker_sample_selected[look_index] = is_selected ? 1 : 0;
         const Point position = data_to_scene_xy({v.x, v.y}, spec, plot);
         if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
         if (_options.compact_sample_markers) {
@@ -793,25 +834,25 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
                     sample, {}, _markers.resolve(sample), _diagram_style, _style.sample_edge_color, false));
                 look_slot = static_cast<std::uint32_t>(_out.sample_marker_looks.size() - 1);
             }
-            _out.sample_markers.push_back(MatrixSampleMarker{.position = position,
-                                                             .sample = static_cast<std::uint32_t>(look_index),
-                                                             .look = look_slot,
-                                                             .panel = static_cast<std::uint16_t>(index),
-                                                             .selected = is_selected});
+            _out.sample_markers.push_back(MatrixSampleMarker{
+                .position = position, .sample = static_cast<std::uint32_t>(look_index), .look = look_slot});
+            ++rendered.marker_count;
             continue;
         }
+        rendered.plotted_samples.push_back(static_cast<std::uint32_t>(look_index));
+        RenderPoint marker;
         if (look.own_marker) {
-            points.push_back(sample_render_point(sample, position, _markers.resolve(sample), _diagram_style,
-                                                 _style.sample_edge_color, is_selected));
+            marker = sample_render_point(sample, position, _markers.resolve(sample), _diagram_style,
+                                         _style.sample_edge_color, is_selected);
         } else {
-            points.push_back(_prototypes[static_cast<std::size_t>(look.category)]);
-            RenderPoint& marker = points.back();
+            marker = _prototypes[static_cast<std::size_t>(look.category)];
             marker.sample_id = sample.sample_id;
             marker.position = position;
             marker.selected = is_selected;
         }
-        if (_options.marker_tooltips) points.back().tooltip = sample.name + tooltip_tail;
-        else points.back().tooltip = QString();
+        if (_options.marker_tooltips) marker.tooltip = sample.name + tooltip_tail;
+        else marker.tooltip = QString();
+        points.push_back(marker);
     }
     return observations;
 }

@@ -288,20 +288,25 @@ struct RenderedMatrixPanel {
     int column = 0;
     Rect plot_area{};
     XYPlotSpec spec{};
-    std::vector<QString> plotted_sample_ids{};
+    // The samples drawn in this panel, in drawing order, as indices into the record's
+    // `marker_samples`: a few bytes each rather than a copy of every sample id. A
+    // compact render leaves it empty: its markers name them (see first_marker).
+    std::vector<std::uint32_t> plotted_samples{};
+    // This panel's markers in a compact render: sample_markers[first_marker ..
+    // first_marker + marker_count), since markers come panel after panel.
+    std::size_t first_marker = 0;
+    std::size_t marker_count = 0;
     int missing_x = 0;
     int missing_y = 0;
 };
 
 // One sample marker of a compact render: its scene position, the sample (an index into
-// `marker_samples`), its look (an index into `sample_marker_looks`) and its panel (an
-// index into `panels`).
+// `marker_samples`) and its look (an index into `sample_marker_looks`). Its panel is
+// the one whose marker range holds it; whether it is selected is its sample's flag.
 struct MatrixSampleMarker {
     Point position{};
     std::uint32_t sample = 0;
     std::uint32_t look = 0;
-    std::uint16_t panel = 0;
-    bool selected = false;
 };
 
 struct RenderedMatrixXYDiagram : RenderedDiagram {
@@ -315,10 +320,17 @@ struct RenderedMatrixXYDiagram : RenderedDiagram {
     // a RenderPoint with its texts.
     std::vector<MatrixSampleMarker> sample_markers{};
     std::vector<RenderPoint> sample_marker_looks{};
+    // The samples that markers and panels name by index, and whether each was selected.
     std::vector<SamplePtr> marker_samples{};
+    std::vector<char> marker_sample_selected{};
 
-    // The marker as a "sample" RenderPoint, with or without its "<name> (<Y> vs <X>)" tooltip.
+    // The marker (an element of `sample_markers`) as a "sample" RenderPoint, with or
+    // without its "<name> (<Y> vs <X>)" tooltip.
     RenderPoint sample_marker_point(const MatrixSampleMarker& marker, bool with_tooltip = false) const;
+    // The panel (a position in `panels`) that marker `index` of `sample_markers` lies in.
+    std::optional<std::size_t> panel_of_marker(std::size_t index) const;
+    // The ids of the samples drawn in panel `panel_index` (a position in `panels`), in drawing order.
+    std::vector<QString> plotted_sample_ids(std::size_t panel_index) const;
 };
 
 struct MatrixXYRenderOptions {

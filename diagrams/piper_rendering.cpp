@@ -161,7 +161,7 @@ void RenderedPiperDiagram::write_tooltips()
     const bool projections = polylines.size() >= 2 * count;
     for (std::size_t i = 0; i < count && 3 * i + 2 < points.size(); ++i) {
         const QString tooltip = sample_tooltip(i);
-        for (std::size_t m = 0; m < 3; ++m) points[3 * i + m].tooltip = tooltip;
+        for (std::size_t m = 0; m < 3; ++m) points.set_tooltip(3 * i + m, tooltip);
         if (projections && polylines[2 * i].kind == QLatin1String("piper_projection")) {
             polylines[2 * i].tooltip = tooltip;
             polylines[2 * i + 1].tooltip = tooltip;
@@ -270,7 +270,7 @@ private:
 
     std::vector<PiperPair> _valid;
     std::vector<PiperAnalysis> _analyses;
-    QStringList _warnings;
+    SampleWarnings _warnings;
     std::vector<PiperCategory> _categories;
     std::vector<SamplePtr> _first_of_category;
     std::vector<SamplePtr> _first_drawn_of_category;
@@ -350,6 +350,12 @@ void PiperRender::analyse_samples()
     // Categories in order of first appearance; one hash look-up per sample finds its own.
     QHash<QString, std::size_t> category_index;
     PiperAnalyzer analyze(_config);
+    // The maker keeps its own copy of the configuration: the lines outlive the render.
+    _warnings = SampleWarnings([config = _config](const Sample& sample) {
+        const std::optional<QString> warning = piper_analysis(sample, config).second;
+        return warning && !warning->isEmpty() ? *warning
+                                               : QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from Piper.");
+    });
     const QString limit_text = detail::charge_balance_limit_text(_config.charge_balance_warning_percent);
     for (const SamplePtr& sample : _options.samples) {
         if (!sample) continue;
@@ -364,10 +370,7 @@ void PiperRender::analyse_samples()
         const std::size_t category = slot;
         auto [analysis, warning] = analyze(*sample);
         if (!analysis) {
-            _warnings.append(warning && !warning->isEmpty()
-                                 ? *warning
-                                 : QStringLiteral("Sample ") + sample->name +
-                                       QStringLiteral(" omitted from Piper."));
+            _warnings.add(sample);
             continue;
         }
         const double error = analysis->charge_balance_error_percent;

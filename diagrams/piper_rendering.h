@@ -7,6 +7,7 @@
 
 #include "core/symbols.h"
 #include "diagrams/afm_rendering.h"
+#include "diagrams/sample_warnings.h"
 #include "geochem/piper_analysis.h"
 
 #include <QSet>
@@ -52,7 +53,8 @@ struct PiperStyle : AfmStyle {
 const StyleFamily& style_family(const PiperStyle*);
 
 struct RenderedPiperDiagram : RenderedDiagram {
-    QStringList warnings{};
+    // Omitted samples (written when read) and charge-balance warnings, in sample order.
+    SampleWarnings warnings{};
     std::array<Point, 3> triangle_vertices{};  // the cation triangle, for the ternary view tools
     std::array<Point, 3> cation_triangle{};    // Ca, Mg, Na + K
     std::array<Point, 3> anion_triangle{};     // HCO3 + CO3, SO4, Cl

@@ -7,6 +7,7 @@
 #include "diagrams/axis_titles.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/made_tooltips.h"
 
 #include <QSet>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -138,7 +140,7 @@ private:
     const TriangleVertices _lower_triangle;
 
     std::vector<PlottedQap> _plotted;
-    QStringList _warnings;
+    SampleWarnings _warnings{[](const Sample& sample) { return qap_omission_warning(sample).value_or(QString()); }};
     QapOmissionSummary _summary;
     std::optional<RenderStyleChoice> _styles;
     RenderedQapDiagram _out;
@@ -226,7 +228,7 @@ void QapRender::sort_samples()
         _summary.negative_component += reasons.contains(QStringLiteral("negative_component"));
         _summary.nonpositive_total += reasons.contains(QStringLiteral("nonpositive_total"));
         _summary.q_and_f_positive += reasons.contains(QStringLiteral("q_and_f_positive"));
-        if (std::optional<QString> warning = qap_omission_warning(*sample)) _warnings.append(std::move(*warning));
+        _warnings.add(sample);
     }
     _styles.emplace(_options.group_style_source, _options.group_styles, first_of_category.samples());
 }
@@ -343,11 +345,39 @@ void QapRender::place_names()
                                  .line_width = 0.5 * _field_width});
 }
 
+// What a marker's "<name>: Q=…, A=…, P=…, F=…" tooltip is written from when read.
+struct QapTooltipArgs {
+    QString name;
+    double q = 0.0;
+    double a = 0.0;
+    double p = 0.0;
+    double f = 0.0;
+};
+
+QString qap_sample_tooltip(const QapTooltipArgs& args)
+{
+    QString tooltip;
+    tooltip.reserve(args.name.size() + 48);
+    tooltip += args.name;
+    tooltip += u": Q=";
+    append_fixed(tooltip, args.q, 2);
+    tooltip += u", A=";
+    append_fixed(tooltip, args.a, 2);
+    tooltip += u", P=";
+    append_fixed(tooltip, args.p, 2);
+    tooltip += u", F=";
+    append_fixed(tooltip, args.f, 2);
+    return tooltip;
+}
+
 void QapRender::draw_samples(const std::vector<QString>& categories)
 {
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
     SampleMarkerResolver markers(_styles->source());
+    auto tooltips = std::make_shared<MadeTooltips<QapTooltipArgs>>(qap_sample_tooltip);
+    tooltips->reserve(_plotted.size());
+    _out.points.set_tooltip_source(tooltips);
     for (std::size_t i = 0; i < _plotted.size(); ++i) {
         const Sample& sample = *_plotted[i].sample;
         const auto [q, a, p, f] = _plotted[i].components.normalized_percent();
@@ -355,23 +385,11 @@ void QapRender::draw_samples(const std::vector<QString>& categories)
         const auto placed =
             ternary_to_triangle(a, upper_half ? q : f, p, upper_half ? _upper_triangle : _lower_triangle);
         if (!placed) continue;
-        RenderPoint point =
+        const RenderPoint point =
             sample_render_point(sample, Point{placed->x, placed->y}, markers.resolve(sample, categories[i]),
                                 _diagram_style, _style.sample_edge_color,
                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        QString tooltip;
-        tooltip.reserve(sample.name.size() + 48);
-        tooltip += sample.name;
-        tooltip += u": Q=";
-        append_fixed(tooltip, q, 2);
-        tooltip += u", A=";
-        append_fixed(tooltip, a, 2);
-        tooltip += u", P=";
-        append_fixed(tooltip, p, 2);
-        tooltip += u", F=";
-        append_fixed(tooltip, f, 2);
-        point.tooltip = std::move(tooltip);
-        _out.points.push_back(std::move(point));
+        _out.points.push_back(point, tooltips->add({sample.name, q, a, p, f}));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "diagrams/afm_rendering.h"
 #include "diagrams/qap_geometry.h"
+#include "diagrams/sample_warnings.h"
 #include "geochem/qap.h"
 
 #include <array>
@@ -34,7 +35,8 @@ const StyleFamily& style_family(const QapStyle*);
 struct RenderedQapDiagram : RenderedDiagram {
     std::array<Point, 3> triangle_vertices{};        // A, Q, P
     std::array<Point, 3> lower_triangle_vertices{};  // A, F, P
-    QStringList warnings{};
+    // One line per left-out sample, written when read.
+    SampleWarnings warnings{};
     QapOmissionSummary omission_summary{};
 };
 

@@ -6,6 +6,7 @@
 #include "diagrams/axis_titles.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/made_tooltips.h"
 #include "diagrams/text_metrics.h"
 
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -190,6 +192,19 @@ void reset_qfr_field_label_offsets(DiagramStyle& style) { style.qfr_field_label_
 
 namespace {
 
+// What a marker's "<name>: Q=…, Fsp=…, R=…[, Matrix=…%]; <field>" tooltip is
+// written from when read.
+struct QfrTooltipArgs {
+    QString name;
+    double q = 0.0;
+    double f = 0.0;
+    double r = 0.0;
+    std::optional<double> matrix;
+    QString classification;
+};
+
+QString qfr_sample_tooltip(const QfrTooltipArgs& args);
+
 // A sample placed on the diagram and its components.
 struct QfrPlotted {
     SamplePtr sample;
@@ -233,7 +248,8 @@ private:
 
     void draw_samples(const std::vector<QString>& categories);
 
-    QString sample_tooltip(const Sample& sample, const QfrComponents& c, double q, double f, double r) const;
+    // The classification a sample's tooltip names: its field, or "Unclassified".
+    QString classification_of(const QfrComponents& c) const;
 
     const QfrRenderOptions& _options;
     const QfrStyle& _style;
@@ -249,7 +265,7 @@ private:
     Rect _plot{};
 
     std::vector<QfrPlotted> _visible;
-    QStringList _warnings;
+    SampleWarnings _warnings;
     std::optional<RenderStyleChoice> _styles;
     RenderedQfrDiagram _out;
 };
@@ -327,14 +343,17 @@ const QfrConfig& QfrRender::default_config()
 
 void QfrRender::sort_samples()
 {
+    _warnings = SampleWarnings([config = _config](const Sample& sample) {
+        return qfr_warning(sample, config).value_or(QString());
+    });
     StyleInferenceSamples first_of_category(_options.group_style_source, _options.group_styles);
     _visible.reserve(_options.samples.size());
     for (const SamplePtr& sample : _options.samples) {
         if (!sample) continue;
         first_of_category.add(sample);
         std::optional<QfrComponents> components = qfr_components(*sample, _config);
-        if (std::optional<QString> warning = qfr_warning(*sample, components, _config)) {
-            _warnings.append(std::move(*warning));
+        if (qfr_warning(*sample, components, _config)) {
+            _warnings.add(sample);
             continue;
         }
         if (components) _visible.push_back({sample, std::move(*components)});
@@ -473,6 +492,9 @@ void QfrRender::draw_samples(const std::vector<QString>& categories)
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
     SampleMarkerResolver markers(_styles->source());
+    auto tooltips = std::make_shared<MadeTooltips<QfrTooltipArgs>>(qfr_sample_tooltip);
+    tooltips->reserve(_visible.size());
+    _out.points.set_tooltip_source(tooltips);
     for (std::size_t i = 0; i < _visible.size(); ++i) {
         const Sample& sample = *_visible[i].sample;
         const QfrComponents& c = _visible[i].components;
@@ -483,34 +505,37 @@ void QfrRender::draw_samples(const std::vector<QString>& categories)
             _two && mode == PETTIJOHN_WACKE ? _layout.triangles[1] : _layout.triangles[0];
         const std::optional<Point> position = qfr_to_scene({q, f, r}, triangle);
         if (!position) continue;
-        RenderPoint point = sample_render_point(sample, *position, markers.resolve(sample, categories[i]), _ds,
+        const RenderPoint point = sample_render_point(sample, *position, markers.resolve(sample, categories[i]), _ds,
                                                 _style.sample_edge_color,
                                                 !selected.isEmpty() && selected.contains(sample.sample_id));
-        point.tooltip = sample_tooltip(sample, c, q, f, r);
-        _out.points.push_back(std::move(point));
+        _out.points.push_back(point, tooltips->add({sample.name, q, f, r, c.matrix, classification_of(c)}));
     }
 }
 
-QString QfrRender::sample_tooltip(const Sample& sample, const QfrComponents& c, double q, double f, double r) const
+QString QfrRender::classification_of(const QfrComponents& c) const
 {
     const std::optional<QString> name = qfr_classification(c, _config);
-    const QString classification = name && !name->isEmpty() ? *name : QStringLiteral("Unclassified");
+    return name && !name->isEmpty() ? *name : QStringLiteral("Unclassified");
+}
+
+QString qfr_sample_tooltip(const QfrTooltipArgs& args)
+{
     QString tooltip;
-    tooltip.reserve(sample.name.size() + classification.size() + 64);
-    tooltip += sample.name;
+    tooltip.reserve(args.name.size() + args.classification.size() + 64);
+    tooltip += args.name;
     tooltip += u": Q=";
-    append_fixed(tooltip, q, 2);
+    append_fixed(tooltip, args.q, 2);
     tooltip += u", Fsp=";
-    append_fixed(tooltip, f, 2);
+    append_fixed(tooltip, args.f, 2);
     tooltip += u", R=";
-    append_fixed(tooltip, r, 2);
-    if (c.matrix) {
+    append_fixed(tooltip, args.r, 2);
+    if (args.matrix) {
         tooltip += u", Matrix=";
-        append_fixed(tooltip, *c.matrix, 2);
+        append_fixed(tooltip, *args.matrix, 2);
         tooltip += u'%';
     }
     tooltip += u"; ";
-    tooltip += classification;
+    tooltip += args.classification;
     return tooltip;
 }
 

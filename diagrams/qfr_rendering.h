@@ -3,6 +3,7 @@
 // the rendered record, the renderer and the dragged field-label offsets.
 
 #include "diagrams/afm_rendering.h"
+#include "diagrams/sample_warnings.h"
 #include "geochem/qfr.h"
 #include "geochem/qfr_geometry.h"
 
@@ -50,7 +51,8 @@ QString qfr_panel_title_key(const QString& mode);
 
 struct RenderedQfrDiagram : RenderedDiagram {
     std::array<Point, 3> triangle_vertices{};  // the first (or only) triangle
-    QStringList warnings{};
+    // One line per left-out sample, written when read.
+    SampleWarnings warnings{};
 };
 
 struct QfrRenderOptions {

@@ -2,8 +2,12 @@
 
 #include "core/text_utils.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <stdexcept>
 
 namespace varonite {
 
@@ -21,6 +25,192 @@ RenderLegendEntry RenderLegendEntry::header(const QString& label)
     entry.label = label;
     entry.kind = QStringLiteral("header");
     return entry;
+}
+
+namespace {
+
+const QString& empty_text()
+{
+    static const QString empty;
+    return empty;
+}
+
+// Looks compare their numbers bit for bit, so that every point reads back exactly
+// what was stored (NaN included).
+bool same_bits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_look(const RenderPoint& a, const RenderPoint& b)
+{
+    return same_bits(a.radius, b.radius) && same_bits(a.edge_width, b.edge_width) &&
+           same_bits(a.opacity, b.opacity) && a.selected == b.selected && a.kind == b.kind &&
+           a.fill_color == b.fill_color && a.edge_color == b.edge_color && a.shape == b.shape;
+}
+
+std::size_t look_hash(const RenderPoint& p)
+{
+    std::size_t seed = qHash(p.kind);
+    for (const QString* text : {&p.fill_color, &p.edge_color, &p.shape}) seed = qHashMulti(seed, *text);
+    return qHashMulti(seed, std::bit_cast<std::uint64_t>(p.radius), std::bit_cast<std::uint64_t>(p.edge_width),
+                      std::bit_cast<std::uint64_t>(p.opacity), p.selected);
+}
+
+}  // namespace
+
+RenderPointList::RenderPointList(std::initializer_list<RenderPoint> points)
+{
+    reserve(points.size());
+    for (const RenderPoint& point : points) push_back(point);
+}
+
+RenderPointList::RenderPointList(const std::vector<RenderPoint>& points)
+{
+    reserve(points.size());
+    for (const RenderPoint& point : points) push_back(point);
+}
+
+void RenderPointList::clear()
+{
+    _entries.clear();
+    _looks.clear();
+    _sample_ids.clear();
+    _tooltips.clear();
+    _tooltip_keys.clear();
+    _tooltip_source.reset();
+    _look_lookup.clear();
+    _last_look = UINT32_MAX;
+}
+
+std::uint32_t RenderPointList::look_index(const RenderPoint& point)
+{
+    if (_last_look < _looks.size() && same_look(_looks[_last_look], point)) return _last_look;
+    const std::size_t hash = look_hash(point);
+    const auto [first, last] = _look_lookup.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (same_look(_looks[it->second], point)) return _last_look = it->second;
+    }
+    RenderPoint look = point;
+    look.position = {};
+    look.sample_id = QString();
+    look.tooltip = QString();
+    _looks.push_back(std::move(look));
+    const auto index = static_cast<std::uint32_t>(_looks.size() - 1);
+    _look_lookup.emplace(hash, index);
+    return _last_look = index;
+}
+
+void RenderPointList::store_text(std::vector<QString>& texts, std::size_t count, std::size_t index,
+                                 const QString& text)
+{
+    if (texts.empty()) {
+        if (text.isEmpty()) return;
+        texts.reserve(count);
+        texts.resize(count);
+    }
+    if (texts.size() < count) texts.resize(count);
+    texts[index] = text;
+}
+
+void RenderPointList::push_back(const RenderPoint& point)
+{
+    _entries.push_back({point.position, look_index(point)});
+    const std::size_t count = _entries.size();
+    if (!_sample_ids.empty() || !point.sample_id.isEmpty()) {
+        if (_sample_ids.empty()) _sample_ids.reserve(_entries.capacity());
+        store_text(_sample_ids, count, count - 1, point.sample_id);
+    }
+    if (!_tooltips.empty() || !point.tooltip.isEmpty()) {
+        if (_tooltips.empty()) _tooltips.reserve(_entries.capacity());
+        store_text(_tooltips, count, count - 1, point.tooltip);
+    }
+}
+
+void RenderPointList::push_back(const RenderPoint& point, std::uint32_t tooltip_key)
+{
+    RenderPoint untitled = point;
+    untitled.tooltip = QString();
+    push_back(untitled);
+    if (_tooltip_keys.empty()) {
+        _tooltip_keys.reserve(_entries.capacity());
+        _tooltip_keys.resize(_entries.size(), NO_KEY);
+    }
+    _tooltip_keys.resize(_entries.size(), NO_KEY);
+    _tooltip_keys.back() = tooltip_key;
+}
+
+void RenderPointList::append(const RenderPointList& other)
+{
+    if (&other == this) {
+        const RenderPointList copy = other;
+        append(copy);
+        return;
+    }
+    reserve(size() + other.size());
+    // Made tooltips stay made when both lists make them alike (or this one makes none).
+    const bool keep_keys = other._tooltip_source && (!_tooltip_source || _tooltip_source == other._tooltip_source);
+    if (keep_keys) _tooltip_source = other._tooltip_source;
+    for (std::size_t i = 0; i < other.size(); ++i) {
+        const std::uint32_t key = i < other._tooltip_keys.size() ? other._tooltip_keys[i] : NO_KEY;
+        if (keep_keys && key != NO_KEY) push_back(other[i], key);
+        else push_back(other[i]);
+    }
+}
+
+const QString& RenderPointList::sample_id(std::size_t index) const
+{
+    return index < _sample_ids.size() ? _sample_ids[index] : empty_text();
+}
+
+QString RenderPointList::tooltip(std::size_t index) const
+{
+    if (index < _tooltip_keys.size() && _tooltip_keys[index] != NO_KEY && _tooltip_source)
+        return _tooltip_source->tooltip(_tooltip_keys[index]);
+    return index < _tooltips.size() ? _tooltips[index] : empty_text();
+}
+
+const RenderPoint RenderPointList::operator[](std::size_t index) const
+{
+    RenderPoint point = look(index);
+    point.position = _entries[index].position;
+    point.sample_id = sample_id(index);
+    point.tooltip = tooltip(index);
+    return point;
+}
+
+const RenderPoint RenderPointList::at(std::size_t index) const
+{
+    if (index >= size()) throw std::out_of_range("RenderPointList::at");
+    return (*this)[index];
+}
+
+void RenderPointList::set(std::size_t index, const RenderPoint& point)
+{
+    _entries[index] = {point.position, look_index(point)};
+    if (index < _tooltip_keys.size()) _tooltip_keys[index] = NO_KEY;
+    const std::size_t count = _entries.size();
+    store_text(_sample_ids, count, index, point.sample_id);
+    store_text(_tooltips, count, index, point.tooltip);
+}
+
+void RenderPointList::set_tooltip(std::size_t index, const QString& tooltip)
+{
+    if (index < _tooltip_keys.size()) _tooltip_keys[index] = NO_KEY;
+    store_text(_tooltips, _entries.size(), index, tooltip);
+}
+
+std::vector<RenderPoint> RenderPointList::values() const
+{
+    std::vector<RenderPoint> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+    return out;
+}
+
+bool RenderPointList::operator==(const RenderPointList& other) const
+{
+    return std::equal(begin(), end(), other.begin(), other.end());
 }
 
 bool is_legend_kind(const QString& kind)

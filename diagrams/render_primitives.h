@@ -9,11 +9,17 @@
 // null), and colours and shape names copied from one source share their buffer.
 
 #include "core/point.h"
+#include "diagrams/value_index_iterator.h"
 
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,6 +119,88 @@ struct RenderPoint {
     bool operator==(const RenderPoint&) const = default;
 };
 
+// Makes the tooltips of points that keep a key instead of their text: a sample
+// marker's tooltip is read only on hover or export, so a render keeps what it is made
+// from and writes the text when asked.
+class PointTooltipSource {
+public:
+    virtual ~PointTooltipSource() = default;
+    virtual QString tooltip(std::uint32_t key) const = 0;
+};
+
+// The points of a render. Sample markers come by the hundred thousand but in a few
+// looks, so the list keeps every distinct look (kind, size, colours, shape, selection,
+// opacity) once and per point only its position, the index of its look, and its
+// sample id and tooltip (stored only once some point has one). Reading an element
+// gives a RenderPoint value; the field accessors read without building one.
+class RenderPointList {
+public:
+    using value_type = RenderPoint;
+    using size_type = std::size_t;
+
+    using const_iterator = ValueIndexIterator<RenderPointList, RenderPoint>;
+    using iterator = const_iterator;
+
+    RenderPointList() = default;
+    RenderPointList(std::initializer_list<RenderPoint> points);
+    RenderPointList(const std::vector<RenderPoint>& points);
+
+    std::size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    void reserve(std::size_t count) { _entries.reserve(count); }
+    void clear();
+    void push_back(const RenderPoint& point);
+    // Appends `point` (its own tooltip is not read): its tooltip is made by the
+    // list's tooltip source from `tooltip_key` whenever it is read.
+    void push_back(const RenderPoint& point, std::uint32_t tooltip_key);
+    void set_tooltip_source(std::shared_ptr<const PointTooltipSource> source) { _tooltip_source = std::move(source); }
+    // Appends another list's points in order.
+    void append(const RenderPointList& other);
+
+    const RenderPoint operator[](std::size_t index) const;
+    const RenderPoint at(std::size_t index) const;  // throws std::out_of_range
+    const RenderPoint front() const { return (*this)[0]; }
+    const RenderPoint back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Field reads that build no RenderPoint.
+    const Point& position(std::size_t index) const { return _entries[index].position; }
+    // The look of point `index`: every field but position, sample id and tooltip.
+    const RenderPoint& look(std::size_t index) const { return _looks[_entries[index].look]; }
+    const QString& kind(std::size_t index) const { return look(index).kind; }
+    const QString& sample_id(std::size_t index) const;
+    QString tooltip(std::size_t index) const;
+
+    // Point `index` replaced by `point`.
+    void set(std::size_t index, const RenderPoint& point);
+    void set_tooltip(std::size_t index, const QString& tooltip);
+
+    std::vector<RenderPoint> values() const;
+    bool operator==(const RenderPointList& other) const;
+
+private:
+    struct Entry {
+        Point position;
+        std::uint32_t look = 0;
+    };
+    std::uint32_t look_index(const RenderPoint& point);
+    static void store_text(std::vector<QString>& texts, std::size_t count, std::size_t index, const QString& text);
+
+    std::vector<Entry> _entries;
+    std::vector<RenderPoint> _looks;
+    // Parallel to _entries once any point has a non-empty text; empty until then.
+    std::vector<QString> _sample_ids;
+    std::vector<QString> _tooltips;
+    // Parallel to _entries once any point has a made tooltip: its key, or NO_KEY.
+    std::vector<std::uint32_t> _tooltip_keys;
+    std::shared_ptr<const PointTooltipSource> _tooltip_source;
+    static constexpr std::uint32_t NO_KEY = UINT32_MAX;
+    // Look indices by a hash of the look's fields.
+    std::unordered_multimap<std::size_t, std::uint32_t> _look_lookup;
+    std::uint32_t _last_look = UINT32_MAX;
+};
+
 inline const QString POLYGON_ANNOTATION_KIND = QStringLiteral("polygon_annotation");
 
 struct RenderPolygon {
@@ -168,7 +256,7 @@ struct RenderedDiagram {
     std::vector<RenderPolyline> polylines{};
     std::vector<RenderText> texts{};
     std::vector<RenderPolygon> polygons{};
-    std::vector<RenderPoint> points{};
+    RenderPointList points{};
     QString background_color = QStringLiteral("#ffffff");
     std::vector<RenderImage> images{};
 
@@ -208,6 +296,14 @@ template <class Item>
 void append_all(std::vector<Item>& target, std::vector<Item>&& items)
 {
     target.insert(target.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+inline void append_all(RenderPointList& target, const std::vector<RenderPoint>& items)
+{
+    for (const RenderPoint& item : items) target.push_back(item);
+}
+inline void append_all(RenderPointList& target, const RenderPointList& items)
+{
+    target.append(items);
 }
 
 }  // namespace varonite

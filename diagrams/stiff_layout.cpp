@@ -21,12 +21,16 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
     constexpr std::size_t UNRESOLVED = static_cast<std::size_t>(-1);
     std::vector<std::size_t> pair_of_sample(samples.size(), UNRESOLVED);
     StiffAnalyzer analyze(config);
+    // The maker keeps its own copy of the configuration: the lines outlive this call.
+    out.warnings = SampleWarnings([config](const Sample& sample) {
+        return stiff_analysis(sample, config).second.value_or(QString());
+    });
     for (std::size_t s = 0; s < samples.size(); ++s) {
         const SamplePtr& sample = samples[s];
         if (!sample) continue;
         auto [analysis, warning] = analyze(*sample);
         if (warning) {
-            out.warnings.append(*warning);
+            out.warnings.add(sample);
             continue;
         }
         if (!analysis) continue;

@@ -5,6 +5,7 @@
 #include "core/sample.h"
 #include "core/symbols.h"
 #include "diagrams/render_primitives.h"
+#include "diagrams/sample_warnings.h"
 #include "geochem/water_chemistry.h"
 
 #include <QString>
@@ -23,8 +24,8 @@ struct StiffPair {
 
 struct StiffSelection {
     std::vector<StiffPair> pairs;
-    // Omission warnings in sample order, then the panel-limit warning.
-    QStringList warnings;
+    // Omission warnings in sample order (written when read), then the panel-limit warning.
+    SampleWarnings warnings;
 };
 
 struct PanelGap {

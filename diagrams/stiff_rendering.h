@@ -5,6 +5,7 @@
 
 #include "core/symbols.h"
 #include "diagrams/afm_rendering.h"
+#include "diagrams/sample_warnings.h"
 #include "diagrams/stiff_labels.h"
 #include "geochem/water_chemistry.h"
 
@@ -43,7 +44,7 @@ struct StiffStyle : AfmStyle {
 const StyleFamily& style_family(const StiffStyle*);
 
 struct RenderedStiffDiagram : RenderedDiagram {
-    QStringList warnings{};
+    SampleWarnings warnings{};
     std::vector<std::pair<QString, Rect>> panel_bounds{};  // sample id and slot of each drawn panel
     double scale_max = 1.0;
 };

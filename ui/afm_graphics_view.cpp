@@ -162,8 +162,8 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
-    for (const RenderPoint& point : record->points)
-        if (is_sample_marker_kind(point.kind)) sample_points.refer(point);
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (is_sample_marker_kind(record->points.kind(i))) sample_points.refer(i);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     for (const RenderPolyline& line : record->polylines)

@@ -190,8 +190,8 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     update_linear_regression_summary(this, record->regression_results);
 
     _sample_points = DrawnSamplePoints(record);
-    for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) _sample_points.refer(point);
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (record->points.kind(i) == QLatin1String("sample")) _sample_points.refer(i);
     if (!_sample_points.empty()) {
         const RenderPoint& first = _sample_points.front();
         _debug_marker_rect = QRectF(first.position.x - first.radius, first.position.y - first.radius,
@@ -334,7 +334,8 @@ void CustomTemplateGraphicsView::_log_screen_metrics()
                QStringLiteral(",style=") + QString::number(int(pen.style())) + QStringLiteral(",cap=") +
                QString::number(int(pen.capStyle())) + QStringLiteral(",join=") + QString::number(int(pen.joinStyle()));
     };
-    const RenderPoint* sample = _sample_points.empty() ? nullptr : &_sample_points.front();
+    const std::optional<RenderPoint> sample =
+        _sample_points.empty() ? std::nullopt : std::optional<RenderPoint>(_sample_points.front());
     QString marker_px = QStringLiteral("missing");
     if (!_debug_marker_rect.isNull()) {
         const QRect on_screen = viewport_rect(_debug_marker_rect);

@@ -161,19 +161,20 @@ std::optional<RenderPoint> nearest_point_in(const Points& points, Point scene_po
 {
     double scale = std::abs(view_scale);
     if (!(scale >= 0.001)) scale = 0.001;
-    const RenderPoint* best = nullptr;
+    std::optional<std::size_t> best;
     double best_distance = 0.0;
-    for (const RenderPoint& point : points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const RenderPoint point = points[i];
         const double distance_px =
             std::hypot(scene_position.x - point.position.x, scene_position.y - point.position.y) * scale;
         if (distance_px > render_point_hit_radius_px(point, scale)) continue;
         if (!best || distance_px < best_distance) {
-            best = &point;
+            best = i;
             best_distance = distance_px;
         }
     }
     if (!best) return std::nullopt;
-    return *best;
+    return points[*best];
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
         if (line.kind == QLatin1String("arrow_annotation")) _rendered_annotation_lines.push_back(line);
     for (const RenderText& text : record->texts)
         if (text.kind == QLatin1String("text_annotation")) _rendered_annotation_texts.push_back(text);
-    for (const RenderPoint& point : record->points)
-        if (point.kind == QLatin1String("sample")) sample_points.refer(point);
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
 

@@ -392,7 +392,8 @@ void PiperDiagramWidget::update_style(QObject* changed)
 void PiperDiagramWidget::_sync_warning_label()
 {
     const RenderedPiperDiagram* rendered = piper_view() ? piper_view()->rendered_piper() : nullptr;
-    const QStringList warnings = rendered ? rendered->warnings : QStringList();
+    static const SampleWarnings no_warnings;
+    const SampleWarnings& warnings = rendered ? rendered->warnings : no_warnings;
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Piper warning(s)")));
     warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }

@@ -258,7 +258,8 @@ void QfrDiagramWidget::update_qfr_config()
 void QfrDiagramWidget::_sync_warning_label()
 {
     const RenderedQfrDiagram* rendered = qfr_view() ? qfr_view()->rendered_qfr() : nullptr;
-    const QStringList warnings = rendered ? rendered->warnings : QStringList();
+    static const SampleWarnings no_warnings;
+    const SampleWarnings& warnings = rendered ? rendered->warnings : no_warnings;
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" sample(s) omitted from QFR")));
     // Sample names are shown as written, never read as markup.
     warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));

@@ -140,6 +140,25 @@ SymbolKey symbol_key(const RenderPoint& point)
                      point.radius, point.edge_width, item_opacity(point.opacity)};
 }
 
+// Marker `i` of a list: its look (all but position, sample id and tooltip) and its
+// position, read in place.
+const RenderPoint& listed_look(const std::vector<RenderPoint>& points, std::size_t i)
+{
+    return points[i];
+}
+const RenderPoint& listed_look(const DrawnSamplePoints& points, std::size_t i)
+{
+    return points.look(i);
+}
+const Point& listed_position(const std::vector<RenderPoint>& points, std::size_t i)
+{
+    return points[i].position;
+}
+const Point& listed_position(const DrawnSamplePoints& points, std::size_t i)
+{
+    return points.position(i);
+}
+
 // symbol_key(a) == symbol_key(b) without building the keys.
 bool same_symbol(const RenderPoint& a, const RenderPoint& b)
 {
@@ -229,7 +248,9 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
     // previous look needs no key and no hash.
     const RenderPoint* previous = nullptr;
     std::uint32_t previous_symbol = 0;
-    for (const RenderPoint& point : points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        // The look (every field a symbol reads) lives as long as `points`.
+        const RenderPoint& point = listed_look(points, i);
         std::uint32_t symbol = 0;
         if (previous && same_symbol(*previous, point)) {
             symbol = previous_symbol;
@@ -245,7 +266,8 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
         }
         previous = &point;
         previous_symbol = symbol;
-        _markers.push_back(Marker{QPointF(point.position.x, point.position.y), symbol});
+        const Point& position = listed_position(points, i);
+        _markers.push_back(Marker{QPointF(position.x, position.y), symbol});
     }
     rebuild_index();
     update();

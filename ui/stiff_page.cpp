@@ -16,6 +16,7 @@
 #include "ui/ui_text.h"
 #include "ui/warning_tooltip.h"
 
+#include <QAbstractListModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <QHash>
@@ -233,6 +235,39 @@ QSpinBox* whole_spin(int minimum, int maximum)
     return box;
 }
 
+// The samples a polygon colour can be chosen for: the name shown, the id as the
+// item's data. Read from the samples themselves instead of an item per sample, which
+// at a hundred thousand samples weighs tens of megabytes.
+class SampleChoiceModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void set_samples(const std::vector<SamplePtr>& samples)
+    {
+        beginResetModel();
+        _samples.clear();
+        for (const SamplePtr& sample : samples)
+            if (sample) _samples.push_back(sample);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(_samples.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= _samples.size())
+            return {};
+        const Sample& sample = *_samples[static_cast<std::size_t>(index.row())];
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return sample.name;
+        if (role == Qt::UserRole) return sample.sample_id;
+        return {};
+    }
+
+private:
+    std::vector<SamplePtr> _samples;
+};
+
 }  // namespace
 
 StiffDiagramWidget::StiffDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
@@ -285,6 +320,7 @@ void StiffDiagramWidget::_build_stiff_controls()
     show_grid_check = new QCheckBox(ui_text(QStringLiteral("Show horizontal axes")));
     fill_opacity_spin = real_spin(0.0, 100.0, 0, QStringLiteral(" %"));
     sample_override_combo = new QComboBox();
+    sample_override_combo->setModel(new SampleChoiceModel(sample_override_combo));
     sample_fill_color_combo = new MarkerColorComboBox();
     sample_fill_opacity_spin = real_spin(0.0, 100.0, 0, QStringLiteral(" %"));
     clear_sample_fill_button = new QPushButton(ui_text(QStringLiteral("Use group/default fill")));
@@ -463,9 +499,8 @@ void StiffDiagramWidget::_set_stiff_samples(std::vector<SamplePtr> samples, bool
     {
         const QString remembered = sample_override_combo->currentData().toString();
         const QSignalBlocker blocker(sample_override_combo);
-        sample_override_combo->clear();
-        for (const SamplePtr& sample : samples)
-            if (sample) sample_override_combo->addItem(sample->name, sample->sample_id);
+        if (auto* choices = dynamic_cast<SampleChoiceModel*>(sample_override_combo->model()))
+            choices->set_samples(samples);
         const int index = sample_override_combo->findData(remembered);
         sample_override_combo->setCurrentIndex(index >= 0 ? index : 0);
     }
@@ -568,7 +603,8 @@ void StiffDiagramWidget::set_group_styles(GroupStyleMap group_styles)
 void StiffDiagramWidget::_sync_warning_label()
 {
     const RenderedStiffDiagram* rendered = stiff_view() ? stiff_view()->rendered_stiff() : nullptr;
-    const QStringList warnings = rendered ? rendered->warnings : QStringList();
+    static const SampleWarnings no_warnings;
+    const SampleWarnings& warnings = rendered ? rendered->warnings : no_warnings;
     warning_label->setText(ui_text(QString::number(warnings.size()) + QStringLiteral(" Stiff warning(s)")));
     warning_label->setToolTip(detail::plain_tooltip(tooltip_warning_lines(warnings)));
 }

@@ -125,9 +125,8 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
-    for (const RenderPoint& point : record->points) {
-        if (point.kind == QLatin1String("sample")) sample_points.refer(point);
-    }
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (record->points.kind(i) == QLatin1String("sample")) sample_points.refer(i);
     for (const RenderPolygon& polygon : record->polygons) {
         if (polygon.kind == POLYGON_ANNOTATION_KIND) _rendered_polygons.push_back(polygon);
     }

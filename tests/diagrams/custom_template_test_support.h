@@ -5,6 +5,7 @@
 #include "core/sample.h"
 #include "custom_templates/model.h"
 #include "diagrams/custom_template_rendering.h"
+#include "tests/support/render_points.h"
 
 #include <initializer_list>
 #include <utility>
@@ -78,6 +79,10 @@ std::vector<const T*> of_kind(const std::vector<T>& items, const QString& kind)
     for (const T& item : items)
         if (item.kind == kind) out.push_back(&item);
     return out;
+}
+inline std::vector<std::optional<RenderPoint>> of_kind(const RenderPointList& items, const QString& kind)
+{
+    return testing_support::points_of_kind(items, kind);
 }
 template <typename T>
 std::vector<const T*> of_kind(const std::vector<T>&& items, const QString& kind) = delete;

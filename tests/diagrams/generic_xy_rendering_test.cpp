@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace varonite;
 
@@ -45,11 +46,11 @@ QByteArray read_all(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const RenderPoint* marker_of(const RenderedGenericXYDiagram& r, const QString& id)
+std::optional<RenderPoint> marker_of(const RenderedGenericXYDiagram& r, const QString& id)
 {
     for (const RenderPoint& p : r.points)
-        if (p.kind == "sample" && p.sample_id == id) return &p;
-    return nullptr;
+        if (p.kind == "sample" && p.sample_id == id) return p;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -226,7 +227,7 @@ TEST(GenericXYRenderer, OmissionWarningsCountsAndTooltip)
 
     const RenderedGenericXYDiagram plain = render_generic_xy_diagram(
         d, GenericXYConfig{.x_variable = "La", .y_variable = "MgO"}, {.samples = samples});
-    const RenderPoint* good = marker_of(plain, "good");
+    const std::optional<RenderPoint> good = marker_of(plain, "good");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->tooltip, "Muestra: good\nLa: 12.3457\nMgO: 0.000123457");
 }

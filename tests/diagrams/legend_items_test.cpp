@@ -21,7 +21,7 @@ RenderLegendEntry entry(const QString& label, bool draw_line = false, bool hide_
 struct Lists {
     std::vector<RenderLine> lines;
     std::vector<RenderText> texts;
-    std::vector<RenderPoint> points;
+    RenderPointList points;
     std::vector<RenderPolygon> polygons;
     LegendRenderTargets targets() { return {lines, texts, points, polygons}; }
 };

@@ -73,19 +73,36 @@ TEST(MatrixCompactMarkers, DescribeTheSameMarkersAsFullPoints)
         if (i == 5) s.style_override = SampleStyleOverride{.marker_color = QStringLiteral("#00ff00")};
         samples.push_back(make_sample(std::move(s)));
     }
+    // The same samples without TiO2 leave a panel in the middle of the grid empty.
+    std::vector<SamplePtr> without_tio2;
+    for (const SamplePtr& sample : samples) {
+        Sample copy = *sample;
+        copy.chemistry.erase(QStringLiteral("TiO2"));
+        without_tio2.push_back(make_sample(std::move(copy)));
+    }
     const QSet<QString> selected{"s4"};
     Diagram d(DiagramFields{.id = "m", .diagram_type = HARKER_MATRIX_TYPE});
-    const RenderedMatrixXYDiagram full = render_matrix_xy_diagram(d, {.samples = samples, .selected_sample_ids = &selected});
-    const RenderedMatrixXYDiagram compact = render_matrix_xy_diagram(
-        d, {.samples = samples, .selected_sample_ids = &selected, .compact_sample_markers = true});
-    std::vector<RenderPoint> full_samples;
-    for (const RenderPoint& p : full.points)
-        if (p.kind == QLatin1String("sample")) full_samples.push_back(p);
-    for (const RenderPoint& p : compact.points) EXPECT_NE(p.kind, QLatin1String("sample"));
-    ASSERT_EQ(compact.sample_markers.size(), full_samples.size());
-    ASSERT_FALSE(full_samples.empty());
-    for (std::size_t i = 0; i < full_samples.size(); ++i)
-        EXPECT_EQ(compact.sample_marker_point(compact.sample_markers[i], true), full_samples[i]) << i;
-    EXPECT_EQ(compact.omission_summary, full.omission_summary);
-    EXPECT_EQ(compact.legend_entries, full.legend_entries);
+    for (const std::vector<SamplePtr>* given : {&samples, &without_tio2}) {
+        const RenderedMatrixXYDiagram full =
+            render_matrix_xy_diagram(d, {.samples = *given, .selected_sample_ids = &selected});
+        const RenderedMatrixXYDiagram compact = render_matrix_xy_diagram(
+            d, {.samples = *given, .selected_sample_ids = &selected, .compact_sample_markers = true});
+        std::vector<RenderPoint> full_samples;
+        for (const RenderPoint& p : full.points)
+            if (p.kind == QLatin1String("sample")) full_samples.push_back(p);
+        for (const RenderPoint& p : compact.points) EXPECT_NE(p.kind, QLatin1String("sample"));
+        ASSERT_EQ(compact.sample_markers.size(), full_samples.size());
+        ASSERT_FALSE(full_samples.empty());
+        for (std::size_t i = 0; i < full_samples.size(); ++i)
+            EXPECT_EQ(compact.sample_marker_point(compact.sample_markers[i], true), full_samples[i]) << i;
+        ASSERT_EQ(compact.panels.size(), full.panels.size());
+        std::size_t empty_panels = 0;
+        for (std::size_t p = 0; p < full.panels.size(); ++p) {
+            EXPECT_EQ(compact.plotted_sample_ids(p), full.plotted_sample_ids(p)) << p;
+            empty_panels += full.plotted_sample_ids(p).empty() ? 1 : 0;
+        }
+        EXPECT_EQ(empty_panels, given == &without_tio2 ? 1u : 0u);
+        EXPECT_EQ(compact.omission_summary, full.omission_summary);
+        EXPECT_EQ(compact.legend_entries, full.legend_entries);
+    }
 }

@@ -164,8 +164,8 @@ TEST(MatrixRenderer, HarkerSharedRangeTitlesAndCounts)
     }
     const auto& mgo = r.panels[4];
     EXPECT_EQ(mgo.panel.id, "harker_mgo");
-    EXPECT_EQ(mgo.plotted_sample_ids, (std::vector<QString>{"A", "B", "C"}));
-    EXPECT_EQ(r.panels[7].plotted_sample_ids, (std::vector<QString>{"A", "B"}));
+    EXPECT_EQ(r.plotted_sample_ids(4), (std::vector<QString>{"A", "B", "C"}));
+    EXPECT_EQ(r.plotted_sample_ids(7), (std::vector<QString>{"A", "B"}));
     EXPECT_EQ(r.omission_summary.plotted_points, 5);  // sample markers only, not the legend's
     EXPECT_GT(r.points.size(), 5u);
     EXPECT_EQ(r.omission_summary.missing_y, 3 * 7 + 1);  // seven oxides nobody has, K2O of C
@@ -186,7 +186,7 @@ TEST(MatrixRenderer, HarkerSharedRangeTitlesAndCounts)
                                                                        .x_min = 55.0, .x_max = 65.0});
     const auto r_own = render_matrix_xy_diagram(d, {.config = &own, .samples = samples});
     EXPECT_EQ(r_own.panels[4].spec.x_axis.minimum, 55.0);
-    EXPECT_EQ(r_own.panels[4].plotted_sample_ids, (std::vector<QString>{"B"}));
+    EXPECT_EQ(r_own.plotted_sample_ids(4), (std::vector<QString>{"B"}));
     EXPECT_EQ(r_own.panels[7].spec.x_axis.minimum, 49.5);  // own automatic range from its values
 }
 

@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/style_fields.h"
+#include "tests/support/render_points.h"
 #include "diagrams/pearce_export.h"
 #include "diagrams/pearce_geometry.h"
 #include "diagrams/pearce_rendering.h"
@@ -55,6 +56,10 @@ std::vector<const T*> of_kind(const std::vector<T>& items, const QString& kind)
     for (const T& item : items)
         if (item.kind == kind) out.push_back(&item);
     return out;
+}
+inline std::vector<std::optional<RenderPoint>> of_kind(const RenderPointList& items, const QString& kind)
+{
+    return testing_support::points_of_kind(items, kind);
 }
 
 const RenderText* label_with_id(const RenderedPearceDiagram& r, const QString& key)

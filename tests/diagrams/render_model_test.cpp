@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace varonite {
 namespace {
@@ -210,6 +214,107 @@ TEST(PointInPolygon, HalfOpenEvenOddRule)
 
     EXPECT_FALSE(point_in_polygon({0, 0}, {{-1, -1}, {1, 1}}));
     EXPECT_FALSE(point_in_polygon({0, 0}, {}));
+}
+
+
+RenderPoint listed_point(const QString& kind, Point position, const QString& fill, double radius, bool selected,
+                         const QString& id, const QString& tooltip)
+{
+    return RenderPoint{.kind = kind, .sample_id = id, .position = position, .radius = radius, .fill_color = fill,
+                       .edge_color = QStringLiteral("#000000"), .edge_width = 0.5, .shape = QStringLiteral("circle"),
+                       .selected = selected, .tooltip = tooltip};
+}
+
+// Every point reads back exactly as given, whether its look is shared with others,
+// differs in one field only, carries NaN, or has no texts; field reads agree.
+TEST(RenderPointList, PointsReadBackAsGiven)
+{
+    const double nan = std::nan("");
+    const std::vector<RenderPoint> given = {
+        listed_point("legend_marker", {1, 2}, "#ff0000", 4.0, false, "", ""),
+        listed_point("sample", {3, 4}, "#ff0000", 4.0, false, "a", "A"),
+        listed_point("sample", {5, 6}, "#ff0000", 4.0, false, "b", "B"),
+        listed_point("sample", {7, 8}, "#ff0000", 4.0, true, "c", ""),  // selected: a look of its own
+        listed_point("sample", {9, 10}, "#00ff00", 4.0, false, "d", "D"),
+        listed_point("sample", {11, 12}, "#ff0000", nan, false, "e", "E"),
+        listed_point("sample", {13, 14}, "#ff0000", nan, false, "f", "F"),
+        listed_point("sample", {15, 16}, "#ff0000", -0.0, false, "g", "G"),
+        listed_point("sample", {17, 18}, "#ff0000", 0.0, false, "h", "H"),
+        listed_point("legend_marker", {19, 20}, "#ff0000", 4.0, false, "", ""),
+    };
+    const RenderPointList list(given);
+    ASSERT_EQ(list.size(), given.size());
+    std::size_t read = 0;
+    for (const RenderPoint& point : list) {
+        const RenderPoint& expected = given[read];
+        EXPECT_EQ(point.kind, expected.kind) << read;
+        EXPECT_EQ(point.position, expected.position) << read;
+        EXPECT_EQ(point.fill_color, expected.fill_color) << read;
+        EXPECT_EQ(point.selected, expected.selected) << read;
+        EXPECT_EQ(point.sample_id, expected.sample_id) << read;
+        EXPECT_EQ(point.tooltip, expected.tooltip) << read;
+        EXPECT_EQ(std::signbit(point.radius), std::signbit(expected.radius)) << read;
+        EXPECT_EQ(std::isnan(point.radius), std::isnan(expected.radius)) << read;
+        EXPECT_EQ(list.position(read), expected.position) << read;
+        EXPECT_EQ(list.kind(read), expected.kind) << read;
+        EXPECT_EQ(list.sample_id(read), expected.sample_id) << read;
+        EXPECT_TRUE(list.look(read).tooltip.isEmpty()) << read;
+        ++read;
+    }
+    EXPECT_EQ(read, given.size());
+    EXPECT_EQ(list.values().size(), given.size());
+    EXPECT_EQ(list[1], given[1]);
+    EXPECT_EQ(list.back(), given.back());
+    EXPECT_THROW(list.at(given.size()), std::out_of_range);
+
+    // Equal lists compare equal (point by point, as RenderPoint does: NaN is never
+    // equal); one changed point makes them differ.
+    const std::vector<RenderPoint> finite(given.begin(), given.begin() + 5);
+    const RenderPointList same(finite);
+    RenderPointList other(finite);
+    EXPECT_TRUE(other == same);
+    EXPECT_FALSE(RenderPointList(given) == list);
+    other.set(2, listed_point("sample", {5, 6}, "#ff0000", 4.0, true, "b", "B"));
+    EXPECT_FALSE(other == same);
+    EXPECT_TRUE(other[2].selected);
+    EXPECT_EQ(other[2].tooltip, "B");
+    other.set_tooltip(0, QStringLiteral("legend"));
+    EXPECT_EQ(other[0].tooltip, "legend");
+    EXPECT_EQ(other[1].tooltip, "A");
+}
+
+struct NumberedTooltips final : PointTooltipSource {
+    QString tooltip(std::uint32_t key) const override { return QStringLiteral("made ") + QString::number(key); }
+};
+
+// A point that keeps a key has its tooltip made when read, also after the list is
+// copied or appended elsewhere; setting a text replaces the made one.
+TEST(RenderPointList, MadeTooltipsAreWrittenWhenRead)
+{
+    RenderPointList list;
+    auto source = std::make_shared<NumberedTooltips>();
+    list.set_tooltip_source(source);
+    list.push_back(listed_point("sample", {1, 1}, "#ff0000", 4.0, false, "a", "ignored"), 7);
+    list.push_back(listed_point("legend_marker", {2, 2}, "#ff0000", 4.0, false, "", "own"));
+    list.push_back(listed_point("sample", {3, 3}, "#ff0000", 4.0, false, "b", ""), 9);
+    EXPECT_EQ(list[0].tooltip, "made 7");
+    EXPECT_EQ(list[1].tooltip, "own");
+    EXPECT_EQ(list.tooltip(2), "made 9");
+
+    RenderPointList appended;
+    appended.push_back(listed_point("legend_marker", {0, 0}, "#ff0000", 4.0, false, "", "first"));
+    append_all(appended, list);
+    ASSERT_EQ(appended.size(), 4u);
+    EXPECT_EQ(appended[0].tooltip, "first");
+    EXPECT_EQ(appended[1].tooltip, "made 7");
+    EXPECT_EQ(appended[2].tooltip, "own");
+    EXPECT_EQ(appended[3].tooltip, "made 9");
+
+    const RenderPointList copy = list;
+    EXPECT_TRUE(copy == list);
+    list.set_tooltip(0, QStringLiteral("set"));
+    EXPECT_EQ(list[0].tooltip, "set");
+    EXPECT_EQ(copy[0].tooltip, "made 7");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "tests/support/render_points.h"
 #include "diagrams/tas_geometry_helpers.h"
 #include "diagrams/tas_rendering.h"
 
@@ -40,6 +41,10 @@ std::vector<const T*> of_kind(const std::vector<T>& items, const QString& kind)
     for (const T& item : items)
         if (item.kind == kind) out.push_back(&item);
     return out;
+}
+inline std::vector<std::optional<RenderPoint>> of_kind(const RenderPointList& items, const QString& kind)
+{
+    return testing_support::points_of_kind(items, kind);
 }
 
 // Pointers into a temporary would dangle once the statement ends: name the result first.

@@ -884,10 +884,10 @@ TEST(SvgDocument, MarkersInARowShareTheirTooltip)
     RenderedDiagram rendered = make_record(200, 100);
     for (int i = 0; i < 3; ++i) {
         rendered.points.push_back(make_point(QStringLiteral("sample"), QStringLiteral("circle"), {20.0 + i * 30, 50}));
-        rendered.points.back().tooltip = QStringLiteral("W-1 <Ca>");
+        rendered.points.set_tooltip(rendered.points.size() - 1, QStringLiteral("W-1 <Ca>"));
     }
     rendered.points.push_back(make_point(QStringLiteral("sample"), QStringLiteral("x"), {120, 50}));
-    rendered.points.back().tooltip = QStringLiteral("W-2");
+    rendered.points.set_tooltip(rendered.points.size() - 1, QStringLiteral("W-2"));
     rendered.points.push_back(make_point(QStringLiteral("sample"), QStringLiteral("circle"), {150, 50}));
     const QByteArray svg = rendered_svg_document(rendered, {5, 2.5});
     writer_checks::expect_valid_svg(svg, "shared-tooltips");

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace varonite;
 
 namespace {
@@ -325,10 +327,10 @@ TEST_F(AfmPageTest, SelectionLabelDragAndContextMenus)
     EXPECT_EQ(view()->selected_sample_ids, QSet<QString>({"a"}));
     EXPECT_EQ(view()->rendered(), before_selection);
     view()->redraw();
-    const RenderPoint* marker = nullptr;
+    std::optional<RenderPoint> marker;
     for (const RenderPoint& p : view()->rendered()->points)
-        if (p.sample_id == "a") marker = &p;
-    ASSERT_NE(marker, nullptr);
+        if (p.sample_id == "a") marker = p;
+    ASSERT_TRUE(marker);
     EXPECT_TRUE(marker->selected);
 
     // Dragging the tholeiitic label stores its offset in the diagram style.

@@ -92,7 +92,7 @@ public:
                                                 QStringLiteral("Arial"), 10.0, false, QStringLiteral("center")));
         record->texts.insert(record->texts.end(), extra_texts.begin(), extra_texts.end());
         _rendered = record;
-        _rendered_points = record->points;
+        _rendered_points = record->points.values();
         set_rendered_canvas(*record);
         for (const RenderText& text : record->texts) {
             const Rect box = render_text_bounds(text);

@@ -166,7 +166,7 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
         return points;
     };
     EXPECT_EQ(shown->points.size(), built->points.size());
-    EXPECT_TRUE(unflagged(shown->points) == unflagged(built->points));
+    EXPECT_TRUE(unflagged(shown->points.values()) == unflagged(built->points.values()));
     EXPECT_TRUE(shown->legend_entries == built->legend_entries);
     EXPECT_TRUE(shown->texts == built->texts);
     // A page's notes read from the picture follow the render made when it is shown.
