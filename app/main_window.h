@@ -670,6 +670,9 @@ private:
 
     // ---- diagram pages -------------------------------------------------------------------
     QHash<QString, QVariant> _local_legend_scheme_cache;
+    // While the tabs are rebuilt: the legend styles of each legend policy, worked out
+    // once for every page that follows it (the project does not change meanwhile).
+    std::optional<QHash<QString, std::shared_ptr<LegendStyleMap>>> _legend_styles_by_policy;
 
     // ---- table models, views and sample context ----------------------------------------
     QHash<int, QPair<QString, std::optional<QString>>> _sample_panel_tab_roles;

@@ -28,10 +28,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -125,6 +127,20 @@ QString write_rock_csv(const QString& path, int rows)
         file.write(line.data(), static_cast<qint64>(line.size()));
     }
     return path;
+}
+
+// Runs the action as a menu command runs: from inside the event loop, so what it
+// hands to deleteLater (the pages of the project it replaces) is deleted when control
+// returns to the loop, within the step's time, as in the program.
+template <class F>
+void from_event_loop(F&& action)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        action();
+        loop.quit();
+    });
+    loop.exec();
 }
 
 struct StepLine {
@@ -252,7 +268,7 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["save_s"] = save.idle_ms / 1000.0;
         open_answer = project_path;
         window->project_modified = false;
-        const StepLine reopen = walk.step("open project", [&] { window->open_project(); });
+        const StepLine reopen = walk.step("open project", [&] { from_event_loop([&] { window->open_project(); }); });
         state.counters["open_s"] = reopen.idle_ms / 1000.0;
         state.counters["rss_MB"] = reopen.rss / 1048576.0;
         state.counters["heap_MB"] = reopen.heap / 1048576.0;
