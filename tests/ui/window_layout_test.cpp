@@ -6,6 +6,7 @@
 #include "imported_window_support.h"
 
 #include "app/sample_table_view.h"
+#include "ui/afm_graphics_view.h"
 #include "core/project.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_page.h"
@@ -292,6 +293,72 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
         QTest::qWait(20);
     }
     testing::internal::GetCapturedStdout();
+}
+
+// The AFM page and the pages built on it carry no shared tick rows, yet fold their
+// options like every other page: the legend and the side ticks behind headers, a header
+// only where the page offers rows behind it.
+TEST(WindowLayout, AfmFamilyOptionsPanelsFoldLikeTheOthers)
+{
+    for (const QSize size : {QSize(1100, 760), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        ImportedWindow imported(size);
+        VaroniteMainWindow* window = imported.window.get();
+        ASSERT_TRUE(imported.answers->errors.isEmpty());
+        struct Case {
+            const char* type;
+            bool side_ticks;  // the page offers the side tick rows
+        };
+        for (const Case& c : {Case{"AFM", true}, Case{"PIPER_HYDROCHEMISTRY", false}, Case{"STIFF_HYDROCHEMISTRY", false}}) {
+            SCOPED_TRACE(c.type);
+            QWidget* page = window->afm_widget;
+            if (QLatin1String(c.type) != QLatin1String("AFM")) {
+                const DiagramInstancePtr instance = window->add_diagram_instance(QString::fromLatin1(c.type));
+                ASSERT_TRUE(instance);
+                page = window->diagram_instance_widgets.value(instance->id);
+            }
+            auto* afm = dynamic_cast<AfmDiagramWidget*>(page);
+            ASSERT_TRUE(afm);
+            window->diagram_tabs->setCurrentWidget(page);
+            QTest::qWait(30);
+            QScrollArea* panel = nullptr;
+            for (QWidget* at = afm->options_group; at && !panel; at = at->parentWidget())
+                panel = qobject_cast<QScrollArea*>(at);
+            ASSERT_TRUE(panel && panel->isVisible());
+            EXPECT_TRUE(afm->lock_aspect_check->isVisible());
+            EXPECT_FALSE(afm->legend_scale_spin->isVisible());
+            EXPECT_FALSE(afm->side_tick_length_spin->isVisible());
+            expect_panel_content_fits(panel);
+            // The diagram keeps most of the height: the options scroll beside it.
+            const QList<int> sizes = window->main_splitter->sizes();
+            EXPECT_GT(sizes.value(0), sizes.value(1));
+            EXPECT_GE(afm->diagram_view()->height(), sizes.value(0) * 3 / 4);
+
+            QToolButton* ticks = fold_header(panel, QString::fromUtf8("Líneas y marcas"));
+            ASSERT_TRUE(ticks);
+            EXPECT_EQ(ticks->isVisible(), c.side_ticks);
+            QToolButton* legend = fold_header(panel, QString::fromUtf8("Opciones de leyenda"));
+            ASSERT_TRUE(legend);
+            EXPECT_TRUE(legend->isVisible());
+            EXPECT_FALSE(legend->isChecked());
+            // Unfolded, the control is there and works.
+            legend->click();
+            QTest::qWait(20);
+            EXPECT_TRUE(afm->legend_scale_spin->isVisible());
+            expect_panel_content_fits(panel);
+            afm->legend_scale_spin->setValue(1.5);
+            QTest::qWait(20);
+            EXPECT_DOUBLE_EQ(afm->document()->diagram_style().legend_scale, 1.5);
+            legend->click();
+            QTest::qWait(20);
+            EXPECT_FALSE(afm->legend_scale_spin->isVisible());
+            if (c.side_ticks) {
+                ticks->click();
+                EXPECT_TRUE(afm->side_tick_length_spin->isVisible());
+            }
+        }
+        testing::internal::GetCapturedStdout();
+    }
 }
 
 TEST(WindowLayout, TableHeadersAreNotCutWithoutSamplesInEitherLanguage)
