@@ -514,11 +514,22 @@ public:
     ApplicationLanguageManager* language_manager = nullptr;
     std::map<QString, QAction*> language_actions;
 
+    // ---- what the user works on ----------------------------------------------------------
+    // The open project.
+    Project& current_project() const { return *project; }
+    // The same project as a handle that does not keep it alive (a test watches it go).
+    std::weak_ptr<Project> project_handle() const { return project; }
+    // The samples selected in the shared sample context (the project's pages and tables).
+    const QSet<QString>& selected_samples() const { return selected_sample_ids; }
+    // Makes these samples the shared context's selection; pages and tables show it at
+    // their next sync.
+    void set_selected_samples(const QSet<QString>& sample_ids) { selected_sample_ids = sample_ids; }
+    // The tabs of the diagram pages.
+    GroupedDiagramTabs* diagram_tab_widget() const { return diagram_tabs; }
+
     // ---- project and selection -------------------------------------------------------
-    std::shared_ptr<Project> project;
     std::optional<QString> current_project_path;
     bool project_modified = false;
-    QSet<QString> selected_sample_ids;
     ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
     std::optional<QString> selected_group_name;
 
@@ -613,7 +624,6 @@ public:
     QWidget* table_panel = nullptr;
 
     // ---- central area ------------------------------------------------------------------
-    GroupedDiagramTabs* diagram_tabs = nullptr;
     DiagramZoomControl* diagram_zoom_control = nullptr;
     CentralDiagramArea* central_diagram_area = nullptr;
     SamplesOverlayHost* overlay_host = nullptr;
@@ -639,6 +649,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The window's side of the active sample context reads and writes its state.
+    friend class WindowSampleContext;
+
     void _build_fixed_pages();
     void _build_sample_tables();
     void _build_table_controls();
@@ -656,7 +669,12 @@ private:
     std::unique_ptr<LanguageSettings> language_settings;
 
     // ---- project and selection -------------------------------------------------------
+    std::shared_ptr<Project> project;
+    QSet<QString> selected_sample_ids;
     QIcon _view_diagram_tab_icon_cache;
+
+    // ---- central area ------------------------------------------------------------------
+    GroupedDiagramTabs* diagram_tabs = nullptr;
 
     // ---- re-entrancy guards, generation counters and caches ---------------------------
     bool _refreshing_table_columns = false;

@@ -43,7 +43,7 @@ std::unique_ptr<VaroniteMainWindow> make_window(int sheets)
         }
         datasets.push_back(make_dataset(std::move(dataset)));
     }
-    window->project->add_datasets(datasets);
+    window->current_project().add_datasets(datasets);
     window->_rebuild_sample_table_tabs();
     return window;
 }

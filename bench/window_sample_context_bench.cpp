@@ -72,16 +72,16 @@ std::unique_ptr<WindowContext> build_context(int count)
         }
         datasets.push_back(make_dataset(std::move(dataset)));
     }
-    window.project->add_datasets(datasets);
+    window.current_project().add_datasets(datasets);
     for (const char* id : VIEW_INSTANCE_IDS) {
-        const auto found = window.project->diagram_instances.find(QString::fromLatin1(id));
-        if (found == window.project->diagram_instances.end() || !found->second) continue;
+        const auto found = window.current_project().diagram_instances.find(QString::fromLatin1(id));
+        if (found == window.current_project().diagram_instances.end() || !found->second) continue;
         // A View over every dataset: its table lists every sample too.
         found->second->config["isViewDiagram"] = true;
         found->second->dataset_scope_mode = QStringLiteral("explicit");
         for (const DatasetPtr& dataset : datasets) found->second->dataset_ids.append(dataset->id);
     }
-    for (const SamplePtr& sample : window.project->all_samples()) context->ids.push_back(sample->sample_id);
+    for (const SamplePtr& sample : window.current_project().all_samples()) context->ids.push_back(sample->sample_id);
     context->ordinary = window.tas_widget;
     context->view = window.afm_widget;
     window.refresh_tas_samples();
@@ -103,7 +103,7 @@ WindowContext& context_for(int count)
 
 void show_page(WindowContext& context, QWidget* page)
 {
-    if (context.window->diagram_tabs->currentWidget() != page) context.window->diagram_tabs->setCurrentWidget(page);
+    if (context.window->diagram_tab_widget()->currentWidget() != page) context.window->diagram_tab_widget()->setCurrentWidget(page);
     QCoreApplication::processEvents();
 }
 
@@ -174,7 +174,7 @@ void BM_WindowTabSwitch(benchmark::State& state, int samples, bool onto_view)
     context.window->select_samples_from_rubber_band(every_nth(context, 3, 7, 1000), 0);
     show_page(context, from);
     for (auto _ : state) {
-        context.window->diagram_tabs->setCurrentWidget(to);
+        context.window->diagram_tab_widget()->setCurrentWidget(to);
         QCoreApplication::processEvents();
         state.PauseTiming();
         show_page(context, from);

@@ -236,7 +236,7 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["slowest_page_s"] = slowest_page / 1000.0;
         state.counters["pages_rss_MB"] = walk.lines.back().rss / 1048576.0;
 
-        window->diagram_tabs->setCurrentWidget(window->tas_widget);
+        window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
         run_until_idle();
         const StepLine style = walk.step("Aplicar estilo (group colour)", [&] {
             const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
@@ -256,7 +256,7 @@ void BM_WindowWalk(benchmark::State& state)
         });
         walk.step("select 1,000 rows", [&] {
             QSet<QString> ids;
-            for (const SamplePtr& sample : window->project->all_samples()) {
+            for (const SamplePtr& sample : window->current_project().all_samples()) {
                 if (ids.size() >= 1000) break;
                 ids.insert(sample->sample_id);
             }

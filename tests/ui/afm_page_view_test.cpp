@@ -188,7 +188,7 @@ TEST(AfmInTheMainWindow, WindowFeedsThePageTheProjectsSamples)
     Dataset dataset;
     dataset.name = "Basalts";
     dataset.samples = spread_afm_samples(4);
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(page->view->samples.size(), 4u);
 }

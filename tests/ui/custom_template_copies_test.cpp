@@ -91,7 +91,7 @@ struct CustomTemplateWindow {
 void give_local_samples(VaroniteMainWindow& window, DiagramInstance& instance)
 {
     // The active page's selection belongs to the window: edit the instance while another page is current.
-    window.diagram_tabs->setCurrentIndex(0);
+    window.diagram_tab_widget()->setCurrentIndex(0);
     const QString dataset_id = "view-local:" + instance.id + ":dataset:old";
     auto dataset = std::make_shared<Dataset>();
     dataset->id = dataset_id;
@@ -124,12 +124,12 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     CustomTemplateWindow w;
     ASSERT_TRUE(w.page && w.instance);
     auto& window = *w.window;
-    window.diagram_tabs->create_group_with_widget(w.page, QStringLiteral("G"));
+    window.diagram_tab_widget()->create_group_with_widget(w.page, QStringLiteral("G"));
     give_local_samples(window, *w.instance);
     const QString old_a = "view-local:" + w.instance->id + ":a";
     const QString old_b = "view-local:" + w.instance->id + ":b";
     window.project_modified = false;
-    const int project_instances = static_cast<int>(window.project->diagram_instances.size());
+    const int project_instances = static_cast<int>(window.current_project().diagram_instances.size());
 
     const DiagramInstancePtr copy = window.duplicate_diagram_widget(w.page);
     ASSERT_TRUE(copy);
@@ -139,7 +139,7 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     // Its own instance, outside the project, keyed to its tab.
     EXPECT_TRUE(copy->id.startsWith("custom-template-"));
     EXPECT_EQ(copy->id.size(), QStringLiteral("custom-template-").size() + 32);
-    EXPECT_EQ(static_cast<int>(window.project->diagram_instances.size()), project_instances);
+    EXPECT_EQ(static_cast<int>(window.current_project().diagram_instances.size()), project_instances);
     EXPECT_EQ(window.custom_template_widgets.size(), 2);
     EXPECT_EQ(copy_page->property("varoniteDiagramTabKey").toString(), copy->id);
     EXPECT_NE(copy_page->diagram, w.page->diagram);
@@ -148,10 +148,10 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     EXPECT_TRUE(window.project_modified);
 
     // Placed right after its source inside the source's group, and current.
-    EXPECT_EQ(window.diagram_tabs->currentWidget(), copy_page);
-    EXPECT_EQ(window.diagram_tabs->group_id_for_widget(copy_page), window.diagram_tabs->group_id_for_widget(w.page));
-    EXPECT_EQ(window.diagram_tabs->indexOf(copy_page), window.diagram_tabs->indexOf(w.page) + 1);
-    EXPECT_EQ(window.diagram_tabs->tabText(window.diagram_tabs->indexOf(copy_page)), copy->name);
+    EXPECT_EQ(window.diagram_tab_widget()->currentWidget(), copy_page);
+    EXPECT_EQ(window.diagram_tab_widget()->group_id_for_widget(copy_page), window.diagram_tab_widget()->group_id_for_widget(w.page));
+    EXPECT_EQ(window.diagram_tab_widget()->indexOf(copy_page), window.diagram_tab_widget()->indexOf(w.page) + 1);
+    EXPECT_EQ(window.diagram_tab_widget()->tabText(window.diagram_tab_widget()->indexOf(copy_page)), copy->name);
 
     // New local ids, and a map that the selection, hidden ids, styles and legend follow.
     ASSERT_EQ(copy->local_datasets.size(), 1u);

@@ -79,7 +79,7 @@ TEST(MainWindowConstruction, StartsWithTheDefaultProjectTitleAndSize)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Varonite — Varonite project"));
     EXPECT_EQ(window->minimumSize(), QSize(760, 520));
     EXPECT_EQ(window->size(), QSize(1100, 760));
-    EXPECT_EQ(window->project->name, "Varonite project");
+    EXPECT_EQ(window->current_project().name, "Varonite project");
     EXPECT_FALSE(window->current_project_path.has_value());
     EXPECT_FALSE(window->project_modified);
     EXPECT_TRUE(window->sample_context_sync_ready());
@@ -135,7 +135,7 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     const std::vector<QWidget*> area = layout_widgets(window->central_diagram_area);
     ASSERT_EQ(area.size(), 2u);
     EXPECT_EQ(area[0], window->diagram_zoom_control);
-    EXPECT_EQ(area[1], window->diagram_tabs);
+    EXPECT_EQ(area[1], window->diagram_tab_widget());
     EXPECT_EQ(window->overlay_host, window->central_diagram_area->overlay_host);
     EXPECT_EQ(window->overlay_host->objectName(), "samplesOverlayHost");
     EXPECT_TRUE(window->overlay_host->isHidden());
@@ -183,7 +183,7 @@ TEST(MainWindowConstruction, TablesPanelsAndControlsStartInTheirInitialState)
     EXPECT_FALSE(window->unified_table_model->hides_dataset_column());
     EXPECT_TRUE(window->split_table_model->hides_dataset_column());
     EXPECT_FALSE(window->split_table_model->columns().contains("Dataset"));
-    EXPECT_EQ(window->sample_context_datasets(), &window->project->datasets);
+    EXPECT_EQ(window->sample_context_datasets(), &window->current_project().datasets);
 
     EXPECT_EQ(window->hidden_samples_count_label->text(), "Ocultas: 0");
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
@@ -221,17 +221,17 @@ TEST(MainWindowConstruction, TasPageIsFirstWithTheZoomBarBoundAndSixteenPassiveT
     auto window = fixture.make();
     testing::internal::GetCapturedStdout();
 
-    ASSERT_EQ(window->diagram_tabs->count(), 8);
-    EXPECT_EQ(window->diagram_tabs->currentWidget(), window->tas_widget);
-    EXPECT_EQ(window->diagram_tabs->tabText(0), "TAS");
-    EXPECT_TRUE(window->diagram_tabs->tabsClosable());
+    ASSERT_EQ(window->diagram_tab_widget()->count(), 8);
+    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_widget);
+    EXPECT_EQ(window->diagram_tab_widget()->tabText(0), "TAS");
+    EXPECT_TRUE(window->diagram_tab_widget()->tabsClosable());
     EXPECT_EQ(window->diagram_zoom_control->active_view(), window->tas_widget->view);
     EXPECT_EQ(window->widget_diagram_instance_ids.value(window->tas_widget), "tas-main");
-    EXPECT_EQ(window->diagram_tabs->indexOf(window->spider_widget), 7);
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->spider_widget), 7);
 
     const QList<QWidget*> expected = {window->central_stack,     window->normal_page,   window->full_diagram_page,
                                       window->central_diagram_area, window->main_splitter, window->overlay_host,
-                                      window->diagram_tabs,      window->tas_widget,    window->afm_widget,
+                                      window->diagram_tab_widget(),      window->tas_widget,    window->afm_widget,
                                       window->pearce_widget,     window->generic_xy_widget, window->harker_widget,
                                       window->fenner_widget,     window->ree_widget,    window->spider_widget,
                                       window->table_panel};
@@ -255,7 +255,7 @@ TEST(MainWindowConstruction, ProjectSamplesReachTheTasPage)
     Dataset dataset;
     dataset.name = "Andes";
     dataset.samples = {make_sample(std::move(sample))};
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(window->tas_widget->view->samples.size(), 1u);
 

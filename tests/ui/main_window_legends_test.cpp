@@ -51,13 +51,13 @@ struct LegendWindow {
         testing::internal::CaptureStdout();
         window = fixture.make();
         testing::internal::GetCapturedStdout();
-        window->project->add_datasets({make_dataset(Dataset{
+        window->current_project().add_datasets({make_dataset(Dataset{
             .name = "ds",
             .id = "ds",
             .samples = {sample("a", "G1", 50), sample("b", "G1", 55), sample("c", "G2", 60), sample("d", "G3", 48)}})});
         window->refresh_tas_samples();
         window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(window->project.get());
+        window->legend_schemes_panel->set_project(&window->current_project());
         window->project_modified = false;
         kit_dialogs().information = [this](QWidget*, const QString& text) { information.push_back(text); };
     }
@@ -78,22 +78,22 @@ TEST(MainWindowLegends, CategoryTargetRestylesTheCategoryAndClearsItsSampleOverr
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    w.project->all_samples()[0]->set_marker_style(std::nullopt, QStringLiteral("#00ff00"));  // a, in G1
+    w.current_project().all_samples()[0]->set_marker_style(std::nullopt, QStringLiteral("#00ff00"));  // a, in G1
 
     f.select_category("G1");
     EXPECT_EQ(w.active_style_target, ActiveStyleTarget::GROUP_STYLE);
     EXPECT_EQ(w.selected_group_name, std::optional<QString>("G1"));
-    EXPECT_EQ(w.marker_color_combo->current_color(), w.project->group_styles["G1"].marker_color);
+    EXPECT_EQ(w.marker_color_combo->current_color(), w.current_project().group_styles["G1"].marker_color);
     EXPECT_TRUE(w.restore_legend_category_button->isEnabled());
 
     w.marker_color_combo->set_current_color("#aa0000");
     w.marker_shape_combo->setCurrentIndex(w.marker_shape_combo->findData("square"));
     w.apply_style_to_active_target();
-    EXPECT_EQ(w.project->group_styles["G1"].marker_color, "#aa0000");
+    EXPECT_EQ(w.current_project().group_styles["G1"].marker_color, "#aa0000");
     EXPECT_EQ(f.tas_style("G1").marker_color, "#aa0000");
     EXPECT_EQ(f.tas_style("G1").marker_shape, "square");
     // The changed colour is the category's again on its samples.
-    EXPECT_FALSE(w.project->all_samples()[0]->has_style_override());
+    EXPECT_FALSE(w.current_project().all_samples()[0]->has_style_override());
     EXPECT_TRUE(w.project_modified);
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
     EXPECT_TRUE(w.legend_schemes_panel->is_dirty());
@@ -109,11 +109,11 @@ TEST(MainWindowLegends, AfterAnOrderResortTheStyleStillLandsOnTheSelectedCategor
     ASSERT_TRUE(w.groups_model->setData(w.groups_model->index(g1_row, 8), 99));
     const QString now_at_old_row = w.groups_model->style_at_row(g1_row)->group_name;
     ASSERT_NE(now_at_old_row, "G1");
-    const QString before = w.project->group_styles[now_at_old_row].marker_color;
+    const QString before = w.current_project().group_styles[now_at_old_row].marker_color;
     w.marker_color_combo->set_current_color("#0000aa");
     w.apply_style_to_active_target();
-    EXPECT_EQ(w.project->group_styles["G1"].marker_color, "#0000aa");
-    EXPECT_EQ(w.project->group_styles[now_at_old_row].marker_color, before);
+    EXPECT_EQ(w.current_project().group_styles["G1"].marker_color, "#0000aa");
+    EXPECT_EQ(w.current_project().group_styles[now_at_old_row].marker_color, before);
 }
 
 TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem)
@@ -127,7 +127,7 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
     w.draw_line_check->setChecked(false);
     w.apply_style_to_active_target();
     const auto by_id = [&w](const QString& id) {
-        for (const SamplePtr& s : w.project->all_samples())
+        for (const SamplePtr& s : w.current_project().all_samples())
             if (s->sample_id == id) return s;
         return SamplePtr();
     };
@@ -178,11 +178,11 @@ TEST(MainWindowLegends, AnAnnotationTargetTurnsTheBarNeutralAndAppliesNothing)
     EXPECT_EQ(w.marker_color_combo->currentIndex(), -1);
     EXPECT_EQ(w.marker_shape_combo->currentIndex(), -1);
     EXPECT_TRUE(w.draw_line_check->isChecked());
-    const GroupStyleMap before = w.project->group_styles;
+    const GroupStyleMap before = w.current_project().group_styles;
     w.apply_style_to_active_target();
     ASSERT_EQ(f.information.size(), 1u);
     EXPECT_EQ(f.information[0], "Selecciona muestras o un grupo para aplicar estilo.");
-    EXPECT_EQ(w.project->group_styles, before);
+    EXPECT_EQ(w.current_project().group_styles, before);
     w.select_polygon_annotation(std::nullopt, QStringLiteral("tas"));
     EXPECT_EQ(w.active_style_target, ActiveStyleTarget::NONE);
 
@@ -212,7 +212,7 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     ASSERT_TRUE(copy);
     ASSERT_TRUE(is_view_diagram_instance(copy.get()));
     QWidget* copy_page = w.diagram_instance_widgets.value(copy->id);
-    w.diagram_tabs->setCurrentWidget(copy_page);
+    w.diagram_tab_widget()->setCurrentWidget(copy_page);
 
     const LegendSchemePtr local = w._ensure_local_legend_scheme(copy);
     ASSERT_TRUE(local);
@@ -234,10 +234,10 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     w.project_modified = false;
     w.apply_style_to_active_target();
     EXPECT_EQ(w._active_sample_style_override_ids(), (QSet<QString>{"a"}));
-    for (const SamplePtr& s : w.project->all_samples()) EXPECT_FALSE(s->has_style_override());
+    for (const SamplePtr& s : w.current_project().all_samples()) EXPECT_FALSE(s->has_style_override());
     EXPECT_TRUE(w.project_modified);
     // The View's page draws "a" with the View's override, the project's page does not.
-    const SamplePtr a = w.project->all_samples()[0];
+    const SamplePtr a = w.current_project().all_samples()[0];
     auto* view_tas = qobject_cast<TasDiagramWidget*>(copy_page);
     ASSERT_TRUE(view_tas && view_tas->view->group_style_source);
     EXPECT_EQ(resolve_sample_style(*a, view_tas->view->group_style_source.get()).marker_color, "#654321");
@@ -245,12 +245,12 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     EXPECT_NE(resolve_sample_style(*a, w.tas_widget->view->group_style_source.get()).marker_color, "#654321");
 
     // A category edit on the View's copy leaves the project's legend alone.
-    const QString project_color = w.project->group_styles["G1"].marker_color;
+    const QString project_color = w.current_project().group_styles["G1"].marker_color;
     f.select_category("G1");
     w.marker_color_combo->set_current_color("#0a0b0c");
     w.apply_style_to_active_target();
     EXPECT_EQ(local->category_styles["G1"].marker_color, "#0a0b0c");
-    EXPECT_EQ(w.project->group_styles["G1"].marker_color, project_color);
+    EXPECT_EQ(w.current_project().group_styles["G1"].marker_color, project_color);
 }
 
 TEST(MainWindowLegends, AViewWithoutAStoredCopyGetsOneNamedAfterItAndKeepsItsEmptyOverrides)
@@ -262,13 +262,13 @@ TEST(MainWindowLegends, AViewWithoutAStoredCopyGetsOneNamedAfterItAndKeepsItsEmp
     instance->name = "Norte";
     instance->config["isViewDiagram"] = true;
     instance->config["localSampleStyleOverrides"] = Record::object();
-    w.project->all_samples()[0]->set_marker_style(QStringLiteral("square"));
+    w.current_project().all_samples()[0]->set_marker_style(QStringLiteral("square"));
     w.project_modified = false;
     const LegendSchemePtr local = w._ensure_local_legend_scheme(instance);
     ASSERT_TRUE(local);
     EXPECT_EQ(local->id, "local-legend-" + instance->id);
     EXPECT_EQ(local->name, "Norte legend");
-    EXPECT_EQ(local->source_scheme_id, std::optional<QString>(w.project->active_legend_scheme_id));
+    EXPECT_EQ(local->source_scheme_id, std::optional<QString>(w.current_project().active_legend_scheme_id));
     EXPECT_TRUE(instance->config["localSampleStyleOverrides"].empty());
     EXPECT_FALSE(w.project_modified);
 }
@@ -279,15 +279,15 @@ TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
     VaroniteMainWindow& w = *f.window;
     Record options = Record::object();
     options["name"] = "Rocks";
-    const LegendSchemePtr rocks = create_legend_scheme_from_column(*w.project, "lithology", &options);
+    const LegendSchemePtr rocks = create_legend_scheme_from_column(w.current_project(), "lithology", &options);
     const DiagramInstancePtr own = w.add_diagram_instance("TAS");
     ASSERT_TRUE(own);
     QWidget* own_page = w.diagram_instance_widgets.value(own->id);
-    w.diagram_tabs->setCurrentWidget(own_page);
+    w.diagram_tab_widget()->setCurrentWidget(own_page);
 
     // The panel's "this diagram only" switch gives the page its own legend.
     w.legend_schemes_panel->scheme_combo->setCurrentIndex(w.legend_schemes_panel->scheme_combo->findData(rocks->id));
-    w.project->set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
+    w.current_project().set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
     w._legend_scope_changed(true, rocks->id);
     EXPECT_EQ(own->legend_mode, LEGEND_MODE_SPECIFIC);
     EXPECT_EQ(own->specific_legend_scheme_id, std::optional<QString>(rocks->id));
@@ -299,13 +299,13 @@ TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
     // That page classifies its samples by the legend's own column.
     auto* own_tas = qobject_cast<TasDiagramWidget*>(own_page);
     ASSERT_TRUE(own_tas && own_tas->view->group_style_source);
-    EXPECT_EQ(own_tas->view->group_style_source->category_for_sample(*w.project->all_samples()[0]), "lava");
+    EXPECT_EQ(own_tas->view->group_style_source->category_for_sample(*w.current_project().all_samples()[0]), "lava");
     EXPECT_FALSE(w._diagram_uses_legend_scheme(own_page, DEFAULT_LEGEND_SCHEME_ID, "global_scheme"));
 
     // An unknown scheme id puts the page back on the global legend.
     w._legend_scope_changed(true, QStringLiteral("no-such-legend"));
     EXPECT_EQ(own->legend_mode, LEGEND_MODE_GLOBAL);
-    EXPECT_EQ(own->legend_scheme_id, w.project->active_legend_scheme_id);
+    EXPECT_EQ(own->legend_scheme_id, w.current_project().active_legend_scheme_id);
 }
 
 TEST(MainWindowLegends, PastingADiagramStyleMarksTheProjectModified)

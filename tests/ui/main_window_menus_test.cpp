@@ -208,7 +208,7 @@ TEST(MainWindowMenus, TitleNamesProjectFileAndUnsavedMark)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    window->project->name = "Andes";
+    window->current_project().name = "Andes";
     window->current_project_path = "/data/projects/andes.varonite";
     window->project_modified = true;
     window->update_window_title();

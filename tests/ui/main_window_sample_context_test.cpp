@@ -51,28 +51,28 @@ TEST(MainWindowSampleContext, PageGesturesSelectAndEveryPageShowsTheHalo)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
     ASSERT_NE(afm, nullptr);
-    ASSERT_EQ(window->diagram_tabs->currentWidget(), window->tas_widget);
+    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_widget);
 
     Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
     EXPECT_EQ(window->tas_widget->view->selected_sample_ids, (QSet<QString>{"a"}));
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
 
     // The other page takes the selection when it is shown.
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a"}));
 
     Q_EMIT afm->view->rubber_band_selected({"b", "ghost"}, SHIFT);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "b"}));
     EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a", "b"}));
 
     Q_EMIT afm->view->empty_left_clicked();
-    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_TRUE(window->selected_samples().isEmpty());
     EXPECT_TRUE(afm->view->selected_sample_ids.isEmpty());
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
 }
@@ -81,7 +81,7 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
@@ -89,18 +89,18 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
     ASSERT_EQ(afm->view->samples.size(), 3u);
 
     window->_table_hidden_samples_changed({"b"}, true);
-    EXPECT_EQ(window->project->hidden_sample_ids, (QSet<QString>{"b"}));
+    EXPECT_EQ(window->current_project().hidden_sample_ids, (QSet<QString>{"b"}));
     EXPECT_EQ(window->tas_widget->view->samples.size(), 2u);
     EXPECT_EQ(afm->view->samples.size(), 3u);  // stale until shown
     EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Ocultas: 1"));
     EXPECT_TRUE(window->clear_hidden_samples_button->isEnabled());
     EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (2 muestras)"));
 
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     EXPECT_EQ(afm->view->samples.size(), 2u);
 
     window->clear_hidden_samples();
-    EXPECT_TRUE(window->project->hidden_sample_ids.isEmpty());
+    EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
     EXPECT_EQ(afm->view->samples.size(), 3u);
     EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Ocultas: 0"));
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
@@ -110,20 +110,20 @@ TEST(MainWindowSampleContext, LeftPressOnTheTabAreaClearsARightPressDoesNot)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50)}})});
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50)}})});
     window->refresh_tas_samples();
     Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    ASSERT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+    ASSERT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
 
     QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
-    QCoreApplication::sendEvent(window->diagram_tabs, &right);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+    QCoreApplication::sendEvent(window->diagram_tab_widget(), &right);
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
 
     QMouseEvent left(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window->diagram_tabs, &left);
-    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    QCoreApplication::sendEvent(window->diagram_tab_widget(), &left);
+    EXPECT_TRUE(window->selected_samples().isEmpty());
     EXPECT_TRUE(window->tas_widget->view->selected_sample_ids.isEmpty());
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
 }
@@ -132,7 +132,7 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets({make_dataset(
+    window->current_project().add_datasets({make_dataset(
         Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 48), sample("b", 49), sample("c", 70)}})});
     window->refresh_tas_samples();
     // A refresh alone already counts the samples it added.
@@ -144,14 +144,14 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
     EXPECT_EQ(combo->currentIndex(), 0);
 
     combo->setCurrentIndex(combo->findData(BUILTIN_TAS_BASALT));
-    EXPECT_EQ(window->project->active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
+    EXPECT_EQ(window->current_project().active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
     EXPECT_TRUE(window->project_modified);
     EXPECT_LT(window->tas_widget->view->samples.size(), 3u);
     EXPECT_EQ(combo->currentData().toString(), BUILTIN_TAS_BASALT);
     EXPECT_NE(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 
     combo->setCurrentIndex(0);
-    EXPECT_FALSE(window->project->active_sample_filter_preset_id.has_value());
+    EXPECT_FALSE(window->current_project().active_sample_filter_preset_id.has_value());
     EXPECT_EQ(window->tas_widget->view->samples.size(), 3u);
     EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 }
@@ -164,7 +164,7 @@ TEST(MainWindowSampleContext, ATabChangeClosesTheSearchDialog)
     window->sample_search_dialog = search;
     search->show();
     ASSERT_TRUE(search->isVisible());
-    window->diagram_tabs->setCurrentWidget(window->afm_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->afm_widget);
     EXPECT_FALSE(search->isVisible());
 }
 
@@ -197,7 +197,7 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}}),
          make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", 52)}})});
     window->refresh_tas_samples();
@@ -213,12 +213,12 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
     GeochemTableModel* table = window->unified_table_model;
     ASSERT_EQ(table->rowCount(), 4);
 
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     // Filtered copies of the View's dataset: its samples only, the same objects.
     const std::vector<DatasetPtr> datasets = window->_current_sample_context_datasets();
     ASSERT_EQ(datasets.size(), 1u);
-    EXPECT_NE(datasets.front(), window->project->datasets.front());
-    EXPECT_EQ(datasets.front()->samples, window->project->datasets.front()->samples);
+    EXPECT_NE(datasets.front(), window->current_project().datasets.front());
+    EXPECT_EQ(datasets.front()->samples, window->current_project().datasets.front()->samples);
     EXPECT_EQ(window->sample_context_instance_id(), view->id);
     EXPECT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->hidden_sample_ids_context(), std::optional<QSet<QString>>(QSet<QString>{"c"}));
@@ -227,10 +227,10 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
     // Hiding in the View reaches its table, not the project.
     window->_table_hidden_samples_changed({"a"}, true);
     EXPECT_EQ(table->hidden_sample_ids_context(), std::optional<QSet<QString>>(QSet<QString>{"a", "c"}));
-    EXPECT_TRUE(window->project->hidden_sample_ids.isEmpty());
+    EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
 
     // Back on an ordinary page: the project's datasets, hidden ids and styles.
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
     EXPECT_FALSE(window->sample_context_instance_id());
     EXPECT_EQ(table->rowCount(), 4);
     EXPECT_FALSE(table->hidden_sample_ids_context());
@@ -242,7 +242,7 @@ TEST(MainWindowSampleContext, ALegendCategorySelectsTheSamplesTheTableLists)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
@@ -254,7 +254,7 @@ TEST(MainWindowSampleContext, ALegendCategorySelectsTheSamplesTheTableLists)
 
     // Hidden samples count: the table still lists them.
     EXPECT_TRUE(window->select_visible_samples_from_legend_category(category));
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b", "c"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "b", "c"}));
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
     EXPECT_EQ(window->table_view->selectionModel()->selectedRows().size(), 3);
     EXPECT_TRUE(informations.isEmpty());
@@ -262,7 +262,7 @@ TEST(MainWindowSampleContext, ALegendCategorySelectsTheSamplesTheTableLists)
     EXPECT_FALSE(window->select_visible_samples_from_legend_category(QStringLiteral("No such entry")));
     EXPECT_EQ(informations,
               (QStringList{QStringLiteral("Esta entrada no contiene muestras visibles en la tabla Samples.")}));
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b", "c"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "b", "c"}));
     reset_kit_dialogs();
 }
 
@@ -270,7 +270,7 @@ TEST(MainWindowSampleContext, AViewsTableAndItsStoredOverridesStayInStep)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
@@ -285,7 +285,7 @@ TEST(MainWindowSampleContext, AViewsTableAndItsStoredOverridesStayInStep)
     for (const char* id : {"a", "b"})
         overrides[id] = sample_style_override_to_config(SampleStyleOverride{.marker_color = "#112233"});
     view->config["localSampleStyleOverrides"] = overrides;
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     GeochemTableModel* table = window->unified_table_model;
     ASSERT_TRUE(table->uses_local_sample_style_overrides());
     ASSERT_EQ(table->sample_style_overrides_context()->size(), 2u);
@@ -317,8 +317,8 @@ TEST(MainWindowSampleContext, ACustomTemplateViewFindsItsOwnPanelRecord)
     window->_sample_table_state->applied_context_id = "custom-view";
     window->_sample_context_state_target()["samples_panel_visible"] = false;
     EXPECT_EQ(instance->config.at("sampleTableUiState").at("samples_panel_visible"), false);
-    EXPECT_FALSE(window->project->ui_state.contains("samples_panel_visible") &&
-                 window->project->ui_state.at("samples_panel_visible") == false);
+    EXPECT_FALSE(window->current_project().ui_state.contains("samples_panel_visible") &&
+                 window->current_project().ui_state.at("samples_panel_visible") == false);
 }
 
 namespace {
@@ -341,7 +341,7 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
@@ -355,7 +355,7 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
         view->dataset_ids = {"ds"};
         view->dataset_scope_mode = "explicit";
     }
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     GeochemTableModel* table = window->unified_table_model;
     const LegendSchemePtr live = table->legend_scheme_context();
     ASSERT_NE(live, nullptr);
@@ -368,17 +368,17 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
 
     // Leaving for another View stores the outgoing legend there, not in the new one.
     live->sample_group_assignments.insert_or_assign("b", "Andesite");
-    window->diagram_tabs->setCurrentWidget(window->pearce_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->pearce_widget);
     EXPECT_EQ(stored_local_category(*view_a, "b"), QStringLiteral("Andesite"));
     EXPECT_NE(table->legend_scheme_context(), live);
     EXPECT_NE(stored_local_category(*view_b, "a"), QStringLiteral("Basalt"));
     EXPECT_NE(stored_local_category(*view_b, "b"), QStringLiteral("Andesite"));
     // An ordinary page's instance never takes a local legend.
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
     EXPECT_FALSE(window->_diagram_instance_for_widget(window->tas_widget)->config.contains("localLegendScheme"));
 
     // Back on the View, an edit not yet refreshed is in the saved file.
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     ASSERT_EQ(table->legend_scheme_context(), live);
     live->sample_group_assignments.insert_or_assign("c", "Dacite");
     QStringList errors;
@@ -402,7 +402,7 @@ TEST(MainWindowSampleContext, TheStyleBarShowsWhatTheSelectionSharesAndMixedForT
     SamplePtr a = sample("a", 50), b = sample("b", 51), c = sample("c", 72);
     a->group = b->group = "Basalts";
     c->group = "Rhyolites";
-    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {a, b, c}})});
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {a, b, c}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
     QComboBox* color = window->marker_color_combo;
@@ -429,7 +429,7 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}}),
          make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", 52)}})});
     window->refresh_tas_samples();
@@ -442,7 +442,7 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
     view->dataset_scope_mode = "explicit";
     view->hidden_sample_ids = {"c"};
     view->selected_sample_ids = {"b"};
-    window->selected_sample_ids = {"a", "d"};
+    window->set_selected_samples({"a", "d"});
     Dataset local{.name = "local", .id = "local", .samples = {sample("loc", 58)}};
     append_local_datasets_to_diagram_instance(*view, {make_dataset(std::move(local))});
 
@@ -454,7 +454,7 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
     EXPECT_EQ(shown, (QSet<QString>{"A", "B", "LOC"}));
     EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"b"}));
     // The shared context keeps its own selection.
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "d"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "d"}));
 }
 
 namespace {
@@ -485,7 +485,7 @@ struct ViewWindow {
         samples[0]->group = "G1";
         samples[1]->group = "G1";
         samples[2]->group = "G2";
-        window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
+        window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
         window->refresh_tas_samples();
         window->_rebuild_sample_table_tabs();
         afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
@@ -495,7 +495,7 @@ struct ViewWindow {
         view->dataset_ids = {"ds"};
         view->dataset_scope_mode = "explicit";
     }
-    void show(QWidget* page) { window->diagram_tabs->setCurrentWidget(page); }
+    void show(QWidget* page) { window->diagram_tab_widget()->setCurrentWidget(page); }
 };
 
 }  // namespace
@@ -575,7 +575,7 @@ TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPa
     ViewWindow w;
     ASSERT_TRUE(w.afm && w.view);
     GeochemTableModel* table = w.window->unified_table_model;
-    const DatasetPtr dataset = w.window->project->datasets.front();
+    const DatasetPtr dataset = w.window->current_project().datasets.front();
     w.show(w.afm);
     ASSERT_EQ(table->rowCount(), 3);
     w.show(w.window->tas_widget);

@@ -132,7 +132,7 @@ TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
                                                                "Total del proyecto: 2 muestras en 1 dataset(s).")))
         << boxes.information[0].toStdString();
     EXPECT_FALSE(boxes.information[0].contains(QStringLiteral("Se conservaron")));
-    EXPECT_EQ(window->project->all_samples().size(), 2u);
+    EXPECT_EQ(window->current_project().all_samples().size(), 2u);
     EXPECT_TRUE(window->project_modified);
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
     EXPECT_NE(window->windowTitle(), title_before);
@@ -176,7 +176,7 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
         auto probe = fixture.make();
         boxes.open_answer = csv;
         probe->import_data();
-        file_warnings = probe->project->all_warnings().size();
+        file_warnings = probe->current_project().all_warnings().size();
     }
     ASSERT_LE(file_warnings, 8);
     struct Case {
@@ -185,17 +185,17 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
     };
     for (const Case& c : {Case{11, true}, Case{8, false}}) {
         auto window = fixture.make();
-        window->project->datasets.push_back(dataset_with_warnings(1, static_cast<int>(c.total_warnings - file_warnings)));
+        window->current_project().datasets.push_back(dataset_with_warnings(1, static_cast<int>(c.total_warnings - file_warnings)));
         boxes.information.clear();
         boxes.open_answer = csv;
         window->import_data();
         ASSERT_EQ(boxes.information.size(), 1u);
-        ASSERT_EQ(window->project->all_warnings().size(), c.total_warnings);
+        ASSERT_EQ(window->current_project().all_warnings().size(), c.total_warnings);
         const QString& text = boxes.information[0];
         EXPECT_TRUE(text.contains(QStringLiteral("\n\nSe conservaron 1 dataset(s) cargado(s) previamente.")));
         // Warnings of the datasets loaded before come first.
         EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
-        const QStringList all = window->project->all_warnings();
+        const QStringList all = window->current_project().all_warnings();
         EXPECT_TRUE(text.contains(all.at(7)));
         EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias más.")), c.has_more_line) << text.toStdString();
         if (!c.has_more_line) {
@@ -213,7 +213,7 @@ TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
     EXPECT_TRUE(boxes.information.empty());
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_FALSE(window->project_modified);
     EXPECT_EQ(window->windowTitle(), title);
 }
@@ -230,7 +230,7 @@ TEST_F(ProjectActionsTest, UnsupportedFileAndCancelledDialogEndCleanly)
     window->import_data();
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo")));
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
 }
 
 TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
@@ -261,14 +261,14 @@ TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
         boxes.open_answer = csv;
         window->import_data();
         EXPECT_EQ(asked, 1);
-        EXPECT_EQ(window->project->all_samples().size(), c.samples_after) << to_text(c.choice).toStdString();
+        EXPECT_EQ(window->current_project().all_samples().size(), c.samples_after) << to_text(c.choice).toStdString();
         EXPECT_EQ(!boxes.critical.empty(), c.no_samples_box) << to_text(c.choice).toStdString();
         if (c.choice == IdentifierFallbackChoice::CANCEL) {
             EXPECT_TRUE(boxes.information.empty());
         }
         if (c.choice == IdentifierFallbackChoice::USE_COLUMN) {
             ASSERT_EQ(c.samples_after, 2u);
-            EXPECT_EQ(window->project->all_samples().front()->name, QStringLiteral("L1"));
+            EXPECT_EQ(window->current_project().all_samples().front()->name, QStringLiteral("L1"));
         }
     }
 }
@@ -285,7 +285,7 @@ TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
     boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
     window->import_data();
     EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_TRUE(boxes.information.empty());
     EXPECT_TRUE(boxes.critical.empty());
     EXPECT_FALSE(window->project_modified);
@@ -316,11 +316,11 @@ TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
     ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar importación Excel")});
     ASSERT_EQ(boxes.information.size(), 1u);
     EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: ")));
-    EXPECT_FALSE(window->project->datasets.empty());
+    EXPECT_FALSE(window->current_project().datasets.empty());
     EXPECT_TRUE(window->project_modified);
 
     // A review closed without importing, and a file that is no workbook, change nothing.
-    const std::size_t datasets = window->project->datasets.size();
+    const std::size_t datasets = window->current_project().datasets.size();
     window->review_workbook = [](QWidget*, const WorkbookGrid&, const QString&) {
         return std::optional<std::vector<ImportRecipe>>();
     };
@@ -328,7 +328,7 @@ TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
     window->import_data();
     boxes.open_answer = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/not_a_zip.xlsx");
     window->import_data();
-    EXPECT_EQ(window->project->datasets.size(), datasets);
+    EXPECT_EQ(window->current_project().datasets.size(), datasets);
     EXPECT_TRUE(boxes.information.empty());
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo revisar el libro Excel:\n")));
@@ -346,7 +346,7 @@ TEST_F(ProjectActionsTest, CancelWhileTheWorkbookIsReadShowsNoReview)
     boxes.open_answer = kWorkbook;
     window->import_data();
     EXPECT_EQ(reviews, 0);
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_TRUE(boxes.critical.empty());
 }
 
@@ -359,19 +359,19 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
     };
     boxes.open_answer = kWorkbook;
     // Not a View page: nothing is asked.
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
     window->import_excel_into_active_view();
     EXPECT_TRUE(boxes.open_captions.empty());
 
     ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_widget));
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
     const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
     ASSERT_TRUE(instance);
     boxes.information.clear();
     window->import_excel_into_active_view();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para View: ") + instance->name});
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_FALSE(instance->local_datasets.empty());
     for (const DatasetPtr& dataset : instance->local_datasets)
         EXPECT_TRUE(dataset->id.startsWith(QStringLiteral("view-local:") + instance->id));
@@ -680,14 +680,14 @@ TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
     auto window = fixture.make();
     window->current_project_path = dir.filePath(QStringLiteral("actual.varonite"));
     window->update_window_title();
-    const auto project_before = window->project;
+    const auto project_before = window->project_handle().lock();
     const QString title = window->windowTitle();
 
     boxes.open_answer = write_file(dir, QStringLiteral("otro.varonite"), R"({"format": "otra_cosa", "version": 2})");
     window->open_project();
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
-    EXPECT_EQ(window->project, project_before);
+    EXPECT_EQ(window->project_handle().lock(), project_before);
     EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("actual.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_TRUE(boxes.information.empty());
@@ -699,7 +699,7 @@ public:
     using VaroniteMainWindow::VaroniteMainWindow;
     void _apply_loaded_diagram_states(const std::vector<Record>& states) override
     {
-        if (project->name == QStringLiteral("Roto")) throw InvalidValueError(QStringLiteral("estado dañado"));
+        if (current_project().name == QStringLiteral("Roto")) throw InvalidValueError(QStringLiteral("estado dañado"));
         VaroniteMainWindow::_apply_loaded_diagram_states(states);
     }
 };
@@ -709,20 +709,20 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     // The file to open: a valid project whose restore will fail.
     {
         auto writer = fixture.make();
-        writer->project->name = QStringLiteral("Roto");
+        writer->current_project().name = QStringLiteral("Roto");
         boxes.save_answer = dir.filePath(QStringLiteral("roto.varonite"));
         ASSERT_TRUE(writer->save_project());
     }
     auto window = fixture.make<FailingRestoreWindow>();
     customise_tas_page(window->tas_widget, 14.0);
-    window->project->datasets.push_back(dataset_with_warnings(2, 0));
+    window->current_project().datasets.push_back(dataset_with_warnings(2, 0));
     window->project_modified = false;
     window->current_project_path = dir.filePath(QStringLiteral("bueno.varonite"));
     window->update_window_title();
-    const auto project_before = window->project;
+    const auto project_before = window->project_handle().lock();
     const QString title = window->windowTitle();
     const Record page_before = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
-    const int tabs_before = window->diagram_tabs->count();
+    const int tabs_before = window->diagram_tab_widget()->count();
 
     boxes.information.clear();
     boxes.open_answer = dir.filePath(QStringLiteral("roto.varonite"));
@@ -730,11 +730,11 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nestado dañado"));
     EXPECT_TRUE(boxes.information.empty());
-    EXPECT_EQ(window->project, project_before);
-    EXPECT_EQ(window->project->datasets.size(), 1u);
+    EXPECT_EQ(window->project_handle().lock(), project_before);
+    EXPECT_EQ(window->current_project().datasets.size(), 1u);
     EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("bueno.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
-    EXPECT_EQ(window->diagram_tabs->count(), tabs_before);
+    EXPECT_EQ(window->diagram_tab_widget()->count(), tabs_before);
     EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), page_before);
 }
 
@@ -779,20 +779,20 @@ TEST_F(ProjectActionsTest, OpeningAnotherProjectLeavesNoPreviousSampleAlive)
                                    "Sample,SiO2,Na2O,K2O,Nota\nR-1,48.5,3.1,1.2,a\nR-2,52,3,1,b\nR-3,<0.1,2,1,c\n");
     window->import_data();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    ASSERT_EQ(window->project->all_samples().size(), 3u);
+    ASSERT_EQ(window->current_project().all_samples().size(), 3u);
     ASSERT_FALSE(window->tas_widget->view->samples.empty());
     window->show_only_plotted_samples_check->setChecked(true);
-    window->select_sample_from_tas(window->project->all_samples().front()->sample_id);
+    window->select_sample_from_tas(window->current_project().all_samples().front()->sample_id);
 
-    std::weak_ptr<Project> previous_project = window->project;
+    std::weak_ptr<Project> previous_project = window->project_handle();
     std::vector<std::weak_ptr<Sample>> previous_samples;
-    for (const SamplePtr& sample : window->project->all_samples()) previous_samples.push_back(sample);
+    for (const SamplePtr& sample : window->current_project().all_samples()) previous_samples.push_back(sample);
     window->project_modified = false;
     boxes.open_answer = saved;
     window->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     ASSERT_EQ(boxes.information.back(), QStringLiteral("Proyecto abierto correctamente."));
-    EXPECT_TRUE(window->project->all_samples().empty());
+    EXPECT_TRUE(window->current_project().all_samples().empty());
 
     drain_background_disposal();
     EXPECT_TRUE(previous_project.expired());
@@ -802,7 +802,7 @@ TEST_F(ProjectActionsTest, OpeningAnotherProjectLeavesNoPreviousSampleAlive)
 TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
 {
     auto window = fixture.make();
-    GroupedDiagramTabs* tabs = window->diagram_tabs;
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
     const auto group = tabs->create_group_with_widget(window->afm_widget, QStringLiteral("Ternarios"));
     ASSERT_TRUE(group);
     tabs->move_widget_to_group(window->tas_widget, *group);
@@ -818,10 +818,10 @@ TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
     boxes.open_answer = dir.filePath(QStringLiteral("grupos.varonite"));
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    const Record restored = reopened->diagram_tabs->organization_state();
+    const Record restored = reopened->diagram_tab_widget()->organization_state();
     EXPECT_EQ(restored["groups"], organization["groups"]);
     EXPECT_EQ(restored["topLevel"], organization["topLevel"]);
-    EXPECT_EQ(reopened->diagram_tabs->group_names(), (QStringList{"Ternarios", "Trazas"}));
+    EXPECT_EQ(reopened->diagram_tab_widget()->group_names(), (QStringList{"Ternarios", "Trazas"}));
     EXPECT_TRUE(reopened->overlay_samples_panel_check->isChecked());
 }
 
@@ -831,8 +831,8 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     auto first = dataset_with_warnings(2, 0);
     auto second = dataset_with_warnings(1, 0);
     second->id = second->name = QStringLiteral("second");
-    window->project->add_datasets({first, second});
-    const QStringList dataset_ids = window->project->active_dataset_ids();
+    window->current_project().add_datasets({first, second});
+    const QStringList dataset_ids = window->current_project().active_dataset_ids();
     ASSERT_EQ(dataset_ids.size(), 2);
 
     CustomDiagramTemplate made = CustomDiagramTemplate::create({.name = QStringLiteral("Mine")});
@@ -886,7 +886,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->id, pinned_id);
     EXPECT_EQ(restored->name, "Mi vista");
-    EXPECT_EQ(reopened->diagram_tabs->tabText(reopened->diagram_tabs->indexOf(page)), "Mi vista");
+    EXPECT_EQ(reopened->diagram_tab_widget()->tabText(reopened->diagram_tab_widget()->indexOf(page)), "Mi vista");
     EXPECT_EQ(restored->dataset_ids, QStringList{dataset_ids.last()});
     EXPECT_EQ(restored->dataset_scope_mode, DATASET_SCOPE_PINNED);
     EXPECT_EQ(restored->config.value("sourceViewId", Record()), Record("view-1"));
@@ -898,7 +898,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     ASSERT_TRUE(follows);
     EXPECT_EQ(follows->name, "Sin vista");
     EXPECT_EQ(follows->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
-    EXPECT_EQ(follows->dataset_ids, reopened->project->active_dataset_ids());
+    EXPECT_EQ(follows->dataset_ids, reopened->current_project().active_dataset_ids());
 
     // A record without a snapshot whose template is gone, and one naming a folder: both
     // are skipped with one warning naming them, and the rest of the project opens.
@@ -920,7 +920,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     third->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     EXPECT_TRUE(third->custom_template_widgets.isEmpty());
-    EXPECT_EQ(third->project->all_samples().size(), 3u);
+    EXPECT_EQ(third->current_project().all_samples().size(), 3u);
     ASSERT_EQ(boxes.warnings.size(), 1u);
     EXPECT_TRUE(boxes.warnings[0].contains("Mi vista")) << boxes.warnings[0].toStdString();
     EXPECT_TRUE(boxes.warnings[0].contains("Sin vista")) << boxes.warnings[0].toStdString();
@@ -944,8 +944,8 @@ TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSave
         return std::nullopt;
     };
     panel->mark_dirty();
-    const std::size_t schemes_before = window->project->legend_schemes.size();
-    const QString active_before = window->project->active_legend_scheme_id;
+    const std::size_t schemes_before = window->current_project().legend_schemes.size();
+    const QString active_before = window->current_project().active_legend_scheme_id;
     const QString target = dir.filePath(QStringLiteral("leyendas.varonite"));
     const QString not_saved =
         QStringLiteral("El proyecto no se ha guardado: la leyenda en uso tiene cambios sin guardar.");
@@ -973,8 +973,8 @@ TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSave
         EXPECT_TRUE(boxes.information.empty());
         EXPECT_EQ(window->statusBar()->currentMessage(), not_saved);
         EXPECT_TRUE(panel->is_dirty());
-        EXPECT_EQ(window->project->legend_schemes.size(), schemes_before);
-        EXPECT_EQ(window->project->active_legend_scheme_id, active_before);
+        EXPECT_EQ(window->current_project().legend_schemes.size(), schemes_before);
+        EXPECT_EQ(window->current_project().active_legend_scheme_id, active_before);
     }
 
     answer = LegendSchemesPanel::PendingChangesAnswer::Discard;
@@ -1030,7 +1030,7 @@ TEST_F(ProjectActionsTest, ReopenedProjectShowsItsTabCaptionsAsSaved)
 {
     auto captions = [](VaroniteMainWindow& window) {
         QStringList out;
-        for (int i = 0; i < window.diagram_tabs->count(); ++i) out << window.diagram_tabs->tabText(i);
+        for (int i = 0; i < window.diagram_tab_widget()->count(); ++i) out << window.diagram_tab_widget()->tabText(i);
         return out;
     };
     auto window = fixture.make();

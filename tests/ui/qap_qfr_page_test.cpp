@@ -626,7 +626,7 @@ TEST(QapQfrRegistry, FactoriesBuildInitializedPagesAndTheWindowListensToQfr)
     Dataset dataset;
     dataset.name = "Sandstones";
     dataset.samples = sandstones();
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     const DiagramInstancePtr instance = window->add_diagram_instance("QFR_SANDSTONE_CLASSIFICATION");
     ASSERT_TRUE(instance);
     auto* qfr = qobject_cast<QfrDiagramWidget*>(window->diagram_instance_widgets.value(instance->id));

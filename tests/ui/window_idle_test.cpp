@@ -64,7 +64,7 @@ TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
     ImportedWindow imported;
     VaroniteMainWindow* window = imported.window.get();
     ASSERT_TRUE(imported.answers->errors.isEmpty()) << imported.answers->errors.join('\n').toStdString();
-    ASSERT_EQ(window->project->all_samples().size(), 24u);
+    ASSERT_EQ(window->current_project().all_samples().size(), 24u);
     for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
         if (!entry.factory) continue;
         window->add_diagram_instance(entry.diagram_type);
@@ -117,7 +117,7 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     more.close();
     kit_dialogs().open_file = [&more](const OpenFileRequest&) { return more.fileName(); };
     window->import_data();
-    ASSERT_EQ(window->project->all_samples().size(), 26u);
+    ASSERT_EQ(window->current_project().all_samples().size(), 26u);
     // Styles: a group colour through the legend table.
     const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
     ASSERT_GE(row, 0);
@@ -125,17 +125,17 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     // Hidden samples and the selection.
     window->_table_hidden_samples_changed({QStringLiteral("R-3")}, true);
     QSet<QString> selection;
-    for (const SamplePtr& sample : window->project->all_samples())
+    for (const SamplePtr& sample : window->current_project().all_samples())
         if (sample->name == QLatin1String("R-5") || sample->name == QLatin1String("X-1")) selection.insert(sample->sample_id);
     window->select_samples_from_rubber_band(selection);
-    ASSERT_EQ(window->selected_sample_ids, selection);
+    ASSERT_EQ(window->selected_samples(), selection);
     QTest::qWait(50);
 
     // Nothing of that was drawn on the hidden page: it only knows it is stale.
     EXPECT_EQ(hidden->view->rendered(), record_before);
     EXPECT_TRUE(hidden->view->has_deferred_render());
 
-    window->diagram_tabs->setCurrentWidget(hidden);
+    window->diagram_tab_widget()->setCurrentWidget(hidden);
     QTest::qWait(50);
     EXPECT_FALSE(hidden->view->has_deferred_render());
     EXPECT_NE(hidden->view->rendered(), record_before);
@@ -161,7 +161,7 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     EXPECT_TRUE(shown->texts == built->texts);
     // A page's notes read from the picture follow the render made when it is shown.
     const QString ree_note_before = hidden_ree->warning_label->text();
-    window->diagram_tabs->setCurrentWidget(hidden_ree);
+    window->diagram_tab_widget()->setCurrentWidget(hidden_ree);
     QTest::qWait(50);
     const DiagramInstancePtr fresh_ree_instance = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
     auto* fresh_ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(fresh_ree_instance->id));

@@ -257,7 +257,7 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
-        window->diagram_tabs->setCurrentWidget(page.page);
+        window->diagram_tab_widget()->setCurrentWidget(page.page);
         QTest::qWait(30);
         ASSERT_TRUE(page.panel->isVisible());
         EXPECT_TRUE(page.kept->isVisible());
@@ -319,7 +319,7 @@ TEST(WindowLayout, AfmFamilyOptionsPanelsFoldLikeTheOthers)
             }
             auto* afm = dynamic_cast<AfmDiagramWidget*>(page);
             ASSERT_TRUE(afm);
-            window->diagram_tabs->setCurrentWidget(page);
+            window->diagram_tab_widget()->setCurrentWidget(page);
             QTest::qWait(30);
             QScrollArea* panel = nullptr;
             for (QWidget* at = afm->options_group; at && !panel; at = at->parentWidget())
