@@ -526,6 +526,15 @@ public:
     void set_selected_samples(const QSet<QString>& sample_ids) { selected_sample_ids = sample_ids; }
     // The tabs of the diagram pages.
     GroupedDiagramTabs* diagram_tab_widget() const { return diagram_tabs; }
+    // The page of each diagram instance, by instance id, and the fixed TAS page.
+    const QHash<QString, QWidget*>& instance_pages() const { return diagram_instance_widgets; }
+    TasDiagramWidget* tas_page() const { return tas_widget; }
+    // The sample table on show and its model.
+    SampleTableView* sample_table() const { return table_view; }
+    GeochemTableModel* sample_table_model() const { return table_model; }
+    // The legend table of the samples panel and the legend schemes panel.
+    GroupsLegendTableModel* legend_table_model() const { return groups_model; }
+    LegendSchemesPanel* legend_panel() const { return legend_schemes_panel; }
 
     // ---- project and selection -------------------------------------------------------
     std::optional<QString> current_project_path;
@@ -554,7 +563,6 @@ public:
     SampleSearchDialog* sample_search_dialog = nullptr;
 
     // ---- diagram pages -------------------------------------------------------------------
-    TasDiagramWidget* tas_widget = nullptr;
     // Pages of the families not built yet hold an empty placeholder page; each family's
     // work puts its own page class here.
     QWidget* afm_widget = nullptr;
@@ -568,12 +576,9 @@ public:
     QWidget* map_widget = nullptr;
     QList<QWidget*> custom_template_widgets;
     QHash<QWidget*, std::shared_ptr<DiagramInstance>> custom_template_instances;
-    QHash<QString, QWidget*> diagram_instance_widgets;
     QHash<QWidget*, QString> widget_diagram_instance_ids;
 
     // ---- table models, views and sample context ----------------------------------------
-    GeochemTableModel* table_model = nullptr;
-    SampleTableView* table_view = nullptr;
     GeochemTableModel* unified_table_model = nullptr;
     SampleTableView* unified_table_view = nullptr;
     GeochemTableModel* split_table_model = nullptr;
@@ -600,7 +605,6 @@ public:
     QToolButton* sample_panel_options_toggle = nullptr;
 
     // ---- legend table and style bar ----------------------------------------------------
-    GroupsLegendTableModel* groups_model = nullptr;
     GroupsLegendTableView* groups_view = nullptr;
     QComboBox* marker_shape_combo = nullptr;
     MarkerColorComboBox* marker_color_combo = nullptr;
@@ -610,7 +614,6 @@ public:
     QPushButton* restore_legend_category_button = nullptr;
 
     // ---- side panels -------------------------------------------------------------------
-    LegendSchemesPanel* legend_schemes_panel = nullptr;
     ViewsPanel* views_panel = nullptr;
 
     // ---- samples panel tab bar and page stack ------------------------------------------
@@ -675,6 +678,14 @@ private:
 
     // ---- central area ------------------------------------------------------------------
     GroupedDiagramTabs* diagram_tabs = nullptr;
+
+    // ---- pages, tables and legends ------------------------------------------------------
+    TasDiagramWidget* tas_widget = nullptr;
+    QHash<QString, QWidget*> diagram_instance_widgets;
+    GeochemTableModel* table_model = nullptr;
+    SampleTableView* table_view = nullptr;
+    GroupsLegendTableModel* groups_model = nullptr;
+    LegendSchemesPanel* legend_schemes_panel = nullptr;
 
     // ---- re-entrancy guards, generation counters and caches ---------------------------
     bool _refreshing_table_columns = false;

@@ -82,7 +82,7 @@ std::unique_ptr<WindowContext> build_context(int count)
         for (const DatasetPtr& dataset : datasets) found->second->dataset_ids.append(dataset->id);
     }
     for (const SamplePtr& sample : window.current_project().all_samples()) context->ids.push_back(sample->sample_id);
-    context->ordinary = window.tas_widget;
+    context->ordinary = window.tas_page();
     context->view = window.afm_widget;
     window.refresh_tas_samples();
     window._rebuild_sample_table_tabs();
@@ -126,8 +126,8 @@ void BM_WindowTableSelectionToPage(benchmark::State& state, int samples, bool on
     const int span = std::min(rows, context.count / 2);
     show_page(context, on_view ? context.view : context.ordinary);
     VaroniteMainWindow& window = *context.window;
-    GeochemTableModel* model = window.table_model;
-    QItemSelectionModel* selection = window.table_view->selectionModel();
+    GeochemTableModel* model = window.sample_table_model();
+    QItemSelectionModel* selection = window.sample_table()->selectionModel();
     const int last_column = std::max(0, model->columnCount() - 1);
     int first = 0;
     for (auto _ : state) {
@@ -155,7 +155,7 @@ void BM_WindowRubberBandToTableRows(benchmark::State& state, int samples, bool o
     }
     state.counters["band"] = static_cast<double>(bands[0].size());
     state.counters["table_rows"] =
-        static_cast<double>(context.window->table_view->selectionModel()->selectedRows().size());
+        static_cast<double>(context.window->sample_table()->selectionModel()->selectedRows().size());
 }
 
 // A tab switch onto a View page (direction 1) or back onto an ordinary page (0): the
@@ -180,7 +180,7 @@ void BM_WindowTabSwitch(benchmark::State& state, int samples, bool onto_view)
         show_page(context, from);
         state.ResumeTiming();
     }
-    state.counters["table_rows"] = context.window->table_model->rowCount();
+    state.counters["table_rows"] = context.window->sample_table_model()->rowCount();
 }
 
 // The full refresh of every page (samples, legend styles, selection), for reference.

@@ -213,7 +213,7 @@ void BM_WindowWalk(benchmark::State& state)
         window->resize(1366, 768);
         window->show();
         // The save does not stop at the legend the style step left edited.
-        window->legend_schemes_panel->ask_pending_changes = [](QWidget*, const QString&) {
+        window->legend_panel()->ask_pending_changes = [](QWidget*, const QString&) {
             return LegendSchemesPanel::PendingChangesAnswer::Discard;
         };
         window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
@@ -236,10 +236,10 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["slowest_page_s"] = slowest_page / 1000.0;
         state.counters["pages_rss_MB"] = walk.lines.back().rss / 1048576.0;
 
-        window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
+        window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
         run_until_idle();
         const StepLine style = walk.step("Aplicar estilo (group colour)", [&] {
-            const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
+            const int row = window->legend_table_model()->row_of_group(QStringLiteral("G1"));
             if (row < 0) return;
             window->groups_view->selectRow(row);
             window->active_style_target = ActiveStyleTarget::GROUP_STYLE;

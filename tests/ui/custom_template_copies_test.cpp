@@ -276,7 +276,7 @@ TEST(CustomTemplateCopies, ASavedChangeOfATemplatePageMarksTheProjectAndReachesI
     const DiagramInstancePtr official = w.window->add_diagram_instance("WOOD_1980_HF_3_TH_TA");
     ASSERT_TRUE(official);
     auto* official_page =
-        qobject_cast<CustomTemplateDiagramWidget*>(w.window->diagram_instance_widgets.value(official->id));
+        qobject_cast<CustomTemplateDiagramWidget*>(w.window->instance_pages().value(official->id));
     ASSERT_TRUE(official_page);
     official_page->diagram->figure_width = 19.0;
     w.window->project_modified = false;

@@ -242,8 +242,8 @@ struct WalkWindow {
                     .id = "ds",
                     .samples = {walk_sample("S-1", "G1", 48), walk_sample("S-2", "G2", 55), walk_sample("S-3", "G2", 62)}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(&window->current_project());
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
         window->_rebuild_sample_table_tabs();
         for (const DiagramRegistryEntry& entry : diagram_registry_entries())
             if (entry.factory) window->add_diagram_instance(entry.diagram_type);
@@ -314,7 +314,7 @@ struct WalkWindow {
 
     void check_dialogs()
     {
-        check_dialog(QStringLiteral("legend scheme"), [this] { window->legend_schemes_panel->create_scheme(); });
+        check_dialog(QStringLiteral("legend scheme"), [this] { window->legend_panel()->create_scheme(); });
         check_dialog(QStringLiteral("filters"), [this] { window->_open_sample_filter_dialog(); });
         check_dialog(QStringLiteral("table columns"), [this] { window->show_table_columns_dialog(); });
         check_dialog(QStringLiteral("template builder"), [this] { window->open_custom_template_builder(); });

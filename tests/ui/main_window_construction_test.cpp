@@ -155,7 +155,7 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     ASSERT_EQ(window->sample_content_stack->count(), 4);
     EXPECT_EQ(window->sample_content_stack->widget(0), window->unified_table_view);
     EXPECT_EQ(window->sample_content_stack->widget(1), window->split_table_view);
-    EXPECT_EQ(window->sample_content_stack->widget(2), static_cast<QWidget*>(window->legend_schemes_panel));
+    EXPECT_EQ(window->sample_content_stack->widget(2), static_cast<QWidget*>(window->legend_panel()));
     EXPECT_EQ(window->sample_content_stack->currentIndex(), 0);
 
     // The style bar ends with the sample-filter group right of "Aplicar estilo".
@@ -176,8 +176,8 @@ TEST(MainWindowConstruction, TablesPanelsAndControlsStartInTheirInitialState)
     auto window = fixture.make();
     testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(window->table_model, window->unified_table_model);
-    EXPECT_EQ(window->table_view, window->unified_table_view);
+    EXPECT_EQ(window->sample_table_model(), window->unified_table_model);
+    EXPECT_EQ(window->sample_table(), window->unified_table_view);
     EXPECT_EQ(window->sample_table_views.keys(), QStringList{"__samples__"});
     EXPECT_EQ(window->sample_table_models.keys(), QStringList{"__samples__"});
     EXPECT_FALSE(window->unified_table_model->hides_dataset_column());
@@ -222,16 +222,16 @@ TEST(MainWindowConstruction, TasPageIsFirstWithTheZoomBarBoundAndSixteenPassiveT
     testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(window->diagram_tab_widget()->count(), 8);
-    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_widget);
+    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_page());
     EXPECT_EQ(window->diagram_tab_widget()->tabText(0), "TAS");
     EXPECT_TRUE(window->diagram_tab_widget()->tabsClosable());
-    EXPECT_EQ(window->diagram_zoom_control->active_view(), window->tas_widget->view);
-    EXPECT_EQ(window->widget_diagram_instance_ids.value(window->tas_widget), "tas-main");
+    EXPECT_EQ(window->diagram_zoom_control->active_view(), window->tas_page()->view);
+    EXPECT_EQ(window->widget_diagram_instance_ids.value(window->tas_page()), "tas-main");
     EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->spider_widget), 7);
 
     const QList<QWidget*> expected = {window->central_stack,     window->normal_page,   window->full_diagram_page,
                                       window->central_diagram_area, window->main_splitter, window->overlay_host,
-                                      window->diagram_tab_widget(),      window->tas_widget,    window->afm_widget,
+                                      window->diagram_tab_widget(),      window->tas_page(),    window->afm_widget,
                                       window->pearce_widget,     window->generic_xy_widget, window->harker_widget,
                                       window->fenner_widget,     window->ree_widget,    window->spider_widget,
                                       window->table_panel};
@@ -257,7 +257,7 @@ TEST(MainWindowConstruction, ProjectSamplesReachTheTasPage)
     dataset.samples = {make_sample(std::move(sample))};
     window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
-    EXPECT_EQ(window->tas_widget->view->samples.size(), 1u);
+    EXPECT_EQ(window->tas_page()->view->samples.size(), 1u);
 
     // The generic XY page gets the same samples and offers their variables.
     auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);

@@ -99,7 +99,7 @@ TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopi
     EXPECT_EQ(previewed, (QStringList{"a", "local-a"}));
 
     // On an ordinary page the catalogue previews the project's samples.
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     previewed.clear();
     when_catalogue_opens([&previewed](SampleFilterCatalogDialog& dialog) {
         for (const SamplePtr& s : dialog._samples) previewed.append(s->sample_id);
@@ -116,7 +116,7 @@ TEST(MainWindowFilterCatalogue, ADeletedFilterNoLongerFiltersTheDiagramThatChose
     auto window = fixture.make();
     window->current_project().sample_filter_presets.insert_or_assign(
         "filter-old", SampleFilterPreset{"filter-old", "Old", SampleFilterConfig::from_range_filters({{"MgO", 1, 2}})});
-    const DiagramInstancePtr own = window->_diagram_instance_for_widget(window->tas_widget);
+    const DiagramInstancePtr own = window->_diagram_instance_for_widget(window->tas_page());
     ASSERT_NE(own, nullptr);
     own->config["useLocalSampleFilter"] = true;
     own->config["localSampleFilterPresetId"] = "filter-old";

@@ -116,8 +116,8 @@ struct FamilyWindow {
             .id = "ds",
             .samples = {rock("a", "basalt", 50.0), rock("b", "basalt", 55.0), rock("c", "andesite", 60.0)}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(&window->current_project());
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
         kit_dialogs().information = [](QWidget*, const QString&) {};
         kit_dialogs().warning = [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); };
     }
@@ -131,7 +131,7 @@ struct FamilyWindow {
     {
         const DiagramInstancePtr instance = window->add_diagram_instance(type);
         if (!instance) return nullptr;
-        QWidget* page = window->diagram_instance_widgets.value(instance->id);
+        QWidget* page = window->instance_pages().value(instance->id);
         window->diagram_tab_widget()->setCurrentWidget(page);
         // The legend is shown, so the written file holds its rows.
         if (DiagramPage* diagram_page = DiagramPage::of(page)) {
@@ -172,8 +172,8 @@ TEST(MainWindowLegendFamilies, EachPageDrawsAndWritesWithTheLegendColumnItUses)
         QWidget* page = f.add_page(type);
         ASSERT_TRUE(page);
         // All three samples share group G1: drawn by group they would look alike.
-        w.legend_schemes_panel->scheme_combo->setCurrentIndex(
-            w.legend_schemes_panel->scheme_combo->findData(rocks->id));
+        w.legend_panel()->scheme_combo->setCurrentIndex(
+            w.legend_panel()->scheme_combo->findData(rocks->id));
         w._legend_scope_changed(true, rocks->id);
 
         const PageState state = page_state(page);
@@ -215,7 +215,7 @@ TEST(MainWindowLegendFamilies, AViewPageDrawsAndWritesItsOwnSampleStyles)
         const DiagramInstancePtr copy = w.duplicate_diagram_widget(project_page);
         ASSERT_TRUE(copy);
         ASSERT_TRUE(is_view_diagram_instance(copy.get()));
-        QWidget* view_page = w.diagram_instance_widgets.value(copy->id);
+        QWidget* view_page = w.instance_pages().value(copy->id);
         w.diagram_tab_widget()->setCurrentWidget(view_page);
 
         // "a" styled on the View only.

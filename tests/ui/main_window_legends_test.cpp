@@ -56,8 +56,8 @@ struct LegendWindow {
             .id = "ds",
             .samples = {sample("a", "G1", 50), sample("b", "G1", 55), sample("c", "G2", 60), sample("d", "G3", 48)}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(&window->current_project());
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
         window->project_modified = false;
         kit_dialogs().information = [this](QWidget*, const QString& text) { information.push_back(text); };
     }
@@ -65,11 +65,11 @@ struct LegendWindow {
 
     void select_category(const QString& name)
     {
-        const int row = window->groups_model->row_of_group(name);
+        const int row = window->legend_table_model()->row_of_group(name);
         ASSERT_GE(row, 0);
         window->groups_view->selectRow(row);
     }
-    const GroupStyle& tas_style(const QString& name) const { return window->tas_widget->view->group_styles.at(name); }
+    const GroupStyle& tas_style(const QString& name) const { return window->tas_page()->view->group_styles.at(name); }
 };
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST(MainWindowLegends, CategoryTargetRestylesTheCategoryAndClearsItsSampleOverr
     EXPECT_FALSE(w.current_project().all_samples()[0]->has_style_override());
     EXPECT_TRUE(w.project_modified);
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
-    EXPECT_TRUE(w.legend_schemes_panel->is_dirty());
+    EXPECT_TRUE(w.legend_panel()->is_dirty());
 }
 
 TEST(MainWindowLegends, AfterAnOrderResortTheStyleStillLandsOnTheSelectedCategory)
@@ -104,10 +104,10 @@ TEST(MainWindowLegends, AfterAnOrderResortTheStyleStillLandsOnTheSelectedCategor
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
     f.select_category("G1");
-    const int g1_row = w.groups_model->row_of_group("G1");
+    const int g1_row = w.legend_table_model()->row_of_group("G1");
     // G1 goes to the end; the category now at G1's old row must not take the style.
-    ASSERT_TRUE(w.groups_model->setData(w.groups_model->index(g1_row, 8), 99));
-    const QString now_at_old_row = w.groups_model->style_at_row(g1_row)->group_name;
+    ASSERT_TRUE(w.legend_table_model()->setData(w.legend_table_model()->index(g1_row, 8), 99));
+    const QString now_at_old_row = w.legend_table_model()->style_at_row(g1_row)->group_name;
     ASSERT_NE(now_at_old_row, "G1");
     const QString before = w.current_project().group_styles[now_at_old_row].marker_color;
     w.marker_color_combo->set_current_color("#0000aa");
@@ -120,8 +120,8 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    Q_EMIT w.tas_widget->view->sample_clicked("a", false);
-    Q_EMIT w.tas_widget->view->sample_clicked("c", true);
+    Q_EMIT w.tas_page()->view->sample_clicked("a", false);
+    Q_EMIT w.tas_page()->view->sample_clicked("c", true);
     ASSERT_EQ(w.active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
     w.marker_color_combo->set_current_color("#123456");
     w.draw_line_check->setChecked(false);
@@ -151,7 +151,7 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
     w.restore_selected_sample_styles();
     ASSERT_EQ(f.information.size(), 1u);
     EXPECT_EQ(f.information[0], "Selecciona una o más muestras para restaurar sus estilos.");
-    Q_EMIT w.tas_widget->view->sample_clicked("a", false);
+    Q_EMIT w.tas_page()->view->sample_clicked("a", false);
     w.restore_selected_sample_styles();
     EXPECT_FALSE(by_id("a")->has_style_override());
 
@@ -207,11 +207,11 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     VaroniteMainWindow& w = *f.window;
     const DiagramInstancePtr source = w.add_diagram_instance("TAS");
     ASSERT_TRUE(source);
-    QWidget* source_page = w.diagram_instance_widgets.value(source->id);
+    QWidget* source_page = w.instance_pages().value(source->id);
     const DiagramInstancePtr copy = w.duplicate_diagram_widget(source_page);
     ASSERT_TRUE(copy);
     ASSERT_TRUE(is_view_diagram_instance(copy.get()));
-    QWidget* copy_page = w.diagram_instance_widgets.value(copy->id);
+    QWidget* copy_page = w.instance_pages().value(copy->id);
     w.diagram_tab_widget()->setCurrentWidget(copy_page);
 
     const LegendSchemePtr local = w._ensure_local_legend_scheme(copy);
@@ -223,9 +223,9 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     EXPECT_TRUE(copy->config.contains("localSampleStyleOverrides"));
     EXPECT_EQ(copy->config["isViewDiagram"], true);
     // The panel and the category table edit the View's copy.
-    EXPECT_EQ(w.legend_schemes_panel->context_scheme, local);
-    EXPECT_EQ(w.groups_model->context_scheme, local);
-    EXPECT_TRUE(w.legend_schemes_panel->active_label->text().startsWith("Leyenda activa (View actual): "));
+    EXPECT_EQ(w.legend_panel()->context_scheme, local);
+    EXPECT_EQ(w.legend_table_model()->context_scheme, local);
+    EXPECT_TRUE(w.legend_panel()->active_label->text().startsWith("Leyenda activa (View actual): "));
 
     // Samples styled on the View keep the project's samples as they were.
     w.select_sample_from_tas("a");
@@ -241,8 +241,8 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     auto* view_tas = qobject_cast<TasDiagramWidget*>(copy_page);
     ASSERT_TRUE(view_tas && view_tas->view->group_style_source);
     EXPECT_EQ(resolve_sample_style(*a, view_tas->view->group_style_source.get()).marker_color, "#654321");
-    ASSERT_TRUE(w.tas_widget->view->group_style_source);
-    EXPECT_NE(resolve_sample_style(*a, w.tas_widget->view->group_style_source.get()).marker_color, "#654321");
+    ASSERT_TRUE(w.tas_page()->view->group_style_source);
+    EXPECT_NE(resolve_sample_style(*a, w.tas_page()->view->group_style_source.get()).marker_color, "#654321");
 
     // A category edit on the View's copy leaves the project's legend alone.
     const QString project_color = w.current_project().group_styles["G1"].marker_color;
@@ -282,11 +282,11 @@ TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
     const LegendSchemePtr rocks = create_legend_scheme_from_column(w.current_project(), "lithology", &options);
     const DiagramInstancePtr own = w.add_diagram_instance("TAS");
     ASSERT_TRUE(own);
-    QWidget* own_page = w.diagram_instance_widgets.value(own->id);
+    QWidget* own_page = w.instance_pages().value(own->id);
     w.diagram_tab_widget()->setCurrentWidget(own_page);
 
     // The panel's "this diagram only" switch gives the page its own legend.
-    w.legend_schemes_panel->scheme_combo->setCurrentIndex(w.legend_schemes_panel->scheme_combo->findData(rocks->id));
+    w.legend_panel()->scheme_combo->setCurrentIndex(w.legend_panel()->scheme_combo->findData(rocks->id));
     w.current_project().set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
     w._legend_scope_changed(true, rocks->id);
     EXPECT_EQ(own->legend_mode, LEGEND_MODE_SPECIFIC);
@@ -312,7 +312,7 @@ TEST(MainWindowLegends, PastingADiagramStyleMarksTheProjectModified)
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    auto* host = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_widget));
+    auto* host = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_page()));
     ASSERT_NE(host, nullptr);
     w.style_actions->copy_diagram_style_from_widget(host);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Estilo del diagrama copiado");
@@ -327,7 +327,7 @@ TEST(MainWindowLegends, EveryPageHasThePresetSelectorAndTheTasPageTheTickRows)
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    auto* tas = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_widget));
+    auto* tas = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_page()));
     ASSERT_NE(tas, nullptr);
     ASSERT_NE(tas->design_preset_combo, nullptr);
     ASSERT_NE(tas->minor_ticks_check, nullptr);
@@ -336,9 +336,9 @@ TEST(MainWindowLegends, EveryPageHasThePresetSelectorAndTheTasPageTheTickRows)
         EXPECT_NE(afm->design_preset_combo, nullptr);
         EXPECT_EQ(afm->minor_ticks_check, nullptr);
     }
-    const bool minor = w.tas_widget->diagram->diagram_style().show_minor_ticks;
+    const bool minor = w.tas_page()->diagram->diagram_style().show_minor_ticks;
     tas->minor_ticks_check->setChecked(!minor);
-    EXPECT_EQ(w.tas_widget->diagram->diagram_style().show_minor_ticks, !minor);
+    EXPECT_EQ(w.tas_page()->diagram->diagram_style().show_minor_ticks, !minor);
     EXPECT_TRUE(w.project_modified);
 
     w.project_modified = false;

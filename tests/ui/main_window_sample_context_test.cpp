@@ -56,11 +56,11 @@ TEST(MainWindowSampleContext, PageGesturesSelectAndEveryPageShowsTheHalo)
     window->refresh_tas_samples();
     auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
     ASSERT_NE(afm, nullptr);
-    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_widget);
+    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_page());
 
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
-    EXPECT_EQ(window->tas_widget->view->selected_sample_ids, (QSet<QString>{"a"}));
+    EXPECT_EQ(window->tas_page()->view->selected_sample_ids, (QSet<QString>{"a"}));
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
 
     // The other page takes the selection when it is shown.
@@ -90,7 +90,7 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
 
     window->_table_hidden_samples_changed({"b"}, true);
     EXPECT_EQ(window->current_project().hidden_sample_ids, (QSet<QString>{"b"}));
-    EXPECT_EQ(window->tas_widget->view->samples.size(), 2u);
+    EXPECT_EQ(window->tas_page()->view->samples.size(), 2u);
     EXPECT_EQ(afm->view->samples.size(), 3u);  // stale until shown
     EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Ocultas: 1"));
     EXPECT_TRUE(window->clear_hidden_samples_button->isEnabled());
@@ -112,7 +112,7 @@ TEST(MainWindowSampleContext, LeftPressOnTheTabAreaClearsARightPressDoesNot)
     auto window = fixture.make();
     window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50)}})});
     window->refresh_tas_samples();
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     ASSERT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
 
     QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::RightButton,
@@ -124,7 +124,7 @@ TEST(MainWindowSampleContext, LeftPressOnTheTabAreaClearsARightPressDoesNot)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(window->diagram_tab_widget(), &left);
     EXPECT_TRUE(window->selected_samples().isEmpty());
-    EXPECT_TRUE(window->tas_widget->view->selected_sample_ids.isEmpty());
+    EXPECT_TRUE(window->tas_page()->view->selected_sample_ids.isEmpty());
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
 }
 
@@ -146,13 +146,13 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
     combo->setCurrentIndex(combo->findData(BUILTIN_TAS_BASALT));
     EXPECT_EQ(window->current_project().active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
     EXPECT_TRUE(window->project_modified);
-    EXPECT_LT(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_LT(window->tas_page()->view->samples.size(), 3u);
     EXPECT_EQ(combo->currentData().toString(), BUILTIN_TAS_BASALT);
     EXPECT_NE(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 
     combo->setCurrentIndex(0);
     EXPECT_FALSE(window->current_project().active_sample_filter_preset_id.has_value());
-    EXPECT_EQ(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_EQ(window->tas_page()->view->samples.size(), 3u);
     EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 }
 
@@ -230,7 +230,7 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
     EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
 
     // Back on an ordinary page: the project's datasets, hidden ids and styles.
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     EXPECT_FALSE(window->sample_context_instance_id());
     EXPECT_EQ(table->rowCount(), 4);
     EXPECT_FALSE(table->hidden_sample_ids_context());
@@ -249,14 +249,14 @@ TEST(MainWindowSampleContext, ALegendCategorySelectsTheSamplesTheTableLists)
     window->_table_hidden_samples_changed({"c"}, true);
     QStringList informations;
     kit_dialogs().information = [&informations](QWidget*, const QString& text) { informations << text; };
-    ASSERT_GT(window->groups_model->rowCount(), 0);
-    const QString category = window->groups_model->style_at_row(0)->group_name;
+    ASSERT_GT(window->legend_table_model()->rowCount(), 0);
+    const QString category = window->legend_table_model()->style_at_row(0)->group_name;
 
     // Hidden samples count: the table still lists them.
     EXPECT_TRUE(window->select_visible_samples_from_legend_category(category));
     EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "b", "c"}));
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
-    EXPECT_EQ(window->table_view->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(window->sample_table()->selectionModel()->selectedRows().size(), 3);
     EXPECT_TRUE(informations.isEmpty());
 
     EXPECT_FALSE(window->select_visible_samples_from_legend_category(QStringLiteral("No such entry")));
@@ -374,8 +374,8 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
     EXPECT_NE(stored_local_category(*view_b, "a"), QStringLiteral("Basalt"));
     EXPECT_NE(stored_local_category(*view_b, "b"), QStringLiteral("Andesite"));
     // An ordinary page's instance never takes a local legend.
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
-    EXPECT_FALSE(window->_diagram_instance_for_widget(window->tas_widget)->config.contains("localLegendScheme"));
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    EXPECT_FALSE(window->_diagram_instance_for_widget(window->tas_page())->config.contains("localLegendScheme"));
 
     // Back on the View, an edit not yet refreshed is in the saved file.
     window->diagram_tab_widget()->setCurrentWidget(afm);
@@ -409,16 +409,16 @@ TEST(MainWindowSampleContext, TheStyleBarShowsWhatTheSelectionSharesAndMixedForT
     QComboBox* shape = window->marker_shape_combo;
     ASSERT_TRUE(color && shape);
 
-    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "b"}, 0);
+    Q_EMIT window->tas_page()->view->rubber_band_selected({"a", "b"}, 0);
     ASSERT_GE(color->currentIndex(), 0);
     ASSERT_GE(shape->currentIndex(), 0);
     const QString basalt_color = color->currentText();
-    Q_EMIT window->tas_widget->view->rubber_band_selected({"c"}, 0);
+    Q_EMIT window->tas_page()->view->rubber_band_selected({"c"}, 0);
     ASSERT_NE(color->currentText(), basalt_color);
 
     // Two groups selected: the colour they do not share shows as mixed, not the colour
     // the previous selection left in the bar.
-    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "c"}, 0);
+    Q_EMIT window->tas_page()->view->rubber_band_selected({"a", "c"}, 0);
     EXPECT_EQ(color->currentIndex(), -1);
 }
 
@@ -463,12 +463,12 @@ namespace {
 // seen keep their rows), each with a row.
 QStringList legend_panel_categories(const VaroniteMainWindow& window)
 {
-    const LegendSchemePtr scheme = window.groups_model->context_scheme;
+    const LegendSchemePtr scheme = window.legend_table_model()->context_scheme;
     if (!scheme) return {QStringLiteral("(no context legend)")};
     QStringList names = scheme->category_order;
     names.sort();
     for (const QString& name : names)
-        if (window.groups_model->row_of_group(name) < 0) names << QStringLiteral("(no row for ") + name + QLatin1Char(')');
+        if (window.legend_table_model()->row_of_group(name) < 0) names << QStringLiteral("(no row for ") + name + QLatin1Char(')');
     return names;
 }
 
@@ -505,18 +505,18 @@ TEST(MainWindowSampleContext, TheLegendPanelsFollowEditsMadeWhileAnotherPageWasS
     ViewWindow w;
     ASSERT_TRUE(w.afm && w.view);
     w.show(w.afm);
-    const LegendSchemePtr local = w.window->table_model->legend_scheme_context();
+    const LegendSchemePtr local = w.window->sample_table_model()->legend_scheme_context();
     ASSERT_NE(local, nullptr);
-    ASSERT_EQ(w.window->groups_model->context_scheme, local);
+    ASSERT_EQ(w.window->legend_table_model()->context_scheme, local);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G2"}));
     // Back and forth with nothing changed: the same categories.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     w.show(w.afm);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G2"}));
 
     // A group typed into the table of an ordinary page reaches the View's categories.
-    w.show(w.window->tas_widget);
-    GeochemTableModel* table = w.window->table_model;
+    w.show(w.window->tas_page());
+    GeochemTableModel* table = w.window->sample_table_model();
     const int group_column = static_cast<int>(table->columns().indexOf(QStringLiteral("Group")));
     ASSERT_GE(group_column, 0);
     const QList<int> rows = table->rows_for_sample_ids({"c"});
@@ -527,14 +527,14 @@ TEST(MainWindowSampleContext, TheLegendPanelsFollowEditsMadeWhileAnotherPageWasS
 
     // An entry deleted from the View's legend while another page is shown comes back
     // when the View's samples still carry it.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     local->category_styles.erase(QStringLiteral("G3"));
     local->category_order.removeAll(QStringLiteral("G3"));
     w.show(w.afm);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G3"}));
 
     // The View's legend reclassified by another column while away.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     local->classification_column = QStringLiteral("name");
     w.show(w.afm);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"A", "B", "C"}));
@@ -545,27 +545,27 @@ TEST(MainWindowSampleContext, AViewsLegendEditedAfterAnUnchangedSwitchIsStillSto
     ViewWindow w;
     ASSERT_TRUE(w.afm && w.view);
     w.show(w.afm);
-    const LegendSchemePtr live = w.window->table_model->legend_scheme_context();
+    const LegendSchemePtr live = w.window->sample_table_model()->legend_scheme_context();
     ASSERT_NE(live, nullptr);
     // Unchanged switches first, so the stored and live legends were found equal before.
     for (int round = 0; round < 2; ++round) {
-        w.show(w.window->tas_widget);
+        w.show(w.window->tas_page());
         w.show(w.afm);
     }
-    ASSERT_EQ(w.window->table_model->legend_scheme_context(), live);
+    ASSERT_EQ(w.window->sample_table_model()->legend_scheme_context(), live);
 
     // A changed category of a listed sample.
     live->sample_group_assignments.insert_or_assign("b", "Andesite");
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     EXPECT_EQ(stored_local_category(*w.view, "b"), QStringLiteral("Andesite"));
 
     // Same count, another sample: the entries no longer pair up as before.
     w.show(w.afm);
-    ASSERT_EQ(w.window->table_model->legend_scheme_context(), live);
+    ASSERT_EQ(w.window->sample_table_model()->legend_scheme_context(), live);
     ASSERT_TRUE(live->sample_group_assignments.contains("a"));
     live->sample_group_assignments.erase("a");
     live->sample_group_assignments.insert_or_assign("zz", "Dacite");
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     EXPECT_EQ(stored_local_category(*w.view, "zz"), QStringLiteral("Dacite"));
     EXPECT_EQ(stored_local_category(*w.view, "b"), QStringLiteral("Andesite"));
 }
@@ -578,19 +578,19 @@ TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPa
     const DatasetPtr dataset = w.window->current_project().datasets.front();
     w.show(w.afm);
     ASSERT_EQ(table->rowCount(), 3);
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     w.show(w.afm);
     ASSERT_EQ(table->rowCount(), 3);
 
     // A sample added to the dataset in place.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     dataset->samples.push_back(sample("d", 52));
     w.show(w.afm);
     EXPECT_EQ(table->rowCount(), 4);
     EXPECT_GE(table->row_for_sample_id("d"), 0);
 
     // The same ids, one of them now another record.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     const SamplePtr replacement = sample("a", 49);
     dataset->samples.front() = replacement;
     w.show(w.afm);
@@ -598,7 +598,7 @@ TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPa
     EXPECT_EQ(table->sample_at_row(table->row_for_sample_id("a")), replacement);
 
     // The dataset renamed: the View's copy carries the new name.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     dataset->name = QStringLiteral("renamed");
     w.show(w.afm);
     const std::vector<DatasetPtr> listed = w.window->_current_sample_context_datasets();

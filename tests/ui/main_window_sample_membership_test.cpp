@@ -89,7 +89,7 @@ TEST(MainWindowSampleMembership, DeletingFromTheProjectAsksFirstAndCleansEveryRe
     view->visible_sample_ids_at_save = {"a", "c"};
     window->current_project().views.insert_or_assign(view->id, view);
 
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     prompts.confirm = false;
     window->delete_selected_samples();
     ASSERT_EQ(prompts.confirmations.size(), 1u);
@@ -100,7 +100,7 @@ TEST(MainWindowSampleMembership, DeletingFromTheProjectAsksFirstAndCleansEveryRe
 
     prompts.confirm = true;
     window->project_modified = false;
-    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", true);
     window->delete_selected_samples();
     EXPECT_EQ(prompts.confirmations.back().text, QStringLiteral("¿Eliminar 2 muestras del proyecto?"));
     EXPECT_EQ(project_ids(window->current_project()), (QStringList{"c"}));
@@ -115,7 +115,7 @@ TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
     testing_support::MainWindowFixture fixture;
     auto window = window_with_samples(fixture);
     Prompts prompts;
-    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_widget);
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_page());
     ASSERT_TRUE(copy);
     ASSERT_TRUE(is_view_diagram_instance(copy.get()));
     QWidget* page = window->diagram_tab_widget()->currentWidget();
@@ -129,9 +129,9 @@ TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
     EXPECT_EQ(project_ids(window->current_project()), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *copy).sample_ids, (QStringList{"c"}));
     // The original page still shows all three.
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *window->_diagram_instance_for_widget(tas)).sample_ids.size(),
               3);
 
@@ -147,15 +147,15 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     Prompts prompts;
 
     // Without any target the user is told so.
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     window->add_selected_samples_to_view_diagram();
     EXPECT_EQ(prompts.information.back(), QStringLiteral("No hay diagramas View disponibles."));
 
-    const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(window->tas_widget);
+    const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(window->tas_page());
     ASSERT_TRUE(empty);
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", true);
     window->project_modified = false;
     window->add_selected_samples_to_view_diagram();
     ASSERT_EQ(prompts.choices.size(), 1u);
@@ -174,7 +174,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     // A cancelled choice changes nothing and shows nothing.
     prompts.pick = [](const QStringList&) { return std::nullopt; };
     const qsizetype shown = prompts.information.size();
-    Q_EMIT window->tas_widget->view->sample_clicked("c", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("c", false);
     window->add_selected_samples_to_view_diagram();
     EXPECT_EQ(prompts.information.size(), shown);
     EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).sample_ids.size(), 2);
@@ -207,14 +207,14 @@ TEST(MainWindowSampleMembership, APickedMapLocationIsStoredForOneSampleWithinBou
     auto* map = new StandInMap;
     window->host_map_widget(map);
     ASSERT_GE(window->diagram_tab_widget()->indexOf(map), 0);
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", true);
     Q_EMIT map->assign_selected_location_requested();
     EXPECT_EQ(prompts.information.back(),
               QStringLiteral("Selecciona exactamente una muestra antes de asignarle una ubicación en el mapa."));
     EXPECT_TRUE(map->activations.isEmpty());
 
-    Q_EMIT window->tas_widget->view->sample_clicked("b", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", false);
     Q_EMIT map->assign_selected_location_requested();
     EXPECT_EQ(map->activations, QStringList{"b"});
     EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), map);

@@ -49,8 +49,8 @@ struct TernaryLegendWindow {
         window->current_project().add_datasets({make_dataset(
             Dataset{.name = "ds", .id = "ds", .samples = {rock("a", "lava"), rock("b", "lava"), rock("c", "tuff")}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(&window->current_project());
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
         window->project_modified = false;
         kit_dialogs().information = [](QWidget*, const QString&) {};
     }
@@ -106,7 +106,7 @@ TEST(MainWindowTernaryLegends, ALegendByAnotherColumnReclassifiesThePage)
         ASSERT_TRUE(rocks);
         const DiagramInstancePtr own = w.add_diagram_instance(family.diagram_type);
         ASSERT_TRUE(own);
-        QWidget* page = w.diagram_instance_widgets.value(own->id);
+        QWidget* page = w.instance_pages().value(own->id);
         ASSERT_TRUE(qobject_cast<AfmDiagramWidget*>(page));
         w.diagram_tab_widget()->setCurrentWidget(page);
         // On the project's legend the samples' own group decides.
@@ -114,8 +114,8 @@ TEST(MainWindowTernaryLegends, ALegendByAnotherColumnReclassifiesThePage)
         EXPECT_EQ(colors_of(page, "c"), (std::set<QString>{g1}));
 
         // "This diagram only" with the legend by lithology.
-        w.legend_schemes_panel->scheme_combo->setCurrentIndex(
-            w.legend_schemes_panel->scheme_combo->findData(rocks->id));
+        w.legend_panel()->scheme_combo->setCurrentIndex(
+            w.legend_panel()->scheme_combo->findData(rocks->id));
         w.current_project().set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
         w._legend_scope_changed(true, rocks->id);
         ASSERT_EQ(own->specific_legend_scheme_id, std::optional<QString>(rocks->id));
@@ -151,11 +151,11 @@ TEST(MainWindowTernaryLegends, AViewsSampleOverrideReachesOnlyTheViewsPage)
         VaroniteMainWindow& w = *f.window;
         const DiagramInstancePtr source = w.add_diagram_instance(family.diagram_type);
         ASSERT_TRUE(source);
-        QWidget* source_page = w.diagram_instance_widgets.value(source->id);
+        QWidget* source_page = w.instance_pages().value(source->id);
         const DiagramInstancePtr copy = w.duplicate_diagram_widget(source_page);
         ASSERT_TRUE(copy);
         ASSERT_TRUE(is_view_diagram_instance(copy.get()));
-        QWidget* copy_page = w.diagram_instance_widgets.value(copy->id);
+        QWidget* copy_page = w.instance_pages().value(copy->id);
         ASSERT_TRUE(qobject_cast<AfmDiagramWidget*>(copy_page));
         w.diagram_tab_widget()->setCurrentWidget(copy_page);
 

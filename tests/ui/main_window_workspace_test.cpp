@@ -147,12 +147,12 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
         EXPECT_EQ(instance->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
         // Stored last, bound both ways, current, and not one of the fixed pages.
         EXPECT_EQ(window->current_project().diagram_instances.back().first, instance->id);
-        QWidget* page = window->diagram_instance_widgets.value(instance->id);
+        QWidget* page = window->instance_pages().value(instance->id);
         ASSERT_TRUE(page);
         EXPECT_EQ(window->widget_diagram_instance_ids.value(page), instance->id);
         EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), page);
         EXPECT_EQ(page->property("varoniteDiagramTabKey").toString(), instance->id);
-        EXPECT_NE(page, window->tas_widget);
+        EXPECT_NE(page, window->tas_page());
         EXPECT_NE(page, window->afm_widget);
         // The stored name keeps the registry's form; the tab shows it in the interface language,
         // and a Piper or Stiff page marks at once the filter of its own it is given.
@@ -189,7 +189,7 @@ TEST(DiagramWorkspace, EveryRegistryRowOpensAPageOfItsType)
         SCOPED_TRACE(entry.diagram_type.toStdString());
         const DiagramInstancePtr instance = window->add_diagram_instance(entry.diagram_type);
         ASSERT_TRUE(instance) << boxes.plain_warnings.join('\n').toStdString();
-        QWidget* widget = window->diagram_instance_widgets.value(instance->id);
+        QWidget* widget = window->instance_pages().value(instance->id);
         DiagramPage* page = DiagramPage::of(widget);
         ASSERT_TRUE(page);
         ASSERT_TRUE(page->document());
@@ -213,7 +213,7 @@ TEST(DiagramWorkspace, TableContextOfAnAddedPageReachesTheTableRefresh)
     auto window = quiet_window(fixture);
     const DiagramInstancePtr instance = window->add_diagram_instance("PIPER_HYDROCHEMISTRY");
     ASSERT_TRUE(instance);
-    auto* piper = qobject_cast<PiperDiagramWidget*>(window->diagram_instance_widgets.value(instance->id));
+    auto* piper = qobject_cast<PiperDiagramWidget*>(window->instance_pages().value(instance->id));
     ASSERT_TRUE(piper);
     Q_EMIT piper->table_context_changed();  // reaches the window without fault
     // Disconnecting succeeds only when the window listens to the page.
@@ -253,7 +253,7 @@ TEST(DiagramWorkspace, RenameTrimsAndIgnoresBlankOrCancelled)
     BoxRecorder boxes;
     const DiagramInstancePtr instance = window->add_diagram_instance("TAS");
     ASSERT_TRUE(instance);
-    const int index = window->diagram_tab_widget()->indexOf(window->diagram_instance_widgets.value(instance->id));
+    const int index = window->diagram_tab_widget()->indexOf(window->instance_pages().value(instance->id));
 
     boxes.text_answer = "  Basaltos  ";
     window->project_modified = false;
@@ -287,7 +287,7 @@ TEST(DiagramWorkspace, ClosingAsksWithNoAsDefaultAndNeverClosesTheLastPage)
     BoxRecorder boxes;
     const DiagramInstancePtr added = window->add_diagram_instance("TAS");
     ASSERT_TRUE(added);
-    QPointer<QWidget> page = window->diagram_instance_widgets.value(added->id);
+    QPointer<QWidget> page = window->instance_pages().value(added->id);
 
     boxes.answer_yes = false;
     window->_close_tab_requested(window->diagram_tab_widget()->indexOf(page));
@@ -307,13 +307,13 @@ TEST(DiagramWorkspace, ClosingAsksWithNoAsDefaultAndNeverClosesTheLastPage)
     EXPECT_TRUE(page.isNull());
 
     // Close down to the fixed TAS page: it survives without a tab.
-    while (window->diagram_instance_widgets.size() > 1) {
+    while (window->instance_pages().size() > 1) {
         QWidget* other = window->diagram_tab_widget()->widget(0);
-        if (other == window->tas_widget) other = window->diagram_tab_widget()->widget(1);
+        if (other == window->tas_page()) other = window->diagram_tab_widget()->widget(1);
         window->_close_tab_requested(window->diagram_tab_widget()->indexOf(other));
     }
     const auto questions = boxes.questions.size();
-    window->_close_tab_requested(window->diagram_tab_widget()->indexOf(window->tas_widget));
+    window->_close_tab_requested(window->diagram_tab_widget()->indexOf(window->tas_page()));
     EXPECT_EQ(boxes.questions.size(), questions);
     ASSERT_EQ(boxes.informations.size(), 1);
     EXPECT_EQ(boxes.informations.at(0), "Debe quedar al menos un diagrama en el proyecto.");
@@ -331,7 +331,7 @@ TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
     BoxRecorder boxes;
     const DiagramInstancePtr added = window->add_diagram_instance("AFM");
     ASSERT_TRUE(added);
-    QPointer<QWidget> old_page = window->diagram_instance_widgets.value(added->id);
+    QPointer<QWidget> old_page = window->instance_pages().value(added->id);
     // A page that cannot be made and an unknown type: the rest is still built.
     set_official_template_directory(QStringLiteral("/nonexistent-varonite-templates"));
     const auto restore = qScopeGuard([] { set_official_template_directory(QString()); });
@@ -342,18 +342,18 @@ TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
     window->_rebuild_diagram_tabs_from_instances();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old_page.isNull());
-    QWidget* new_page = window->diagram_instance_widgets.value(added->id);
+    QWidget* new_page = window->instance_pages().value(added->id);
     ASSERT_TRUE(new_page);
     EXPECT_TRUE(qobject_cast<AfmDiagramWidget*>(new_page));
-    EXPECT_EQ(window->diagram_instance_widgets.value("tas-main"), window->tas_widget);
-    EXPECT_FALSE(window->diagram_instance_widgets.contains("qfr-2"));
-    EXPECT_FALSE(window->diagram_instance_widgets.contains("unknown"));
+    EXPECT_EQ(window->instance_pages().value("tas-main"), window->tas_page());
+    EXPECT_FALSE(window->instance_pages().contains("qfr-2"));
+    EXPECT_FALSE(window->instance_pages().contains("unknown"));
     EXPECT_TRUE(window->current_project().diagram_instances.contains("qfr-2"));
     ASSERT_EQ(boxes.plain_warnings.size(), 1);
     EXPECT_TRUE(boxes.plain_warnings.at(0).contains("QFR 2"));
     const QStringList texts = tab_texts(window->diagram_tab_widget());
     EXPECT_EQ(texts.back(), "TAS");  // an empty name shows the type's display name
-    EXPECT_EQ(texts.size(), window->diagram_instance_widgets.size());
+    EXPECT_EQ(texts.size(), window->instance_pages().size());
 }
 
 namespace {
@@ -374,7 +374,7 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     const DiagramInstancePtr source = window->add_diagram_instance("TAS");
     ASSERT_TRUE(source);
     source->name = "Mapa";
-    QWidget* source_page = window->diagram_instance_widgets.value(source->id);
+    QWidget* source_page = window->instance_pages().value(source->id);
     // Move the source to the front so "right after" differs from "at the end".
     window->diagram_tab_widget()->removeTab(window->diagram_tab_widget()->indexOf(source_page));
     window->diagram_tab_widget()->insertTab(0, source_page, "Mapa");
@@ -397,7 +397,7 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     EXPECT_EQ(first->selected_sample_ids, QStringList({"a", "b"}));
     EXPECT_EQ(first->dataset_scope_mode, DATASET_SCOPE_PINNED);
     EXPECT_TRUE(is_view_diagram_instance(first.get()));
-    QWidget* first_page = window->diagram_instance_widgets.value(first->id);
+    QWidget* first_page = window->instance_pages().value(first->id);
     EXPECT_EQ(window->diagram_tab_widget()->indexOf(first_page), 1);
     EXPECT_EQ(window->diagram_tab_widget()->tabText(1), "Mapa (copia)");
     EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), first_page);
@@ -406,7 +406,7 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     const DiagramInstancePtr second = window->duplicate_diagram_widget(source_page);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->name, "Mapa (copia 2)");
-    EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->diagram_instance_widgets.value(second->id)), 1);
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->instance_pages().value(second->id)), 1);
 
     const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(first_page);
     ASSERT_TRUE(empty);
@@ -425,7 +425,7 @@ TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    QWidget* tas = window->tas_widget;
+    QWidget* tas = window->tas_page();
     const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tas);
     ASSERT_TRUE(instance);
 
@@ -458,7 +458,7 @@ TEST(DiagramWorkspace, CustomRatioIsRegisteredOnceAndOfferedOnEveryGenericPage)
     auto window = quiet_window(fixture);
     const DiagramInstancePtr added = window->add_diagram_instance("GENERIC_XY");
     ASSERT_TRUE(added);
-    auto* second = qobject_cast<GenericXYDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* second = qobject_cast<GenericXYDiagramWidget*>(window->instance_pages().value(added->id));
     auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
     ASSERT_TRUE(second && fixed);
     window->project_modified = false;
@@ -488,7 +488,7 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     dataset->name = "d1";
     dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
     window->current_project().add_datasets({dataset});
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     window->project_modified = false;
 
     // Cancelled: nothing saved.
@@ -559,7 +559,7 @@ TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
     auto window = quiet_window(fixture);
     KitDialogRecorder dialogs;
     GroupedDiagramTabs* tabs = window->diagram_tab_widget();
-    QWidget* tas = window->tas_widget;
+    QWidget* tas = window->tas_page();
     QWidget* afm = window->afm_widget;
 
     // A blank name creates nothing; a name creates a group that the project keeps.
@@ -621,7 +621,7 @@ TEST(DiagramWorkspace, ViewPagesAndOwnFiltersAreMarkedOnTheirTabsWherever)
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
     GroupedDiagramTabs* tabs = window->diagram_tab_widget();
-    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_widget);
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_page());
     ASSERT_TRUE(copy);
     QWidget* copy_page = tabs->currentWidget();
     ASSERT_EQ(window->_diagram_instance_for_widget(copy_page), copy);
@@ -725,7 +725,7 @@ TEST(DiagramWorkspace, ACopyStartsFromWhatTheSourcePageShowsNow)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
     // A change made on screen and never saved.
     tas->diagram->linear_regression_enabled = true;

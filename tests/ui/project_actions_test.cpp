@@ -147,14 +147,14 @@ TEST_F(ProjectActionsTest, CsvImportShowsTheGroupsInTheLegendTableAndWholeColumn
     window->import_data();
     ASSERT_TRUE(boxes.critical.empty());
     QStringList rows;
-    for (int row = 0; row < window->groups_model->rowCount(); ++row)
-        rows << window->groups_model->index(row, 0).data().toString();
-    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Norte")), 0) << rows.join('|').toStdString();
-    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Sur")), 0);
-    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Este")), 0);
+    for (int row = 0; row < window->legend_table_model()->rowCount(); ++row)
+        rows << window->legend_table_model()->index(row, 0).data().toString();
+    EXPECT_GE(window->legend_table_model()->row_of_group(QStringLiteral("Norte")), 0) << rows.join('|').toStdString();
+    EXPECT_GE(window->legend_table_model()->row_of_group(QStringLiteral("Sur")), 0);
+    EXPECT_GE(window->legend_table_model()->row_of_group(QStringLiteral("Este")), 0);
 
     // Every column is as wide as the name its header shows, up to the widest column.
-    QTableView* table = window->table_view;
+    QTableView* table = window->sample_table();
     const QFontMetrics metrics(table->horizontalHeader()->font());
     int measured = 0;
     for (int column = 0; column < table->model()->columnCount(); ++column) {
@@ -359,13 +359,13 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
     };
     boxes.open_answer = kWorkbook;
     // Not a View page: nothing is asked.
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     window->import_excel_into_active_view();
     EXPECT_TRUE(boxes.open_captions.empty());
 
-    ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_widget));
-    window->diagram_tab_widget()->setCurrentWidget(window->tas_widget);
-    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_page()));
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_page());
     ASSERT_TRUE(instance);
     boxes.information.clear();
     window->import_excel_into_active_view();
@@ -439,13 +439,13 @@ void customise_tas_page(TasDiagramWidget* page, double axis_title_size)
 TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
 {
     auto window = fixture.make();
-    customise_tas_page(window->tas_widget, 10.5);
+    customise_tas_page(window->tas_page(), 10.5);
     const DiagramInstancePtr second = window->add_diagram_instance(QStringLiteral("TAS"));
     ASSERT_TRUE(second);
-    auto* second_page = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(second->id));
+    auto* second_page = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(second->id));
     ASSERT_TRUE(second_page);
     customise_tas_page(second_page, 11.5);
-    const Record first_state = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
+    const Record first_state = *window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS"));
     const Record second_state = *window->_diagram_state_for_widget(second_page, second->name);
 
     boxes.save_answer = dir.filePath(QStringLiteral("proyecto"));
@@ -464,8 +464,8 @@ TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
     EXPECT_EQ(reopened->current_project_path, saved);
     EXPECT_FALSE(reopened->windowTitle().endsWith(QStringLiteral("*")));
 
-    TasDiagramWidget* first_page = reopened->tas_widget;
-    auto* second_reopened = qobject_cast<TasDiagramWidget*>(reopened->diagram_instance_widgets.value(second->id));
+    TasDiagramWidget* first_page = reopened->tas_page();
+    auto* second_reopened = qobject_cast<TasDiagramWidget*>(reopened->instance_pages().value(second->id));
     ASSERT_TRUE(second_reopened);
     EXPECT_EQ(*reopened->_diagram_state_for_widget(first_page, QStringLiteral("TAS")), first_state);
     EXPECT_EQ(*reopened->_diagram_state_for_widget(second_reopened, second->name), second_state);
@@ -499,7 +499,7 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
     }
     std::map<QString, Record> before;
     for (const QString& id : ids) {
-        QWidget* page = window->diagram_instance_widgets.value(id);
+        QWidget* page = window->instance_pages().value(id);
         ASSERT_TRUE(page) << id.toStdString();
         auto* host = dynamic_cast<DiagramPageStyleHost*>(page);
         ASSERT_TRUE(host && host->page_diagram()) << id.toStdString();
@@ -518,7 +518,7 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     for (const QString& id : ids) {
-        QWidget* page = reopened->diagram_instance_widgets.value(id);
+        QWidget* page = reopened->instance_pages().value(id);
         ASSERT_TRUE(page) << id.toStdString();
         EXPECT_EQ(*reopened->_diagram_state_for_widget(page, id), before[id]) << id.toStdString();
     }
@@ -529,11 +529,11 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
 TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
 {
     auto window = fixture.make();
-    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->diagram_instance_widgets.value("harker-matrix-main"));
+    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->instance_pages().value("harker-matrix-main"));
     ASSERT_TRUE(harker);
     const DiagramInstancePtr added = window->add_diagram_instance(WHALEN_1987_MATRIX_TYPE);
     ASSERT_TRUE(added);
-    auto* whalen = qobject_cast<MatrixXYDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* whalen = qobject_cast<MatrixXYDiagramWidget*>(window->instance_pages().value(added->id));
     ASSERT_TRUE(whalen);
 
     harker->config.panel_configs.insert_or_assign(
@@ -562,8 +562,8 @@ TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
 
     auto* harker_again =
-        qobject_cast<MatrixXYDiagramWidget*>(reopened->diagram_instance_widgets.value("harker-matrix-main"));
-    auto* whalen_again = qobject_cast<MatrixXYDiagramWidget*>(reopened->diagram_instance_widgets.value(added->id));
+        qobject_cast<MatrixXYDiagramWidget*>(reopened->instance_pages().value("harker-matrix-main"));
+    auto* whalen_again = qobject_cast<MatrixXYDiagramWidget*>(reopened->instance_pages().value(added->id));
     ASSERT_TRUE(harker_again && whalen_again);
     EXPECT_EQ(harker_again->config, harker_config);
     EXPECT_EQ(harker_again->style, harker_style);
@@ -586,7 +586,7 @@ TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
 TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
 {
     auto window = fixture.make();
-    TasDiagramWidget* tas = window->tas_widget;
+    TasDiagramWidget* tas = window->tas_page();
     customise_tas_page(tas, 13.0);
     const Record before = *window->_diagram_state_for_widget(tas, QStringLiteral("TAS"));
 
@@ -622,8 +622,8 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
     // Records from the project's "diagrams" list, as files without stored instance
     // states carry them: by instance id first, else the last one of the page's type.
     auto source = fixture.make();
-    customise_tas_page(source->tas_widget, 10.5);
-    Record by_id = *source->_diagram_state_for_widget(source->tas_widget, QStringLiteral("TAS"));
+    customise_tas_page(source->tas_page(), 10.5);
+    Record by_id = *source->_diagram_state_for_widget(source->tas_page(), QStringLiteral("TAS"));
     Record by_type = by_id;
     by_type["id"] = "otra";
     by_type["diagram"]["diagram_style"]["marker_size"] = 11.0;
@@ -633,8 +633,8 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
     auto loaded = std::make_shared<Project>();
     loaded->diagram_states = {by_type, by_id};
     window->apply_loaded_project(loaded);
-    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), by_id);
-    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS")), by_id);
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_page());
     ASSERT_TRUE(instance);
     EXPECT_EQ(instance->config, by_id);
 
@@ -643,7 +643,7 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
     auto typed = std::make_shared<Project>();
     typed->diagram_states = {by_type};
     other->apply_loaded_project(typed);
-    EXPECT_DOUBLE_EQ(other->tas_widget->diagram->diagram_style().marker_size, 11.0);
+    EXPECT_DOUBLE_EQ(other->tas_page()->diagram->diagram_style().marker_size, 11.0);
 }
 
 TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
@@ -654,7 +654,7 @@ TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
     EXPECT_DOUBLE_EQ(afm->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
     const DiagramInstancePtr added = window->add_diagram_instance(QStringLiteral("AFM"));
     ASSERT_TRUE(added);
-    auto* page = qobject_cast<AfmDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* page = qobject_cast<AfmDiagramWidget*>(window->instance_pages().value(added->id));
     ASSERT_TRUE(page);
     EXPECT_DOUBLE_EQ(page->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
 }
@@ -662,7 +662,7 @@ TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
 TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
 {
     auto window = fixture.make();
-    customise_tas_page(window->tas_widget, 12.0);
+    customise_tas_page(window->tas_page(), 12.0);
     boxes.save_answer = dir.filePath(QStringLiteral("dos.varonite"));
     ASSERT_TRUE(window->save_project());
     QFile first(*window->current_project_path);
@@ -714,14 +714,14 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
         ASSERT_TRUE(writer->save_project());
     }
     auto window = fixture.make<FailingRestoreWindow>();
-    customise_tas_page(window->tas_widget, 14.0);
+    customise_tas_page(window->tas_page(), 14.0);
     window->current_project().datasets.push_back(dataset_with_warnings(2, 0));
     window->project_modified = false;
     window->current_project_path = dir.filePath(QStringLiteral("bueno.varonite"));
     window->update_window_title();
     const auto project_before = window->project_handle().lock();
     const QString title = window->windowTitle();
-    const Record page_before = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
+    const Record page_before = *window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS"));
     const int tabs_before = window->diagram_tab_widget()->count();
 
     boxes.information.clear();
@@ -735,7 +735,7 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("bueno.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_EQ(window->diagram_tab_widget()->count(), tabs_before);
-    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), page_before);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS")), page_before);
 }
 
 TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
@@ -780,7 +780,7 @@ TEST_F(ProjectActionsTest, OpeningAnotherProjectLeavesNoPreviousSampleAlive)
     window->import_data();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     ASSERT_EQ(window->current_project().all_samples().size(), 3u);
-    ASSERT_FALSE(window->tas_widget->view->samples.empty());
+    ASSERT_FALSE(window->tas_page()->view->samples.empty());
     window->show_only_plotted_samples_check->setChecked(true);
     window->select_sample_from_tas(window->current_project().all_samples().front()->sample_id);
 
@@ -805,7 +805,7 @@ TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
     GroupedDiagramTabs* tabs = window->diagram_tab_widget();
     const auto group = tabs->create_group_with_widget(window->afm_widget, QStringLiteral("Ternarios"));
     ASSERT_TRUE(group);
-    tabs->move_widget_to_group(window->tas_widget, *group);
+    tabs->move_widget_to_group(window->tas_page(), *group);
     tabs->create_group_with_widget(window->ree_widget, QStringLiteral("Trazas"));
     window->overlay_samples_panel_check->setChecked(true);
     const Record organization = tabs->organization_state();
@@ -930,7 +930,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
 TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSavesNothing)
 {
     auto window = fixture.make();
-    LegendSchemesPanel* panel = window->legend_schemes_panel;
+    LegendSchemesPanel* panel = window->legend_panel();
     ASSERT_TRUE(panel);
     int asked = 0;
     auto answer = LegendSchemesPanel::PendingChangesAnswer::Cancel;
@@ -989,7 +989,7 @@ TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSave
 TEST_F(ProjectActionsTest, UnsavedLegendQuestionButtonsFollowTheInterfaceLanguage)
 {
     auto window = fixture.make();
-    LegendSchemesPanel* panel = window->legend_schemes_panel;
+    LegendSchemesPanel* panel = window->legend_panel();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(window->language_manager);
     const QString target = dir.filePath(QStringLiteral("botones.varonite"));

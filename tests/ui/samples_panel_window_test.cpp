@@ -91,7 +91,7 @@ protected:
         for (const auto& entry : window->sheet_ribbon_buttons) ids << entry.first;
         return ids;
     }
-    int column(const QString& name) const { return static_cast<int>(window->table_model->columns().indexOf(name)); }
+    int column(const QString& name) const { return static_cast<int>(window->sample_table_model()->columns().indexOf(name)); }
 
     testing_support::MainWindowFixture fixture;
     std::unique_ptr<VaroniteMainWindow> window;
@@ -229,7 +229,7 @@ TEST_F(SamplesPanelWindow, TheRecordSurvivesSaveAndReopenAndAViewKeepsItsOwn)
     QWidget* shared_page = window->diagram_tab_widget()->currentWidget();
     const auto view = window->create_empty_view_diagram_widget(shared_page);
     ASSERT_TRUE(view);
-    window->diagram_tab_widget()->setCurrentWidget(window->diagram_instance_widgets.value(view->id));
+    window->diagram_tab_widget()->setCurrentWidget(window->instance_pages().value(view->id));
     EXPECT_FALSE(window->samples_panel_overlay_enabled);
     EXPECT_EQ(window->table_view_mode, "unified");
     window->diagram_tab_widget()->setCurrentWidget(shared_page);
@@ -250,7 +250,7 @@ TEST_F(SamplesPanelWindow, SplitShowsOneSheetAtATimeAndMergeRestoresTheDatasetCo
     EXPECT_EQ(window->table_view_mode, "split");
     EXPECT_EQ(tab_texts(), QStringList({"Esquemas de leyenda", "Vistas"}));
     EXPECT_EQ(ribbon_ids(), QStringList({"s0", "s1", "s2"}));
-    EXPECT_EQ(window->table_view, window->split_table_view);
+    EXPECT_EQ(window->sample_table(), window->split_table_view);
     EXPECT_EQ(window->sample_content_stack->currentWidget(), window->split_table_view);
     EXPECT_EQ(window->split_table_model->rowCount(), 4);
     EXPECT_FALSE(window->split_table_model->columns().contains("Dataset"));
@@ -450,7 +450,7 @@ TEST_F(SamplesPanelWindow, PlottedOnlyProjectsTheTableOnWhatTheDiagramDrew)
     window->current_project().add_datasets({make_dataset(std::move(rocks))});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), static_cast<QWidget*>(window->tas_widget));
+    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), static_cast<QWidget*>(window->tas_page()));
     ASSERT_EQ(window->unified_table_model->rowCount(), 3);
 
     window->show_only_plotted_samples_check->setChecked(true);
@@ -566,7 +566,7 @@ TEST_F(SamplesPanelWindow, FindNextWrapsAroundAndFindAllListsEveryHit)
     EXPECT_EQ(found[0], "s0-1|Coincidencia: Sheet 0 · S0-1 · Lithology.");
     EXPECT_EQ(found[1], "s0-3|Coincidencia: Sheet 0 · S0-3 · Lithology.");
     EXPECT_EQ(found[2], "s0-1|Coincidencia: Sheet 0 · S0-1 · Lithology. Se continuó desde el inicio.");
-    EXPECT_EQ(window->table_view->currentIndex().column(), column("Lithology"));
+    EXPECT_EQ(window->sample_table()->currentIndex().column(), column("Lithology"));
 
     window->_sample_search_all("BASALT", true, false);
     EXPECT_EQ(dialog->status_label->text(), "0 coincidencia(s) encontrada(s).");

@@ -99,10 +99,10 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     ASSERT_TRUE(imported.answers->errors.isEmpty());
 
     const DiagramInstancePtr hidden_instance = window->add_diagram_instance(QStringLiteral("TAS"));
-    auto* hidden = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(hidden_instance->id));
+    auto* hidden = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(hidden_instance->id));
     ASSERT_TRUE(hidden);
     const DiagramInstancePtr hidden_ree_instance = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
-    auto* hidden_ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(hidden_ree_instance->id));
+    auto* hidden_ree = qobject_cast<ReeDiagramWidget*>(window->instance_pages().value(hidden_ree_instance->id));
     ASSERT_TRUE(hidden_ree);
     window->add_diagram_instance(QStringLiteral("AFM"));  // now on screen; the TAS and REE pages are hidden
     QTest::qWait(50);
@@ -119,9 +119,9 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     window->import_data();
     ASSERT_EQ(window->current_project().all_samples().size(), 26u);
     // Styles: a group colour through the legend table.
-    const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
+    const int row = window->legend_table_model()->row_of_group(QStringLiteral("G1"));
     ASSERT_GE(row, 0);
-    window->groups_model->apply_marker_style(row, {.marker_color = QStringLiteral("#ff00ff"), .marker_shape = "square"});
+    window->legend_table_model()->apply_marker_style(row, {.marker_color = QStringLiteral("#ff00ff"), .marker_shape = "square"});
     // Hidden samples and the selection.
     window->_table_hidden_samples_changed({QStringLiteral("R-3")}, true);
     QSet<QString> selection;
@@ -142,7 +142,7 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     EXPECT_GT(RenderWhenShown::render_count(), renders_before);
 
     const DiagramInstancePtr fresh_instance = window->add_diagram_instance(QStringLiteral("TAS"));
-    auto* fresh = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(fresh_instance->id));
+    auto* fresh = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(fresh_instance->id));
     ASSERT_TRUE(fresh);
     QTest::qWait(50);
     testing::internal::GetCapturedStdout();
@@ -164,7 +164,7 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     window->diagram_tab_widget()->setCurrentWidget(hidden_ree);
     QTest::qWait(50);
     const DiagramInstancePtr fresh_ree_instance = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
-    auto* fresh_ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(fresh_ree_instance->id));
+    auto* fresh_ree = qobject_cast<ReeDiagramWidget*>(window->instance_pages().value(fresh_ree_instance->id));
     ASSERT_TRUE(fresh_ree);
     QTest::qWait(50);
     EXPECT_EQ(hidden_ree->warning_label->text(), fresh_ree->warning_label->text());
@@ -193,7 +193,7 @@ TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
         // Building the page and giving it its stored state, legend, samples, place and
         // selection each ask for a drawing; it draws once, after the last of them.
         EXPECT_EQ(RenderWhenShown::render_count() - before, 1) << type;
-        const DiagramPage* page = DiagramPage::of(window->diagram_instance_widgets.value(added->id));
+        const DiagramPage* page = DiagramPage::of(window->instance_pages().value(added->id));
         ASSERT_TRUE(page) << type;
         EXPECT_TRUE(page->diagram_view()->rendered()) << type;
         EXPECT_FALSE(page->diagram_view()->has_deferred_render()) << type;

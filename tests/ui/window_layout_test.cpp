@@ -77,7 +77,7 @@ TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOf
         // One row of controls above the sample tabs.
         EXPECT_LE(window->sample_style_bar_widget->height(), window->marker_color_combo->sizeHint().height() + 12);
 
-        EXPECT_GE(whole_rows_shown(window->table_view), MIN_VISIBLE_SAMPLE_ROWS);
+        EXPECT_GE(whole_rows_shown(window->sample_table()), MIN_VISIBLE_SAMPLE_ROWS);
         const QList<int> sizes = window->main_splitter->sizes();
         EXPECT_GT(sizes.value(0), sizes.value(1));
 
@@ -92,7 +92,7 @@ TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOf
         window->sample_panel_options_toggle->click();
         QTest::qWait(20);
         EXPECT_FALSE(window->global_filter_group->isVisible());
-        EXPECT_GE(whole_rows_shown(window->table_view), MIN_VISIBLE_SAMPLE_ROWS);
+        EXPECT_GE(whole_rows_shown(window->sample_table()), MIN_VISIBLE_SAMPLE_ROWS);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(WindowLayout, EveryPageFitsItsViewWhenFirstShown)
         const DiagramInstancePtr instance = window->add_diagram_instance(entry.diagram_type);
         ASSERT_TRUE(instance);
         QTest::qWait(20);
-        DiagramPage* page = DiagramPage::of(window->diagram_instance_widgets.value(instance->id));
+        DiagramPage* page = DiagramPage::of(window->instance_pages().value(instance->id));
         ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
         if (!view) continue;
         ++checked;
@@ -134,7 +134,7 @@ TEST(WindowLayout, APageThatDrawsNoSampleSaysWhyOnItsCanvasInTheInterfaceLanguag
     window->resize(1100, 760);
     window->show();
     QTest::qWait(20);
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
     QLabel* note = EmptyCanvasNote::label_of(tas->view);
     ASSERT_TRUE(note);
@@ -199,7 +199,7 @@ TEST(WindowLayout, PagesThatDrawTheirMarkersInABatchShowNoEmptyNote)
         SCOPED_TRACE(type.toStdString());
         const DiagramInstancePtr instance = window->add_diagram_instance(type);
         ASSERT_TRUE(instance);
-        QWidget* widget = window->diagram_instance_widgets.value(instance->id);
+        QWidget* widget = window->instance_pages().value(instance->id);
         // Markers only: no sample line carries the samples into the picture.
         if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(widget))
             multielement->show_lines_check->setChecked(false);
@@ -234,7 +234,7 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     ImportedWindow imported(QSize(1100, 760));
     VaroniteMainWindow* window = imported.window.get();
     ASSERT_TRUE(imported.answers->errors.isEmpty());
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_widget);
     auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
     auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
@@ -315,7 +315,7 @@ TEST(WindowLayout, AfmFamilyOptionsPanelsFoldLikeTheOthers)
             if (QLatin1String(c.type) != QLatin1String("AFM")) {
                 const DiagramInstancePtr instance = window->add_diagram_instance(QString::fromLatin1(c.type));
                 ASSERT_TRUE(instance);
-                page = window->diagram_instance_widgets.value(instance->id);
+                page = window->instance_pages().value(instance->id);
             }
             auto* afm = dynamic_cast<AfmDiagramWidget*>(page);
             ASSERT_TRUE(afm);
@@ -372,7 +372,7 @@ TEST(WindowLayout, TableHeadersAreNotCutWithoutSamplesInEitherLanguage)
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("en"), QStringLiteral("es")}) {
         SCOPED_TRACE(language.toStdString());
         window->set_interface_language(language);
-        QTableView* view = window->table_view;
+        QTableView* view = window->sample_table();
         const QHeaderView* header = view->horizontalHeader();
         const QFontMetrics metrics(header->font());
         ASSERT_GT(view->model()->columnCount(), 1);
