@@ -356,7 +356,6 @@ public:
 
     // ---- start-up and language --------------------------------------------------------
     UpdateNotifier* update_notifier = nullptr;
-    ApplicationLanguageManager* language_manager = nullptr;
     std::map<QString, QAction*> language_actions;
 
     // ---- what the user works on ----------------------------------------------------------
@@ -380,10 +379,23 @@ public:
     // The legend table of the samples panel and the legend schemes panel.
     GroupsLegendTableModel* legend_table_model() const { return groups_model; }
     LegendSchemesPanel* legend_panel() const { return legend_schemes_panel; }
+    // The fixed AFM page and the custom template pages, in the order they were opened.
+    QWidget* afm_page() const { return afm_widget; }
+    const QList<QWidget*>& custom_template_pages() const { return custom_template_widgets; }
+    // The splitter between the diagrams and the docked samples panel.
+    QSplitter* diagram_table_splitter() const { return main_splitter; }
+    // The interface language switch.
+    ApplicationLanguageManager* interface_language() const { return language_manager; }
+
+    // Where the project was opened from or last saved to; none for a project never saved.
+    const std::optional<QString>& project_path() const { return current_project_path; }
+    void set_project_path(const std::optional<QString>& path) { current_project_path = path; }
+    // True when the project changed since it was opened or saved; the title follows
+    // at its next update.
+    bool has_unsaved_changes() const { return project_modified; }
+    void set_project_modified(bool modified) { project_modified = modified; }
 
     // ---- project and selection -------------------------------------------------------
-    std::optional<QString> current_project_path;
-    bool project_modified = false;
     ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
     std::optional<QString> selected_group_name;
 
@@ -410,7 +422,6 @@ public:
     // ---- diagram pages -------------------------------------------------------------------
     // Pages of the families not built yet hold an empty placeholder page; each family's
     // work puts its own page class here.
-    QWidget* afm_widget = nullptr;
     QWidget* pearce_widget = nullptr;
     QWidget* generic_xy_widget = nullptr;
     QWidget* harker_widget = nullptr;
@@ -419,7 +430,6 @@ public:
     QWidget* spider_widget = nullptr;
     // No map page component is part of this program.
     QWidget* map_widget = nullptr;
-    QList<QWidget*> custom_template_widgets;
     QHash<QWidget*, std::shared_ptr<DiagramInstance>> custom_template_instances;
     QHash<QWidget*, QString> widget_diagram_instance_ids;
 
@@ -475,7 +485,6 @@ public:
     DiagramZoomControl* diagram_zoom_control = nullptr;
     CentralDiagramArea* central_diagram_area = nullptr;
     SamplesOverlayHost* overlay_host = nullptr;
-    QSplitter* main_splitter = nullptr;
     QWidget* normal_page = nullptr;
     QWidget* full_diagram_page = nullptr;
     QVBoxLayout* full_diagram_page_layout = nullptr;
@@ -686,6 +695,12 @@ private:
     SampleTableView* table_view = nullptr;
     GroupsLegendTableModel* groups_model = nullptr;
     LegendSchemesPanel* legend_schemes_panel = nullptr;
+    QWidget* afm_widget = nullptr;
+    QList<QWidget*> custom_template_widgets;
+    QSplitter* main_splitter = nullptr;
+    ApplicationLanguageManager* language_manager = nullptr;
+    std::optional<QString> current_project_path;
+    bool project_modified = false;
 
     // ---- re-entrancy guards, generation counters and caches ---------------------------
     bool _refreshing_table_columns = false;

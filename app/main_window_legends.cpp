@@ -751,7 +751,7 @@ namespace {
 // The fixed pages in the order their keys are visited, with their keys.
 std::vector<std::pair<QString, QWidget*>> fixed_pages(const VaroniteMainWindow& window)
 {
-    return {{QStringLiteral("tas"), window.tas_page()},       {QStringLiteral("afm"), window.afm_widget},
+    return {{QStringLiteral("tas"), window.tas_page()},       {QStringLiteral("afm"), window.afm_page()},
             {QStringLiteral("pearce"), window.pearce_widget}, {QStringLiteral("harker"), window.harker_widget},
             {QStringLiteral("fenner"), window.fenner_widget}, {QStringLiteral("ree"), window.ree_widget},
             {QStringLiteral("spider"), window.spider_widget}};

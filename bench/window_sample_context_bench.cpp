@@ -83,7 +83,7 @@ std::unique_ptr<WindowContext> build_context(int count)
     }
     for (const SamplePtr& sample : window.current_project().all_samples()) context->ids.push_back(sample->sample_id);
     context->ordinary = window.tas_page();
-    context->view = window.afm_widget;
+    context->view = window.afm_page();
     window.refresh_tas_samples();
     window._rebuild_sample_table_tabs();
     QCoreApplication::processEvents();

@@ -267,7 +267,7 @@ void BM_WindowWalk(benchmark::State& state)
         const StepLine save = walk.step("save", [&] { window->_save_project_to_path(project_path); });
         state.counters["save_s"] = save.idle_ms / 1000.0;
         open_answer = project_path;
-        window->project_modified = false;
+        window->set_project_modified(false);
         const StepLine reopen = walk.step("open project", [&] { from_event_loop([&] { window->open_project(); }); });
         state.counters["open_s"] = reopen.idle_ms / 1000.0;
         state.counters["rss_MB"] = reopen.rss / 1048576.0;

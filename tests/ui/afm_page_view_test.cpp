@@ -183,7 +183,7 @@ TEST(AfmInTheMainWindow, WindowFeedsThePageTheProjectsSamples)
     testing_support::EnglishInterface english;
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    auto* page = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* page = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(page, nullptr);
     Dataset dataset;
     dataset.name = "Basalts";

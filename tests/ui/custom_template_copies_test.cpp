@@ -73,7 +73,7 @@ struct CustomTemplateWindow {
         const QString path = save_template(dir.filePath("mine.varonite_template"), made);
         kit_dialogs().open_file = [path](const OpenFileRequest&) { return path; };
         window->open_custom_template_diagram();
-        page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_widgets.value(0));
+        page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_pages().value(0));
         instance = page ? window->custom_template_instances.value(page) : nullptr;
     }
 
@@ -128,7 +128,7 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     give_local_samples(window, *w.instance);
     const QString old_a = "view-local:" + w.instance->id + ":a";
     const QString old_b = "view-local:" + w.instance->id + ":b";
-    window.project_modified = false;
+    window.set_project_modified(false);
     const int project_instances = static_cast<int>(window.current_project().diagram_instances.size());
 
     const DiagramInstancePtr copy = window.duplicate_diagram_widget(w.page);
@@ -140,12 +140,12 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     EXPECT_TRUE(copy->id.startsWith("custom-template-"));
     EXPECT_EQ(copy->id.size(), QStringLiteral("custom-template-").size() + 32);
     EXPECT_EQ(static_cast<int>(window.current_project().diagram_instances.size()), project_instances);
-    EXPECT_EQ(window.custom_template_widgets.size(), 2);
+    EXPECT_EQ(window.custom_template_pages().size(), 2);
     EXPECT_EQ(copy_page->property("varoniteDiagramTabKey").toString(), copy->id);
     EXPECT_NE(copy_page->diagram, w.page->diagram);
     EXPECT_EQ(copy_page->template_file_path, w.page->template_file_path);
     EXPECT_EQ(copy->name, "Custom: Mine (copia)");
-    EXPECT_TRUE(window.project_modified);
+    EXPECT_TRUE(window.has_unsaved_changes());
 
     // Placed right after its source inside the source's group, and current.
     EXPECT_EQ(window.diagram_tab_widget()->currentWidget(), copy_page);
@@ -256,11 +256,11 @@ TEST(CustomTemplateCopies, ASavedChangeOfATemplatePageMarksTheProjectAndReachesI
     ASSERT_TRUE(w.page && w.instance);
     w.instance->config = Record::object({{"sourceViewId", "view-1"}});
     w.page->diagram->figure_width = 21.5;
-    w.window->project_modified = false;
+    w.window->set_project_modified(false);
     w.window->update_window_title();
 
     Q_EMIT w.page->persistent_state_changed();
-    EXPECT_TRUE(w.window->project_modified);
+    EXPECT_TRUE(w.window->has_unsaved_changes());
     EXPECT_TRUE(w.window->windowTitle().endsWith(" *"));
     const Record& config = w.instance->config;
     EXPECT_EQ(config.value("customInstanceId", ""), w.instance->id.toStdString());
@@ -279,14 +279,14 @@ TEST(CustomTemplateCopies, ASavedChangeOfATemplatePageMarksTheProjectAndReachesI
         qobject_cast<CustomTemplateDiagramWidget*>(w.window->instance_pages().value(official->id));
     ASSERT_TRUE(official_page);
     official_page->diagram->figure_width = 19.0;
-    w.window->project_modified = false;
+    w.window->set_project_modified(false);
     Q_EMIT official_page->persistent_state_changed();
-    EXPECT_TRUE(w.window->project_modified);
+    EXPECT_TRUE(w.window->has_unsaved_changes());
     EXPECT_EQ(official->config["diagram"].value("figure_width", 0.0), 19.0);
 
     // A page that has left the window changes nothing.
     w.window->close_custom_diagram(w.page);
-    w.window->project_modified = false;
+    w.window->set_project_modified(false);
     Q_EMIT w.page->persistent_state_changed();
-    EXPECT_FALSE(w.window->project_modified);
+    EXPECT_FALSE(w.window->has_unsaved_changes());
 }

@@ -249,7 +249,7 @@ struct WalkWindow {
             if (entry.factory) window->add_diagram_instance(entry.diagram_type);
         settle();
         testing::internal::GetCapturedStdout();
-        window->project_modified = false;
+        window->set_project_modified(false);
     }
 
     static void settle()

@@ -80,8 +80,8 @@ TEST(MainWindowConstruction, StartsWithTheDefaultProjectTitleAndSize)
     EXPECT_EQ(window->minimumSize(), QSize(760, 520));
     EXPECT_EQ(window->size(), QSize(1100, 760));
     EXPECT_EQ(window->current_project().name, "Varonite project");
-    EXPECT_FALSE(window->current_project_path.has_value());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->project_path().has_value());
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_TRUE(window->sample_context_sync_ready());
     EXPECT_FALSE(window->pending_sample_context_sync());
     EXPECT_EQ(window->update_notifier, nullptr);
@@ -117,7 +117,7 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     EXPECT_EQ(window->full_diagram_page->objectName(), "fullDiagramOverlayPage");
     EXPECT_EQ(window->full_diagram_page_layout->count(), 0);
 
-    QSplitter* splitter = window->main_splitter;
+    QSplitter* splitter = window->diagram_table_splitter();
     EXPECT_EQ(splitter->orientation(), Qt::Vertical);
     ASSERT_EQ(splitter->count(), 2);
     EXPECT_EQ(splitter->widget(0), window->central_diagram_area);
@@ -230,8 +230,8 @@ TEST(MainWindowConstruction, TasPageIsFirstWithTheZoomBarBoundAndSixteenPassiveT
     EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->spider_widget), 7);
 
     const QList<QWidget*> expected = {window->central_stack,     window->normal_page,   window->full_diagram_page,
-                                      window->central_diagram_area, window->main_splitter, window->overlay_host,
-                                      window->diagram_tab_widget(),      window->tas_page(),    window->afm_widget,
+                                      window->central_diagram_area, window->diagram_table_splitter(), window->overlay_host,
+                                      window->diagram_tab_widget(),      window->tas_page(),    window->afm_page(),
                                       window->pearce_widget,     window->generic_xy_widget, window->harker_widget,
                                       window->fenner_widget,     window->ree_widget,    window->spider_widget,
                                       window->table_panel};

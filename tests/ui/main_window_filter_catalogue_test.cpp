@@ -40,7 +40,7 @@ TEST(MainWindowFilterCatalogue, AppliesResultsOnlyAfterSave)
     window->current_project().sample_filter_presets.insert_or_assign(
         "filter-old", SampleFilterPreset{"filter-old", "Old", SampleFilterConfig::from_range_filters({{"MgO", 1, 2}})});
     window->current_project().active_sample_filter_preset_id = QStringLiteral("filter-old");
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     // Cancel: nothing changes, whatever was edited.
     when_catalogue_opens([](SampleFilterCatalogDialog& dialog) {
@@ -49,7 +49,7 @@ TEST(MainWindowFilterCatalogue, AppliesResultsOnlyAfterSave)
     });
     window->_open_sample_filter_dialog();
     EXPECT_EQ(window->current_project().sample_filter_presets.size(), 1u);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
 
     // Save after deleting the active filter and adding one with a rule.
     when_catalogue_opens([](SampleFilterCatalogDialog& dialog) {
@@ -63,7 +63,7 @@ TEST(MainWindowFilterCatalogue, AppliesResultsOnlyAfterSave)
     ASSERT_EQ(window->current_project().sample_filter_presets.size(), 1u);
     EXPECT_EQ(window->current_project().sample_filter_presets.begin()->second.name, QStringLiteral("Nuevo filtro"));
     EXPECT_FALSE(window->current_project().active_sample_filter_preset_id.has_value());
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 }
 
 TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopiesIncluded)
@@ -78,7 +78,7 @@ TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopi
     };
     window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", "SiO2")}}),
                                    make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", "MgO")}})});
-    QWidget* page = window->afm_widget;
+    QWidget* page = window->afm_page();
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(page);
     ASSERT_NE(view, nullptr);
     view->config["isViewDiagram"] = true;

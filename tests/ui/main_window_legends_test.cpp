@@ -58,7 +58,7 @@ struct LegendWindow {
         window->refresh_tas_samples();
         window->legend_table_model()->refresh();
         window->legend_panel()->set_project(&window->current_project());
-        window->project_modified = false;
+        window->set_project_modified(false);
         kit_dialogs().information = [this](QWidget*, const QString& text) { information.push_back(text); };
     }
     ~LegendWindow() { reset_kit_dialogs(); }
@@ -94,7 +94,7 @@ TEST(MainWindowLegends, CategoryTargetRestylesTheCategoryAndClearsItsSampleOverr
     EXPECT_EQ(f.tas_style("G1").marker_shape, "square");
     // The changed colour is the category's again on its samples.
     EXPECT_FALSE(w.current_project().all_samples()[0]->has_style_override());
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
     EXPECT_TRUE(w.legend_panel()->is_dirty());
 }
@@ -135,7 +135,7 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
     EXPECT_EQ(by_id("a")->style_override->marker_color, std::optional<QString>("#123456"));
     EXPECT_EQ(by_id("c")->style_override->draw_line, std::optional<bool>(false));
     EXPECT_FALSE(by_id("b")->has_style_override());
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
     EXPECT_EQ(w._active_sample_style_override_ids(), (QSet<QString>{"a", "c"}));
 
@@ -157,14 +157,14 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
 
     by_id("b")->set_marker_style(QStringLiteral("square"));
     by_id("d")->set_marker_style(QStringLiteral("square"));
-    w.project_modified = false;
+    w.set_project_modified(false);
     w.restore_all_sample_styles();
     EXPECT_TRUE(w._active_sample_style_override_ids().isEmpty());
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     // Nothing left to restore: nothing changes.
-    w.project_modified = false;
+    w.set_project_modified(false);
     EXPECT_TRUE(w._restore_sample_styles_for_ids({"a", "b"}).isEmpty());
-    EXPECT_FALSE(w.project_modified);
+    EXPECT_FALSE(w.has_unsaved_changes());
 }
 
 TEST(MainWindowLegends, AnAnnotationTargetTurnsTheBarNeutralAndAppliesNothing)
@@ -231,11 +231,11 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     w.select_sample_from_tas("a");
     w.active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
     w.marker_color_combo->set_current_color("#654321");
-    w.project_modified = false;
+    w.set_project_modified(false);
     w.apply_style_to_active_target();
     EXPECT_EQ(w._active_sample_style_override_ids(), (QSet<QString>{"a"}));
     for (const SamplePtr& s : w.current_project().all_samples()) EXPECT_FALSE(s->has_style_override());
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     // The View's page draws "a" with the View's override, the project's page does not.
     const SamplePtr a = w.current_project().all_samples()[0];
     auto* view_tas = qobject_cast<TasDiagramWidget*>(copy_page);
@@ -263,14 +263,14 @@ TEST(MainWindowLegends, AViewWithoutAStoredCopyGetsOneNamedAfterItAndKeepsItsEmp
     instance->config["isViewDiagram"] = true;
     instance->config["localSampleStyleOverrides"] = Record::object();
     w.current_project().all_samples()[0]->set_marker_style(QStringLiteral("square"));
-    w.project_modified = false;
+    w.set_project_modified(false);
     const LegendSchemePtr local = w._ensure_local_legend_scheme(instance);
     ASSERT_TRUE(local);
     EXPECT_EQ(local->id, "local-legend-" + instance->id);
     EXPECT_EQ(local->name, "Norte legend");
     EXPECT_EQ(local->source_scheme_id, std::optional<QString>(w.current_project().active_legend_scheme_id));
     EXPECT_TRUE(instance->config["localSampleStyleOverrides"].empty());
-    EXPECT_FALSE(w.project_modified);
+    EXPECT_FALSE(w.has_unsaved_changes());
 }
 
 TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
@@ -291,7 +291,7 @@ TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
     w._legend_scope_changed(true, rocks->id);
     EXPECT_EQ(own->legend_mode, LEGEND_MODE_SPECIFIC);
     EXPECT_EQ(own->specific_legend_scheme_id, std::optional<QString>(rocks->id));
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
 
     const int global_pages = w._refresh_diagrams_for_legend_scheme(DEFAULT_LEGEND_SCHEME_ID, "style");
     EXPECT_EQ(global_pages, static_cast<int>(w._diagram_widgets().size()) - 1);
@@ -316,10 +316,10 @@ TEST(MainWindowLegends, PastingADiagramStyleMarksTheProjectModified)
     ASSERT_NE(host, nullptr);
     w.style_actions->copy_diagram_style_from_widget(host);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Estilo del diagrama copiado");
-    EXPECT_FALSE(w.project_modified);
+    EXPECT_FALSE(w.has_unsaved_changes());
     w.style_actions->paste_diagram_style_to_widget(host);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Estilo compatible del diagrama aplicado");
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
 }
 
@@ -332,21 +332,21 @@ TEST(MainWindowLegends, EveryPageHasThePresetSelectorAndTheTasPageTheTickRows)
     ASSERT_NE(tas->design_preset_combo, nullptr);
     ASSERT_NE(tas->minor_ticks_check, nullptr);
     ASSERT_NE(tas->full_frame_check, nullptr);
-    if (auto* afm = dynamic_cast<DiagramPageStyleHost*>(w.afm_widget)) {
+    if (auto* afm = dynamic_cast<DiagramPageStyleHost*>(w.afm_page())) {
         EXPECT_NE(afm->design_preset_combo, nullptr);
         EXPECT_EQ(afm->minor_ticks_check, nullptr);
     }
     const bool minor = w.tas_page()->diagram->diagram_style().show_minor_ticks;
     tas->minor_ticks_check->setChecked(!minor);
     EXPECT_EQ(w.tas_page()->diagram->diagram_style().show_minor_ticks, !minor);
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
 
-    w.project_modified = false;
+    w.set_project_modified(false);
     const int preset = tas->design_preset_combo->findData(BOLD_PUBLICATION_PRESET_ID);
     ASSERT_GE(preset, 0);
     tas->design_preset_combo->setCurrentIndex(preset);
     Q_EMIT tas->design_preset_combo->activated(preset);
     EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("Design preset applied: ") ||
                 w.statusBar()->currentMessage().startsWith(ui_text("Design preset applied: ")));
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
 }

@@ -54,7 +54,7 @@ TEST(MainWindowSampleContext, PageGesturesSelectAndEveryPageShowsTheHalo)
     window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_page());
 
@@ -84,7 +84,7 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
     window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     ASSERT_EQ(afm->view->samples.size(), 3u);
 
@@ -145,7 +145,7 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
 
     combo->setCurrentIndex(combo->findData(BUILTIN_TAS_BASALT));
     EXPECT_EQ(window->current_project().active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_LT(window->tas_page()->view->samples.size(), 3u);
     EXPECT_EQ(combo->currentData().toString(), BUILTIN_TAS_BASALT);
     EXPECT_NE(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
@@ -164,7 +164,7 @@ TEST(MainWindowSampleContext, ATabChangeClosesTheSearchDialog)
     window->sample_search_dialog = search;
     search->show();
     ASSERT_TRUE(search->isVisible());
-    window->diagram_tab_widget()->setCurrentWidget(window->afm_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->afm_page());
     EXPECT_FALSE(search->isVisible());
 }
 
@@ -202,7 +202,7 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
          make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", 52)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
     ASSERT_NE(view, nullptr);
@@ -274,7 +274,7 @@ TEST(MainWindowSampleContext, AViewsTableAndItsStoredOverridesStayInStep)
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
     ASSERT_NE(view, nullptr);
@@ -345,7 +345,7 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view_a = window->_diagram_instance_for_widget(afm);
     const DiagramInstancePtr view_b = window->_diagram_instance_for_widget(window->pearce_widget);
@@ -433,7 +433,7 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}}),
          make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", 52)}})});
     window->refresh_tas_samples();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
     ASSERT_NE(view, nullptr);
@@ -488,7 +488,7 @@ struct ViewWindow {
         window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
         window->refresh_tas_samples();
         window->_rebuild_sample_table_tabs();
-        afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+        afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
         view = afm ? window->_diagram_instance_for_widget(afm) : nullptr;
         if (!view) return;
         view->config["isViewDiagram"] = true;

@@ -99,7 +99,7 @@ TEST(MainWindowSampleMembership, DeletingFromTheProjectAsksFirstAndCleansEveryRe
     EXPECT_EQ(project_ids(window->current_project()), (QStringList{"a", "b", "c"}));
 
     prompts.confirm = true;
-    window->project_modified = false;
+    window->set_project_modified(false);
     Q_EMIT window->tas_page()->view->sample_clicked("b", true);
     window->delete_selected_samples();
     EXPECT_EQ(prompts.confirmations.back().text, QStringLiteral("¿Eliminar 2 muestras del proyecto?"));
@@ -107,7 +107,7 @@ TEST(MainWindowSampleMembership, DeletingFromTheProjectAsksFirstAndCleansEveryRe
     EXPECT_TRUE(window->selected_samples().isEmpty());
     EXPECT_EQ(view->static_sample_ids, (QStringList{"c"}));
     EXPECT_EQ(view->visible_sample_ids_at_save, (QStringList{"c"}));
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 }
 
 TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
@@ -156,7 +156,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     Q_EMIT window->tas_page()->view->sample_clicked("b", true);
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->add_selected_samples_to_view_diagram();
     ASSERT_EQ(prompts.choices.size(), 1u);
     EXPECT_EQ(prompts.choices[0].title, QStringLiteral("Agregar muestras a un diagrama View"));
@@ -165,7 +165,7 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     EXPECT_TRUE(prompts.choices[0].items[0].endsWith(QStringLiteral("(0 samples)")));
     EXPECT_EQ(prompts.information.back(), QStringLiteral("Added 2 sample(s) to '") + empty->name + "'.");
     EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).sample_ids.size(), 2);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     // Adding the same samples again adds nothing and says so.
     window->add_selected_samples_to_view_diagram();
@@ -226,7 +226,7 @@ TEST(MainWindowSampleMembership, APickedMapLocationIsStoredForOneSampleWithinBou
         Q_EMIT map->location_assigned("b", lat, lon);
         EXPECT_FALSE(b->latitude) << lat << " " << lon;
     }
-    window->project_modified = false;
+    window->set_project_modified(false);
     Q_EMIT map->location_assigned("b", -33.45691, -70.6483);
     EXPECT_EQ(b->latitude, -33.45691);
     EXPECT_EQ(b->longitude, -70.6483);
@@ -234,7 +234,7 @@ TEST(MainWindowSampleMembership, APickedMapLocationIsStoredForOneSampleWithinBou
     EXPECT_EQ(b->coordinate_source, QStringLiteral("manual_map_pick"));
     EXPECT_EQ(window->selected_samples(), QSet<QString>{"b"});
     EXPECT_EQ(map->shown.size(), 3u);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     // An unknown sample changes nothing.
     Q_EMIT map->location_assigned("ghost", 1.0, 1.0);
     EXPECT_EQ(window->selected_samples(), QSet<QString>{"b"});

@@ -51,7 +51,7 @@ struct TernaryLegendWindow {
         window->refresh_tas_samples();
         window->legend_table_model()->refresh();
         window->legend_panel()->set_project(&window->current_project());
-        window->project_modified = false;
+        window->set_project_modified(false);
         kit_dialogs().information = [](QWidget*, const QString&) {};
     }
     ~TernaryLegendWindow() { reset_kit_dialogs(); }

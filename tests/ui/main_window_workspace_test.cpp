@@ -131,7 +131,7 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
     dataset->name = "d1";
     dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
     window->current_project().add_datasets({dataset});
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     const int before = window->diagram_tab_widget()->count();
     const QStringList types = {"TAS", "AFM",
@@ -153,7 +153,7 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
         EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), page);
         EXPECT_EQ(page->property("varoniteDiagramTabKey").toString(), instance->id);
         EXPECT_NE(page, window->tas_page());
-        EXPECT_NE(page, window->afm_widget);
+        EXPECT_NE(page, window->afm_page());
         // The stored name keeps the registry's form; the tab shows it in the interface language,
         // and a Piper or Stiff page marks at once the filter of its own it is given.
         const QString base = diagram_display_name(type);
@@ -163,7 +163,7 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
                   ui_text(base) + instance->name.mid(base.size()) + marker);
     }
     EXPECT_EQ(window->diagram_tab_widget()->count(), before + types.size());
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_TRUE(window->windowTitle().endsWith(" *"));
 
     // The second TAS page is "TAS 2" and shows the project's samples.
@@ -256,7 +256,7 @@ TEST(DiagramWorkspace, RenameTrimsAndIgnoresBlankOrCancelled)
     const int index = window->diagram_tab_widget()->indexOf(window->instance_pages().value(instance->id));
 
     boxes.text_answer = "  Basaltos  ";
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->rename_diagram_tab(index);
     ASSERT_EQ(boxes.text_requests.size(), 1u);
     EXPECT_EQ(boxes.text_requests[0].title, "Renombrar diagrama");
@@ -264,7 +264,7 @@ TEST(DiagramWorkspace, RenameTrimsAndIgnoresBlankOrCancelled)
     EXPECT_EQ(boxes.text_requests[0].text, "TAS 2");
     EXPECT_EQ(instance->name, "Basaltos");
     EXPECT_EQ(window->diagram_tab_widget()->tabText(index), "Basaltos");
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     for (const std::optional<QString>& answer : {std::optional<QString>("   "), std::optional<QString>()}) {
         boxes.text_answer = answer;
@@ -298,11 +298,11 @@ TEST(DiagramWorkspace, ClosingAsksWithNoAsDefaultAndNeverClosesTheLastPage)
     EXPECT_TRUE(window->current_project().diagram_instances.contains(added->id));
 
     boxes.answer_yes = true;
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->_close_tab_requested(window->diagram_tab_widget()->indexOf(page));
     EXPECT_FALSE(window->current_project().diagram_instances.contains(added->id));
     EXPECT_EQ(window->diagram_tab_widget()->indexOf(page), -1);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(page.isNull());
 
@@ -389,7 +389,7 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     }
     window->current_project().add_dataset(rocks);
     window->set_selected_samples({"b", "a"});
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     const DiagramInstancePtr first = window->duplicate_diagram_widget(source_page);
     ASSERT_TRUE(first);
@@ -401,7 +401,7 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     EXPECT_EQ(window->diagram_tab_widget()->indexOf(first_page), 1);
     EXPECT_EQ(window->diagram_tab_widget()->tabText(1), "Mapa (copia)");
     EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), first_page);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     const DiagramInstancePtr second = window->duplicate_diagram_widget(source_page);
     ASSERT_TRUE(second);
@@ -437,12 +437,12 @@ TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
                            "Mover a grupo", "-", "Cerrar"}));
 
     const int index = window->diagram_tab_widget()->indexOf(tas);
-    window->project_modified = false;
+    window->set_project_modified(false);
     EXPECT_TRUE(window->transform_diagram_widget_to_view(tas));
     EXPECT_TRUE(is_view_diagram_instance(instance.get()));
     EXPECT_EQ(window->diagram_tab_widget()->indexOf(tas), index);
     EXPECT_EQ(window->_diagram_instance_for_widget(tas), instance);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_FALSE(window->transform_diagram_widget_to_view(tas));
 
     menu.reset(window->_build_diagram_widget_context_menu(tas));
@@ -461,13 +461,13 @@ TEST(DiagramWorkspace, CustomRatioIsRegisteredOnceAndOfferedOnEveryGenericPage)
     auto* second = qobject_cast<GenericXYDiagramWidget*>(window->instance_pages().value(added->id));
     auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
     ASSERT_TRUE(second && fixed);
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     const QVariantMap ratio{{"numerator", "La"}, {"denominator", "Yb"}, {"normalization_table_id", "chondrite_c1"}};
     window->register_custom_trace_ratio(ratio, "x", second);
     window->register_custom_trace_ratio(ratio, "y", second);
     ASSERT_EQ(window->current_project().custom_derived_variables.size(), 1u);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     const QString label = window->current_project().custom_derived_variables.begin()->second.display_label();
     EXPECT_EQ(second->x_variable_combo->currentText(), label);
     EXPECT_EQ(second->y_variable_combo->currentText(), label);
@@ -489,7 +489,7 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
     window->current_project().add_datasets({dataset});
     window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     // Cancelled: nothing saved.
     window->ask_save_view = [](QWidget*, const QString&) { return std::optional<SaveViewAnswer>(); };
@@ -506,7 +506,7 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     ASSERT_EQ(window->current_project().views.size(), 1u);
     const ViewPtr view = window->current_project().views.begin()->second;
     EXPECT_EQ(view->name, "TAS");  // a blank name falls back to the page's name
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     ASSERT_FALSE(boxes.informations.isEmpty());
     EXPECT_EQ(boxes.informations.back(), "Vista 'TAS' guardada con 2 muestra(s).");
 
@@ -560,18 +560,18 @@ TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
     KitDialogRecorder dialogs;
     GroupedDiagramTabs* tabs = window->diagram_tab_widget();
     QWidget* tas = window->tas_page();
-    QWidget* afm = window->afm_widget;
+    QWidget* afm = window->afm_page();
 
     // A blank name creates nothing; a name creates a group that the project keeps.
     dialogs.text_answer = QStringLiteral("   ");
     window->_create_diagram_tab_group(tas);
     EXPECT_TRUE(tabs->group_names().isEmpty());
-    window->project_modified = false;
+    window->set_project_modified(false);
     dialogs.text_answer = QStringLiteral("Volcánicas");
     window->_create_diagram_tab_group(tas);
     ASSERT_EQ(tabs->group_names(), QStringList{"Volcánicas"});
     ASSERT_EQ(dialogs.text_requests.back().title, QStringLiteral("Crear grupo de diagramas"));
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     const Record* stored = record_find(window->current_project().ui_state, "diagram_tab_organization");
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, tabs->organization_state());
@@ -597,10 +597,10 @@ TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
 
     // Rebuilding every tab keeps the stored arrangement and reports no change.
     const Record before = tabs->organization_state();
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->_rebuild_diagram_tabs_from_instances();
     EXPECT_EQ(tabs->organization_state()["groups"], before["groups"]);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
 
     // A duplicate of a grouped page joins the group right after its source.
     const DiagramInstancePtr copy = window->duplicate_diagram_widget(tas);
@@ -649,12 +649,12 @@ TEST(DiagramWorkspace, ViewPagesAndOwnFiltersAreMarkedOnTheirTabsWherever)
     EXPECT_EQ(bar->tabTextColor(index), QColor(QStringLiteral("#2563eb")));
 
     // A page with its own filter shows " [F]" and names the filter, or "Sin filtro".
-    const DiagramInstancePtr afm = window->_diagram_instance_for_widget(window->afm_widget);
+    const DiagramInstancePtr afm = window->_diagram_instance_for_widget(window->afm_page());
     afm->config["useLocalSampleFilter"] = true;
     window->refresh_diagram_tab_view_markers();
-    const int afm_index = tabs->indexOf(window->afm_widget);
+    const int afm_index = tabs->indexOf(window->afm_page());
     EXPECT_TRUE(tabs->tabText(afm_index).endsWith(QStringLiteral(" [F]")));
-    std::tie(bar, index) = tab_of(window->afm_widget);
+    std::tie(bar, index) = tab_of(window->afm_page());
     EXPECT_EQ(bar->tabToolTip(index), QStringLiteral("Filtro específico: Sin filtro"));
     EXPECT_FALSE(bar->tabTextColor(index).isValid());
     afm->config["useLocalSampleFilter"] = false;
@@ -697,27 +697,27 @@ TEST(DiagramWorkspace, OpenCustomTemplateAddsAnEditablePageOrReportsTheFile)
 
     window->open_custom_template_diagram();
     window->open_custom_template_diagram();  // the same file twice: two pages
-    ASSERT_EQ(window->custom_template_widgets.size(), 2);
-    auto* page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_widgets.last());
+    ASSERT_EQ(window->custom_template_pages().size(), 2);
+    auto* page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_pages().last());
     ASSERT_TRUE(page);
     EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), page);
     EXPECT_EQ(page->template_file_path, path);
     EXPECT_FALSE(page->is_official_template);
-    const DiagramInstancePtr first = window->custom_template_instances.value(window->custom_template_widgets.first());
+    const DiagramInstancePtr first = window->custom_template_instances.value(window->custom_template_pages().first());
     const DiagramInstancePtr second = window->custom_template_instances.value(page);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
     EXPECT_EQ(window->diagram_tab_widget()->tabText(window->diagram_tab_widget()->indexOf(page)), "Custom: Mine");
 
-    window->project_modified = false;
+    window->set_project_modified(false);
     Q_EMIT page->close_requested(page);
-    EXPECT_EQ(window->custom_template_widgets.size(), 1);
+    EXPECT_EQ(window->custom_template_pages().size(), 1);
     EXPECT_EQ(window->diagram_tab_widget()->count(), before + 1);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     // The tab's close button closes the other one the same way.
-    QWidget* other = window->custom_template_widgets.first();
+    QWidget* other = window->custom_template_pages().first();
     window->_close_tab_requested(window->diagram_tab_widget()->indexOf(other));
-    EXPECT_TRUE(window->custom_template_widgets.isEmpty());
+    EXPECT_TRUE(window->custom_template_pages().isEmpty());
     EXPECT_EQ(window->diagram_tab_widget()->count(), before);
 }
 

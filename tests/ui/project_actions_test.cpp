@@ -133,7 +133,7 @@ TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
         << boxes.information[0].toStdString();
     EXPECT_FALSE(boxes.information[0].contains(QStringLiteral("Se conservaron")));
     EXPECT_EQ(window->current_project().all_samples().size(), 2u);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
     EXPECT_NE(window->windowTitle(), title_before);
 }
@@ -214,7 +214,7 @@ TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
     EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
     EXPECT_TRUE(boxes.information.empty());
     EXPECT_TRUE(window->current_project().datasets.empty());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(window->windowTitle(), title);
 }
 
@@ -288,7 +288,7 @@ TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
     EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_TRUE(boxes.information.empty());
     EXPECT_TRUE(boxes.critical.empty());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(window->windowTitle(), title);
 }
 
@@ -317,7 +317,7 @@ TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
     ASSERT_EQ(boxes.information.size(), 1u);
     EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: ")));
     EXPECT_FALSE(window->current_project().datasets.empty());
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     // A review closed without importing, and a file that is no workbook, change nothing.
     const std::size_t datasets = window->current_project().datasets.size();
@@ -452,8 +452,8 @@ TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
     ASSERT_TRUE(window->save_project());
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     const QString saved = dir.filePath(QStringLiteral("proyecto.varonite"));
-    EXPECT_EQ(window->current_project_path, saved);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->project_path(), saved);
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto guardado correctamente."));
 
     auto reopened = fixture.make();
@@ -461,7 +461,7 @@ TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto abierto correctamente."));
-    EXPECT_EQ(reopened->current_project_path, saved);
+    EXPECT_EQ(reopened->project_path(), saved);
     EXPECT_FALSE(reopened->windowTitle().endsWith(QStringLiteral("*")));
 
     TasDiagramWidget* first_page = reopened->tas_page();
@@ -514,7 +514,7 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
     ASSERT_TRUE(window->save_project());
 
     auto reopened = fixture.make();
-    boxes.open_answer = *window->current_project_path;
+    boxes.open_answer = *window->project_path();
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     for (const QString& id : ids) {
@@ -557,7 +557,7 @@ TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
     boxes.save_answer = dir.filePath(QStringLiteral("matrices.varonite"));
     ASSERT_TRUE(window->save_project());
     auto reopened = fixture.make();
-    boxes.open_answer = *window->current_project_path;
+    boxes.open_answer = *window->project_path();
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
 
@@ -609,7 +609,7 @@ TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
 
     // A record of another family on the AFM page: the document is taken over, the AFM
     // style falls back to its defaults.
-    QWidget* afm = window->afm_widget;
+    QWidget* afm = window->afm_page();
     const Record afm_default = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
     window->_apply_widget_state(afm, before);
     const Record after = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
@@ -649,7 +649,7 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
 TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
 {
     auto window = fixture.make();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_TRUE(afm);
     EXPECT_DOUBLE_EQ(afm->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
     const DiagramInstancePtr added = window->add_diagram_instance(QStringLiteral("AFM"));
@@ -665,12 +665,12 @@ TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
     customise_tas_page(window->tas_page(), 12.0);
     boxes.save_answer = dir.filePath(QStringLiteral("dos.varonite"));
     ASSERT_TRUE(window->save_project());
-    QFile first(*window->current_project_path);
+    QFile first(*window->project_path());
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QByteArray before = first.readAll();
     first.close();
     ASSERT_TRUE(window->save_project());
-    QFile second(*window->current_project_path);
+    QFile second(*window->project_path());
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), before);
 }
@@ -678,7 +678,7 @@ TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
 TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
 {
     auto window = fixture.make();
-    window->current_project_path = dir.filePath(QStringLiteral("actual.varonite"));
+    window->set_project_path(dir.filePath(QStringLiteral("actual.varonite")));
     window->update_window_title();
     const auto project_before = window->project_handle().lock();
     const QString title = window->windowTitle();
@@ -688,7 +688,7 @@ TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
     EXPECT_EQ(window->project_handle().lock(), project_before);
-    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("actual.varonite")));
+    EXPECT_EQ(window->project_path(), dir.filePath(QStringLiteral("actual.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_TRUE(boxes.information.empty());
 }
@@ -716,8 +716,8 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     auto window = fixture.make<FailingRestoreWindow>();
     customise_tas_page(window->tas_page(), 14.0);
     window->current_project().datasets.push_back(dataset_with_warnings(2, 0));
-    window->project_modified = false;
-    window->current_project_path = dir.filePath(QStringLiteral("bueno.varonite"));
+    window->set_project_modified(false);
+    window->set_project_path(dir.filePath(QStringLiteral("bueno.varonite")));
     window->update_window_title();
     const auto project_before = window->project_handle().lock();
     const QString title = window->windowTitle();
@@ -732,7 +732,7 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     EXPECT_TRUE(boxes.information.empty());
     EXPECT_EQ(window->project_handle().lock(), project_before);
     EXPECT_EQ(window->current_project().datasets.size(), 1u);
-    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("bueno.varonite")));
+    EXPECT_EQ(window->project_path(), dir.filePath(QStringLiteral("bueno.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_EQ(window->diagram_tab_widget()->count(), tabs_before);
     EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS")), page_before);
@@ -741,7 +741,7 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
 TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
 {
     auto window = fixture.make();
-    window->project_modified = true;
+    window->set_project_modified(true);
     int asked = 0;
     window->ask_unsaved_changes = [&asked](QWidget*) {
         ++asked;
@@ -760,7 +760,7 @@ TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(boxes.open_captions.size(), 1u);
     EXPECT_EQ(boxes.open_captions[0], QStringLiteral("Abrir proyecto Varonite"));
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 }
 
 
@@ -787,7 +787,7 @@ TEST_F(ProjectActionsTest, OpeningAnotherProjectLeavesNoPreviousSampleAlive)
     std::weak_ptr<Project> previous_project = window->project_handle();
     std::vector<std::weak_ptr<Sample>> previous_samples;
     for (const SamplePtr& sample : window->current_project().all_samples()) previous_samples.push_back(sample);
-    window->project_modified = false;
+    window->set_project_modified(false);
     boxes.open_answer = saved;
     window->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
@@ -803,7 +803,7 @@ TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
 {
     auto window = fixture.make();
     GroupedDiagramTabs* tabs = window->diagram_tab_widget();
-    const auto group = tabs->create_group_with_widget(window->afm_widget, QStringLiteral("Ternarios"));
+    const auto group = tabs->create_group_with_widget(window->afm_page(), QStringLiteral("Ternarios"));
     ASSERT_TRUE(group);
     tabs->move_widget_to_group(window->tas_page(), *group);
     tabs->create_group_with_widget(window->ree_widget, QStringLiteral("Trazas"));
@@ -846,9 +846,9 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     boxes.open_answer = template_path;
     window->open_custom_template_diagram();
     window->open_custom_template_diagram();
-    ASSERT_EQ(window->custom_template_widgets.size(), 2);
+    ASSERT_EQ(window->custom_template_pages().size(), 2);
     // The first page was opened from a View: pinned to one dataset, naming its View.
-    const DiagramInstancePtr pinned = window->custom_template_instances.value(window->custom_template_widgets.first());
+    const DiagramInstancePtr pinned = window->custom_template_instances.value(window->custom_template_pages().first());
     ASSERT_TRUE(pinned);
     pinned->name = QStringLiteral("Mi vista");
     pinned->dataset_ids = {dataset_ids.last()};
@@ -856,7 +856,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     pinned->config["isViewDiagram"] = true;
     pinned->config["sourceViewId"] = "view-1";
     const QString pinned_id = pinned->id;
-    const DiagramInstancePtr plain = window->custom_template_instances.value(window->custom_template_widgets.last());
+    const DiagramInstancePtr plain = window->custom_template_instances.value(window->custom_template_pages().last());
     ASSERT_TRUE(plain);
     plain->name = QStringLiteral("Sin vista");
 
@@ -871,17 +871,17 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     QTemporaryDir other_dir;
     boxes.open_answer = save_template(other_dir.filePath(QStringLiteral("other.varonite_template")), made);
     reopened->open_custom_template_diagram();
-    ASSERT_EQ(reopened->custom_template_widgets.size(), 1);
-    QPointer<QWidget> leftover = reopened->custom_template_widgets.first();
+    ASSERT_EQ(reopened->custom_template_pages().size(), 1);
+    QPointer<QWidget> leftover = reopened->custom_template_pages().first();
 
     boxes.open_answer = dir.filePath(QStringLiteral("plantillas.varonite"));
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     EXPECT_TRUE(boxes.warnings.empty());
-    EXPECT_FALSE(reopened->project_modified);
-    ASSERT_EQ(reopened->custom_template_widgets.size(), 2);
-    EXPECT_FALSE(reopened->custom_template_widgets.contains(leftover.data()));
-    QWidget* page = reopened->custom_template_widgets.first();
+    EXPECT_FALSE(reopened->has_unsaved_changes());
+    ASSERT_EQ(reopened->custom_template_pages().size(), 2);
+    EXPECT_FALSE(reopened->custom_template_pages().contains(leftover.data()));
+    QWidget* page = reopened->custom_template_pages().first();
     const DiagramInstancePtr restored = reopened->custom_template_instances.value(page);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->id, pinned_id);
@@ -894,7 +894,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     ASSERT_TRUE(custom);
     EXPECT_EQ(custom->diagram_template.name, "Mine");
     EXPECT_EQ(custom->template_file_path, template_path);
-    const DiagramInstancePtr follows = reopened->custom_template_instances.value(reopened->custom_template_widgets.last());
+    const DiagramInstancePtr follows = reopened->custom_template_instances.value(reopened->custom_template_pages().last());
     ASSERT_TRUE(follows);
     EXPECT_EQ(follows->name, "Sin vista");
     EXPECT_EQ(follows->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
@@ -919,7 +919,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     boxes.open_answer = damaged;
     third->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    EXPECT_TRUE(third->custom_template_widgets.isEmpty());
+    EXPECT_TRUE(third->custom_template_pages().isEmpty());
     EXPECT_EQ(third->current_project().all_samples().size(), 3u);
     ASSERT_EQ(boxes.warnings.size(), 1u);
     EXPECT_TRUE(boxes.warnings[0].contains("Mi vista")) << boxes.warnings[0].toStdString();
@@ -991,13 +991,13 @@ TEST_F(ProjectActionsTest, UnsavedLegendQuestionButtonsFollowTheInterfaceLanguag
     auto window = fixture.make();
     LegendSchemesPanel* panel = window->legend_panel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(window->language_manager);
+    ASSERT_TRUE(window->interface_language());
     const QString target = dir.filePath(QStringLiteral("botones.varonite"));
     for (const auto& [language, expected] :
          std::vector<std::pair<QString, QStringList>>{{QStringLiteral("es"), {"Guardar", "Descartar", "Cancelar"}},
                                                       {QStringLiteral("en"), {"Save", "Discard", "Cancel"}}}) {
         SCOPED_TRACE(language.toStdString());
-        window->language_manager->set_language(language, /*persist=*/false);
+        window->interface_language()->set_language(language, /*persist=*/false);
         panel->mark_dirty();
         QStringList shown;
         bool seen = false;
@@ -1022,7 +1022,7 @@ TEST_F(ProjectActionsTest, UnsavedLegendQuestionButtonsFollowTheInterfaceLanguag
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_TRUE(panel->is_dirty());
     }
-    window->language_manager->set_language(QStringLiteral("es"), /*persist=*/false);
+    window->interface_language()->set_language(QStringLiteral("es"), /*persist=*/false);
 }
 
 // A reopened project shows its tabs with the captions they had when it was saved.

@@ -114,8 +114,8 @@ void on_next_dialog(Act act)
 TEST_F(SamplesPanelWindow, HidingAndShowingTheDockedPanelKeepsTheSplitterSizes)
 {
     window->show();
-    window->main_splitter->setSizes({500, 220});
-    const QList<int> before = window->main_splitter->sizes();
+    window->diagram_table_splitter()->setSizes({500, 220});
+    const QList<int> before = window->diagram_table_splitter()->sizes();
     window->hide_samples_panel_check->setChecked(true);
     EXPECT_FALSE(window->samples_panel_visible);
     EXPECT_EQ(window->central_stack->currentWidget(), window->full_diagram_page);
@@ -128,9 +128,9 @@ TEST_F(SamplesPanelWindow, HidingAndShowingTheDockedPanelKeepsTheSplitterSizes)
     EXPECT_TRUE(window->samples_panel_visible);
     EXPECT_FALSE(window->hide_samples_panel_check->isChecked());
     EXPECT_EQ(window->central_stack->currentWidget(), window->normal_page);
-    EXPECT_EQ(window->main_splitter->indexOf(window->central_diagram_area), 0);
-    EXPECT_EQ(window->main_splitter->indexOf(window->table_panel), 1);
-    EXPECT_EQ(window->main_splitter->sizes(), before);
+    EXPECT_EQ(window->diagram_table_splitter()->indexOf(window->central_diagram_area), 0);
+    EXPECT_EQ(window->diagram_table_splitter()->indexOf(window->table_panel), 1);
+    EXPECT_EQ(window->diagram_table_splitter()->sizes(), before);
 }
 
 TEST_F(SamplesPanelWindow, TheOverlayFloatsThePanelAndHidingKeepsItInTheHost)
@@ -156,7 +156,7 @@ TEST_F(SamplesPanelWindow, TheOverlayFloatsThePanelAndHidingKeepsItInTheHost)
 
     window->overlay_samples_panel_check->setChecked(false);
     EXPECT_EQ(window->central_stack->currentWidget(), window->normal_page);
-    EXPECT_EQ(window->main_splitter->indexOf(window->table_panel), 1);
+    EXPECT_EQ(window->diagram_table_splitter()->indexOf(window->table_panel), 1);
     EXPECT_FALSE(window->overlay_host->isVisible());
     EXPECT_FALSE(window->samples_overlay_resize_handle->isVisibleTo(window->table_panel));
 }
@@ -395,7 +395,7 @@ TEST_F(SamplesPanelWindow, HeaderFiltersNarrowTheTableAndTheSelection)
 {
     add_sheets(2, 6);
     window->_set_current_selection_ids({"s0-0", "s0-5"});
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     on_next_dialog<TableFilterConditionsDialog>([](TableFilterConditionsDialog* dialog) {
         dialog->rows.front()->first_number->setValue(44.0);
@@ -404,7 +404,7 @@ TEST_F(SamplesPanelWindow, HeaderFiltersNarrowTheTableAndTheSelection)
     window->_set_table_number_filter("SiO2", FILTER_GREATER_THAN);
     // SiO2 = 40 + i + sheet / 2: four rows of each sheet lie above 44.
     EXPECT_EQ(window->unified_table_model->rowCount(), 3);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_EQ(window->selected_samples(), (QSet<QString>{"s0-5"}));  // a hidden sample leaves the selection
     EXPECT_TRUE(window->unified_table_model->table_filter_is_active("SiO2"));
     EXPECT_TRUE(window->unified_table_model->headerData(column("SiO2"), Qt::Horizontal).toString().endsWith(" [F]"));
@@ -429,11 +429,11 @@ TEST_F(SamplesPanelWindow, HeaderFiltersNarrowTheTableAndTheSelection)
     EXPECT_EQ(window->unified_table_model->rowCount(), 2);
 
     // The plotted-only projection without "Aplicar filtros de tabla" keeps the filters but not in force.
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->_clear_table_column_filter("Nothing");
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
     window->_clear_all_table_filters();
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_EQ(window->unified_table_model->rowCount(), 12);
 }
 
@@ -522,7 +522,7 @@ TEST_F(SamplesPanelWindow, DoubleClickInsideAMultiSelectionBulkEditsTheColumn)
         placeholder = hint;
         return std::pair<bool, QString>{true, QStringLiteral("dacite")};
     };
-    window->project_modified = false;
+    window->set_project_modified(false);
     const QRect cell = view->visualRect(window->unified_table_model->index(1, lithology));
     // The first click of a double-click collapses the selection to one row.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -532,13 +532,13 @@ TEST_F(SamplesPanelWindow, DoubleClickInsideAMultiSelectionBulkEditsTheColumn)
     EXPECT_EQ(placeholder, "mixed values");
     for (const SamplePtr& s : window->current_project().datasets.front()->samples)
         EXPECT_EQ(s->lithology, s->sample_id == "s0-3" ? QString("basalt") : QString("dacite")) << s->sample_id.toStdString();
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     // The same value again changes nothing and leaves the project clean.
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->edit_selected_sample_cells(window->unified_table_model, "Lithology", {"s0-0", "s0-1", "s0-2"});
     EXPECT_TRUE(placeholder.isEmpty());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
 
     // A typo is refused cell by cell, keeps the measured values and is reported.
     window->ask_bulk_edit_value = [](const QString&, int, const QString&, const QString&) {
@@ -546,7 +546,7 @@ TEST_F(SamplesPanelWindow, DoubleClickInsideAMultiSelectionBulkEditsTheColumn)
     };
     window->edit_selected_sample_cells(window->unified_table_model, "SiO2", {"s0-0", "s0-1"});
     EXPECT_EQ(window->current_project().datasets.front()->samples[0]->value("SiO2"), std::optional<double>(40.0));
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("2 of 2 cells were left unchanged"));
 }
 

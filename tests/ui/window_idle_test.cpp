@@ -75,20 +75,20 @@ TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
     testing::internal::GetCapturedStdout();
 
     RelayoutCounter relayouts(window);
-    const long long walks = window->language_manager->translation_walk_count();
+    const long long walks = window->interface_language()->translation_walk_count();
     const long long renders = RenderWhenShown::render_count();
     QTest::qWait(1000);
     EXPECT_EQ(relayouts.count, 0);
-    EXPECT_EQ(window->language_manager->translation_walk_count() - walks, 0);
+    EXPECT_EQ(window->interface_language()->translation_walk_count() - walks, 0);
     EXPECT_EQ(RenderWhenShown::render_count() - renders, 0);
 
     // A language change is the one thing that walks the window again.
-    window->language_manager->set_language(QStringLiteral("en"), /*persist=*/false);
-    EXPECT_GT(window->language_manager->translation_walk_count(), walks);
+    window->interface_language()->set_language(QStringLiteral("en"), /*persist=*/false);
+    EXPECT_GT(window->interface_language()->translation_walk_count(), walks);
     QTest::qWait(200);
-    const long long after_switch = window->language_manager->translation_walk_count();
+    const long long after_switch = window->interface_language()->translation_walk_count();
     QTest::qWait(500);
-    EXPECT_EQ(window->language_manager->translation_walk_count(), after_switch);
+    EXPECT_EQ(window->interface_language()->translation_walk_count(), after_switch);
 }
 
 TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)

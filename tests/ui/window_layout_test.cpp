@@ -78,7 +78,7 @@ TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOf
         EXPECT_LE(window->sample_style_bar_widget->height(), window->marker_color_combo->sizeHint().height() + 12);
 
         EXPECT_GE(whole_rows_shown(window->sample_table()), MIN_VISIBLE_SAMPLE_ROWS);
-        const QList<int> sizes = window->main_splitter->sizes();
+        const QList<int> sizes = window->diagram_table_splitter()->sizes();
         EXPECT_GT(sizes.value(0), sizes.value(1));
 
         // Unfolded, the same controls are there and work as before; folded again, the
@@ -311,7 +311,7 @@ TEST(WindowLayout, AfmFamilyOptionsPanelsFoldLikeTheOthers)
         };
         for (const Case& c : {Case{"AFM", true}, Case{"PIPER_HYDROCHEMISTRY", false}, Case{"STIFF_HYDROCHEMISTRY", false}}) {
             SCOPED_TRACE(c.type);
-            QWidget* page = window->afm_widget;
+            QWidget* page = window->afm_page();
             if (QLatin1String(c.type) != QLatin1String("AFM")) {
                 const DiagramInstancePtr instance = window->add_diagram_instance(QString::fromLatin1(c.type));
                 ASSERT_TRUE(instance);
@@ -330,7 +330,7 @@ TEST(WindowLayout, AfmFamilyOptionsPanelsFoldLikeTheOthers)
             EXPECT_FALSE(afm->side_tick_length_spin->isVisible());
             expect_panel_content_fits(panel);
             // The diagram keeps most of the height: the options scroll beside it.
-            const QList<int> sizes = window->main_splitter->sizes();
+            const QList<int> sizes = window->diagram_table_splitter()->sizes();
             EXPECT_GT(sizes.value(0), sizes.value(1));
             EXPECT_GE(afm->diagram_view()->height(), sizes.value(0) * 3 / 4);
 
