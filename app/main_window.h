@@ -382,6 +382,13 @@ public:
     // The fixed AFM page and the custom template pages, in the order they were opened.
     QWidget* afm_page() const { return afm_widget; }
     const QList<QWidget*>& custom_template_pages() const { return custom_template_widgets; }
+    // The other fixed pages.
+    QWidget* pearce_page() const { return pearce_widget; }
+    QWidget* generic_xy_page() const { return generic_xy_widget; }
+    QWidget* harker_page() const { return harker_widget; }
+    QWidget* fenner_page() const { return fenner_widget; }
+    QWidget* ree_page() const { return ree_widget; }
+    QWidget* spider_page() const { return spider_widget; }
     // The splitter between the diagrams and the docked samples panel.
     QSplitter* diagram_table_splitter() const { return main_splitter; }
     // The interface language switch.
@@ -420,14 +427,6 @@ public:
     SampleSearchDialog* sample_search_dialog = nullptr;
 
     // ---- diagram pages -------------------------------------------------------------------
-    // Pages of the families not built yet hold an empty placeholder page; each family's
-    // work puts its own page class here.
-    QWidget* pearce_widget = nullptr;
-    QWidget* generic_xy_widget = nullptr;
-    QWidget* harker_widget = nullptr;
-    QWidget* fenner_widget = nullptr;
-    QWidget* ree_widget = nullptr;
-    QWidget* spider_widget = nullptr;
     // No map page component is part of this program.
     QWidget* map_widget = nullptr;
     QHash<QWidget*, std::shared_ptr<DiagramInstance>> custom_template_instances;
@@ -696,6 +695,13 @@ private:
     GroupsLegendTableModel* groups_model = nullptr;
     LegendSchemesPanel* legend_schemes_panel = nullptr;
     QWidget* afm_widget = nullptr;
+    // The fixed pages of the other families (a placeholder page until a family is built).
+    QWidget* pearce_widget = nullptr;
+    QWidget* generic_xy_widget = nullptr;
+    QWidget* harker_widget = nullptr;
+    QWidget* fenner_widget = nullptr;
+    QWidget* ree_widget = nullptr;
+    QWidget* spider_widget = nullptr;
     QList<QWidget*> custom_template_widgets;
     QSplitter* main_splitter = nullptr;
     ApplicationLanguageManager* language_manager = nullptr;

@@ -752,9 +752,9 @@ namespace {
 std::vector<std::pair<QString, QWidget*>> fixed_pages(const VaroniteMainWindow& window)
 {
     return {{QStringLiteral("tas"), window.tas_page()},       {QStringLiteral("afm"), window.afm_page()},
-            {QStringLiteral("pearce"), window.pearce_widget}, {QStringLiteral("harker"), window.harker_widget},
-            {QStringLiteral("fenner"), window.fenner_widget}, {QStringLiteral("ree"), window.ree_widget},
-            {QStringLiteral("spider"), window.spider_widget}};
+            {QStringLiteral("pearce"), window.pearce_page()}, {QStringLiteral("harker"), window.harker_page()},
+            {QStringLiteral("fenner"), window.fenner_page()}, {QStringLiteral("ree"), window.ree_page()},
+            {QStringLiteral("spider"), window.spider_page()}};
 }
 
 void clear_polygon_selection_of(QWidget* page)

@@ -227,13 +227,13 @@ TEST(MainWindowConstruction, TasPageIsFirstWithTheZoomBarBoundAndSixteenPassiveT
     EXPECT_TRUE(window->diagram_tab_widget()->tabsClosable());
     EXPECT_EQ(window->diagram_zoom_control->active_view(), window->tas_page()->view);
     EXPECT_EQ(window->widget_diagram_instance_ids.value(window->tas_page()), "tas-main");
-    EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->spider_widget), 7);
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->spider_page()), 7);
 
     const QList<QWidget*> expected = {window->central_stack,     window->normal_page,   window->full_diagram_page,
                                       window->central_diagram_area, window->diagram_table_splitter(), window->overlay_host,
                                       window->diagram_tab_widget(),      window->tas_page(),    window->afm_page(),
-                                      window->pearce_widget,     window->generic_xy_widget, window->harker_widget,
-                                      window->fenner_widget,     window->ree_widget,    window->spider_widget,
+                                      window->pearce_page(),     window->generic_xy_page(), window->harker_page(),
+                                      window->fenner_page(),     window->ree_page(),    window->spider_page(),
                                       window->table_panel};
     EXPECT_EQ(window->passive_selection_targets(), expected);
 }
@@ -260,7 +260,7 @@ TEST(MainWindowConstruction, ProjectSamplesReachTheTasPage)
     EXPECT_EQ(window->tas_page()->view->samples.size(), 1u);
 
     // The generic XY page gets the same samples and offers their variables.
-    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_page());
     ASSERT_TRUE(generic);
     EXPECT_EQ(generic->view->samples.size(), 1u);
     EXPECT_GE(generic->x_variable_combo->findText("Na2O"), 0);

@@ -348,7 +348,7 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
     auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view_a = window->_diagram_instance_for_widget(afm);
-    const DiagramInstancePtr view_b = window->_diagram_instance_for_widget(window->pearce_widget);
+    const DiagramInstancePtr view_b = window->_diagram_instance_for_widget(window->pearce_page());
     ASSERT_TRUE(view_a && view_b);
     for (const DiagramInstancePtr& view : {view_a, view_b}) {
         view->config["isViewDiagram"] = true;
@@ -368,7 +368,7 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
 
     // Leaving for another View stores the outgoing legend there, not in the new one.
     live->sample_group_assignments.insert_or_assign("b", "Andesite");
-    window->diagram_tab_widget()->setCurrentWidget(window->pearce_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->pearce_page());
     EXPECT_EQ(stored_local_category(*view_a, "b"), QStringLiteral("Andesite"));
     EXPECT_NE(table->legend_scheme_context(), live);
     EXPECT_NE(stored_local_category(*view_b, "a"), QStringLiteral("Basalt"));

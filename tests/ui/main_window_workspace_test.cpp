@@ -459,7 +459,7 @@ TEST(DiagramWorkspace, CustomRatioIsRegisteredOnceAndOfferedOnEveryGenericPage)
     const DiagramInstancePtr added = window->add_diagram_instance("GENERIC_XY");
     ASSERT_TRUE(added);
     auto* second = qobject_cast<GenericXYDiagramWidget*>(window->instance_pages().value(added->id));
-    auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_page());
     ASSERT_TRUE(second && fixed);
     window->set_project_modified(false);
 

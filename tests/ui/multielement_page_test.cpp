@@ -703,9 +703,9 @@ TEST(MultielementInTheMainWindow, RegistryMakesThePagesAndTheWindowFeedsThemSamp
 
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    auto* page = qobject_cast<ReeDiagramWidget*>(window->ree_widget);
+    auto* page = qobject_cast<ReeDiagramWidget*>(window->ree_page());
     ASSERT_NE(page, nullptr);
-    ASSERT_NE(qobject_cast<SpiderDiagramWidget*>(window->spider_widget), nullptr);
+    ASSERT_NE(qobject_cast<SpiderDiagramWidget*>(window->spider_page()), nullptr);
     Dataset dataset;
     dataset.name = "Basalts";
     dataset.samples = {ree_sample("a", 1.0), ree_sample("b", 2.0, "Basalts", false)};

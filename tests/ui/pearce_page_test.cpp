@@ -428,7 +428,7 @@ TEST(PearceInTheMainWindow, RegistryMakesThePageAndTheWindowFeedsItSamples)
 
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    auto* page = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
+    auto* page = qobject_cast<PearceDiagramWidget*>(window->pearce_page());
     ASSERT_NE(page, nullptr);
     Dataset dataset;
     dataset.name = "Basalts";

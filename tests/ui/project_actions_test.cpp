@@ -806,7 +806,7 @@ TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
     const auto group = tabs->create_group_with_widget(window->afm_page(), QStringLiteral("Ternarios"));
     ASSERT_TRUE(group);
     tabs->move_widget_to_group(window->tas_page(), *group);
-    tabs->create_group_with_widget(window->ree_widget, QStringLiteral("Trazas"));
+    tabs->create_group_with_widget(window->ree_page(), QStringLiteral("Trazas"));
     window->overlay_samples_panel_check->setChecked(true);
     const Record organization = tabs->organization_state();
 

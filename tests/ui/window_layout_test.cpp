@@ -235,10 +235,10 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     VaroniteMainWindow* window = imported.window.get();
     ASSERT_TRUE(imported.answers->errors.isEmpty());
     auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
-    auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_widget);
-    auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
-    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
-    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->harker_widget);
+    auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_page());
+    auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_page());
+    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_page());
+    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->harker_page());
     ASSERT_TRUE(tas && ree && pearce && generic && harker);
 
     struct Page {
