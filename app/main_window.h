@@ -144,10 +144,6 @@ public:
     void _show_about();
     void set_interface_language(const QString& language);
     void update_window_title();
-
-    // Asks about unsaved changes when the project is modified: true when the caller
-    // may go on (saved or discarded), false when the user cancelled or the save failed.
-    bool _confirm_unsaved_changes();
     // The question box; a test replaces it.
     std::function<UnsavedChangesAnswer(QWidget* parent)> ask_unsaved_changes;
     // The "Guardar vista" dialog given the page's name; no value when cancelled. A test
@@ -157,58 +153,22 @@ public:
     // ---- samples panel layout and sheet tabs ---------------------------------------
     void _rebuild_sample_table_tabs(const QString& reason = QStringLiteral("full"), bool refresh_columns = true,
                                     bool sync_selection = true, bool update_split_dataset = true);
-    void _sample_table_tab_changed(int index);
-    void _sample_table_tab_clicked(int index);
     void shift_sheet_tab_window(int delta);
     void show_sample_tabs_context_menu(const QPoint& position);
-    void _overlay_samples_panel_toggled(bool checked);
-    void _hide_samples_panel_toggled(bool checked);
     void _set_samples_panel_visible(bool visible, bool sync_control = true);
     void _set_samples_panel_overlay_height(int height);
-    void _layout_debug_toggled(bool checked);
     void _set_samples_panel_overlay_enabled(bool enabled, bool sync_control = true);
-    void _remember_normal_splitter_sizes();
-    void _restore_normal_splitter_sizes();
     // The docked panel's height that shows `rows` table rows under its bars.
     int samples_panel_height_for_rows(int rows) const;
-    void _show_full_diagram_page();
-    void _show_normal_splitter_page();
     void _store_samples_panel_ui_state();
     void _sync_samples_panel_ui_state(const Record& ui_state);
     // The record that holds the samples-panel state of the active sample context: the
     // project's interface state, or the "sampleTableUiState" record of a View's config.
     Record& _sample_context_state_target();
-    // The View instance whose local context the sample table was last handed; null for
-    // the shared context.
-    std::shared_ptr<DiagramInstance> _applied_sample_context_instance();
-    // Stores the panel state into the context it was applied from and applies the
-    // active page's context (a View keeps its own); `force` applies it even when the
-    // context did not change.
-    void _apply_samples_panel_state_for_active_page(bool force);
     static QWidget* _active_diagram_right_options_widget(QObject* active_diagram);
-    // Tabs, roles, the sheet window and its buttons.
-    void _set_sample_tabs_current_index(int index, const QString& function, const QString& reason);
-    void _set_sample_tabs_current_role(const QString& role, const QString& function, const QString& reason);
-    void _activate_fixed_tab(const QString& role, const QString& origin = QStringLiteral("unknown"));
-    QPair<QString, std::optional<QString>> _tab_role_for_index(int index) const;
     int _tab_index_for_role(const QString& role) const;
-    std::vector<std::shared_ptr<Dataset>> _visible_sheet_datasets();
-    QStringList _visible_sheet_dataset_ids();
     QString _dataset_tab_label(const Dataset& dataset) const;
-    void _update_sheet_nav_controls();
-    void _apply_sheet_tab_styles();
-    void _rebuild_sheet_ribbon(const QString& reason);
-    void _clear_sheet_ribbon_buttons();
-    void _style_sheet_ribbon_button(QPushButton* button, bool active);
-    void _refresh_sheet_ribbon_button_styles();
-    void _sheet_ribbon_dataset_clicked(const QString& dataset_id);
-    QString _sheet_ribbon_mapping_summary() const;
     QString _sample_tab_mapping_summary() const;
-    void _log_sample_tab_perf(const QString& label, double started, const QString& reason,
-                              const std::vector<std::pair<QString, QVariant>>& details = {});
-    void _set_active_sample_table(const QString& key);
-    bool _set_split_table_dataset(const QString& dataset_id, const QString& reason);
-    bool _activate_dataset_table_tab(const std::optional<QString>& dataset_id, bool scroll_to_selection);
     bool _activate_sheet_tab(const QString& dataset_id, bool scroll_to_selection,
                              const QString& origin = QStringLiteral("unknown"));
     void _activate_table_for_sample_ids(const QSet<QString>& sample_ids, bool scroll_to_selection);
@@ -217,22 +177,9 @@ public:
     void show_sheet_search_context_menu(const QString& dataset_id, QWidget* button, const QPoint& position);
     // Layout diagnostics.
     void dump_layout_geometry(const QString& label, bool force = false);
-    void _log_samples_panel_layout(const QString& label);
-    void _schedule_layout_debug(const QString& label);
     static void _layout_debug_print(const QString& message);
-    QString _debug_widget_line(const QString& name, QObject* widget) const;
     static QString _debug_layout_line(QWidget* widget);
     static QString _debug_parent_chain(QObject* widget);
-    QString _debug_diagram_key(QObject* diagram = nullptr) const;
-    QHash<QString, std::optional<QRect>> _debug_current_layout_snapshot(QObject* active_diagram = nullptr) const;
-    void _debug_dump_active_diagram_layout(QObject* active_diagram);
-    void _debug_compare_full_layout_geometry();
-
-    // ---- sample table ------------------------------------------------------------------
-    void _configure_sample_table_view(SampleTableView* view, GeochemTableModel* model);
-    void _show_only_plotted_samples_toggled(bool checked);
-    void _apply_table_filters_to_plotted_toggled(bool checked);
-    void _sync_table_columns_toggled(bool checked);
     void refresh_table_columns();
     void show_table_columns_dialog();
     // Header filters and their context.
@@ -240,82 +187,38 @@ public:
     void _set_table_number_filter(const QString& column, const QString& filter_operator);
     void _set_table_text_filter(const QString& column, const QString& filter_operator);
     void _clear_table_column_filter(const QString& column);
-    void _set_table_valid_numeric_only(const QString& column, bool enabled);
     void _clear_all_table_filters();
-    bool _table_filters_are_enabled() const;
-    void _apply_table_filter_context_to_models();
-    QSet<QString> _current_table_visible_sample_ids() const;
     QStringList _text_filter_choices_for_column(const QString& column) const;
     void _commit_table_filter_change(const QString& reason);
-    void _mark_table_filter_state_modified();
-    void _refresh_plotted_only_sample_table(const QString& reason);
-    // Rows, datasets and the plotted-only projection.
-    QList<SampleTableView*> _sample_table_widgets() const;
-    QList<GeochemTableModel*> _sample_table_models() const;
-    GeochemTableModel* _all_samples_table_model() const;
-    void _refresh_sample_table_style_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
-    void _refresh_sample_table_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
-    void _refresh_sample_table_hidden_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
-    void _set_sample_table_hidden_context(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
     std::shared_ptr<Dataset> _dataset_for_id(const std::optional<QString>& dataset_id) const;
     std::vector<std::shared_ptr<Dataset>> _current_sample_context_datasets() const;
-    std::vector<std::shared_ptr<Dataset>> _base_sample_context_datasets() const;
     static std::shared_ptr<Dataset> _dataset_projection(const Dataset& dataset, const QSet<QString>& sample_ids);
-    QSet<QString> _active_rendered_sample_ids() const;
-    bool _refresh_sample_context_dataset_projection();
-    // Re-projects the plotted-only table when the active page draws again.
-    void _install_render_membership_tracking(QWidget* page);
-    void _schedule_render_membership_projection(QWidget* page);
-    // Columns following the active diagram.
-    void _refresh_table_columns_once();
-    bool _replace_table_columns_preserving_selection(const TableLayout& layout,
-                                                     const std::vector<TableColumnSpec>& specs,
-                                                     const std::optional<TableColumnContextKey>& key);
-    void _size_table_columns_from_headers();
     // Search.
     void show_sample_search_dialog(const QString& kind, const std::optional<QString>& dataset_id = std::nullopt);
     void _sample_search_next(const QString& query, bool match_case, bool whole_cell);
     void _sample_search_all(const QString& query, bool match_case, bool whole_cell);
-    void _navigate_to_sample_search_hit(const TableSearchHit& hit);
     QStringList _sample_search_visible_columns() const;
-    // Walks the hits in table order; the visitor returns false to stop.
-    void _iter_sample_search_hits(const QString& query, bool match_case, bool whole_cell, const QString& kind,
-                                  const std::optional<QString>& dataset_id,
-                                  const std::function<bool(const TableSearchHit&)>& visit) const;
-    long long _sample_search_current_ordinal(const QString& kind, const std::optional<QString>& dataset_id) const;
     // Bulk edit and the row menu.
     void edit_selected_sample_cells(QObject* source_model, const QString& column, const QSet<QString>& sample_ids);
     // (accepted, text); a test replaces it.
     std::function<std::pair<bool, QString>(const QString& column, int count, const QString& initial,
                                            const QString& placeholder)>
         ask_bulk_edit_value;
-    std::pair<bool, QString> _show_bulk_edit_dialog(const QString& column, int count, const QString& initial,
-                                                    const QString& placeholder);
     void show_table_context_menu(const QPoint& position);
     // Builds the row or empty-area menu without running it (tests read its entries).
     QMenu* _build_table_context_menu(const QPoint& position);
     // Selection of the active sample context, as the table sees it.
     QSet<QString> _current_selection_ids();
     void _set_current_selection_ids(const QSet<QString>& sample_ids);
-    QSet<QString> _current_sample_context_sample_ids();
     QSet<QString> _selected_ids_from_visible_table() const;
     void sync_selection_from_table(const QItemSelection& selected, const QItemSelection& deselected);
     void sync_table_selection_to_ids(bool scroll_to_selection);
     void select_samples_in_table(const QSet<QString>& sample_ids, bool scroll_to_selection, const QString& source);
-    void _apply_selection_to_active_widget(const QString& source);
 
     // ---- active sample context ---------------------------------------------------------
     std::vector<QWidget*> _diagram_widgets() const;
-    void _sync_active_diagram_context_after_ui_ready();
-    void _on_diagram_tab_changed();
-    void _sync_active_diagram_zoom_control();
-    void _install_passive_selection_clear_filters(const QList<QWidget*>& widgets);
     void _open_sample_filter_dialog();
-    void _global_sample_filter_changed(int index);
-    void _specific_sample_filter_toggled(bool enabled);
-    void _specific_sample_filter_changed(int index);
     void _table_hidden_samples_changed(const QSet<QString>& sample_ids, bool hidden);
-    void _update_hidden_samples_controls();
     void clear_hidden_samples();
     void refresh_tas_samples();
     void select_sample_from_tas(const QString& sample_id, bool toggle = false);
@@ -326,7 +229,6 @@ public:
     // Selects the samples the "Samples" table lists in the category under the current
     // page's legend; false, with a message, when there are none.
     bool select_visible_samples_from_legend_category(const QString& category);
-    QSet<QString> _visible_sample_ids_for_legend_category(const QString& category);
     void clear_group_legend_selection();
     void _sync_sample_filter_panel_to_active_diagram();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -382,15 +284,11 @@ public:
     // The new instance, or none when the type is unknown or its page cannot be made.
     std::shared_ptr<DiagramInstance> add_diagram_instance(const QString& diagram_type);
     QString _next_diagram_instance_name(const QString& diagram_type) const;
-    QWidget* _fixed_diagram_widget_for_instance(const QString& instance_id) const;
-    void _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page);
     void _push_samples_to_diagram_page(QWidget* page, const std::shared_ptr<DiagramInstance>& instance);
     void _remove_diagram_instance(const QString& instance_id);
     void refresh_diagram_tab_view_markers();
-    QIcon _view_diagram_tab_icon();
     std::shared_ptr<DiagramInstance> duplicate_diagram_widget(QWidget* widget);
     std::shared_ptr<DiagramInstance> create_empty_view_diagram_widget(QWidget* widget);
-    std::shared_ptr<DiagramInstance> _copy_diagram_widget_as_view(QWidget* widget, bool empty_samples);
     bool transform_diagram_widget_to_view(QWidget* widget);
     // The page's tab menu, parented to the window; none for a page without instance.
     QMenu* _build_diagram_widget_context_menu(QWidget* widget);
@@ -398,68 +296,29 @@ public:
     std::shared_ptr<DiagramInstance> _diagram_instance_for_widget(QWidget* widget) const;
     void register_custom_trace_ratio(const QVariant& ratio_definition, const QString& axis, QWidget* source);
     void rename_diagram_tab(int index);
-    void _diagram_tab_organization_changed();
-    void _store_diagram_tab_organization(bool mark_modified);
-    void _restore_diagram_tab_organization();
     void _create_diagram_tab_group(QWidget* widget);
-    void _add_tab_group_menu_entries(QMenu* menu, QWidget* page);
     void _rename_diagram_tab_group(const QString& group_id);
     void _dissolve_diagram_tab_group(const QString& group_id);
-    void _show_diagram_group_context_menu(const QString& group_id, const QPoint& global_position);
-    void _show_diagram_widget_context_menu(QWidget* widget, const QPoint& global_position);
     void save_current_view();
     void open_view(const QString& view_id);
     void delete_view(const QString& view_id);
     void select_single_sample_from_view(const QString& sample_id);
     void open_custom_template_builder();
     void open_custom_template_diagram();
-    // Builds, wires, registers and shows one custom-template page; the page is the current tab.
-    CustomTemplateDiagramWidget* _attach_custom_template_widget(CustomDiagramTemplate diagram_template,
-                                                                const std::optional<QString>& template_file_path,
-                                                                const CustomTemplateAttachOptions& options);
     void close_custom_diagram(QWidget* widget);
-    // A saved part of a custom-template page changed: its instance follows and the
-    // project counts as modified (user pages and official pages alike).
-    void _custom_template_persistent_state_changed(QWidget* widget);
-    void _registered_diagram_persistent_state_changed(QWidget* widget);
-    // Closes the open custom-template pages and makes one again per stored custom-template record.
-    void _restore_custom_template_pages(const std::vector<Record>& states);
-    std::shared_ptr<DiagramInstance> _copy_custom_template_widget_as_view(QWidget* widget, bool empty_samples);
     void _close_tab_requested(int index);
-    void _refresh_local_diagram_samples(const QString& destination_instance_id);
-    void _sync_opened_view_instances_from_view(const QString& view_id);
     void add_selected_samples_to_view_diagram();
     void remove_samples_from_active_view(const QString& instance_id, const QSet<QString>& sample_ids);
     void delete_samples_by_ids(const QSet<QString>& sample_ids);
-    // The active context's View instance (none on a global page) and a redraw of one
-    // page with its own context's samples.
-    std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
-    // Hands both table models the active context's datasets, hidden ids, legend and
-    // per-sample overrides (only the legend when `legend_only`, for a page of the context
-    // already applied); the id of the context applied, empty for the shared one.
-    QString _apply_active_sample_table_context(bool legend_only = false);
     // After a View's overrides were stored: the tables show them from then on.
     void _sync_table_local_overrides();
-    void _refresh_diagram_page_samples(QWidget* page);
     void _refresh_active_page_after_samples_changed();
     // A map page, when one is hosted: picking a sample's location on it.
     void host_map_widget(MapDiagramWidget* map);
     void begin_assign_selected_sample_location();
     void assign_sample_location_from_map(const QString& sample_id, double latitude, double longitude);
     void delete_selected_samples();
-    void _wire_diagram_widget(QWidget* widget);
-    // Connects the page's selection and annotation signals to the window's handlers.
-    void _wire_page_selection(DiagramPage* page);
-
-    // ---- legends and styling -----------------------------------------------------------
-    void _install_diagram_style_clipboard_callbacks(QWidget* widget);
-    void _install_diagram_design_preset_selector(QWidget* widget);
-    void _install_shared_tick_controls(QWidget* widget);
     void _legend_scope_changed(bool isolated, const QVariant& scheme_id);
-    void _legend_dirty_changed(bool dirty);
-    void _active_legend_assignments_changed();
-    void _set_widget_group_styles(QWidget* widget);
-    void _update_line_symbol_controls(bool draw_line);
     void start_add_polygon(const QString& source);
     void select_polygon_annotation(const std::optional<QString>& annotation_id, const QString& source);
     void start_generic_annotation();
@@ -473,26 +332,12 @@ public:
     void restore_all_sample_styles();
     // View-local legend copies, the legend each page draws with and its fan-out.
     std::shared_ptr<LegendScheme> _ensure_local_legend_scheme(const std::shared_ptr<DiagramInstance>& instance);
-    std::shared_ptr<LegendScheme> _local_legend_scheme_for_widget(QWidget* widget);
-    void _store_local_legend_scheme_for_widget(QWidget* widget, const std::shared_ptr<LegendScheme>& scheme);
-    std::shared_ptr<LegendStyleMap> _effective_legend_styles(QWidget* widget);
-    // Writes the local legend the sample table shows (with edits made through the table)
-    // into the View instance whose context the table holds; `only_when_changed` skips
-    // the write (and the category update) when the instance already holds that legend.
-    void _store_active_sample_table_legend_context(bool only_when_changed = false);
     bool _diagram_uses_legend_scheme(QWidget* widget, const QString& scheme_id, const QString& change_type);
     int _refresh_diagrams_for_legend_scheme(const QString& scheme_id, const QString& change_type);
-    void _sync_legend_panel_to_active_diagram();
-    void _refresh_diagram_legend_policy_panels();
-    // The style bar and its targets.
-    void _set_style_controls_neutral();
-    void _set_line_symbol_controls(bool draw_line, bool hide_point_symbol);
-    void _sync_controls_from_selected_samples();
     void apply_style_to_selected_samples();
     QSet<QString> _active_sample_style_override_ids();
     QSet<QString> _sample_style_override_ids_for_legend_category(const QString& category);
     QSet<QString> _restore_sample_styles_for_ids(const QSet<QString>& sample_ids);
-    void _clear_sample_selection_only();
 
     // ---- wiring state the window reports ----------------------------------------------
     const StartupProgress& startup_progress_callback() const { return _startup_progress_callback; }
@@ -511,14 +356,53 @@ public:
 
     // ---- start-up and language --------------------------------------------------------
     UpdateNotifier* update_notifier = nullptr;
-    ApplicationLanguageManager* language_manager = nullptr;
     std::map<QString, QAction*> language_actions;
 
+    // ---- what the user works on ----------------------------------------------------------
+    // The open project.
+    Project& current_project() const { return *project; }
+    // The same project as a handle that does not keep it alive (a test watches it go).
+    std::weak_ptr<Project> project_handle() const { return project; }
+    // The samples selected in the shared sample context (the project's pages and tables).
+    const QSet<QString>& selected_samples() const { return selected_sample_ids; }
+    // Makes these samples the shared context's selection; pages and tables show it at
+    // their next sync.
+    void set_selected_samples(const QSet<QString>& sample_ids) { selected_sample_ids = sample_ids; }
+    // The tabs of the diagram pages.
+    GroupedDiagramTabs* diagram_tab_widget() const { return diagram_tabs; }
+    // The page of each diagram instance, by instance id, and the fixed TAS page.
+    const QHash<QString, QWidget*>& instance_pages() const { return diagram_instance_widgets; }
+    TasDiagramWidget* tas_page() const { return tas_widget; }
+    // The sample table on show and its model.
+    SampleTableView* sample_table() const { return table_view; }
+    GeochemTableModel* sample_table_model() const { return table_model; }
+    // The legend table of the samples panel and the legend schemes panel.
+    GroupsLegendTableModel* legend_table_model() const { return groups_model; }
+    LegendSchemesPanel* legend_panel() const { return legend_schemes_panel; }
+    // The fixed AFM page and the custom template pages, in the order they were opened.
+    QWidget* afm_page() const { return afm_widget; }
+    const QList<QWidget*>& custom_template_pages() const { return custom_template_widgets; }
+    // The other fixed pages.
+    QWidget* pearce_page() const { return pearce_widget; }
+    QWidget* generic_xy_page() const { return generic_xy_widget; }
+    QWidget* harker_page() const { return harker_widget; }
+    QWidget* fenner_page() const { return fenner_widget; }
+    QWidget* ree_page() const { return ree_widget; }
+    QWidget* spider_page() const { return spider_widget; }
+    // The splitter between the diagrams and the docked samples panel.
+    QSplitter* diagram_table_splitter() const { return main_splitter; }
+    // The interface language switch.
+    ApplicationLanguageManager* interface_language() const { return language_manager; }
+
+    // Where the project was opened from or last saved to; none for a project never saved.
+    const std::optional<QString>& project_path() const { return current_project_path; }
+    void set_project_path(const std::optional<QString>& path) { current_project_path = path; }
+    // True when the project changed since it was opened or saved; the title follows
+    // at its next update.
+    bool has_unsaved_changes() const { return project_modified; }
+    void set_project_modified(bool modified) { project_modified = modified; }
+
     // ---- project and selection -------------------------------------------------------
-    std::shared_ptr<Project> project;
-    std::optional<QString> current_project_path;
-    bool project_modified = false;
-    QSet<QString> selected_sample_ids;
     ActiveStyleTarget active_style_target = ActiveStyleTarget::NONE;
     std::optional<QString> selected_group_name;
 
@@ -543,26 +427,12 @@ public:
     SampleSearchDialog* sample_search_dialog = nullptr;
 
     // ---- diagram pages -------------------------------------------------------------------
-    TasDiagramWidget* tas_widget = nullptr;
-    // Pages of the families not built yet hold an empty placeholder page; each family's
-    // work puts its own page class here.
-    QWidget* afm_widget = nullptr;
-    QWidget* pearce_widget = nullptr;
-    QWidget* generic_xy_widget = nullptr;
-    QWidget* harker_widget = nullptr;
-    QWidget* fenner_widget = nullptr;
-    QWidget* ree_widget = nullptr;
-    QWidget* spider_widget = nullptr;
     // No map page component is part of this program.
     QWidget* map_widget = nullptr;
-    QList<QWidget*> custom_template_widgets;
     QHash<QWidget*, std::shared_ptr<DiagramInstance>> custom_template_instances;
-    QHash<QString, QWidget*> diagram_instance_widgets;
     QHash<QWidget*, QString> widget_diagram_instance_ids;
 
     // ---- table models, views and sample context ----------------------------------------
-    GeochemTableModel* table_model = nullptr;
-    SampleTableView* table_view = nullptr;
     GeochemTableModel* unified_table_model = nullptr;
     SampleTableView* unified_table_view = nullptr;
     GeochemTableModel* split_table_model = nullptr;
@@ -589,7 +459,6 @@ public:
     QToolButton* sample_panel_options_toggle = nullptr;
 
     // ---- legend table and style bar ----------------------------------------------------
-    GroupsLegendTableModel* groups_model = nullptr;
     GroupsLegendTableView* groups_view = nullptr;
     QComboBox* marker_shape_combo = nullptr;
     MarkerColorComboBox* marker_color_combo = nullptr;
@@ -599,7 +468,6 @@ public:
     QPushButton* restore_legend_category_button = nullptr;
 
     // ---- side panels -------------------------------------------------------------------
-    LegendSchemesPanel* legend_schemes_panel = nullptr;
     ViewsPanel* views_panel = nullptr;
 
     // ---- samples panel tab bar and page stack ------------------------------------------
@@ -613,11 +481,9 @@ public:
     QWidget* table_panel = nullptr;
 
     // ---- central area ------------------------------------------------------------------
-    GroupedDiagramTabs* diagram_tabs = nullptr;
     DiagramZoomControl* diagram_zoom_control = nullptr;
     CentralDiagramArea* central_diagram_area = nullptr;
     SamplesOverlayHost* overlay_host = nullptr;
-    QSplitter* main_splitter = nullptr;
     QWidget* normal_page = nullptr;
     QWidget* full_diagram_page = nullptr;
     QVBoxLayout* full_diagram_page_layout = nullptr;
@@ -639,6 +505,164 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The window's side of the active sample context reads and writes its state.
+    friend class WindowSampleContext;
+
+    // ---- helpers of the operations above ----------------------------------------------
+
+    // Asks about unsaved changes when the project is modified: true when the caller
+    // may go on (saved or discarded), false when the user cancelled or the save failed.
+    bool _confirm_unsaved_changes();
+    void _sample_table_tab_changed(int index);
+    void _sample_table_tab_clicked(int index);
+    void _overlay_samples_panel_toggled(bool checked);
+    void _hide_samples_panel_toggled(bool checked);
+    void _layout_debug_toggled(bool checked);
+    void _remember_normal_splitter_sizes();
+    void _restore_normal_splitter_sizes();
+    void _show_full_diagram_page();
+    void _show_normal_splitter_page();
+    // The View instance whose local context the sample table was last handed; null for
+    // the shared context.
+    std::shared_ptr<DiagramInstance> _applied_sample_context_instance();
+    // Stores the panel state into the context it was applied from and applies the
+    // active page's context (a View keeps its own); `force` applies it even when the
+    // context did not change.
+    void _apply_samples_panel_state_for_active_page(bool force);
+    // Tabs, roles, the sheet window and its buttons.
+    void _set_sample_tabs_current_index(int index, const QString& function, const QString& reason);
+    void _set_sample_tabs_current_role(const QString& role, const QString& function, const QString& reason);
+    void _activate_fixed_tab(const QString& role, const QString& origin = QStringLiteral("unknown"));
+    QPair<QString, std::optional<QString>> _tab_role_for_index(int index) const;
+    std::vector<std::shared_ptr<Dataset>> _visible_sheet_datasets();
+    QStringList _visible_sheet_dataset_ids();
+    void _update_sheet_nav_controls();
+    void _apply_sheet_tab_styles();
+    void _rebuild_sheet_ribbon(const QString& reason);
+    void _clear_sheet_ribbon_buttons();
+    void _style_sheet_ribbon_button(QPushButton* button, bool active);
+    void _refresh_sheet_ribbon_button_styles();
+    void _sheet_ribbon_dataset_clicked(const QString& dataset_id);
+    QString _sheet_ribbon_mapping_summary() const;
+    void _log_sample_tab_perf(const QString& label, double started, const QString& reason,
+                              const std::vector<std::pair<QString, QVariant>>& details = {});
+    void _set_active_sample_table(const QString& key);
+    bool _set_split_table_dataset(const QString& dataset_id, const QString& reason);
+    bool _activate_dataset_table_tab(const std::optional<QString>& dataset_id, bool scroll_to_selection);
+    void _log_samples_panel_layout(const QString& label);
+    void _schedule_layout_debug(const QString& label);
+    QString _debug_widget_line(const QString& name, QObject* widget) const;
+    QString _debug_diagram_key(QObject* diagram = nullptr) const;
+    QHash<QString, std::optional<QRect>> _debug_current_layout_snapshot(QObject* active_diagram = nullptr) const;
+    void _debug_dump_active_diagram_layout(QObject* active_diagram);
+    void _debug_compare_full_layout_geometry();
+
+    void _configure_sample_table_view(SampleTableView* view, GeochemTableModel* model);
+    void _show_only_plotted_samples_toggled(bool checked);
+    void _apply_table_filters_to_plotted_toggled(bool checked);
+    void _sync_table_columns_toggled(bool checked);
+    void _set_table_valid_numeric_only(const QString& column, bool enabled);
+    bool _table_filters_are_enabled() const;
+    void _apply_table_filter_context_to_models();
+    QSet<QString> _current_table_visible_sample_ids() const;
+    void _mark_table_filter_state_modified();
+    void _refresh_plotted_only_sample_table(const QString& reason);
+    // Rows, datasets and the plotted-only projection.
+    QList<SampleTableView*> _sample_table_widgets() const;
+    QList<GeochemTableModel*> _sample_table_models() const;
+    GeochemTableModel* _all_samples_table_model() const;
+    void _refresh_sample_table_style_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    void _refresh_sample_table_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    void _refresh_sample_table_hidden_rows(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    void _set_sample_table_hidden_context(const std::optional<QSet<QString>>& sample_ids = std::nullopt);
+    std::vector<std::shared_ptr<Dataset>> _base_sample_context_datasets() const;
+    QSet<QString> _active_rendered_sample_ids() const;
+    bool _refresh_sample_context_dataset_projection();
+    // Re-projects the plotted-only table when the active page draws again.
+    void _install_render_membership_tracking(QWidget* page);
+    void _schedule_render_membership_projection(QWidget* page);
+    // Columns following the active diagram.
+    void _refresh_table_columns_once();
+    bool _replace_table_columns_preserving_selection(const TableLayout& layout,
+                                                     const std::vector<TableColumnSpec>& specs,
+                                                     const std::optional<TableColumnContextKey>& key);
+    void _size_table_columns_from_headers();
+    void _navigate_to_sample_search_hit(const TableSearchHit& hit);
+    // Walks the hits in table order; the visitor returns false to stop.
+    void _iter_sample_search_hits(const QString& query, bool match_case, bool whole_cell, const QString& kind,
+                                  const std::optional<QString>& dataset_id,
+                                  const std::function<bool(const TableSearchHit&)>& visit) const;
+    long long _sample_search_current_ordinal(const QString& kind, const std::optional<QString>& dataset_id) const;
+    std::pair<bool, QString> _show_bulk_edit_dialog(const QString& column, int count, const QString& initial,
+                                                    const QString& placeholder);
+    QSet<QString> _current_sample_context_sample_ids();
+    void _apply_selection_to_active_widget(const QString& source);
+    void _sync_active_diagram_context_after_ui_ready();
+    void _on_diagram_tab_changed();
+    void _sync_active_diagram_zoom_control();
+    void _install_passive_selection_clear_filters(const QList<QWidget*>& widgets);
+    void _global_sample_filter_changed(int index);
+    void _specific_sample_filter_toggled(bool enabled);
+    void _specific_sample_filter_changed(int index);
+    void _update_hidden_samples_controls();
+    QSet<QString> _visible_sample_ids_for_legend_category(const QString& category);
+    QWidget* _fixed_diagram_widget_for_instance(const QString& instance_id) const;
+    void _attach_diagram_instance_widget(const std::shared_ptr<DiagramInstance>& instance, QWidget* page);
+    QIcon _view_diagram_tab_icon();
+    std::shared_ptr<DiagramInstance> _copy_diagram_widget_as_view(QWidget* widget, bool empty_samples);
+    void _diagram_tab_organization_changed();
+    void _store_diagram_tab_organization(bool mark_modified);
+    void _restore_diagram_tab_organization();
+    void _add_tab_group_menu_entries(QMenu* menu, QWidget* page);
+    void _show_diagram_group_context_menu(const QString& group_id, const QPoint& global_position);
+    void _show_diagram_widget_context_menu(QWidget* widget, const QPoint& global_position);
+    // Builds, wires, registers and shows one custom-template page; the page is the current tab.
+    CustomTemplateDiagramWidget* _attach_custom_template_widget(CustomDiagramTemplate diagram_template,
+                                                                const std::optional<QString>& template_file_path,
+                                                                const CustomTemplateAttachOptions& options);
+    // A saved part of a custom-template page changed: its instance follows and the
+    // project counts as modified (user pages and official pages alike).
+    void _custom_template_persistent_state_changed(QWidget* widget);
+    void _registered_diagram_persistent_state_changed(QWidget* widget);
+    // Closes the open custom-template pages and makes one again per stored custom-template record.
+    void _restore_custom_template_pages(const std::vector<Record>& states);
+    std::shared_ptr<DiagramInstance> _copy_custom_template_widget_as_view(QWidget* widget, bool empty_samples);
+    void _refresh_local_diagram_samples(const QString& destination_instance_id);
+    void _sync_opened_view_instances_from_view(const QString& view_id);
+    // The active context's View instance (none on a global page) and a redraw of one
+    // page with its own context's samples.
+    std::shared_ptr<DiagramInstance> _active_view_sample_context_instance();
+    // Hands both table models the active context's datasets, hidden ids, legend and
+    // per-sample overrides (only the legend when `legend_only`, for a page of the context
+    // already applied); the id of the context applied, empty for the shared one.
+    QString _apply_active_sample_table_context(bool legend_only = false);
+    void _refresh_diagram_page_samples(QWidget* page);
+    void _wire_diagram_widget(QWidget* widget);
+    // Connects the page's selection and annotation signals to the window's handlers.
+    void _wire_page_selection(DiagramPage* page);
+
+    void _install_diagram_style_clipboard_callbacks(QWidget* widget);
+    void _install_diagram_design_preset_selector(QWidget* widget);
+    void _install_shared_tick_controls(QWidget* widget);
+    void _legend_dirty_changed(bool dirty);
+    void _active_legend_assignments_changed();
+    void _set_widget_group_styles(QWidget* widget);
+    void _update_line_symbol_controls(bool draw_line);
+    std::shared_ptr<LegendScheme> _local_legend_scheme_for_widget(QWidget* widget);
+    void _store_local_legend_scheme_for_widget(QWidget* widget, const std::shared_ptr<LegendScheme>& scheme);
+    std::shared_ptr<LegendStyleMap> _effective_legend_styles(QWidget* widget);
+    // Writes the local legend the sample table shows (with edits made through the table)
+    // into the View instance whose context the table holds; `only_when_changed` skips
+    // the write (and the category update) when the instance already holds that legend.
+    void _store_active_sample_table_legend_context(bool only_when_changed = false);
+    void _sync_legend_panel_to_active_diagram();
+    void _refresh_diagram_legend_policy_panels();
+    // The style bar and its targets.
+    void _set_style_controls_neutral();
+    void _set_line_symbol_controls(bool draw_line, bool hide_point_symbol);
+    void _sync_controls_from_selected_samples();
+    void _clear_sample_selection_only();
+
     void _build_fixed_pages();
     void _build_sample_tables();
     void _build_table_controls();
@@ -656,7 +680,33 @@ private:
     std::unique_ptr<LanguageSettings> language_settings;
 
     // ---- project and selection -------------------------------------------------------
+    std::shared_ptr<Project> project;
+    QSet<QString> selected_sample_ids;
     QIcon _view_diagram_tab_icon_cache;
+
+    // ---- central area ------------------------------------------------------------------
+    GroupedDiagramTabs* diagram_tabs = nullptr;
+
+    // ---- pages, tables and legends ------------------------------------------------------
+    TasDiagramWidget* tas_widget = nullptr;
+    QHash<QString, QWidget*> diagram_instance_widgets;
+    GeochemTableModel* table_model = nullptr;
+    SampleTableView* table_view = nullptr;
+    GroupsLegendTableModel* groups_model = nullptr;
+    LegendSchemesPanel* legend_schemes_panel = nullptr;
+    QWidget* afm_widget = nullptr;
+    // The fixed pages of the other families (a placeholder page until a family is built).
+    QWidget* pearce_widget = nullptr;
+    QWidget* generic_xy_widget = nullptr;
+    QWidget* harker_widget = nullptr;
+    QWidget* fenner_widget = nullptr;
+    QWidget* ree_widget = nullptr;
+    QWidget* spider_widget = nullptr;
+    QList<QWidget*> custom_template_widgets;
+    QSplitter* main_splitter = nullptr;
+    ApplicationLanguageManager* language_manager = nullptr;
+    std::optional<QString> current_project_path;
+    bool project_modified = false;
 
     // ---- re-entrancy guards, generation counters and caches ---------------------------
     bool _refreshing_table_columns = false;
@@ -670,6 +720,9 @@ private:
 
     // ---- diagram pages -------------------------------------------------------------------
     QHash<QString, QVariant> _local_legend_scheme_cache;
+    // While the tabs are rebuilt: the legend styles of each legend policy, worked out
+    // once for every page that follows it (the project does not change meanwhile).
+    std::optional<QHash<QString, std::shared_ptr<LegendStyleMap>>> _legend_styles_by_policy;
 
     // ---- table models, views and sample context ----------------------------------------
     QHash<int, QPair<QString, std::optional<QString>>> _sample_panel_tab_roles;

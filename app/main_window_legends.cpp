@@ -194,9 +194,14 @@ void VaroniteMainWindow::_install_diagram_design_preset_selector(QWidget* widget
 
 void VaroniteMainWindow::_install_shared_tick_controls(QWidget* widget)
 {
-    // Every page kind but AFM carries the shared tick rows.
     DiagramPageStyleHost* host = style_host(widget);
-    if (!host || !DiagramPage::of(widget)->offers(PageControl::SharedTickRows)) return;
+    if (!host) return;
+    // Every page kind but the AFM family carries the shared tick rows; those pages fold
+    // their options all the same.
+    if (!DiagramPage::of(widget)->offers(PageControl::SharedTickRows)) {
+        host->fold_secondary_options();
+        return;
+    }
     const bool page_owns_rows = host->minor_ticks_check && host->tick_direction_combo && host->full_frame_check;
     install_shared_tick_controls(host, [this, host] { style_actions->_shared_tick_style_changed(host); });
     // Every shared row is in the form now: the page folds what a user needs later.
@@ -319,7 +324,15 @@ std::shared_ptr<LegendStyleMap> VaroniteMainWindow::_effective_legend_styles(QWi
     if (LegendSchemePtr local = _ensure_local_legend_scheme(instance))
         return std::make_shared<LocalLegendStyleMap>(local, local_overrides_of(*instance));
     const Record policy = legend_policy_for(instance);
-    return std::make_shared<LegendStyleMap>(project->effective_legend_style_map(&policy));
+    if (!_legend_styles_by_policy)
+        return std::make_shared<LegendStyleMap>(project->effective_legend_style_map(&policy));
+    const Record* mode = record_find(policy, "legend_mode");
+    const Record* specific = record_find(policy, "specific_legend_scheme_id");
+    const QString key = (mode && mode->is_string() ? record_string(*mode) : QString()) + QChar(0) +
+                        (specific && specific->is_string() ? record_string(*specific) : QString());
+    std::shared_ptr<LegendStyleMap>& styles = (*_legend_styles_by_policy)[key];
+    if (!styles) styles = std::make_shared<LegendStyleMap>(project->effective_legend_style_map(&policy));
+    return styles;
 }
 
 void VaroniteMainWindow::_set_widget_group_styles(QWidget* widget)
@@ -738,10 +751,10 @@ namespace {
 // The fixed pages in the order their keys are visited, with their keys.
 std::vector<std::pair<QString, QWidget*>> fixed_pages(const VaroniteMainWindow& window)
 {
-    return {{QStringLiteral("tas"), window.tas_widget},       {QStringLiteral("afm"), window.afm_widget},
-            {QStringLiteral("pearce"), window.pearce_widget}, {QStringLiteral("harker"), window.harker_widget},
-            {QStringLiteral("fenner"), window.fenner_widget}, {QStringLiteral("ree"), window.ree_widget},
-            {QStringLiteral("spider"), window.spider_widget}};
+    return {{QStringLiteral("tas"), window.tas_page()},       {QStringLiteral("afm"), window.afm_page()},
+            {QStringLiteral("pearce"), window.pearce_page()}, {QStringLiteral("harker"), window.harker_page()},
+            {QStringLiteral("fenner"), window.fenner_page()}, {QStringLiteral("ree"), window.ree_page()},
+            {QStringLiteral("spider"), window.spider_page()}};
 }
 
 void clear_polygon_selection_of(QWidget* page)

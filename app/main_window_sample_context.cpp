@@ -56,6 +56,8 @@ void show_sample_filter_summary(VaroniteMainWindow& window, const SampleContextC
     window._last_sample_filter_summary = summary;
 }
 
+}  // namespace
+
 // The window's side of the active sample context: the controller asks it for the
 // current page, its instance and the table, and it hands highlights and samples to the
 // pages. It lives as a child of the window and reads the window's fields live.
@@ -217,6 +219,11 @@ private:
     VaroniteMainWindow* window_;
     SampleContextController controller_;
 };
+
+
+namespace {
+
+
 
 WindowSampleContext& sample_context_of(VaroniteMainWindow* window)
 {

@@ -82,7 +82,7 @@ struct ActiveTableContext {
 ActiveTableContext active_table_context(const VaroniteMainWindow& window)
 {
     ActiveTableContext context;
-    context.active_widget = window.diagram_tabs ? window.diagram_tabs->currentWidget() : nullptr;
+    context.active_widget = window.diagram_tab_widget() ? window.diagram_tab_widget()->currentWidget() : nullptr;
     QWidget* page = context.active_widget;
     DiagramPage* diagram_page = DiagramPage::of(page);
     if (!diagram_page) return context;

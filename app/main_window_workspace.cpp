@@ -141,13 +141,22 @@ void VaroniteMainWindow::_rebuild_diagram_tabs_from_instances()
     // every page is back (before any report of pages that could not be made).
     std::optional<RenderWhenShown::Batch> render_once;
     render_once.emplace();
+    _legend_styles_by_policy.emplace();
+    const auto forget_legend_styles = qScopeGuard([this] { _legend_styles_by_policy.reset(); });
     for (auto it = diagram_instance_widgets.cbegin(); it != diagram_instance_widgets.cend(); ++it)
         if (!fixed_instance_ids().contains(it.key()) && it.value()) it.value()->deleteLater();
     // Emptying and refilling the tabs is no change of the user's arrangement: the stored
     // organisation stays as it is and is applied again once every page is back.
     diagram_tabs->set_organization_updates_enabled(false);
     auto reporting = qScopeGuard([this] { diagram_tabs->set_organization_updates_enabled(true); });
-    while (diagram_tabs->count() > 0) diagram_tabs->removeTab(0);
+    // The page on screen goes last: taking out the current page shows another one,
+    // which is then resized and drawn for nothing (pages being deleted among them).
+    QWidget* const shown = diagram_tabs->currentWidget();
+    while (diagram_tabs->count() > 0) {
+        int index = diagram_tabs->count() - 1;
+        if (index > 0 && diagram_tabs->widget(index) == shown) --index;
+        diagram_tabs->removeTab(index);
+    }
     diagram_instance_widgets.clear();
     widget_diagram_instance_ids.clear();
     project->ensure_project_model_defaults();

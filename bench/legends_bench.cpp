@@ -111,15 +111,15 @@ void BM_LegendRestyleCategoryOnDefaultPages(benchmark::State& state)
     if (!ensure_application()) return state.SkipWithError("no application");
     auto window = quiet_window();
     // One category of 10,000 samples beside a few small ones.
-    window->project->add_datasets({samples_dataset(10000, 1), samples_dataset(0, 1)});
+    window->current_project().add_datasets({samples_dataset(10000, 1), samples_dataset(0, 1)});
     window->refresh_tas_samples();
-    window->groups_model->refresh();
-    const int row = window->groups_model->row_of_group("C0");
+    window->legend_table_model()->refresh();
+    const int row = window->legend_table_model()->row_of_group("C0");
     if (row < 0) return state.SkipWithError("category missing");
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        window->groups_model->apply_marker_style(
+        window->legend_table_model()->apply_marker_style(
             row, {.marker_color = flip ? "#aa0000" : "#00aa00", .marker_shape = flip ? "square" : "circle"});
     }
     state.counters["pages"] = static_cast<double>(window->_diagram_widgets().size());
@@ -130,10 +130,10 @@ void BM_StyleBarOnSelectedSamples(benchmark::State& state)
 {
     if (!ensure_application()) return state.SkipWithError("no application");
     auto window = quiet_window();
-    window->project->add_datasets({samples_dataset(1000, 10)});
+    window->current_project().add_datasets({samples_dataset(1000, 10)});
     window->refresh_tas_samples();
     QSet<QString> ids;
-    for (const SamplePtr& sample : window->project->all_samples()) ids.insert(sample->sample_id);
+    for (const SamplePtr& sample : window->current_project().all_samples()) ids.insert(sample->sample_id);
     window->select_samples_from_rubber_band(ids, 0);
     if (window->active_style_target != ActiveStyleTarget::SAMPLE_SELECTION) return state.SkipWithError("no selection");
     bool flip = false;

@@ -74,7 +74,7 @@ void quiet_dialogs(const QString& path)
 void BM_WindowSaveProject(benchmark::State& state)
 {
     auto window = make_window();
-    fill_project(*window->project);
+    fill_project(window->current_project());
     window->refresh_tas_samples();
     quiet_dialogs(bench_file());
     for (auto _ : state) benchmark::DoNotOptimize(window->_save_project_to_path(bench_file()));
@@ -87,7 +87,7 @@ void BM_WindowOpenProjectToFirstRender(benchmark::State& state)
 {
     {
         auto writer = make_window();
-        fill_project(*writer->project);
+        fill_project(writer->current_project());
         quiet_dialogs(bench_file());
         writer->_save_project_to_path(bench_file());
     }
@@ -97,11 +97,11 @@ void BM_WindowOpenProjectToFirstRender(benchmark::State& state)
     for (auto _ : state) {
         window->open_project();
         // The current page drawn once: what the user sees first.
-        QWidget* page = window->diagram_tabs->currentWidget();
+        QWidget* page = window->diagram_tab_widget()->currentWidget();
         if (page) benchmark::DoNotOptimize(page->grab());
         QCoreApplication::processEvents();
     }
-    state.counters["samples"] = static_cast<double>(window->project->all_samples().size());
+    state.counters["samples"] = static_cast<double>(window->current_project().all_samples().size());
     reset_kit_dialogs();
 }
 BENCHMARK(BM_WindowOpenProjectToFirstRender)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -183,7 +183,7 @@ static void BM_WindowReplaceProjectOfCsvImport100kx40(benchmark::State& state)
             std::vector<DatasetPtr> datasets;
             for (Dataset& dataset : import_geochem_datasets(path))
                 datasets.push_back(make_dataset(std::move(dataset)));
-            window.project->add_datasets(std::move(datasets));
+            window.current_project().add_datasets(std::move(datasets));
         }
         window._refresh_active_page_after_samples_changed();
         window._rebuild_sample_table_tabs();

@@ -43,7 +43,7 @@ std::unique_ptr<VaroniteMainWindow> make_window(int sheets)
         }
         datasets.push_back(make_dataset(std::move(dataset)));
     }
-    window->project->add_datasets(datasets);
+    window->current_project().add_datasets(datasets);
     window->_rebuild_sample_table_tabs();
     return window;
 }
@@ -75,7 +75,7 @@ void BM_SamplesPanelSheetSwitch10k(benchmark::State& state)
         window->_activate_sheet_tab(QStringLiteral("sheet%1").arg(next), false, QStringLiteral("bench"));
         next = 1 - next;
     }
-    state.counters["rows"] = window->table_model->rowCount();
+    state.counters["rows"] = window->sample_table_model()->rowCount();
 }
 BENCHMARK(BM_SamplesPanelSheetSwitch10k)->Unit(benchmark::kMillisecond);
 

@@ -72,18 +72,18 @@ std::unique_ptr<WindowContext> build_context(int count)
         }
         datasets.push_back(make_dataset(std::move(dataset)));
     }
-    window.project->add_datasets(datasets);
+    window.current_project().add_datasets(datasets);
     for (const char* id : VIEW_INSTANCE_IDS) {
-        const auto found = window.project->diagram_instances.find(QString::fromLatin1(id));
-        if (found == window.project->diagram_instances.end() || !found->second) continue;
+        const auto found = window.current_project().diagram_instances.find(QString::fromLatin1(id));
+        if (found == window.current_project().diagram_instances.end() || !found->second) continue;
         // A View over every dataset: its table lists every sample too.
         found->second->config["isViewDiagram"] = true;
         found->second->dataset_scope_mode = QStringLiteral("explicit");
         for (const DatasetPtr& dataset : datasets) found->second->dataset_ids.append(dataset->id);
     }
-    for (const SamplePtr& sample : window.project->all_samples()) context->ids.push_back(sample->sample_id);
-    context->ordinary = window.tas_widget;
-    context->view = window.afm_widget;
+    for (const SamplePtr& sample : window.current_project().all_samples()) context->ids.push_back(sample->sample_id);
+    context->ordinary = window.tas_page();
+    context->view = window.afm_page();
     window.refresh_tas_samples();
     window._rebuild_sample_table_tabs();
     QCoreApplication::processEvents();
@@ -103,7 +103,7 @@ WindowContext& context_for(int count)
 
 void show_page(WindowContext& context, QWidget* page)
 {
-    if (context.window->diagram_tabs->currentWidget() != page) context.window->diagram_tabs->setCurrentWidget(page);
+    if (context.window->diagram_tab_widget()->currentWidget() != page) context.window->diagram_tab_widget()->setCurrentWidget(page);
     QCoreApplication::processEvents();
 }
 
@@ -126,8 +126,8 @@ void BM_WindowTableSelectionToPage(benchmark::State& state, int samples, bool on
     const int span = std::min(rows, context.count / 2);
     show_page(context, on_view ? context.view : context.ordinary);
     VaroniteMainWindow& window = *context.window;
-    GeochemTableModel* model = window.table_model;
-    QItemSelectionModel* selection = window.table_view->selectionModel();
+    GeochemTableModel* model = window.sample_table_model();
+    QItemSelectionModel* selection = window.sample_table()->selectionModel();
     const int last_column = std::max(0, model->columnCount() - 1);
     int first = 0;
     for (auto _ : state) {
@@ -155,7 +155,7 @@ void BM_WindowRubberBandToTableRows(benchmark::State& state, int samples, bool o
     }
     state.counters["band"] = static_cast<double>(bands[0].size());
     state.counters["table_rows"] =
-        static_cast<double>(context.window->table_view->selectionModel()->selectedRows().size());
+        static_cast<double>(context.window->sample_table()->selectionModel()->selectedRows().size());
 }
 
 // A tab switch onto a View page (direction 1) or back onto an ordinary page (0): the
@@ -174,13 +174,13 @@ void BM_WindowTabSwitch(benchmark::State& state, int samples, bool onto_view)
     context.window->select_samples_from_rubber_band(every_nth(context, 3, 7, 1000), 0);
     show_page(context, from);
     for (auto _ : state) {
-        context.window->diagram_tabs->setCurrentWidget(to);
+        context.window->diagram_tab_widget()->setCurrentWidget(to);
         QCoreApplication::processEvents();
         state.PauseTiming();
         show_page(context, from);
         state.ResumeTiming();
     }
-    state.counters["table_rows"] = context.window->table_model->rowCount();
+    state.counters["table_rows"] = context.window->sample_table_model()->rowCount();
 }
 
 // The full refresh of every page (samples, legend styles, selection), for reference.

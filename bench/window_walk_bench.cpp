@@ -29,10 +29,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +66,20 @@ double resident_bytes()
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
     return 0.0;
+}
+
+// Runs the action as a menu command runs: from inside the event loop, so what it
+// hands to deleteLater (the pages of the project it replaces) is deleted when control
+// returns to the loop, within the step's time, as in the program.
+template <class F>
+void from_event_loop(F&& action)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        action();
+        loop.quit();
+    });
+    loop.exec();
 }
 
 struct StepLine {
@@ -136,7 +152,7 @@ void BM_WindowWalk(benchmark::State& state)
         window->resize(1366, 768);
         window->show();
         // The save does not stop at the legend the style step left edited.
-        window->legend_schemes_panel->ask_pending_changes = [](QWidget*, const QString&) {
+        window->legend_panel()->ask_pending_changes = [](QWidget*, const QString&) {
             return LegendSchemesPanel::PendingChangesAnswer::Discard;
         };
         window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
@@ -159,10 +175,10 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["slowest_page_s"] = slowest_page / 1000.0;
         state.counters["pages_rss_MB"] = walk.lines.back().rss / 1048576.0;
 
-        window->diagram_tabs->setCurrentWidget(window->tas_widget);
+        window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
         run_until_idle();
         const StepLine style = walk.step("Aplicar estilo (group colour)", [&] {
-            const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
+            const int row = window->legend_table_model()->row_of_group(QStringLiteral("G1"));
             if (row < 0) return;
             window->groups_view->selectRow(row);
             window->active_style_target = ActiveStyleTarget::GROUP_STYLE;
@@ -179,7 +195,7 @@ void BM_WindowWalk(benchmark::State& state)
         });
         walk.step("select 1,000 rows", [&] {
             QSet<QString> ids;
-            for (const SamplePtr& sample : window->project->all_samples()) {
+            for (const SamplePtr& sample : window->current_project().all_samples()) {
                 if (ids.size() >= 1000) break;
                 ids.insert(sample->sample_id);
             }
@@ -190,8 +206,8 @@ void BM_WindowWalk(benchmark::State& state)
         const StepLine save = walk.step("save", [&] { window->_save_project_to_path(project_path); });
         state.counters["save_s"] = save.idle_ms / 1000.0;
         open_answer = project_path;
-        window->project_modified = false;
-        const StepLine reopen = walk.step("open project", [&] { window->open_project(); });
+        window->set_project_modified(false);
+        const StepLine reopen = walk.step("open project", [&] { from_event_loop([&] { window->open_project(); }); });
         state.counters["open_s"] = reopen.idle_ms / 1000.0;
         state.counters["rss_MB"] = reopen.rss / 1048576.0;
         state.counters["heap_MB"] = reopen.heap / 1048576.0;

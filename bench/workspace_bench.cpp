@@ -107,7 +107,7 @@ std::unique_ptr<VaroniteMainWindow> window_with(int samples)
     bench_application();
     auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt,
                                                        std::make_shared<MemorySettingsBackend>());
-    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = make_samples(samples)})});
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = make_samples(samples)})});
     window->refresh_tas_samples();
     return window;
 }
@@ -134,7 +134,7 @@ void add_views(VaroniteMainWindow& window, int views, int samples)
         view->diagram_type = QStringLiteral("TAS");
         view->view_type = QStringLiteral("static");
         for (int i = v; i < samples; i += 7) view->static_sample_ids << QStringLiteral("s-%1").arg(i);
-        window.project->views.insert_or_assign(view->id, view);
+        window.current_project().views.insert_or_assign(view->id, view);
     }
 }
 
@@ -142,7 +142,7 @@ void BM_Workspace_OfferViews20Of100k(benchmark::State& state)
 {
     auto window = window_with(100'000);
     add_views(*window, 20, 100'000);
-    window->selected_sample_ids = {QStringLiteral("s-1")};
+    window->set_selected_samples({QStringLiteral("s-1")});
     kit_dialogs().choose_item = [](const ItemChoiceRequest&) { return std::optional<QString>(); };
     for (auto _ : state) window->add_selected_samples_to_view_diagram();
     reset_kit_dialogs();

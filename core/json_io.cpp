@@ -466,15 +466,18 @@ Record Parser::parse_value(int depth, int route)
     if (c == '{') return parse_object(depth + 1, route);
     if (c == '[') return parse_array(depth + 1, route);
     if (c == '"') return Record(parse_string());
-    if (match("null")) return Record(nullptr);
-    if (match("true")) return Record(true);
-    if (match("false")) return Record(false);
+    // Numbers are most of a document's values: a literal is tried only where its first
+    // character stands.
+    if (c >= '0' && c <= '9') return parse_number();
+    if (c == 'n' && match("null")) return Record(nullptr);
+    if (c == 't' && match("true")) return Record(true);
+    if (c == 'f' && match("false")) return Record(false);
     if (_options.allow_non_finite) {
-        if (match("NaN")) return Record(std::nan(""));
-        if (match("Infinity")) return Record(HUGE_VAL);
-        if (match("-Infinity")) return Record(-HUGE_VAL);
+        if (c == 'N' && match("NaN")) return Record(std::nan(""));
+        if (c == 'I' && match("Infinity")) return Record(HUGE_VAL);
+        if (c == '-' && match("-Infinity")) return Record(-HUGE_VAL);
     }
-    if (c == '-' || (c >= '0' && c <= '9')) return parse_number();
+    if (c == '-') return parse_number();
     fail("Expecting value");
 }
 

@@ -766,6 +766,18 @@ void AfmDiagramWidget::_hide_controls_not_offered()
     if (!offers(PageControl::AxisTitleSize)) hide_rows({axis_title_size_spin});
 }
 
+void AfmDiagramWidget::fold_secondary_options()
+{
+    if (_secondary_options_folded || !_options_form) return;
+    _secondary_options_folded = true;
+    // The diagram's own rows (a derived page's at the top), the field rows, size, axis
+    // text and the markers stay in view; the legend and the side ticks fold. A run ends
+    // at a row still in place when it is folded; the warning stays last in view.
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Legend options")),
+                   {{show_legend_check, axis_title_size_spin}, {legend_font_size_spin, warning_label}});
+    fold_form_rows(_options_form, ui_text(QStringLiteral("Lines and ticks")), {{side_tick_length_spin, lock_aspect_check}});
+}
+
 void AfmDiagramWidget::initialize()
 {
     if (_initialized) return;

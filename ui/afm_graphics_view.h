@@ -276,6 +276,7 @@ public:
     void set_style_clipboard_callbacks(const DiagramStyleClipboardCallbacks& callbacks) override;
     void refresh_view_after_style_change() override;
     void redraw_view() override;
+    void fold_secondary_options() override;
 
     std::shared_ptr<Diagram> diagram;
     TernaryStyle style;
@@ -343,6 +344,7 @@ private:
     QFormLayout* _options_form = nullptr;
     bool _initialized = false;
     bool _syncing = false;
+    bool _secondary_options_folded = false;
 };
 
 template <typename View, typename... Args>

@@ -184,6 +184,7 @@ QToolButton* fold_form_rows(QFormLayout* form, const QString& title, std::initia
     header->setAutoRaise(true);
     header->setArrowType(start_folded ? Qt::RightArrow : Qt::DownArrow);
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const int header_row = form->rowCount();
     form->addRow(header);
 
     // One item per row, found again by its position when the header toggles.
@@ -203,6 +204,9 @@ QToolButton* fold_form_rows(QFormLayout* form, const QString& title, std::initia
         folded.push_back(anchor);
         if (start_folded) form->setRowVisible(at, false);
     }
+    // Every row of the runs hidden by the page: a header with nothing behind it would
+    // only take room.
+    if (folded.empty()) form->setRowVisible(header_row, false);
 
     QObject::connect(header, &QToolButton::toggled, header, [form, header, folded](bool open) {
         header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);

@@ -50,7 +50,7 @@ struct FormRowRun {
 // the runs, in their order, to the end of the form under a header button with `title`
 // that unfolds and folds them again. They start folded unless a control among them is
 // in use (`start_folded` false). A row the page hid on purpose stays hidden when its
-// header unfolds.
+// header unfolds; a header whose rows the page all hid is hidden too.
 QToolButton* fold_form_rows(QFormLayout* form, const QString& title, std::initializer_list<FormRowRun> runs,
                             bool start_folded = true);
 

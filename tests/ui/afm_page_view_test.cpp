@@ -183,12 +183,12 @@ TEST(AfmInTheMainWindow, WindowFeedsThePageTheProjectsSamples)
     testing_support::EnglishInterface english;
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    auto* page = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* page = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(page, nullptr);
     Dataset dataset;
     dataset.name = "Basalts";
     dataset.samples = spread_afm_samples(4);
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(page->view->samples.size(), 4u);
 }

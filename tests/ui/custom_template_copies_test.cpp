@@ -73,7 +73,7 @@ struct CustomTemplateWindow {
         const QString path = save_template(dir.filePath("mine.varonite_template"), made);
         kit_dialogs().open_file = [path](const OpenFileRequest&) { return path; };
         window->open_custom_template_diagram();
-        page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_widgets.value(0));
+        page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_pages().value(0));
         instance = page ? window->custom_template_instances.value(page) : nullptr;
     }
 
@@ -91,7 +91,7 @@ struct CustomTemplateWindow {
 void give_local_samples(VaroniteMainWindow& window, DiagramInstance& instance)
 {
     // The active page's selection belongs to the window: edit the instance while another page is current.
-    window.diagram_tabs->setCurrentIndex(0);
+    window.diagram_tab_widget()->setCurrentIndex(0);
     const QString dataset_id = "view-local:" + instance.id + ":dataset:old";
     auto dataset = std::make_shared<Dataset>();
     dataset->id = dataset_id;
@@ -124,12 +124,12 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     CustomTemplateWindow w;
     ASSERT_TRUE(w.page && w.instance);
     auto& window = *w.window;
-    window.diagram_tabs->create_group_with_widget(w.page, QStringLiteral("G"));
+    window.diagram_tab_widget()->create_group_with_widget(w.page, QStringLiteral("G"));
     give_local_samples(window, *w.instance);
     const QString old_a = "view-local:" + w.instance->id + ":a";
     const QString old_b = "view-local:" + w.instance->id + ":b";
-    window.project_modified = false;
-    const int project_instances = static_cast<int>(window.project->diagram_instances.size());
+    window.set_project_modified(false);
+    const int project_instances = static_cast<int>(window.current_project().diagram_instances.size());
 
     const DiagramInstancePtr copy = window.duplicate_diagram_widget(w.page);
     ASSERT_TRUE(copy);
@@ -139,19 +139,19 @@ TEST(CustomTemplateCopies, DuplicateReKeysLocalSamplesAndEverythingKeyedByThem)
     // Its own instance, outside the project, keyed to its tab.
     EXPECT_TRUE(copy->id.startsWith("custom-template-"));
     EXPECT_EQ(copy->id.size(), QStringLiteral("custom-template-").size() + 32);
-    EXPECT_EQ(static_cast<int>(window.project->diagram_instances.size()), project_instances);
-    EXPECT_EQ(window.custom_template_widgets.size(), 2);
+    EXPECT_EQ(static_cast<int>(window.current_project().diagram_instances.size()), project_instances);
+    EXPECT_EQ(window.custom_template_pages().size(), 2);
     EXPECT_EQ(copy_page->property("varoniteDiagramTabKey").toString(), copy->id);
     EXPECT_NE(copy_page->diagram, w.page->diagram);
     EXPECT_EQ(copy_page->template_file_path, w.page->template_file_path);
     EXPECT_EQ(copy->name, "Custom: Mine (copia)");
-    EXPECT_TRUE(window.project_modified);
+    EXPECT_TRUE(window.has_unsaved_changes());
 
     // Placed right after its source inside the source's group, and current.
-    EXPECT_EQ(window.diagram_tabs->currentWidget(), copy_page);
-    EXPECT_EQ(window.diagram_tabs->group_id_for_widget(copy_page), window.diagram_tabs->group_id_for_widget(w.page));
-    EXPECT_EQ(window.diagram_tabs->indexOf(copy_page), window.diagram_tabs->indexOf(w.page) + 1);
-    EXPECT_EQ(window.diagram_tabs->tabText(window.diagram_tabs->indexOf(copy_page)), copy->name);
+    EXPECT_EQ(window.diagram_tab_widget()->currentWidget(), copy_page);
+    EXPECT_EQ(window.diagram_tab_widget()->group_id_for_widget(copy_page), window.diagram_tab_widget()->group_id_for_widget(w.page));
+    EXPECT_EQ(window.diagram_tab_widget()->indexOf(copy_page), window.diagram_tab_widget()->indexOf(w.page) + 1);
+    EXPECT_EQ(window.diagram_tab_widget()->tabText(window.diagram_tab_widget()->indexOf(copy_page)), copy->name);
 
     // New local ids, and a map that the selection, hidden ids, styles and legend follow.
     ASSERT_EQ(copy->local_datasets.size(), 1u);
@@ -256,11 +256,11 @@ TEST(CustomTemplateCopies, ASavedChangeOfATemplatePageMarksTheProjectAndReachesI
     ASSERT_TRUE(w.page && w.instance);
     w.instance->config = Record::object({{"sourceViewId", "view-1"}});
     w.page->diagram->figure_width = 21.5;
-    w.window->project_modified = false;
+    w.window->set_project_modified(false);
     w.window->update_window_title();
 
     Q_EMIT w.page->persistent_state_changed();
-    EXPECT_TRUE(w.window->project_modified);
+    EXPECT_TRUE(w.window->has_unsaved_changes());
     EXPECT_TRUE(w.window->windowTitle().endsWith(" *"));
     const Record& config = w.instance->config;
     EXPECT_EQ(config.value("customInstanceId", ""), w.instance->id.toStdString());
@@ -276,17 +276,17 @@ TEST(CustomTemplateCopies, ASavedChangeOfATemplatePageMarksTheProjectAndReachesI
     const DiagramInstancePtr official = w.window->add_diagram_instance("WOOD_1980_HF_3_TH_TA");
     ASSERT_TRUE(official);
     auto* official_page =
-        qobject_cast<CustomTemplateDiagramWidget*>(w.window->diagram_instance_widgets.value(official->id));
+        qobject_cast<CustomTemplateDiagramWidget*>(w.window->instance_pages().value(official->id));
     ASSERT_TRUE(official_page);
     official_page->diagram->figure_width = 19.0;
-    w.window->project_modified = false;
+    w.window->set_project_modified(false);
     Q_EMIT official_page->persistent_state_changed();
-    EXPECT_TRUE(w.window->project_modified);
+    EXPECT_TRUE(w.window->has_unsaved_changes());
     EXPECT_EQ(official->config["diagram"].value("figure_width", 0.0), 19.0);
 
     // A page that has left the window changes nothing.
     w.window->close_custom_diagram(w.page);
-    w.window->project_modified = false;
+    w.window->set_project_modified(false);
     Q_EMIT w.page->persistent_state_changed();
-    EXPECT_FALSE(w.window->project_modified);
+    EXPECT_FALSE(w.window->has_unsaved_changes());
 }

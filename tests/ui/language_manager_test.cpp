@@ -470,3 +470,25 @@ TEST(OptionsPanelLayoutTest, FoldedRowsMoveUnderTheirHeaderAndUnfoldAsTheyWere)
     open->click();
     EXPECT_FALSE(c->isVisible() || after->isVisible() || header->isVisible());
 }
+
+TEST(OptionsPanelLayoutTest, AHeaderOverRowsAllHiddenByThePageIsNotShown)
+{
+    QWidget page;
+    auto* form = new QFormLayout(&page);
+    auto* kept = new QCheckBox(QStringLiteral("kept"));
+    auto* hidden = new QLineEdit;
+    auto* also_hidden = new QCheckBox(QStringLiteral("also hidden"));
+    form->addRow(kept);
+    form->addRow(QStringLiteral("Hidden"), hidden);
+    form->addRow(also_hidden);
+    hidden->hide();
+    also_hidden->hide();
+
+    for (const bool start_folded : {true, false}) {
+        QToolButton* header = fold_form_rows(form, QStringLiteral("Nothing"), {{hidden, nullptr}}, start_folded);
+        page.show();
+        EXPECT_FALSE(header->isVisible());
+        EXPECT_TRUE(kept->isVisible());
+        EXPECT_FALSE(hidden->isVisible() || also_hidden->isVisible());
+    }
+}

@@ -237,19 +237,19 @@ struct WalkWindow {
         window = fixture.make();
         window->resize(1600, 970);
         window->show();
-        window->project->add_datasets({make_dataset(
+        window->current_project().add_datasets({make_dataset(
             Dataset{.name = "ds",
                     .id = "ds",
                     .samples = {walk_sample("S-1", "G1", 48), walk_sample("S-2", "G2", 55), walk_sample("S-3", "G2", 62)}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(window->project.get());
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
         window->_rebuild_sample_table_tabs();
         for (const DiagramRegistryEntry& entry : diagram_registry_entries())
             if (entry.factory) window->add_diagram_instance(entry.diagram_type);
         settle();
         testing::internal::GetCapturedStdout();
-        window->project_modified = false;
+        window->set_project_modified(false);
     }
 
     static void settle()
@@ -287,7 +287,7 @@ struct WalkWindow {
     // Every page of the workspace, one after the other on screen.
     void check_pages(const QString& where)
     {
-        GroupedDiagramTabs* tabs = window->diagram_tabs;
+        GroupedDiagramTabs* tabs = window->diagram_tab_widget();
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             settle();
@@ -314,7 +314,7 @@ struct WalkWindow {
 
     void check_dialogs()
     {
-        check_dialog(QStringLiteral("legend scheme"), [this] { window->legend_schemes_panel->create_scheme(); });
+        check_dialog(QStringLiteral("legend scheme"), [this] { window->legend_panel()->create_scheme(); });
         check_dialog(QStringLiteral("filters"), [this] { window->_open_sample_filter_dialog(); });
         check_dialog(QStringLiteral("table columns"), [this] { window->show_table_columns_dialog(); });
         check_dialog(QStringLiteral("template builder"), [this] { window->open_custom_template_builder(); });
@@ -404,7 +404,7 @@ TEST(LanguageWalk, DISABLED_Screenshots)
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
         walk.switch_to(language);
         for (const auto& [type, name] : pages) {
-            GroupedDiagramTabs* tabs = walk.window->diagram_tabs;
+            GroupedDiagramTabs* tabs = walk.window->diagram_tab_widget();
             for (int i = 0; i < tabs->count(); ++i) {
                 const DiagramInstancePtr instance = walk.window->_diagram_instance_for_widget(tabs->widget(i));
                 if (instance && instance->diagram_type == QLatin1String(type)) {

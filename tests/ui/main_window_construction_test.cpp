@@ -79,9 +79,9 @@ TEST(MainWindowConstruction, StartsWithTheDefaultProjectTitleAndSize)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Varonite — Varonite project"));
     EXPECT_EQ(window->minimumSize(), QSize(760, 520));
     EXPECT_EQ(window->size(), QSize(1100, 760));
-    EXPECT_EQ(window->project->name, "Varonite project");
-    EXPECT_FALSE(window->current_project_path.has_value());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->current_project().name, "Varonite project");
+    EXPECT_FALSE(window->project_path().has_value());
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_TRUE(window->sample_context_sync_ready());
     EXPECT_FALSE(window->pending_sample_context_sync());
     EXPECT_EQ(window->update_notifier, nullptr);
@@ -117,7 +117,7 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     EXPECT_EQ(window->full_diagram_page->objectName(), "fullDiagramOverlayPage");
     EXPECT_EQ(window->full_diagram_page_layout->count(), 0);
 
-    QSplitter* splitter = window->main_splitter;
+    QSplitter* splitter = window->diagram_table_splitter();
     EXPECT_EQ(splitter->orientation(), Qt::Vertical);
     ASSERT_EQ(splitter->count(), 2);
     EXPECT_EQ(splitter->widget(0), window->central_diagram_area);
@@ -135,7 +135,7 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     const std::vector<QWidget*> area = layout_widgets(window->central_diagram_area);
     ASSERT_EQ(area.size(), 2u);
     EXPECT_EQ(area[0], window->diagram_zoom_control);
-    EXPECT_EQ(area[1], window->diagram_tabs);
+    EXPECT_EQ(area[1], window->diagram_tab_widget());
     EXPECT_EQ(window->overlay_host, window->central_diagram_area->overlay_host);
     EXPECT_EQ(window->overlay_host->objectName(), "samplesOverlayHost");
     EXPECT_TRUE(window->overlay_host->isHidden());
@@ -155,7 +155,7 @@ TEST(MainWindowConstruction, CentralWidgetTreeMatchesTheLayout)
     ASSERT_EQ(window->sample_content_stack->count(), 4);
     EXPECT_EQ(window->sample_content_stack->widget(0), window->unified_table_view);
     EXPECT_EQ(window->sample_content_stack->widget(1), window->split_table_view);
-    EXPECT_EQ(window->sample_content_stack->widget(2), static_cast<QWidget*>(window->legend_schemes_panel));
+    EXPECT_EQ(window->sample_content_stack->widget(2), static_cast<QWidget*>(window->legend_panel()));
     EXPECT_EQ(window->sample_content_stack->currentIndex(), 0);
 
     // The style bar ends with the sample-filter group right of "Aplicar estilo".
@@ -176,14 +176,14 @@ TEST(MainWindowConstruction, TablesPanelsAndControlsStartInTheirInitialState)
     auto window = fixture.make();
     testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(window->table_model, window->unified_table_model);
-    EXPECT_EQ(window->table_view, window->unified_table_view);
+    EXPECT_EQ(window->sample_table_model(), window->unified_table_model);
+    EXPECT_EQ(window->sample_table(), window->unified_table_view);
     EXPECT_EQ(window->sample_table_views.keys(), QStringList{"__samples__"});
     EXPECT_EQ(window->sample_table_models.keys(), QStringList{"__samples__"});
     EXPECT_FALSE(window->unified_table_model->hides_dataset_column());
     EXPECT_TRUE(window->split_table_model->hides_dataset_column());
     EXPECT_FALSE(window->split_table_model->columns().contains("Dataset"));
-    EXPECT_EQ(window->sample_context_datasets(), &window->project->datasets);
+    EXPECT_EQ(window->sample_context_datasets(), &window->current_project().datasets);
 
     EXPECT_EQ(window->hidden_samples_count_label->text(), "Ocultas: 0");
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
@@ -221,19 +221,19 @@ TEST(MainWindowConstruction, TasPageIsFirstWithTheZoomBarBoundAndSixteenPassiveT
     auto window = fixture.make();
     testing::internal::GetCapturedStdout();
 
-    ASSERT_EQ(window->diagram_tabs->count(), 8);
-    EXPECT_EQ(window->diagram_tabs->currentWidget(), window->tas_widget);
-    EXPECT_EQ(window->diagram_tabs->tabText(0), "TAS");
-    EXPECT_TRUE(window->diagram_tabs->tabsClosable());
-    EXPECT_EQ(window->diagram_zoom_control->active_view(), window->tas_widget->view);
-    EXPECT_EQ(window->widget_diagram_instance_ids.value(window->tas_widget), "tas-main");
-    EXPECT_EQ(window->diagram_tabs->indexOf(window->spider_widget), 7);
+    ASSERT_EQ(window->diagram_tab_widget()->count(), 8);
+    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_page());
+    EXPECT_EQ(window->diagram_tab_widget()->tabText(0), "TAS");
+    EXPECT_TRUE(window->diagram_tab_widget()->tabsClosable());
+    EXPECT_EQ(window->diagram_zoom_control->active_view(), window->tas_page()->view);
+    EXPECT_EQ(window->widget_diagram_instance_ids.value(window->tas_page()), "tas-main");
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->spider_page()), 7);
 
     const QList<QWidget*> expected = {window->central_stack,     window->normal_page,   window->full_diagram_page,
-                                      window->central_diagram_area, window->main_splitter, window->overlay_host,
-                                      window->diagram_tabs,      window->tas_widget,    window->afm_widget,
-                                      window->pearce_widget,     window->generic_xy_widget, window->harker_widget,
-                                      window->fenner_widget,     window->ree_widget,    window->spider_widget,
+                                      window->central_diagram_area, window->diagram_table_splitter(), window->overlay_host,
+                                      window->diagram_tab_widget(),      window->tas_page(),    window->afm_page(),
+                                      window->pearce_page(),     window->generic_xy_page(), window->harker_page(),
+                                      window->fenner_page(),     window->ree_page(),    window->spider_page(),
                                       window->table_panel};
     EXPECT_EQ(window->passive_selection_targets(), expected);
 }
@@ -255,12 +255,12 @@ TEST(MainWindowConstruction, ProjectSamplesReachTheTasPage)
     Dataset dataset;
     dataset.name = "Andes";
     dataset.samples = {make_sample(std::move(sample))};
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
-    EXPECT_EQ(window->tas_widget->view->samples.size(), 1u);
+    EXPECT_EQ(window->tas_page()->view->samples.size(), 1u);
 
     // The generic XY page gets the same samples and offers their variables.
-    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_page());
     ASSERT_TRUE(generic);
     EXPECT_EQ(generic->view->samples.size(), 1u);
     EXPECT_GE(generic->x_variable_combo->findText("Na2O"), 0);

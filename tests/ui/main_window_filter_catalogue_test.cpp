@@ -37,10 +37,10 @@ TEST(MainWindowFilterCatalogue, AppliesResultsOnlyAfterSave)
     testing_support::MainWindowFixture fixture;
     testing_support::KitDialogRecorder prompts;
     auto window = fixture.make();
-    window->project->sample_filter_presets.insert_or_assign(
+    window->current_project().sample_filter_presets.insert_or_assign(
         "filter-old", SampleFilterPreset{"filter-old", "Old", SampleFilterConfig::from_range_filters({{"MgO", 1, 2}})});
-    window->project->active_sample_filter_preset_id = QStringLiteral("filter-old");
-    window->project_modified = false;
+    window->current_project().active_sample_filter_preset_id = QStringLiteral("filter-old");
+    window->set_project_modified(false);
 
     // Cancel: nothing changes, whatever was edited.
     when_catalogue_opens([](SampleFilterCatalogDialog& dialog) {
@@ -48,8 +48,8 @@ TEST(MainWindowFilterCatalogue, AppliesResultsOnlyAfterSave)
         dialog.reject();
     });
     window->_open_sample_filter_dialog();
-    EXPECT_EQ(window->project->sample_filter_presets.size(), 1u);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->current_project().sample_filter_presets.size(), 1u);
+    EXPECT_FALSE(window->has_unsaved_changes());
 
     // Save after deleting the active filter and adding one with a rule.
     when_catalogue_opens([](SampleFilterCatalogDialog& dialog) {
@@ -60,10 +60,10 @@ TEST(MainWindowFilterCatalogue, AppliesResultsOnlyAfterSave)
         dialog._accept_changes();
     });
     window->_open_sample_filter_dialog();
-    ASSERT_EQ(window->project->sample_filter_presets.size(), 1u);
-    EXPECT_EQ(window->project->sample_filter_presets.begin()->second.name, QStringLiteral("Nuevo filtro"));
-    EXPECT_FALSE(window->project->active_sample_filter_preset_id.has_value());
-    EXPECT_TRUE(window->project_modified);
+    ASSERT_EQ(window->current_project().sample_filter_presets.size(), 1u);
+    EXPECT_EQ(window->current_project().sample_filter_presets.begin()->second.name, QStringLiteral("Nuevo filtro"));
+    EXPECT_FALSE(window->current_project().active_sample_filter_preset_id.has_value());
+    EXPECT_TRUE(window->has_unsaved_changes());
 }
 
 TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopiesIncluded)
@@ -76,9 +76,9 @@ TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopi
         made.chemistry.insert_or_assign(oxide, 50.0);
         return std::make_shared<Sample>(std::move(made));
     };
-    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", "SiO2")}}),
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", "SiO2")}}),
                                    make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", "MgO")}})});
-    QWidget* page = window->afm_widget;
+    QWidget* page = window->afm_page();
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(page);
     ASSERT_NE(view, nullptr);
     view->config["isViewDiagram"] = true;
@@ -87,7 +87,7 @@ TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopi
     view->local_datasets.push_back(
         make_dataset(Dataset{.name = "copies", .id = "local-ds", .samples = {sample("local-a", "Cu")}}));
     window->refresh_tas_samples();
-    window->diagram_tabs->setCurrentWidget(page);
+    window->diagram_tab_widget()->setCurrentWidget(page);
 
     QStringList previewed;
     when_catalogue_opens([&previewed](SampleFilterCatalogDialog& dialog) {
@@ -99,7 +99,7 @@ TEST(MainWindowFilterCatalogue, OnAViewItPreviewsWhatTheViewsTableListsLocalCopi
     EXPECT_EQ(previewed, (QStringList{"a", "local-a"}));
 
     // On an ordinary page the catalogue previews the project's samples.
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     previewed.clear();
     when_catalogue_opens([&previewed](SampleFilterCatalogDialog& dialog) {
         for (const SamplePtr& s : dialog._samples) previewed.append(s->sample_id);
@@ -114,9 +114,9 @@ TEST(MainWindowFilterCatalogue, ADeletedFilterNoLongerFiltersTheDiagramThatChose
     testing_support::MainWindowFixture fixture;
     testing_support::KitDialogRecorder prompts;
     auto window = fixture.make();
-    window->project->sample_filter_presets.insert_or_assign(
+    window->current_project().sample_filter_presets.insert_or_assign(
         "filter-old", SampleFilterPreset{"filter-old", "Old", SampleFilterConfig::from_range_filters({{"MgO", 1, 2}})});
-    const DiagramInstancePtr own = window->_diagram_instance_for_widget(window->tas_widget);
+    const DiagramInstancePtr own = window->_diagram_instance_for_widget(window->tas_page());
     ASSERT_NE(own, nullptr);
     own->config["useLocalSampleFilter"] = true;
     own->config["localSampleFilterPresetId"] = "filter-old";
@@ -130,10 +130,10 @@ TEST(MainWindowFilterCatalogue, ADeletedFilterNoLongerFiltersTheDiagramThatChose
         dialog._accept_changes();
     });
     window->_open_sample_filter_dialog();
-    ASSERT_TRUE(window->project->sample_filter_presets.empty());
+    ASSERT_TRUE(window->current_project().sample_filter_presets.empty());
     // The diagram keeps a filter of its own, now with no rules.
     EXPECT_EQ(own->config.at("useLocalSampleFilter"), true);
     EXPECT_FALSE(own->config.contains("localSampleFilterPresetId"));
     EXPECT_EQ(own->config.at("lastLocalSampleFilterPresetId"), "");
-    EXPECT_FALSE(get_effective_sample_filter_config(*window->project, own.get()).has_active_filter());
+    EXPECT_FALSE(get_effective_sample_filter_config(window->current_project(), own.get()).has_active_filter());
 }

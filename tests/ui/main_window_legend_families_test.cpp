@@ -114,13 +114,13 @@ struct FamilyWindow {
         testing::internal::CaptureStdout();
         window = fixture.make();
         testing::internal::GetCapturedStdout();
-        window->project->add_datasets({make_dataset(Dataset{
+        window->current_project().add_datasets({make_dataset(Dataset{
             .name = "ds",
             .id = "ds",
             .samples = {rock("a", "basalt", 50.0), rock("b", "basalt", 55.0), rock("c", "andesite", 60.0)}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(window->project.get());
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
         kit_dialogs().information = [](QWidget*, const QString&) {};
         kit_dialogs().warning = [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); };
     }
@@ -134,8 +134,8 @@ struct FamilyWindow {
     {
         const DiagramInstancePtr instance = window->add_diagram_instance(type);
         if (!instance) return nullptr;
-        QWidget* page = window->diagram_instance_widgets.value(instance->id);
-        window->diagram_tabs->setCurrentWidget(page);
+        QWidget* page = window->instance_pages().value(instance->id);
+        window->diagram_tab_widget()->setCurrentWidget(page);
         // The legend is shown, so the written file holds its rows.
         if (DiagramPage* diagram_page = DiagramPage::of(page)) {
             diagram_page->document()->diagram_style().show_legend = true;
@@ -164,7 +164,7 @@ TEST(MainWindowLegendFamilies, EachPageDrawsAndWritesWithTheLegendColumnItUses)
     VaroniteMainWindow& w = *f.window;
     Record options = Record::object();
     options["name"] = "Rocks";
-    const LegendSchemePtr rocks = create_legend_scheme_from_column(*w.project, "lithology", &options);
+    const LegendSchemePtr rocks = create_legend_scheme_from_column(w.current_project(), "lithology", &options);
     ASSERT_TRUE(rocks);
     const QString basalt = rocks->category_styles.at("basalt").marker_color;
     const QString andesite = rocks->category_styles.at("andesite").marker_color;
@@ -175,8 +175,8 @@ TEST(MainWindowLegendFamilies, EachPageDrawsAndWritesWithTheLegendColumnItUses)
         QWidget* page = f.add_page(type);
         ASSERT_TRUE(page);
         // All three samples share group G1: drawn by group they would look alike.
-        w.legend_schemes_panel->scheme_combo->setCurrentIndex(
-            w.legend_schemes_panel->scheme_combo->findData(rocks->id));
+        w.legend_panel()->scheme_combo->setCurrentIndex(
+            w.legend_panel()->scheme_combo->findData(rocks->id));
         w._legend_scope_changed(true, rocks->id);
 
         const PageState state = page_state(page);
@@ -218,15 +218,15 @@ TEST(MainWindowLegendFamilies, AViewPageDrawsAndWritesItsOwnSampleStyles)
         const DiagramInstancePtr copy = w.duplicate_diagram_widget(project_page);
         ASSERT_TRUE(copy);
         ASSERT_TRUE(is_view_diagram_instance(copy.get()));
-        QWidget* view_page = w.diagram_instance_widgets.value(copy->id);
-        w.diagram_tabs->setCurrentWidget(view_page);
+        QWidget* view_page = w.instance_pages().value(copy->id);
+        w.diagram_tab_widget()->setCurrentWidget(view_page);
 
         // "a" styled on the View only.
         w.select_sample_from_tas("a");
         w.active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
         w.marker_color_combo->set_current_color("#654321");
         w.apply_style_to_active_target();
-        for (const SamplePtr& s : w.project->all_samples()) ASSERT_FALSE(s->has_style_override());
+        for (const SamplePtr& s : w.current_project().all_samples()) ASSERT_FALSE(s->has_style_override());
 
         const PageState view = page_state(view_page);
         ASSERT_TRUE(view.rendered);

@@ -51,25 +51,25 @@ struct LegendWindow {
         testing::internal::CaptureStdout();
         window = fixture.make();
         testing::internal::GetCapturedStdout();
-        window->project->add_datasets({make_dataset(Dataset{
+        window->current_project().add_datasets({make_dataset(Dataset{
             .name = "ds",
             .id = "ds",
             .samples = {sample("a", "G1", 50), sample("b", "G1", 55), sample("c", "G2", 60), sample("d", "G3", 48)}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(window->project.get());
-        window->project_modified = false;
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
+        window->set_project_modified(false);
         kit_dialogs().information = [this](QWidget*, const QString& text) { information.push_back(text); };
     }
     ~LegendWindow() { reset_kit_dialogs(); }
 
     void select_category(const QString& name)
     {
-        const int row = window->groups_model->row_of_group(name);
+        const int row = window->legend_table_model()->row_of_group(name);
         ASSERT_GE(row, 0);
         window->groups_view->selectRow(row);
     }
-    const GroupStyle& tas_style(const QString& name) const { return window->tas_widget->view->group_styles.at(name); }
+    const GroupStyle& tas_style(const QString& name) const { return window->tas_page()->view->group_styles.at(name); }
 };
 
 }  // namespace
@@ -78,25 +78,25 @@ TEST(MainWindowLegends, CategoryTargetRestylesTheCategoryAndClearsItsSampleOverr
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    w.project->all_samples()[0]->set_marker_style(std::nullopt, QStringLiteral("#00ff00"));  // a, in G1
+    w.current_project().all_samples()[0]->set_marker_style(std::nullopt, QStringLiteral("#00ff00"));  // a, in G1
 
     f.select_category("G1");
     EXPECT_EQ(w.active_style_target, ActiveStyleTarget::GROUP_STYLE);
     EXPECT_EQ(w.selected_group_name, std::optional<QString>("G1"));
-    EXPECT_EQ(w.marker_color_combo->current_color(), w.project->group_styles["G1"].marker_color);
+    EXPECT_EQ(w.marker_color_combo->current_color(), w.current_project().group_styles["G1"].marker_color);
     EXPECT_TRUE(w.restore_legend_category_button->isEnabled());
 
     w.marker_color_combo->set_current_color("#aa0000");
     w.marker_shape_combo->setCurrentIndex(w.marker_shape_combo->findData("square"));
     w.apply_style_to_active_target();
-    EXPECT_EQ(w.project->group_styles["G1"].marker_color, "#aa0000");
+    EXPECT_EQ(w.current_project().group_styles["G1"].marker_color, "#aa0000");
     EXPECT_EQ(f.tas_style("G1").marker_color, "#aa0000");
     EXPECT_EQ(f.tas_style("G1").marker_shape, "square");
     // The changed colour is the category's again on its samples.
-    EXPECT_FALSE(w.project->all_samples()[0]->has_style_override());
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_FALSE(w.current_project().all_samples()[0]->has_style_override());
+    EXPECT_TRUE(w.has_unsaved_changes());
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
-    EXPECT_TRUE(w.legend_schemes_panel->is_dirty());
+    EXPECT_TRUE(w.legend_panel()->is_dirty());
 }
 
 TEST(MainWindowLegends, AfterAnOrderResortTheStyleStillLandsOnTheSelectedCategory)
@@ -104,30 +104,30 @@ TEST(MainWindowLegends, AfterAnOrderResortTheStyleStillLandsOnTheSelectedCategor
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
     f.select_category("G1");
-    const int g1_row = w.groups_model->row_of_group("G1");
+    const int g1_row = w.legend_table_model()->row_of_group("G1");
     // G1 goes to the end; the category now at G1's old row must not take the style.
-    ASSERT_TRUE(w.groups_model->setData(w.groups_model->index(g1_row, 8), 99));
-    const QString now_at_old_row = w.groups_model->style_at_row(g1_row)->group_name;
+    ASSERT_TRUE(w.legend_table_model()->setData(w.legend_table_model()->index(g1_row, 8), 99));
+    const QString now_at_old_row = w.legend_table_model()->style_at_row(g1_row)->group_name;
     ASSERT_NE(now_at_old_row, "G1");
-    const QString before = w.project->group_styles[now_at_old_row].marker_color;
+    const QString before = w.current_project().group_styles[now_at_old_row].marker_color;
     w.marker_color_combo->set_current_color("#0000aa");
     w.apply_style_to_active_target();
-    EXPECT_EQ(w.project->group_styles["G1"].marker_color, "#0000aa");
-    EXPECT_EQ(w.project->group_styles[now_at_old_row].marker_color, before);
+    EXPECT_EQ(w.current_project().group_styles["G1"].marker_color, "#0000aa");
+    EXPECT_EQ(w.current_project().group_styles[now_at_old_row].marker_color, before);
 }
 
 TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem)
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    Q_EMIT w.tas_widget->view->sample_clicked("a", false);
-    Q_EMIT w.tas_widget->view->sample_clicked("c", true);
+    Q_EMIT w.tas_page()->view->sample_clicked("a", false);
+    Q_EMIT w.tas_page()->view->sample_clicked("c", true);
     ASSERT_EQ(w.active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
     w.marker_color_combo->set_current_color("#123456");
     w.draw_line_check->setChecked(false);
     w.apply_style_to_active_target();
     const auto by_id = [&w](const QString& id) {
-        for (const SamplePtr& s : w.project->all_samples())
+        for (const SamplePtr& s : w.current_project().all_samples())
             if (s->sample_id == id) return s;
         return SamplePtr();
     };
@@ -135,7 +135,7 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
     EXPECT_EQ(by_id("a")->style_override->marker_color, std::optional<QString>("#123456"));
     EXPECT_EQ(by_id("c")->style_override->draw_line, std::optional<bool>(false));
     EXPECT_FALSE(by_id("b")->has_style_override());
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
     EXPECT_EQ(w._active_sample_style_override_ids(), (QSet<QString>{"a", "c"}));
 
@@ -151,20 +151,20 @@ TEST(MainWindowLegends, SelectedSamplesGetOverridesAndTheThreeRestoresRemoveThem
     w.restore_selected_sample_styles();
     ASSERT_EQ(f.information.size(), 1u);
     EXPECT_EQ(f.information[0], "Selecciona una o más muestras para restaurar sus estilos.");
-    Q_EMIT w.tas_widget->view->sample_clicked("a", false);
+    Q_EMIT w.tas_page()->view->sample_clicked("a", false);
     w.restore_selected_sample_styles();
     EXPECT_FALSE(by_id("a")->has_style_override());
 
     by_id("b")->set_marker_style(QStringLiteral("square"));
     by_id("d")->set_marker_style(QStringLiteral("square"));
-    w.project_modified = false;
+    w.set_project_modified(false);
     w.restore_all_sample_styles();
     EXPECT_TRUE(w._active_sample_style_override_ids().isEmpty());
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     // Nothing left to restore: nothing changes.
-    w.project_modified = false;
+    w.set_project_modified(false);
     EXPECT_TRUE(w._restore_sample_styles_for_ids({"a", "b"}).isEmpty());
-    EXPECT_FALSE(w.project_modified);
+    EXPECT_FALSE(w.has_unsaved_changes());
 }
 
 TEST(MainWindowLegends, AnAnnotationTargetTurnsTheBarNeutralAndAppliesNothing)
@@ -178,11 +178,11 @@ TEST(MainWindowLegends, AnAnnotationTargetTurnsTheBarNeutralAndAppliesNothing)
     EXPECT_EQ(w.marker_color_combo->currentIndex(), -1);
     EXPECT_EQ(w.marker_shape_combo->currentIndex(), -1);
     EXPECT_TRUE(w.draw_line_check->isChecked());
-    const GroupStyleMap before = w.project->group_styles;
+    const GroupStyleMap before = w.current_project().group_styles;
     w.apply_style_to_active_target();
     ASSERT_EQ(f.information.size(), 1u);
     EXPECT_EQ(f.information[0], "Selecciona muestras o un grupo para aplicar estilo.");
-    EXPECT_EQ(w.project->group_styles, before);
+    EXPECT_EQ(w.current_project().group_styles, before);
     w.select_polygon_annotation(std::nullopt, QStringLiteral("tas"));
     EXPECT_EQ(w.active_style_target, ActiveStyleTarget::NONE);
 
@@ -207,12 +207,12 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     VaroniteMainWindow& w = *f.window;
     const DiagramInstancePtr source = w.add_diagram_instance("TAS");
     ASSERT_TRUE(source);
-    QWidget* source_page = w.diagram_instance_widgets.value(source->id);
+    QWidget* source_page = w.instance_pages().value(source->id);
     const DiagramInstancePtr copy = w.duplicate_diagram_widget(source_page);
     ASSERT_TRUE(copy);
     ASSERT_TRUE(is_view_diagram_instance(copy.get()));
-    QWidget* copy_page = w.diagram_instance_widgets.value(copy->id);
-    w.diagram_tabs->setCurrentWidget(copy_page);
+    QWidget* copy_page = w.instance_pages().value(copy->id);
+    w.diagram_tab_widget()->setCurrentWidget(copy_page);
 
     const LegendSchemePtr local = w._ensure_local_legend_scheme(copy);
     ASSERT_TRUE(local);
@@ -223,34 +223,34 @@ TEST(MainWindowLegends, AViewPageGetsItsOwnLegendCopyAndOwnOverrides)
     EXPECT_TRUE(copy->config.contains("localSampleStyleOverrides"));
     EXPECT_EQ(copy->config["isViewDiagram"], true);
     // The panel and the category table edit the View's copy.
-    EXPECT_EQ(w.legend_schemes_panel->context_scheme, local);
-    EXPECT_EQ(w.groups_model->context_scheme, local);
-    EXPECT_TRUE(w.legend_schemes_panel->active_label->text().startsWith("Leyenda activa (View actual): "));
+    EXPECT_EQ(w.legend_panel()->context_scheme, local);
+    EXPECT_EQ(w.legend_table_model()->context_scheme, local);
+    EXPECT_TRUE(w.legend_panel()->active_label->text().startsWith("Leyenda activa (View actual): "));
 
     // Samples styled on the View keep the project's samples as they were.
     w.select_sample_from_tas("a");
     w.active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
     w.marker_color_combo->set_current_color("#654321");
-    w.project_modified = false;
+    w.set_project_modified(false);
     w.apply_style_to_active_target();
     EXPECT_EQ(w._active_sample_style_override_ids(), (QSet<QString>{"a"}));
-    for (const SamplePtr& s : w.project->all_samples()) EXPECT_FALSE(s->has_style_override());
-    EXPECT_TRUE(w.project_modified);
+    for (const SamplePtr& s : w.current_project().all_samples()) EXPECT_FALSE(s->has_style_override());
+    EXPECT_TRUE(w.has_unsaved_changes());
     // The View's page draws "a" with the View's override, the project's page does not.
-    const SamplePtr a = w.project->all_samples()[0];
+    const SamplePtr a = w.current_project().all_samples()[0];
     auto* view_tas = qobject_cast<TasDiagramWidget*>(copy_page);
     ASSERT_TRUE(view_tas && view_tas->view->group_style_source);
     EXPECT_EQ(resolve_sample_style(*a, view_tas->view->group_style_source.get()).marker_color, "#654321");
-    ASSERT_TRUE(w.tas_widget->view->group_style_source);
-    EXPECT_NE(resolve_sample_style(*a, w.tas_widget->view->group_style_source.get()).marker_color, "#654321");
+    ASSERT_TRUE(w.tas_page()->view->group_style_source);
+    EXPECT_NE(resolve_sample_style(*a, w.tas_page()->view->group_style_source.get()).marker_color, "#654321");
 
     // A category edit on the View's copy leaves the project's legend alone.
-    const QString project_color = w.project->group_styles["G1"].marker_color;
+    const QString project_color = w.current_project().group_styles["G1"].marker_color;
     f.select_category("G1");
     w.marker_color_combo->set_current_color("#0a0b0c");
     w.apply_style_to_active_target();
     EXPECT_EQ(local->category_styles["G1"].marker_color, "#0a0b0c");
-    EXPECT_EQ(w.project->group_styles["G1"].marker_color, project_color);
+    EXPECT_EQ(w.current_project().group_styles["G1"].marker_color, project_color);
 }
 
 TEST(MainWindowLegends, AViewWithoutAStoredCopyGetsOneNamedAfterItAndKeepsItsEmptyOverrides)
@@ -262,15 +262,15 @@ TEST(MainWindowLegends, AViewWithoutAStoredCopyGetsOneNamedAfterItAndKeepsItsEmp
     instance->name = "Norte";
     instance->config["isViewDiagram"] = true;
     instance->config["localSampleStyleOverrides"] = Record::object();
-    w.project->all_samples()[0]->set_marker_style(QStringLiteral("square"));
-    w.project_modified = false;
+    w.current_project().all_samples()[0]->set_marker_style(QStringLiteral("square"));
+    w.set_project_modified(false);
     const LegendSchemePtr local = w._ensure_local_legend_scheme(instance);
     ASSERT_TRUE(local);
     EXPECT_EQ(local->id, "local-legend-" + instance->id);
     EXPECT_EQ(local->name, "Norte legend");
-    EXPECT_EQ(local->source_scheme_id, std::optional<QString>(w.project->active_legend_scheme_id));
+    EXPECT_EQ(local->source_scheme_id, std::optional<QString>(w.current_project().active_legend_scheme_id));
     EXPECT_TRUE(instance->config["localSampleStyleOverrides"].empty());
-    EXPECT_FALSE(w.project_modified);
+    EXPECT_FALSE(w.has_unsaved_changes());
 }
 
 TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
@@ -279,19 +279,19 @@ TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
     VaroniteMainWindow& w = *f.window;
     Record options = Record::object();
     options["name"] = "Rocks";
-    const LegendSchemePtr rocks = create_legend_scheme_from_column(*w.project, "lithology", &options);
+    const LegendSchemePtr rocks = create_legend_scheme_from_column(w.current_project(), "lithology", &options);
     const DiagramInstancePtr own = w.add_diagram_instance("TAS");
     ASSERT_TRUE(own);
-    QWidget* own_page = w.diagram_instance_widgets.value(own->id);
-    w.diagram_tabs->setCurrentWidget(own_page);
+    QWidget* own_page = w.instance_pages().value(own->id);
+    w.diagram_tab_widget()->setCurrentWidget(own_page);
 
     // The panel's "this diagram only" switch gives the page its own legend.
-    w.legend_schemes_panel->scheme_combo->setCurrentIndex(w.legend_schemes_panel->scheme_combo->findData(rocks->id));
-    w.project->set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
+    w.legend_panel()->scheme_combo->setCurrentIndex(w.legend_panel()->scheme_combo->findData(rocks->id));
+    w.current_project().set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
     w._legend_scope_changed(true, rocks->id);
     EXPECT_EQ(own->legend_mode, LEGEND_MODE_SPECIFIC);
     EXPECT_EQ(own->specific_legend_scheme_id, std::optional<QString>(rocks->id));
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
 
     const int global_pages = w._refresh_diagrams_for_legend_scheme(DEFAULT_LEGEND_SCHEME_ID, "style");
     EXPECT_EQ(global_pages, static_cast<int>(w._diagram_widgets().size()) - 1);
@@ -299,27 +299,27 @@ TEST(MainWindowLegends, LegendChangesRestyleOnlyThePagesThatUseTheScheme)
     // That page classifies its samples by the legend's own column.
     auto* own_tas = qobject_cast<TasDiagramWidget*>(own_page);
     ASSERT_TRUE(own_tas && own_tas->view->group_style_source);
-    EXPECT_EQ(own_tas->view->group_style_source->category_for_sample(*w.project->all_samples()[0]), "lava");
+    EXPECT_EQ(own_tas->view->group_style_source->category_for_sample(*w.current_project().all_samples()[0]), "lava");
     EXPECT_FALSE(w._diagram_uses_legend_scheme(own_page, DEFAULT_LEGEND_SCHEME_ID, "global_scheme"));
 
     // An unknown scheme id puts the page back on the global legend.
     w._legend_scope_changed(true, QStringLiteral("no-such-legend"));
     EXPECT_EQ(own->legend_mode, LEGEND_MODE_GLOBAL);
-    EXPECT_EQ(own->legend_scheme_id, w.project->active_legend_scheme_id);
+    EXPECT_EQ(own->legend_scheme_id, w.current_project().active_legend_scheme_id);
 }
 
 TEST(MainWindowLegends, PastingADiagramStyleMarksTheProjectModified)
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    auto* host = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_widget));
+    auto* host = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_page()));
     ASSERT_NE(host, nullptr);
     w.style_actions->copy_diagram_style_from_widget(host);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Estilo del diagrama copiado");
-    EXPECT_FALSE(w.project_modified);
+    EXPECT_FALSE(w.has_unsaved_changes());
     w.style_actions->paste_diagram_style_to_widget(host);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Estilo compatible del diagrama aplicado");
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
     EXPECT_TRUE(w.windowTitle().endsWith(" *"));
 }
 
@@ -327,26 +327,26 @@ TEST(MainWindowLegends, EveryPageHasThePresetSelectorAndTheTasPageTheTickRows)
 {
     LegendWindow f;
     VaroniteMainWindow& w = *f.window;
-    auto* tas = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_widget));
+    auto* tas = dynamic_cast<DiagramPageStyleHost*>(static_cast<QWidget*>(w.tas_page()));
     ASSERT_NE(tas, nullptr);
     ASSERT_NE(tas->design_preset_combo, nullptr);
     ASSERT_NE(tas->minor_ticks_check, nullptr);
     ASSERT_NE(tas->full_frame_check, nullptr);
-    if (auto* afm = dynamic_cast<DiagramPageStyleHost*>(w.afm_widget)) {
+    if (auto* afm = dynamic_cast<DiagramPageStyleHost*>(w.afm_page())) {
         EXPECT_NE(afm->design_preset_combo, nullptr);
         EXPECT_EQ(afm->minor_ticks_check, nullptr);
     }
-    const bool minor = w.tas_widget->diagram->diagram_style().show_minor_ticks;
+    const bool minor = w.tas_page()->diagram->diagram_style().show_minor_ticks;
     tas->minor_ticks_check->setChecked(!minor);
-    EXPECT_EQ(w.tas_widget->diagram->diagram_style().show_minor_ticks, !minor);
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_EQ(w.tas_page()->diagram->diagram_style().show_minor_ticks, !minor);
+    EXPECT_TRUE(w.has_unsaved_changes());
 
-    w.project_modified = false;
+    w.set_project_modified(false);
     const int preset = tas->design_preset_combo->findData(BOLD_PUBLICATION_PRESET_ID);
     ASSERT_GE(preset, 0);
     tas->design_preset_combo->setCurrentIndex(preset);
     Q_EMIT tas->design_preset_combo->activated(preset);
     EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("Design preset applied: ") ||
                 w.statusBar()->currentMessage().startsWith(ui_text("Design preset applied: ")));
-    EXPECT_TRUE(w.project_modified);
+    EXPECT_TRUE(w.has_unsaved_changes());
 }

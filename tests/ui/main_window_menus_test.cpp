@@ -185,7 +185,7 @@ TEST(MainWindowMenus, LanguageSwitchNormalisesTheCodeAndTranslatesTheWindow)
     auto window = quiet_window(fixture);
 
     window->set_interface_language("EN_us");
-    EXPECT_EQ(window->language_manager->current_language, "en");
+    EXPECT_EQ(window->interface_language()->current_language, "en");
     EXPECT_EQ(fixture.settings->values.value("interface/language"), "en");
     EXPECT_TRUE(window->language_actions.at("en")->isChecked());
     EXPECT_FALSE(window->language_actions.at("es")->isChecked());
@@ -208,13 +208,13 @@ TEST(MainWindowMenus, TitleNamesProjectFileAndUnsavedMark)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    window->project->name = "Andes";
-    window->current_project_path = "/data/projects/andes.varonite";
-    window->project_modified = true;
+    window->current_project().name = "Andes";
+    window->set_project_path("/data/projects/andes.varonite");
+    window->set_project_modified(true);
     window->update_window_title();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Varonite — Andes — andes.varonite *"));
-    window->project_modified = false;
-    window->current_project_path.reset();
+    window->set_project_modified(false);
+    window->set_project_path(std::nullopt);
     window->update_window_title();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Varonite — Andes"));
 }
@@ -242,7 +242,7 @@ TEST(MainWindowMenus, ClosingAModifiedProjectAsksSaveDiscardOrCancel)
         testing::internal::CaptureStdout();
         auto window = fixture.make<SavingWindow>();
         testing::internal::GetCapturedStdout();
-        window->project_modified = c.modified;
+        window->set_project_modified(c.modified);
         window->save_succeeds = c.save_succeeds;
         int questions = 0;
         window->ask_unsaved_changes = [&](QWidget* parent) {
@@ -263,7 +263,7 @@ TEST(MainWindowMenus, TitleBarCloseAndOpenProjectAskTheSameQuestion)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    window->project_modified = true;
+    window->set_project_modified(true);
     int questions = 0;
     window->ask_unsaved_changes = [&](QWidget*) {
         ++questions;

@@ -51,28 +51,28 @@ TEST(MainWindowSampleContext, PageGesturesSelectAndEveryPageShowsTheHalo)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
-    ASSERT_EQ(window->diagram_tabs->currentWidget(), window->tas_widget);
+    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), window->tas_page());
 
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
-    EXPECT_EQ(window->tas_widget->view->selected_sample_ids, (QSet<QString>{"a"}));
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
+    EXPECT_EQ(window->tas_page()->view->selected_sample_ids, (QSet<QString>{"a"}));
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
 
     // The other page takes the selection when it is shown.
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a"}));
 
     Q_EMIT afm->view->rubber_band_selected({"b", "ghost"}, SHIFT);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "b"}));
     EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"a", "b"}));
 
     Q_EMIT afm->view->empty_left_clicked();
-    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_TRUE(window->selected_samples().isEmpty());
     EXPECT_TRUE(afm->view->selected_sample_ids.isEmpty());
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
 }
@@ -81,26 +81,26 @@ TEST(MainWindowSampleContext, HiddenChangeRedrawsTheActivePageAndAStalePageWhenS
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     ASSERT_EQ(afm->view->samples.size(), 3u);
 
     window->_table_hidden_samples_changed({"b"}, true);
-    EXPECT_EQ(window->project->hidden_sample_ids, (QSet<QString>{"b"}));
-    EXPECT_EQ(window->tas_widget->view->samples.size(), 2u);
+    EXPECT_EQ(window->current_project().hidden_sample_ids, (QSet<QString>{"b"}));
+    EXPECT_EQ(window->tas_page()->view->samples.size(), 2u);
     EXPECT_EQ(afm->view->samples.size(), 3u);  // stale until shown
     EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Ocultas: 1"));
     EXPECT_TRUE(window->clear_hidden_samples_button->isEnabled());
     EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (2 muestras)"));
 
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     EXPECT_EQ(afm->view->samples.size(), 2u);
 
     window->clear_hidden_samples();
-    EXPECT_TRUE(window->project->hidden_sample_ids.isEmpty());
+    EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
     EXPECT_EQ(afm->view->samples.size(), 3u);
     EXPECT_EQ(window->hidden_samples_count_label->text(), QStringLiteral("Ocultas: 0"));
     EXPECT_FALSE(window->clear_hidden_samples_button->isEnabled());
@@ -110,21 +110,21 @@ TEST(MainWindowSampleContext, LeftPressOnTheTabAreaClearsARightPressDoesNot)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50)}})});
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50)}})});
     window->refresh_tas_samples();
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    ASSERT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
+    ASSERT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
 
     QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
-    QCoreApplication::sendEvent(window->diagram_tabs, &right);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a"}));
+    QCoreApplication::sendEvent(window->diagram_tab_widget(), &right);
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a"}));
 
     QMouseEvent left(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window->diagram_tabs, &left);
-    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
-    EXPECT_TRUE(window->tas_widget->view->selected_sample_ids.isEmpty());
+    QCoreApplication::sendEvent(window->diagram_tab_widget(), &left);
+    EXPECT_TRUE(window->selected_samples().isEmpty());
+    EXPECT_TRUE(window->tas_page()->view->selected_sample_ids.isEmpty());
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::NONE);
 }
 
@@ -132,7 +132,7 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets({make_dataset(
+    window->current_project().add_datasets({make_dataset(
         Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 48), sample("b", 49), sample("c", 70)}})});
     window->refresh_tas_samples();
     // A refresh alone already counts the samples it added.
@@ -144,15 +144,15 @@ TEST(MainWindowSampleContext, GlobalFilterComboFiltersEveryPageAndCountsWhatItKe
     EXPECT_EQ(combo->currentIndex(), 0);
 
     combo->setCurrentIndex(combo->findData(BUILTIN_TAS_BASALT));
-    EXPECT_EQ(window->project->active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
-    EXPECT_TRUE(window->project_modified);
-    EXPECT_LT(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_EQ(window->current_project().active_sample_filter_preset_id, BUILTIN_TAS_BASALT);
+    EXPECT_TRUE(window->has_unsaved_changes());
+    EXPECT_LT(window->tas_page()->view->samples.size(), 3u);
     EXPECT_EQ(combo->currentData().toString(), BUILTIN_TAS_BASALT);
     EXPECT_NE(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 
     combo->setCurrentIndex(0);
-    EXPECT_FALSE(window->project->active_sample_filter_preset_id.has_value());
-    EXPECT_EQ(window->tas_widget->view->samples.size(), 3u);
+    EXPECT_FALSE(window->current_project().active_sample_filter_preset_id.has_value());
+    EXPECT_EQ(window->tas_page()->view->samples.size(), 3u);
     EXPECT_EQ(window->sample_filter_summary_label->text(), QStringLiteral("Sin filtro (3 muestras)"));
 }
 
@@ -164,7 +164,7 @@ TEST(MainWindowSampleContext, ATabChangeClosesTheSearchDialog)
     window->sample_search_dialog = search;
     search->show();
     ASSERT_TRUE(search->isVisible());
-    window->diagram_tabs->setCurrentWidget(window->afm_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->afm_page());
     EXPECT_FALSE(search->isVisible());
 }
 
@@ -197,12 +197,12 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}}),
          make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", 52)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
     ASSERT_NE(view, nullptr);
@@ -213,12 +213,12 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
     GeochemTableModel* table = window->unified_table_model;
     ASSERT_EQ(table->rowCount(), 4);
 
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     // Filtered copies of the View's dataset: its samples only, the same objects.
     const std::vector<DatasetPtr> datasets = window->_current_sample_context_datasets();
     ASSERT_EQ(datasets.size(), 1u);
-    EXPECT_NE(datasets.front(), window->project->datasets.front());
-    EXPECT_EQ(datasets.front()->samples, window->project->datasets.front()->samples);
+    EXPECT_NE(datasets.front(), window->current_project().datasets.front());
+    EXPECT_EQ(datasets.front()->samples, window->current_project().datasets.front()->samples);
     EXPECT_EQ(window->sample_context_instance_id(), view->id);
     EXPECT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->hidden_sample_ids_context(), std::optional<QSet<QString>>(QSet<QString>{"c"}));
@@ -227,10 +227,10 @@ TEST(MainWindowSampleContext, ATabSwitchHandsTheTableTheViewsOwnContextAndBack)
     // Hiding in the View reaches its table, not the project.
     window->_table_hidden_samples_changed({"a"}, true);
     EXPECT_EQ(table->hidden_sample_ids_context(), std::optional<QSet<QString>>(QSet<QString>{"a", "c"}));
-    EXPECT_TRUE(window->project->hidden_sample_ids.isEmpty());
+    EXPECT_TRUE(window->current_project().hidden_sample_ids.isEmpty());
 
     // Back on an ordinary page: the project's datasets, hidden ids and styles.
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     EXPECT_FALSE(window->sample_context_instance_id());
     EXPECT_EQ(table->rowCount(), 4);
     EXPECT_FALSE(table->hidden_sample_ids_context());
@@ -242,27 +242,27 @@ TEST(MainWindowSampleContext, ALegendCategorySelectsTheSamplesTheTableLists)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
     window->_table_hidden_samples_changed({"c"}, true);
     QStringList informations;
     kit_dialogs().information = [&informations](QWidget*, const QString& text) { informations << text; };
-    ASSERT_GT(window->groups_model->rowCount(), 0);
-    const QString category = window->groups_model->style_at_row(0)->group_name;
+    ASSERT_GT(window->legend_table_model()->rowCount(), 0);
+    const QString category = window->legend_table_model()->style_at_row(0)->group_name;
 
     // Hidden samples count: the table still lists them.
     EXPECT_TRUE(window->select_visible_samples_from_legend_category(category));
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b", "c"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "b", "c"}));
     EXPECT_EQ(window->active_style_target, ActiveStyleTarget::SAMPLE_SELECTION);
-    EXPECT_EQ(window->table_view->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(window->sample_table()->selectionModel()->selectedRows().size(), 3);
     EXPECT_TRUE(informations.isEmpty());
 
     EXPECT_FALSE(window->select_visible_samples_from_legend_category(QStringLiteral("No such entry")));
     EXPECT_EQ(informations,
               (QStringList{QStringLiteral("Esta entrada no contiene muestras visibles en la tabla Samples.")}));
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "b", "c"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "b", "c"}));
     reset_kit_dialogs();
 }
 
@@ -270,11 +270,11 @@ TEST(MainWindowSampleContext, AViewsTableAndItsStoredOverridesStayInStep)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
     ASSERT_NE(view, nullptr);
@@ -285,7 +285,7 @@ TEST(MainWindowSampleContext, AViewsTableAndItsStoredOverridesStayInStep)
     for (const char* id : {"a", "b"})
         overrides[id] = sample_style_override_to_config(SampleStyleOverride{.marker_color = "#112233"});
     view->config["localSampleStyleOverrides"] = overrides;
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     GeochemTableModel* table = window->unified_table_model;
     ASSERT_TRUE(table->uses_local_sample_style_overrides());
     ASSERT_EQ(table->sample_style_overrides_context()->size(), 2u);
@@ -317,8 +317,8 @@ TEST(MainWindowSampleContext, ACustomTemplateViewFindsItsOwnPanelRecord)
     window->_sample_table_state->applied_context_id = "custom-view";
     window->_sample_context_state_target()["samples_panel_visible"] = false;
     EXPECT_EQ(instance->config.at("sampleTableUiState").at("samples_panel_visible"), false);
-    EXPECT_FALSE(window->project->ui_state.contains("samples_panel_visible") &&
-                 window->project->ui_state.at("samples_panel_visible") == false);
+    EXPECT_FALSE(window->current_project().ui_state.contains("samples_panel_visible") &&
+                 window->current_project().ui_state.at("samples_panel_visible") == false);
 }
 
 namespace {
@@ -341,21 +341,21 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view_a = window->_diagram_instance_for_widget(afm);
-    const DiagramInstancePtr view_b = window->_diagram_instance_for_widget(window->pearce_widget);
+    const DiagramInstancePtr view_b = window->_diagram_instance_for_widget(window->pearce_page());
     ASSERT_TRUE(view_a && view_b);
     for (const DiagramInstancePtr& view : {view_a, view_b}) {
         view->config["isViewDiagram"] = true;
         view->dataset_ids = {"ds"};
         view->dataset_scope_mode = "explicit";
     }
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     GeochemTableModel* table = window->unified_table_model;
     const LegendSchemePtr live = table->legend_scheme_context();
     ASSERT_NE(live, nullptr);
@@ -368,17 +368,17 @@ TEST(MainWindowSampleContext, LegendEditsOfAViewsTableReachItsInstanceBeforeRefr
 
     // Leaving for another View stores the outgoing legend there, not in the new one.
     live->sample_group_assignments.insert_or_assign("b", "Andesite");
-    window->diagram_tabs->setCurrentWidget(window->pearce_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->pearce_page());
     EXPECT_EQ(stored_local_category(*view_a, "b"), QStringLiteral("Andesite"));
     EXPECT_NE(table->legend_scheme_context(), live);
     EXPECT_NE(stored_local_category(*view_b, "a"), QStringLiteral("Basalt"));
     EXPECT_NE(stored_local_category(*view_b, "b"), QStringLiteral("Andesite"));
     // An ordinary page's instance never takes a local legend.
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
-    EXPECT_FALSE(window->_diagram_instance_for_widget(window->tas_widget)->config.contains("localLegendScheme"));
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    EXPECT_FALSE(window->_diagram_instance_for_widget(window->tas_page())->config.contains("localLegendScheme"));
 
     // Back on the View, an edit not yet refreshed is in the saved file.
-    window->diagram_tabs->setCurrentWidget(afm);
+    window->diagram_tab_widget()->setCurrentWidget(afm);
     ASSERT_EQ(table->legend_scheme_context(), live);
     live->sample_group_assignments.insert_or_assign("c", "Dacite");
     QStringList errors;
@@ -402,23 +402,23 @@ TEST(MainWindowSampleContext, TheStyleBarShowsWhatTheSelectionSharesAndMixedForT
     SamplePtr a = sample("a", 50), b = sample("b", 51), c = sample("c", 72);
     a->group = b->group = "Basalts";
     c->group = "Rhyolites";
-    window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {a, b, c}})});
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {a, b, c}})});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
     QComboBox* color = window->marker_color_combo;
     QComboBox* shape = window->marker_shape_combo;
     ASSERT_TRUE(color && shape);
 
-    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "b"}, 0);
+    Q_EMIT window->tas_page()->view->rubber_band_selected({"a", "b"}, 0);
     ASSERT_GE(color->currentIndex(), 0);
     ASSERT_GE(shape->currentIndex(), 0);
     const QString basalt_color = color->currentText();
-    Q_EMIT window->tas_widget->view->rubber_band_selected({"c"}, 0);
+    Q_EMIT window->tas_page()->view->rubber_band_selected({"c"}, 0);
     ASSERT_NE(color->currentText(), basalt_color);
 
     // Two groups selected: the colour they do not share shows as mixed, not the colour
     // the previous selection left in the bar.
-    Q_EMIT window->tas_widget->view->rubber_band_selected({"a", "c"}, 0);
+    Q_EMIT window->tas_page()->view->rubber_band_selected({"a", "c"}, 0);
     EXPECT_EQ(color->currentIndex(), -1);
 }
 
@@ -429,11 +429,11 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
 {
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    window->project->add_datasets(
+    window->current_project().add_datasets(
         {make_dataset(Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}}),
          make_dataset(Dataset{.name = "other", .id = "other", .samples = {sample("d", 52)}})});
     window->refresh_tas_samples();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_NE(afm, nullptr);
     const DiagramInstancePtr view = window->_diagram_instance_for_widget(afm);
     ASSERT_NE(view, nullptr);
@@ -442,7 +442,7 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
     view->dataset_scope_mode = "explicit";
     view->hidden_sample_ids = {"c"};
     view->selected_sample_ids = {"b"};
-    window->selected_sample_ids = {"a", "d"};
+    window->set_selected_samples({"a", "d"});
     Dataset local{.name = "local", .id = "local", .samples = {sample("loc", 58)}};
     append_local_datasets_to_diagram_instance(*view, {make_dataset(std::move(local))});
 
@@ -454,7 +454,7 @@ TEST(MainWindowSampleContext, APushedViewPageShowsItsOwnContextBeforeAnyRefresh)
     EXPECT_EQ(shown, (QSet<QString>{"A", "B", "LOC"}));
     EXPECT_EQ(afm->view->selected_sample_ids, (QSet<QString>{"b"}));
     // The shared context keeps its own selection.
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"a", "d"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"a", "d"}));
 }
 
 namespace {
@@ -463,12 +463,12 @@ namespace {
 // seen keep their rows), each with a row.
 QStringList legend_panel_categories(const VaroniteMainWindow& window)
 {
-    const LegendSchemePtr scheme = window.groups_model->context_scheme;
+    const LegendSchemePtr scheme = window.legend_table_model()->context_scheme;
     if (!scheme) return {QStringLiteral("(no context legend)")};
     QStringList names = scheme->category_order;
     names.sort();
     for (const QString& name : names)
-        if (window.groups_model->row_of_group(name) < 0) names << QStringLiteral("(no row for ") + name + QLatin1Char(')');
+        if (window.legend_table_model()->row_of_group(name) < 0) names << QStringLiteral("(no row for ") + name + QLatin1Char(')');
     return names;
 }
 
@@ -485,17 +485,17 @@ struct ViewWindow {
         samples[0]->group = "G1";
         samples[1]->group = "G1";
         samples[2]->group = "G2";
-        window->project->add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
+        window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
         window->refresh_tas_samples();
         window->_rebuild_sample_table_tabs();
-        afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+        afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
         view = afm ? window->_diagram_instance_for_widget(afm) : nullptr;
         if (!view) return;
         view->config["isViewDiagram"] = true;
         view->dataset_ids = {"ds"};
         view->dataset_scope_mode = "explicit";
     }
-    void show(QWidget* page) { window->diagram_tabs->setCurrentWidget(page); }
+    void show(QWidget* page) { window->diagram_tab_widget()->setCurrentWidget(page); }
 };
 
 }  // namespace
@@ -505,18 +505,18 @@ TEST(MainWindowSampleContext, TheLegendPanelsFollowEditsMadeWhileAnotherPageWasS
     ViewWindow w;
     ASSERT_TRUE(w.afm && w.view);
     w.show(w.afm);
-    const LegendSchemePtr local = w.window->table_model->legend_scheme_context();
+    const LegendSchemePtr local = w.window->sample_table_model()->legend_scheme_context();
     ASSERT_NE(local, nullptr);
-    ASSERT_EQ(w.window->groups_model->context_scheme, local);
+    ASSERT_EQ(w.window->legend_table_model()->context_scheme, local);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G2"}));
     // Back and forth with nothing changed: the same categories.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     w.show(w.afm);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G2"}));
 
     // A group typed into the table of an ordinary page reaches the View's categories.
-    w.show(w.window->tas_widget);
-    GeochemTableModel* table = w.window->table_model;
+    w.show(w.window->tas_page());
+    GeochemTableModel* table = w.window->sample_table_model();
     const int group_column = static_cast<int>(table->columns().indexOf(QStringLiteral("Group")));
     ASSERT_GE(group_column, 0);
     const QList<int> rows = table->rows_for_sample_ids({"c"});
@@ -527,14 +527,14 @@ TEST(MainWindowSampleContext, TheLegendPanelsFollowEditsMadeWhileAnotherPageWasS
 
     // An entry deleted from the View's legend while another page is shown comes back
     // when the View's samples still carry it.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     local->category_styles.erase(QStringLiteral("G3"));
     local->category_order.removeAll(QStringLiteral("G3"));
     w.show(w.afm);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"G1", "G3"}));
 
     // The View's legend reclassified by another column while away.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     local->classification_column = QStringLiteral("name");
     w.show(w.afm);
     EXPECT_EQ(legend_panel_categories(*w.window), (QStringList{"A", "B", "C"}));
@@ -545,27 +545,27 @@ TEST(MainWindowSampleContext, AViewsLegendEditedAfterAnUnchangedSwitchIsStillSto
     ViewWindow w;
     ASSERT_TRUE(w.afm && w.view);
     w.show(w.afm);
-    const LegendSchemePtr live = w.window->table_model->legend_scheme_context();
+    const LegendSchemePtr live = w.window->sample_table_model()->legend_scheme_context();
     ASSERT_NE(live, nullptr);
     // Unchanged switches first, so the stored and live legends were found equal before.
     for (int round = 0; round < 2; ++round) {
-        w.show(w.window->tas_widget);
+        w.show(w.window->tas_page());
         w.show(w.afm);
     }
-    ASSERT_EQ(w.window->table_model->legend_scheme_context(), live);
+    ASSERT_EQ(w.window->sample_table_model()->legend_scheme_context(), live);
 
     // A changed category of a listed sample.
     live->sample_group_assignments.insert_or_assign("b", "Andesite");
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     EXPECT_EQ(stored_local_category(*w.view, "b"), QStringLiteral("Andesite"));
 
     // Same count, another sample: the entries no longer pair up as before.
     w.show(w.afm);
-    ASSERT_EQ(w.window->table_model->legend_scheme_context(), live);
+    ASSERT_EQ(w.window->sample_table_model()->legend_scheme_context(), live);
     ASSERT_TRUE(live->sample_group_assignments.contains("a"));
     live->sample_group_assignments.erase("a");
     live->sample_group_assignments.insert_or_assign("zz", "Dacite");
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     EXPECT_EQ(stored_local_category(*w.view, "zz"), QStringLiteral("Dacite"));
     EXPECT_EQ(stored_local_category(*w.view, "b"), QStringLiteral("Andesite"));
 }
@@ -575,22 +575,22 @@ TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPa
     ViewWindow w;
     ASSERT_TRUE(w.afm && w.view);
     GeochemTableModel* table = w.window->unified_table_model;
-    const DatasetPtr dataset = w.window->project->datasets.front();
+    const DatasetPtr dataset = w.window->current_project().datasets.front();
     w.show(w.afm);
     ASSERT_EQ(table->rowCount(), 3);
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     w.show(w.afm);
     ASSERT_EQ(table->rowCount(), 3);
 
     // A sample added to the dataset in place.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     dataset->samples.push_back(sample("d", 52));
     w.show(w.afm);
     EXPECT_EQ(table->rowCount(), 4);
     EXPECT_GE(table->row_for_sample_id("d"), 0);
 
     // The same ids, one of them now another record.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     const SamplePtr replacement = sample("a", 49);
     dataset->samples.front() = replacement;
     w.show(w.afm);
@@ -598,7 +598,7 @@ TEST(MainWindowSampleContext, AViewsTableFollowsItsDatasetsChangedWhileAnotherPa
     EXPECT_EQ(table->sample_at_row(table->row_for_sample_id("a")), replacement);
 
     // The dataset renamed: the View's copy carries the new name.
-    w.show(w.window->tas_widget);
+    w.show(w.window->tas_page());
     dataset->name = QStringLiteral("renamed");
     w.show(w.afm);
     const std::vector<DatasetPtr> listed = w.window->_current_sample_context_datasets();

@@ -56,7 +56,7 @@ struct Prompts {
 std::unique_ptr<VaroniteMainWindow> window_with_samples(testing_support::MainWindowFixture& fixture)
 {
     auto window = fixture.make();
-    window->project->add_datasets({make_dataset(
+    window->current_project().add_datasets({make_dataset(
         Dataset{.name = "ds", .id = "ds", .samples = {sample("a", 50), sample("b", 55), sample("c", 60)}})});
     window->refresh_tas_samples();
     return window;
@@ -87,27 +87,27 @@ TEST(MainWindowSampleMembership, DeletingFromTheProjectAsksFirstAndCleansEveryRe
     view->view_type = "static";
     view->static_sample_ids = {"c", "a", "b"};
     view->visible_sample_ids_at_save = {"a", "c"};
-    window->project->views.insert_or_assign(view->id, view);
+    window->current_project().views.insert_or_assign(view->id, view);
 
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     prompts.confirm = false;
     window->delete_selected_samples();
     ASSERT_EQ(prompts.confirmations.size(), 1u);
     EXPECT_EQ(prompts.confirmations[0].text, QStringLiteral("¿Eliminar 1 muestra del proyecto?"));
     EXPECT_EQ(prompts.confirmations[0].action_text, QStringLiteral("Eliminar del proyecto"));
     EXPECT_TRUE(prompts.confirmations[0].warning_icon);
-    EXPECT_EQ(project_ids(*window->project), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(project_ids(window->current_project()), (QStringList{"a", "b", "c"}));
 
     prompts.confirm = true;
-    window->project_modified = false;
-    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    window->set_project_modified(false);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", true);
     window->delete_selected_samples();
     EXPECT_EQ(prompts.confirmations.back().text, QStringLiteral("¿Eliminar 2 muestras del proyecto?"));
-    EXPECT_EQ(project_ids(*window->project), (QStringList{"c"}));
-    EXPECT_TRUE(window->selected_sample_ids.isEmpty());
+    EXPECT_EQ(project_ids(window->current_project()), (QStringList{"c"}));
+    EXPECT_TRUE(window->selected_samples().isEmpty());
     EXPECT_EQ(view->static_sample_ids, (QStringList{"c"}));
     EXPECT_EQ(view->visible_sample_ids_at_save, (QStringList{"c"}));
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 }
 
 TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
@@ -115,10 +115,10 @@ TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
     testing_support::MainWindowFixture fixture;
     auto window = window_with_samples(fixture);
     Prompts prompts;
-    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_widget);
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_page());
     ASSERT_TRUE(copy);
     ASSERT_TRUE(is_view_diagram_instance(copy.get()));
-    QWidget* page = window->diagram_tabs->currentWidget();
+    QWidget* page = window->diagram_tab_widget()->currentWidget();
     ASSERT_EQ(window->_diagram_instance_for_widget(page), copy);
 
     // Only ids the page lists count; the rest are ignored.
@@ -126,13 +126,13 @@ TEST(MainWindowSampleMembership, RemovingOnAViewPageKeepsTheSamplesInTheProject)
     ASSERT_EQ(prompts.confirmations.size(), 1u);
     EXPECT_EQ(prompts.confirmations[0].text, QStringLiteral("¿Quitar 2 muestras de esta View?"));
     EXPECT_EQ(prompts.confirmations[0].title, QStringLiteral("Quitar de esta View"));
-    EXPECT_EQ(project_ids(*window->project), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *copy).sample_ids, (QStringList{"c"}));
+    EXPECT_EQ(project_ids(window->current_project()), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *copy).sample_ids, (QStringList{"c"}));
     // The original page still shows all three.
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
-    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *window->_diagram_instance_for_widget(tas)).sample_ids.size(),
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *window->_diagram_instance_for_widget(tas)).sample_ids.size(),
               3);
 
     // Another instance's id, or a page that is not active, changes nothing.
@@ -147,16 +147,16 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     Prompts prompts;
 
     // Without any target the user is told so.
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
     window->add_selected_samples_to_view_diagram();
     EXPECT_EQ(prompts.information.back(), QStringLiteral("No hay diagramas View disponibles."));
 
-    const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(window->tas_widget);
+    const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(window->tas_page());
     ASSERT_TRUE(empty);
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
-    window->project_modified = false;
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", true);
+    window->set_project_modified(false);
     window->add_selected_samples_to_view_diagram();
     ASSERT_EQ(prompts.choices.size(), 1u);
     EXPECT_EQ(prompts.choices[0].title, QStringLiteral("Agregar muestras a un diagrama View"));
@@ -164,8 +164,8 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     EXPECT_TRUE(prompts.choices[0].items[0].startsWith(empty->name + QStringLiteral(" - ")));
     EXPECT_TRUE(prompts.choices[0].items[0].endsWith(QStringLiteral("(0 samples)")));
     EXPECT_EQ(prompts.information.back(), QStringLiteral("Added 2 sample(s) to '") + empty->name + "'.");
-    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *empty).sample_ids.size(), 2);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).sample_ids.size(), 2);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     // Adding the same samples again adds nothing and says so.
     window->add_selected_samples_to_view_diagram();
@@ -174,10 +174,10 @@ TEST(MainWindowSampleMembership, AddingTheSelectionToAnEmptyViewPageRedrawsItAnd
     // A cancelled choice changes nothing and shows nothing.
     prompts.pick = [](const QStringList&) { return std::nullopt; };
     const qsizetype shown = prompts.information.size();
-    Q_EMIT window->tas_widget->view->sample_clicked("c", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("c", false);
     window->add_selected_samples_to_view_diagram();
     EXPECT_EQ(prompts.information.size(), shown);
-    EXPECT_EQ(resolve_table_samples_for_diagram(*window->project, *empty).sample_ids.size(), 2);
+    EXPECT_EQ(resolve_table_samples_for_diagram(window->current_project(), *empty).sample_ids.size(), 2);
 }
 
 namespace {
@@ -202,40 +202,40 @@ TEST(MainWindowSampleMembership, APickedMapLocationIsStoredForOneSampleWithinBou
     Prompts prompts;
     // Without a map page nothing happens at all.
     window->assign_sample_location_from_map("a", 10.0, 20.0);
-    EXPECT_FALSE(window->project->find_samples_by_ids({"a"}).front()->latitude);
+    EXPECT_FALSE(window->current_project().find_samples_by_ids({"a"}).front()->latitude);
 
     auto* map = new StandInMap;
     window->host_map_widget(map);
-    ASSERT_GE(window->diagram_tabs->indexOf(map), 0);
-    Q_EMIT window->tas_widget->view->sample_clicked("a", false);
-    Q_EMIT window->tas_widget->view->sample_clicked("b", true);
+    ASSERT_GE(window->diagram_tab_widget()->indexOf(map), 0);
+    Q_EMIT window->tas_page()->view->sample_clicked("a", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", true);
     Q_EMIT map->assign_selected_location_requested();
     EXPECT_EQ(prompts.information.back(),
               QStringLiteral("Selecciona exactamente una muestra antes de asignarle una ubicación en el mapa."));
     EXPECT_TRUE(map->activations.isEmpty());
 
-    Q_EMIT window->tas_widget->view->sample_clicked("b", false);
+    Q_EMIT window->tas_page()->view->sample_clicked("b", false);
     Q_EMIT map->assign_selected_location_requested();
     EXPECT_EQ(map->activations, QStringList{"b"});
-    EXPECT_EQ(window->diagram_tabs->currentWidget(), map);
+    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), map);
 
-    const SamplePtr b = window->project->find_samples_by_ids({"b"}).front();
+    const SamplePtr b = window->current_project().find_samples_by_ids({"b"}).front();
     b->elevation = 2457.0;
     // Out of range or not finite: refused, nothing written.
     for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{{91.0, 0.0}, {0.0, -180.5}, {NAN, 0.0}}) {
         Q_EMIT map->location_assigned("b", lat, lon);
         EXPECT_FALSE(b->latitude) << lat << " " << lon;
     }
-    window->project_modified = false;
+    window->set_project_modified(false);
     Q_EMIT map->location_assigned("b", -33.45691, -70.6483);
     EXPECT_EQ(b->latitude, -33.45691);
     EXPECT_EQ(b->longitude, -70.6483);
     EXPECT_EQ(b->elevation, 2457.0);
     EXPECT_EQ(b->coordinate_source, QStringLiteral("manual_map_pick"));
-    EXPECT_EQ(window->selected_sample_ids, QSet<QString>{"b"});
+    EXPECT_EQ(window->selected_samples(), QSet<QString>{"b"});
     EXPECT_EQ(map->shown.size(), 3u);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     // An unknown sample changes nothing.
     Q_EMIT map->location_assigned("ghost", 1.0, 1.0);
-    EXPECT_EQ(window->selected_sample_ids, QSet<QString>{"b"});
+    EXPECT_EQ(window->selected_samples(), QSet<QString>{"b"});
 }

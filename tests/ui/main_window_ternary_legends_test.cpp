@@ -46,12 +46,12 @@ struct TernaryLegendWindow {
         testing::internal::CaptureStdout();
         window = fixture.make();
         testing::internal::GetCapturedStdout();
-        window->project->add_datasets({make_dataset(
+        window->current_project().add_datasets({make_dataset(
             Dataset{.name = "ds", .id = "ds", .samples = {rock("a", "lava"), rock("b", "lava"), rock("c", "tuff")}})});
         window->refresh_tas_samples();
-        window->groups_model->refresh();
-        window->legend_schemes_panel->set_project(window->project.get());
-        window->project_modified = false;
+        window->legend_table_model()->refresh();
+        window->legend_panel()->set_project(&window->current_project());
+        window->set_project_modified(false);
         kit_dialogs().information = [](QWidget*, const QString&) {};
     }
     ~TernaryLegendWindow() { reset_kit_dialogs(); }
@@ -102,21 +102,21 @@ TEST(MainWindowTernaryLegends, ALegendByAnotherColumnReclassifiesThePage)
         VaroniteMainWindow& w = *f.window;
         Record options = Record::object();
         options["name"] = "Rocks";
-        const LegendSchemePtr rocks = create_legend_scheme_from_column(*w.project, "lithology", &options);
+        const LegendSchemePtr rocks = create_legend_scheme_from_column(w.current_project(), "lithology", &options);
         ASSERT_TRUE(rocks);
         const DiagramInstancePtr own = w.add_diagram_instance(family.diagram_type);
         ASSERT_TRUE(own);
-        QWidget* page = w.diagram_instance_widgets.value(own->id);
+        QWidget* page = w.instance_pages().value(own->id);
         ASSERT_TRUE(qobject_cast<AfmDiagramWidget*>(page));
-        w.diagram_tabs->setCurrentWidget(page);
+        w.diagram_tab_widget()->setCurrentWidget(page);
         // On the project's legend the samples' own group decides.
-        const QString g1 = w.project->group_styles["G1"].marker_color;
+        const QString g1 = w.current_project().group_styles["G1"].marker_color;
         EXPECT_EQ(colors_of(page, "c"), (std::set<QString>{g1}));
 
         // "This diagram only" with the legend by lithology.
-        w.legend_schemes_panel->scheme_combo->setCurrentIndex(
-            w.legend_schemes_panel->scheme_combo->findData(rocks->id));
-        w.project->set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
+        w.legend_panel()->scheme_combo->setCurrentIndex(
+            w.legend_panel()->scheme_combo->findData(rocks->id));
+        w.current_project().set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
         w._legend_scope_changed(true, rocks->id);
         ASSERT_EQ(own->specific_legend_scheme_id, std::optional<QString>(rocks->id));
         const QString lava = rocks->category_styles["lava"].marker_color;
@@ -151,13 +151,13 @@ TEST(MainWindowTernaryLegends, AViewsSampleOverrideReachesOnlyTheViewsPage)
         VaroniteMainWindow& w = *f.window;
         const DiagramInstancePtr source = w.add_diagram_instance(family.diagram_type);
         ASSERT_TRUE(source);
-        QWidget* source_page = w.diagram_instance_widgets.value(source->id);
+        QWidget* source_page = w.instance_pages().value(source->id);
         const DiagramInstancePtr copy = w.duplicate_diagram_widget(source_page);
         ASSERT_TRUE(copy);
         ASSERT_TRUE(is_view_diagram_instance(copy.get()));
-        QWidget* copy_page = w.diagram_instance_widgets.value(copy->id);
+        QWidget* copy_page = w.instance_pages().value(copy->id);
         ASSERT_TRUE(qobject_cast<AfmDiagramWidget*>(copy_page));
-        w.diagram_tabs->setCurrentWidget(copy_page);
+        w.diagram_tab_widget()->setCurrentWidget(copy_page);
 
         w.select_sample_from_tas("a");
         w.active_style_target = ActiveStyleTarget::SAMPLE_SELECTION;
@@ -167,6 +167,6 @@ TEST(MainWindowTernaryLegends, AViewsSampleOverrideReachesOnlyTheViewsPage)
         EXPECT_NE(colors_of(copy_page, "b"), (std::set<QString>{"#654321"}));
         EXPECT_FALSE(colors_of(source_page, "a").empty());
         EXPECT_NE(colors_of(source_page, "a"), (std::set<QString>{"#654321"}));
-        for (const SamplePtr& s : w.project->all_samples()) EXPECT_FALSE(s->has_style_override());
+        for (const SamplePtr& s : w.current_project().all_samples()) EXPECT_FALSE(s->has_style_override());
     }
 }

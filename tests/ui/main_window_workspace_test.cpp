@@ -105,14 +105,14 @@ TEST(DiagramWorkspace, NextNameTakesTheSmallestFreeNumber)
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
     for (const Case& c : cases) {
-        window->project->diagram_instances.clear();
+        window->current_project().diagram_instances.clear();
         int n = 0;
-        for (const QString& name : c.tas_names) add_named(*window->project, QString("t%1").arg(n++), "TAS", name);
+        for (const QString& name : c.tas_names) add_named(window->current_project(), QString("t%1").arg(n++), "TAS", name);
         // Pages of other types never count.
-        add_named(*window->project, "other", "AFM", "TAS 2");
+        add_named(window->current_project(), "other", "AFM", "TAS 2");
         EXPECT_EQ(window->_next_diagram_instance_name("TAS"), c.expected) << c.tas_names.join('|').toStdString();
     }
-    window->project->diagram_instances.clear();
+    window->current_project().diagram_instances.clear();
     EXPECT_EQ(window->_next_diagram_instance_name("QAP_STRECKEISEN_1967"), "QAPF (Streckeisen, 1974) 1");
 }
 
@@ -125,15 +125,15 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
     } reset_templates;
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    window->project->datasets.clear();
+    window->current_project().datasets.clear();
     auto dataset = std::make_shared<Dataset>();
     dataset->id = "d1";
     dataset->name = "d1";
     dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
-    window->project->add_datasets({dataset});
-    window->project_modified = false;
+    window->current_project().add_datasets({dataset});
+    window->set_project_modified(false);
 
-    const int before = window->diagram_tabs->count();
+    const int before = window->diagram_tab_widget()->count();
     const QStringList types = {"TAS", "AFM",
                                "PEARCE_NB_YB_TH_YB", "GENERIC_XY",
                                "PIPER_HYDROCHEMISTRY", "STIFF_HYDROCHEMISTRY",
@@ -146,31 +146,31 @@ TEST(DiagramWorkspace, AddingEachBuiltTypeMakesItsOwnCurrentTabWithTheProjectsSa
         EXPECT_EQ(instance->diagram_type, type);
         EXPECT_EQ(instance->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
         // Stored last, bound both ways, current, and not one of the fixed pages.
-        EXPECT_EQ(window->project->diagram_instances.back().first, instance->id);
-        QWidget* page = window->diagram_instance_widgets.value(instance->id);
+        EXPECT_EQ(window->current_project().diagram_instances.back().first, instance->id);
+        QWidget* page = window->instance_pages().value(instance->id);
         ASSERT_TRUE(page);
         EXPECT_EQ(window->widget_diagram_instance_ids.value(page), instance->id);
-        EXPECT_EQ(window->diagram_tabs->currentWidget(), page);
+        EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), page);
         EXPECT_EQ(page->property("varoniteDiagramTabKey").toString(), instance->id);
-        EXPECT_NE(page, window->tas_widget);
-        EXPECT_NE(page, window->afm_widget);
+        EXPECT_NE(page, window->tas_page());
+        EXPECT_NE(page, window->afm_page());
         // The stored name keeps the registry's form; the tab shows it in the interface language,
         // and a Piper or Stiff page marks at once the filter of its own it is given.
         const QString base = diagram_display_name(type);
         ASSERT_TRUE(instance->name.startsWith(base));
         const QString marker = hydro_diagram_types().contains(type) ? QStringLiteral(" [F]") : QString();
-        EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)),
+        EXPECT_EQ(window->diagram_tab_widget()->tabText(window->diagram_tab_widget()->indexOf(page)),
                   ui_text(base) + instance->name.mid(base.size()) + marker);
     }
-    EXPECT_EQ(window->diagram_tabs->count(), before + types.size());
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_EQ(window->diagram_tab_widget()->count(), before + types.size());
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_TRUE(window->windowTitle().endsWith(" *"));
 
     // The second TAS page is "TAS 2" and shows the project's samples.
-    const DiagramInstancePtr tas2 = window->project->diagram_instances.at(
-        window->widget_diagram_instance_ids.value(window->diagram_tabs->widget(before)));
+    const DiagramInstancePtr tas2 = window->current_project().diagram_instances.at(
+        window->widget_diagram_instance_ids.value(window->diagram_tab_widget()->widget(before)));
     EXPECT_EQ(tas2->name, "TAS 2");
-    auto* tas_page = qobject_cast<TasDiagramWidget*>(window->diagram_tabs->widget(before));
+    auto* tas_page = qobject_cast<TasDiagramWidget*>(window->diagram_tab_widget()->widget(before));
     ASSERT_TRUE(tas_page);
     EXPECT_EQ(tas_page->view->samples.size(), 2u);
 }
@@ -189,7 +189,7 @@ TEST(DiagramWorkspace, EveryRegistryRowOpensAPageOfItsType)
         SCOPED_TRACE(entry.diagram_type.toStdString());
         const DiagramInstancePtr instance = window->add_diagram_instance(entry.diagram_type);
         ASSERT_TRUE(instance) << boxes.plain_warnings.join('\n').toStdString();
-        QWidget* widget = window->diagram_instance_widgets.value(instance->id);
+        QWidget* widget = window->instance_pages().value(instance->id);
         DiagramPage* page = DiagramPage::of(widget);
         ASSERT_TRUE(page);
         ASSERT_TRUE(page->document());
@@ -199,9 +199,9 @@ TEST(DiagramWorkspace, EveryRegistryRowOpensAPageOfItsType)
         if (!is_official_template_diagram_type(entry.diagram_type)) {
             EXPECT_EQ(page->default_diagram_type(), entry.diagram_type);
         }
-        EXPECT_EQ(window->diagram_tabs->currentWidget(), widget);
+        EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), widget);
         EXPECT_TRUE(instance->name.startsWith(entry.display_name)) << instance->name.toStdString();
-        const QString tab_text = window->diagram_tabs->tabText(window->diagram_tabs->indexOf(widget));
+        const QString tab_text = window->diagram_tab_widget()->tabText(window->diagram_tab_widget()->indexOf(widget));
         EXPECT_TRUE(tab_text.startsWith(ui_text(entry.display_name))) << tab_text.toStdString();
     }
     EXPECT_TRUE(boxes.plain_warnings.isEmpty()) << boxes.plain_warnings.join('\n').toStdString();
@@ -213,7 +213,7 @@ TEST(DiagramWorkspace, TableContextOfAnAddedPageReachesTheTableRefresh)
     auto window = quiet_window(fixture);
     const DiagramInstancePtr instance = window->add_diagram_instance("PIPER_HYDROCHEMISTRY");
     ASSERT_TRUE(instance);
-    auto* piper = qobject_cast<PiperDiagramWidget*>(window->diagram_instance_widgets.value(instance->id));
+    auto* piper = qobject_cast<PiperDiagramWidget*>(window->instance_pages().value(instance->id));
     ASSERT_TRUE(piper);
     Q_EMIT piper->table_context_changed();  // reaches the window without fault
     // Disconnecting succeeds only when the window listens to the page.
@@ -225,9 +225,9 @@ TEST(DiagramWorkspace, UnknownOrUnbuiltTypeAddsNothing)
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
     BoxRecorder boxes;
-    const auto instances = window->project->diagram_instances.size();
-    const int tabs = window->diagram_tabs->count();
-    QWidget* current = window->diagram_tabs->currentWidget();
+    const auto instances = window->current_project().diagram_instances.size();
+    const int tabs = window->diagram_tab_widget()->count();
+    QWidget* current = window->diagram_tab_widget()->currentWidget();
 
     EXPECT_FALSE(window->add_diagram_instance("NOT_A_TYPE"));
     ASSERT_EQ(boxes.plain_warnings.size(), 1);
@@ -241,9 +241,9 @@ TEST(DiagramWorkspace, UnknownOrUnbuiltTypeAddsNothing)
     ASSERT_EQ(boxes.plain_warnings.size(), 2);
     EXPECT_TRUE(boxes.plain_warnings.at(1).startsWith("No se pudo crear el diagrama:\n"));
 
-    EXPECT_EQ(window->project->diagram_instances.size(), instances);
-    EXPECT_EQ(window->diagram_tabs->count(), tabs);
-    EXPECT_EQ(window->diagram_tabs->currentWidget(), current);
+    EXPECT_EQ(window->current_project().diagram_instances.size(), instances);
+    EXPECT_EQ(window->diagram_tab_widget()->count(), tabs);
+    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), current);
 }
 
 TEST(DiagramWorkspace, RenameTrimsAndIgnoresBlankOrCancelled)
@@ -253,18 +253,18 @@ TEST(DiagramWorkspace, RenameTrimsAndIgnoresBlankOrCancelled)
     BoxRecorder boxes;
     const DiagramInstancePtr instance = window->add_diagram_instance("TAS");
     ASSERT_TRUE(instance);
-    const int index = window->diagram_tabs->indexOf(window->diagram_instance_widgets.value(instance->id));
+    const int index = window->diagram_tab_widget()->indexOf(window->instance_pages().value(instance->id));
 
     boxes.text_answer = "  Basaltos  ";
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->rename_diagram_tab(index);
     ASSERT_EQ(boxes.text_requests.size(), 1u);
     EXPECT_EQ(boxes.text_requests[0].title, "Renombrar diagrama");
     EXPECT_EQ(boxes.text_requests[0].label, "Nombre:");
     EXPECT_EQ(boxes.text_requests[0].text, "TAS 2");
     EXPECT_EQ(instance->name, "Basaltos");
-    EXPECT_EQ(window->diagram_tabs->tabText(index), "Basaltos");
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_EQ(window->diagram_tab_widget()->tabText(index), "Basaltos");
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     for (const std::optional<QString>& answer : {std::optional<QString>("   "), std::optional<QString>()}) {
         boxes.text_answer = answer;
@@ -287,41 +287,41 @@ TEST(DiagramWorkspace, ClosingAsksWithNoAsDefaultAndNeverClosesTheLastPage)
     BoxRecorder boxes;
     const DiagramInstancePtr added = window->add_diagram_instance("TAS");
     ASSERT_TRUE(added);
-    QPointer<QWidget> page = window->diagram_instance_widgets.value(added->id);
+    QPointer<QWidget> page = window->instance_pages().value(added->id);
 
     boxes.answer_yes = false;
-    window->_close_tab_requested(window->diagram_tabs->indexOf(page));
+    window->_close_tab_requested(window->diagram_tab_widget()->indexOf(page));
     ASSERT_EQ(boxes.questions.size(), 1u);
     EXPECT_EQ(boxes.questions[0].title, "Eliminar diagrama");
     EXPECT_EQ(boxes.questions[0].text, "¿Eliminar 'TAS 2' del proyecto?");
     EXPECT_TRUE(boxes.questions[0].default_no);
-    EXPECT_TRUE(window->project->diagram_instances.contains(added->id));
+    EXPECT_TRUE(window->current_project().diagram_instances.contains(added->id));
 
     boxes.answer_yes = true;
-    window->project_modified = false;
-    window->_close_tab_requested(window->diagram_tabs->indexOf(page));
-    EXPECT_FALSE(window->project->diagram_instances.contains(added->id));
-    EXPECT_EQ(window->diagram_tabs->indexOf(page), -1);
-    EXPECT_TRUE(window->project_modified);
+    window->set_project_modified(false);
+    window->_close_tab_requested(window->diagram_tab_widget()->indexOf(page));
+    EXPECT_FALSE(window->current_project().diagram_instances.contains(added->id));
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(page), -1);
+    EXPECT_TRUE(window->has_unsaved_changes());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(page.isNull());
 
     // Close down to the fixed TAS page: it survives without a tab.
-    while (window->diagram_instance_widgets.size() > 1) {
-        QWidget* other = window->diagram_tabs->widget(0);
-        if (other == window->tas_widget) other = window->diagram_tabs->widget(1);
-        window->_close_tab_requested(window->diagram_tabs->indexOf(other));
+    while (window->instance_pages().size() > 1) {
+        QWidget* other = window->diagram_tab_widget()->widget(0);
+        if (other == window->tas_page()) other = window->diagram_tab_widget()->widget(1);
+        window->_close_tab_requested(window->diagram_tab_widget()->indexOf(other));
     }
     const auto questions = boxes.questions.size();
-    window->_close_tab_requested(window->diagram_tabs->indexOf(window->tas_widget));
+    window->_close_tab_requested(window->diagram_tab_widget()->indexOf(window->tas_page()));
     EXPECT_EQ(boxes.questions.size(), questions);
     ASSERT_EQ(boxes.informations.size(), 1);
     EXPECT_EQ(boxes.informations.at(0), "Debe quedar al menos un diagrama en el proyecto.");
-    EXPECT_EQ(window->project->diagram_instances.size(), 1u);
+    EXPECT_EQ(window->current_project().diagram_instances.size(), 1u);
 
     window->_close_tab_requested(-1);
     window->_remove_diagram_instance("no-such-page");
-    EXPECT_EQ(window->project->diagram_instances.size(), 1u);
+    EXPECT_EQ(window->current_project().diagram_instances.size(), 1u);
 }
 
 TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
@@ -331,29 +331,29 @@ TEST(DiagramWorkspace, RebuildKeepsFixedPagesAndRemakesRegistryPages)
     BoxRecorder boxes;
     const DiagramInstancePtr added = window->add_diagram_instance("AFM");
     ASSERT_TRUE(added);
-    QPointer<QWidget> old_page = window->diagram_instance_widgets.value(added->id);
+    QPointer<QWidget> old_page = window->instance_pages().value(added->id);
     // A page that cannot be made and an unknown type: the rest is still built.
     set_official_template_directory(QStringLiteral("/nonexistent-varonite-templates"));
     const auto restore = qScopeGuard([] { set_official_template_directory(QString()); });
-    add_named(*window->project, "qfr-2", HOLLOCHER_LA_YB_TH_NB_PRIME_TYPE, "QFR 2");
-    add_named(*window->project, "unknown", "NOT_A_TYPE", "Unknown");
-    add_named(*window->project, "unnamed", "TAS", "");
+    add_named(window->current_project(), "qfr-2", HOLLOCHER_LA_YB_TH_NB_PRIME_TYPE, "QFR 2");
+    add_named(window->current_project(), "unknown", "NOT_A_TYPE", "Unknown");
+    add_named(window->current_project(), "unnamed", "TAS", "");
 
     window->_rebuild_diagram_tabs_from_instances();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old_page.isNull());
-    QWidget* new_page = window->diagram_instance_widgets.value(added->id);
+    QWidget* new_page = window->instance_pages().value(added->id);
     ASSERT_TRUE(new_page);
     EXPECT_TRUE(qobject_cast<AfmDiagramWidget*>(new_page));
-    EXPECT_EQ(window->diagram_instance_widgets.value("tas-main"), window->tas_widget);
-    EXPECT_FALSE(window->diagram_instance_widgets.contains("qfr-2"));
-    EXPECT_FALSE(window->diagram_instance_widgets.contains("unknown"));
-    EXPECT_TRUE(window->project->diagram_instances.contains("qfr-2"));
+    EXPECT_EQ(window->instance_pages().value("tas-main"), window->tas_page());
+    EXPECT_FALSE(window->instance_pages().contains("qfr-2"));
+    EXPECT_FALSE(window->instance_pages().contains("unknown"));
+    EXPECT_TRUE(window->current_project().diagram_instances.contains("qfr-2"));
     ASSERT_EQ(boxes.plain_warnings.size(), 1);
     EXPECT_TRUE(boxes.plain_warnings.at(0).contains("QFR 2"));
-    const QStringList texts = tab_texts(window->diagram_tabs);
+    const QStringList texts = tab_texts(window->diagram_tab_widget());
     EXPECT_EQ(texts.back(), "TAS");  // an empty name shows the type's display name
-    EXPECT_EQ(texts.size(), window->diagram_instance_widgets.size());
+    EXPECT_EQ(texts.size(), window->instance_pages().size());
 }
 
 namespace {
@@ -374,10 +374,10 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     const DiagramInstancePtr source = window->add_diagram_instance("TAS");
     ASSERT_TRUE(source);
     source->name = "Mapa";
-    QWidget* source_page = window->diagram_instance_widgets.value(source->id);
+    QWidget* source_page = window->instance_pages().value(source->id);
     // Move the source to the front so "right after" differs from "at the end".
-    window->diagram_tabs->removeTab(window->diagram_tabs->indexOf(source_page));
-    window->diagram_tabs->insertTab(0, source_page, "Mapa");
+    window->diagram_tab_widget()->removeTab(window->diagram_tab_widget()->indexOf(source_page));
+    window->diagram_tab_widget()->insertTab(0, source_page, "Mapa");
     // The table keeps only the selected samples it lists, so the selection names real ones.
     auto rocks = std::make_shared<Dataset>();
     rocks->name = rocks->id = "rocks";
@@ -387,9 +387,9 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
         sample->dataset_id = "rocks";
         rocks->samples.push_back(sample);
     }
-    window->project->add_dataset(rocks);
-    window->selected_sample_ids = {"b", "a"};
-    window->project_modified = false;
+    window->current_project().add_dataset(rocks);
+    window->set_selected_samples({"b", "a"});
+    window->set_project_modified(false);
 
     const DiagramInstancePtr first = window->duplicate_diagram_widget(source_page);
     ASSERT_TRUE(first);
@@ -397,16 +397,16 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     EXPECT_EQ(first->selected_sample_ids, QStringList({"a", "b"}));
     EXPECT_EQ(first->dataset_scope_mode, DATASET_SCOPE_PINNED);
     EXPECT_TRUE(is_view_diagram_instance(first.get()));
-    QWidget* first_page = window->diagram_instance_widgets.value(first->id);
-    EXPECT_EQ(window->diagram_tabs->indexOf(first_page), 1);
-    EXPECT_EQ(window->diagram_tabs->tabText(1), "Mapa (copia)");
-    EXPECT_EQ(window->diagram_tabs->currentWidget(), first_page);
-    EXPECT_TRUE(window->project_modified);
+    QWidget* first_page = window->instance_pages().value(first->id);
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(first_page), 1);
+    EXPECT_EQ(window->diagram_tab_widget()->tabText(1), "Mapa (copia)");
+    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), first_page);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     const DiagramInstancePtr second = window->duplicate_diagram_widget(source_page);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->name, "Mapa (copia 2)");
-    EXPECT_EQ(window->diagram_tabs->indexOf(window->diagram_instance_widgets.value(second->id)), 1);
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(window->instance_pages().value(second->id)), 1);
 
     const DiagramInstancePtr empty = window->create_empty_view_diagram_widget(first_page);
     ASSERT_TRUE(empty);
@@ -414,18 +414,18 @@ TEST(DiagramWorkspace, DuplicatesAndEmptyViewsAreNamedAndPlacedAfterTheirSource)
     EXPECT_TRUE(empty->selected_sample_ids.isEmpty());
 
     // A page that has no tab or no instance is not copied.
-    const auto count = window->project->diagram_instances.size();
+    const auto count = window->current_project().diagram_instances.size();
     EXPECT_FALSE(window->duplicate_diagram_widget(nullptr));
     QWidget stray;
     EXPECT_FALSE(window->create_empty_view_diagram_widget(&stray));
-    EXPECT_EQ(window->project->diagram_instances.size(), count);
+    EXPECT_EQ(window->current_project().diagram_instances.size(), count);
 }
 
 TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    QWidget* tas = window->tas_widget;
+    QWidget* tas = window->tas_page();
     const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tas);
     ASSERT_TRUE(instance);
 
@@ -436,13 +436,13 @@ TEST(DiagramWorkspace, TransformTurnsAPageIntoAViewOnceAndTheMenuFollows)
                            "Transformar en diagrama tipo View", "-", "Crear grupo con esta pestaña…",
                            "Mover a grupo", "-", "Cerrar"}));
 
-    const int index = window->diagram_tabs->indexOf(tas);
-    window->project_modified = false;
+    const int index = window->diagram_tab_widget()->indexOf(tas);
+    window->set_project_modified(false);
     EXPECT_TRUE(window->transform_diagram_widget_to_view(tas));
     EXPECT_TRUE(is_view_diagram_instance(instance.get()));
-    EXPECT_EQ(window->diagram_tabs->indexOf(tas), index);
+    EXPECT_EQ(window->diagram_tab_widget()->indexOf(tas), index);
     EXPECT_EQ(window->_diagram_instance_for_widget(tas), instance);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_FALSE(window->transform_diagram_widget_to_view(tas));
 
     menu.reset(window->_build_diagram_widget_context_menu(tas));
@@ -458,24 +458,24 @@ TEST(DiagramWorkspace, CustomRatioIsRegisteredOnceAndOfferedOnEveryGenericPage)
     auto window = quiet_window(fixture);
     const DiagramInstancePtr added = window->add_diagram_instance("GENERIC_XY");
     ASSERT_TRUE(added);
-    auto* second = qobject_cast<GenericXYDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
-    auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
+    auto* second = qobject_cast<GenericXYDiagramWidget*>(window->instance_pages().value(added->id));
+    auto* fixed = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_page());
     ASSERT_TRUE(second && fixed);
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     const QVariantMap ratio{{"numerator", "La"}, {"denominator", "Yb"}, {"normalization_table_id", "chondrite_c1"}};
     window->register_custom_trace_ratio(ratio, "x", second);
     window->register_custom_trace_ratio(ratio, "y", second);
-    ASSERT_EQ(window->project->custom_derived_variables.size(), 1u);
-    EXPECT_TRUE(window->project_modified);
-    const QString label = window->project->custom_derived_variables.begin()->second.display_label();
+    ASSERT_EQ(window->current_project().custom_derived_variables.size(), 1u);
+    EXPECT_TRUE(window->has_unsaved_changes());
+    const QString label = window->current_project().custom_derived_variables.begin()->second.display_label();
     EXPECT_EQ(second->x_variable_combo->currentText(), label);
     EXPECT_EQ(second->y_variable_combo->currentText(), label);
     EXPECT_GE(fixed->x_variable_combo->findText(label), 0);
 
     // An incomplete definition is ignored.
     window->register_custom_trace_ratio(QVariantMap{{"numerator", "La"}}, "x", second);
-    EXPECT_EQ(window->project->custom_derived_variables.size(), 1u);
+    EXPECT_EQ(window->current_project().custom_derived_variables.size(), 1u);
 }
 
 TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
@@ -487,14 +487,14 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     dataset->id = "d1";
     dataset->name = "d1";
     dataset->samples = {sample_with_oxides("s1"), sample_with_oxides("s2")};
-    window->project->add_datasets({dataset});
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
-    window->project_modified = false;
+    window->current_project().add_datasets({dataset});
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    window->set_project_modified(false);
 
     // Cancelled: nothing saved.
     window->ask_save_view = [](QWidget*, const QString&) { return std::optional<SaveViewAnswer>(); };
     window->save_current_view();
-    EXPECT_TRUE(window->project->views.empty());
+    EXPECT_TRUE(window->current_project().views.empty());
 
     QString offered;
     window->ask_save_view = [&offered](QWidget*, const QString& name) {
@@ -503,46 +503,46 @@ TEST(DiagramWorkspace, ViewsAreSavedOpenedAndDeleted)
     };
     window->save_current_view();
     EXPECT_EQ(offered, "TAS");
-    ASSERT_EQ(window->project->views.size(), 1u);
-    const ViewPtr view = window->project->views.begin()->second;
+    ASSERT_EQ(window->current_project().views.size(), 1u);
+    const ViewPtr view = window->current_project().views.begin()->second;
     EXPECT_EQ(view->name, "TAS");  // a blank name falls back to the page's name
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     ASSERT_FALSE(boxes.informations.isEmpty());
     EXPECT_EQ(boxes.informations.back(), "Vista 'TAS' guardada con 2 muestra(s).");
 
-    const int tabs = window->diagram_tabs->count();
+    const int tabs = window->diagram_tab_widget()->count();
     window->open_view(view->id);
-    ASSERT_EQ(window->diagram_tabs->count(), tabs + 1);
-    const DiagramInstancePtr opened = window->_diagram_instance_for_widget(window->diagram_tabs->currentWidget());
+    ASSERT_EQ(window->diagram_tab_widget()->count(), tabs + 1);
+    const DiagramInstancePtr opened = window->_diagram_instance_for_widget(window->diagram_tab_widget()->currentWidget());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->name, "TAS");
     EXPECT_TRUE(is_view_diagram_instance(opened.get()));
 
     boxes.answer_yes = false;
     window->delete_view(view->id);
-    EXPECT_EQ(window->project->views.size(), 1u);
+    EXPECT_EQ(window->current_project().views.size(), 1u);
     ASSERT_FALSE(boxes.questions.empty());
     EXPECT_EQ(boxes.questions.back().title, "Eliminar vista");
     EXPECT_TRUE(boxes.questions.back().default_no);
     boxes.answer_yes = true;
     window->delete_view(view->id);
-    EXPECT_TRUE(window->project->views.empty());
+    EXPECT_TRUE(window->current_project().views.empty());
     // The page opened from it stays.
-    EXPECT_TRUE(window->project->diagram_instances.contains(opened->id));
+    EXPECT_TRUE(window->current_project().diagram_instances.contains(opened->id));
 
     window->open_view(view->id);
     EXPECT_EQ(boxes.plain_warnings.back(), "La vista guardada ya no existe.");
-    EXPECT_EQ(window->diagram_tabs->count(), tabs + 1);
+    EXPECT_EQ(window->diagram_tab_widget()->count(), tabs + 1);
 
     // A sample picked in the Views panel becomes the only selection; unknown ids change nothing.
-    window->selected_sample_ids = {"s1", "s2"};
+    window->set_selected_samples({"s1", "s2"});
     window->select_single_sample_from_view(dataset->samples[1]->sample_id);
-    EXPECT_EQ(window->selected_sample_ids, QSet<QString>({dataset->samples[1]->sample_id}));
+    EXPECT_EQ(window->selected_samples(), QSet<QString>({dataset->samples[1]->sample_id}));
     window->select_single_sample_from_view("no-such-sample");
-    EXPECT_EQ(window->selected_sample_ids, QSet<QString>({dataset->samples[1]->sample_id}));
+    EXPECT_EQ(window->selected_samples(), QSet<QString>({dataset->samples[1]->sample_id}));
 
     // Without a diagram instance behind the current tab nothing is asked.
-    window->diagram_tabs->clear();
+    window->diagram_tab_widget()->clear();
     bool asked = false;
     window->ask_save_view = [&asked](QWidget*, const QString&) {
         asked = true;
@@ -558,21 +558,21 @@ TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
     KitDialogRecorder dialogs;
-    GroupedDiagramTabs* tabs = window->diagram_tabs;
-    QWidget* tas = window->tas_widget;
-    QWidget* afm = window->afm_widget;
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    QWidget* tas = window->tas_page();
+    QWidget* afm = window->afm_page();
 
     // A blank name creates nothing; a name creates a group that the project keeps.
     dialogs.text_answer = QStringLiteral("   ");
     window->_create_diagram_tab_group(tas);
     EXPECT_TRUE(tabs->group_names().isEmpty());
-    window->project_modified = false;
+    window->set_project_modified(false);
     dialogs.text_answer = QStringLiteral("Volcánicas");
     window->_create_diagram_tab_group(tas);
     ASSERT_EQ(tabs->group_names(), QStringList{"Volcánicas"});
     ASSERT_EQ(dialogs.text_requests.back().title, QStringLiteral("Crear grupo de diagramas"));
-    EXPECT_TRUE(window->project_modified);
-    const Record* stored = record_find(window->project->ui_state, "diagram_tab_organization");
+    EXPECT_TRUE(window->has_unsaved_changes());
+    const Record* stored = record_find(window->current_project().ui_state, "diagram_tab_organization");
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, tabs->organization_state());
 
@@ -597,15 +597,15 @@ TEST(DiagramWorkspace, TabGroupsAreStoredMarkedAndAppliedAgainAfterARebuild)
 
     // Rebuilding every tab keeps the stored arrangement and reports no change.
     const Record before = tabs->organization_state();
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->_rebuild_diagram_tabs_from_instances();
     EXPECT_EQ(tabs->organization_state()["groups"], before["groups"]);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
 
     // A duplicate of a grouped page joins the group right after its source.
     const DiagramInstancePtr copy = window->duplicate_diagram_widget(tas);
     ASSERT_TRUE(copy);
-    QWidget* copy_page = window->diagram_tabs->currentWidget();
+    QWidget* copy_page = window->diagram_tab_widget()->currentWidget();
     EXPECT_EQ(tabs->group_id_for_widget(copy_page), group_id);
     EXPECT_EQ(tabs->group_page(group_id)->stack->indexOf(copy_page), tabs->group_page(group_id)->stack->indexOf(tas) + 1);
 
@@ -620,8 +620,8 @@ TEST(DiagramWorkspace, ViewPagesAndOwnFiltersAreMarkedOnTheirTabsWherever)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    GroupedDiagramTabs* tabs = window->diagram_tabs;
-    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_widget);
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    const DiagramInstancePtr copy = window->duplicate_diagram_widget(window->tas_page());
     ASSERT_TRUE(copy);
     QWidget* copy_page = tabs->currentWidget();
     ASSERT_EQ(window->_diagram_instance_for_widget(copy_page), copy);
@@ -649,12 +649,12 @@ TEST(DiagramWorkspace, ViewPagesAndOwnFiltersAreMarkedOnTheirTabsWherever)
     EXPECT_EQ(bar->tabTextColor(index), QColor(QStringLiteral("#2563eb")));
 
     // A page with its own filter shows " [F]" and names the filter, or "Sin filtro".
-    const DiagramInstancePtr afm = window->_diagram_instance_for_widget(window->afm_widget);
+    const DiagramInstancePtr afm = window->_diagram_instance_for_widget(window->afm_page());
     afm->config["useLocalSampleFilter"] = true;
     window->refresh_diagram_tab_view_markers();
-    const int afm_index = tabs->indexOf(window->afm_widget);
+    const int afm_index = tabs->indexOf(window->afm_page());
     EXPECT_TRUE(tabs->tabText(afm_index).endsWith(QStringLiteral(" [F]")));
-    std::tie(bar, index) = tab_of(window->afm_widget);
+    std::tie(bar, index) = tab_of(window->afm_page());
     EXPECT_EQ(bar->tabToolTip(index), QStringLiteral("Filtro específico: Sin filtro"));
     EXPECT_FALSE(bar->tabTextColor(index).isValid());
     afm->config["useLocalSampleFilter"] = false;
@@ -687,51 +687,51 @@ TEST(DiagramWorkspace, OpenCustomTemplateAddsAnEditablePageOrReportsTheFile)
         EXPECT_EQ(request.caption, "Abrir plantilla personalizada");
         return answers.takeFirst();
     };
-    const int before = window->diagram_tabs->count();
+    const int before = window->diagram_tab_widget()->count();
     window->open_custom_template_diagram();  // cancelled: nothing
     window->open_custom_template_diagram();  // damaged file
     window->open_custom_template_diagram();  // a folder is not read
-    EXPECT_EQ(window->diagram_tabs->count(), before);
+    EXPECT_EQ(window->diagram_tab_widget()->count(), before);
     ASSERT_EQ(boxes.plain_warnings.size(), 2);
     for (const QString& warning : boxes.plain_warnings) EXPECT_TRUE(warning.startsWith("No se pudo abrir la plantilla:\n"));
 
     window->open_custom_template_diagram();
     window->open_custom_template_diagram();  // the same file twice: two pages
-    ASSERT_EQ(window->custom_template_widgets.size(), 2);
-    auto* page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_widgets.last());
+    ASSERT_EQ(window->custom_template_pages().size(), 2);
+    auto* page = qobject_cast<CustomTemplateDiagramWidget*>(window->custom_template_pages().last());
     ASSERT_TRUE(page);
-    EXPECT_EQ(window->diagram_tabs->currentWidget(), page);
+    EXPECT_EQ(window->diagram_tab_widget()->currentWidget(), page);
     EXPECT_EQ(page->template_file_path, path);
     EXPECT_FALSE(page->is_official_template);
-    const DiagramInstancePtr first = window->custom_template_instances.value(window->custom_template_widgets.first());
+    const DiagramInstancePtr first = window->custom_template_instances.value(window->custom_template_pages().first());
     const DiagramInstancePtr second = window->custom_template_instances.value(page);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
-    EXPECT_EQ(window->diagram_tabs->tabText(window->diagram_tabs->indexOf(page)), "Custom: Mine");
+    EXPECT_EQ(window->diagram_tab_widget()->tabText(window->diagram_tab_widget()->indexOf(page)), "Custom: Mine");
 
-    window->project_modified = false;
+    window->set_project_modified(false);
     Q_EMIT page->close_requested(page);
-    EXPECT_EQ(window->custom_template_widgets.size(), 1);
-    EXPECT_EQ(window->diagram_tabs->count(), before + 1);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_EQ(window->custom_template_pages().size(), 1);
+    EXPECT_EQ(window->diagram_tab_widget()->count(), before + 1);
+    EXPECT_TRUE(window->has_unsaved_changes());
     // The tab's close button closes the other one the same way.
-    QWidget* other = window->custom_template_widgets.first();
-    window->_close_tab_requested(window->diagram_tabs->indexOf(other));
-    EXPECT_TRUE(window->custom_template_widgets.isEmpty());
-    EXPECT_EQ(window->diagram_tabs->count(), before);
+    QWidget* other = window->custom_template_pages().first();
+    window->_close_tab_requested(window->diagram_tab_widget()->indexOf(other));
+    EXPECT_TRUE(window->custom_template_pages().isEmpty());
+    EXPECT_EQ(window->diagram_tab_widget()->count(), before);
 }
 
 TEST(DiagramWorkspace, ACopyStartsFromWhatTheSourcePageShowsNow)
 {
     MainWindowFixture fixture;
     auto window = quiet_window(fixture);
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
     // A change made on screen and never saved.
     tas->diagram->linear_regression_enabled = true;
     const DiagramInstancePtr copy = window->duplicate_diagram_widget(tas);
     ASSERT_TRUE(copy);
-    auto* copy_page = qobject_cast<TasDiagramWidget*>(window->diagram_tabs->currentWidget());
+    auto* copy_page = qobject_cast<TasDiagramWidget*>(window->diagram_tab_widget()->currentWidget());
     ASSERT_TRUE(copy_page);
     ASSERT_NE(copy_page, tas);
     EXPECT_TRUE(copy_page->diagram->linear_regression_enabled);

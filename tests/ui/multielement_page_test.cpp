@@ -755,13 +755,13 @@ TEST(MultielementInTheMainWindow, RegistryMakesThePagesAndTheWindowFeedsThemSamp
 
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    auto* page = qobject_cast<ReeDiagramWidget*>(window->ree_widget);
+    auto* page = qobject_cast<ReeDiagramWidget*>(window->ree_page());
     ASSERT_NE(page, nullptr);
-    ASSERT_NE(qobject_cast<SpiderDiagramWidget*>(window->spider_widget), nullptr);
+    ASSERT_NE(qobject_cast<SpiderDiagramWidget*>(window->spider_page()), nullptr);
     Dataset dataset;
     dataset.name = "Basalts";
     dataset.samples = {ree_sample("a", 1.0), ree_sample("b", 2.0, "Basalts", false)};
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(page->view->samples.size(), 2u);
     EXPECT_EQ(page->warning_label->text(), "0 sample(s) omitted; 1 missing and 0 non-positive value(s).");

@@ -428,12 +428,12 @@ TEST(PearceInTheMainWindow, RegistryMakesThePageAndTheWindowFeedsItSamples)
 
     testing_support::MainWindowFixture fixture;
     auto window = fixture.make();
-    auto* page = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
+    auto* page = qobject_cast<PearceDiagramWidget*>(window->pearce_page());
     ASSERT_NE(page, nullptr);
     Dataset dataset;
     dataset.name = "Basalts";
     dataset.samples = {pearce_sample("a", 2.0, 0.2, 2.0), pearce_sample("b", 2.0, 0.2, std::nullopt)};
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(page->view->samples.size(), 2u);
     EXPECT_TRUE(page->warning_label->text().startsWith("1 sample(s) omitted from Pearce:"));

@@ -132,8 +132,8 @@ TEST_F(ProjectActionsTest, CsvImportReportsAddsAndMarksTheProjectModified)
                                                                "Total del proyecto: 2 muestras en 1 dataset(s).")))
         << boxes.information[0].toStdString();
     EXPECT_FALSE(boxes.information[0].contains(QStringLiteral("Se conservaron")));
-    EXPECT_EQ(window->project->all_samples().size(), 2u);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_EQ(window->current_project().all_samples().size(), 2u);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
     EXPECT_NE(window->windowTitle(), title_before);
 }
@@ -147,14 +147,14 @@ TEST_F(ProjectActionsTest, CsvImportShowsTheGroupsInTheLegendTableAndWholeColumn
     window->import_data();
     ASSERT_TRUE(boxes.critical.empty());
     QStringList rows;
-    for (int row = 0; row < window->groups_model->rowCount(); ++row)
-        rows << window->groups_model->index(row, 0).data().toString();
-    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Norte")), 0) << rows.join('|').toStdString();
-    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Sur")), 0);
-    EXPECT_GE(window->groups_model->row_of_group(QStringLiteral("Este")), 0);
+    for (int row = 0; row < window->legend_table_model()->rowCount(); ++row)
+        rows << window->legend_table_model()->index(row, 0).data().toString();
+    EXPECT_GE(window->legend_table_model()->row_of_group(QStringLiteral("Norte")), 0) << rows.join('|').toStdString();
+    EXPECT_GE(window->legend_table_model()->row_of_group(QStringLiteral("Sur")), 0);
+    EXPECT_GE(window->legend_table_model()->row_of_group(QStringLiteral("Este")), 0);
 
     // Every column is as wide as the name its header shows, up to the widest column.
-    QTableView* table = window->table_view;
+    QTableView* table = window->sample_table();
     const QFontMetrics metrics(table->horizontalHeader()->font());
     int measured = 0;
     for (int column = 0; column < table->model()->columnCount(); ++column) {
@@ -176,7 +176,7 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
         auto probe = fixture.make();
         boxes.open_answer = csv;
         probe->import_data();
-        file_warnings = probe->project->all_warnings().size();
+        file_warnings = probe->current_project().all_warnings().size();
     }
     ASSERT_LE(file_warnings, 8);
     struct Case {
@@ -185,17 +185,17 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
     };
     for (const Case& c : {Case{11, true}, Case{8, false}}) {
         auto window = fixture.make();
-        window->project->datasets.push_back(dataset_with_warnings(1, static_cast<int>(c.total_warnings - file_warnings)));
+        window->current_project().datasets.push_back(dataset_with_warnings(1, static_cast<int>(c.total_warnings - file_warnings)));
         boxes.information.clear();
         boxes.open_answer = csv;
         window->import_data();
         ASSERT_EQ(boxes.information.size(), 1u);
-        ASSERT_EQ(window->project->all_warnings().size(), c.total_warnings);
+        ASSERT_EQ(window->current_project().all_warnings().size(), c.total_warnings);
         const QString& text = boxes.information[0];
         EXPECT_TRUE(text.contains(QStringLiteral("\n\nSe conservaron 1 dataset(s) cargado(s) previamente.")));
         // Warnings of the datasets loaded before come first.
         EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
-        const QStringList all = window->project->all_warnings();
+        const QStringList all = window->current_project().all_warnings();
         EXPECT_TRUE(text.contains(all.at(7)));
         EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias más.")), c.has_more_line) << text.toStdString();
         if (!c.has_more_line) {
@@ -213,8 +213,8 @@ TEST_F(ProjectActionsTest, ImportWithoutSamplesChangesNothing)
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se importaron muestras. El proyecto no fue modificado.")));
     EXPECT_TRUE(boxes.information.empty());
-    EXPECT_TRUE(window->project->datasets.empty());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_TRUE(window->current_project().datasets.empty());
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(window->windowTitle(), title);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ProjectActionsTest, UnsupportedFileAndCancelledDialogEndCleanly)
     window->import_data();
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo")));
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
 }
 
 TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
@@ -261,14 +261,14 @@ TEST_F(ProjectActionsTest, IdentifierQuestionAnswersDecideTheImport)
         boxes.open_answer = csv;
         window->import_data();
         EXPECT_EQ(asked, 1);
-        EXPECT_EQ(window->project->all_samples().size(), c.samples_after) << to_text(c.choice).toStdString();
+        EXPECT_EQ(window->current_project().all_samples().size(), c.samples_after) << to_text(c.choice).toStdString();
         EXPECT_EQ(!boxes.critical.empty(), c.no_samples_box) << to_text(c.choice).toStdString();
         if (c.choice == IdentifierFallbackChoice::CANCEL) {
             EXPECT_TRUE(boxes.information.empty());
         }
         if (c.choice == IdentifierFallbackChoice::USE_COLUMN) {
             ASSERT_EQ(c.samples_after, 2u);
-            EXPECT_EQ(window->project->all_samples().front()->name, QStringLiteral("L1"));
+            EXPECT_EQ(window->current_project().all_samples().front()->name, QStringLiteral("L1"));
         }
     }
 }
@@ -285,10 +285,10 @@ TEST_F(ProjectActionsTest, CancelDuringTheImportProgressLeavesEverythingAsItWas)
     boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\n");
     window->import_data();
     EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_TRUE(boxes.information.empty());
     EXPECT_TRUE(boxes.critical.empty());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(window->windowTitle(), title);
 }
 
@@ -316,11 +316,11 @@ TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
     ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar importación Excel")});
     ASSERT_EQ(boxes.information.size(), 1u);
     EXPECT_TRUE(boxes.information[0].startsWith(QStringLiteral("Datos importados: ")));
-    EXPECT_FALSE(window->project->datasets.empty());
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_FALSE(window->current_project().datasets.empty());
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     // A review closed without importing, and a file that is no workbook, change nothing.
-    const std::size_t datasets = window->project->datasets.size();
+    const std::size_t datasets = window->current_project().datasets.size();
     window->review_workbook = [](QWidget*, const WorkbookGrid&, const QString&) {
         return std::optional<std::vector<ImportRecipe>>();
     };
@@ -328,7 +328,7 @@ TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
     window->import_data();
     boxes.open_answer = QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/not_a_zip.xlsx");
     window->import_data();
-    EXPECT_EQ(window->project->datasets.size(), datasets);
+    EXPECT_EQ(window->current_project().datasets.size(), datasets);
     EXPECT_TRUE(boxes.information.empty());
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo revisar el libro Excel:\n")));
@@ -346,7 +346,7 @@ TEST_F(ProjectActionsTest, CancelWhileTheWorkbookIsReadShowsNoReview)
     boxes.open_answer = kWorkbook;
     window->import_data();
     EXPECT_EQ(reviews, 0);
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_TRUE(boxes.critical.empty());
 }
 
@@ -359,19 +359,19 @@ TEST_F(ProjectActionsTest, WorkbookIntoAViewPageStaysLocalToIt)
     };
     boxes.open_answer = kWorkbook;
     // Not a View page: nothing is asked.
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
     window->import_excel_into_active_view();
     EXPECT_TRUE(boxes.open_captions.empty());
 
-    ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_widget));
-    window->diagram_tabs->setCurrentWidget(window->tas_widget);
-    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    ASSERT_TRUE(window->transform_diagram_widget_to_view(window->tas_page()));
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_page());
     ASSERT_TRUE(instance);
     boxes.information.clear();
     window->import_excel_into_active_view();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     ASSERT_EQ(titles, QStringList{QStringLiteral("Revisar Excel para View: ") + instance->name});
-    EXPECT_TRUE(window->project->datasets.empty());
+    EXPECT_TRUE(window->current_project().datasets.empty());
     EXPECT_FALSE(instance->local_datasets.empty());
     for (const DatasetPtr& dataset : instance->local_datasets)
         EXPECT_TRUE(dataset->id.startsWith(QStringLiteral("view-local:") + instance->id));
@@ -439,21 +439,21 @@ void customise_tas_page(TasDiagramWidget* page, double axis_title_size)
 TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
 {
     auto window = fixture.make();
-    customise_tas_page(window->tas_widget, 10.5);
+    customise_tas_page(window->tas_page(), 10.5);
     const DiagramInstancePtr second = window->add_diagram_instance(QStringLiteral("TAS"));
     ASSERT_TRUE(second);
-    auto* second_page = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(second->id));
+    auto* second_page = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(second->id));
     ASSERT_TRUE(second_page);
     customise_tas_page(second_page, 11.5);
-    const Record first_state = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
+    const Record first_state = *window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS"));
     const Record second_state = *window->_diagram_state_for_widget(second_page, second->name);
 
     boxes.save_answer = dir.filePath(QStringLiteral("proyecto"));
     ASSERT_TRUE(window->save_project());
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     const QString saved = dir.filePath(QStringLiteral("proyecto.varonite"));
-    EXPECT_EQ(window->current_project_path, saved);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->project_path(), saved);
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto guardado correctamente."));
 
     auto reopened = fixture.make();
@@ -461,11 +461,11 @@ TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     EXPECT_EQ(boxes.information.back(), QStringLiteral("Proyecto abierto correctamente."));
-    EXPECT_EQ(reopened->current_project_path, saved);
+    EXPECT_EQ(reopened->project_path(), saved);
     EXPECT_FALSE(reopened->windowTitle().endsWith(QStringLiteral("*")));
 
-    TasDiagramWidget* first_page = reopened->tas_widget;
-    auto* second_reopened = qobject_cast<TasDiagramWidget*>(reopened->diagram_instance_widgets.value(second->id));
+    TasDiagramWidget* first_page = reopened->tas_page();
+    auto* second_reopened = qobject_cast<TasDiagramWidget*>(reopened->instance_pages().value(second->id));
     ASSERT_TRUE(second_reopened);
     EXPECT_EQ(*reopened->_diagram_state_for_widget(first_page, QStringLiteral("TAS")), first_state);
     EXPECT_EQ(*reopened->_diagram_state_for_widget(second_reopened, second->name), second_state);
@@ -499,7 +499,7 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
     }
     std::map<QString, Record> before;
     for (const QString& id : ids) {
-        QWidget* page = window->diagram_instance_widgets.value(id);
+        QWidget* page = window->instance_pages().value(id);
         ASSERT_TRUE(page) << id.toStdString();
         auto* host = dynamic_cast<DiagramPageStyleHost*>(page);
         ASSERT_TRUE(host && host->page_diagram()) << id.toStdString();
@@ -514,11 +514,11 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
     ASSERT_TRUE(window->save_project());
 
     auto reopened = fixture.make();
-    boxes.open_answer = *window->current_project_path;
+    boxes.open_answer = *window->project_path();
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     for (const QString& id : ids) {
-        QWidget* page = reopened->diagram_instance_widgets.value(id);
+        QWidget* page = reopened->instance_pages().value(id);
         ASSERT_TRUE(page) << id.toStdString();
         EXPECT_EQ(*reopened->_diagram_state_for_widget(page, id), before[id]) << id.toStdString();
     }
@@ -529,11 +529,11 @@ TEST_F(ProjectActionsTest, EveryPageFamilyReopensWithItsStateRecord)
 TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
 {
     auto window = fixture.make();
-    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->diagram_instance_widgets.value("harker-matrix-main"));
+    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->instance_pages().value("harker-matrix-main"));
     ASSERT_TRUE(harker);
     const DiagramInstancePtr added = window->add_diagram_instance(WHALEN_1987_MATRIX_TYPE);
     ASSERT_TRUE(added);
-    auto* whalen = qobject_cast<MatrixXYDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* whalen = qobject_cast<MatrixXYDiagramWidget*>(window->instance_pages().value(added->id));
     ASSERT_TRUE(whalen);
 
     harker->config.panel_configs.insert_or_assign(
@@ -557,13 +557,13 @@ TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
     boxes.save_answer = dir.filePath(QStringLiteral("matrices.varonite"));
     ASSERT_TRUE(window->save_project());
     auto reopened = fixture.make();
-    boxes.open_answer = *window->current_project_path;
+    boxes.open_answer = *window->project_path();
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
 
     auto* harker_again =
-        qobject_cast<MatrixXYDiagramWidget*>(reopened->diagram_instance_widgets.value("harker-matrix-main"));
-    auto* whalen_again = qobject_cast<MatrixXYDiagramWidget*>(reopened->diagram_instance_widgets.value(added->id));
+        qobject_cast<MatrixXYDiagramWidget*>(reopened->instance_pages().value("harker-matrix-main"));
+    auto* whalen_again = qobject_cast<MatrixXYDiagramWidget*>(reopened->instance_pages().value(added->id));
     ASSERT_TRUE(harker_again && whalen_again);
     EXPECT_EQ(harker_again->config, harker_config);
     EXPECT_EQ(harker_again->style, harker_style);
@@ -586,7 +586,7 @@ TEST_F(ProjectActionsTest, MatrixPagesReopenWithTheirPanelsAndStyle)
 TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
 {
     auto window = fixture.make();
-    TasDiagramWidget* tas = window->tas_widget;
+    TasDiagramWidget* tas = window->tas_page();
     customise_tas_page(tas, 13.0);
     const Record before = *window->_diagram_state_for_widget(tas, QStringLiteral("TAS"));
 
@@ -609,7 +609,7 @@ TEST_F(ProjectActionsTest, ApplyingRecordsThatCarryLittleOrNothing)
 
     // A record of another family on the AFM page: the document is taken over, the AFM
     // style falls back to its defaults.
-    QWidget* afm = window->afm_widget;
+    QWidget* afm = window->afm_page();
     const Record afm_default = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
     window->_apply_widget_state(afm, before);
     const Record after = *window->_diagram_state_for_widget(afm, QStringLiteral("AFM"));
@@ -622,8 +622,8 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
     // Records from the project's "diagrams" list, as files without stored instance
     // states carry them: by instance id first, else the last one of the page's type.
     auto source = fixture.make();
-    customise_tas_page(source->tas_widget, 10.5);
-    Record by_id = *source->_diagram_state_for_widget(source->tas_widget, QStringLiteral("TAS"));
+    customise_tas_page(source->tas_page(), 10.5);
+    Record by_id = *source->_diagram_state_for_widget(source->tas_page(), QStringLiteral("TAS"));
     Record by_type = by_id;
     by_type["id"] = "otra";
     by_type["diagram"]["diagram_style"]["marker_size"] = 11.0;
@@ -633,8 +633,8 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
     auto loaded = std::make_shared<Project>();
     loaded->diagram_states = {by_type, by_id};
     window->apply_loaded_project(loaded);
-    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), by_id);
-    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_widget);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS")), by_id);
+    const DiagramInstancePtr instance = window->_diagram_instance_for_widget(window->tas_page());
     ASSERT_TRUE(instance);
     EXPECT_EQ(instance->config, by_id);
 
@@ -643,18 +643,18 @@ TEST_F(ProjectActionsTest, PagesWithoutStoredDiagramTakeTheProjectListStates)
     auto typed = std::make_shared<Project>();
     typed->diagram_states = {by_type};
     other->apply_loaded_project(typed);
-    EXPECT_DOUBLE_EQ(other->tas_widget->diagram->diagram_style().marker_size, 11.0);
+    EXPECT_DOUBLE_EQ(other->tas_page()->diagram->diagram_style().marker_size, 11.0);
 }
 
 TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
 {
     auto window = fixture.make();
-    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_widget);
+    auto* afm = qobject_cast<AfmDiagramWidget*>(window->afm_page());
     ASSERT_TRUE(afm);
     EXPECT_DOUBLE_EQ(afm->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
     const DiagramInstancePtr added = window->add_diagram_instance(QStringLiteral("AFM"));
     ASSERT_TRUE(added);
-    auto* page = qobject_cast<AfmDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* page = qobject_cast<AfmDiagramWidget*>(window->instance_pages().value(added->id));
     ASSERT_TRUE(page);
     EXPECT_DOUBLE_EQ(page->diagram->diagram_style().axis_title_font_size, AFM_DEFAULT_AXIS_TITLE_FONT_SIZE);
 }
@@ -662,15 +662,15 @@ TEST_F(ProjectActionsTest, PagesWithoutAStoredDocumentKeepTheirFamilyDefaults)
 TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
 {
     auto window = fixture.make();
-    customise_tas_page(window->tas_widget, 12.0);
+    customise_tas_page(window->tas_page(), 12.0);
     boxes.save_answer = dir.filePath(QStringLiteral("dos.varonite"));
     ASSERT_TRUE(window->save_project());
-    QFile first(*window->current_project_path);
+    QFile first(*window->project_path());
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QByteArray before = first.readAll();
     first.close();
     ASSERT_TRUE(window->save_project());
-    QFile second(*window->current_project_path);
+    QFile second(*window->project_path());
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), before);
 }
@@ -678,17 +678,17 @@ TEST_F(ProjectActionsTest, SavingTwiceWithoutChangesWritesTheSameFile)
 TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
 {
     auto window = fixture.make();
-    window->current_project_path = dir.filePath(QStringLiteral("actual.varonite"));
+    window->set_project_path(dir.filePath(QStringLiteral("actual.varonite")));
     window->update_window_title();
-    const auto project_before = window->project;
+    const auto project_before = window->project_handle().lock();
     const QString title = window->windowTitle();
 
     boxes.open_answer = write_file(dir, QStringLiteral("otro.varonite"), R"({"format": "otra_cosa", "version": 2})");
     window->open_project();
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
-    EXPECT_EQ(window->project, project_before);
-    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("actual.varonite")));
+    EXPECT_EQ(window->project_handle().lock(), project_before);
+    EXPECT_EQ(window->project_path(), dir.filePath(QStringLiteral("actual.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_TRUE(boxes.information.empty());
 }
@@ -699,7 +699,7 @@ public:
     using VaroniteMainWindow::VaroniteMainWindow;
     void _apply_loaded_diagram_states(const std::vector<Record>& states) override
     {
-        if (project->name == QStringLiteral("Roto")) throw InvalidValueError(QStringLiteral("estado dañado"));
+        if (current_project().name == QStringLiteral("Roto")) throw InvalidValueError(QStringLiteral("estado dañado"));
         VaroniteMainWindow::_apply_loaded_diagram_states(states);
     }
 };
@@ -709,20 +709,20 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     // The file to open: a valid project whose restore will fail.
     {
         auto writer = fixture.make();
-        writer->project->name = QStringLiteral("Roto");
+        writer->current_project().name = QStringLiteral("Roto");
         boxes.save_answer = dir.filePath(QStringLiteral("roto.varonite"));
         ASSERT_TRUE(writer->save_project());
     }
     auto window = fixture.make<FailingRestoreWindow>();
-    customise_tas_page(window->tas_widget, 14.0);
-    window->project->datasets.push_back(dataset_with_warnings(2, 0));
-    window->project_modified = false;
-    window->current_project_path = dir.filePath(QStringLiteral("bueno.varonite"));
+    customise_tas_page(window->tas_page(), 14.0);
+    window->current_project().datasets.push_back(dataset_with_warnings(2, 0));
+    window->set_project_modified(false);
+    window->set_project_path(dir.filePath(QStringLiteral("bueno.varonite")));
     window->update_window_title();
-    const auto project_before = window->project;
+    const auto project_before = window->project_handle().lock();
     const QString title = window->windowTitle();
-    const Record page_before = *window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS"));
-    const int tabs_before = window->diagram_tabs->count();
+    const Record page_before = *window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS"));
+    const int tabs_before = window->diagram_tab_widget()->count();
 
     boxes.information.clear();
     boxes.open_answer = dir.filePath(QStringLiteral("roto.varonite"));
@@ -730,18 +730,18 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     ASSERT_EQ(boxes.critical.size(), 1u);
     EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nestado dañado"));
     EXPECT_TRUE(boxes.information.empty());
-    EXPECT_EQ(window->project, project_before);
-    EXPECT_EQ(window->project->datasets.size(), 1u);
-    EXPECT_EQ(window->current_project_path, dir.filePath(QStringLiteral("bueno.varonite")));
+    EXPECT_EQ(window->project_handle().lock(), project_before);
+    EXPECT_EQ(window->current_project().datasets.size(), 1u);
+    EXPECT_EQ(window->project_path(), dir.filePath(QStringLiteral("bueno.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
-    EXPECT_EQ(window->diagram_tabs->count(), tabs_before);
-    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_widget, QStringLiteral("TAS")), page_before);
+    EXPECT_EQ(window->diagram_tab_widget()->count(), tabs_before);
+    EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS")), page_before);
 }
 
 TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
 {
     auto window = fixture.make();
-    window->project_modified = true;
+    window->set_project_modified(true);
     int asked = 0;
     window->ask_unsaved_changes = [&asked](QWidget*) {
         ++asked;
@@ -760,7 +760,7 @@ TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(boxes.open_captions.size(), 1u);
     EXPECT_EQ(boxes.open_captions[0], QStringLiteral("Abrir proyecto Varonite"));
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 }
 
 
@@ -779,20 +779,20 @@ TEST_F(ProjectActionsTest, OpeningAnotherProjectLeavesNoPreviousSampleAlive)
                                    "Sample,SiO2,Na2O,K2O,Nota\nR-1,48.5,3.1,1.2,a\nR-2,52,3,1,b\nR-3,<0.1,2,1,c\n");
     window->import_data();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    ASSERT_EQ(window->project->all_samples().size(), 3u);
-    ASSERT_FALSE(window->tas_widget->view->samples.empty());
+    ASSERT_EQ(window->current_project().all_samples().size(), 3u);
+    ASSERT_FALSE(window->tas_page()->view->samples.empty());
     window->show_only_plotted_samples_check->setChecked(true);
-    window->select_sample_from_tas(window->project->all_samples().front()->sample_id);
+    window->select_sample_from_tas(window->current_project().all_samples().front()->sample_id);
 
-    std::weak_ptr<Project> previous_project = window->project;
+    std::weak_ptr<Project> previous_project = window->project_handle();
     std::vector<std::weak_ptr<Sample>> previous_samples;
-    for (const SamplePtr& sample : window->project->all_samples()) previous_samples.push_back(sample);
-    window->project_modified = false;
+    for (const SamplePtr& sample : window->current_project().all_samples()) previous_samples.push_back(sample);
+    window->set_project_modified(false);
     boxes.open_answer = saved;
     window->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     ASSERT_EQ(boxes.information.back(), QStringLiteral("Proyecto abierto correctamente."));
-    EXPECT_TRUE(window->project->all_samples().empty());
+    EXPECT_TRUE(window->current_project().all_samples().empty());
 
     drain_background_disposal();
     EXPECT_TRUE(previous_project.expired());
@@ -802,11 +802,11 @@ TEST_F(ProjectActionsTest, OpeningAnotherProjectLeavesNoPreviousSampleAlive)
 TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
 {
     auto window = fixture.make();
-    GroupedDiagramTabs* tabs = window->diagram_tabs;
-    const auto group = tabs->create_group_with_widget(window->afm_widget, QStringLiteral("Ternarios"));
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    const auto group = tabs->create_group_with_widget(window->afm_page(), QStringLiteral("Ternarios"));
     ASSERT_TRUE(group);
-    tabs->move_widget_to_group(window->tas_widget, *group);
-    tabs->create_group_with_widget(window->ree_widget, QStringLiteral("Trazas"));
+    tabs->move_widget_to_group(window->tas_page(), *group);
+    tabs->create_group_with_widget(window->ree_page(), QStringLiteral("Trazas"));
     window->overlay_samples_panel_check->setChecked(true);
     const Record organization = tabs->organization_state();
 
@@ -818,10 +818,10 @@ TEST_F(ProjectActionsTest, TabGroupsAndThePanelModeComeBackWithTheProject)
     boxes.open_answer = dir.filePath(QStringLiteral("grupos.varonite"));
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    const Record restored = reopened->diagram_tabs->organization_state();
+    const Record restored = reopened->diagram_tab_widget()->organization_state();
     EXPECT_EQ(restored["groups"], organization["groups"]);
     EXPECT_EQ(restored["topLevel"], organization["topLevel"]);
-    EXPECT_EQ(reopened->diagram_tabs->group_names(), (QStringList{"Ternarios", "Trazas"}));
+    EXPECT_EQ(reopened->diagram_tab_widget()->group_names(), (QStringList{"Ternarios", "Trazas"}));
     EXPECT_TRUE(reopened->overlay_samples_panel_check->isChecked());
 }
 
@@ -831,8 +831,8 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     auto first = dataset_with_warnings(2, 0);
     auto second = dataset_with_warnings(1, 0);
     second->id = second->name = QStringLiteral("second");
-    window->project->add_datasets({first, second});
-    const QStringList dataset_ids = window->project->active_dataset_ids();
+    window->current_project().add_datasets({first, second});
+    const QStringList dataset_ids = window->current_project().active_dataset_ids();
     ASSERT_EQ(dataset_ids.size(), 2);
 
     CustomDiagramTemplate made = CustomDiagramTemplate::create({.name = QStringLiteral("Mine")});
@@ -846,9 +846,9 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     boxes.open_answer = template_path;
     window->open_custom_template_diagram();
     window->open_custom_template_diagram();
-    ASSERT_EQ(window->custom_template_widgets.size(), 2);
+    ASSERT_EQ(window->custom_template_pages().size(), 2);
     // The first page was opened from a View: pinned to one dataset, naming its View.
-    const DiagramInstancePtr pinned = window->custom_template_instances.value(window->custom_template_widgets.first());
+    const DiagramInstancePtr pinned = window->custom_template_instances.value(window->custom_template_pages().first());
     ASSERT_TRUE(pinned);
     pinned->name = QStringLiteral("Mi vista");
     pinned->dataset_ids = {dataset_ids.last()};
@@ -856,7 +856,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     pinned->config["isViewDiagram"] = true;
     pinned->config["sourceViewId"] = "view-1";
     const QString pinned_id = pinned->id;
-    const DiagramInstancePtr plain = window->custom_template_instances.value(window->custom_template_widgets.last());
+    const DiagramInstancePtr plain = window->custom_template_instances.value(window->custom_template_pages().last());
     ASSERT_TRUE(plain);
     plain->name = QStringLiteral("Sin vista");
 
@@ -871,22 +871,22 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     QTemporaryDir other_dir;
     boxes.open_answer = save_template(other_dir.filePath(QStringLiteral("other.varonite_template")), made);
     reopened->open_custom_template_diagram();
-    ASSERT_EQ(reopened->custom_template_widgets.size(), 1);
-    QPointer<QWidget> leftover = reopened->custom_template_widgets.first();
+    ASSERT_EQ(reopened->custom_template_pages().size(), 1);
+    QPointer<QWidget> leftover = reopened->custom_template_pages().first();
 
     boxes.open_answer = dir.filePath(QStringLiteral("plantillas.varonite"));
     reopened->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
     EXPECT_TRUE(boxes.warnings.empty());
-    EXPECT_FALSE(reopened->project_modified);
-    ASSERT_EQ(reopened->custom_template_widgets.size(), 2);
-    EXPECT_FALSE(reopened->custom_template_widgets.contains(leftover.data()));
-    QWidget* page = reopened->custom_template_widgets.first();
+    EXPECT_FALSE(reopened->has_unsaved_changes());
+    ASSERT_EQ(reopened->custom_template_pages().size(), 2);
+    EXPECT_FALSE(reopened->custom_template_pages().contains(leftover.data()));
+    QWidget* page = reopened->custom_template_pages().first();
     const DiagramInstancePtr restored = reopened->custom_template_instances.value(page);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->id, pinned_id);
     EXPECT_EQ(restored->name, "Mi vista");
-    EXPECT_EQ(reopened->diagram_tabs->tabText(reopened->diagram_tabs->indexOf(page)), "Mi vista");
+    EXPECT_EQ(reopened->diagram_tab_widget()->tabText(reopened->diagram_tab_widget()->indexOf(page)), "Mi vista");
     EXPECT_EQ(restored->dataset_ids, QStringList{dataset_ids.last()});
     EXPECT_EQ(restored->dataset_scope_mode, DATASET_SCOPE_PINNED);
     EXPECT_EQ(restored->config.value("sourceViewId", Record()), Record("view-1"));
@@ -894,11 +894,11 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     ASSERT_TRUE(custom);
     EXPECT_EQ(custom->diagram_template.name, "Mine");
     EXPECT_EQ(custom->template_file_path, template_path);
-    const DiagramInstancePtr follows = reopened->custom_template_instances.value(reopened->custom_template_widgets.last());
+    const DiagramInstancePtr follows = reopened->custom_template_instances.value(reopened->custom_template_pages().last());
     ASSERT_TRUE(follows);
     EXPECT_EQ(follows->name, "Sin vista");
     EXPECT_EQ(follows->dataset_scope_mode, DATASET_SCOPE_ALL_ACTIVE);
-    EXPECT_EQ(follows->dataset_ids, reopened->project->active_dataset_ids());
+    EXPECT_EQ(follows->dataset_ids, reopened->current_project().active_dataset_ids());
 
     // A record without a snapshot whose template is gone, and one naming a folder: both
     // are skipped with one warning naming them, and the rest of the project opens.
@@ -919,8 +919,8 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
     boxes.open_answer = damaged;
     third->open_project();
     ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
-    EXPECT_TRUE(third->custom_template_widgets.isEmpty());
-    EXPECT_EQ(third->project->all_samples().size(), 3u);
+    EXPECT_TRUE(third->custom_template_pages().isEmpty());
+    EXPECT_EQ(third->current_project().all_samples().size(), 3u);
     ASSERT_EQ(boxes.warnings.size(), 1u);
     EXPECT_TRUE(boxes.warnings[0].contains("Mi vista")) << boxes.warnings[0].toStdString();
     EXPECT_TRUE(boxes.warnings[0].contains("Sin vista")) << boxes.warnings[0].toStdString();
@@ -930,7 +930,7 @@ TEST_F(ProjectActionsTest, UserTemplatePagesComeBackPinnedAndUnreadableOnesAreRe
 TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSavesNothing)
 {
     auto window = fixture.make();
-    LegendSchemesPanel* panel = window->legend_schemes_panel;
+    LegendSchemesPanel* panel = window->legend_panel();
     ASSERT_TRUE(panel);
     int asked = 0;
     auto answer = LegendSchemesPanel::PendingChangesAnswer::Cancel;
@@ -944,8 +944,8 @@ TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSave
         return std::nullopt;
     };
     panel->mark_dirty();
-    const std::size_t schemes_before = window->project->legend_schemes.size();
-    const QString active_before = window->project->active_legend_scheme_id;
+    const std::size_t schemes_before = window->current_project().legend_schemes.size();
+    const QString active_before = window->current_project().active_legend_scheme_id;
     const QString target = dir.filePath(QStringLiteral("leyendas.varonite"));
     const QString not_saved =
         QStringLiteral("El proyecto no se ha guardado: la leyenda en uso tiene cambios sin guardar.");
@@ -973,8 +973,8 @@ TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSave
         EXPECT_TRUE(boxes.information.empty());
         EXPECT_EQ(window->statusBar()->currentMessage(), not_saved);
         EXPECT_TRUE(panel->is_dirty());
-        EXPECT_EQ(window->project->legend_schemes.size(), schemes_before);
-        EXPECT_EQ(window->project->active_legend_scheme_id, active_before);
+        EXPECT_EQ(window->current_project().legend_schemes.size(), schemes_before);
+        EXPECT_EQ(window->current_project().active_legend_scheme_id, active_before);
     }
 
     answer = LegendSchemesPanel::PendingChangesAnswer::Discard;
@@ -989,15 +989,15 @@ TEST_F(ProjectActionsTest, UnsavedLegendEditsAreSettledBeforeSavingAndCancelSave
 TEST_F(ProjectActionsTest, UnsavedLegendQuestionButtonsFollowTheInterfaceLanguage)
 {
     auto window = fixture.make();
-    LegendSchemesPanel* panel = window->legend_schemes_panel;
+    LegendSchemesPanel* panel = window->legend_panel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(window->language_manager);
+    ASSERT_TRUE(window->interface_language());
     const QString target = dir.filePath(QStringLiteral("botones.varonite"));
     for (const auto& [language, expected] :
          std::vector<std::pair<QString, QStringList>>{{QStringLiteral("es"), {"Guardar", "Descartar", "Cancelar"}},
                                                       {QStringLiteral("en"), {"Save", "Discard", "Cancel"}}}) {
         SCOPED_TRACE(language.toStdString());
-        window->language_manager->set_language(language, /*persist=*/false);
+        window->interface_language()->set_language(language, /*persist=*/false);
         panel->mark_dirty();
         QStringList shown;
         bool seen = false;
@@ -1022,7 +1022,7 @@ TEST_F(ProjectActionsTest, UnsavedLegendQuestionButtonsFollowTheInterfaceLanguag
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_TRUE(panel->is_dirty());
     }
-    window->language_manager->set_language(QStringLiteral("es"), /*persist=*/false);
+    window->interface_language()->set_language(QStringLiteral("es"), /*persist=*/false);
 }
 
 // A reopened project shows its tabs with the captions they had when it was saved.
@@ -1030,7 +1030,7 @@ TEST_F(ProjectActionsTest, ReopenedProjectShowsItsTabCaptionsAsSaved)
 {
     auto captions = [](VaroniteMainWindow& window) {
         QStringList out;
-        for (int i = 0; i < window.diagram_tabs->count(); ++i) out << window.diagram_tabs->tabText(i);
+        for (int i = 0; i < window.diagram_tab_widget()->count(); ++i) out << window.diagram_tab_widget()->tabText(i);
         return out;
     };
     auto window = fixture.make();

@@ -626,10 +626,10 @@ TEST(QapQfrRegistry, FactoriesBuildInitializedPagesAndTheWindowListensToQfr)
     Dataset dataset;
     dataset.name = "Sandstones";
     dataset.samples = sandstones();
-    window->project->add_dataset(make_dataset(std::move(dataset)));
+    window->current_project().add_dataset(make_dataset(std::move(dataset)));
     const DiagramInstancePtr instance = window->add_diagram_instance("QFR_SANDSTONE_CLASSIFICATION");
     ASSERT_TRUE(instance);
-    auto* qfr = qobject_cast<QfrDiagramWidget*>(window->diagram_instance_widgets.value(instance->id));
+    auto* qfr = qobject_cast<QfrDiagramWidget*>(window->instance_pages().value(instance->id));
     ASSERT_TRUE(qfr);
     EXPECT_EQ(qfr->view->samples.size(), 4u);
     EXPECT_EQ(items(qfr->column_combo("Q")).size(), 5);  // Q, Fsp, Matrix, R, SiO2
@@ -638,7 +638,7 @@ TEST(QapQfrRegistry, FactoriesBuildInitializedPagesAndTheWindowListensToQfr)
 
     const DiagramInstancePtr qap = window->add_diagram_instance("QAP_STRECKEISEN_1967");
     ASSERT_TRUE(qap);
-    EXPECT_TRUE(qobject_cast<QapDiagramWidget*>(window->diagram_instance_widgets.value(qap->id)));
+    EXPECT_TRUE(qobject_cast<QapDiagramWidget*>(window->instance_pages().value(qap->id)));
 }
 
 // ---- Sample table columns ---------------------------------------------------------------

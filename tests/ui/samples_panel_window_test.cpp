@@ -77,7 +77,7 @@ protected:
     {
         std::vector<DatasetPtr> datasets;
         for (int i = 0; i < count; ++i) datasets.push_back(sheet(i, per_sheet));
-        window->project->add_datasets(datasets);
+        window->current_project().add_datasets(datasets);
         window->_rebuild_sample_table_tabs();
     }
     QStringList tab_texts() const
@@ -92,7 +92,7 @@ protected:
         for (const auto& entry : window->sheet_ribbon_buttons) ids << entry.first;
         return ids;
     }
-    int column(const QString& name) const { return static_cast<int>(window->table_model->columns().indexOf(name)); }
+    int column(const QString& name) const { return static_cast<int>(window->sample_table_model()->columns().indexOf(name)); }
 
     testing_support::MainWindowFixture fixture;
     std::unique_ptr<VaroniteMainWindow> window;
@@ -115,8 +115,8 @@ void on_next_dialog(Act act)
 TEST_F(SamplesPanelWindow, HidingAndShowingTheDockedPanelKeepsTheSplitterSizes)
 {
     window->show();
-    window->main_splitter->setSizes({500, 220});
-    const QList<int> before = window->main_splitter->sizes();
+    window->diagram_table_splitter()->setSizes({500, 220});
+    const QList<int> before = window->diagram_table_splitter()->sizes();
     window->hide_samples_panel_check->setChecked(true);
     EXPECT_FALSE(window->samples_panel_visible);
     EXPECT_EQ(window->central_stack->currentWidget(), window->full_diagram_page);
@@ -129,9 +129,9 @@ TEST_F(SamplesPanelWindow, HidingAndShowingTheDockedPanelKeepsTheSplitterSizes)
     EXPECT_TRUE(window->samples_panel_visible);
     EXPECT_FALSE(window->hide_samples_panel_check->isChecked());
     EXPECT_EQ(window->central_stack->currentWidget(), window->normal_page);
-    EXPECT_EQ(window->main_splitter->indexOf(window->central_diagram_area), 0);
-    EXPECT_EQ(window->main_splitter->indexOf(window->table_panel), 1);
-    EXPECT_EQ(window->main_splitter->sizes(), before);
+    EXPECT_EQ(window->diagram_table_splitter()->indexOf(window->central_diagram_area), 0);
+    EXPECT_EQ(window->diagram_table_splitter()->indexOf(window->table_panel), 1);
+    EXPECT_EQ(window->diagram_table_splitter()->sizes(), before);
 }
 
 TEST_F(SamplesPanelWindow, TheOverlayFloatsThePanelAndHidingKeepsItInTheHost)
@@ -146,7 +146,7 @@ TEST_F(SamplesPanelWindow, TheOverlayFloatsThePanelAndHidingKeepsItInTheHost)
 
     window->_set_samples_panel_overlay_height(50);
     EXPECT_EQ(window->samples_panel_overlay_height, 120);
-    EXPECT_EQ(window->project->ui_state.value("samples_panel_overlay_height", 0), 120);
+    EXPECT_EQ(window->current_project().ui_state.value("samples_panel_overlay_height", 0), 120);
 
     window->hide_samples_panel_check->setChecked(true);
     EXPECT_FALSE(window->overlay_host->isVisible());
@@ -157,7 +157,7 @@ TEST_F(SamplesPanelWindow, TheOverlayFloatsThePanelAndHidingKeepsItInTheHost)
 
     window->overlay_samples_panel_check->setChecked(false);
     EXPECT_EQ(window->central_stack->currentWidget(), window->normal_page);
-    EXPECT_EQ(window->main_splitter->indexOf(window->table_panel), 1);
+    EXPECT_EQ(window->diagram_table_splitter()->indexOf(window->table_panel), 1);
     EXPECT_FALSE(window->overlay_host->isVisible());
     EXPECT_FALSE(window->samples_overlay_resize_handle->isVisibleTo(window->table_panel));
 }
@@ -212,13 +212,13 @@ TEST_F(SamplesPanelWindow, TheRecordSurvivesSaveAndReopenAndAViewKeepsItsOwn)
     // Saved to a project file and opened again.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = varonite::save_project(folder.filePath("panel.varonite"), *window->project);
+    const QString path = varonite::save_project(folder.filePath("panel.varonite"), window->current_project());
     const Project loaded = load_project(path);
     EXPECT_EQ(loaded.ui_state.value("sample_table_view_mode", ""), "split");
     EXPECT_EQ(loaded.ui_state.value("samples_panel_overlay_height", 0), 260);
 
     auto reopened = fixture.make();
-    reopened->project->add_datasets(loaded.datasets);
+    reopened->current_project().add_datasets(loaded.datasets);
     reopened->_sync_samples_panel_ui_state(loaded.ui_state);
     EXPECT_EQ(reopened->table_view_mode, "split");
     EXPECT_EQ(reopened->active_sheet_dataset_id, std::optional<QString>("s0"));
@@ -227,13 +227,13 @@ TEST_F(SamplesPanelWindow, TheRecordSurvivesSaveAndReopenAndAViewKeepsItsOwn)
     EXPECT_TRUE(reopened->table_filter_config().set_valid_numeric_only("SiO2", false));  // it was set
 
     // A View page keeps its own panel state; the shared pages find theirs as left.
-    QWidget* shared_page = window->diagram_tabs->currentWidget();
+    QWidget* shared_page = window->diagram_tab_widget()->currentWidget();
     const auto view = window->create_empty_view_diagram_widget(shared_page);
     ASSERT_TRUE(view);
-    window->diagram_tabs->setCurrentWidget(window->diagram_instance_widgets.value(view->id));
+    window->diagram_tab_widget()->setCurrentWidget(window->instance_pages().value(view->id));
     EXPECT_FALSE(window->samples_panel_overlay_enabled);
     EXPECT_EQ(window->table_view_mode, "unified");
-    window->diagram_tabs->setCurrentWidget(shared_page);
+    window->diagram_tab_widget()->setCurrentWidget(shared_page);
     EXPECT_TRUE(window->samples_panel_overlay_enabled);
     EXPECT_EQ(window->samples_panel_overlay_height, 260);
     EXPECT_EQ(window->table_view_mode, "split");
@@ -251,11 +251,11 @@ TEST_F(SamplesPanelWindow, SplitShowsOneSheetAtATimeAndMergeRestoresTheDatasetCo
     EXPECT_EQ(window->table_view_mode, "split");
     EXPECT_EQ(tab_texts(), QStringList({"Esquemas de leyenda", "Vistas"}));
     EXPECT_EQ(ribbon_ids(), QStringList({"s0", "s1", "s2"}));
-    EXPECT_EQ(window->table_view, window->split_table_view);
+    EXPECT_EQ(window->sample_table(), window->split_table_view);
     EXPECT_EQ(window->sample_content_stack->currentWidget(), window->split_table_view);
     EXPECT_EQ(window->split_table_model->rowCount(), 4);
     EXPECT_FALSE(window->split_table_model->columns().contains("Dataset"));
-    EXPECT_EQ(window->project->ui_state.value("sample_table_view_mode", ""), "split");
+    EXPECT_EQ(window->current_project().ui_state.value("sample_table_view_mode", ""), "split");
 
     // The Views page, then the active sheet's button brings its table back unreloaded.
     window->table_tabs->setCurrentIndex(1);
@@ -269,26 +269,26 @@ TEST_F(SamplesPanelWindow, SplitShowsOneSheetAtATimeAndMergeRestoresTheDatasetCo
 
     // One sheet shown: a normal-mode column refresh keeps "Dataset" in the project layout.
     window->refresh_table_columns();
-    EXPECT_TRUE(window->project->normal_table_layout.column_order.contains("Dataset"));
-    EXPECT_TRUE(window->project->normal_table_layout.visible_columns.contains("Dataset"));
+    EXPECT_TRUE(window->current_project().normal_table_layout.column_order.contains("Dataset"));
+    EXPECT_TRUE(window->current_project().normal_table_layout.visible_columns.contains("Dataset"));
 
     // Merging puts a missing "Dataset" first; one already listed keeps its place.
-    window->project->normal_table_layout.column_order.removeAll("Dataset");
+    window->current_project().normal_table_layout.column_order.removeAll("Dataset");
     window->merge_sample_sheets();
     EXPECT_EQ(window->table_view_mode, "unified");
-    EXPECT_EQ(window->project->normal_table_layout.column_order.first(), "Dataset");
+    EXPECT_EQ(window->current_project().normal_table_layout.column_order.first(), "Dataset");
     EXPECT_EQ(tab_texts(), QStringList({"Muestras", "Esquemas de leyenda", "Vistas"}));
     EXPECT_EQ(window->unified_table_model->rowCount(), 12);
     EXPECT_FALSE(window->sheet_nav_widget->isVisibleTo(window->table_panel));
 
-    QStringList order = window->project->normal_table_layout.column_order;
+    QStringList order = window->current_project().normal_table_layout.column_order;
     order.removeAll("Dataset");
     order.insert(3, "Dataset");
-    window->project->normal_table_layout.column_order = order;
-    window->project->normal_table_layout.visible_columns.remove("Dataset");
+    window->current_project().normal_table_layout.column_order = order;
+    window->current_project().normal_table_layout.visible_columns.remove("Dataset");
     window->merge_sample_sheets();
-    EXPECT_EQ(window->project->normal_table_layout.column_order.indexOf("Dataset"), 3);
-    EXPECT_TRUE(window->project->normal_table_layout.visible_columns.contains("Dataset"));
+    EXPECT_EQ(window->current_project().normal_table_layout.column_order.indexOf("Dataset"), 3);
+    EXPECT_TRUE(window->current_project().normal_table_layout.visible_columns.contains("Dataset"));
 }
 
 TEST_F(SamplesPanelWindow, SplitWithOneSheetStaysUnifiedAndItsMenuEntryIsDisabled)
@@ -326,7 +326,7 @@ TEST_F(SamplesPanelWindow, TheSheetWindowFollowsTheActiveSheet)
     EXPECT_EQ(window->sheet_tab_offset, 15);
     window->shift_sheet_tab_window(-1);
     EXPECT_EQ(window->sheet_tab_offset, 14);
-    EXPECT_EQ(window->project->ui_state.value("sample_table_sheet_tab_offset", -1), 14);
+    EXPECT_EQ(window->current_project().ui_state.value("sample_table_sheet_tab_offset", -1), 14);
     EXPECT_EQ(window->active_sheet_dataset_id, std::optional<QString>("s17"));  // sliding changes no sheet
 
     EXPECT_TRUE(window->_activate_sheet_tab("s3", false));  // outside the window: it moves
@@ -352,7 +352,7 @@ TEST_F(SamplesPanelWindow, SheetLabelsAreShortenedAndTellEqualSheetsApart)
     const DatasetPtr b = with("b", "Rocas", "a.xlsx");
     const DatasetPtr c = with("c", "Rocas", "b.xlsx");
     const DatasetPtr d = with("d", QString(30, QLatin1Char('x')), "d.xlsx");
-    window->project->add_datasets({a, b, c, d});
+    window->current_project().add_datasets({a, b, c, d});
     EXPECT_EQ(window->_dataset_tab_label(*a), "Rocas - a.xlsx (1)");
     EXPECT_EQ(window->_dataset_tab_label(*b), "Rocas - a.xlsx (2)");
     EXPECT_EQ(window->_dataset_tab_label(*c), "Rocas - b.xlsx");
@@ -382,7 +382,7 @@ TEST_F(SamplesPanelWindow, SortingKeepsTheSelectedSamplesAndTheHeaderShowsIt)
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), sio2);
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(window->_selected_ids_from_visible_table(), (QSet<QString>{"s0-1", "s0-4"}));
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"s0-1", "s0-4"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"s0-1", "s0-4"}));
 
     menu.reset(view->build_sort_menu(sio2));
     EXPECT_TRUE(menu->actions()[1]->isChecked());
@@ -396,7 +396,7 @@ TEST_F(SamplesPanelWindow, HeaderFiltersNarrowTheTableAndTheSelection)
 {
     add_sheets(2, 6);
     window->_set_current_selection_ids({"s0-0", "s0-5"});
-    window->project_modified = false;
+    window->set_project_modified(false);
 
     on_next_dialog<TableFilterConditionsDialog>([](TableFilterConditionsDialog* dialog) {
         dialog->rows.front()->first_number->setValue(44.0);
@@ -405,11 +405,11 @@ TEST_F(SamplesPanelWindow, HeaderFiltersNarrowTheTableAndTheSelection)
     window->_set_table_number_filter("SiO2", FILTER_GREATER_THAN);
     // SiO2 = 40 + i + sheet / 2: four rows of each sheet lie above 44.
     EXPECT_EQ(window->unified_table_model->rowCount(), 3);
-    EXPECT_TRUE(window->project_modified);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"s0-5"}));  // a hidden sample leaves the selection
+    EXPECT_TRUE(window->has_unsaved_changes());
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"s0-5"}));  // a hidden sample leaves the selection
     EXPECT_TRUE(window->unified_table_model->table_filter_is_active("SiO2"));
     EXPECT_TRUE(window->unified_table_model->headerData(column("SiO2"), Qt::Horizontal).toString().endsWith(" [F]"));
-    const Record stored = window->project->ui_state.value("sample_table_filters", Record::object());
+    const Record stored = window->current_project().ui_state.value("sample_table_filters", Record::object());
     EXPECT_FALSE(TableFilterConfig::from_dict(stored).number_conditions("SiO2").empty());
 
     // A second request opens the dialog with the stored condition, not a fresh row.
@@ -430,11 +430,11 @@ TEST_F(SamplesPanelWindow, HeaderFiltersNarrowTheTableAndTheSelection)
     EXPECT_EQ(window->unified_table_model->rowCount(), 2);
 
     // The plotted-only projection without "Aplicar filtros de tabla" keeps the filters but not in force.
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->_clear_table_column_filter("Nothing");
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
     window->_clear_all_table_filters();
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
     EXPECT_EQ(window->unified_table_model->rowCount(), 12);
 }
 
@@ -448,18 +448,18 @@ TEST_F(SamplesPanelWindow, PlottedOnlyProjectsTheTableOnWhatTheDiagramDrew)
         rocks.samples.push_back(made);
     }
     rocks.samples[2]->chemistry.erase("SiO2");  // the TAS page cannot place it
-    window->project->add_datasets({make_dataset(std::move(rocks))});
+    window->current_project().add_datasets({make_dataset(std::move(rocks))});
     window->refresh_tas_samples();
     window->_rebuild_sample_table_tabs();
-    ASSERT_EQ(window->diagram_tabs->currentWidget(), static_cast<QWidget*>(window->tas_widget));
+    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), static_cast<QWidget*>(window->tas_page()));
     ASSERT_EQ(window->unified_table_model->rowCount(), 3);
 
     window->show_only_plotted_samples_check->setChecked(true);
     EXPECT_EQ(window->unified_table_model->rowCount(), 2);
     EXPECT_TRUE(window->apply_table_filters_to_plotted_check->isVisibleTo(window->table_controls_bar_widget));
-    EXPECT_EQ(window->project->ui_state.value("sample_table_show_only_plotted", false), true);
+    EXPECT_EQ(window->current_project().ui_state.value("sample_table_show_only_plotted", false), true);
     EXPECT_EQ(window->_dataset_for_id(QStringLiteral("rocks"))->samples.size(), 2u);
-    EXPECT_NE(window->_dataset_for_id(QStringLiteral("rocks")), window->project->datasets.front());
+    EXPECT_NE(window->_dataset_for_id(QStringLiteral("rocks")), window->current_project().datasets.front());
 
     // Filters stay stored but out of force until "Aplicar filtros de tabla" is ticked.
     window->table_filter_config().set_valid_numeric_only("Na2O", true);
@@ -470,7 +470,7 @@ TEST_F(SamplesPanelWindow, PlottedOnlyProjectsTheTableOnWhatTheDiagramDrew)
     EXPECT_EQ(window->unified_table_model->rowCount(), 0);
 
     window->show_only_plotted_samples_check->setChecked(false);
-    EXPECT_EQ(window->_current_sample_context_datasets().front(), window->project->datasets.front());
+    EXPECT_EQ(window->_current_sample_context_datasets().front(), window->current_project().datasets.front());
 }
 
 TEST_F(SamplesPanelWindow, PlottedOnlyCountsTheReePatternsByTheirLinesAndMarkers)
@@ -485,12 +485,12 @@ TEST_F(SamplesPanelWindow, PlottedOnlyCountsTheReePatternsByTheirLinesAndMarkers
         for (const char* element : elements) made->chemistry.insert_or_assign(QString::fromLatin1(element), 10.0);
         rocks.samples.push_back(made);
     }
-    window->project->add_datasets({make_dataset(std::move(rocks))});
+    window->current_project().add_datasets({make_dataset(std::move(rocks))});
     window->refresh_tas_samples();
     const DiagramInstancePtr added = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
-    auto* ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(added->id));
+    auto* ree = qobject_cast<ReeDiagramWidget*>(window->instance_pages().value(added->id));
     ASSERT_TRUE(ree);
-    ASSERT_EQ(window->diagram_tabs->currentWidget(), static_cast<QWidget*>(ree));
+    ASSERT_EQ(window->diagram_tab_widget()->currentWidget(), static_cast<QWidget*>(ree));
     window->_rebuild_sample_table_tabs();
     ASSERT_EQ(window->unified_table_model->rowCount(), 3);
 
@@ -543,7 +543,7 @@ TEST_F(SamplesPanelWindow, DoubleClickInsideAMultiSelectionBulkEditsTheColumn)
     view->selectionModel()->select(
         QItemSelection(window->unified_table_model->index(0, 0), window->unified_table_model->index(2, 0)),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    ASSERT_EQ(window->selected_sample_ids, (QSet<QString>{"s0-0", "s0-1", "s0-2"}));
+    ASSERT_EQ(window->selected_samples(), (QSet<QString>{"s0-0", "s0-1", "s0-2"}));
 
     QString asked;
     QString placeholder;
@@ -552,7 +552,7 @@ TEST_F(SamplesPanelWindow, DoubleClickInsideAMultiSelectionBulkEditsTheColumn)
         placeholder = hint;
         return std::pair<bool, QString>{true, QStringLiteral("dacite")};
     };
-    window->project_modified = false;
+    window->set_project_modified(false);
     const QRect cell = view->visualRect(window->unified_table_model->index(1, lithology));
     // The first click of a double-click collapses the selection to one row.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -560,23 +560,23 @@ TEST_F(SamplesPanelWindow, DoubleClickInsideAMultiSelectionBulkEditsTheColumn)
 
     EXPECT_EQ(asked, "Lithology/3/");
     EXPECT_EQ(placeholder, "mixed values");
-    for (const SamplePtr& s : window->project->datasets.front()->samples)
+    for (const SamplePtr& s : window->current_project().datasets.front()->samples)
         EXPECT_EQ(s->lithology, s->sample_id == "s0-3" ? QString("basalt") : QString("dacite")) << s->sample_id.toStdString();
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->has_unsaved_changes());
 
     // The same value again changes nothing and leaves the project clean.
-    window->project_modified = false;
+    window->set_project_modified(false);
     window->edit_selected_sample_cells(window->unified_table_model, "Lithology", {"s0-0", "s0-1", "s0-2"});
     EXPECT_TRUE(placeholder.isEmpty());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(window->has_unsaved_changes());
 
     // A typo is refused cell by cell, keeps the measured values and is reported.
     window->ask_bulk_edit_value = [](const QString&, int, const QString&, const QString&) {
         return std::pair<bool, QString>{true, QStringLiteral("4x")};
     };
     window->edit_selected_sample_cells(window->unified_table_model, "SiO2", {"s0-0", "s0-1"});
-    EXPECT_EQ(window->project->datasets.front()->samples[0]->value("SiO2"), std::optional<double>(40.0));
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->current_project().datasets.front()->samples[0]->value("SiO2"), std::optional<double>(40.0));
+    EXPECT_FALSE(window->has_unsaved_changes());
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("2 of 2 cells were left unchanged"));
 }
 
@@ -591,12 +591,12 @@ TEST_F(SamplesPanelWindow, FindNextWrapsAroundAndFindAllListsEveryHit)
     QStringList found;
     for (int i = 0; i < 3; ++i) {
         window->_sample_search_next("basalt", false, true);
-        found << window->selected_sample_ids.values().join(",") + "|" + dialog->status_label->text();
+        found << window->selected_samples().values().join(",") + "|" + dialog->status_label->text();
     }
     EXPECT_EQ(found[0], "s0-1|Coincidencia: Sheet 0 · S0-1 · Lithology.");
     EXPECT_EQ(found[1], "s0-3|Coincidencia: Sheet 0 · S0-3 · Lithology.");
     EXPECT_EQ(found[2], "s0-1|Coincidencia: Sheet 0 · S0-1 · Lithology. Se continuó desde el inicio.");
-    EXPECT_EQ(window->table_view->currentIndex().column(), column("Lithology"));
+    EXPECT_EQ(window->sample_table()->currentIndex().column(), column("Lithology"));
 
     window->_sample_search_all("BASALT", true, false);
     EXPECT_EQ(dialog->status_label->text(), "0 coincidencia(s) encontrada(s).");
@@ -610,7 +610,7 @@ TEST_F(SamplesPanelWindow, AFailedHitNavigationKeepsItsMessage)
 {
     add_sheets(2, 2);
     // A sample whose dataset the context no longer lists: its sheet cannot be shown.
-    window->project->datasets.front()->samples.front()->dataset_id = "gone";
+    window->current_project().datasets.front()->samples.front()->dataset_id = "gone";
     window->split_samples_by_imported_sheets();
     window->show_sample_search_dialog("all");
     window->_sample_search_next("S0-0", false, true);
@@ -627,7 +627,7 @@ TEST_F(SamplesPanelWindow, TheRowMenuSelectsTheRowUnderThePointer)
     const QPoint row_two = view->visualRect(window->unified_table_model->index(2, 1)).center();
     std::unique_ptr<QMenu> menu(window->_build_table_context_menu(row_two));
     ASSERT_TRUE(menu);
-    EXPECT_EQ(window->selected_sample_ids, (QSet<QString>{"s0-2"}));
+    EXPECT_EQ(window->selected_samples(), (QSet<QString>{"s0-2"}));
     QStringList texts;
     for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, QStringList({"Add samples to View diagram...", "Restaurar seleccionadas desde la leyenda (0)", "-",

@@ -64,7 +64,7 @@ TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
     ImportedWindow imported;
     VaroniteMainWindow* window = imported.window.get();
     ASSERT_TRUE(imported.answers->errors.isEmpty()) << imported.answers->errors.join('\n').toStdString();
-    ASSERT_EQ(window->project->all_samples().size(), 24u);
+    ASSERT_EQ(window->current_project().all_samples().size(), 24u);
     for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
         if (!entry.factory) continue;
         window->add_diagram_instance(entry.diagram_type);
@@ -75,20 +75,20 @@ TEST(WindowIdle, AfterTheWalkNothingRelayoutsRetranslatesOrRenders)
     testing::internal::GetCapturedStdout();
 
     RelayoutCounter relayouts(window);
-    const long long walks = window->language_manager->translation_walk_count();
+    const long long walks = window->interface_language()->translation_walk_count();
     const long long renders = RenderWhenShown::render_count();
     QTest::qWait(1000);
     EXPECT_EQ(relayouts.count, 0);
-    EXPECT_EQ(window->language_manager->translation_walk_count() - walks, 0);
+    EXPECT_EQ(window->interface_language()->translation_walk_count() - walks, 0);
     EXPECT_EQ(RenderWhenShown::render_count() - renders, 0);
 
     // A language change is the one thing that walks the window again.
-    window->language_manager->set_language(QStringLiteral("en"), /*persist=*/false);
-    EXPECT_GT(window->language_manager->translation_walk_count(), walks);
+    window->interface_language()->set_language(QStringLiteral("en"), /*persist=*/false);
+    EXPECT_GT(window->interface_language()->translation_walk_count(), walks);
     QTest::qWait(200);
-    const long long after_switch = window->language_manager->translation_walk_count();
+    const long long after_switch = window->interface_language()->translation_walk_count();
     QTest::qWait(500);
-    EXPECT_EQ(window->language_manager->translation_walk_count(), after_switch);
+    EXPECT_EQ(window->interface_language()->translation_walk_count(), after_switch);
 }
 
 TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
@@ -101,10 +101,10 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     ASSERT_TRUE(imported.answers->errors.isEmpty());
 
     const DiagramInstancePtr hidden_instance = window->add_diagram_instance(QStringLiteral("TAS"));
-    auto* hidden = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(hidden_instance->id));
+    auto* hidden = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(hidden_instance->id));
     ASSERT_TRUE(hidden);
     const DiagramInstancePtr hidden_ree_instance = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
-    auto* hidden_ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(hidden_ree_instance->id));
+    auto* hidden_ree = qobject_cast<ReeDiagramWidget*>(window->instance_pages().value(hidden_ree_instance->id));
     ASSERT_TRUE(hidden_ree);
     window->add_diagram_instance(QStringLiteral("AFM"));  // now on screen; the TAS and REE pages are hidden
     QTest::qWait(50);
@@ -121,29 +121,29 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     more.close();
     kit_dialogs().open_file = [&more](const OpenFileRequest&) { return more.fileName(); };
     window->import_data();
-    ASSERT_EQ(window->project->all_samples().size(), 26u);
+    ASSERT_EQ(window->current_project().all_samples().size(), 26u);
     // Styles: a group colour through the legend table.
-    const int row = window->groups_model->row_of_group(QStringLiteral("G1"));
+    const int row = window->legend_table_model()->row_of_group(QStringLiteral("G1"));
     ASSERT_GE(row, 0);
-    window->groups_model->apply_marker_style(row, {.marker_color = QStringLiteral("#ff00ff"), .marker_shape = "square"});
+    window->legend_table_model()->apply_marker_style(row, {.marker_color = QStringLiteral("#ff00ff"), .marker_shape = "square"});
     // Hidden samples and the selection.
     QString hidden_id;
-    for (const SamplePtr& sample : window->project->all_samples())
+    for (const SamplePtr& sample : window->current_project().all_samples())
         if (sample->name == QLatin1String("R-3")) hidden_id = sample->sample_id;
     ASSERT_FALSE(hidden_id.isEmpty());
     window->_table_hidden_samples_changed({hidden_id}, true);
     QSet<QString> selection;
-    for (const SamplePtr& sample : window->project->all_samples())
+    for (const SamplePtr& sample : window->current_project().all_samples())
         if (sample->name == QLatin1String("R-5") || sample->name == QLatin1String("X-1")) selection.insert(sample->sample_id);
     window->select_samples_from_rubber_band(selection);
-    ASSERT_EQ(window->selected_sample_ids, selection);
+    ASSERT_EQ(window->selected_samples(), selection);
     QTest::qWait(50);
 
     // Nothing of that was drawn on the hidden page: it only knows it is stale.
     EXPECT_EQ(hidden->view->rendered(), record_before);
     EXPECT_TRUE(hidden->view->has_deferred_render());
 
-    window->diagram_tabs->setCurrentWidget(hidden);
+    window->diagram_tab_widget()->setCurrentWidget(hidden);
     QTest::qWait(50);
     EXPECT_FALSE(hidden->view->has_deferred_render());
     // A new record may take the old one's address, so what tells is what it holds:
@@ -153,7 +153,7 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     EXPECT_GT(RenderWhenShown::render_count(), renders_before);
 
     const DiagramInstancePtr fresh_instance = window->add_diagram_instance(QStringLiteral("TAS"));
-    auto* fresh = qobject_cast<TasDiagramWidget*>(window->diagram_instance_widgets.value(fresh_instance->id));
+    auto* fresh = qobject_cast<TasDiagramWidget*>(window->instance_pages().value(fresh_instance->id));
     ASSERT_TRUE(fresh);
     QTest::qWait(50);
     const RenderedDiagram* shown = hidden->view->rendered();
@@ -171,10 +171,10 @@ TEST(WindowIdle, AHiddenPageRendersOnceWhenShownAndDrawsWhatAFreshPageDraws)
     EXPECT_TRUE(shown->texts == built->texts);
     // A page's notes read from the picture follow the render made when it is shown.
     const QString ree_note_before = hidden_ree->warning_label->text();
-    window->diagram_tabs->setCurrentWidget(hidden_ree);
+    window->diagram_tab_widget()->setCurrentWidget(hidden_ree);
     QTest::qWait(50);
     const DiagramInstancePtr fresh_ree_instance = window->add_diagram_instance(QStringLiteral("REE_CHONDRITE"));
-    auto* fresh_ree = qobject_cast<ReeDiagramWidget*>(window->diagram_instance_widgets.value(fresh_ree_instance->id));
+    auto* fresh_ree = qobject_cast<ReeDiagramWidget*>(window->instance_pages().value(fresh_ree_instance->id));
     ASSERT_TRUE(fresh_ree);
     QTest::qWait(50);
     EXPECT_EQ(hidden_ree->warning_label->text(), fresh_ree->warning_label->text());
@@ -207,7 +207,7 @@ TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
         // Building the page and giving it its stored state, legend, samples, place and
         // selection each ask for a drawing; it draws once, after the last of them.
         EXPECT_EQ(RenderWhenShown::render_count() - before, 1) << type;
-        const DiagramPage* page = DiagramPage::of(window->diagram_instance_widgets.value(added->id));
+        const DiagramPage* page = DiagramPage::of(window->instance_pages().value(added->id));
         ASSERT_TRUE(page) << type;
         EXPECT_TRUE(page->diagram_view()->rendered()) << type;
         EXPECT_FALSE(page->diagram_view()->has_deferred_render()) << type;

@@ -6,6 +6,7 @@
 #include "imported_window_support.h"
 
 #include "app/sample_table_view.h"
+#include "ui/afm_graphics_view.h"
 #include "core/project.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_page.h"
@@ -76,8 +77,8 @@ TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOf
         // One row of controls above the sample tabs.
         EXPECT_LE(window->sample_style_bar_widget->height(), window->marker_color_combo->sizeHint().height() + 12);
 
-        EXPECT_GE(whole_rows_shown(window->table_view), MIN_VISIBLE_SAMPLE_ROWS);
-        const QList<int> sizes = window->main_splitter->sizes();
+        EXPECT_GE(whole_rows_shown(window->sample_table()), MIN_VISIBLE_SAMPLE_ROWS);
+        const QList<int> sizes = window->diagram_table_splitter()->sizes();
         EXPECT_GT(sizes.value(0), sizes.value(1));
 
         // Unfolded, the same controls are there and work as before; folded again, the
@@ -91,7 +92,7 @@ TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOf
         window->sample_panel_options_toggle->click();
         QTest::qWait(20);
         EXPECT_FALSE(window->global_filter_group->isVisible());
-        EXPECT_GE(whole_rows_shown(window->table_view), MIN_VISIBLE_SAMPLE_ROWS);
+        EXPECT_GE(whole_rows_shown(window->sample_table()), MIN_VISIBLE_SAMPLE_ROWS);
     }
 }
 
@@ -108,7 +109,7 @@ TEST(WindowLayout, EveryPageFitsItsViewWhenFirstShown)
         const DiagramInstancePtr instance = window->add_diagram_instance(entry.diagram_type);
         ASSERT_TRUE(instance);
         QTest::qWait(20);
-        DiagramPage* page = DiagramPage::of(window->diagram_instance_widgets.value(instance->id));
+        DiagramPage* page = DiagramPage::of(window->instance_pages().value(instance->id));
         ResizableDiagramGraphicsViewMixin* view = page ? page->diagram_view() : nullptr;
         if (!view) continue;
         ++checked;
@@ -133,7 +134,7 @@ TEST(WindowLayout, APageThatDrawsNoSampleSaysWhyOnItsCanvasInTheInterfaceLanguag
     window->resize(1100, 760);
     window->show();
     QTest::qWait(20);
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
     QLabel* note = EmptyCanvasNote::label_of(tas->view);
     ASSERT_TRUE(note);
@@ -198,7 +199,7 @@ TEST(WindowLayout, PagesThatDrawTheirMarkersInABatchShowNoEmptyNote)
         SCOPED_TRACE(type.toStdString());
         const DiagramInstancePtr instance = window->add_diagram_instance(type);
         ASSERT_TRUE(instance);
-        QWidget* widget = window->diagram_instance_widgets.value(instance->id);
+        QWidget* widget = window->instance_pages().value(instance->id);
         // Markers only: no sample line carries the samples into the picture.
         if (auto* multielement = qobject_cast<MultielementDiagramWidget*>(widget))
             multielement->show_lines_check->setChecked(false);
@@ -233,11 +234,11 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     ImportedWindow imported(QSize(1100, 760));
     VaroniteMainWindow* window = imported.window.get();
     ASSERT_TRUE(imported.answers->errors.isEmpty());
-    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_widget);
-    auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_widget);
-    auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_widget);
-    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_widget);
-    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->harker_widget);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
+    auto* ree = qobject_cast<MultielementDiagramWidget*>(window->ree_page());
+    auto* pearce = qobject_cast<PearceDiagramWidget*>(window->pearce_page());
+    auto* generic = qobject_cast<GenericXYDiagramWidget*>(window->generic_xy_page());
+    auto* harker = qobject_cast<MatrixXYDiagramWidget*>(window->harker_page());
     ASSERT_TRUE(tas && ree && pearce && generic && harker);
 
     struct Page {
@@ -256,7 +257,7 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
-        window->diagram_tabs->setCurrentWidget(page.page);
+        window->diagram_tab_widget()->setCurrentWidget(page.page);
         QTest::qWait(30);
         ASSERT_TRUE(page.panel->isVisible());
         EXPECT_TRUE(page.kept->isVisible());
@@ -294,6 +295,72 @@ TEST(WindowLayout, OptionsPanelsOpenWithTheFirstNeededControlsAndFoldTheRest)
     testing::internal::GetCapturedStdout();
 }
 
+// The AFM page and the pages built on it carry no shared tick rows, yet fold their
+// options like every other page: the legend and the side ticks behind headers, a header
+// only where the page offers rows behind it.
+TEST(WindowLayout, AfmFamilyOptionsPanelsFoldLikeTheOthers)
+{
+    for (const QSize size : {QSize(1100, 760), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        ImportedWindow imported(size);
+        VaroniteMainWindow* window = imported.window.get();
+        ASSERT_TRUE(imported.answers->errors.isEmpty());
+        struct Case {
+            const char* type;
+            bool side_ticks;  // the page offers the side tick rows
+        };
+        for (const Case& c : {Case{"AFM", true}, Case{"PIPER_HYDROCHEMISTRY", false}, Case{"STIFF_HYDROCHEMISTRY", false}}) {
+            SCOPED_TRACE(c.type);
+            QWidget* page = window->afm_page();
+            if (QLatin1String(c.type) != QLatin1String("AFM")) {
+                const DiagramInstancePtr instance = window->add_diagram_instance(QString::fromLatin1(c.type));
+                ASSERT_TRUE(instance);
+                page = window->instance_pages().value(instance->id);
+            }
+            auto* afm = dynamic_cast<AfmDiagramWidget*>(page);
+            ASSERT_TRUE(afm);
+            window->diagram_tab_widget()->setCurrentWidget(page);
+            QTest::qWait(30);
+            QScrollArea* panel = nullptr;
+            for (QWidget* at = afm->options_group; at && !panel; at = at->parentWidget())
+                panel = qobject_cast<QScrollArea*>(at);
+            ASSERT_TRUE(panel && panel->isVisible());
+            EXPECT_TRUE(afm->lock_aspect_check->isVisible());
+            EXPECT_FALSE(afm->legend_scale_spin->isVisible());
+            EXPECT_FALSE(afm->side_tick_length_spin->isVisible());
+            expect_panel_content_fits(panel);
+            // The diagram keeps most of the height: the options scroll beside it.
+            const QList<int> sizes = window->diagram_table_splitter()->sizes();
+            EXPECT_GT(sizes.value(0), sizes.value(1));
+            EXPECT_GE(afm->diagram_view()->height(), sizes.value(0) * 3 / 4);
+
+            QToolButton* ticks = fold_header(panel, QString::fromUtf8("Líneas y marcas"));
+            ASSERT_TRUE(ticks);
+            EXPECT_EQ(ticks->isVisible(), c.side_ticks);
+            QToolButton* legend = fold_header(panel, QString::fromUtf8("Opciones de leyenda"));
+            ASSERT_TRUE(legend);
+            EXPECT_TRUE(legend->isVisible());
+            EXPECT_FALSE(legend->isChecked());
+            // Unfolded, the control is there and works.
+            legend->click();
+            QTest::qWait(20);
+            EXPECT_TRUE(afm->legend_scale_spin->isVisible());
+            expect_panel_content_fits(panel);
+            afm->legend_scale_spin->setValue(1.5);
+            QTest::qWait(20);
+            EXPECT_DOUBLE_EQ(afm->document()->diagram_style().legend_scale, 1.5);
+            legend->click();
+            QTest::qWait(20);
+            EXPECT_FALSE(afm->legend_scale_spin->isVisible());
+            if (c.side_ticks) {
+                ticks->click();
+                EXPECT_TRUE(afm->side_tick_length_spin->isVisible());
+            }
+        }
+        testing::internal::GetCapturedStdout();
+    }
+}
+
 TEST(WindowLayout, TableHeadersAreNotCutWithoutSamplesInEitherLanguage)
 {
     MainWindowFixture fixture;
@@ -305,7 +372,7 @@ TEST(WindowLayout, TableHeadersAreNotCutWithoutSamplesInEitherLanguage)
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("en"), QStringLiteral("es")}) {
         SCOPED_TRACE(language.toStdString());
         window->set_interface_language(language);
-        QTableView* view = window->table_view;
+        QTableView* view = window->sample_table();
         const QHeaderView* header = view->horizontalHeader();
         const QFontMetrics metrics(header->font());
         ASSERT_GT(view->model()->columnCount(), 1);
