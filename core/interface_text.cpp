@@ -103,6 +103,11 @@ Tables build_tables()
               QStringLiteral("Diagrama oficial inalterable\\n(.*)\\nDefinici\u00f3n (.*)"),
               QStringLiteral("Unalterable official diagram\n\\1\nDefinition \\2"),
               QStringLiteral("Diagrama oficial inalterable\n\\1\nDefinici\u00f3n \\2"));
+    // The page's size readout under the resize controls.
+    both_ways(QStringLiteral("Size: ([0-9.]+) x ([0-9.]+) cm  Aspect ratio: ([0-9.]+)"),
+              QStringLiteral("Tama\u00f1o: ([0-9.]+) x ([0-9.]+) cm  Relaci\u00f3n de aspecto: ([0-9.]+)"),
+              QStringLiteral("Size: \\1 x \\2 cm  Aspect ratio: \\3"),
+              QStringLiteral("Tama\u00f1o: \\1 x \\2 cm  Relaci\u00f3n de aspecto: \\3"));
     both_ways(QStringLiteral("Custom (#[0-9a-fA-F]{6})"), QStringLiteral("Personalizado (#[0-9a-fA-F]{6})"),
               QStringLiteral("Custom \\1"), QStringLiteral("Personalizado \\1"));
     return t;

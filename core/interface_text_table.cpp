@@ -904,6 +904,14 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT] = {
     /* 896 */ {u8"Axis range", u8"Rango de ejes"},
     /* 897 */ {u8"Axis text", u8"Textos de ejes"},
     /* 898 */ {u8"Linear regressions", u8"Regresiones lineales"},
+    /* 899 */ {u8"Harker Matrix Options", u8"Opciones de la matriz de Harker"},
+    /* 900 */ {u8"Fenner Matrix Options", u8"Opciones de la matriz de Fenner"},
+    /* 901 */ {u8"Whalen et al. (1987) Options", u8"Opciones de Whalen et al. (1987)"},
+    /* 902 */ {u8"Frost et al. (2001) Options", u8"Opciones de Frost et al. (2001)"},
+    /* 903 */ {u8"Frost & Frost (2008) Options", u8"Opciones de Frost & Frost (2008)"},
+    /* 904 */ {u8"Pearce, Harris & Tindle (1984) Options", u8"Opciones de Pearce, Harris & Tindle (1984)"},
+    /* 905 */ {u8"REE Chondrite Options", u8"Opciones de REE Condrito"},
+    /* 906 */ {u8"Spider Primitive Mantle Options", u8"Opciones de Spider Manto primitivo"},
 };
 
 }  // namespace varonite

@@ -9,6 +9,7 @@
 #include "diagrams/tas_rendering.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
+#include "ui/i18n.h"
 #include "ui/afm_family_page.h"
 #include "ui/annotation_view_selection.h"
 #include "ui/color_combo.h"
@@ -647,7 +648,7 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
                             add_polygon_action, add_text_action, add_arrow_action})
         toolbar->addAction(action);
 
-    show_line_check = new QCheckBox(ui_text(QStringLiteral("Show Irvine & Baragar line")));
+    show_line_check = new QCheckBox(escape_mnemonics(ui_text(QStringLiteral("Show Irvine & Baragar line"))));
     plot_subalkaline_only_check = new QCheckBox(ui_text(QStringLiteral("Plot subalkaline samples only")));
     plot_subalkaline_only_check->setToolTip(
         ui_text(QStringLiteral("Classify samples using the TAS Irvine & Baragar alkaline/subalkaline line and plot "

@@ -1,4 +1,5 @@
 #include "ui/geochem_table.h"
+#include "ui/ui_text.h"
 #include "ui/geochem_table_detail.h"
 #include "core/flag_guard.h"
 
@@ -570,7 +571,11 @@ QVariant GeochemTableModel::data(const QModelIndex& index, int role) const
         case ColumnRole::SampleName: return sample.name;
         case ColumnRole::Hidden:
         case ColumnRole::Symbol: return QString();
-        case ColumnRole::StyleSource: return sample_has_style_override(sample) ? kManual : kGroup;
+        case ColumnRole::StyleSource: {
+            // Shown in the interface language; the stored word stays for editing and sorting.
+            const QString& source = sample_has_style_override(sample) ? kManual : kGroup;
+            return role == Qt::DisplayRole ? ui_text(source) : source;
+        }
         case ColumnRole::Context: {
             const bool computed = info.spec->kind == ColumnKind::Derived || info.spec->kind == ColumnKind::Normalized;
             return format_optional_number(_value_cache.resolve(sample, *info.spec),

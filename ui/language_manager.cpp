@@ -174,6 +174,24 @@ void ApplicationLanguageManager::_set_if_changed(const std::function<QString()>&
     if (translated != current) setter(translated);
 }
 
+namespace {
+
+// The text of a control that reads "&" as a shortcut mark, in the language; the
+// shown text when it has no translation. The table holds texts as shown: a doubled
+// "&" is a literal ampersand, and an ampersand that a translation brings in is
+// doubled so that it stays visible.
+QString translated_control_text(const QString& shown, const QString& language)
+{
+    const bool escaped = shown.contains(QStringLiteral("&&"));
+    const QString plain = escaped ? unescape_mnemonics(shown) : shown;
+    const QString translated = translate_text(plain, language);
+    if (translated == plain) return shown;
+    const bool shortcut_mark = !escaped && shown.contains(u'&');
+    return shortcut_mark ? translated : escape_mnemonics(translated);
+}
+
+}  // namespace
+
 void ApplicationLanguageManager::_translate_object(QObject* item)
 {
     // User data (a sheet or diagram name that happens to equal an interface text)
@@ -182,12 +200,9 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
     const QString& language = current_language;
 
     if (auto* action = qobject_cast<QAction*>(item)) {
-        // Like a button's text: a doubled "&" is a literal ampersand.
         const QString shown = action->text();
-        const bool escaped = shown.contains(QStringLiteral("&&"));
-        const QString plain = escaped ? unescape_mnemonics(shown) : shown;
-        const QString translated = translate_text(plain, language);
-        if (translated != plain) action->setText(escaped ? escape_mnemonics(translated) : translated);
+        const QString translated = translated_control_text(shown, language);
+        if (translated != shown) action->setText(translated);
         _set_if_changed([action] { return action->toolTip(); }, [action](const QString& t) { action->setToolTip(t); },
                         language);
         _set_if_changed([action] { return action->statusTip(); },
@@ -207,19 +222,15 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         _set_if_changed([label] { return label->text(); }, [label](const QString& t) { label->setText(t); }, language);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        // The table holds texts as shown: a doubled "&" is a literal ampersand, and an
-        // ampersand that a translation brings in is doubled so it stays visible.
         const QString shown = button->text();
-        const bool escaped = shown.contains(QStringLiteral("&&"));
-        const QString plain = escaped ? unescape_mnemonics(shown) : shown;
-        const QString translated = translate_text(plain, language);
-        if (translated != plain) {
-            const bool shortcut_mark = !escaped && shown.contains(u'&');
-            button->setText(shortcut_mark ? translated : escape_mnemonics(translated));
-        }
+        const QString translated = translated_control_text(shown, language);
+        if (translated != shown) button->setText(translated);
     }
-    if (auto* box = qobject_cast<QGroupBox*>(widget))
-        _set_if_changed([box] { return box->title(); }, [box](const QString& t) { box->setTitle(t); }, language);
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        const QString shown = box->title();
+        const QString translated = translated_control_text(shown, language);
+        if (translated != shown) box->setTitle(translated);
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         _set_if_changed([edit] { return edit->placeholderText(); },
                         [edit](const QString& t) { edit->setPlaceholderText(t); }, language);
@@ -270,6 +281,8 @@ void ApplicationLanguageManager::_refresh_model_headers(const QList<QPointer<QOb
     for (const QPointer<QObject>& item : objects) {
         auto* view = qobject_cast<QAbstractItemView*>(item.data());
         if (!view || !view->model()) continue;
+        // Cells that show interface words (a sample's style source) are painted again.
+        view->viewport()->update();
         if (!contains_object(models, view->model())) models.append(view->model());
     }
     for (const QPointer<QAbstractItemModel>& model : models) {

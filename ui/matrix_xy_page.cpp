@@ -201,7 +201,7 @@ void MatrixXYDiagramWidget::_connect_option_controls()
 
 QGroupBox* MatrixXYDiagramWidget::_build_options_form()
 {
-    auto* options_group = new QGroupBox(escape_mnemonics(title + ui_text(QStringLiteral(" Options"))));
+    auto* options_group = new QGroupBox(escape_mnemonics(ui_text(title + QStringLiteral(" Options"))));
     _options_form = new QFormLayout(options_group);
     QFormLayout* form = _options_form;
     form->addRow(ui_text(QStringLiteral("Axis label size")), axis_label_size_spin);

@@ -160,7 +160,7 @@ void MultielementDiagramWidget::_build_controls()
 
 void MultielementDiagramWidget::_build_options_panel()
 {
-    auto* options_group = new QGroupBox(ui_text(title + QStringLiteral(" Options")));
+    auto* options_group = new QGroupBox(escape_mnemonics(ui_text(title + QStringLiteral(" Options"))));
     _options_form = new QFormLayout(options_group);
     _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
     _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);

@@ -1,4 +1,5 @@
 #include "ui/resizable_diagram_view.h"
+#include "ui/ui_text.h"
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -563,7 +564,7 @@ QString diagram_size_text(const Diagram& diagram)
 void ResizableDiagramGraphicsViewMixin::refresh_diagram_size_controls()
 {
     if (!_resize_size_label || !_resize_diagram) return;
-    _resize_size_label->setText(diagram_size_text(*_resize_diagram));
+    _resize_size_label->setText(ui_text(diagram_size_text(*_resize_diagram)));
 }
 
 QGraphicsPolygonItem* ResizableDiagramGraphicsViewMixin::_add_diagram_resize_handle(const RenderedDiagram& rendered)

@@ -12,8 +12,8 @@ using namespace varonite;
 TEST(InterfaceTextTableTest, HoldsItsInvariants)
 {
     const auto& pairs = interface_text_pairs();
-    ASSERT_EQ(pairs.size(), 898u);
-    EXPECT_EQ(interface_text_lookup_size(), 1767);
+    ASSERT_EQ(pairs.size(), 906u);
+    EXPECT_EQ(interface_text_lookup_size(), 1783);
 
     QSet<QString> english, spanish;
     for (const auto& [en, es] : pairs) {
@@ -136,4 +136,14 @@ TEST(InterfaceTextTest, ComboTextsAndActiveLanguage)
     EXPECT_EQ(active_ui_language(), "en");
     set_active_ui_language(u"fr");
     EXPECT_EQ(active_ui_language(), "es");
+}
+
+TEST(InterfaceTextTableTest, TheSizeReadoutReadsInEitherLanguage)
+{
+    const QString english = QStringLiteral("Size: 12.0 x 9.2 cm  Aspect ratio: 1.30");
+    const QString spanish = QString::fromUtf8("Tamaño: 12.0 x 9.2 cm  Relación de aspecto: 1.30");
+    EXPECT_EQ(translate_text(english, u"es"), spanish);
+    EXPECT_EQ(translate_text(spanish, u"en"), english);
+    EXPECT_EQ(translate_text(english, u"en"), english);
+    EXPECT_EQ(translate_text(spanish, u"es"), spanish);
 }

@@ -302,7 +302,7 @@ TEST(GeochemTableDisplay, HiddenStyleAndCustomRoles)
     EXPECT_EQ(m.data(m.index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor("#6b7280"));
     EXPECT_FALSE(m.data(m.index(1, 0), Qt::BackgroundRole).isValid());
 
-    EXPECT_EQ(cell(m, 0, "Style source"), "Group");
+    EXPECT_EQ(cell(m, 0, "Style source"), "Grupo");  // shown in the interface language
     EXPECT_EQ(cell(m, 1, "Style source"), "Manual");
     EXPECT_EQ(cell(m, 1, "Symbol", Qt::ToolTipRole), MANUAL_STYLE_OVERRIDE_TOOLTIP);
     EXPECT_EQ(m.data(m.index(1, symbol), MarkerColorRole).toString(), "#ff0000");

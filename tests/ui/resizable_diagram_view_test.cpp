@@ -1,4 +1,5 @@
 #include "diagram_view_test_support.h"
+#include "ui_language_guard.h"
 
 #include "core/errors.h"
 #include "ui/performance.h"
@@ -589,6 +590,7 @@ TEST(DiagramViewGrip, BeforeAnyRenderNothingHitsTheGrip)
 
 TEST(DiagramViewSizeControls, ReadoutFollowsTheDragAndTheLockBox)
 {
+    testing_support::EnglishInterface english;
     Diagram diagram = default_diagram();
     TestDiagramView view(diagram);
     QWidget page;
