@@ -159,7 +159,8 @@ void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::
             const float box_left = std::min(ax, bx) - radius, box_right = std::max(ax, bx) + radius;
             if (!(box_right > 0.0f && box_left < columns)) continue;
             const float dx = bx - ax, dy = by - ay;
-            const auto length = static_cast<float>(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+            const auto length =
+                static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
             if (!std::isfinite(length)) continue;
             // The unit direction (none for a point), to project pixel centres on.
             const float ux = length > 0.0f ? dx / length : 0.0f, uy = length > 0.0f ? dy / length : 0.0f;
