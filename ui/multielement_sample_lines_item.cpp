@@ -16,6 +16,8 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <cmath>
 #include <thread>
@@ -25,19 +27,13 @@
 #include <tuple>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varonite {
 
 namespace {
-
-// Squared distance from (px, py) to the segment from (ax, ay) along (dx, dy), whose
-// squared length is given (0 for a point).
-inline float squared_segment_distance(float px, float py, float ax, float ay, float dx, float dy, float length_squared)
-{
-    float t = length_squared > 0.0f ? ((px - ax) * dx + (py - ay) * dy) / length_squared : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float ex = px - (ax + t * dx), ey = py - (ay + t * dy);
-    return ex * ex + ey * ey;
-}
 
 // The smallest rectangle holding the points (at least one).
 QRectF extent(std::span<const Point> points)
@@ -52,34 +48,59 @@ QRectF extent(std::span<const Point> points)
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
+// Raises the cells [first, end) of a row (and up to three after them, which the row's
+// spare cells hold) to the cover of a segment from the origin along the unit (ux, uy)
+// for `length`: `rx` and `ry` place the first cell's centre against the origin.
+inline void cover_run(std::uint8_t* row, int first, int end, float rx, float ry, float ux, float uy, float length,
+                      float radius, float strength)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
+    const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), vry = _mm_set1_ps(ry);
+    const __m128 vry_along = _mm_set1_ps(ry * uy), vlength = _mm_set1_ps(length);
+    const __m128 vradius = _mm_set1_ps(radius), vstrength = _mm_set1_ps(strength), half = _mm_set1_ps(0.5f);
+    __m128 vrx = _mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    for (int x = first; x < end; x += 4, vrx = _mm_add_ps(vrx, four)) {
+        std::int32_t cells;
+        std::memcpy(&cells, row + x, 4);
+        // Crowded plots cover most cells fully long before their last line.
+        if (cells == -1) continue;
+        // The nearest point of the segment: the projection clamped to its ends, which
+        // makes the ends round.
+        const __m128 along = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(vrx, vux), vry_along), zero), vlength);
+        const __m128 ex = _mm_sub_ps(vrx, _mm_mul_ps(along, vux));
+        const __m128 ey = _mm_sub_ps(vry, _mm_mul_ps(along, vuy));
+        const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        const __m128 cover = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vradius, distance), zero), one);
+        __m128i value = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cover, vstrength), half));
+        value = _mm_packus_epi16(_mm_packs_epi32(value, value), value);
+        cells = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(cells), value));
+        std::memcpy(row + x, &cells, 4);
+    }
+#else
+    for (int x = first; x < end; ++x, rx += 1.0f) {
+        const float along = std::min(std::max(rx * ux + ry * uy, 0.0f), length);
+        const float ex = rx - along * ux, ey = ry - along * uy;
+        const float cover = std::min(std::max(radius - std::sqrt(ex * ex + ey * ey), 0.0f), 1.0f);
+        row[x] = std::max(row[x], static_cast<std::uint8_t>(cover * strength + 0.5f));
+    }
+#endif
+}
+
 }  // namespace
 
 StrokeCoverage::StrokeCoverage(int width, int height)
     : _width(width),
       _height(height),
-      _tile_columns((width + kTile - 1) / kTile),
-      _cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
-      _tile_full(static_cast<std::size_t>(_tile_columns) * static_cast<std::size_t>((height + kTile - 1) / kTile))
+      _stride(static_cast<std::size_t>(width) + kPad),
+      _cells(_stride * static_cast<std::size_t>(height))
 {
-}
-
-bool StrokeCoverage::tiles_full(int tile_row, int first_column, int last_column) const
-{
-    const int tile_height = std::min(kTile, _height - tile_row * kTile);
-    for (int column = first_column; column <= last_column; ++column) {
-        const int tile_width = std::min(kTile, _width - column * kTile);
-        if (_tile_full[tile_index(tile_row, column)] < tile_width * tile_height) return false;
-    }
-    return true;
 }
 
 void StrokeCoverage::stroke(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
                             double half_width)
 {
-    in_strips([&](int begin, int end) {
-        clear_rows(begin, end);
-        stroke_rows(points, starts, half_width, begin, end);
-    });
+    in_strips([&](int begin, int end) { stroke_rows(points, starts, half_width, begin, end); });
 }
 
 void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& layer)
@@ -88,7 +109,6 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     // lie on one another in order, and the threads start once, not once per look.
     in_strips([&](int begin, int end) {
         for (const StrokeLook& look : looks) {
-            clear_rows(begin, end);
             stroke_rows(look.points, look.starts, look.half_width, begin, end);
             compose_rows(layer, look.color, look.opacity, begin, end);
         }
@@ -97,115 +117,75 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
 
 void StrokeCoverage::in_strips(const std::function<void(int, int)>& work)
 {
-    // Rows are split among a few threads, whole tiles each; each pixel keeps the largest
-    // coverage any segment gives it, so the split changes nothing.
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    const int tile_rows = (_height + kTile - 1) / kTile;
-    const int rows_per_worker = (tile_rows + static_cast<int>(workers) - 1) / static_cast<int>(workers) * kTile;
+    // Narrow strips of rows are handed out in turn to a few threads: a thread the
+    // system holds back leaves its next strips to the others. Strips share no pixel,
+    // so the split changes nothing in the picture.
+    const int strips = (_height + kStrip - 1) / kStrip;
+    const unsigned most = std::min(8u, static_cast<unsigned>(std::max(strips, 1)));
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        for (int strip = next++; strip < strips; strip = next++)
+            work(strip * kStrip, std::min(_height, (strip + 1) * kStrip));
+    };
     std::vector<std::thread> threads;
-    for (unsigned w = 1; w < workers; ++w) {
-        const int begin = static_cast<int>(w) * rows_per_worker;
-        const int end = std::min(_height, begin + rows_per_worker);
-        if (begin < end) threads.emplace_back([&work, begin, end] { work(begin, end); });
-    }
-    work(0, std::min(_height, rows_per_worker));
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
+    run();
     for (std::thread& thread : threads) thread.join();
-}
-
-void StrokeCoverage::clear_rows(int begin, int end)
-{
-    const std::size_t width = static_cast<std::size_t>(_width);
-    std::fill(_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(begin) * width),
-              _cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(end) * width), std::uint8_t{0});
-    // Strips start on a tile row; the last one may end inside one.
-    const std::size_t first_tile = tile_index(begin / kTile, 0);
-    const std::size_t last_tile = tile_index((end + kTile - 1) / kTile, 0);
-    std::fill(_tile_full.begin() + static_cast<std::ptrdiff_t>(first_tile),
-              _tile_full.begin() + static_cast<std::ptrdiff_t>(std::min(last_tile, _tile_full.size())), std::uint16_t{0});
 }
 
 void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
                                  double half_width, int row_begin, int row_end)
 {
+    std::uint8_t* const cells = _cells.data();
+    std::fill(cells + static_cast<std::size_t>(row_begin) * _stride, cells + static_cast<std::size_t>(row_end) * _stride,
+              std::uint8_t{0});
     // A pixel is covered by the part of its square within the stroke: one pixel of
-    // soft edge about the round-capped outline; lines thinner than a pixel fade.
+    // soft edge about the round-capped outline; lines thinner than a pixel fade. Each
+    // pixel keeps the largest cover any segment gives it, so crossings cover it once
+    // and the caps of a line's segments join it round.
     const float radius = static_cast<float>(std::max(half_width, 0.5)) + 0.5f;
     const float strength = static_cast<float>(std::min(1.0, 2.0 * half_width)) * 255.0f;
-    const auto full = static_cast<std::uint8_t>(strength + 0.5f);
-    const float outer_squared = radius * radius;
-    const float inner = std::max(0.0f, radius - 1.0f);
-    const float inner_squared = inner * inner;
+    // Pixel centres of this strip lie strictly between these.
+    const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
+    const float columns = static_cast<float>(_width);
     for (std::size_t line = 0; line + 1 < starts.size(); ++line) {
         for (std::uint32_t i = starts[line] + 1; i < starts[line + 1]; ++i) {
             const float ax = static_cast<float>(points[i - 1].x()), ay = static_cast<float>(points[i - 1].y());
             const float bx = static_cast<float>(points[i].x()), by = static_cast<float>(points[i].y());
-            // Clamped before the conversion: a line of a zoomed view may reach far off the grid.
-            const float rows = static_cast<float>(_height);
-            const float columns = static_cast<float>(_width);
-            const float highest = std::clamp(std::min(ay, by) - radius, -1.0f, rows);
-            const float lowest = std::clamp(std::max(ay, by) + radius, -1.0f, rows);
-            const int top = std::max(row_begin, static_cast<int>(std::floor(highest)));
-            const int bottom = std::min(row_end - 1, static_cast<int>(std::ceil(lowest)));
-            if (top > bottom) continue;
+            // Written so that a coordinate that is not a number passes the segment over.
+            const float highest = std::min(ay, by) - radius, lowest = std::max(ay, by) + radius;
+            if (!(lowest > strip_top && highest < strip_bottom)) continue;
             const float box_left = std::min(ax, bx) - radius, box_right = std::max(ax, bx) + radius;
+            if (!(box_right > 0.0f && box_left < columns)) continue;
             const float dx = bx - ax, dy = by - ay;
-            const float length_squared = dx * dx + dy * dy;
-            const float length = std::sqrt(length_squared);
-            // Across a row the stroke spans at most this far either side of the centre line.
+            const auto length =
+                static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+            if (!std::isfinite(length)) continue;
+            // The unit direction (none for a point), to project pixel centres on.
+            const float ux = length > 0.0f ? dx / length : 0.0f, uy = length > 0.0f ? dy / length : 0.0f;
+            // On row y the stroke lies within `spread` of the centre line, inside the box.
             const bool steep = std::abs(dy) > 1e-3f;
             const float spread = steep ? radius * length / std::abs(dy) : 0.0f;
             const float run = steep ? dx / dy : 0.0f;
-            // The columns the stroke can touch on row y; both ends lie within the grid's
-            // width plus a little, so truncating after clamping at zero floors them.
-            const auto span = [&](int y) {
+            // Rows whose pixel centres can lie within the radius, in the strip.
+            const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
+            const int bottom =
+                std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
+            for (int y = top; y <= bottom; ++y) {
+                const float ry = static_cast<float>(y) + 0.5f - ay;
                 float left = box_left, right = box_right;
                 if (steep) {
-                    const float centre = ax + (static_cast<float>(y) + 0.5f - ay) * run;
+                    const float centre = ax + ry * run;
                     left = std::max(left, centre - spread);
                     right = std::min(right, centre + spread);
                 }
-                return std::pair{static_cast<int>(std::clamp(left, 0.0f, columns)),
-                                 std::min(_width - 1, static_cast<int>(std::clamp(right, 0.0f, columns)) + 1)};
-            };
-            for (int y = top; y <= bottom;) {
-                // Crowded plots cover whole tiles fully long before their last line: a
-                // band of rows whose tiles are all full is passed over.
-                const int band_end = std::min(bottom, y | (kTile - 1));
-                const auto [first_top, last_top] = span(y);
-                const auto [first_bottom, last_bottom] = span(band_end);
-                if (tiles_full(y / kTile, std::min(first_top, first_bottom) / kTile,
-                               std::max(last_top, last_bottom) / kTile)) {
-                    y = band_end + 1;
-                    continue;
-                }
-                for (; y <= band_end; ++y) {
-                    const float cy = static_cast<float>(y) + 0.5f;
-                    const auto [first, last] = span(y);
-                    std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
-                    // Where every pixel of the row projects inside the segment, the
-                    // distance is the one across the line, which moves by a fixed step
-                    // from pixel to pixel; near the ends the caps need the full measure.
-                    const float x0 = static_cast<float>(first) + 0.5f, x1 = static_cast<float>(last) + 0.5f;
-                    const float along = (cy - ay) * dy;
-                    const bool inside = length_squared > 0.0f && (x0 - ax) * dx + along >= 0.0f &&
-                                        (x1 - ax) * dx + along >= 0.0f && (x0 - ax) * dx + along <= length_squared &&
-                                        (x1 - ax) * dx + along <= length_squared;
-                    float across = (x0 - ax) * dy - (cy - ay) * dx;
-                    for (int x = first; x <= last; ++x, across += dy) {
-                        if (row[x] >= full) continue;
-                        const float squared =
-                            inside ? across * across / length_squared
-                                   : squared_segment_distance(static_cast<float>(x) + 0.5f, cy, ax, ay, dx, dy,
-                                                              length_squared);
-                        if (squared >= outer_squared) continue;
-                        const float cover = squared <= inner_squared ? 1.0f : radius - std::sqrt(squared);
-                        const auto value =
-                            static_cast<std::uint8_t>(std::clamp(cover, 0.0f, 1.0f) * strength + 0.5f);
-                        if (value <= row[x]) continue;
-                        row[x] = value;
-                        if (value >= full) ++_tile_full[tile_index(y / kTile, x / kTile)];
-                    }
-                }
+                // The pixels whose centres can lie between left and right (one more at
+                // most); both ends are clamped before truncating, which then floors.
+                const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
+                const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
+                std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
+                cover_run(row, first, end, static_cast<float>(first) + 0.5f - ax, ry, ux, uy, length, radius, strength);
             }
         }
     }
@@ -225,7 +205,7 @@ void StrokeCoverage::compose_rows(QImage& layer, const QColor& color, double opa
     const std::uint32_t blue = static_cast<std::uint32_t>(color.blue());
     const std::uint32_t colour_alpha = static_cast<std::uint32_t>(color.alpha());
     for (int y = begin; y < end; ++y) {
-        const std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
+        const std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * _stride;
         auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
         for (int x = 0; x < _width; ++x) {
             if (row[x] == 0) continue;

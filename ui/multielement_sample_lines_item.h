@@ -50,32 +50,24 @@ public:
     void paint_looks(const std::vector<StrokeLook>& looks, QImage& layer);
     std::uint8_t at(int x, int y) const
     {
-        return _cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)];
+        return _cells[static_cast<std::size_t>(y) * _stride + static_cast<std::size_t>(x)];
     }
 
 private:
-    // Square tiles of the grid; each counts its fully covered pixels.
-    static constexpr int kTile = 16;
-
-    // Runs `work` on strips of whole tile rows, the first strip on this thread.
+    // Rows are stroked in strips of this many, handed out to a few threads in turn.
+    static constexpr int kStrip = 32;
+    // Rows end in a few spare cells, so pixels are covered four at a time.
+    static constexpr int kPad = 3;
+    // Runs `work` on every strip, on this thread and a few others.
     void in_strips(const std::function<void(int, int)>& work);
-    void clear_rows(int begin, int end);
     void compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const;
     void stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width,
                      int row_begin, int row_end);
-    std::size_t tile_index(int tile_row, int tile_column) const
-    {
-        return static_cast<std::size_t>(tile_row) * static_cast<std::size_t>(_tile_columns) +
-               static_cast<std::size_t>(tile_column);
-    }
-    // Whether every pixel of the tiles in the row, columns inclusive, is fully covered.
-    bool tiles_full(int tile_row, int first_column, int last_column) const;
 
     int _width = 0;
     int _height = 0;
-    int _tile_columns = 0;
+    std::size_t _stride = 0;
     std::vector<std::uint8_t> _cells;
-    std::vector<std::uint16_t> _tile_full;
 };
 
 class MultielementSampleLinesItem final : public QGraphicsItem {

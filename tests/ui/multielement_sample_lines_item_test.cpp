@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,21 @@ QImage painted(const std::shared_ptr<RenderedMultielementDiagram>& record, const
     return image;
 }
 
+// A cell of a coverage grid and the range its cover must lie in.
+struct CoverageCase {
+    const char* what;
+    int x, y;
+    int low, high;
+};
+
+void expect_coverage(const StrokeCoverage& coverage, std::initializer_list<CoverageCase> cases)
+{
+    for (const CoverageCase& c : cases) {
+        EXPECT_GE(coverage.at(c.x, c.y), c.low) << c.what;
+        EXPECT_LE(coverage.at(c.x, c.y), c.high) << c.what;
+    }
+}
+
 }  // namespace
 
 TEST(StrokeCoverage, CoversARoundCappedStrokeWithOnePixelOfSoftEdge)
@@ -65,23 +82,14 @@ TEST(StrokeCoverage, CoversARoundCappedStrokeWithOnePixelOfSoftEdge)
     StrokeCoverage coverage(60, 30);
     // A horizontal line through pixel centres, two pixels wide, from x 10.5 to 40.5.
     coverage.stroke({QPointF(10.5, 10.5), QPointF(40.5, 10.5)}, {0u, 2u}, 1.0);
-    struct Case {
-        const char* what;
-        int x, y;
-        int low, high;
-    };
-    const Case cases[] = {
+    expect_coverage(coverage, {
         {"on the centre line", 25, 10, 255, 255},
         {"one pixel off the centre: half covered", 25, 11, 120, 135},
         {"two pixels off: outside", 25, 12, 0, 0},
         {"the round cap past the end", 41, 10, 120, 135},
         {"beyond the cap", 43, 10, 0, 0},
         {"diagonally past the end: the cap is round, not square", 42, 12, 0, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_GE(coverage.at(c.x, c.y), c.low) << c.what;
-        EXPECT_LE(coverage.at(c.x, c.y), c.high) << c.what;
-    }
+    });
     // A second stroke replaces the first; a line thinner than a pixel fades.
     coverage.stroke({QPointF(5.5, 20.5), QPointF(50.5, 20.5)}, {0u, 2u}, 0.25);
     EXPECT_EQ(coverage.at(25, 10), 0);
@@ -131,6 +139,30 @@ TEST(StrokeCoverage, FullyCoveredTilesDoNotHideTheRestOfALine)
     EXPECT_EQ(coverage.at(45, 45), 255) << "the diagonal below the filled rows";
     EXPECT_EQ(coverage.at(50, 40), 0);
     EXPECT_EQ(coverage.at(5, 50), 0);
+}
+
+TEST(StrokeCoverage, GridEdgesPointsAndBrokenCoordinatesStayInPlace)
+{
+    // Cells are covered several at a time: a line down the last column must neither
+    // reach round into the first column of the rows below nor be cut short, a
+    // segment of no length is a round dot, and a segment with a coordinate that is
+    // not a number is passed over while the rest of its line is drawn.
+    StrokeCoverage coverage(37, 30);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    coverage.stroke({QPointF(36.5, 2.5), QPointF(36.5, 27.5), QPointF(10.5, 10.5), QPointF(10.5, 10.5),
+                     QPointF(nan, 20.5), QPointF(5.5, 20.5), QPointF(25.5, 20.5)},
+                    {0u, 2u, 4u, 7u}, 1.0);
+    expect_coverage(coverage, {
+        {"the last column, on the line", 36, 15, 255, 255},
+        {"the last column at the line's end", 36, 27, 255, 255},
+        {"the first column of the rows beside it", 0, 15, 0, 0},
+        {"the column next to the line: half covered", 35, 15, 120, 135},
+        {"the dot's centre", 10, 10, 255, 255},
+        {"beside the dot: half covered", 11, 10, 120, 135},
+        {"diagonally off the dot: round, not square", 11, 11, 0, 60},
+        {"the broken line's sound segment", 15, 20, 255, 255},
+        {"left of the sound segment", 2, 20, 0, 0},
+    });
 }
 
 TEST(MultielementSampleLinesItem, PaintsEachLookOnceInKeyOrderAtAnyZoomAndWhenTurned)
