@@ -7,6 +7,8 @@
 #include "projects/diagram_state.h"
 
 #include "core/errors.h"
+#include "core/chemistry_key_run.h"
+#include "core/sample.h"
 #include "diagrams/hydro_vector_export.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
@@ -31,7 +33,6 @@
 
 #include <algorithm>
 #include <set>
-#include <vector>
 
 namespace varonite {
 
@@ -73,21 +74,10 @@ void select_configured_column(QComboBox* combo, const QString& column)
 QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples)
 {
     std::set<QString> keys;  // QString orders by UTF-16 code units: character-code order
-    // Samples of one table hold the same shared key texts in the same order: a sample
-    // whose keys are the previous sample's (the same texts, by address) adds nothing.
-    std::vector<const QString*> previous;
+    ChemistryKeyRun run;
     for (const SamplePtr& sample : samples) {
-        if (!sample) continue;
-        const auto& chemistry = sample->chemistry;
-        const bool repeated = chemistry.size() == previous.size() &&
-                              std::equal(chemistry.begin(), chemistry.end(), previous.begin(),
-                                         [](const auto& entry, const QString* key) { return &entry.first == key; });
-        if (repeated) continue;
-        previous.clear();
-        for (const auto& entry : chemistry) {
-            keys.insert(entry.first);
-            previous.push_back(&entry.first);
-        }
+        if (!sample || run.repeats(*sample)) continue;
+        for (const auto& entry : sample->chemistry) keys.insert(entry.first);
     }
     QStringList out;
     out.reserve(static_cast<qsizetype>(keys.size()));
