@@ -28,12 +28,12 @@ StiffSelection stiff_selected_analyses(std::span<const SamplePtr> samples, const
     for (std::size_t s = 0; s < samples.size(); ++s) {
         const SamplePtr& sample = samples[s];
         if (!sample) continue;
-        auto [analysis, warning] = analyze(*sample);
-        if (warning) {
+        // Every sample left out has a warning; its text is spelled only when read.
+        std::optional<StiffAnalysis> analysis = analyze.analysis(*sample);
+        if (!analysis) {
             out.warnings.add(sample);
             continue;
         }
-        if (!analysis) continue;
         // One hash look-up: a new id grows the table by one.
         const qsizetype known = resolved.size();
         std::size_t& slot = resolved[sample->sample_id];

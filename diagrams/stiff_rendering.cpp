@@ -256,8 +256,11 @@ void StiffRender::select_analyses()
 {
     _visible = detail::stiff_selected_analyses(_options.samples, _config);
     const bool preserving = _config.preserve_layout_scale_when_hiding && _options.layout_samples.has_value();
-    if (preserving) _layout = detail::stiff_selected_analyses(*_options.layout_samples, _config);
-    _reference = preserving ? &_layout.pairs : &_visible.pairs;
+    // While nothing is hidden the layout samples are the visible ones: their analyses
+    // are the same, so they are made once.
+    const bool same_samples = preserving && std::ranges::equal(*_options.layout_samples, _options.samples);
+    if (preserving && !same_samples) _layout = detail::stiff_selected_analyses(*_options.layout_samples, _config);
+    _reference = preserving && !same_samples ? &_layout.pairs : &_visible.pairs;
     for (const StiffPair& pair : _visible.pairs) _visible_by_id.insert(pair.sample->sample_id, &pair);
 
     if (_config.auto_scale) {

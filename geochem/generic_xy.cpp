@@ -1,5 +1,6 @@
 #include "geochem/generic_xy.h"
 
+#include "core/chemistry_key_run.h"
 #include "core/custom_ratios.h"
 #include "core/measurements.h"
 #include "core/normalization.h"
@@ -1010,7 +1011,9 @@ QStringList available_variables(const std::vector<const Sample*>& samples)
 
     QStringList chemistry;
     QSet<QString> seen;
-    for (const Sample* sample : samples)
+    ChemistryKeyRun run;
+    for (const Sample* sample : samples) {
+        if (run.repeats(*sample)) continue;
         for (const auto& [name, value] : sample->chemistry) {
             if (seen.contains(name)) continue;
             seen.insert(name);
@@ -1018,6 +1021,7 @@ QStringList available_variables(const std::vector<const Sample*>& samples)
                 continue;
             chemistry << name;
         }
+    }
     sort_casefolded(chemistry);
     const QSet<QString> present(chemistry.begin(), chemistry.end());
     auto has = [&](const char* name) { return present.contains(QString::fromLatin1(name)); };

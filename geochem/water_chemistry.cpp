@@ -133,9 +133,11 @@ namespace {
 // The engine itself. `value_of(slot, column)` reads a column as Sample::value does,
 // giving NaN where that gives none (a plain number keeps the hot loop free of
 // optional copies); the slots number the required ions 0-5 and the optional ones 6-8.
+// `warning`, when given, receives the reason a sample is left out; without it the
+// reason is not spelled (a caller that only sorts samples saves a text per sample).
 template <class Lookup>
 std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonInputs& config, QStringView diagram,
-                                          QString& warning, Lookup&& value_of)
+                                          QString* warning, Lookup&& value_of)
 {
     static const Species& na_s = species("Na");
     static const Species& k_s = species("K");
@@ -165,11 +167,11 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         const double value = value_of(i, required[i].column);
         if (!std::isfinite(value)) {
             const QString& label = (alkalinity && &required[i].species == &hco3_s) ? alkalinity_label : key;
-            warning = missing(sample, diagram, label, required[i].column);
+            if (warning) *warning = missing(sample, diagram, label, required[i].column);
             return std::nullopt;
         }
         if (value < 0.0) {
-            warning = negative(sample, diagram, key, required[i].column);
+            if (warning) *warning = negative(sample, diagram, key, required[i].column);
             return std::nullopt;
         }
         *required_values[i] = value;
@@ -193,11 +195,11 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         const double value = value_of(std::size(required) + i, optional_ions[i].column);
         if (!std::isfinite(value)) {
             if (config.optional_missing_as_zero) continue;
-            warning = missing(sample, diagram, key, optional_ions[i].column);
+            if (warning) *warning = missing(sample, diagram, key, optional_ions[i].column);
             return std::nullopt;
         }
         if (value < 0.0) {
-            warning = negative(sample, diagram, key, optional_ions[i].column);
+            if (warning) *warning = negative(sample, diagram, key, optional_ions[i].column);
             return std::nullopt;
         }
         *optional_values[i] = value;
@@ -219,8 +221,9 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
         f = to_meq(f, f_s);
         bicarbonate_carbonate = alkalinity ? alkalinity_as_caco3_to_meq_l(hco3_read) : hco3 + co3;
     } else {
-        warning = omitted(sample, diagram,
-                          QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."));
+        if (warning)
+            *warning = omitted(sample, diagram,
+                               QStringLiteral("unsupported unit '") + config.input_unit + QStringLiteral("'."));
         return std::nullopt;
     }
 
@@ -230,7 +233,7 @@ std::optional<WaterIonSums> read_ion_sums(const Sample& sample, const WaterIonIn
     const double anion_total = (chloride + bicarbonate_carbonate) + so4;
     const double total_charge = cation_total + anion_total;
     if (!std::isfinite(total_charge) || total_charge <= 0.0) {
-        warning = omitted(sample, diagram, QStringLiteral("non-positive ionic total."));
+        if (warning) *warning = omitted(sample, diagram, QStringLiteral("non-positive ionic total."));
         return std::nullopt;
     }
     const double error = (100.0 * (cation_total - anion_total)) / total_charge;
@@ -253,13 +256,15 @@ std::optional<WaterIonSums> water_ion_sums(const Sample& sample, const WaterIonI
                                            QStringView diagram)
 {
     const auto& chemistry = sample.chemistry;
-    return read_ion_sums(sample, settings, diagram, warning, [&chemistry](std::size_t, const QString& column) {
+    return read_ion_sums(sample, settings, diagram, &warning, [&chemistry](std::size_t, const QString& column) {
         const auto found = chemistry.find(column);
         return found == chemistry.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
     });
 }
 
-std::optional<WaterIonSums> WaterIonReader::read(const Sample& sample, QString& warning)
+std::optional<WaterIonSums> WaterIonReader::read(const Sample& sample, QString& warning) { return read(sample, &warning); }
+
+std::optional<WaterIonSums> WaterIonReader::read(const Sample& sample, QString* warning)
 {
     const auto& chemistry = sample.chemistry;
     return read_ion_sums(sample, _settings, _diagram, warning, [&](std::size_t slot, const QString& column) {
@@ -316,6 +321,12 @@ StiffAnalysisResult StiffAnalyzer::operator()(const Sample& sample)
     QString warning;
     const std::optional<detail::WaterIonSums> sums = _reader.read(sample, warning);
     return stiff_result(sample, sums, warning);
+}
+
+std::optional<StiffAnalysis> StiffAnalyzer::analysis(const Sample& sample)
+{
+    QString unspelled;
+    return stiff_result(sample, _reader.read(sample, nullptr), unspelled).first;
 }
 
 std::array<StiffRow, 3> stiff_row_values(const StiffAnalysis& a, const QString& variant, bool include_fluoride)

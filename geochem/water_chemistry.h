@@ -150,6 +150,8 @@ public:
     {
     }
     std::optional<WaterIonSums> read(const Sample& sample, QString& warning);
+    // The same, with the reason for leaving a sample out spelled only when `warning` is given.
+    std::optional<WaterIonSums> read(const Sample& sample, QString* warning);
 
 private:
     const WaterIonInputs& _settings;
@@ -164,6 +166,9 @@ class StiffAnalyzer {
 public:
     explicit StiffAnalyzer(const StiffConfig& config);
     StiffAnalysisResult operator()(const Sample& sample);
+    // The analysis alone: none exactly where operator() gives a warning, whose text is
+    // not spelled here.
+    std::optional<StiffAnalysis> analysis(const Sample& sample);
 
 private:
     detail::WaterIonReader _reader;

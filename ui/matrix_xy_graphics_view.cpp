@@ -25,6 +25,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -109,6 +110,10 @@ MatrixXYGraphicsView::MatrixXYGraphicsView(std::shared_ptr<Diagram> diagram_, QS
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     resize_preview_interval_ms = MATRIX_FULL_DETAIL_RESIZE_PREVIEW_INTERVAL_MS;
+    _data_cache_release = new QTimer(this);
+    _data_cache_release->setSingleShot(true);
+    _data_cache_release->setInterval(MATRIX_DATA_CACHE_HOLD_MS);
+    connect(_data_cache_release, &QTimer::timeout, this, [this] { _data_cache.reset(); });
     start_diagram_view(*diagram);
 }
 
@@ -137,7 +142,7 @@ void MatrixXYGraphicsView::set_group_styles(GroupStyleMap styles)
 
 void MatrixXYGraphicsView::_invalidate_resize_render_caches()
 {
-    _resize_data_cache.reset();
+    _data_cache.reset();
     _resize_legend_entries_cache.reset();
 }
 
@@ -302,15 +307,25 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     const double start = performance_clock_seconds();
     const bool preview = is_interactive_resize_preview;
     bool built_cache_now = false;
+    // The panels' values outlive a render while they fit the samples and the settings
+    // they were read under, until renders pause: a first show renders twice (once
+    // placed, once fitted to the view), and each would read every sample otherwise.
+    _data_cache_release->start();
+    std::vector<SamplePtr> present;
+    present.reserve(samples.size());
+    for (const SamplePtr& sample : samples)
+        if (sample) present.push_back(sample);
+    if (!_data_cache || !_data_cache->fits(diagram_type.isEmpty() ? diagram->diagram_type : diagram_type, present,
+                                           config.iron_mode, config.missing_p2o5_as_zero)) {
+        _data_cache = build_matrix_xy_data_cache(diagram_type.isEmpty() ? diagram->diagram_type : diagram_type,
+                                                 present, &config);
+        built_cache_now = true;
+    }
     if (preview) {
-        if (!_resize_data_cache) {
-            _resize_data_cache = build_matrix_xy_data_cache(diagram_type, samples, &config);
-            built_cache_now = true;
-        }
         if (!_resize_legend_entries_cache && _rendered_matrix)
             _resize_legend_entries_cache = _rendered_matrix->legend_entries;
     } else {
-        _invalidate_resize_render_caches();
+        _resize_legend_entries_cache.reset();
     }
     const double render_start = performance_clock_seconds();
     auto record = std::make_shared<RenderedMatrixXYDiagram>(render_matrix_xy_diagram(
@@ -323,7 +338,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
                    .selected_sample_ids = &selected_sample_ids,
                    .view_scale = current_view_scale(),
                    .scale_text_for_view = false,
-                   .data_cache = preview && _resize_data_cache ? &*_resize_data_cache : nullptr,
+                   .data_cache = &*_data_cache,
                    .legend_entries_cache =
                        preview && _resize_legend_entries_cache ? &*_resize_legend_entries_cache : nullptr,
                    // Marker tooltips are made when asked for (see viewportEvent).
@@ -426,7 +441,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
                                           .built_cache_now = built_cache_now,
                                           .line_items = line_items,
                                           .legend_points = legend_points});
-    if (!preview) _invalidate_resize_render_caches();
+    if (!preview) _resize_legend_entries_cache.reset();
     return record;
 }
 
@@ -461,7 +476,7 @@ void MatrixXYGraphicsView::_log_redraw_performance(const RenderedMatrixXYDiagram
          {"render_model_built", true},
          {"full_detail_render_model", true},
          {"render_model_recalculated", !timings.preview},
-         {"scientific_data_recalculated", !timings.preview && !timings.built_cache_now},
+         {"scientific_data_recalculated", timings.built_cache_now},
          {"legend_recalculated", !(timings.preview && _resize_legend_entries_cache)},
          {"axis_tick_text_layout_skipped", false},
          {"legend_layout_skipped", false},

@@ -27,6 +27,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QTimer;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +65,8 @@ class TextStylePanel;
 inline const QString DRAFT_COLOR = QStringLiteral("#2563eb");
 inline const QString SELECTION_COLOR = QStringLiteral("#dc2626");
 inline constexpr int MATRIX_FULL_DETAIL_RESIZE_PREVIEW_INTERVAL_MS = 50;
+// How long the panels' values stay held after the last render that used them.
+inline constexpr int MATRIX_DATA_CACHE_HOLD_MS = 2000;
 
 enum class MatrixXYTool { SELECT, ADD_POLYGON, ADD_TEXT, ADD_ARROW };
 // "select", "add_polygon", "add_text", "add_arrow".
@@ -142,7 +146,11 @@ public:
     std::vector<RenderPolygon> _rendered_polygons;
     std::vector<RenderPolyline> _rendered_annotation_lines;
     std::vector<RenderText> _rendered_annotation_texts;
-    std::optional<MatrixXYDataCache> _resize_data_cache;
+    // The panels' values for the renders that follow one another (a first show, a zoom
+    // or resize); released once renders pause, since they weigh some 30 bytes per
+    // sample and panel.
+    std::optional<MatrixXYDataCache> _data_cache;
+    QTimer* _data_cache_release = nullptr;
     std::optional<std::vector<RenderLegendEntry>> _resize_legend_entries_cache;
     QString _rubber_band_pending_panel_id;
     // Redraws since construction; tests read it.

@@ -7,6 +7,8 @@
 #include "projects/diagram_state.h"
 
 #include "core/errors.h"
+#include "core/chemistry_key_run.h"
+#include "core/sample.h"
 #include "diagrams/hydro_vector_export.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/color_combo.h"
@@ -72,9 +74,11 @@ void select_configured_column(QComboBox* combo, const QString& column)
 QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples)
 {
     std::set<QString> keys;  // QString orders by UTF-16 code units: character-code order
-    for (const SamplePtr& sample : samples)
-        if (sample)
-            for (const auto& entry : sample->chemistry) keys.insert(entry.first);
+    ChemistryKeyRun run;
+    for (const SamplePtr& sample : samples) {
+        if (!sample || run.repeats(*sample)) continue;
+        for (const auto& entry : sample->chemistry) keys.insert(entry.first);
+    }
     QStringList out;
     out.reserve(static_cast<qsizetype>(keys.size()));
     for (const QString& key : keys) out.append(key);

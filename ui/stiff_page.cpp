@@ -212,6 +212,9 @@ void StiffSampleSelectionDialog::_selection_changed()
 
 namespace {
 
+// Wide enough for the usual sample names.
+constexpr int SAMPLE_OVERRIDE_COMBO_CHARACTERS = 24;
+
 AfmPageOptions stiff_page_options(std::shared_ptr<Diagram> given)
 {
     return afm_family_page_options<StiffStyle, StiffGraphicsView>(
@@ -321,6 +324,10 @@ void StiffDiagramWidget::_build_stiff_controls()
     fill_opacity_spin = real_spin(0.0, 100.0, 0, QStringLiteral(" %"));
     sample_override_combo = new QComboBox();
     sample_override_combo->setModel(new SampleChoiceModel(sample_override_combo));
+    // Sized by a fixed number of characters, not by measuring every sample's name (a
+    // hundred thousand names take a third of a second to measure); the list shows them whole.
+    sample_override_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    sample_override_combo->setMinimumContentsLength(SAMPLE_OVERRIDE_COMBO_CHARACTERS);
     sample_fill_color_combo = new MarkerColorComboBox();
     sample_fill_opacity_spin = real_spin(0.0, 100.0, 0, QStringLiteral(" %"));
     clear_sample_fill_button = new QPushButton(ui_text(QStringLiteral("Use group/default fill")));

@@ -324,11 +324,13 @@ TEST(PiperAnalysis, AnalyzersAgreeWithTheStiffEngineToTheLastDigit)
         PiperAnalyzer analyze(config);
         const StiffConfig stiff = detail::piper_stiff_config(config);
         StiffAnalyzer analyze_stiff(stiff);
+        StiffAnalyzer analyze_quietly(stiff);  // the analysis alone, no warning spelled
         for (const Sample& s : waters) {
             const PiperAnalysisResult expected = through_stiff(s, config);
             EXPECT_EQ(piper_analysis(s, config), expected) << s.name.toStdString();
             EXPECT_EQ(analyze(s), expected) << s.name.toStdString();
             EXPECT_EQ(analyze_stiff(s), stiff_analysis(s, stiff)) << s.name.toStdString();
+            EXPECT_EQ(analyze_quietly.analysis(s), stiff_analysis(s, stiff).first) << s.name.toStdString();
         }
     }
 }

@@ -429,3 +429,30 @@ TEST_F(HydroPageTest, StiffSelectionDialogAndLabelDrag)
     view->reset_stiff_label_positions();
     EXPECT_TRUE(page->diagram->diagram_style().stiff_label_offsets.empty());
 }
+
+TEST(HydroColumnChoices, OfferEveryKeyOfEverySampleInCodeOrder)
+{
+    const auto with = [](std::initializer_list<std::pair<QString, double>> chemistry) {
+        Sample s;
+        s.chemistry = chemistry;
+        return make_sample(std::move(s));
+    };
+    // Runs of samples from one table share their keys; a sample that breaks the run
+    // (another order, one key more or less) still adds what it holds.
+    const SamplePtr table = with({{"Na", 1.0}, {"Ca", 2.0}, {"pH", 7.0}});
+    const struct {
+        const char* name;
+        std::vector<SamplePtr> samples;
+        QStringList keys;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one table", {table, table, with({{"Na", 3.0}, {"Ca", 4.0}, {"pH", 6.0}})}, {"Ca", "Na", "pH"}},
+        {"a key more after a run", {table, table, nullptr, with({{"Na", 1.0}, {"Ca", 2.0}, {"pH", 7.0}, {"Zn", 1.0}})},
+         {"Ca", "Na", "Zn", "pH"}},
+        {"another order, then a run again", {table, with({{"pH", 1.0}, {"Mg", 2.0}, {"Na", 3.0}}), table, table},
+         {"Ca", "Mg", "Na", "pH"}},
+        {"fewer keys, then the run", {with({{"Na", 1.0}}), table, with({{"Ba", 1.0}, {"Na", 2.0}}), table},
+         {"Ba", "Ca", "Na", "pH"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detail::sorted_chemistry_keys(c.samples), c.keys) << c.name;
+}

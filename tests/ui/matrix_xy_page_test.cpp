@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -683,4 +685,51 @@ TEST_F(MatrixPageTest, PageStateSurvivesAProjectSaveAndLoad)
     }
     EXPECT_EQ(after[1].spec.x_axis.minimum, 1.25);
     EXPECT_EQ(after[1].spec.y_axis.maximum, 1500.0);
+}
+
+// The panels' values a view holds between renders never outlive the samples and the
+// settings they were read under, however those reach the view.
+TEST_F(MatrixPageTest, ARenderAfterTheSamplesOrSettingsChangeShowsWhatAFreshPageShows)
+{
+    const auto positions = [](const RenderedMatrixXYDiagram& rendered) {
+        std::vector<std::pair<double, double>> out;
+        for (const MatrixSampleMarker& marker : rendered.sample_markers)
+            out.emplace_back(marker.position.x, marker.position.y);
+        return std::make_pair(out, rendered.omission_summary.total_panel_omissions);
+    };
+    std::vector<SamplePtr> fewer = matrix_samples(8);
+    fewer.pop_back();
+    Sample without = *fewer.front();
+    without.sample_id = "no-p";
+    without.chemistry.erase(QStringLiteral("P2O5"));
+    fewer.push_back(make_sample(std::move(without)));
+    const struct {
+        const char* name;
+        std::function<void(MatrixXYGraphicsView&)> change;
+    } cases[] = {
+        {"other samples", [&](MatrixXYGraphicsView& view) { view.samples = fewer; }},
+        {"the same samples, one edited in place and handed on",
+         [](MatrixXYGraphicsView& view) {
+             view.samples.front()->chemistry.insert_or_assign("SiO2", 75.0);
+             view.set_samples(view.samples);
+         }},
+        {"ferrous iron", [](MatrixXYGraphicsView& view) { view.config.iron_mode = FROST_IRON_FERROUS; }},
+        {"missing P2O5 as zero", [](MatrixXYGraphicsView& view) { view.config.missing_p2o5_as_zero = true; }},
+    };
+    for (const auto& c : cases) {
+        const auto view = [] {
+            return std::make_unique<MatrixXYGraphicsView>(nullptr, FROST_2001_MATRIX_TYPE,
+                                                          default_matrix_xy_config(FROST_2001_MATRIX_TYPE), MatrixXYStyle{});
+        };
+        auto held = view();
+        held->samples = matrix_samples(8);
+        held->redraw();  // the values are now held
+        c.change(*held);
+        held->redraw();
+        auto fresh = view();
+        fresh->samples = held->samples;
+        fresh->config = held->config;
+        fresh->redraw();
+        EXPECT_EQ(positions(*held->rendered_matrix()), positions(*fresh->rendered_matrix())) << c.name;
+    }
 }
