@@ -289,7 +289,6 @@ public:
     void begin_state_restore(const Record& state) override;
     void restore_page_state(const Record& state) override;
 
-    static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
 
     void set_samples(std::vector<SamplePtr> samples) override;

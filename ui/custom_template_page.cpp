@@ -71,20 +71,9 @@ bool is_ternary(const CustomDiagramTemplate& diagram_template)
 
 }  // namespace
 
-QDoubleSpinBox* CustomTemplateDiagramWidget::_spin(double minimum, double maximum, double step, double value,
-                                                   int decimals)
-{
-    auto* spin = new QDoubleSpinBox();
-    spin->setRange(minimum, maximum);
-    spin->setSingleStep(step);
-    spin->setDecimals(decimals);
-    spin->setValue(value);
-    return spin;
-}
-
 std::pair<QDoubleSpinBox*, QDoubleSpinBox*> CustomTemplateDiagramWidget::_range_spins()
 {
-    return {_spin(-1e12, 1e12, 0.1, 0.0, 6), _spin(-1e12, 1e12, 0.1, 1.0, 6)};
+    return {value_spin(-1e12, 1e12, 0.1, 0.0, 6), value_spin(-1e12, 1e12, 0.1, 1.0, 6)};
 }
 
 QAction* CustomTemplateDiagramWidget::_edit_tool_action(QToolBar* toolbar, const QString& label, const QString& tool)
@@ -257,13 +246,13 @@ void CustomTemplateDiagramWidget::_create_style_controls()
     y_grid_count_spin->setRange(2, 20);
     y_grid_count_spin->setValue(static_cast<int>(config.y_grid_count));
     _update_axis_scale_labels();
-    axis_title_size_spin = _spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
-    axis_number_size_spin = _spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
+    axis_title_size_spin = value_spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
+    axis_number_size_spin = value_spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
     axis_line_width_spin = line_width_spin(common.axis_line_width);
     axis_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de los ejes principales")));
     tick_line_width_spin = line_width_spin(common.tick_line_width);
     tick_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de las marcas de graduacion")));
-    template_line_width_scale_spin = _spin(0.1, 5.0, 0.1, config.template_line_width_scale, 2);
+    template_line_width_scale_spin = value_spin(0.1, 5.0, 0.1, config.template_line_width_scale, 2);
     template_line_width_scale_spin->setToolTip(
         ui_text(QStringLiteral("Multiplicador visual del grosor original de todos los límites oficiales")));
     full_frame_check = new QCheckBox(ui_text(QStringLiteral("Full frame")));
@@ -271,20 +260,20 @@ void CustomTemplateDiagramWidget::_create_style_controls()
     grid_visible_check = new QCheckBox(ui_text(QStringLiteral("Mostrar grilla")));
     grid_visible_check->setChecked(common.show_grid);
     grid_line_width_spin = line_width_spin(common.grid_line_width);
-    marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
+    marker_size_spin = value_spin(1.0, 20.0, 0.25, common.marker_size, 2);
     marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
     marker_opacity_spin = varonite::marker_opacity_spin(std::clamp(common.marker_opacity, 0.0, 1.0));
     show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
     show_legend_check->setChecked(common.show_legend);
     legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
     legend_white_background_check->setChecked(common.legend_white_background);
-    legend_scale_spin = _spin(0.5, 2.5, 0.1, common.legend_scale, 2);
+    legend_scale_spin = varonite::legend_scale_spin(common.legend_scale);
     legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
     legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
-    legend_font_size_spin = _spin(5.0, 24.0, 0.5, common.legend_font_size, 1);
-    legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
-    legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
-    legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
+    legend_font_size_spin = varonite::legend_font_size_spin(common.legend_font_size);
+    legend_marker_size_spin = varonite::legend_marker_size_spin(common.legend_marker_size);
+    legend_header_font_size_spin = varonite::legend_header_font_size_spin(common.legend_header_font_size);
+    legend_box_width_scale_spin = varonite::legend_box_width_scale_spin(common.legend_box_width_scale);
 }
 
 void CustomTemplateDiagramWidget::_connect_style_controls()
@@ -540,7 +529,7 @@ void CustomTemplateDiagramWidget::_rebuild_scientific_overlay_controls()
         check->setChecked(shown.visible);
         auto* color = new MarkerColorComboBox();
         color->set_current_color(shown.color);
-        QDoubleSpinBox* width = _spin(0.1, 10.0, 0.1, shown.width, 2);
+        QDoubleSpinBox* width = value_spin(0.1, 10.0, 0.1, shown.width, 2);
         const QString id = overlay.id;
         connect(check, &QCheckBox::toggled, this, [this, id](bool on) { set_scientific_overlay_visibility(id, on); });
         connect(color, &MarkerColorComboBox::currentIndexChanged, this,

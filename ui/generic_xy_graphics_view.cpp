@@ -757,19 +757,9 @@ void CustomTraceRatioDialog::_validate()
 // =====================================================================================
 // Page
 
-QDoubleSpinBox* GenericXYDiagramWidget::_spin(double minimum, double maximum, double step, double value, int decimals)
-{
-    auto* spin = new QDoubleSpinBox();
-    spin->setRange(minimum, maximum);
-    spin->setSingleStep(step);
-    spin->setDecimals(decimals);
-    spin->setValue(value);
-    return spin;
-}
-
 std::pair<QDoubleSpinBox*, QDoubleSpinBox*> GenericXYDiagramWidget::_range_spins()
 {
-    return {_spin(-1e12, 1e12, 0.1, 0.0, 6), _spin(-1e12, 1e12, 0.1, 1.0, 6)};
+    return {value_spin(-1e12, 1e12, 0.1, 0.0, 6), value_spin(-1e12, 1e12, 0.1, 1.0, 6)};
 }
 
 GenericXYDiagramWidget::GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
@@ -853,8 +843,8 @@ void GenericXYDiagramWidget::_add_variable_and_range_rows()
 void GenericXYDiagramWidget::_add_axis_rows()
 {
     const DiagramStyle& common = diagram->diagram_style();
-    axis_title_size_spin = _spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
-    axis_number_size_spin = _spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
+    axis_title_size_spin = value_spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
+    axis_number_size_spin = value_spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
     axis_line_width_spin = line_width_spin(common.axis_line_width);
     axis_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de los ejes principales")));
     tick_line_width_spin = line_width_spin(common.tick_line_width);
@@ -884,16 +874,16 @@ void GenericXYDiagramWidget::_add_marker_and_legend_rows()
     legend_white_background_check->setChecked(common.legend_white_background);
     _options_form->addRow(show_legend_check);
     _options_form->addRow(legend_white_background_check);
-    marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
+    marker_size_spin = value_spin(1.0, 20.0, 0.25, common.marker_size, 2);
     marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
     marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
-    legend_scale_spin = _spin(0.5, 2.5, 0.1, common.legend_scale, 2);
+    legend_scale_spin = varonite::legend_scale_spin(common.legend_scale);
     legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
     legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
-    legend_font_size_spin = _spin(5.0, 24.0, 0.5, common.legend_font_size, 1);
-    legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
-    legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
-    legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
+    legend_font_size_spin = varonite::legend_font_size_spin(common.legend_font_size);
+    legend_marker_size_spin = varonite::legend_marker_size_spin(common.legend_marker_size);
+    legend_header_font_size_spin = varonite::legend_header_font_size_spin(common.legend_header_font_size);
+    legend_box_width_scale_spin = varonite::legend_box_width_scale_spin(common.legend_box_width_scale);
     _options_form->addRow(ui_text(QStringLiteral("Marker size")), marker_size_spin);
     _options_form->addRow(ui_text(QStringLiteral("Marker edge width")), marker_edge_width_spin);
     _options_form->addRow(ui_text(QStringLiteral("Marker opacity")), marker_opacity_spin);

@@ -309,7 +309,6 @@ private:
     void _connect_controls();
     // What every export of the page writes; the current-view export adds the view.
     GenericXYExportOptions _export_options() const;
-    static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
     void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
                  const std::function<void(const QString&)>& write);

@@ -323,7 +323,6 @@ public:
     void export_current_view_svg() override;
     void export_pdf() override;
 
-    static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
 
     QString diagram_type;
     QString title;

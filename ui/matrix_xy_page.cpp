@@ -64,16 +64,6 @@ auto guarded(QWidget* parent, F action)
 
 }  // namespace
 
-QDoubleSpinBox* MatrixXYDiagramWidget::_spin(double minimum, double maximum, double step, double value, int decimals)
-{
-    auto* spin = new QDoubleSpinBox();
-    spin->setRange(minimum, maximum);
-    spin->setSingleStep(step);
-    spin->setDecimals(decimals);
-    spin->setValue(value);
-    return spin;
-}
-
 MatrixXYDiagramWidget::MatrixXYDiagramWidget(QString diagram_type_, QString title_, std::shared_ptr<Diagram> diagram_)
     : DiagramPage(nullptr),
       diagram_type(std::move(diagram_type_)),
@@ -135,9 +125,9 @@ void MatrixXYDiagramWidget::_build_toolbar()
 void MatrixXYDiagramWidget::_create_option_controls()
 {
     const DiagramStyle& common = diagram->diagram_style();
-    axis_label_size_spin = _spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
-    axis_number_size_spin = _spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
-    marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
+    axis_label_size_spin = value_spin(6.0, 40.0, 0.5, common.axis_title_font_size, 1);
+    axis_number_size_spin = value_spin(5.0, 30.0, 0.5, common.tick_label_font_size, 1);
+    marker_size_spin = value_spin(1.0, 20.0, 0.25, common.marker_size, 2);
     marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
     marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
     axis_line_width_spin = line_width_spin(common.axis_line_width);
@@ -150,7 +140,7 @@ void MatrixXYDiagramWidget::_create_option_controls()
     field_line_width_spin = line_width_spin(style.reference_line_width);
     field_line_width_spin->setToolTip(
         ui_text(QStringLiteral("Grosor de los límites de clasificación y curvas de referencia internas")));
-    field_label_size_spin = _spin(5.0, 30.0, 0.5, style.reference_label_font_size, 1);
+    field_label_size_spin = value_spin(5.0, 30.0, 0.5, style.reference_label_font_size, 1);
     field_label_size_spin->setToolTip(
         ui_text(QStringLiteral("Tamaño conjunto de las etiquetas científicas de los campos internos")));
     configure_panels_button = new QPushButton(ui_text(QStringLiteral("Configure panel ranges...")));
@@ -163,13 +153,13 @@ void MatrixXYDiagramWidget::_create_option_controls()
     show_legend_check->setChecked(common.show_legend);
     legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
     legend_white_background_check->setChecked(common.legend_white_background);
-    legend_scale_spin = _spin(0.5, 2.5, 0.1, common.legend_scale, 2);
+    legend_scale_spin = varonite::legend_scale_spin(common.legend_scale);
     legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
     legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
-    legend_font_size_spin = _spin(5.0, 24.0, 0.5, common.legend_font_size, 1);
-    legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
-    legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
-    legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
+    legend_font_size_spin = varonite::legend_font_size_spin(common.legend_font_size);
+    legend_marker_size_spin = varonite::legend_marker_size_spin(common.legend_marker_size);
+    legend_header_font_size_spin = varonite::legend_header_font_size_spin(common.legend_header_font_size);
+    legend_box_width_scale_spin = varonite::legend_box_width_scale_spin(common.legend_box_width_scale);
     warning_label = new QLabel(ui_text(QStringLiteral("0 panel omissions")));
     warning_label->setWordWrap(true);
     iron_mode_combo = new QComboBox();

@@ -306,7 +306,6 @@ public:
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
-    static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
 
     // Builds both styles from the controls and redraws; a manual range that is not
     // increasing is refused with a message and changes nothing.

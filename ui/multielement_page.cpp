@@ -39,17 +39,6 @@
 
 namespace varonite {
 
-QDoubleSpinBox* MultielementDiagramWidget::_spin(double minimum, double maximum, double step, double value,
-                                                 int decimals)
-{
-    auto* spin = new QDoubleSpinBox();
-    spin->setRange(minimum, maximum);
-    spin->setSingleStep(step);
-    spin->setDecimals(decimals);
-    spin->setValue(value);
-    return spin;
-}
-
 MultielementDiagramWidget::MultielementDiagramWidget(const QString& diagram_type, const QString& title_,
                                                      MultielementRenderer renderer,
                                                      MultielementSvgExporter svg_exporter_,
@@ -98,10 +87,10 @@ void MultielementDiagramWidget::_build_toolbar()
 void MultielementDiagramWidget::_build_controls()
 {
     const DiagramStyle& common = diagram->diagram_style();
-    marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
+    marker_size_spin = value_spin(1.0, 20.0, 0.25, common.marker_size, 2);
     marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
     marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
-    line_width_spin = _spin(0.1, 10.0, 0.1, style.sample_line_width, 2);
+    line_width_spin = value_spin(0.1, 10.0, 0.1, style.sample_line_width, 2);
     axis_line_width_spin = varonite::line_width_spin(common.axis_line_width);
     axis_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de los ejes principales")));
     tick_line_width_spin = varonite::line_width_spin(common.tick_line_width);
@@ -127,26 +116,26 @@ void MultielementDiagramWidget::_build_controls()
     connect_across_missing_check->setChecked(style.connect_across_missing_elements);
     auto_y_check = new QCheckBox(ui_text(QStringLiteral("Auto Y range")));
     auto_y_check->setChecked(style.auto_y_range);
-    y_min_spin = _spin(1e-06, 1e12, 0.1, style.y_min, 6);
-    y_max_spin = _spin(1e-06, 1e12, 1.0, style.y_max, 6);
-    y_axis_title_size_spin = _spin(6.0, 40.0, 0.5, style.y_axis_title_font_size, 1);
-    x_element_label_size_spin = _spin(5.0, 30.0, 0.5, style.x_element_label_font_size, 1);
+    y_min_spin = value_spin(1e-06, 1e12, 0.1, style.y_min, 6);
+    y_max_spin = value_spin(1e-06, 1e12, 1.0, style.y_max, 6);
+    y_axis_title_size_spin = value_spin(6.0, 40.0, 0.5, style.y_axis_title_font_size, 1);
+    x_element_label_size_spin = value_spin(5.0, 30.0, 0.5, style.x_element_label_font_size, 1);
     element_label_row_spacing_spin =
-        _spin(-0.3 * style.x_element_label_font_size, 30.0, 0.5, common.element_label_row_spacing, 1);
+        value_spin(-0.3 * style.x_element_label_font_size, 30.0, 0.5, common.element_label_row_spacing, 1);
     element_label_row_spacing_spin->setToolTip(ui_text(QStringLiteral(
         "Negative values bring alternating rows closer; the minimum follows the label size to prevent overlap.")));
-    y_number_size_spin = _spin(5.0, 30.0, 0.5, style.y_tick_label_font_size, 1);
+    y_number_size_spin = value_spin(5.0, 30.0, 0.5, style.y_tick_label_font_size, 1);
     show_legend_check = new QCheckBox(ui_text(QStringLiteral("Show legend")));
     show_legend_check->setChecked(common.show_legend);
     legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
     legend_white_background_check->setChecked(common.legend_white_background);
-    legend_scale_spin = _spin(0.5, 2.5, 0.1, common.legend_scale, 2);
+    legend_scale_spin = varonite::legend_scale_spin(common.legend_scale);
     legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
     legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
-    legend_font_size_spin = _spin(5.0, 24.0, 0.5, common.legend_font_size, 1);
-    legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
-    legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
-    legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
+    legend_font_size_spin = varonite::legend_font_size_spin(common.legend_font_size);
+    legend_marker_size_spin = varonite::legend_marker_size_spin(common.legend_marker_size);
+    legend_header_font_size_spin = varonite::legend_header_font_size_spin(common.legend_header_font_size);
+    legend_box_width_scale_spin = varonite::legend_box_width_scale_spin(common.legend_box_width_scale);
 
     warning_label = new QLabel();
     warning_label->setWordWrap(true);

@@ -610,16 +610,6 @@ namespace {
 
 }  // namespace
 
-QDoubleSpinBox* PearceDiagramWidget::_spin(double minimum, double maximum, double step, double value, int decimals)
-{
-    auto* spin = new QDoubleSpinBox();
-    spin->setRange(minimum, maximum);
-    spin->setSingleStep(step);
-    spin->setDecimals(decimals);
-    spin->setValue(value);
-    return spin;
-}
-
 PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* parent)
     : DiagramPage(parent),
       diagram(diagram_ ? std::move(diagram_)
@@ -656,10 +646,10 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
     legend_white_background_check = new QCheckBox(ui_text(QStringLiteral("White legend background")));
     legend_white_background_check->setChecked(common.legend_white_background);
     axis_title_size_spin =
-        _spin(MIN_AXIS_TITLE_FONT_SIZE, MAX_AXIS_TITLE_FONT_SIZE, 0.5, common.axis_title_font_size, 1);
+        value_spin(MIN_AXIS_TITLE_FONT_SIZE, MAX_AXIS_TITLE_FONT_SIZE, 0.5, common.axis_title_font_size, 1);
     axis_number_size_spin =
-        _spin(MIN_TICK_LABEL_FONT_SIZE, MAX_TICK_LABEL_FONT_SIZE, 0.5, common.tick_label_font_size, 1);
-    marker_size_spin = _spin(1.0, 20.0, 0.25, common.marker_size, 2);
+        value_spin(MIN_TICK_LABEL_FONT_SIZE, MAX_TICK_LABEL_FONT_SIZE, 0.5, common.tick_label_font_size, 1);
+    marker_size_spin = value_spin(1.0, 20.0, 0.25, common.marker_size, 2);
     marker_edge_width_spin = varonite::marker_edge_width_spin(common.marker_edge_width);
     marker_opacity_spin = varonite::marker_opacity_spin(common.marker_opacity);
     axis_line_width_spin = line_width_spin(common.axis_line_width);
@@ -670,13 +660,13 @@ PearceDiagramWidget::PearceDiagramWidget(std::shared_ptr<Diagram> diagram_, QWid
     grid_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de la grilla")));
     field_line_width_spin = line_width_spin(style.field_boundary_line_width);
     field_line_width_spin->setToolTip(ui_text(QStringLiteral("Grosor de las lineas de campos Pearce")));
-    legend_scale_spin = _spin(0.5, 2.5, 0.1, common.legend_scale, 2);
+    legend_scale_spin = varonite::legend_scale_spin(common.legend_scale);
     legend_spacing_spin = varonite::legend_spacing_spin(common.legend_spacing);
     legend_columns_spin = varonite::legend_columns_spin(common.legend_columns);
-    legend_box_width_scale_spin = _spin(0.1, 3.0, 0.1, common.legend_box_width_scale, 2);
-    legend_font_size_spin = _spin(5.0, 24.0, 0.5, common.legend_font_size, 1);
-    legend_marker_size_spin = _spin(1.0, 20.0, 0.5, common.legend_marker_size, 1);
-    legend_header_font_size_spin = _spin(5.0, 28.0, 0.5, common.legend_header_font_size, 1);
+    legend_box_width_scale_spin = varonite::legend_box_width_scale_spin(common.legend_box_width_scale);
+    legend_font_size_spin = varonite::legend_font_size_spin(common.legend_font_size);
+    legend_marker_size_spin = varonite::legend_marker_size_spin(common.legend_marker_size);
+    legend_header_font_size_spin = varonite::legend_header_font_size_spin(common.legend_header_font_size);
 
     warning_label = new QLabel(ui_text(PEARCE_OMITTED_NONE));
     warning_label->setWordWrap(true);

@@ -205,7 +205,6 @@ public:
     QFormLayout* options_form() const override { return _options_form; }
     void refresh_view_after_style_change() override;
 
-    static QDoubleSpinBox* _spin(double minimum, double maximum, double step, double value, int decimals);
     // Writes the control that changed (every control when called directly) into the
     // two styles, then redraws and refreshes the warning.
     void update_style();

@@ -51,6 +51,19 @@ QDoubleSpinBox* marker_opacity_spin(double value)
     return spin;
 }
 
+QDoubleSpinBox* value_spin(double minimum, double maximum, double step, double value, int decimals)
+{
+    QDoubleSpinBox* spin = double_spin(minimum, maximum, step, decimals);
+    spin->setValue(value);
+    return spin;
+}
+
+QDoubleSpinBox* legend_scale_spin(double value) { return value_spin(0.5, 2.5, 0.1, value, 2); }
+QDoubleSpinBox* legend_font_size_spin(double value) { return value_spin(5.0, 24.0, 0.5, value, 1); }
+QDoubleSpinBox* legend_marker_size_spin(double value) { return value_spin(1.0, 20.0, 0.5, value, 1); }
+QDoubleSpinBox* legend_header_font_size_spin(double value) { return value_spin(5.0, 28.0, 0.5, value, 1); }
+QDoubleSpinBox* legend_box_width_scale_spin(double value) { return value_spin(0.1, 3.0, 0.1, value, 2); }
+
 QDoubleSpinBox* legend_spacing_spin(double value)
 {
     QDoubleSpinBox* spin = double_spin(0.5, 2.5, 0.1, 2);

@@ -25,6 +25,13 @@ QDoubleSpinBox* marker_edge_width_spin(double value);   // 0.1 .. 5.0, step 0.1,
 QDoubleSpinBox* marker_opacity_spin(double value);      // fraction shown as 0 .. 100 " %", step 5
 QDoubleSpinBox* legend_spacing_spin(double value);      // 0.5 .. 2.5, step 0.1, 2 decimals
 QSpinBox* legend_columns_spin(int value);               // MIN_LEGEND_COLUMNS .. MAX_LEGEND_COLUMNS
+QDoubleSpinBox* legend_scale_spin(double value);        // 0.5 .. 2.5, step 0.1, 2 decimals
+QDoubleSpinBox* legend_font_size_spin(double value);    // 5 .. 24, step 0.5, 1 decimal
+QDoubleSpinBox* legend_marker_size_spin(double value);  // 1 .. 20, step 0.5, 1 decimal
+QDoubleSpinBox* legend_header_font_size_spin(double value);  // 5 .. 28, step 0.5, 1 decimal
+QDoubleSpinBox* legend_box_width_scale_spin(double value);   // 0.1 .. 3.0, step 0.1, 2 decimals
+// A spin box over the range with the step, the decimals and the value.
+QDoubleSpinBox* value_spin(double minimum, double maximum, double step, double value, int decimals);
 
 // A page's controls of the common style fields; the ones a page does not have stay null.
 struct CommonStyleControls {
