@@ -8,6 +8,7 @@
 #include "core/env_switch.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "platform/memory_allocator.h"
 #include "ui/afm_graphics_view.h"
 #include "ui/application_icon.h"
 #include "ui/color_combo.h"
@@ -25,6 +26,7 @@
 #include "ui/multielement_graphics_view.h"
 #include "ui/options_panel_layout.h"
 #include "ui/pearce_graphics_view.h"
+#include "ui/render_when_shown.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/style_clipboard_actions.h"
 #include "ui/tas_graphics_view.h"
@@ -159,6 +161,9 @@ VaroniteMainWindow::VaroniteMainWindow(StartupProgress startup_progress, std::op
     _report_startup_progress(97, QStringLiteral("Aplicando preferencias..."));
     language_manager->register_root(this);
     _startup_progress_callback = nullptr;
+    // What renders, imports and closed projects free stays in the allocator for the
+    // next burst; once the window has drawn its last and settled it goes back.
+    release_free_memory_when_settled(this, [] { return RenderWhenShown::render_count(); });
 }
 
 void VaroniteMainWindow::showEvent(QShowEvent* event)

@@ -4,7 +4,9 @@
 // the language switched, the project saved and opened again. Each step reports the
 // time its call took, the time until the event loop fell idle after it, and the
 // resident memory (whole process, and per sample above the empty window) and the heap
-// bytes in use (what is alive, apart from what the allocator keeps free after a peak).
+// bytes in use (what is alive, apart from what the allocator keeps free after a peak),
+// and the resident memory once the window has settled after the step and given back
+// what it freed (the walk waits for that before the next step, as a user would pause).
 //
 // The walk runs once per size; the table goes to stderr, the main steps also become
 // benchmark counters. A step whose event loop never falls idle is marked "busy" after
@@ -18,6 +20,7 @@
 #include "core/project.h"
 #include "core/symbols.h"
 #include "custom_templates/official_catalog.h"
+#include "platform/memory_allocator.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_registry.h"
 #include "ui/grouped_diagram_tabs.h"
@@ -59,6 +62,16 @@ constexpr double IDLE_CAP_MS = 3000.0;
 
 double run_until_idle() { return varonite::bench::run_until_idle(IDLE_QUIET_MS, IDLE_CAP_MS); }
 
+// Runs the event loop for a while, so that the window's settle-time release of free
+// memory, pending after the last render, has run.
+void wait_until_settled()
+{
+    const Clock::time_point start = Clock::now();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (ms_since(start) < MEMORY_SETTLE_DELAY_MS + 100.0)
+        if (!dispatcher->processEvents(QEventLoop::AllEvents)) QThread::msleep(1);
+}
+
 double resident_bytes()
 {
     std::ifstream status("/proc/self/status");
@@ -88,6 +101,7 @@ struct StepLine {
     double idle_ms;
     double rss;
     double heap;
+    double settled_rss = 0.0;
 };
 
 class Walk {
@@ -105,14 +119,16 @@ public:
         const double call = ms_since(start);
         const double idle = run_until_idle();
         StepLine line{name, call, idle < 0 ? -1.0 : call + idle, resident_bytes(), heap_in_use_bytes()};
+        wait_until_settled();
+        line.settled_rss = resident_bytes();
         const double per_sample = (line.rss - _baseline) / _samples;
         const double heap_per_sample = (line.heap - _heap_baseline) / _samples;
-        if (line.idle_ms < 0)
-            std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f\n", name.c_str(), call, "busy",
-                         line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample);
-        else
-            std::fprintf(stderr, "%-34s %9.0f %12.0f %9.0f %10.0f %9.0f %10.0f\n", name.c_str(), call, line.idle_ms,
-                         line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample);
+        char until_idle[16];
+        if (line.idle_ms < 0) std::snprintf(until_idle, sizeof until_idle, "busy");
+        else std::snprintf(until_idle, sizeof until_idle, "%.0f", line.idle_ms);
+        std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f %11.0f\n", name.c_str(), call, until_idle,
+                     line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample,
+                     line.settled_rss / 1048576.0);
         lines.push_back(line);
         return line;
     }
@@ -159,8 +175,8 @@ void BM_WindowWalk(benchmark::State& state)
         run_until_idle();
         const double baseline = resident_bytes();
         std::fprintf(stderr, "\n%d samples; empty window %.0f MB\n", samples, baseline / 1048576.0);
-        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s\n", "step", "call ms", "until idle", "RSS MB",
-                     "B/sample", "heap MB", "heap B/s");
+        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s %11s\n", "step", "call ms", "until idle", "RSS MB",
+                     "B/sample", "heap MB", "heap B/s", "settled MB");
         Walk walk(samples, baseline, heap_in_use_bytes());
 
         const StepLine import = walk.step("import CSV", [&] { window->import_data(); });
@@ -210,6 +226,7 @@ void BM_WindowWalk(benchmark::State& state)
         const StepLine reopen = walk.step("open project", [&] { from_event_loop([&] { window->open_project(); }); });
         state.counters["open_s"] = reopen.idle_ms / 1000.0;
         state.counters["rss_MB"] = reopen.rss / 1048576.0;
+        state.counters["settled_rss_MB"] = reopen.settled_rss / 1048576.0;
         state.counters["heap_MB"] = reopen.heap / 1048576.0;
         window->set_interface_language("es");
         window.reset();

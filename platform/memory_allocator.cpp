@@ -4,7 +4,13 @@
 // always false and the settings are silently skipped.
 #include <cstdlib>
 
+#include <QAbstractEventDispatcher>
+#include <QObject>
+#include <QTimer>
+
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -59,6 +65,35 @@ void advise_large_pages_for_heap_growth(std::size_t bytes)
 #else
     (void)bytes;
 #endif
+}
+
+void release_free_memory()
+{
+#if defined(__GLIBC__)
+    // Frees the heap's top and the whole free pages inside it, whatever the trimming
+    // threshold, in every arena.
+    malloc_trim(0);
+#endif
+}
+
+QTimer* release_free_memory_when_settled(QObject* owner, std::function<long long()> work_count, int delay_ms)
+{
+    auto* timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    timer->setInterval(delay_ms);
+    QObject::connect(timer, &QTimer::timeout, timer, [] { release_free_memory(); });
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(owner->thread());
+    if (!dispatcher) return timer;
+    // Each wake with new work pushes the release back, so it runs once after the last.
+    auto seen = std::make_shared<long long>(work_count());
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, timer,
+                     [timer, seen, work_count = std::move(work_count)] {
+                         const long long now = work_count();
+                         if (now == *seen) return;
+                         *seen = now;
+                         timer->start();
+                     });
+    return timer;
 }
 
 }  // namespace varonite

@@ -3,6 +3,10 @@
 // drawings and tables again and again.
 
 #include <cstddef>
+#include <functional>
+
+class QObject;
+class QTimer;
 
 namespace varonite {
 
@@ -24,5 +28,23 @@ void advise_large_pages(void* data, std::size_t size);
 // a large page at a time. Takes effect only with tune_memory_allocator's settings,
 // which keep such a block in the heap once released; does nothing elsewhere.
 void advise_large_pages_for_heap_growth(std::size_t bytes);
+
+// Hands the free memory the allocator holds back to the system: what a burst of work
+// (a render, an import, a project closed) freed and tune_memory_allocator's settings
+// keep for the next burst. Costs a few milliseconds, about a tenth of a second with a
+// gigabyte free. Does nothing where the allocator has no such call.
+void release_free_memory();
+
+// How long the window stays quiet after its last burst of work before the free memory
+// goes back: long enough that a run of zoom steps or renders keeps reusing it.
+inline constexpr int MEMORY_SETTLE_DELAY_MS = 250;
+
+// Calls release_free_memory once the program settles: `delay_ms` after the event loop
+// last woke to find `work_count` changed (the renders run so far, say). A wake that
+// finds it unchanged, the release's own included, arms nothing, so a program at rest
+// stays at rest. The answer is the single-shot timer, a child of `owner`, that runs
+// the release; without an event loop in the owner's thread it never runs.
+QTimer* release_free_memory_when_settled(QObject* owner, std::function<long long()> work_count,
+                                         int delay_ms = MEMORY_SETTLE_DELAY_MS);
 
 }  // namespace varonite

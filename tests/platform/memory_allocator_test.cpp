@@ -2,6 +2,14 @@
 
 #include "platform/memory_allocator.h"
 
+#include "support/gui_app.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,7 +37,66 @@ TEST(MemoryAllocator, LargeBlocksComeFromTheReusableHeap)
     EXPECT_EQ(mallinfo2().hblks, mapped_before);
     std::free(block);
 }
+
+// A large block freed stays in the heap under the program's settings, for the next
+// burst; the release hands it back.
+TEST(MemoryAllocator, ReleaseGivesFreedHeapBack)
+{
+    tune_memory_allocator();
+    constexpr std::size_t size = 96u << 20;
+    void* block = std::malloc(size);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, size);
+    std::free(block);
+    const auto kept = mallinfo2().arena;
+    release_free_memory();
+    EXPECT_LT(mallinfo2().arena + (64u << 20), kept);
+}
 #endif
+
+// Runs the event loop for `ms` milliseconds.
+void run_events_for(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+}
+
+// The release runs once after work, late enough that a run of work reuses the memory,
+// and a program at rest is left at rest: no release without new work, and the
+// release's own wake arms nothing.
+TEST(MemoryAllocator, ReleaseRunsOnceAfterTheLastWork)
+{
+    testing_support::ensure_gui_application();
+    QObject owner;
+    long long work = 0;
+    QTimer* release = release_free_memory_when_settled(&owner, [&work] { return work; }, 40);
+    ASSERT_NE(release, nullptr);
+    int releases = 0;
+    QObject::connect(release, &QTimer::timeout, &owner, [&releases] { ++releases; });
+
+    run_events_for(150);
+    EXPECT_EQ(releases, 0) << "no work, no release";
+
+    // Work seen at every wake for a while keeps pushing the release back.
+    for (int step = 0; step < 6; ++step) {
+        ++work;
+        run_events_for(15);
+    }
+    EXPECT_EQ(releases, 0);
+    run_events_for(200);
+    EXPECT_EQ(releases, 1);
+    EXPECT_FALSE(release->isActive());
+    run_events_for(150);
+    EXPECT_EQ(releases, 1) << "a settled program stays at rest";
+
+    ++work;
+    run_events_for(200);
+    EXPECT_EQ(releases, 2);
+}
 
 }  // namespace
 }  // namespace varonite
