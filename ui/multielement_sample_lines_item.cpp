@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <cmath>
@@ -97,6 +98,26 @@ inline void cover_run(std::uint8_t* row, int first, int end, float rx, float ry,
 #endif
 }
 
+// Whether the cells [first, end) of a row are all fully covered, which no segment
+// changes; reads up to fifteen cells past `end`.
+inline bool all_full(const std::uint8_t* row, int first, int end)
+{
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi8(-1);
+    for (int x = first; x < end; x += 16) {
+        const int mask = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), full));
+        const int wanted = end - x >= 16 ? 0xFFFF : (1 << (end - x)) - 1;
+        if ((mask & wanted) != wanted) return false;
+    }
+    return true;
+#else
+    for (int x = first; x < end; ++x)
+        if (row[x] != 255) return false;
+    return true;
+#endif
+}
+
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
 // points[starts[k + 1]].
 struct GridPolylines {
@@ -149,18 +170,50 @@ void StrokeCoverage::stroke(const std::vector<QPointF>& points, const std::vecto
                             double half_width)
 {
     const GridPolylines source{points, starts};
-    in_strips([&](int begin, int end) { stroke_rows(source, half_width, begin, end); });
+    in_strips([&](int begin, int end) {
+        std::uint8_t* const cells = _cells.data() + static_cast<std::size_t>(begin) * _stride;
+        std::fill(cells, cells + static_cast<std::size_t>(end - begin) * _stride, std::uint8_t{0});
+        stroke_rows(source, half_width, begin, end, cells);
+    });
 }
+
+namespace {
+
+// The alpha a look lays on at full cover: 255 hides what lies below it.
+std::uint32_t look_alpha_scale(double opacity)
+{
+    return static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+}
+
+bool hides_below(const StrokeCoverage::StrokeLook& look)
+{
+    return look_alpha_scale(look.opacity) == 255 && look.color.alpha() == 255;
+}
+
+}  // namespace
 
 void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& layer)
 {
-    // Each strip of rows goes through every look in order on its own: the looks still
-    // lie on one another in order, and the threads start once, not once per look.
+    // Each strip of rows goes through every look on its own: the threads start once,
+    // not once per look. A strip keeps each look's coverage of its rows and strokes
+    // the looks from the last to the first. Where a later look covers a pixel fully
+    // and opaquely, the looks below cannot show: their coverage starts full there, so
+    // their lines pass over it as over any full pixel. Then the looks are laid on in
+    // order, and the look that hides a pixel replaces what lay there exactly.
     in_strips([&](int begin, int end) {
-        for (const StrokeLook& look : looks) {
-            stroke_rows(MappedPolylines{look}, look.half_width, begin, end);
-            compose_rows(layer, look.color, look.opacity, begin, end);
+        const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
+        std::vector<std::uint8_t> strip(cells_per_look * looks.size() + kTail);
+        std::vector<std::uint8_t> hidden(cells_per_look);
+        for (std::size_t k = looks.size(); k-- > 0;) {
+            std::uint8_t* const cells = strip.data() + k * cells_per_look;
+            std::copy(hidden.begin(), hidden.end(), cells);
+            stroke_rows(MappedPolylines{looks[k]}, looks[k].half_width, begin, end, cells);
+            if (k > 0 && hides_below(looks[k]))
+                std::transform(cells, cells + cells_per_look, hidden.begin(),
+                               [](std::uint8_t cover) { return cover == 255 ? std::uint8_t{255} : std::uint8_t{0}; });
         }
+        for (std::size_t k = 0; k < looks.size(); ++k)
+            compose_rows(layer, looks[k].color, looks[k].opacity, begin, end, strip.data() + k * cells_per_look);
     });
 }
 
@@ -184,11 +237,11 @@ void StrokeCoverage::in_strips(const std::function<void(int, int)>& work)
 }
 
 template <class Source>
-void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end)
+void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end,
+                                 std::uint8_t* strip_cells)
 {
-    std::uint8_t* const cells = _cells.data();
-    std::fill(cells + static_cast<std::size_t>(row_begin) * _stride, cells + static_cast<std::size_t>(row_end) * _stride,
-              std::uint8_t{0});
+    // Row y of the strip, with the strip's first row at strip_cells.
+    std::uint8_t* const cells = strip_cells - static_cast<std::ptrdiff_t>(row_begin) * static_cast<std::ptrdiff_t>(_stride);
     // A pixel is covered by the part of its square within the stroke: one pixel of
     // soft edge about the round-capped outline; lines thinner than a pixel fade. Each
     // pixel keeps the largest cover any segment gives it, so crossings cover it once
@@ -238,6 +291,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                 const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
                 const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
                 std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
+                if (all_full(row, first, end)) continue;
                 cover_run(row, first, end, static_cast<float>(first) + 0.5f - ax, ry, ux, uy, length, radius, strength);
             }
         }
@@ -246,19 +300,20 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
 
 void StrokeCoverage::compose_onto(QImage& layer, const QColor& color, double opacity) const
 {
-    compose_rows(layer, color, opacity, 0, _height);
+    compose_rows(layer, color, opacity, 0, _height, _cells.data());
 }
 
-void StrokeCoverage::compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const
+void StrokeCoverage::compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end,
+                                  const std::uint8_t* strip_cells) const
 {
     // Source over, premultiplied: the look's colour at each pixel's coverage.
-    const std::uint32_t alpha_scale = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+    const std::uint32_t alpha_scale = look_alpha_scale(opacity);
     const std::uint32_t red = static_cast<std::uint32_t>(color.red());
     const std::uint32_t green = static_cast<std::uint32_t>(color.green());
     const std::uint32_t blue = static_cast<std::uint32_t>(color.blue());
     const std::uint32_t colour_alpha = static_cast<std::uint32_t>(color.alpha());
     for (int y = begin; y < end; ++y) {
-        const std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * _stride;
+        const std::uint8_t* row = strip_cells + static_cast<std::size_t>(y - begin) * _stride;
         auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
         for (int x = 0; x < _width; ++x) {
             if (row[x] == 0) continue;

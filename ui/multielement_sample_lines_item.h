@@ -71,10 +71,13 @@ private:
     static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others.
     void in_strips(const std::function<void(int, int)>& work);
-    void compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const;
-    // Strokes the source's polylines over rows [row_begin, row_end), as stroke() does.
+    // Composes rows [begin, end) from the coverage whose row `begin` starts at strip_cells.
+    void compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end,
+                      const std::uint8_t* strip_cells) const;
+    // Raises the coverage whose row `row_begin` starts at strip_cells by the source's
+    // polylines over rows [row_begin, row_end), as stroke() does.
     template <class Source>
-    void stroke_rows(const Source& source, double half_width, int row_begin, int row_end);
+    void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells);
 
     int _width = 0;
     int _height = 0;
