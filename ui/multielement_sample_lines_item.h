@@ -63,8 +63,10 @@ public:
     }
 
 private:
-    // Rows are stroked in strips of this many, handed out to a few threads in turn.
-    static constexpr int kStrip = 32;
+    // Rows are stroked in strips of this many, handed out to a few threads in turn:
+    // narrow enough that a small view still gives each thread a few of them, since
+    // lines crowd the middle rows and one slow strip holds up the picture.
+    static constexpr int kStrip = 16;
     // Rows end in a few spare cells, so pixels are covered four at a time, and the
     // grid in a few more, so sixteen cells are read at once where they may be full.
     static constexpr int kPad = 3;
