@@ -200,6 +200,9 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     // and opaquely, the looks below cannot show: their coverage starts full there, so
     // their lines pass over it as over any full pixel. Then the looks are laid on in
     // order, and the look that hides a pixel replaces what lay there exactly.
+    // The layer's pixels are taken once, here: the threads write their own rows only.
+    uchar* const pixels = layer.bits();
+    const qsizetype bytes_per_line = layer.bytesPerLine();
     in_strips([&](int begin, int end) {
         const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
         std::vector<std::uint8_t> strip(cells_per_look * looks.size() + kTail);
@@ -213,7 +216,8 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
                                [](std::uint8_t cover) { return cover == 255 ? std::uint8_t{255} : std::uint8_t{0}; });
         }
         for (std::size_t k = 0; k < looks.size(); ++k)
-            compose_rows(layer, looks[k].color, looks[k].opacity, begin, end, strip.data() + k * cells_per_look);
+            compose_rows(pixels, bytes_per_line, looks[k].color, looks[k].opacity, begin, end,
+                         strip.data() + k * cells_per_look);
     });
 }
 
@@ -300,10 +304,11 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
 
 void StrokeCoverage::compose_onto(QImage& layer, const QColor& color, double opacity) const
 {
-    compose_rows(layer, color, opacity, 0, _height, _cells.data());
+    compose_rows(layer.bits(), layer.bytesPerLine(), color, opacity, 0, _height, _cells.data());
 }
 
-void StrokeCoverage::compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end,
+void StrokeCoverage::compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity,
+                                  int begin, int end,
                                   const std::uint8_t* strip_cells) const
 {
     // Source over, premultiplied: the look's colour at each pixel's coverage.
@@ -314,7 +319,7 @@ void StrokeCoverage::compose_rows(QImage& layer, const QColor& color, double opa
     const std::uint32_t colour_alpha = static_cast<std::uint32_t>(color.alpha());
     for (int y = begin; y < end; ++y) {
         const std::uint8_t* row = strip_cells + static_cast<std::size_t>(y - begin) * _stride;
-        auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(pixels + static_cast<qsizetype>(y) * bytes_per_line);
         for (int x = 0; x < _width; ++x) {
             if (row[x] == 0) continue;
             const std::uint32_t a = (row[x] * alpha_scale * colour_alpha + 255 * 255 / 2) / (255 * 255);
@@ -425,6 +430,9 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
     layer.fill(Qt::transparent);
     std::vector<StrokeCoverage::StrokeLook> looks;
     looks.reserve(order.size());
+    // Each look's list is sized once, for all its lines.
+    std::vector<std::size_t> lines_of_look(lines.looks.size());
+    for (std::size_t line = 0; line < lines.size(); ++line) ++lines_of_look[lines.owner(line).look];
     for (const std::uint32_t look : order) {
         const MultielementSampleLines::Look& drawn = lines.looks[look];
         const double half_width = drawn.width * scale / 2.0;
@@ -441,6 +449,8 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         stroked.shift_y = device_transform.dy();
         stroked.left = target.left();
         stroked.top = target.top();
+        stroked.lines.reserve(lines_of_look[look]);
+        stroked.rows.reserve(lines_of_look[look]);
         for (std::size_t line = 0; line < lines.size(); ++line) {
             if (lines.owner(line).look != look) continue;
             const std::span<const Point> span = _record->sample_line_points(line);

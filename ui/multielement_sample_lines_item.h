@@ -73,9 +73,10 @@ private:
     static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others.
     void in_strips(const std::function<void(int, int)>& work);
-    // Composes rows [begin, end) from the coverage whose row `begin` starts at strip_cells.
-    void compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end,
-                      const std::uint8_t* strip_cells) const;
+    // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
+    // starts at strip_cells.
+    void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,
+                      int end, const std::uint8_t* strip_cells) const;
     // Raises the coverage whose row `row_begin` starts at strip_cells by the source's
     // polylines over rows [row_begin, row_end), as stroke() does.
     template <class Source>

@@ -185,7 +185,8 @@ TEST(StrokeCoverage, LooksLaidOnTogetherMatchEachLookStrokedAndLaidOnInTurn)
     }
     QImage together(width, height, QImage::Format_ARGB32_Premultiplied);
     together.fill(Qt::transparent);
-    QImage in_turn = together;
+    QImage in_turn(width, height, QImage::Format_ARGB32_Premultiplied);
+    in_turn.fill(Qt::transparent);
     StrokeCoverage(width, height).paint_looks(looks, together);
     StrokeCoverage coverage(width, height);
     for (const StrokeCoverage::StrokeLook& look : looks) {
