@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <cmath>
@@ -59,8 +60,18 @@ inline void cover_run(std::uint8_t* row, int first, int end, float rx, float ry,
     const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), vry = _mm_set1_ps(ry);
     const __m128 vry_along = _mm_set1_ps(ry * uy), vlength = _mm_set1_ps(length);
     const __m128 vradius = _mm_set1_ps(radius), vstrength = _mm_set1_ps(strength), half = _mm_set1_ps(0.5f);
+    const __m128 sixteen = _mm_set1_ps(16.0f);
+    const __m128i full = _mm_set1_epi8(-1);
     __m128 vrx = _mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
     for (int x = first; x < end; x += 4, vrx = _mm_add_ps(vrx, four)) {
+        // Sixteen full cells at once: every group of four among them stays as it is
+        // (the cells past the row's end that this reads are never written from here).
+        while (x < end && _mm_movemask_epi8(_mm_cmpeq_epi8(
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), full)) == 0xFFFF) {
+            x += 16;
+            vrx = _mm_add_ps(vrx, sixteen);
+        }
+        if (x >= end) break;
         std::int32_t cells;
         std::memcpy(&cells, row + x, 4);
         // Crowded plots cover most cells fully long before their last line.
@@ -87,31 +98,126 @@ inline void cover_run(std::uint8_t* row, int first, int end, float rx, float ry,
 #endif
 }
 
+// Whether the cells [first, end) of a row are all fully covered, which no segment
+// changes; reads up to fifteen cells past `end`.
+inline bool all_full(const std::uint8_t* row, int first, int end)
+{
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi8(-1);
+    for (int x = first; x < end; x += 16) {
+        const int mask = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), full));
+        const int wanted = end - x >= 16 ? 0xFFFF : (1 << (end - x)) - 1;
+        if ((mask & wanted) != wanted) return false;
+    }
+    return true;
+#else
+    for (int x = first; x < end; ++x)
+        if (row[x] != 255) return false;
+    return true;
+#endif
+}
+
+// Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
+// points[starts[k + 1]].
+struct GridPolylines {
+    const std::vector<QPointF>& points;
+    const std::vector<std::uint32_t>& starts;
+
+    std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
+    bool may_reach(std::size_t, float, float, float) const { return true; }
+    std::size_t length(std::size_t line) const { return starts[line + 1] - starts[line]; }
+    void at(std::size_t line, std::size_t i, float& x, float& y) const
+    {
+        const QPointF& p = points[starts[line] + i];
+        x = static_cast<float>(p.x());
+        y = static_cast<float>(p.y());
+    }
+};
+
+// A look's scene polylines, mapped to the grid point by point as they are read.
+struct MappedPolylines {
+    const StrokeCoverage::StrokeLook& look;
+
+    std::size_t size() const { return look.lines.size(); }
+    // False when the line lies wholly above or below the rows from `top` to `bottom`;
+    // then so does each of its segments, which the same test passes over.
+    bool may_reach(std::size_t line, float radius, float top, float bottom) const
+    {
+        const auto [highest, lowest] = look.rows[line];
+        return lowest + radius > top && highest - radius < bottom;
+    }
+    std::size_t length(std::size_t line) const { return look.lines[line].size(); }
+    void at(std::size_t line, std::size_t i, float& x, float& y) const
+    {
+        const Point& p = look.lines[line][i];
+        x = static_cast<float>(look.scale_x * p.x + look.shift_x - look.left);
+        y = static_cast<float>(look.scale_y * p.y + look.shift_y - look.top);
+    }
+};
+
 }  // namespace
 
 StrokeCoverage::StrokeCoverage(int width, int height)
     : _width(width),
       _height(height),
       _stride(static_cast<std::size_t>(width) + kPad),
-      _cells(_stride * static_cast<std::size_t>(height))
+      _cells(_stride * static_cast<std::size_t>(height) + kTail)
 {
 }
 
 void StrokeCoverage::stroke(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
                             double half_width)
 {
-    in_strips([&](int begin, int end) { stroke_rows(points, starts, half_width, begin, end); });
+    const GridPolylines source{points, starts};
+    in_strips([&](int begin, int end) {
+        std::uint8_t* const cells = _cells.data() + static_cast<std::size_t>(begin) * _stride;
+        std::fill(cells, cells + static_cast<std::size_t>(end - begin) * _stride, std::uint8_t{0});
+        stroke_rows(source, half_width, begin, end, cells);
+    });
 }
+
+namespace {
+
+// The alpha a look lays on at full cover: 255 hides what lies below it.
+std::uint32_t look_alpha_scale(double opacity)
+{
+    return static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+}
+
+bool hides_below(const StrokeCoverage::StrokeLook& look)
+{
+    return look_alpha_scale(look.opacity) == 255 && look.color.alpha() == 255;
+}
+
+}  // namespace
 
 void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& layer)
 {
-    // Each strip of rows goes through every look in order on its own: the looks still
-    // lie on one another in order, and the threads start once, not once per look.
+    // Each strip of rows goes through every look on its own: the threads start once,
+    // not once per look. A strip keeps each look's coverage of its rows and strokes
+    // the looks from the last to the first. Where a later look covers a pixel fully
+    // and opaquely, the looks below cannot show: their coverage starts full there, so
+    // their lines pass over it as over any full pixel. Then the looks are laid on in
+    // order, and the look that hides a pixel replaces what lay there exactly.
+    // The layer's pixels are taken once, here: the threads write their own rows only.
+    uchar* const pixels = layer.bits();
+    const qsizetype bytes_per_line = layer.bytesPerLine();
     in_strips([&](int begin, int end) {
-        for (const StrokeLook& look : looks) {
-            stroke_rows(look.points, look.starts, look.half_width, begin, end);
-            compose_rows(layer, look.color, look.opacity, begin, end);
+        const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
+        std::vector<std::uint8_t> strip(cells_per_look * looks.size() + kTail);
+        std::vector<std::uint8_t> hidden(cells_per_look);
+        for (std::size_t k = looks.size(); k-- > 0;) {
+            std::uint8_t* const cells = strip.data() + k * cells_per_look;
+            std::copy(hidden.begin(), hidden.end(), cells);
+            stroke_rows(MappedPolylines{looks[k]}, looks[k].half_width, begin, end, cells);
+            if (k > 0 && hides_below(looks[k]))
+                std::transform(cells, cells + cells_per_look, hidden.begin(),
+                               [](std::uint8_t cover) { return cover == 255 ? std::uint8_t{255} : std::uint8_t{0}; });
         }
+        for (std::size_t k = 0; k < looks.size(); ++k)
+            compose_rows(pixels, bytes_per_line, looks[k].color, looks[k].opacity, begin, end,
+                         strip.data() + k * cells_per_look);
     });
 }
 
@@ -134,12 +240,12 @@ void StrokeCoverage::in_strips(const std::function<void(int, int)>& work)
     for (std::thread& thread : threads) thread.join();
 }
 
-void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
-                                 double half_width, int row_begin, int row_end)
+template <class Source>
+void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end,
+                                 std::uint8_t* strip_cells)
 {
-    std::uint8_t* const cells = _cells.data();
-    std::fill(cells + static_cast<std::size_t>(row_begin) * _stride, cells + static_cast<std::size_t>(row_end) * _stride,
-              std::uint8_t{0});
+    // Row y of the strip, with the strip's first row at strip_cells.
+    std::uint8_t* const cells = strip_cells - static_cast<std::ptrdiff_t>(row_begin) * static_cast<std::ptrdiff_t>(_stride);
     // A pixel is covered by the part of its square within the stroke: one pixel of
     // soft edge about the round-capped outline; lines thinner than a pixel fade. Each
     // pixel keeps the largest cover any segment gives it, so crossings cover it once
@@ -149,10 +255,14 @@ void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(_width);
-    for (std::size_t line = 0; line + 1 < starts.size(); ++line) {
-        for (std::uint32_t i = starts[line] + 1; i < starts[line + 1]; ++i) {
-            const float ax = static_cast<float>(points[i - 1].x()), ay = static_cast<float>(points[i - 1].y());
-            const float bx = static_cast<float>(points[i].x()), by = static_cast<float>(points[i].y());
+    for (std::size_t line = 0; line < source.size(); ++line) {
+        const std::size_t count = source.length(line);
+        if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
+        float bx = 0.0f, by = 0.0f;
+        source.at(line, 0, bx, by);
+        for (std::size_t i = 1; i < count; ++i) {
+            const float ax = bx, ay = by;
+            source.at(line, i, bx, by);
             // Written so that a coordinate that is not a number passes the segment over.
             const float highest = std::min(ay, by) - radius, lowest = std::max(ay, by) + radius;
             if (!(lowest > strip_top && highest < strip_bottom)) continue;
@@ -185,6 +295,7 @@ void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::
                 const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
                 const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
                 std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
+                if (all_full(row, first, end)) continue;
                 cover_run(row, first, end, static_cast<float>(first) + 0.5f - ax, ry, ux, uy, length, radius, strength);
             }
         }
@@ -193,20 +304,22 @@ void StrokeCoverage::stroke_rows(const std::vector<QPointF>& points, const std::
 
 void StrokeCoverage::compose_onto(QImage& layer, const QColor& color, double opacity) const
 {
-    compose_rows(layer, color, opacity, 0, _height);
+    compose_rows(layer.bits(), layer.bytesPerLine(), color, opacity, 0, _height, _cells.data());
 }
 
-void StrokeCoverage::compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const
+void StrokeCoverage::compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity,
+                                  int begin, int end,
+                                  const std::uint8_t* strip_cells) const
 {
     // Source over, premultiplied: the look's colour at each pixel's coverage.
-    const std::uint32_t alpha_scale = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+    const std::uint32_t alpha_scale = look_alpha_scale(opacity);
     const std::uint32_t red = static_cast<std::uint32_t>(color.red());
     const std::uint32_t green = static_cast<std::uint32_t>(color.green());
     const std::uint32_t blue = static_cast<std::uint32_t>(color.blue());
     const std::uint32_t colour_alpha = static_cast<std::uint32_t>(color.alpha());
     for (int y = begin; y < end; ++y) {
-        const std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * _stride;
-        auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        const std::uint8_t* row = strip_cells + static_cast<std::size_t>(y - begin) * _stride;
+        auto* out = reinterpret_cast<QRgb*>(pixels + static_cast<qsizetype>(y) * bytes_per_line);
         for (int x = 0; x < _width; ++x) {
             if (row[x] == 0) continue;
             const std::uint32_t a = (row[x] * alpha_scale * colour_alpha + 255 * 255 / 2) / (255 * 255);
@@ -317,6 +430,9 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
     layer.fill(Qt::transparent);
     std::vector<StrokeCoverage::StrokeLook> looks;
     looks.reserve(order.size());
+    // Each look's list is sized once, for all its lines.
+    std::vector<std::size_t> lines_of_look(lines.looks.size());
+    for (std::size_t line = 0; line < lines.size(); ++line) ++lines_of_look[lines.owner(line).look];
     for (const std::uint32_t look : order) {
         const MultielementSampleLines::Look& drawn = lines.looks[look];
         const double half_width = drawn.width * scale / 2.0;
@@ -326,28 +442,32 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         stroked.half_width = half_width;
         stroked.color = QColor(drawn.color);
         stroked.opacity = item_opacity(drawn.opacity);
-        std::vector<QPointF>& points = stroked.points;
-        std::vector<std::uint32_t>& starts = stroked.starts;
+        // The view neither turns nor shears: each axis is scaled and shifted.
+        stroked.scale_x = device_transform.m11();
+        stroked.scale_y = device_transform.m22();
+        stroked.shift_x = device_transform.dx();
+        stroked.shift_y = device_transform.dy();
+        stroked.left = target.left();
+        stroked.top = target.top();
+        stroked.lines.reserve(lines_of_look[look]);
+        stroked.rows.reserve(lines_of_look[look]);
         for (std::size_t line = 0; line < lines.size(); ++line) {
             if (lines.owner(line).look != look) continue;
             const std::span<const Point> span = _record->sample_line_points(line);
-            const std::size_t first = points.size();
             double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
             for (const Point& p : span) {
-                const QPointF d = device_transform.map(QPointF(p.x, p.y)) - QPointF(target.topLeft());
-                left = std::min(left, d.x());
-                right = std::max(right, d.x());
-                top = std::min(top, d.y());
-                bottom = std::max(bottom, d.y());
-                points.push_back(d);
+                const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
+                const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
-            if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach) {
-                points.resize(first);
+            if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach)
                 continue;
-            }
-            starts.push_back(static_cast<std::uint32_t>(first));
+            stroked.lines.push_back(span);
+            stroked.rows.emplace_back(static_cast<float>(top), static_cast<float>(bottom));
         }
-        starts.push_back(static_cast<std::uint32_t>(points.size()));
     }
     StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
     layer.setDevicePixelRatio(ratio);

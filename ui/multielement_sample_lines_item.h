@@ -5,6 +5,8 @@
 // per zoom (device-coordinate cache), so a selection change, a tooltip or a scroll of
 // the page does not stroke a hundred thousand lines again.
 
+#include "diagrams/render_primitives.h"
+
 #include <QColor>
 #include <QGraphicsItem>
 #include <QPointF>
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -37,16 +41,21 @@ public:
     // Lays the colour over the layer (premultiplied, the grid's size) where covered.
     void compose_onto(QImage& layer, const QColor& color, double opacity) const;
 
-    // One look's polylines, as stroke() takes them, and how they are laid on.
+    // One look's polylines read in place, each a span of scene points that lands on the
+    // grid at (scale_x * x + shift_x - left, scale_y * y + shift_y - top): no mapped copy of
+    // a hundred thousand lines is made, and every strip of rows passes over the lines
+    // that lie wholly above or below it.
     struct StrokeLook {
-        std::vector<QPointF> points;
-        std::vector<std::uint32_t> starts;
+        std::vector<std::span<const Point>> lines;
+        // Each line's highest and lowest point on the grid.
+        std::vector<std::pair<float, float>> rows;
+        double scale_x = 1.0, scale_y = 1.0, shift_x = 0.0, shift_y = 0.0, left = 0.0, top = 0.0;
         double half_width = 0.0;
         QColor color;
         double opacity = 1.0;
     };
-    // Strokes each look and lays it over the layer, in order: stroke() and
-    // compose_onto() for each look in turn, with the work shared out once.
+    // Strokes each look and lays it over the layer, in order: as stroke() and
+    // compose_onto() would for each look in turn, with the work shared out once.
     void paint_looks(const std::vector<StrokeLook>& looks, QImage& layer);
     std::uint8_t at(int x, int y) const
     {
@@ -54,15 +63,24 @@ public:
     }
 
 private:
-    // Rows are stroked in strips of this many, handed out to a few threads in turn.
-    static constexpr int kStrip = 32;
-    // Rows end in a few spare cells, so pixels are covered four at a time.
+    // Rows are stroked in strips of this many, handed out to a few threads in turn:
+    // narrow enough that a small view still gives each thread a few of them, since
+    // lines crowd the middle rows and one slow strip holds up the picture.
+    static constexpr int kStrip = 16;
+    // Rows end in a few spare cells, so pixels are covered four at a time, and the
+    // grid in a few more, so sixteen cells are read at once where they may be full.
     static constexpr int kPad = 3;
+    static constexpr int kTail = 16;
     // Runs `work` on every strip, on this thread and a few others.
     void in_strips(const std::function<void(int, int)>& work);
-    void compose_rows(QImage& layer, const QColor& color, double opacity, int begin, int end) const;
-    void stroke_rows(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width,
-                     int row_begin, int row_end);
+    // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
+    // starts at strip_cells.
+    void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,
+                      int end, const std::uint8_t* strip_cells) const;
+    // Raises the coverage whose row `row_begin` starts at strip_cells by the source's
+    // polylines over rows [row_begin, row_end), as stroke() does.
+    template <class Source>
+    void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells);
 
     int _width = 0;
     int _height = 0;

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -139,6 +141,69 @@ TEST(StrokeCoverage, FullyCoveredTilesDoNotHideTheRestOfALine)
     EXPECT_EQ(coverage.at(45, 45), 255) << "the diagonal below the filled rows";
     EXPECT_EQ(coverage.at(50, 40), 0);
     EXPECT_EQ(coverage.at(5, 50), 0);
+}
+
+TEST(StrokeCoverage, LooksLaidOnTogetherMatchEachLookStrokedAndLaidOnInTurn)
+{
+    // Crowded looks, opaque and translucent, over more than one strip of rows: where a
+    // later opaque look covers a pixel fully, the looks below it are passed over there,
+    // and the picture stays the one each look stroked and laid on in turn gives.
+    struct LookCase {
+        QColor color;
+        double opacity;
+        double half_width;
+    };
+    const LookCase cases[] = {{QColor(200, 40, 40), 1.0, 1.5},
+                              {QColor(40, 160, 40), 0.5, 2.0},
+                              {QColor(40, 40, 220, 128), 1.0, 1.0},
+                              {QColor(10, 10, 10), 1.0, 3.0}};
+    const int width = 90, height = 110;
+    std::uint32_t random = 7;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<std::vector<Point>> scene_points(std::size(cases));
+    std::vector<StrokeCoverage::StrokeLook> looks;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        for (int line = 0; line < 40; ++line)
+            for (int e = 0; e < 8; ++e) scene_points[k].push_back({4.0 + e * 8.0, 2.0 + 80.0 * next()});
+        StrokeCoverage::StrokeLook& look = looks.emplace_back();
+        look.scale_x = look.scale_y = 1.25;
+        look.shift_x = 3.5;
+        look.shift_y = -2.25;
+        look.left = 1.0;
+        look.top = 2.0;
+        look.half_width = cases[k].half_width;
+        look.color = cases[k].color;
+        look.opacity = cases[k].opacity;
+        for (int line = 0; line < 40; ++line) {
+            const std::span<const Point> span(scene_points[k].data() + line * 8, 8);
+            look.lines.push_back(span);
+            look.rows.emplace_back(-1000.0f, 1000.0f);
+        }
+    }
+    QImage together(width, height, QImage::Format_ARGB32_Premultiplied);
+    together.fill(Qt::transparent);
+    QImage in_turn(width, height, QImage::Format_ARGB32_Premultiplied);
+    in_turn.fill(Qt::transparent);
+    StrokeCoverage(width, height).paint_looks(looks, together);
+    StrokeCoverage coverage(width, height);
+    for (const StrokeCoverage::StrokeLook& look : looks) {
+        std::vector<QPointF> points;
+        std::vector<std::uint32_t> starts;
+        for (const std::span<const Point> line : look.lines) {
+            starts.push_back(static_cast<std::uint32_t>(points.size()));
+            for (const Point& p : line)
+                points.emplace_back(look.scale_x * p.x + look.shift_x - look.left,
+                                    look.scale_y * p.y + look.shift_y - look.top);
+        }
+        starts.push_back(static_cast<std::uint32_t>(points.size()));
+        coverage.stroke(points, starts, look.half_width);
+        coverage.compose_onto(in_turn, look.color, look.opacity);
+    }
+    EXPECT_EQ(together, in_turn);
+    EXPECT_NE(together.pixel(20, 50), 0u) << "the looks cover the middle of the grid";
 }
 
 TEST(StrokeCoverage, GridEdgesPointsAndBrokenCoordinatesStayInPlace)
