@@ -912,6 +912,11 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT] = {
     /* 904 */ {u8"Pearce, Harris & Tindle (1984) Options", u8"Opciones de Pearce, Harris & Tindle (1984)"},
     /* 905 */ {u8"REE Chondrite Options", u8"Opciones de REE Condrito"},
     /* 906 */ {u8"Spider Primitive Mantle Options", u8"Opciones de Spider Manto primitivo"},
+    /* 907 */ {u8"Fe index", u8"Índice de Fe"},
+    /* 908 */ {u8"Fe-index: total iron. FSSI needs the imported normative columns Q, Lc, Ne and Kp; Varonite does not compute CIPW.", u8"Fe-index: hierro total. FSSI requiere columnas normativas importadas Q, Lc, Ne y Kp; Varonite no calcula CIPW."},
+    /* 909 */ {u8"Rock names", u8"Nombres de roca"},
+    /* 910 */ {u8"Series names", u8"Nombres de series"},
+    /* 911 */ {u8"Field names", u8"Nombres de campos"},
 };
 
 }  // namespace varonite

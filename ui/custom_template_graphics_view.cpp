@@ -1017,7 +1017,7 @@ void CustomTemplateLabelsPanel::_build_rows()
         row_layout->addWidget(spin, 1);
         row_layout->addWidget(reset);
         // A group title may hold "&": shown as written, not as a mnemonic.
-        _form->addRow(QString(title).replace(u'&', QStringLiteral("&&")), row);
+        _form->addRow(ui_text(title).replace(u'&', QStringLiteral("&&")), row);
         _group_font_size_spins.emplace_back(group_id, spin);
         const QString id = group_id;
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, id](double value) { _set_group_font_size(id, value); });

@@ -12,8 +12,8 @@ using namespace varonite;
 TEST(InterfaceTextTableTest, HoldsItsInvariants)
 {
     const auto& pairs = interface_text_pairs();
-    ASSERT_EQ(pairs.size(), 906u);
-    EXPECT_EQ(interface_text_lookup_size(), 1783);
+    ASSERT_EQ(pairs.size(), 911u);
+    EXPECT_EQ(interface_text_lookup_size(), 1793);
 
     QSet<QString> english, spanish;
     for (const auto& [en, es] : pairs) {

@@ -247,6 +247,22 @@ TEST(CustomTemplateLabelsPanel, SizesAreClampedShownAndClearedAtTheTemplateSize)
     EXPECT_EQ(left->x, 3.5);
 }
 
+TEST(CustomTemplateLabelsPanel, GroupTitlesFollowTheInterfaceLanguage)
+{
+    // The official catalogue names its label groups in Spanish; an English window
+    // shows them in English.
+    CustomDiagramTemplate t = user_template();
+    auto row_labels = [&t](const QString& language) {
+        set_active_ui_language(language);
+        CustomTemplateLabelsPanel panel(t, {}, {{"rock-names", QString::fromUtf8("Nombres de roca"), {"label-a"}}}, false);
+        QStringList texts;
+        for (const QLabel* label : panel.findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(row_labels(QStringLiteral("en")).contains(QStringLiteral("Rock names")));
+    EXPECT_TRUE(row_labels(QStringLiteral("es")).contains(QString::fromUtf8("Nombres de roca")));
+}
+
 // ---- view: drags, user texts, failures -------------------------------------------------------
 
 TEST_F(CustomTemplatePage, OfficialLabelDragStoresItsPosition)

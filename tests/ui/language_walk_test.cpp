@@ -3,6 +3,7 @@
 // walked in each language, and no text shown may be an interface text of the other
 // language only. Also checks that the interface-text table pairs texts one to one.
 
+#include "imported_window_support.h"
 #include "kit_dialog_recorder.h"
 #include "main_window_test_support.h"
 
@@ -222,6 +223,9 @@ void with_modal_dialog(const std::function<void()>& open, const std::function<vo
 struct WalkWindow {
     // No prompt of the kit may block the walk; messages are collected instead.
     testing_support::KitDialogRecorder prompts;
+    // The official template pages read their definitions; without them they open
+    // empty and their label panels go unchecked.
+    testing_support::OfficialTemplatesFromSource templates;
     QStringList messages;
     MainWindowFixture fixture;
     std::unique_ptr<VaroniteMainWindow> window;
