@@ -248,7 +248,18 @@ void ResizableDiagramGraphicsViewMixin::set_rendered_canvas(const RenderedDiagra
     if (scene()) scene()->setSceneRect(rect);
     const bool changed = !_last_canvas_rect.isNull() && rect != _last_canvas_rect;
     _last_canvas_rect = rect;
-    if (changed && _follows_canvas_fit && !_fitting) _schedule_canvas_fit();
+    ++_canvas_renders;
+    if (changed && _follows_canvas_fit && !_fitting) {
+        _schedule_canvas_fit();
+    } else if (_follows_canvas_fit && !_fitting && scene() && isVisible() && rect != _fitted_canvas_rect) {
+        // A first picture, drawn before its canvas was known (a page just shown): fit
+        // that canvas at once. Left unfitted, the scroll bars would show and hide again,
+        // and each would resize the viewport and draw the page once more. The page is
+        // drawn again at the fitted scale only when that scale differs.
+        const double drawn_scale = current_view_scale();
+        _fit_transform_to_canvas();
+        if (current_view_scale() != drawn_scale) _schedule_canvas_fit();
+    }
     EmptyCanvasNote::update_after_render(this, rendered);
 }
 
@@ -375,19 +386,26 @@ void ResizableDiagramGraphicsViewMixin::fit_canvas_in_view()
     } fitting{_fitting, _fitting};
     _fitting = true;
     _follows_canvas_fit = true;
+    // Nothing was drawn since the last fit drew this canvas into a viewport of this
+    // size: the transform comes out the same, and so would the picture.
+    const bool same_as_last_fit = _canvas_renders == _renders_at_last_fit && viewport()->size() == _last_fit_viewport
+                                  && scene() && scene()->sceneRect() == _fitted_canvas_rect && !has_deferred_render();
+    _fit_transform_to_canvas();
+    if (same_as_last_fit) return;
+    redraw();
+    // The render may have changed the canvas (its layout depends on the scale): fit
+    // that canvas once more without another render.
+    if (scene() && scene()->sceneRect() != _fitted_canvas_rect) _fit_transform_to_canvas();
+    _renders_at_last_fit = _canvas_renders;
+    _last_fit_viewport = viewport()->size();
+}
+
+void ResizableDiagramGraphicsViewMixin::_fit_transform_to_canvas()
+{
     resetTransform();
     if (scene()) fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
     _fitted_canvas_rect = scene() ? scene()->sceneRect() : QRectF();
     Q_EMIT zoom_changed(current_zoom_percent());
-    redraw();
-    // The render may have changed the canvas (its layout depends on the scale): fit
-    // that canvas once more without another render.
-    if (scene() && scene()->sceneRect() != _fitted_canvas_rect) {
-        resetTransform();
-        fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
-        _fitted_canvas_rect = scene()->sceneRect();
-        Q_EMIT zoom_changed(current_zoom_percent());
-    }
 }
 
 void ResizableDiagramGraphicsViewMixin::zoom_from_wheel_event(QWheelEvent* event)
