@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizePolicy>
@@ -286,6 +287,10 @@ void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit()
     _fit_scheduled = true;
     QTimer::singleShot(0, this, [this] {
         _fit_scheduled = false;
+        // Layouts still pending (a page just shown fills its panels after its first
+        // render) resize the view first, and that resize fits and draws; the fit below
+        // then finds nothing changed instead of drawing at a size about to go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
         _guarded([this] { fit_canvas_in_view(); });
     });
