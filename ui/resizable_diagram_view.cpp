@@ -249,7 +249,7 @@ void ResizableDiagramGraphicsViewMixin::set_rendered_canvas(const RenderedDiagra
     if (scene()) scene()->setSceneRect(rect);
     const bool changed = !_last_canvas_rect.isNull() && rect != _last_canvas_rect;
     _last_canvas_rect = rect;
-    ++_canvas_renders;
+    _drawn_transform = transform();
     if (changed && _follows_canvas_fit && !_fitting) {
         _schedule_canvas_fit();
     } else if (_follows_canvas_fit && !_fitting && scene() && isVisible() && rect != _fitted_canvas_rect) {
@@ -292,7 +292,7 @@ void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit()
         // then finds nothing changed instead of drawing at a size about to go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
-        _guarded([this] { fit_canvas_in_view(); });
+        _guarded([this] { _refit_after_geometry_change(); });
     });
 }
 
@@ -304,14 +304,14 @@ void ResizableDiagramGraphicsViewMixin::set_top_note_margin(int pixels)
 void ResizableDiagramGraphicsViewMixin::showEvent(QShowEvent* event)
 {
     QGraphicsView::showEvent(event);
-    if (_follows_canvas_fit && scene()) _guarded([this] { fit_canvas_in_view(); });
+    if (_follows_canvas_fit && scene()) _guarded([this] { _refit_after_geometry_change(); });
 }
 
 void ResizableDiagramGraphicsViewMixin::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
     if (_follows_canvas_fit && scene() && isVisible() && !_canvas_gesture_active())
-        _guarded([this] { fit_canvas_in_view(); });
+        _guarded([this] { _refit_after_geometry_change(); });
 }
 
 double ResizableDiagramGraphicsViewMixin::current_view_scale() const
@@ -391,18 +391,25 @@ void ResizableDiagramGraphicsViewMixin::fit_canvas_in_view()
     } fitting{_fitting, _fitting};
     _fitting = true;
     _follows_canvas_fit = true;
-    // Nothing was drawn since the last fit drew this canvas into a viewport of this
-    // size: the transform comes out the same, and so would the picture.
-    const bool same_as_last_fit = _canvas_renders == _renders_at_last_fit && viewport()->size() == _last_fit_viewport
-                                  && scene() && scene()->sceneRect() == _fitted_canvas_rect && !has_deferred_render();
     _fit_transform_to_canvas();
-    if (same_as_last_fit) return;
     redraw();
     // The render may have changed the canvas (its layout depends on the scale): fit
     // that canvas once more without another render.
     if (scene() && scene()->sceneRect() != _fitted_canvas_rect) _fit_transform_to_canvas();
-    _renders_at_last_fit = _canvas_renders;
-    _last_fit_viewport = viewport()->size();
+}
+
+void ResizableDiagramGraphicsViewMixin::_refit_after_geometry_change()
+{
+    // A picture depends on the view only through its scale. When the shown picture's
+    // canvas, fitted into the view's new size, comes out at the scale it was drawn at
+    // (a page placed twice at one size, a strip above a canvas that fits by its width),
+    // the fit keeps that picture instead of drawing the same one again.
+    if (_drawn_transform && scene() && scene()->sceneRect() == _last_canvas_rect && !has_deferred_render()) {
+        _follows_canvas_fit = true;
+        _fit_transform_to_canvas();
+        if (transform() == *_drawn_transform) return;
+    }
+    fit_canvas_in_view();
 }
 
 void ResizableDiagramGraphicsViewMixin::_fit_transform_to_canvas()

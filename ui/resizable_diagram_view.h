@@ -28,7 +28,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
-#include <QSize>
+#include <QTransform>
 #include <QString>
 #include <QWidget>
 
@@ -308,17 +308,16 @@ private:
     bool _fit_scheduled = false;
     QRectF _last_canvas_rect;
     QRectF _fitted_canvas_rect;
-    // Pictures shown so far, and how many there were and the viewport's size when a fit
-    // last drew one.
-    long long _canvas_renders = 0;
-    long long _renders_at_last_fit = -1;
-    QSize _last_fit_viewport;
+    // The view's transform when the shown picture was drawn.
+    std::optional<QTransform> _drawn_transform;
 
     // Refits on the next turn of the event loop (never inside a host's redraw), and
     // not while a gesture on the canvas runs: its release asks again.
     void _schedule_canvas_fit();
     // Fits the scene's canvas into the viewport without rendering.
     void _fit_transform_to_canvas();
+    // The fit a show or a resize asks for.
+    void _refit_after_geometry_change();
     bool _canvas_gesture_active() const;
 
     void _ensure_rubber_band_item();
