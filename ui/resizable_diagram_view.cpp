@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizePolicy>
@@ -259,7 +260,7 @@ void ResizableDiagramGraphicsViewMixin::set_rendered_canvas(const RenderedDiagra
         // drawn again at the fitted scale only when that scale differs.
         const double drawn_scale = current_view_scale();
         _fit_transform_to_canvas();
-        if (current_view_scale() != drawn_scale) _schedule_canvas_fit();
+        if (current_view_scale() != drawn_scale) _schedule_refit_as_resize();
     }
     EmptyCanvasNote::update_after_render(this, rendered);
 }
@@ -293,6 +294,21 @@ void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
         _guarded([this] { _refit_after_geometry_change(); });
+    });
+}
+
+void ResizableDiagramGraphicsViewMixin::_schedule_refit_as_resize()
+{
+    if (_fit_scheduled) return;
+    _fit_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _fit_scheduled = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
+        // Through the view's own resize handling, so a view whose picture does not
+        // follow the scale keeps it, as it does on any resize.
+        QResizeEvent event(size(), size());
+        QCoreApplication::sendEvent(this, &event);
     });
 }
 
