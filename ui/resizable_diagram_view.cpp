@@ -260,7 +260,7 @@ void ResizableDiagramGraphicsViewMixin::set_rendered_canvas(const RenderedDiagra
         // drawn again at the fitted scale only when that scale differs.
         const double drawn_scale = current_view_scale();
         _fit_transform_to_canvas();
-        if (current_view_scale() != drawn_scale) _schedule_refit_as_resize();
+        if (current_view_scale() != drawn_scale) _schedule_canvas_fit(/*as_resize=*/true);
     }
     EmptyCanvasNote::update_after_render(this, rendered);
 }
@@ -282,29 +282,21 @@ bool ResizableDiagramGraphicsViewMixin::_canvas_gesture_active() const
            _rubber_band_pressed;
 }
 
-void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit()
+void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit(bool as_resize)
 {
     if (_fit_scheduled) return;
     _fit_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, as_resize] {
         _fit_scheduled = false;
         // Layouts still pending (a page just shown fills its panels after its first
         // render) resize the view first, and that resize fits and draws; the fit below
         // then finds nothing changed instead of drawing at a size about to go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
-        _guarded([this] { _refit_after_geometry_change(); });
-    });
-}
-
-void ResizableDiagramGraphicsViewMixin::_schedule_refit_as_resize()
-{
-    if (_fit_scheduled) return;
-    _fit_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        _fit_scheduled = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
+        if (!as_resize) {
+            _guarded([this] { _refit_after_geometry_change(); });
+            return;
+        }
         // Through the view's own resize handling, so a view whose picture does not
         // follow the scale keeps it, as it does on any resize.
         QResizeEvent event(size(), size());

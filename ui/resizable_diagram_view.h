@@ -313,9 +313,9 @@ private:
 
     // Refits on the next turn of the event loop (never inside a host's redraw), and
     // not while a gesture on the canvas runs: its release asks again.
-    void _schedule_canvas_fit();
-    // A refit after a first picture, handled as a resize to the view's own size.
-    void _schedule_refit_as_resize();
+    // A refit once control returns to the event loop; `as_resize` hands it to the
+    // view's own resize handling (a resize to the size it has).
+    void _schedule_canvas_fit(bool as_resize = false);
     // Fits the scene's canvas into the viewport without rendering.
     void _fit_transform_to_canvas();
     // The fit a show or a resize asks for.
