@@ -2,6 +2,7 @@
 
 #include "core/project.h"
 #include "ui/empty_canvas_note.h"
+#include "ui/render_when_shown.h"
 #include "ui/resizable_diagram_view.h"
 
 namespace varonite {
@@ -26,6 +27,9 @@ void DiagramPage::show_samples(const Project& project, std::vector<SamplePtr> sa
     for (const DatasetPtr& dataset : project.datasets)
         if (dataset) project_samples += static_cast<long long>(dataset->samples.size());
     EmptyCanvasNote::set_input_counts(diagram_view(), project_samples, static_cast<long long>(samples.size()));
+    // Samples, styles and selection arrive in three steps; the page draws once, after
+    // the last of them, instead of once per step.
+    const RenderWhenShown::Batch render_once;
     take_project_context(project);
     set_samples(std::move(samples));
     set_group_styles(group_styles ? *group_styles : project.group_styles);

@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizePolicy>
@@ -248,7 +250,18 @@ void ResizableDiagramGraphicsViewMixin::set_rendered_canvas(const RenderedDiagra
     if (scene()) scene()->setSceneRect(rect);
     const bool changed = !_last_canvas_rect.isNull() && rect != _last_canvas_rect;
     _last_canvas_rect = rect;
-    if (changed && _follows_canvas_fit && !_fitting) _schedule_canvas_fit();
+    _drawn_transform = transform();
+    if (changed && _follows_canvas_fit && !_fitting) {
+        _schedule_canvas_fit();
+    } else if (_follows_canvas_fit && !_fitting && scene() && isVisible() && rect != _fitted_canvas_rect) {
+        // A first picture, drawn before its canvas was known (a page just shown): fit
+        // that canvas at once. Left unfitted, the scroll bars would show and hide again,
+        // and each would resize the viewport and draw the page once more. The page is
+        // drawn again at the fitted scale only when that scale differs.
+        const double drawn_scale = current_view_scale();
+        _fit_transform_to_canvas();
+        if (current_view_scale() != drawn_scale) _schedule_canvas_fit(/*as_resize=*/true);
+    }
     EmptyCanvasNote::update_after_render(this, rendered);
 }
 
@@ -269,14 +282,25 @@ bool ResizableDiagramGraphicsViewMixin::_canvas_gesture_active() const
            _rubber_band_pressed;
 }
 
-void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit()
+void ResizableDiagramGraphicsViewMixin::_schedule_canvas_fit(bool as_resize)
 {
     if (_fit_scheduled) return;
     _fit_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, as_resize] {
         _fit_scheduled = false;
+        // Layouts still pending (a page just shown fills its panels after its first
+        // render) resize the view first, and that resize fits and draws; the fit below
+        // then finds nothing changed instead of drawing at a size about to go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (!_follows_canvas_fit || _canvas_gesture_active() || !isVisible()) return;
-        _guarded([this] { fit_canvas_in_view(); });
+        if (!as_resize) {
+            _guarded([this] { _refit_after_geometry_change(); });
+            return;
+        }
+        // Through the view's own resize handling, so a view whose picture does not
+        // follow the scale keeps it, as it does on any resize.
+        QResizeEvent event(size(), size());
+        QCoreApplication::sendEvent(this, &event);
     });
 }
 
@@ -288,14 +312,14 @@ void ResizableDiagramGraphicsViewMixin::set_top_note_margin(int pixels)
 void ResizableDiagramGraphicsViewMixin::showEvent(QShowEvent* event)
 {
     QGraphicsView::showEvent(event);
-    if (_follows_canvas_fit && scene()) _guarded([this] { fit_canvas_in_view(); });
+    if (_follows_canvas_fit && scene()) _guarded([this] { _refit_after_geometry_change(); });
 }
 
 void ResizableDiagramGraphicsViewMixin::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
     if (_follows_canvas_fit && scene() && isVisible() && !_canvas_gesture_active())
-        _guarded([this] { fit_canvas_in_view(); });
+        _guarded([this] { _refit_after_geometry_change(); });
 }
 
 double ResizableDiagramGraphicsViewMixin::current_view_scale() const
@@ -375,19 +399,33 @@ void ResizableDiagramGraphicsViewMixin::fit_canvas_in_view()
     } fitting{_fitting, _fitting};
     _fitting = true;
     _follows_canvas_fit = true;
+    _fit_transform_to_canvas();
+    redraw();
+    // The render may have changed the canvas (its layout depends on the scale): fit
+    // that canvas once more without another render.
+    if (scene() && scene()->sceneRect() != _fitted_canvas_rect) _fit_transform_to_canvas();
+}
+
+void ResizableDiagramGraphicsViewMixin::_refit_after_geometry_change()
+{
+    // A picture depends on the view only through its scale. When the shown picture's
+    // canvas, fitted into the view's new size, comes out at the scale it was drawn at
+    // (a page placed twice at one size, a strip above a canvas that fits by its width),
+    // the fit keeps that picture instead of drawing the same one again.
+    if (_drawn_transform && scene() && scene()->sceneRect() == _last_canvas_rect && !has_deferred_render()) {
+        _follows_canvas_fit = true;
+        _fit_transform_to_canvas();
+        if (transform() == *_drawn_transform) return;
+    }
+    fit_canvas_in_view();
+}
+
+void ResizableDiagramGraphicsViewMixin::_fit_transform_to_canvas()
+{
     resetTransform();
     if (scene()) fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
     _fitted_canvas_rect = scene() ? scene()->sceneRect() : QRectF();
     Q_EMIT zoom_changed(current_zoom_percent());
-    redraw();
-    // The render may have changed the canvas (its layout depends on the scale): fit
-    // that canvas once more without another render.
-    if (scene() && scene()->sceneRect() != _fitted_canvas_rect) {
-        resetTransform();
-        fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
-        _fitted_canvas_rect = scene()->sceneRect();
-        Q_EMIT zoom_changed(current_zoom_percent());
-    }
 }
 
 void ResizableDiagramGraphicsViewMixin::zoom_from_wheel_event(QWheelEvent* event)

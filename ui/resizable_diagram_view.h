@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
+#include <QTransform>
 #include <QString>
 #include <QWidget>
 
@@ -307,10 +308,18 @@ private:
     bool _fit_scheduled = false;
     QRectF _last_canvas_rect;
     QRectF _fitted_canvas_rect;
+    // The view's transform when the shown picture was drawn.
+    std::optional<QTransform> _drawn_transform;
 
     // Refits on the next turn of the event loop (never inside a host's redraw), and
     // not while a gesture on the canvas runs: its release asks again.
-    void _schedule_canvas_fit();
+    // A refit once control returns to the event loop; `as_resize` hands it to the
+    // view's own resize handling (a resize to the size it has).
+    void _schedule_canvas_fit(bool as_resize = false);
+    // Fits the scene's canvas into the viewport without rendering.
+    void _fit_transform_to_canvas();
+    // The fit a show or a resize asks for.
+    void _refit_after_geometry_change();
     bool _canvas_gesture_active() const;
 
     void _ensure_rubber_band_item();

@@ -5,6 +5,7 @@
 #include "ui/performance.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QTest>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
@@ -174,6 +175,30 @@ TEST(DiagramViewZoom, FitIsNotClampedButTheNextStepIs)
     ASSERT_LT(fitted * 1.15, 10.0);
     view.zoom_by_factor(ZOOM_STEP_FACTOR);
     EXPECT_NEAR(view.current_zoom_percent(), 10.0, 1e-9);
+}
+
+TEST(DiagramViewZoom, AResizeThatKeepsTheFittedScaleKeepsThePicture)
+{
+    Diagram diagram = default_diagram();
+    TestDiagramView view(diagram);
+    view.resize(400, 2000);
+    QCoreApplication::processEvents();
+    view.fit_canvas_in_view();  // follows the canvas from here; it fits by its width
+    const double scale = view.current_view_scale();
+    const int redraws = view.redraw_count;
+
+    view.resize(400, 1800);  // less room below the canvas: the same scale, the same picture
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.redraw_count, redraws);
+    EXPECT_DOUBLE_EQ(view.current_view_scale(), scale);
+
+    view.resize(300, 1800);  // narrower: a new scale, drawn again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.redraw_count, redraws + 1);
+    EXPECT_LT(view.current_view_scale(), scale);
+
+    view.fit_canvas_in_view();  // asked for in so many words, the fit always draws
+    EXPECT_EQ(view.redraw_count, redraws + 2);
 }
 
 TEST(DiagramViewCamera, CaptureAndRestoreCopiesZoomAndScroll)
