@@ -43,6 +43,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -72,14 +73,18 @@ void wait_until_settled()
         if (!dispatcher->processEvents(QEventLoop::AllEvents)) QThread::msleep(1);
 }
 
-double resident_bytes()
+// A line of /proc/self/status in bytes: "VmRSS:" now, "VmHWM:" the highest so far.
+double status_bytes(const char* key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(key);
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(length)) * 1024.0;
     return 0.0;
 }
+
+double resident_bytes() { return status_bytes("VmRSS:"); }
 
 // Runs the action as a menu command runs: from inside the event loop, so what it
 // hands to deleteLater (the pages of the project it replaces) is deleted when control
@@ -228,6 +233,9 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["rss_MB"] = reopen.rss / 1048576.0;
         state.counters["settled_rss_MB"] = reopen.settled_rss / 1048576.0;
         state.counters["heap_MB"] = reopen.heap / 1048576.0;
+        // The peak counts the whole process so far (the CSV written before the walk too).
+        state.counters["peak_rss_MB"] = status_bytes("VmHWM:") / 1048576.0;
+        std::fprintf(stderr, "peak resident memory of the process so far: %.0f MB\n", state.counters["peak_rss_MB"].value);
         window->set_interface_language("es");
         window.reset();
         run_until_idle();
