@@ -548,7 +548,7 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
                                       static_cast<std::uint32_t>(looks.size())});
         looks.push_back(*point);
     }
-    _sample_batch_item->set_looked_markers(looks, placed, canvas);
+    _sample_batch_item->set_looked_markers(looks, std::move(placed), canvas);
 }
 
 void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record,

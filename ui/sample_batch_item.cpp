@@ -6,6 +6,7 @@
 #include "ui/marker_drawing.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintDevice>
@@ -41,13 +42,14 @@ int MarkerSpatialIndex::cell_of(double value, double origin, int cells) const
     return static_cast<int>(std::min<double>(cell, cells - 1));
 }
 
-void MarkerSpatialIndex::build(const std::vector<QPointF>& positions, double reach)
+void MarkerSpatialIndex::build(std::span<const LookedMarker> markers, double reach)
 {
     clear();
-    _count = positions.size();
+    _count = markers.size();
     if (_count == 0) return;
-    double left = positions.front().x(), right = left, top = positions.front().y(), bottom = top;
-    for (const QPointF& p : positions) {
+    double left = markers.front().position.x(), right = left, top = markers.front().position.y(), bottom = top;
+    for (const LookedMarker& marker : markers) {
+        const QPointF& p = marker.position;
         if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
         left = std::min(left, p.x());
         right = std::max(right, p.x());
@@ -64,18 +66,19 @@ void MarkerSpatialIndex::build(const std::vector<QPointF>& positions, double rea
     _columns = std::min(_columns, MAX_CELLS_PER_AXIS + 1);
     _rows = std::min(_rows, MAX_CELLS_PER_AXIS + 1);
     const std::size_t cells = static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows);
+    // A marker's cell is worked out twice (count, then place) rather than kept: the
+    // index holds one entry per marker and nothing more, even while it is built.
+    const auto cell_index = [&](const QPointF& p) {
+        return static_cast<std::size_t>(cell_of(p.y(), top, _rows)) * static_cast<std::size_t>(_columns) +
+               static_cast<std::size_t>(cell_of(p.x(), left, _columns));
+    };
     _cell_start.assign(cells + 1, 0);
-    std::vector<std::uint32_t> cell_of_point(_count);
-    for (std::size_t i = 0; i < _count; ++i) {
-        const int column = cell_of(positions[i].x(), left, _columns);
-        const int row = cell_of(positions[i].y(), top, _rows);
-        cell_of_point[i] = static_cast<std::uint32_t>(row * _columns + column);
-        ++_cell_start[cell_of_point[i] + 1];
-    }
+    for (const LookedMarker& marker : markers) ++_cell_start[cell_index(marker.position) + 1];
     for (std::size_t c = 0; c < cells; ++c) _cell_start[c + 1] += _cell_start[c];
     _entries.resize(_count);
     std::vector<std::uint32_t> fill(_cell_start.begin(), _cell_start.end() - 1);
-    for (std::size_t i = 0; i < _count; ++i) _entries[fill[cell_of_point[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < _count; ++i)
+        _entries[fill[cell_index(markers[i].position)]++] = static_cast<std::uint32_t>(i);
 }
 
 void MarkerSpatialIndex::visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const
@@ -114,6 +117,13 @@ struct SampleBatchItem::Symbol {
     QPixmap stamp;
     double stamp_scale = 0.0;
     QPointF stamp_offset;  // device offset of the stamp's top-left from the centre
+    // Per row of the stamp: the pixels it changes (any alpha) and one run of pixels it
+    // covers fully (alpha 255), as first and last column; first > last when none.
+    struct StampRow {
+        int ink_first = 0, ink_last = -1;
+        int solid_first = 0, solid_last = -1;
+    };
+    std::vector<StampRow> stamp_rows;
 };
 
 namespace {
@@ -286,7 +296,7 @@ void SampleBatchItem::set_drawn_points(const DrawnSamplePoints& points, const Re
     fill_markers(points, bounds);
 }
 
-bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, const std::vector<LookedMarker>& markers,
+bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, std::vector<LookedMarker> markers,
                                          const Rect& bounds)
 {
     static const RenderPoint no_look{};
@@ -294,14 +304,12 @@ bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, 
         return index < looks.size() ? looks[index] : no_look;
     };
     // Symbols are numbered in order of first use, as set_render_items numbers them;
-    // looks that draw alike share one.
+    // looks that draw alike share one. Each marker's look becomes its symbol in place.
     constexpr std::uint32_t unassigned = UINT32_MAX;
     std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
     std::vector<RenderPoint> symbol_looks;
     QHash<SymbolKey, std::uint32_t> symbols;
-    std::vector<Marker> placed;
-    placed.reserve(markers.size());
-    for (const LookedMarker& marker : markers) {
+    for (LookedMarker& marker : markers) {
         const std::size_t look = std::min<std::size_t>(marker.look, looks.size());
         std::uint32_t& symbol = symbol_of_look[look];
         if (symbol == unassigned) {
@@ -316,17 +324,17 @@ bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, 
                 symbol = *found;
             }
         }
-        placed.push_back(Marker{marker.position, symbol});
+        marker.look = symbol;
     }
 
     const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
     const auto same_marker = [](const Marker& a, const Marker& b) {
-        return a.symbol == b.symbol && a.position.x() == b.position.x() && a.position.y() == b.position.y();
+        return a.look == b.look && a.position.x() == b.position.x() && a.position.y() == b.position.y();
     };
     const auto same_look = [](const RenderPoint& a, const RenderPoint& b) { return symbol_key(a) == symbol_key(b); };
     if (new_bounds == _bounds && _lines.empty() && _symbol_looks.size() == _symbols.size() &&
         std::equal(symbol_looks.begin(), symbol_looks.end(), _symbol_looks.begin(), _symbol_looks.end(), same_look) &&
-        std::equal(placed.begin(), placed.end(), _markers.begin(), _markers.end(), same_marker))
+        std::equal(markers.begin(), markers.end(), _markers.begin(), _markers.end(), same_marker))
         return false;
 
     if (new_bounds != _bounds) {
@@ -337,7 +345,8 @@ bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, 
     _symbols.clear();
     for (const RenderPoint& point : symbol_looks) symbol_for(point);
     _symbol_looks = std::move(symbol_looks);
-    _markers = std::move(placed);
+    // Assigning frees the old list before the index is rebuilt.
+    _markers = std::move(markers);
     rebuild_index();
     update();
     return true;
@@ -377,10 +386,7 @@ void SampleBatchItem::rebuild_index()
 {
     _largest_reach = 0.0;
     for (const auto& symbol : _symbols) _largest_reach = std::max(_largest_reach, symbol->reach);
-    std::vector<QPointF> positions;
-    positions.reserve(_markers.size());
-    for (const Marker& marker : _markers) positions.push_back(marker.position);
-    _index.build(positions, std::max(_largest_reach, 1.0));
+    _index.build(_markers, std::max(_largest_reach, 1.0));
 }
 
 void SampleBatchItem::_paint_marker(QPainter* painter, const RenderPoint& point)
@@ -444,13 +450,129 @@ void SampleBatchItem::paint_markers_plain(QPainter* painter, const QRectF& expos
     const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
     for (const Marker& marker : _markers) {
         if (!visible.contains(marker.position)) continue;
-        const Symbol& symbol = *_symbols[marker.symbol];
+        const Symbol& symbol = *_symbols[marker.look];
         painter->save();
         painter->setOpacity(symbol.opacity);
         painter->translate(marker.position);
         draw_symbol(painter, symbol.fill_path, symbol.stroke_path, symbol.pen, symbol.brush);
         painter->restore();
     }
+}
+
+namespace {
+
+// Rows of device pixels, one bit per pixel: set where a marker drawn later covers the
+// pixel fully.
+class CoveredPixels {
+public:
+    CoveredPixels(int width, int height)
+        : _width(width), _height(height), _words((width + 63) / 64),
+          _bits(static_cast<std::size_t>(_words) * static_cast<std::size_t>(std::max(height, 0)), 0)
+    {
+    }
+
+    // Whether every pixel of columns first..last in row y is covered; pixels outside
+    // the device are never drawn and count as covered.
+    bool covered(int y, int first, int last) const
+    {
+        if (y < 0 || y >= _height) return true;
+        first = std::max(first, 0);
+        last = std::min(last, _width - 1);
+        const std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words;
+        for (int x = first; x <= last;) {
+            const int word = x / 64, bit = x % 64;
+            const int span = std::min(64 - bit, last - x + 1);
+            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            if ((row[word] & mask) != mask) return false;
+            x += span;
+        }
+        return true;
+    }
+
+    void cover(int y, int first, int last)
+    {
+        if (y < 0 || y >= _height) return;
+        first = std::max(first, 0);
+        last = std::min(last, _width - 1);
+        std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words;
+        for (int x = first; x <= last;) {
+            const int word = x / 64, bit = x % 64;
+            const int span = std::min(64 - bit, last - x + 1);
+            row[word] |= (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            x += span;
+        }
+    }
+
+private:
+    int _width;
+    int _height;
+    int _words;
+    std::vector<std::uint64_t> _bits;
+};
+
+// A clip that keeps or drops whole pixels: none, or edges on pixel boundaries that
+// run along the axes (the exposed region a view clips to). Under it, a pixel that an
+// opaque stamp covers is that stamp's pixel whatever was drawn there before.
+bool clip_keeps_whole_pixels(const QPainter* painter)
+{
+    if (!painter->hasClipping()) return true;
+    const QPainterPath clip = painter->clipPath();
+    for (int i = 0; i < clip.elementCount(); ++i) {
+        const QPainterPath::Element element = clip.elementAt(i);
+        if (!element.isMoveTo() && !element.isLineTo()) return false;
+        if (element.x != std::round(element.x) || element.y != std::round(element.y)) return false;
+        if (element.isLineTo()) {
+            const QPainterPath::Element previous = clip.elementAt(i - 1);
+            if (previous.x != element.x && previous.y != element.y) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world, const QRectF& visible,
+                                                                        const QSize& device, bool skip_hidden) const
+{
+    const auto stamp_at = [&](const Marker& marker) {
+        const QPointF at = world.map(marker.position) + _symbols[marker.look]->stamp_offset;
+        return QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
+    };
+    std::vector<Stamped> stamped;
+    if (!skip_hidden) {
+        for (std::size_t i = 0; i < _markers.size(); ++i) {
+            if (!visible.contains(_markers[i].position)) continue;
+            const QPoint at = stamp_at(_markers[i]);
+            stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
+        }
+        return stamped;
+    }
+    // From the last marker back: a marker is left out when every pixel it would change
+    // is already covered by opaque pixels of markers drawn after it, which overwrite
+    // whatever lies beneath them.
+    CoveredPixels covered(device.width(), device.height());
+    for (std::size_t i = _markers.size(); i-- > 0;) {
+        const Marker& marker = _markers[i];
+        if (!visible.contains(marker.position)) continue;
+        const Symbol& symbol = *_symbols[marker.look];
+        const QPoint at = stamp_at(marker);
+        bool hidden = !symbol.stamp_rows.empty();
+        for (std::size_t r = 0; hidden && r < symbol.stamp_rows.size(); ++r) {
+            const Symbol::StampRow& row = symbol.stamp_rows[r];
+            if (row.ink_first <= row.ink_last)
+                hidden = covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first, at.x() + row.ink_last);
+        }
+        if (hidden) continue;
+        stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
+        if (symbol.opacity != 1.0) continue;
+        for (std::size_t r = 0; r < symbol.stamp_rows.size(); ++r) {
+            const Symbol::StampRow& row = symbol.stamp_rows[r];
+            if (row.solid_first <= row.solid_last)
+                covered.cover(at.y() + static_cast<int>(r), at.x() + row.solid_first, at.x() + row.solid_last);
+        }
+    }
+    std::reverse(stamped.begin(), stamped.end());
+    return stamped;
 }
 
 void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exposed)
@@ -475,20 +597,53 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         symbol->stamp = stamp;
         symbol->stamp_scale = scale;
         symbol->stamp_offset = QPointF(-side / 2.0, -side / 2.0);
+        symbol->stamp_rows.clear();
     }
     const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
     painter->save();
     painter->resetTransform();
+    // Leaving hidden markers out is exact only where a stamp pixel lands on one device
+    // pixel and an opaque one replaces what lies beneath.
+    QPaintDevice* device = painter->device();
+    const bool skip_hidden = skip_hidden_markers && device && ratio == 1.0 &&
+                             painter->deviceTransform().isIdentity() &&
+                             painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                             clip_keeps_whole_pixels(painter);
+    if (skip_hidden) {
+        for (auto& symbol : _symbols) {
+            if (!symbol->stamp_rows.empty()) continue;
+            const QImage pixels = symbol->stamp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            symbol->stamp_rows.resize(static_cast<std::size_t>(pixels.height()));
+            for (int y = 0; y < pixels.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+                Symbol::StampRow& row = symbol->stamp_rows[static_cast<std::size_t>(y)];
+                int run_first = 0;
+                for (int x = 0; x < pixels.width(); ++x) {
+                    if (qAlpha(line[x]) != 0) {
+                        if (row.ink_first > row.ink_last) row.ink_first = x;
+                        row.ink_last = x;
+                    }
+                    if (qAlpha(line[x]) != 255) {
+                        run_first = x + 1;
+                    } else if (x - run_first > row.solid_last - row.solid_first) {
+                        row.solid_first = run_first;
+                        row.solid_last = x;
+                    }
+                }
+            }
+        }
+    }
+    const QSize device_size = device ? QSize(device->width(), device->height()) : QSize();
+    const std::vector<Stamped> stamped = markers_to_stamp(world, visible, device_size, skip_hidden);
+    last_stamped_count = stamped.size();
     double opacity = -1.0;
-    for (const Marker& marker : _markers) {
-        if (!visible.contains(marker.position)) continue;
-        const Symbol& symbol = *_symbols[marker.symbol];
+    for (const Stamped& marker : stamped) {
+        const Symbol& symbol = *_symbols[_markers[marker.index].look];
         if (symbol.opacity != opacity) {
             opacity = symbol.opacity;
             painter->setOpacity(opacity);
         }
-        const QPointF device = world.map(marker.position) + symbol.stamp_offset;
-        painter->drawPixmap(QPointF(std::round(device.x()), std::round(device.y())), symbol.stamp);
+        painter->drawPixmap(QPointF(marker.x, marker.y), symbol.stamp);
     }
     painter->restore();
 }
@@ -507,7 +662,7 @@ std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point
     _index.visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
                             [&](std::uint32_t i) {
                                 const Marker& marker = _markers[i];
-                                const Symbol& symbol = *_symbols[marker.symbol];
+                                const Symbol& symbol = *_symbols[marker.look];
                                 const QPointF d = scene_point - marker.position;
                                 const double distance_px = std::hypot(d.x(), d.y()) * scale;
                                 const double hit_px = std::max(
