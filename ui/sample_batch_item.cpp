@@ -13,8 +13,11 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
+#include <utility>
 
 namespace varonite {
 
@@ -124,6 +127,10 @@ struct SampleBatchItem::Symbol {
         int solid_first = 0, solid_last = -1;
     };
     std::vector<StampRow> stamp_rows;
+    // The same rows as bits (bit k: column k) when the stamp is at most 64 wide;
+    // rows before ink_top and from ink_bottom on change nothing.
+    std::vector<std::uint64_t> ink_bits, solid_bits;
+    int ink_top = 0, ink_bottom = 0;
 };
 
 namespace {
@@ -193,6 +200,10 @@ void draw_symbol(QPainter* painter, const QPainterPath& fill_path, const QPainte
 
 // Above this many device pixels a stamp costs more than it saves.
 constexpr double MAX_STAMP_EXTENT_PX = 256.0;
+// Fewer stamps than this are laid one by one: threads would not pay for themselves.
+constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
+// Rows of the layer a thread takes at a time.
+constexpr int STAMP_STRIP_ROWS = 32;
 
 }  // namespace
 
@@ -466,7 +477,7 @@ namespace {
 class CoveredPixels {
 public:
     CoveredPixels(int width, int height)
-        : _width(width), _height(height), _words((width + 63) / 64),
+        : _width(width), _height(height), _words((width + 63) / 64 + 1),
           _bits(static_cast<std::size_t>(_words) * static_cast<std::size_t>(std::max(height, 0)), 0)
     {
     }
@@ -489,6 +500,32 @@ public:
         return true;
     }
 
+    // As covered and cover for the columns x + k whose bit k is set in `bits`; a
+    // column past the right edge may count as uncovered (the marker is then drawn).
+    bool covered_bits(int y, int x, std::uint64_t bits) const
+    {
+        if (y < 0 || y >= _height) return true;
+        if (x < 0 || x >= _width) return covered_slowly(y, x, bits);
+        const std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
+        const int bit = x % 64;
+        const std::uint64_t here = bit ? (row[0] >> bit) | (row[1] << (64 - bit)) : row[0];
+        return (here & bits) == bits;
+    }
+
+    void cover_bits(int y, int x, std::uint64_t bits)
+    {
+        if (y < 0 || y >= _height || bits == 0) return;
+        if (x < 0 || x >= _width) {
+            for (int k = 0; k < 64; ++k)
+                if (bits >> k & 1) cover(y, x + k, x + k);
+            return;
+        }
+        std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
+        const int bit = x % 64;
+        row[0] |= bits << bit;
+        if (bit) row[1] |= bits >> (64 - bit);
+    }
+
     void cover(int y, int first, int last)
     {
         if (y < 0 || y >= _height) return;
@@ -504,6 +541,13 @@ public:
     }
 
 private:
+    bool covered_slowly(int y, int x, std::uint64_t bits) const
+    {
+        for (int k = 0; k < 64; ++k)
+            if ((bits >> k & 1) && !covered(y, x + k, x + k)) return false;
+        return true;
+    }
+
     int _width;
     int _height;
     int _words;
@@ -556,15 +600,27 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
         if (!visible.contains(marker.position)) continue;
         const Symbol& symbol = *_symbols[marker.look];
         const QPoint at = stamp_at(marker);
+        const bool as_bits = !symbol.ink_bits.empty();
         bool hidden = !symbol.stamp_rows.empty();
-        for (std::size_t r = 0; hidden && r < symbol.stamp_rows.size(); ++r) {
-            const Symbol::StampRow& row = symbol.stamp_rows[r];
-            if (row.ink_first <= row.ink_last)
-                hidden = covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first, at.x() + row.ink_last);
+        if (as_bits) {
+            for (int r = symbol.ink_top; hidden && r < symbol.ink_bottom; ++r)
+                hidden = covered.covered_bits(at.y() + r, at.x(), symbol.ink_bits[static_cast<std::size_t>(r)]);
+        } else {
+            for (std::size_t r = 0; hidden && r < symbol.stamp_rows.size(); ++r) {
+                const Symbol::StampRow& row = symbol.stamp_rows[r];
+                if (row.ink_first <= row.ink_last)
+                    hidden =
+                        covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first, at.x() + row.ink_last);
+            }
         }
         if (hidden) continue;
         stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
         if (symbol.opacity != 1.0) continue;
+        if (as_bits) {
+            for (int r = symbol.ink_top; r < symbol.ink_bottom; ++r)
+                covered.cover_bits(at.y() + r, at.x(), symbol.solid_bits[static_cast<std::size_t>(r)]);
+            continue;
+        }
         for (std::size_t r = 0; r < symbol.stamp_rows.size(); ++r) {
             const Symbol::StampRow& row = symbol.stamp_rows[r];
             if (row.solid_first <= row.solid_last)
@@ -631,11 +687,43 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
                     }
                 }
             }
+            symbol->ink_bits.clear();
+            symbol->solid_bits.clear();
+            symbol->ink_top = symbol->ink_bottom = 0;
+            if (pixels.width() > 64) continue;
+            const auto bits = [](int first, int last) {
+                std::uint64_t b = 0;
+                for (int x = first; x <= last; ++x) b |= std::uint64_t{1} << x;
+                return b;
+            };
+            for (const Symbol::StampRow& row : symbol->stamp_rows) {
+                symbol->ink_bits.push_back(bits(row.ink_first, row.ink_last));
+                symbol->solid_bits.push_back(bits(row.solid_first, row.solid_last));
+            }
+            while (symbol->ink_top < pixels.height() && symbol->ink_bits[symbol->ink_top] == 0) ++symbol->ink_top;
+            symbol->ink_bottom = pixels.height();
+            while (symbol->ink_bottom > symbol->ink_top && symbol->ink_bits[symbol->ink_bottom - 1] == 0)
+                --symbol->ink_bottom;
+            // A stamp without ink changes nothing, but is kept to the rows path.
+            if (symbol->ink_top == symbol->ink_bottom) symbol->ink_bits.clear();
         }
     }
     const QSize device_size = device ? QSize(device->width(), device->height()) : QSize();
     const std::vector<Stamped> stamped = markers_to_stamp(world, visible, device_size, skip_hidden);
     last_stamped_count = stamped.size();
+    // Qt fills the part of an item's device cache it repaints with transparent pixels
+    // before the item paints there, so stamps laid on a transparent layer and the
+    // layer laid on the cache give the very pixels the stamps laid on the cache give.
+    const bool into_cache = device && device->devType() == QInternal::Pixmap &&
+                            cacheMode() == QGraphicsItem::DeviceCoordinateCache && ratio == 1.0 &&
+                            painter->deviceTransform().isIdentity() &&
+                            painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    last_stamped_on_threads = stamp_on_threads && into_cache && stamped.size() >= MIN_STAMPS_ON_THREADS;
+    if (last_stamped_on_threads) {
+        stamp_in_strips(painter, stamped, device_size);
+        painter->restore();
+        return;
+    }
     double opacity = -1.0;
     for (const Stamped& marker : stamped) {
         const Symbol& symbol = *_symbols[_markers[marker.index].look];
@@ -646,6 +734,72 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         painter->drawPixmap(QPointF(marker.x, marker.y), symbol.stamp);
     }
     painter->restore();
+}
+
+void SampleBatchItem::stamp_in_strips(QPainter* painter, const std::vector<Stamped>& stamped,
+                                      const QSize& device) const
+{
+    // A worker thread may not touch a pixmap: the stamps go as images.
+    std::vector<QImage> stamps;
+    stamps.reserve(_symbols.size());
+    for (const auto& symbol : _symbols) stamps.push_back(symbol->stamp.toImage());
+    QImage layer(device, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    uchar* const pixels = layer.bits();
+    const qsizetype bytes_per_line = layer.bytesPerLine();
+    const int height = device.height();
+    const int strips = (height + STAMP_STRIP_ROWS - 1) / STAMP_STRIP_ROWS;
+    // Each strip's stamps in drawing order (a stamp lies on one or a few strips).
+    const auto strips_of = [&](const Stamped& marker) {
+        const int rows = stamps[_markers[marker.index].look].height();
+        const int first = std::max(marker.y, 0), last = std::min(marker.y + rows, height) - 1;
+        return first > last ? std::pair(1, 0) : std::pair(first / STAMP_STRIP_ROWS, last / STAMP_STRIP_ROWS);
+    };
+    std::vector<std::uint32_t> strip_start(static_cast<std::size_t>(strips) + 1, 0);
+    for (const Stamped& marker : stamped) {
+        const auto [first, last] = strips_of(marker);
+        for (int strip = first; strip <= last; ++strip) ++strip_start[static_cast<std::size_t>(strip) + 1];
+    }
+    for (int strip = 0; strip < strips; ++strip) strip_start[strip + 1] += strip_start[strip];
+    std::vector<std::uint32_t> entries(strip_start.back());
+    std::vector<std::uint32_t> fill(strip_start.begin(), strip_start.end() - 1);
+    for (std::uint32_t k = 0; k < stamped.size(); ++k) {
+        const auto [first, last] = strips_of(stamped[k]);
+        for (int strip = first; strip <= last; ++strip) entries[fill[static_cast<std::size_t>(strip)]++] = k;
+    }
+    const QPainter::RenderHints hints = painter->renderHints();
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        for (int strip = next++; strip < strips; strip = next++) {
+            const int top = strip * STAMP_STRIP_ROWS;
+            const int rows = std::min(STAMP_STRIP_ROWS, height - top);
+            uchar* const first_row = pixels + static_cast<qsizetype>(top) * bytes_per_line;
+            std::fill(first_row, first_row + static_cast<qsizetype>(rows) * bytes_per_line, uchar{0});
+            // The strip's rows of the layer, as an image of their own: stamps are cut at
+            // its edges exactly as the whole layer would cut them.
+            QImage rows_image(first_row, device.width(), rows, bytes_per_line, QImage::Format_ARGB32_Premultiplied);
+            QPainter strip_painter(&rows_image);
+            strip_painter.setRenderHints(hints);
+            double opacity = -1.0;
+            for (std::uint32_t e = strip_start[strip]; e < strip_start[strip + 1]; ++e) {
+                const Stamped& marker = stamped[entries[e]];
+                const std::uint32_t symbol = _markers[marker.index].look;
+                if (_symbols[symbol]->opacity != opacity) {
+                    opacity = _symbols[symbol]->opacity;
+                    strip_painter.setOpacity(opacity);
+                }
+                strip_painter.drawImage(QPointF(marker.x, marker.y - top), stamps[symbol]);
+            }
+        }
+    };
+    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 8));
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
+    run();
+    for (std::thread& thread : threads) thread.join();
+    painter->setOpacity(1.0);
+    painter->drawImage(QPointF(0.0, 0.0), layer);
 }
 
 std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point, double view_scale) const

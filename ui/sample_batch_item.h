@@ -106,8 +106,12 @@ public:
     // Markers whose every drawn pixel a later opaque marker overwrites are left out
     // when stamping; the picture is the same either way (tests paint both).
     bool skip_hidden_markers = true;
+    // Many stamps into the view's cache are laid by a few threads, each on its own
+    // rows of one layer that then goes onto the cache; the same pixels as one by one.
+    bool stamp_on_threads = true;
     // Markers stamped by the last stamped paint (after leaving out the hidden ones).
     std::size_t last_stamped_count = 0;
+    bool last_stamped_on_threads = false;
 
     int paint_count = 0;
     double total_paint_seconds = 0.0;
@@ -132,6 +136,7 @@ private:
     };
     std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible, const QSize& device,
                                           bool skip_hidden) const;
+    void stamp_in_strips(QPainter* painter, const std::vector<Stamped>& stamped, const QSize& device) const;
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);
 
     std::vector<RenderPolyline> _lines;

@@ -196,12 +196,22 @@ TEST(SampleBatchLooks, LeavingOutHiddenMarkersKeepsThePicture)
     QGraphicsView view(&scene);
     view.resize(320, 320);
     view.scale(1.3, 1.3);
-    const auto grabbed = [&](bool skip) {
+    const auto grabbed = [&](bool skip, bool threads) {
         layer->skip_hidden_markers = skip;
+        layer->stamp_on_threads = threads;
         layer->update();
         return view.viewport()->grab().toImage();
     };
-    const QImage through_all = grabbed(false);
-    EXPECT_EQ(grabbed(true), through_all);
+    const QImage one_by_one = grabbed(false, false);
+    EXPECT_FALSE(layer->last_stamped_on_threads);
+    EXPECT_EQ(grabbed(true, false), one_by_one);
     EXPECT_LT(layer->last_stamped_count, layer->marker_count() * 7 / 8);
+    // In strips on threads, with and without the hidden markers, zoomed in and out.
+    for (double zoom : {1.0, 2.2, 0.4}) {
+        view.scale(zoom, zoom);
+        const QImage expected = grabbed(false, false);
+        EXPECT_EQ(grabbed(false, true), expected) << zoom;
+        EXPECT_TRUE(layer->last_stamped_on_threads) << zoom;
+        EXPECT_EQ(grabbed(true, true), expected) << zoom;
+    }
 }
