@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -202,8 +203,42 @@ void draw_symbol(QPainter* painter, const QPainterPath& fill_path, const QPainte
 constexpr double MAX_STAMP_EXTENT_PX = 256.0;
 // Fewer stamps than this are laid one by one: threads would not pay for themselves.
 constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
+// Markers looked at (from the last) before the search for hidden ones may give up.
+constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
 // Rows of the layer a thread takes at a time.
 constexpr int STAMP_STRIP_ROWS = 32;
+
+// Each 8-bit channel of x times a / 255, rounded as the raster painter rounds it.
+inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// Lays a premultiplied stamp at full opacity over a premultiplied image with its
+// top-left at (x, y), cut at the image's edges: per pixel what the raster painter's
+// source-over gives (an opaque pixel replaces, a clear one leaves, any other adds
+// itself to what lies beneath times its transparency).
+void lay_stamp(QImage& target, const QImage& stamp, int x, int y)
+{
+    const int left = std::max(0, -x), top = std::max(0, -y);
+    const int right = std::min(stamp.width(), target.width() - x);
+    const int bottom = std::min(stamp.height(), target.height() - y);
+    for (int row = top; row < bottom; ++row) {
+        const auto* source = reinterpret_cast<const std::uint32_t*>(stamp.constScanLine(row));
+        auto* destination = reinterpret_cast<std::uint32_t*>(target.scanLine(y + row)) + x;
+        for (int column = left; column < right; ++column) {
+            const std::uint32_t s = source[column];
+            if (s >= 0xff000000u) destination[column] = s;
+            else if (s != 0) destination[column] = s + byte_mul(destination[column], qAlpha(~s));
+        }
+    }
+}
 
 }  // namespace
 
@@ -594,12 +629,20 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
     // From the last marker back: a marker is left out when every pixel it would change
     // is already covered by opaque pixels of markers drawn after it, which overwrite
     // whatever lies beneath them.
+    // When the markers looked at so far are rarely hidden (sparse markers, outlines,
+    // translucent looks), the rest are stamped without looking.
     CoveredPixels covered(device.width(), device.height());
+    std::size_t looked_at = 0, left_out = 0;
     for (std::size_t i = _markers.size(); i-- > 0;) {
         const Marker& marker = _markers[i];
         if (!visible.contains(marker.position)) continue;
         const Symbol& symbol = *_symbols[marker.look];
         const QPoint at = stamp_at(marker);
+        if (looked_at >= HIDDEN_SEARCH_TRIAL && left_out * 16 < looked_at) {
+            stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
+            continue;
+        }
+        ++looked_at;
         const bool as_bits = !symbol.ink_bits.empty();
         bool hidden = !symbol.stamp_rows.empty();
         if (as_bits) {
@@ -613,7 +656,10 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
                         covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first, at.x() + row.ink_last);
             }
         }
-        if (hidden) continue;
+        if (hidden) {
+            ++left_out;
+            continue;
+        }
         stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
         if (symbol.opacity != 1.0) continue;
         if (as_bits) {
@@ -778,17 +824,25 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const std::vector<Stamp
             // The strip's rows of the layer, as an image of their own: stamps are cut at
             // its edges exactly as the whole layer would cut them.
             QImage rows_image(first_row, device.width(), rows, bytes_per_line, QImage::Format_ARGB32_Premultiplied);
-            QPainter strip_painter(&rows_image);
-            strip_painter.setRenderHints(hints);
+            std::optional<QPainter> strip_painter;
             double opacity = -1.0;
             for (std::uint32_t e = strip_start[strip]; e < strip_start[strip + 1]; ++e) {
                 const Stamped& marker = stamped[entries[e]];
                 const std::uint32_t symbol = _markers[marker.index].look;
+                const QImage& stamp = stamps[symbol];
+                if (_symbols[symbol]->opacity == 1.0 && stamp.format() == QImage::Format_ARGB32_Premultiplied) {
+                    lay_stamp(rows_image, stamp, marker.x, marker.y - top);
+                    continue;
+                }
+                if (!strip_painter) {
+                    strip_painter.emplace(&rows_image);
+                    strip_painter->setRenderHints(hints);
+                }
                 if (_symbols[symbol]->opacity != opacity) {
                     opacity = _symbols[symbol]->opacity;
-                    strip_painter.setOpacity(opacity);
+                    strip_painter->setOpacity(opacity);
                 }
-                strip_painter.drawImage(QPointF(marker.x, marker.y - top), stamps[symbol]);
+                strip_painter->drawImage(QPointF(marker.x, marker.y - top), stamp);
             }
         }
     };
