@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -205,6 +206,7 @@ constexpr double MAX_STAMP_EXTENT_PX = 256.0;
 constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
 // Markers looked at (from the last) before the search for hidden ones may give up.
 constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
+constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_STRIP = 4096;
 // Rows of the layer a thread takes at a time.
 constexpr int STAMP_STRIP_ROWS = 32;
 
@@ -220,19 +222,37 @@ inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
     return x | t;
 }
 
-// Lays a premultiplied stamp at full opacity over a premultiplied image with its
-// top-left at (x, y), cut at the image's edges: per pixel what the raster painter's
-// source-over gives (an opaque pixel replaces, a clear one leaves, any other adds
-// itself to what lies beneath times its transparency).
-void lay_stamp(QImage& target, const QImage& stamp, int x, int y)
+// A stamp's pixels as a worker thread reads them (a thread may not touch a pixmap),
+// with each row's first and last column that changes anything.
+struct StampPixels {
+    QImage image;
+    std::vector<std::pair<int, int>> ink;
+};
+
+// Rows of premultiplied pixels a stamp is laid on.
+struct LayerRows {
+    uchar* first_row;
+    qsizetype bytes_per_line;
+    int width;
+    int height;
+};
+
+// Lays a premultiplied stamp at full opacity with its top-left at (x, y), cut at the
+// rows' edges: per pixel what the raster painter's source-over gives (an opaque pixel
+// replaces, a clear one leaves, any other adds itself to what lies beneath times its
+// transparency).
+void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
 {
-    const int left = std::max(0, -x), top = std::max(0, -y);
-    const int right = std::min(stamp.width(), target.width() - x);
-    const int bottom = std::min(stamp.height(), target.height() - y);
+    const int top = std::max(0, -y);
+    const int bottom = std::min(stamp.image.height(), target.height - y);
     for (int row = top; row < bottom; ++row) {
-        const auto* source = reinterpret_cast<const std::uint32_t*>(stamp.constScanLine(row));
-        auto* destination = reinterpret_cast<std::uint32_t*>(target.scanLine(y + row)) + x;
-        for (int column = left; column < right; ++column) {
+        const int left = std::max(stamp.ink[static_cast<std::size_t>(row)].first, -x);
+        const int right = std::min(stamp.ink[static_cast<std::size_t>(row)].second, target.width - x - 1);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(stamp.image.constScanLine(row));
+        auto* destination =
+            reinterpret_cast<std::uint32_t*>(target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line) +
+            x;
+        for (int column = left; column <= right; ++column) {
             const std::uint32_t s = source[column];
             if (s >= 0xff000000u) destination[column] = s;
             else if (s != 0) destination[column] = s + byte_mul(destination[column], qAlpha(~s));
@@ -610,39 +630,39 @@ bool clip_keeps_whole_pixels(const QPainter* painter)
 
 }  // namespace
 
-std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world, const QRectF& visible,
-                                                                        const QSize& device, bool skip_hidden) const
+QPoint SampleBatchItem::stamp_position(const Marker& marker, const QTransform& world) const
 {
-    const auto stamp_at = [&](const Marker& marker) {
-        const QPointF at = world.map(marker.position) + _symbols[marker.look]->stamp_offset;
-        return QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
-    };
+    const QPointF at = world.map(marker.position) + _symbols[marker.look]->stamp_offset;
+    return QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
+}
+
+std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world,
+                                                                        const QRectF& visible) const
+{
     std::vector<Stamped> stamped;
-    if (!skip_hidden) {
-        for (std::size_t i = 0; i < _markers.size(); ++i) {
-            if (!visible.contains(_markers[i].position)) continue;
-            const QPoint at = stamp_at(_markers[i]);
-            stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
-        }
-        return stamped;
+    for (std::size_t i = 0; i < _markers.size(); ++i) {
+        if (!visible.contains(_markers[i].position)) continue;
+        const QPoint at = stamp_position(_markers[i], world);
+        stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
     }
-    // From the last marker back: a marker is left out when every pixel it would change
-    // is already covered by opaque pixels of markers drawn after it, which overwrite
-    // whatever lies beneath them.
-    // When the markers looked at so far are rarely hidden (sparse markers, outlines,
-    // translucent looks), the rest are stamped without looking.
-    CoveredPixels covered(device.width(), device.height());
+    return stamped;
+}
+
+void SampleBatchItem::drop_hidden(std::vector<Stamped>& stamps, const QSize& area, int top, std::size_t trial) const
+{
+    // From the last stamp back: a stamp is left out when every pixel it would change
+    // is already covered by opaque pixels of stamps laid after it, which overwrite
+    // whatever lies beneath them. Pixels outside the area are not painted here.
+    // When the stamps looked at are rarely hidden (sparse markers, outlines,
+    // translucent looks), the rest are kept without looking.
+    CoveredPixels covered(area.width(), area.height());
     std::size_t looked_at = 0, left_out = 0;
-    for (std::size_t i = _markers.size(); i-- > 0;) {
-        const Marker& marker = _markers[i];
-        if (!visible.contains(marker.position)) continue;
-        const Symbol& symbol = *_symbols[marker.look];
-        const QPoint at = stamp_at(marker);
-        if (looked_at >= HIDDEN_SEARCH_TRIAL && left_out * 16 < looked_at) {
-            stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
-            continue;
-        }
+    std::vector<bool> hidden_at(stamps.size(), false);
+    for (std::size_t k = stamps.size(); k-- > 0;) {
+        if (looked_at >= trial && left_out * 16 < looked_at) break;
         ++looked_at;
+        const Symbol& symbol = *_symbols[_markers[stamps[k].index].look];
+        const QPoint at(stamps[k].x, stamps[k].y - top);
         const bool as_bits = !symbol.ink_bits.empty();
         bool hidden = !symbol.stamp_rows.empty();
         if (as_bits) {
@@ -657,10 +677,10 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
             }
         }
         if (hidden) {
+            hidden_at[k] = true;
             ++left_out;
             continue;
         }
-        stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
         if (symbol.opacity != 1.0) continue;
         if (as_bits) {
             for (int r = symbol.ink_top; r < symbol.ink_bottom; ++r)
@@ -673,8 +693,11 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
                 covered.cover(at.y() + static_cast<int>(r), at.x() + row.solid_first, at.x() + row.solid_last);
         }
     }
-    std::reverse(stamped.begin(), stamped.end());
-    return stamped;
+    if (left_out == 0) return;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < stamps.size(); ++k)
+        if (!hidden_at[k]) stamps[kept++] = stamps[k];
+    stamps.resize(kept);
 }
 
 void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exposed)
@@ -711,7 +734,9 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
                              painter->deviceTransform().isIdentity() &&
                              painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
                              clip_keeps_whole_pixels(painter);
-    if (skip_hidden) {
+    {
+        // Each stamp's rows: where it changes anything (any pixel not all zero) and
+        // where it covers fully.
         for (auto& symbol : _symbols) {
             if (!symbol->stamp_rows.empty()) continue;
             const QImage pixels = symbol->stamp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -721,7 +746,7 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
                 Symbol::StampRow& row = symbol->stamp_rows[static_cast<std::size_t>(y)];
                 int run_first = 0;
                 for (int x = 0; x < pixels.width(); ++x) {
-                    if (qAlpha(line[x]) != 0) {
+                    if (line[x] != 0) {
                         if (row.ink_first > row.ink_last) row.ink_first = x;
                         row.ink_last = x;
                     }
@@ -755,8 +780,6 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         }
     }
     const QSize device_size = device ? QSize(device->width(), device->height()) : QSize();
-    const std::vector<Stamped> stamped = markers_to_stamp(world, visible, device_size, skip_hidden);
-    last_stamped_count = stamped.size();
     // Qt fills the part of an item's device cache it repaints with transparent pixels
     // before the item paints there, so stamps laid on a transparent layer and the
     // layer laid on the cache give the very pixels the stamps laid on the cache give.
@@ -764,12 +787,15 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
                             cacheMode() == QGraphicsItem::DeviceCoordinateCache && ratio == 1.0 &&
                             painter->deviceTransform().isIdentity() &&
                             painter->compositionMode() == QPainter::CompositionMode_SourceOver;
-    last_stamped_on_threads = stamp_on_threads && into_cache && stamped.size() >= MIN_STAMPS_ON_THREADS;
+    last_stamped_on_threads = stamp_on_threads && into_cache && _markers.size() >= MIN_STAMPS_ON_THREADS;
     if (last_stamped_on_threads) {
-        stamp_in_strips(painter, stamped, device_size);
+        stamp_in_strips(painter, world, visible, device_size, skip_hidden);
         painter->restore();
         return;
     }
+    std::vector<Stamped> stamped = markers_to_stamp(world, visible);
+    if (skip_hidden) drop_hidden(stamped, device_size, 0, HIDDEN_SEARCH_TRIAL);
+    last_stamped_count = stamped.size();
     double opacity = -1.0;
     for (const Stamped& marker : stamped) {
         const Symbol& symbol = *_symbols[_markers[marker.index].look];
@@ -782,37 +808,79 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     painter->restore();
 }
 
-void SampleBatchItem::stamp_in_strips(QPainter* painter, const std::vector<Stamped>& stamped,
-                                      const QSize& device) const
+void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible,
+                                      const QSize& device, bool skip_hidden)
 {
-    // A worker thread may not touch a pixmap: the stamps go as images.
-    std::vector<QImage> stamps;
+    std::vector<StampPixels> stamps;
     stamps.reserve(_symbols.size());
-    for (const auto& symbol : _symbols) stamps.push_back(symbol->stamp.toImage());
+    for (const auto& symbol : _symbols) {
+        StampPixels& stamp = stamps.emplace_back();
+        stamp.image = symbol->stamp.toImage();
+        for (const Symbol::StampRow& row : symbol->stamp_rows) stamp.ink.emplace_back(row.ink_first, row.ink_last);
+    }
     QImage layer(device, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return;
     uchar* const pixels = layer.bits();
     const qsizetype bytes_per_line = layer.bytesPerLine();
     const int height = device.height();
     const int strips = (height + STAMP_STRIP_ROWS - 1) / STAMP_STRIP_ROWS;
-    // Each strip's stamps in drawing order (a stamp lies on one or a few strips).
-    const auto strips_of = [&](const Stamped& marker) {
-        const int rows = stamps[_markers[marker.index].look].height();
-        const int first = std::max(marker.y, 0), last = std::min(marker.y + rows, height) - 1;
+    // Each strip's stamps in drawing order (a stamp lies on one or a few strips),
+    // counted first and then placed, so no other list of all stamps is held.
+    const auto strips_of = [&](const Marker& marker, const QPoint& at) {
+        const int rows = stamps[marker.look].image.height();
+        const int first = std::max(at.y(), 0), last = std::min(at.y() + rows, height) - 1;
         return first > last ? std::pair(1, 0) : std::pair(first / STAMP_STRIP_ROWS, last / STAMP_STRIP_ROWS);
     };
-    std::vector<std::uint32_t> strip_start(static_cast<std::size_t>(strips) + 1, 0);
-    for (const Stamped& marker : stamped) {
-        const auto [first, last] = strips_of(marker);
-        for (int strip = first; strip <= last; ++strip) ++strip_start[static_cast<std::size_t>(strip) + 1];
+    // The markers are cut in one slice per thread: each slice counts, then places, its
+    // stamps per strip, after the stamps of the slices before it.
+    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 8));
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+        work(0);
+        for (std::thread& thread : threads) thread.join();
+    };
+    const std::size_t slice = (_markers.size() + workers - 1) / workers;
+    const auto slice_of = [&](unsigned w) {
+        const std::size_t begin = std::min(_markers.size(), slice * w);
+        return std::pair(begin, std::min(_markers.size(), begin + slice));
+    };
+    const std::size_t strip_count = static_cast<std::size_t>(strips);
+    std::vector<std::size_t> slot(strip_count * workers, 0);  // [worker][strip]
+    on_threads([&](unsigned w) {
+        std::size_t* const counts = slot.data() + w * strip_count;
+        const auto [begin, end] = slice_of(w);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!visible.contains(_markers[i].position)) continue;
+            const auto [first, last] = strips_of(_markers[i], stamp_position(_markers[i], world));
+            for (int strip = first; strip <= last; ++strip) ++counts[strip];
+        }
+    });
+    std::vector<std::size_t> strip_start(strip_count + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t strip = 0; strip < strip_count; ++strip) {
+        strip_start[strip] = total;
+        for (unsigned w = 0; w < workers; ++w) {
+            const std::size_t count = slot[w * strip_count + strip];
+            slot[w * strip_count + strip] = total;
+            total += count;
+        }
     }
-    for (int strip = 0; strip < strips; ++strip) strip_start[strip + 1] += strip_start[strip];
-    std::vector<std::uint32_t> entries(strip_start.back());
-    std::vector<std::uint32_t> fill(strip_start.begin(), strip_start.end() - 1);
-    for (std::uint32_t k = 0; k < stamped.size(); ++k) {
-        const auto [first, last] = strips_of(stamped[k]);
-        for (int strip = first; strip <= last; ++strip) entries[fill[static_cast<std::size_t>(strip)]++] = k;
-    }
+    strip_start[strip_count] = total;
+    std::vector<Stamped> entries(total);
+    on_threads([&](unsigned w) {
+        std::size_t* const fill = slot.data() + w * strip_count;
+        const auto [begin, end] = slice_of(w);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!visible.contains(_markers[i].position)) continue;
+            const QPoint at = stamp_position(_markers[i], world);
+            const auto [first, last] = strips_of(_markers[i], at);
+            for (int strip = first; strip <= last; ++strip)
+                entries[fill[strip]++] = Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()};
+        }
+    });
+    std::atomic<std::size_t> laid{0};
     const QPainter::RenderHints hints = painter->renderHints();
     std::atomic<int> next{0};
     const auto run = [&] {
@@ -824,14 +892,21 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const std::vector<Stamp
             // The strip's rows of the layer, as an image of their own: stamps are cut at
             // its edges exactly as the whole layer would cut them.
             QImage rows_image(first_row, device.width(), rows, bytes_per_line, QImage::Format_ARGB32_Premultiplied);
+            const LayerRows strip_rows{first_row, bytes_per_line, device.width(), rows};
+            // Within the strip a stamp whose pixels there are all overwritten later
+            // changes nothing there.
+            std::vector<Stamped> strip_stamps(entries.begin() + static_cast<std::ptrdiff_t>(strip_start[strip]),
+                                              entries.begin() + static_cast<std::ptrdiff_t>(strip_start[strip + 1]));
+            if (skip_hidden) drop_hidden(strip_stamps, QSize(device.width(), rows), top, HIDDEN_SEARCH_TRIAL_IN_STRIP);
+            laid += strip_stamps.size();
             std::optional<QPainter> strip_painter;
             double opacity = -1.0;
-            for (std::uint32_t e = strip_start[strip]; e < strip_start[strip + 1]; ++e) {
-                const Stamped& marker = stamped[entries[e]];
+            for (const Stamped& marker : strip_stamps) {
                 const std::uint32_t symbol = _markers[marker.index].look;
-                const QImage& stamp = stamps[symbol];
-                if (_symbols[symbol]->opacity == 1.0 && stamp.format() == QImage::Format_ARGB32_Premultiplied) {
-                    lay_stamp(rows_image, stamp, marker.x, marker.y - top);
+                const StampPixels& stamp = stamps[symbol];
+                if (_symbols[symbol]->opacity == 1.0 && stamp.image.format() == QImage::Format_ARGB32_Premultiplied &&
+                    stamp.ink.size() == static_cast<std::size_t>(stamp.image.height())) {
+                    lay_stamp(strip_rows, stamp, marker.x, marker.y - top);
                     continue;
                 }
                 if (!strip_painter) {
@@ -842,16 +917,12 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const std::vector<Stamp
                     opacity = _symbols[symbol]->opacity;
                     strip_painter->setOpacity(opacity);
                 }
-                strip_painter->drawImage(QPointF(marker.x, marker.y - top), stamp);
+                strip_painter->drawImage(QPointF(marker.x, marker.y - top), stamp.image);
             }
         }
     };
-    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 8));
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
-    std::vector<std::thread> threads;
-    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
-    run();
-    for (std::thread& thread : threads) thread.join();
+    on_threads([&run](unsigned) { run(); });
+    last_stamped_count = laid;
     painter->setOpacity(1.0);
     painter->drawImage(QPointF(0.0, 0.0), layer);
 }

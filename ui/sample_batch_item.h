@@ -14,6 +14,7 @@
 #include <QGraphicsItem>
 #include <QPen>
 #include <QPixmap>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -134,10 +135,15 @@ private:
         int x;
         int y;
     };
-    std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible, const QSize& device,
-                                          bool skip_hidden) const;
-    void stamp_in_strips(QPainter* painter, const std::vector<Stamped>& stamped, const QSize& device) const;
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);
+    QPoint stamp_position(const Marker& marker, const QTransform& world) const;
+    std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible) const;
+    // Leaves out of `stamps` (in drawing order) each one whose every pixel within the
+    // rows top .. top + area height is overwritten by opaque pixels of later ones;
+    // gives up after `trial` stamps when few of them were hidden.
+    void drop_hidden(std::vector<Stamped>& stamps, const QSize& area, int top, std::size_t trial) const;
+    void stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
+                         bool skip_hidden);
 
     std::vector<RenderPolyline> _lines;
     std::vector<Marker> _markers;
