@@ -648,7 +648,8 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
     return stamped;
 }
 
-void SampleBatchItem::drop_hidden(std::vector<Stamped>& stamps, const QSize& area, int top, std::size_t trial) const
+std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize& area, int top,
+                                         std::size_t trial) const
 {
     // From the last stamp back: a stamp is left out when every pixel it would change
     // is already covered by opaque pixels of stamps laid after it, which overwrite
@@ -657,7 +658,7 @@ void SampleBatchItem::drop_hidden(std::vector<Stamped>& stamps, const QSize& are
     // translucent looks), the rest are kept without looking.
     CoveredPixels covered(area.width(), area.height());
     std::size_t looked_at = 0, left_out = 0;
-    std::vector<bool> hidden_at(stamps.size(), false);
+    constexpr std::uint32_t hidden_mark = UINT32_MAX;
     for (std::size_t k = stamps.size(); k-- > 0;) {
         if (looked_at >= trial && left_out * 16 < looked_at) break;
         ++looked_at;
@@ -677,7 +678,7 @@ void SampleBatchItem::drop_hidden(std::vector<Stamped>& stamps, const QSize& are
             }
         }
         if (hidden) {
-            hidden_at[k] = true;
+            stamps[k].index = hidden_mark;
             ++left_out;
             continue;
         }
@@ -693,11 +694,11 @@ void SampleBatchItem::drop_hidden(std::vector<Stamped>& stamps, const QSize& are
                 covered.cover(at.y() + static_cast<int>(r), at.x() + row.solid_first, at.x() + row.solid_last);
         }
     }
-    if (left_out == 0) return;
+    if (left_out == 0) return stamps.size();
     std::size_t kept = 0;
     for (std::size_t k = 0; k < stamps.size(); ++k)
-        if (!hidden_at[k]) stamps[kept++] = stamps[k];
-    stamps.resize(kept);
+        if (stamps[k].index != hidden_mark) stamps[kept++] = stamps[k];
+    return kept;
 }
 
 void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exposed)
@@ -794,7 +795,7 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         return;
     }
     std::vector<Stamped> stamped = markers_to_stamp(world, visible);
-    if (skip_hidden) drop_hidden(stamped, device_size, 0, HIDDEN_SEARCH_TRIAL);
+    if (skip_hidden) stamped.resize(drop_hidden(stamped, device_size, 0, HIDDEN_SEARCH_TRIAL));
     last_stamped_count = stamped.size();
     double opacity = -1.0;
     for (const Stamped& marker : stamped) {
@@ -895,9 +896,10 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
             const LayerRows strip_rows{first_row, bytes_per_line, device.width(), rows};
             // Within the strip a stamp whose pixels there are all overwritten later
             // changes nothing there.
-            std::vector<Stamped> strip_stamps(entries.begin() + static_cast<std::ptrdiff_t>(strip_start[strip]),
-                                              entries.begin() + static_cast<std::ptrdiff_t>(strip_start[strip + 1]));
-            if (skip_hidden) drop_hidden(strip_stamps, QSize(device.width(), rows), top, HIDDEN_SEARCH_TRIAL_IN_STRIP);
+            std::span<Stamped> strip_stamps(entries.data() + strip_start[strip], entries.data() + strip_start[strip + 1]);
+            if (skip_hidden)
+                strip_stamps = strip_stamps.first(
+                    drop_hidden(strip_stamps, QSize(device.width(), rows), top, HIDDEN_SEARCH_TRIAL_IN_STRIP));
             laid += strip_stamps.size();
             std::optional<QPainter> strip_painter;
             double opacity = -1.0;

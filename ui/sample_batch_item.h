@@ -138,10 +138,11 @@ private:
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);
     QPoint stamp_position(const Marker& marker, const QTransform& world) const;
     std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible) const;
-    // Leaves out of `stamps` (in drawing order) each one whose every pixel within the
-    // rows top .. top + area height is overwritten by opaque pixels of later ones;
-    // gives up after `trial` stamps when few of them were hidden.
-    void drop_hidden(std::vector<Stamped>& stamps, const QSize& area, int top, std::size_t trial) const;
+    // Moves to the front of `stamps` (in drawing order), in order, the ones that change
+    // a pixel within the rows top .. top + area height that no later opaque pixel
+    // overwrites, and answers how many those are; gives up after `trial` stamps
+    // when few of them were hidden.
+    std::size_t drop_hidden(std::span<Stamped> stamps, const QSize& area, int top, std::size_t trial) const;
     void stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
                          bool skip_hidden);
 
