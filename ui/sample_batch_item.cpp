@@ -365,9 +365,18 @@ void SampleBatchItem::set_drawn_points(const DrawnSamplePoints& points, const Re
 bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, std::vector<LookedMarker> markers,
                                          const Rect& bounds)
 {
+    std::vector<const RenderPoint*> listed;
+    listed.reserve(looks.size());
+    for (const RenderPoint& look : looks) listed.push_back(&look);
+    return set_looked_markers(listed, std::move(markers), bounds);
+}
+
+bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
+                                         const Rect& bounds)
+{
     static const RenderPoint no_look{};
     const auto look_at = [&looks](std::size_t index) -> const RenderPoint& {
-        return index < looks.size() ? looks[index] : no_look;
+        return index < looks.size() && looks[index] ? *looks[index] : no_look;
     };
     // Symbols are numbered in order of first use, as set_render_items numbers them;
     // looks that draw alike share one. Each marker's look becomes its symbol in place.

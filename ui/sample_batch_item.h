@@ -85,6 +85,9 @@ public:
     // The list is taken over (its memory becomes the item's), not copied.
     bool set_looked_markers(const std::vector<RenderPoint>& looks, std::vector<LookedMarker> markers,
                             const Rect& bounds);
+    // As above, with the looks where they already are (none is copied).
+    bool set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
+                            const Rect& bounds);
     // Rings of the given radius (scene units) and pen about each centre: halos.
     void set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen);
 
