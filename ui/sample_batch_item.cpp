@@ -657,7 +657,7 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
     return stamped;
 }
 
-std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize& area, int top,
+std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
                                          std::size_t trial) const
 {
     // From the last stamp back: a stamp is left out when every pixel it would change
@@ -672,7 +672,7 @@ std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize&
         if (looked_at >= trial && left_out * 16 < looked_at) break;
         ++looked_at;
         const Symbol& symbol = *_symbols[_markers[stamps[k].index].look];
-        const QPoint at(stamps[k].x, stamps[k].y - top);
+        const QPoint at(stamps[k].x - origin.x(), stamps[k].y - origin.y());
         const bool as_bits = !symbol.ink_bits.empty();
         bool hidden = !symbol.stamp_rows.empty();
         if (as_bits) {
@@ -740,8 +740,13 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
     // Leaving hidden markers out is exact only where a stamp pixel lands on one device
     // pixel and an opaque one replaces what lies beneath.
     QPaintDevice* device = painter->device();
-    const bool skip_hidden = skip_hidden_markers && device && ratio == 1.0 &&
-                             painter->deviceTransform().isIdentity() &&
+    // A painter on a widget is shifted by whole pixels to the widget's place in the
+    // window; the device's own pixels are still those at whole positions.
+    const QTransform to_device = painter->deviceTransform();
+    const QPoint device_shift(static_cast<int>(to_device.dx()), static_cast<int>(to_device.dy()));
+    const bool shift_only = to_device.type() <= QTransform::TxTranslate && to_device.dx() == device_shift.x() &&
+                            to_device.dy() == device_shift.y();
+    const bool skip_hidden = skip_hidden_markers && device && ratio == 1.0 && shift_only &&
                              painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
                              clip_keeps_whole_pixels(painter);
     {
@@ -804,7 +809,7 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         return;
     }
     std::vector<Stamped> stamped = markers_to_stamp(world, visible);
-    if (skip_hidden) stamped.resize(drop_hidden(stamped, device_size, 0, HIDDEN_SEARCH_TRIAL));
+    if (skip_hidden) stamped.resize(drop_hidden(stamped, device_size, QPoint(0, 0), HIDDEN_SEARCH_TRIAL));
     last_stamped_count = stamped.size();
     double opacity = -1.0;
     for (const Stamped& marker : stamped) {
@@ -908,7 +913,7 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
             std::span<Stamped> strip_stamps(entries.data() + strip_start[strip], entries.data() + strip_start[strip + 1]);
             if (skip_hidden)
                 strip_stamps = strip_stamps.first(
-                    drop_hidden(strip_stamps, QSize(device.width(), rows), top, HIDDEN_SEARCH_TRIAL_IN_STRIP));
+                    drop_hidden(strip_stamps, QSize(device.width(), rows), QPoint(0, top), HIDDEN_SEARCH_TRIAL_IN_STRIP));
             laid += strip_stamps.size();
             std::optional<QPainter> strip_painter;
             double opacity = -1.0;

@@ -142,10 +142,11 @@ private:
     QPoint stamp_position(const Marker& marker, const QTransform& world) const;
     std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible) const;
     // Moves to the front of `stamps` (in drawing order), in order, the ones that change
-    // a pixel within the rows top .. top + area height that no later opaque pixel
-    // overwrites, and answers how many those are; gives up after `trial` stamps
-    // when few of them were hidden.
-    std::size_t drop_hidden(std::span<Stamped> stamps, const QSize& area, int top, std::size_t trial) const;
+    // a pixel of the area (its top-left at `origin` in stamp positions) that no later
+    // opaque pixel overwrites, and answers how many those are; gives up after `trial`
+    // stamps when few of them were hidden.
+    std::size_t drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
+                            std::size_t trial) const;
     void stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
                          bool skip_hidden);
 

@@ -214,4 +214,10 @@ TEST(SampleBatchLooks, LeavingOutHiddenMarkersKeepsThePicture)
         EXPECT_TRUE(layer->last_stamped_on_threads) << zoom;
         EXPECT_EQ(grabbed(true, true), expected) << zoom;
     }
+    // Straight onto the viewport, which sits a few pixels into the view's window.
+    layer->setCacheMode(QGraphicsItem::NoCache);
+    const QImage onto_viewport = grabbed(false, false);
+    EXPECT_EQ(layer->last_stamped_count, layer->marker_count());
+    EXPECT_EQ(grabbed(true, false), onto_viewport);
+    EXPECT_LT(layer->last_stamped_count, layer->marker_count());
 }
