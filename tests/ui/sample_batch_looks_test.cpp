@@ -175,6 +175,7 @@ TEST(SampleBatchLooks, LeavingOutHiddenMarkersKeepsThePicture)
         {"transparent", 1.0, Qt::transparent, {}, {}},
         {"zoomed, shifted by a fraction", 1.7, Qt::white, {}, QPointF(0.4, -0.3)},
         {"clipped to a region", 2.0, Qt::transparent, QRegion(30, 40, 150, 90).united(QRegion(200, 10, 60, 300)), {}},
+        {"stamps wider than 64 pixels", 6.5, Qt::white, {}, QPointF(-300.0, -120.0)},
     };
     for (const Case& c : cases) {
         item.skip_hidden_markers = false;
