@@ -9,9 +9,11 @@
 #include "diagrams/multielement_export.h"
 #include "ui/multielement_graphics_view.h"
 #include "ui/multielement_sample_lines_item.h"
+#include "ui/sample_batch_item.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -257,6 +259,13 @@ void BM_multielement_page_first_show(benchmark::State& state)
         state.counters["show_ms"] = call;
         state.counters["until_idle_ms"] = idle < 0 ? -1.0 : call + idle;
         state.counters["heap_MB"] = (varonite::bench::heap_in_use_bytes() - heap_before) / 1048576.0;
+        // The marker layer's own paint and how many stamps it laid.
+        for (QGraphicsItem* item : page->view->scene()->items()) {
+            const auto* layer = dynamic_cast<const SampleBatchItem*>(item);
+            if (!layer || layer->marker_count() == 0) continue;
+            state.counters["marker_paint_ms"] = layer->last_paint_seconds * 1000.0;
+            state.counters["markers_stamped"] = static_cast<double>(layer->last_stamped_count);
+        }
     }
 }
 BENCHMARK(BM_multielement_page_first_show)

@@ -527,16 +527,16 @@ void MultielementGraphicsView::iter_visible_sample_scene_points(
 
 void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
 {
-    // One look per sample (its run) and per listed point; the layer folds looks that
-    // draw alike into one stamp.
-    std::vector<RenderPoint> looks;
+    // One look per sample (its run) and per listed point, read where they are; the
+    // layer folds looks that draw alike into one stamp and takes the list over.
+    std::vector<const RenderPoint*> looks;
     std::vector<LookedMarker> placed;
     placed.reserve(_drawn_sample_point_count());
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         looks.reserve(markers.runs.size() + _listed_sample_points.size());
         for (std::size_t r = 0; r < markers.runs.size(); ++r) {
-            looks.push_back(markers.runs[r].look);
+            looks.push_back(&markers.runs[r].look);
             const std::size_t end = run_end(markers, r);
             for (std::size_t i = markers.runs[r].first; i < end; ++i)
                 placed.push_back(LookedMarker{QPointF(markers.positions[i].x, markers.positions[i].y),
@@ -546,9 +546,9 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     for (const RenderPoint* point : _listed_sample_points) {
         placed.push_back(LookedMarker{QPointF(point->position.x, point->position.y),
                                       static_cast<std::uint32_t>(looks.size())});
-        looks.push_back(*point);
+        looks.push_back(point);
     }
-    _sample_batch_item->set_looked_markers(looks, placed, canvas);
+    _sample_batch_item->set_looked_markers(looks, std::move(placed), canvas);
 }
 
 void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultielementDiagram>& record,

@@ -6,14 +6,20 @@
 #include "ui/marker_drawing.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintDevice>
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace varonite {
 
@@ -41,13 +47,14 @@ int MarkerSpatialIndex::cell_of(double value, double origin, int cells) const
     return static_cast<int>(std::min<double>(cell, cells - 1));
 }
 
-void MarkerSpatialIndex::build(const std::vector<QPointF>& positions, double reach)
+void MarkerSpatialIndex::build(std::span<const LookedMarker> markers, double reach)
 {
     clear();
-    _count = positions.size();
+    _count = markers.size();
     if (_count == 0) return;
-    double left = positions.front().x(), right = left, top = positions.front().y(), bottom = top;
-    for (const QPointF& p : positions) {
+    double left = markers.front().position.x(), right = left, top = markers.front().position.y(), bottom = top;
+    for (const LookedMarker& marker : markers) {
+        const QPointF& p = marker.position;
         if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
         left = std::min(left, p.x());
         right = std::max(right, p.x());
@@ -64,18 +71,19 @@ void MarkerSpatialIndex::build(const std::vector<QPointF>& positions, double rea
     _columns = std::min(_columns, MAX_CELLS_PER_AXIS + 1);
     _rows = std::min(_rows, MAX_CELLS_PER_AXIS + 1);
     const std::size_t cells = static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows);
+    // A marker's cell is worked out twice (count, then place) rather than kept: the
+    // index holds one entry per marker and nothing more, even while it is built.
+    const auto cell_index = [&](const QPointF& p) {
+        return static_cast<std::size_t>(cell_of(p.y(), top, _rows)) * static_cast<std::size_t>(_columns) +
+               static_cast<std::size_t>(cell_of(p.x(), left, _columns));
+    };
     _cell_start.assign(cells + 1, 0);
-    std::vector<std::uint32_t> cell_of_point(_count);
-    for (std::size_t i = 0; i < _count; ++i) {
-        const int column = cell_of(positions[i].x(), left, _columns);
-        const int row = cell_of(positions[i].y(), top, _rows);
-        cell_of_point[i] = static_cast<std::uint32_t>(row * _columns + column);
-        ++_cell_start[cell_of_point[i] + 1];
-    }
+    for (const LookedMarker& marker : markers) ++_cell_start[cell_index(marker.position) + 1];
     for (std::size_t c = 0; c < cells; ++c) _cell_start[c + 1] += _cell_start[c];
     _entries.resize(_count);
     std::vector<std::uint32_t> fill(_cell_start.begin(), _cell_start.end() - 1);
-    for (std::size_t i = 0; i < _count; ++i) _entries[fill[cell_of_point[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < _count; ++i)
+        _entries[fill[cell_index(markers[i].position)]++] = static_cast<std::uint32_t>(i);
 }
 
 void MarkerSpatialIndex::visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const
@@ -114,6 +122,17 @@ struct SampleBatchItem::Symbol {
     QPixmap stamp;
     double stamp_scale = 0.0;
     QPointF stamp_offset;  // device offset of the stamp's top-left from the centre
+    // Per row of the stamp: the pixels it changes (any alpha) and one run of pixels it
+    // covers fully (alpha 255), as first and last column; first > last when none.
+    struct StampRow {
+        int ink_first = 0, ink_last = -1;
+        int solid_first = 0, solid_last = -1;
+    };
+    std::vector<StampRow> stamp_rows;
+    // The same rows as bits (bit k: column k) when the stamp is at most 64 wide;
+    // rows before ink_top and from ink_bottom on change nothing.
+    std::vector<std::uint64_t> ink_bits, solid_bits;
+    int ink_top = 0, ink_bottom = 0;
 };
 
 namespace {
@@ -183,6 +202,63 @@ void draw_symbol(QPainter* painter, const QPainterPath& fill_path, const QPainte
 
 // Above this many device pixels a stamp costs more than it saves.
 constexpr double MAX_STAMP_EXTENT_PX = 256.0;
+// Fewer stamps than this are laid one by one: threads would not pay for themselves.
+constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
+// Markers looked at (from the last) before the search for hidden ones may give up.
+constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
+constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_STRIP = 4096;
+// Rows of the layer a thread takes at a time.
+constexpr int STAMP_STRIP_ROWS = 32;
+
+// Each 8-bit channel of x times a / 255, rounded as the raster painter rounds it.
+inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// A stamp's pixels as a worker thread reads them (a thread may not touch a pixmap),
+// with each row's first and last column that changes anything.
+struct StampPixels {
+    QImage image;
+    std::vector<std::pair<int, int>> ink;
+};
+
+// Rows of premultiplied pixels a stamp is laid on.
+struct LayerRows {
+    uchar* first_row;
+    qsizetype bytes_per_line;
+    int width;
+    int height;
+};
+
+// Lays a premultiplied stamp at full opacity with its top-left at (x, y), cut at the
+// rows' edges: per pixel what the raster painter's source-over gives (an opaque pixel
+// replaces, a clear one leaves, any other adds itself to what lies beneath times its
+// transparency).
+void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
+{
+    const int top = std::max(0, -y);
+    const int bottom = std::min(stamp.image.height(), target.height - y);
+    for (int row = top; row < bottom; ++row) {
+        const int left = std::max(stamp.ink[static_cast<std::size_t>(row)].first, -x);
+        const int right = std::min(stamp.ink[static_cast<std::size_t>(row)].second, target.width - x - 1);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(stamp.image.constScanLine(row));
+        auto* destination =
+            reinterpret_cast<std::uint32_t*>(target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line) +
+            x;
+        for (int column = left; column <= right; ++column) {
+            const std::uint32_t s = source[column];
+            if (s >= 0xff000000u) destination[column] = s;
+            else if (s != 0) destination[column] = s + byte_mul(destination[column], qAlpha(~s));
+        }
+    }
+}
 
 }  // namespace
 
@@ -286,22 +362,29 @@ void SampleBatchItem::set_drawn_points(const DrawnSamplePoints& points, const Re
     fill_markers(points, bounds);
 }
 
-bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, const std::vector<LookedMarker>& markers,
+bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, std::vector<LookedMarker> markers,
+                                         const Rect& bounds)
+{
+    std::vector<const RenderPoint*> listed;
+    listed.reserve(looks.size());
+    for (const RenderPoint& look : looks) listed.push_back(&look);
+    return set_looked_markers(listed, std::move(markers), bounds);
+}
+
+bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
                                          const Rect& bounds)
 {
     static const RenderPoint no_look{};
     const auto look_at = [&looks](std::size_t index) -> const RenderPoint& {
-        return index < looks.size() ? looks[index] : no_look;
+        return index < looks.size() && looks[index] ? *looks[index] : no_look;
     };
     // Symbols are numbered in order of first use, as set_render_items numbers them;
-    // looks that draw alike share one.
+    // looks that draw alike share one. Each marker's look becomes its symbol in place.
     constexpr std::uint32_t unassigned = UINT32_MAX;
     std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
     std::vector<RenderPoint> symbol_looks;
     QHash<SymbolKey, std::uint32_t> symbols;
-    std::vector<Marker> placed;
-    placed.reserve(markers.size());
-    for (const LookedMarker& marker : markers) {
+    for (LookedMarker& marker : markers) {
         const std::size_t look = std::min<std::size_t>(marker.look, looks.size());
         std::uint32_t& symbol = symbol_of_look[look];
         if (symbol == unassigned) {
@@ -316,17 +399,17 @@ bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, 
                 symbol = *found;
             }
         }
-        placed.push_back(Marker{marker.position, symbol});
+        marker.look = symbol;
     }
 
     const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
     const auto same_marker = [](const Marker& a, const Marker& b) {
-        return a.symbol == b.symbol && a.position.x() == b.position.x() && a.position.y() == b.position.y();
+        return a.look == b.look && a.position.x() == b.position.x() && a.position.y() == b.position.y();
     };
     const auto same_look = [](const RenderPoint& a, const RenderPoint& b) { return symbol_key(a) == symbol_key(b); };
     if (new_bounds == _bounds && _lines.empty() && _symbol_looks.size() == _symbols.size() &&
         std::equal(symbol_looks.begin(), symbol_looks.end(), _symbol_looks.begin(), _symbol_looks.end(), same_look) &&
-        std::equal(placed.begin(), placed.end(), _markers.begin(), _markers.end(), same_marker))
+        std::equal(markers.begin(), markers.end(), _markers.begin(), _markers.end(), same_marker))
         return false;
 
     if (new_bounds != _bounds) {
@@ -337,7 +420,8 @@ bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, 
     _symbols.clear();
     for (const RenderPoint& point : symbol_looks) symbol_for(point);
     _symbol_looks = std::move(symbol_looks);
-    _markers = std::move(placed);
+    // Assigning frees the old list before the index is rebuilt.
+    _markers = std::move(markers);
     rebuild_index();
     update();
     return true;
@@ -377,10 +461,7 @@ void SampleBatchItem::rebuild_index()
 {
     _largest_reach = 0.0;
     for (const auto& symbol : _symbols) _largest_reach = std::max(_largest_reach, symbol->reach);
-    std::vector<QPointF> positions;
-    positions.reserve(_markers.size());
-    for (const Marker& marker : _markers) positions.push_back(marker.position);
-    _index.build(positions, std::max(_largest_reach, 1.0));
+    _index.build(_markers, std::max(_largest_reach, 1.0));
 }
 
 void SampleBatchItem::_paint_marker(QPainter* painter, const RenderPoint& point)
@@ -444,13 +525,189 @@ void SampleBatchItem::paint_markers_plain(QPainter* painter, const QRectF& expos
     const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
     for (const Marker& marker : _markers) {
         if (!visible.contains(marker.position)) continue;
-        const Symbol& symbol = *_symbols[marker.symbol];
+        const Symbol& symbol = *_symbols[marker.look];
         painter->save();
         painter->setOpacity(symbol.opacity);
         painter->translate(marker.position);
         draw_symbol(painter, symbol.fill_path, symbol.stroke_path, symbol.pen, symbol.brush);
         painter->restore();
     }
+}
+
+namespace {
+
+// Rows of device pixels, one bit per pixel: set where a marker drawn later covers the
+// pixel fully.
+class CoveredPixels {
+public:
+    CoveredPixels(int width, int height)
+        : _width(width), _height(height), _words((width + 63) / 64 + 1),
+          _bits(static_cast<std::size_t>(_words) * static_cast<std::size_t>(std::max(height, 0)), 0)
+    {
+    }
+
+    // Whether every pixel of columns first..last in row y is covered; pixels outside
+    // the device are never drawn and count as covered.
+    bool covered(int y, int first, int last) const
+    {
+        if (y < 0 || y >= _height) return true;
+        first = std::max(first, 0);
+        last = std::min(last, _width - 1);
+        const std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words;
+        for (int x = first; x <= last;) {
+            const int word = x / 64, bit = x % 64;
+            const int span = std::min(64 - bit, last - x + 1);
+            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            if ((row[word] & mask) != mask) return false;
+            x += span;
+        }
+        return true;
+    }
+
+    // As covered and cover for the columns x + k whose bit k is set in `bits`; a
+    // column past the right edge may count as uncovered (the marker is then drawn).
+    bool covered_bits(int y, int x, std::uint64_t bits) const
+    {
+        if (y < 0 || y >= _height) return true;
+        if (x < 0 || x >= _width) return covered_slowly(y, x, bits);
+        const std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
+        const int bit = x % 64;
+        const std::uint64_t here = bit ? (row[0] >> bit) | (row[1] << (64 - bit)) : row[0];
+        return (here & bits) == bits;
+    }
+
+    void cover_bits(int y, int x, std::uint64_t bits)
+    {
+        if (y < 0 || y >= _height || bits == 0) return;
+        if (x < 0 || x >= _width) {
+            for (int k = 0; k < 64; ++k)
+                if (bits >> k & 1) cover(y, x + k, x + k);
+            return;
+        }
+        std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
+        const int bit = x % 64;
+        row[0] |= bits << bit;
+        if (bit) row[1] |= bits >> (64 - bit);
+    }
+
+    void cover(int y, int first, int last)
+    {
+        if (y < 0 || y >= _height) return;
+        first = std::max(first, 0);
+        last = std::min(last, _width - 1);
+        std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words;
+        for (int x = first; x <= last;) {
+            const int word = x / 64, bit = x % 64;
+            const int span = std::min(64 - bit, last - x + 1);
+            row[word] |= (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            x += span;
+        }
+    }
+
+private:
+    bool covered_slowly(int y, int x, std::uint64_t bits) const
+    {
+        for (int k = 0; k < 64; ++k)
+            if ((bits >> k & 1) && !covered(y, x + k, x + k)) return false;
+        return true;
+    }
+
+    int _width;
+    int _height;
+    int _words;
+    std::vector<std::uint64_t> _bits;
+};
+
+// A clip that keeps or drops whole pixels: none, or edges on pixel boundaries that
+// run along the axes (the exposed region a view clips to). Under it, a pixel that an
+// opaque stamp covers is that stamp's pixel whatever was drawn there before.
+bool clip_keeps_whole_pixels(const QPainter* painter)
+{
+    if (!painter->hasClipping()) return true;
+    const QPainterPath clip = painter->clipPath();
+    for (int i = 0; i < clip.elementCount(); ++i) {
+        const QPainterPath::Element element = clip.elementAt(i);
+        if (!element.isMoveTo() && !element.isLineTo()) return false;
+        if (element.x != std::round(element.x) || element.y != std::round(element.y)) return false;
+        if (element.isLineTo()) {
+            const QPainterPath::Element previous = clip.elementAt(i - 1);
+            if (previous.x != element.x && previous.y != element.y) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QPoint SampleBatchItem::stamp_position(const Marker& marker, const QTransform& world) const
+{
+    const QPointF at = world.map(marker.position) + _symbols[marker.look]->stamp_offset;
+    return QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
+}
+
+std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world,
+                                                                        const QRectF& visible) const
+{
+    std::vector<Stamped> stamped;
+    for (std::size_t i = 0; i < _markers.size(); ++i) {
+        if (!visible.contains(_markers[i].position)) continue;
+        const QPoint at = stamp_position(_markers[i], world);
+        stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
+    }
+    return stamped;
+}
+
+std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
+                                         std::size_t trial) const
+{
+    // From the last stamp back: a stamp is left out when every pixel it would change
+    // is already covered by opaque pixels of stamps laid after it, which overwrite
+    // whatever lies beneath them. Pixels outside the area are not painted here.
+    // When the stamps looked at are rarely hidden (sparse markers, outlines,
+    // translucent looks), the rest are kept without looking.
+    CoveredPixels covered(area.width(), area.height());
+    std::size_t looked_at = 0, left_out = 0;
+    constexpr std::uint32_t hidden_mark = UINT32_MAX;
+    for (std::size_t k = stamps.size(); k-- > 0;) {
+        if (looked_at >= trial && left_out * 16 < looked_at) break;
+        ++looked_at;
+        const Symbol& symbol = *_symbols[_markers[stamps[k].index].look];
+        const QPoint at(stamps[k].x - origin.x(), stamps[k].y - origin.y());
+        const bool as_bits = !symbol.ink_bits.empty();
+        bool hidden = !symbol.stamp_rows.empty();
+        if (as_bits) {
+            for (int r = symbol.ink_top; hidden && r < symbol.ink_bottom; ++r)
+                hidden = covered.covered_bits(at.y() + r, at.x(), symbol.ink_bits[static_cast<std::size_t>(r)]);
+        } else {
+            for (std::size_t r = 0; hidden && r < symbol.stamp_rows.size(); ++r) {
+                const Symbol::StampRow& row = symbol.stamp_rows[r];
+                if (row.ink_first <= row.ink_last)
+                    hidden =
+                        covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first, at.x() + row.ink_last);
+            }
+        }
+        if (hidden) {
+            stamps[k].index = hidden_mark;
+            ++left_out;
+            continue;
+        }
+        if (symbol.opacity != 1.0) continue;
+        if (as_bits) {
+            for (int r = symbol.ink_top; r < symbol.ink_bottom; ++r)
+                covered.cover_bits(at.y() + r, at.x(), symbol.solid_bits[static_cast<std::size_t>(r)]);
+            continue;
+        }
+        for (std::size_t r = 0; r < symbol.stamp_rows.size(); ++r) {
+            const Symbol::StampRow& row = symbol.stamp_rows[r];
+            if (row.solid_first <= row.solid_last)
+                covered.cover(at.y() + static_cast<int>(r), at.x() + row.solid_first, at.x() + row.solid_last);
+        }
+    }
+    if (left_out == 0) return stamps.size();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < stamps.size(); ++k)
+        if (stamps[k].index != hidden_mark) stamps[kept++] = stamps[k];
+    return kept;
 }
 
 void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exposed)
@@ -475,22 +732,215 @@ void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exp
         symbol->stamp = stamp;
         symbol->stamp_scale = scale;
         symbol->stamp_offset = QPointF(-side / 2.0, -side / 2.0);
+        symbol->stamp_rows.clear();
     }
     const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
     painter->save();
     painter->resetTransform();
+    // Leaving hidden markers out is exact only where a stamp pixel lands on one device
+    // pixel and an opaque one replaces what lies beneath.
+    QPaintDevice* device = painter->device();
+    // A painter on a widget is shifted by whole pixels to the widget's place in the
+    // window; the device's own pixels are still those at whole positions.
+    const QTransform to_device = painter->deviceTransform();
+    const QPoint device_shift(static_cast<int>(to_device.dx()), static_cast<int>(to_device.dy()));
+    const bool shift_only = to_device.type() <= QTransform::TxTranslate && to_device.dx() == device_shift.x() &&
+                            to_device.dy() == device_shift.y();
+    const bool skip_hidden = skip_hidden_markers && device && ratio == 1.0 && shift_only &&
+                             painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                             clip_keeps_whole_pixels(painter);
+    {
+        // Each stamp's rows: where it changes anything (any pixel not all zero) and
+        // where it covers fully.
+        for (auto& symbol : _symbols) {
+            if (!symbol->stamp_rows.empty()) continue;
+            const QImage pixels = symbol->stamp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            symbol->stamp_rows.resize(static_cast<std::size_t>(pixels.height()));
+            for (int y = 0; y < pixels.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+                Symbol::StampRow& row = symbol->stamp_rows[static_cast<std::size_t>(y)];
+                int run_first = 0;
+                for (int x = 0; x < pixels.width(); ++x) {
+                    if (line[x] != 0) {
+                        if (row.ink_first > row.ink_last) row.ink_first = x;
+                        row.ink_last = x;
+                    }
+                    if (qAlpha(line[x]) != 255) {
+                        run_first = x + 1;
+                    } else if (x - run_first > row.solid_last - row.solid_first) {
+                        row.solid_first = run_first;
+                        row.solid_last = x;
+                    }
+                }
+            }
+            symbol->ink_bits.clear();
+            symbol->solid_bits.clear();
+            symbol->ink_top = symbol->ink_bottom = 0;
+            if (pixels.width() > 64) continue;
+            const auto bits = [](int first, int last) {
+                std::uint64_t b = 0;
+                for (int x = first; x <= last; ++x) b |= std::uint64_t{1} << x;
+                return b;
+            };
+            for (const Symbol::StampRow& row : symbol->stamp_rows) {
+                symbol->ink_bits.push_back(bits(row.ink_first, row.ink_last));
+                symbol->solid_bits.push_back(bits(row.solid_first, row.solid_last));
+            }
+            while (symbol->ink_top < pixels.height() && symbol->ink_bits[symbol->ink_top] == 0) ++symbol->ink_top;
+            symbol->ink_bottom = pixels.height();
+            while (symbol->ink_bottom > symbol->ink_top && symbol->ink_bits[symbol->ink_bottom - 1] == 0)
+                --symbol->ink_bottom;
+            // A stamp without ink changes nothing, but is kept to the rows path.
+            if (symbol->ink_top == symbol->ink_bottom) symbol->ink_bits.clear();
+        }
+    }
+    const QSize device_size = device ? QSize(device->width(), device->height()) : QSize();
+    // Qt fills the part of an item's device cache it repaints with transparent pixels
+    // before the item paints there, so stamps laid on a transparent layer and the
+    // layer laid on the cache give the very pixels the stamps laid on the cache give.
+    const bool into_cache = device && device->devType() == QInternal::Pixmap &&
+                            cacheMode() == QGraphicsItem::DeviceCoordinateCache && ratio == 1.0 &&
+                            painter->deviceTransform().isIdentity() &&
+                            painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    last_stamped_on_threads = stamp_on_threads && into_cache && _markers.size() >= MIN_STAMPS_ON_THREADS;
+    if (last_stamped_on_threads) {
+        stamp_in_strips(painter, world, visible, device_size, skip_hidden);
+        painter->restore();
+        return;
+    }
+    std::vector<Stamped> stamped = markers_to_stamp(world, visible);
+    if (skip_hidden) stamped.resize(drop_hidden(stamped, device_size, QPoint(0, 0), HIDDEN_SEARCH_TRIAL));
+    last_stamped_count = stamped.size();
     double opacity = -1.0;
-    for (const Marker& marker : _markers) {
-        if (!visible.contains(marker.position)) continue;
-        const Symbol& symbol = *_symbols[marker.symbol];
+    for (const Stamped& marker : stamped) {
+        const Symbol& symbol = *_symbols[_markers[marker.index].look];
         if (symbol.opacity != opacity) {
             opacity = symbol.opacity;
             painter->setOpacity(opacity);
         }
-        const QPointF device = world.map(marker.position) + symbol.stamp_offset;
-        painter->drawPixmap(QPointF(std::round(device.x()), std::round(device.y())), symbol.stamp);
+        painter->drawPixmap(QPointF(marker.x, marker.y), symbol.stamp);
     }
     painter->restore();
+}
+
+void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible,
+                                      const QSize& device, bool skip_hidden)
+{
+    std::vector<StampPixels> stamps;
+    stamps.reserve(_symbols.size());
+    for (const auto& symbol : _symbols) {
+        StampPixels& stamp = stamps.emplace_back();
+        stamp.image = symbol->stamp.toImage();
+        for (const Symbol::StampRow& row : symbol->stamp_rows) stamp.ink.emplace_back(row.ink_first, row.ink_last);
+    }
+    QImage layer(device, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    uchar* const pixels = layer.bits();
+    const qsizetype bytes_per_line = layer.bytesPerLine();
+    const int height = device.height();
+    const int strips = (height + STAMP_STRIP_ROWS - 1) / STAMP_STRIP_ROWS;
+    // Each strip's stamps in drawing order (a stamp lies on one or a few strips),
+    // counted first and then placed, so no other list of all stamps is held.
+    const auto strips_of = [&](const Marker& marker, const QPoint& at) {
+        const int rows = stamps[marker.look].image.height();
+        const int first = std::max(at.y(), 0), last = std::min(at.y() + rows, height) - 1;
+        return first > last ? std::pair(1, 0) : std::pair(first / STAMP_STRIP_ROWS, last / STAMP_STRIP_ROWS);
+    };
+    // The markers are cut in one slice per thread: each slice counts, then places, its
+    // stamps per strip, after the stamps of the slices before it.
+    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 8));
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+        work(0);
+        for (std::thread& thread : threads) thread.join();
+    };
+    const std::size_t slice = (_markers.size() + workers - 1) / workers;
+    const auto slice_of = [&](unsigned w) {
+        const std::size_t begin = std::min(_markers.size(), slice * w);
+        return std::pair(begin, std::min(_markers.size(), begin + slice));
+    };
+    const std::size_t strip_count = static_cast<std::size_t>(strips);
+    std::vector<std::size_t> slot(strip_count * workers, 0);  // [worker][strip]
+    on_threads([&](unsigned w) {
+        std::size_t* const counts = slot.data() + w * strip_count;
+        const auto [begin, end] = slice_of(w);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!visible.contains(_markers[i].position)) continue;
+            const auto [first, last] = strips_of(_markers[i], stamp_position(_markers[i], world));
+            for (int strip = first; strip <= last; ++strip) ++counts[strip];
+        }
+    });
+    std::vector<std::size_t> strip_start(strip_count + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t strip = 0; strip < strip_count; ++strip) {
+        strip_start[strip] = total;
+        for (unsigned w = 0; w < workers; ++w) {
+            const std::size_t count = slot[w * strip_count + strip];
+            slot[w * strip_count + strip] = total;
+            total += count;
+        }
+    }
+    strip_start[strip_count] = total;
+    std::vector<Stamped> entries(total);
+    on_threads([&](unsigned w) {
+        std::size_t* const fill = slot.data() + w * strip_count;
+        const auto [begin, end] = slice_of(w);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!visible.contains(_markers[i].position)) continue;
+            const QPoint at = stamp_position(_markers[i], world);
+            const auto [first, last] = strips_of(_markers[i], at);
+            for (int strip = first; strip <= last; ++strip)
+                entries[fill[strip]++] = Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()};
+        }
+    });
+    std::atomic<std::size_t> laid{0};
+    const QPainter::RenderHints hints = painter->renderHints();
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        for (int strip = next++; strip < strips; strip = next++) {
+            const int top = strip * STAMP_STRIP_ROWS;
+            const int rows = std::min(STAMP_STRIP_ROWS, height - top);
+            uchar* const first_row = pixels + static_cast<qsizetype>(top) * bytes_per_line;
+            std::fill(first_row, first_row + static_cast<qsizetype>(rows) * bytes_per_line, uchar{0});
+            // The strip's rows of the layer, as an image of their own: stamps are cut at
+            // its edges exactly as the whole layer would cut them.
+            QImage rows_image(first_row, device.width(), rows, bytes_per_line, QImage::Format_ARGB32_Premultiplied);
+            const LayerRows strip_rows{first_row, bytes_per_line, device.width(), rows};
+            // Within the strip a stamp whose pixels there are all overwritten later
+            // changes nothing there.
+            std::span<Stamped> strip_stamps(entries.data() + strip_start[strip], entries.data() + strip_start[strip + 1]);
+            if (skip_hidden)
+                strip_stamps = strip_stamps.first(
+                    drop_hidden(strip_stamps, QSize(device.width(), rows), QPoint(0, top), HIDDEN_SEARCH_TRIAL_IN_STRIP));
+            laid += strip_stamps.size();
+            std::optional<QPainter> strip_painter;
+            double opacity = -1.0;
+            for (const Stamped& marker : strip_stamps) {
+                const std::uint32_t symbol = _markers[marker.index].look;
+                const StampPixels& stamp = stamps[symbol];
+                if (_symbols[symbol]->opacity == 1.0 && stamp.image.format() == QImage::Format_ARGB32_Premultiplied &&
+                    stamp.ink.size() == static_cast<std::size_t>(stamp.image.height())) {
+                    lay_stamp(strip_rows, stamp, marker.x, marker.y - top);
+                    continue;
+                }
+                if (!strip_painter) {
+                    strip_painter.emplace(&rows_image);
+                    strip_painter->setRenderHints(hints);
+                }
+                if (_symbols[symbol]->opacity != opacity) {
+                    opacity = _symbols[symbol]->opacity;
+                    strip_painter->setOpacity(opacity);
+                }
+                strip_painter->drawImage(QPointF(marker.x, marker.y - top), stamp.image);
+            }
+        }
+    };
+    on_threads([&run](unsigned) { run(); });
+    last_stamped_count = laid;
+    painter->setOpacity(1.0);
+    painter->drawImage(QPointF(0.0, 0.0), layer);
 }
 
 std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point, double view_scale) const
@@ -507,7 +957,7 @@ std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point
     _index.visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
                             [&](std::uint32_t i) {
                                 const Marker& marker = _markers[i];
-                                const Symbol& symbol = *_symbols[marker.symbol];
+                                const Symbol& symbol = *_symbols[marker.look];
                                 const QPointF d = scene_point - marker.position;
                                 const double distance_px = std::hypot(d.x(), d.y()) * scale;
                                 const double hit_px = std::max(

@@ -14,25 +14,35 @@
 #include <QGraphicsItem>
 #include <QPen>
 #include <QPixmap>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
+#include <QTransform>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace varonite {
 
+// A marker given by its position and the index of its look in a list of looks.
+struct LookedMarker {
+    QPointF position;
+    std::uint32_t look = 0;
+};
+
 // Positions of markers bucketed in square cells; indices refer to the order the
-// positions were given in.
+// markers were given in.
 class MarkerSpatialIndex {
 public:
     MarkerSpatialIndex() = default;
     // `reach` is the largest distance from a position at which it can still be hit
     // or drawn; it sets the cell size.
-    void build(const std::vector<QPointF>& positions, double reach);
+    void build(std::span<const LookedMarker> markers, double reach);
     void clear();
     bool empty() const { return _count == 0; }
 
@@ -52,13 +62,7 @@ private:
     // The positions themselves stay with the caller (a layer keeps one per marker).
 };
 
-// A marker given by its position and the index of its look in a list of looks.
 class DrawnSamplePoints;
-
-struct LookedMarker {
-    QPointF position;
-    std::uint32_t look = 0;
-};
 
 class SampleBatchItem : public QGraphicsItem {
 public:
@@ -78,7 +82,11 @@ public:
     // not read) and each marker names one; the same picture as set_render_items with
     // one point per marker. When the item already draws exactly these markers within
     // these bounds it is left as it is, cached stamps included, and false is answered.
-    bool set_looked_markers(const std::vector<RenderPoint>& looks, const std::vector<LookedMarker>& markers,
+    // The list is taken over (its memory becomes the item's), not copied.
+    bool set_looked_markers(const std::vector<RenderPoint>& looks, std::vector<LookedMarker> markers,
+                            const Rect& bounds);
+    // As above, with the looks where they already are (none is copied).
+    bool set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
                             const Rect& bounds);
     // Rings of the given radius (scene units) and pen about each centre: halos.
     void set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen);
@@ -99,23 +107,48 @@ public:
     std::vector<std::uint32_t> markers_in(const QRectF& scene_rect) const;
     QPointF marker_position(std::size_t index) const { return _markers[index].position; }
 
+    // Markers whose every drawn pixel a later opaque marker overwrites are left out
+    // when stamping; the picture is the same either way (tests paint both).
+    bool skip_hidden_markers = true;
+    // Many stamps into the view's cache are laid by a few threads, each on its own
+    // rows of one layer that then goes onto the cache; the same pixels as one by one.
+    bool stamp_on_threads = true;
+    // Markers stamped by the last stamped paint (after leaving out the hidden ones).
+    std::size_t last_stamped_count = 0;
+    bool last_stamped_on_threads = false;
+
     int paint_count = 0;
     double total_paint_seconds = 0.0;
     double last_paint_seconds = 0.0;
 
 private:
     struct Symbol;
-    struct Marker {
-        QPointF position;
-        std::uint32_t symbol;
-    };
+    // Inside the item a marker's `look` names its symbol.
+    using Marker = LookedMarker;
 
     std::uint32_t symbol_for(const RenderPoint& point);
     template <class Points>
     void fill_markers(const Points& points, const Rect& bounds);
     void rebuild_index();
     void paint_markers_stamped(QPainter* painter, const QRectF& exposed);
+    // Markers (index and stamp position in device pixels) that change the picture,
+    // in drawing order.
+    struct Stamped {
+        std::uint32_t index;
+        int x;
+        int y;
+    };
     void paint_markers_plain(QPainter* painter, const QRectF& exposed);
+    QPoint stamp_position(const Marker& marker, const QTransform& world) const;
+    std::vector<Stamped> markers_to_stamp(const QTransform& world, const QRectF& visible) const;
+    // Moves to the front of `stamps` (in drawing order), in order, the ones that change
+    // a pixel of the area (its top-left at `origin` in stamp positions) that no later
+    // opaque pixel overwrites, and answers how many those are; gives up after `trial`
+    // stamps when few of them were hidden.
+    std::size_t drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
+                            std::size_t trial) const;
+    void stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible, const QSize& device,
+                         bool skip_hidden);
 
     std::vector<RenderPolyline> _lines;
     std::vector<Marker> _markers;

@@ -4,8 +4,11 @@
 #include "ui/sample_marker_layers.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 #include <QStyleOptionGraphicsItem>
 
 #include <random>
@@ -27,11 +30,14 @@ RenderPoint look(const char* shape, double radius, const char* fill, double opac
     return point;
 }
 
-QImage painted(SampleBatchItem& item, double scale)
+QImage painted(SampleBatchItem& item, double scale, const QColor& background = Qt::white,
+              const QRegion& clip = QRegion(), QPointF shift = QPointF())
 {
     QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    image.fill(background);
     QPainter painter(&image);
+    if (!clip.isEmpty()) painter.setClipRegion(clip);
+    painter.translate(shift);
     painter.scale(scale, scale);
     QStyleOptionGraphicsItem option;
     option.exposedRect = item.boundingRect();
@@ -140,4 +146,79 @@ TEST(SampleBatchLooks, LayersAnswerWhetherTheyWereRefilled)
     f.markers.pop_back();
     EXPECT_TRUE(layers.place_looked(&scene, f.looks, f.markers, f.bounds));
     EXPECT_EQ(layers.markers()->marker_count(), f.markers.size());
+}
+
+TEST(SampleBatchLooks, LeavingOutHiddenMarkersKeepsThePicture)
+{
+    // Columns of markers as a crowded series view draws them: thousands on a few
+    // x positions, many on the same pixel, in looks that are opaque, translucent and
+    // outline-only, so some markers are hidden by later ones and some show through.
+    Fixture f;
+    f.markers.clear();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> height(20.0, 180.0);
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        const double x = 10.0 + 20.0 * (i % 9) + (i % 5 == 4 ? 0.3 : 0.0);
+        f.markers.push_back({QPointF(x, height(random)), (i / 9) % 5});
+    }
+    SampleBatchItem item({}, {}, f.bounds);
+    ASSERT_TRUE(item.set_looked_markers(f.looks, f.markers, f.bounds));
+    struct Case {
+        const char* what;
+        double scale;
+        QColor background;
+        QRegion clip;
+        QPointF shift;
+    };
+    const std::vector<Case> cases = {
+        {"white", 1.0, Qt::white, {}, {}},
+        {"transparent", 1.0, Qt::transparent, {}, {}},
+        {"zoomed, shifted by a fraction", 1.7, Qt::white, {}, QPointF(0.4, -0.3)},
+        {"clipped to a region", 2.0, Qt::transparent, QRegion(30, 40, 150, 90).united(QRegion(200, 10, 60, 300)), {}},
+        {"stamps wider than 64 pixels", 6.5, Qt::white, {}, QPointF(-300.0, -120.0)},
+    };
+    for (const Case& c : cases) {
+        item.skip_hidden_markers = false;
+        const QImage all = painted(item, c.scale, c.background, c.clip, c.shift);
+        EXPECT_EQ(item.last_stamped_count, item.marker_count()) << c.what;
+        item.skip_hidden_markers = true;
+        const QImage some = painted(item, c.scale, c.background, c.clip, c.shift);
+        EXPECT_EQ(some, all) << c.what;
+        // Much of a crowded column lies under later opaque markers.
+        EXPECT_LT(item.last_stamped_count, item.marker_count() * 3 / 4) << c.what;
+    }
+    // Through a view that keeps the layer as painted for its zoom, with the view's
+    // clip to the exposed region.
+    QGraphicsScene scene;
+    auto* layer = new SampleBatchItem({}, {}, f.bounds);
+    ASSERT_TRUE(layer->set_looked_markers(f.looks, f.markers, f.bounds));
+    layer->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    scene.addItem(layer);
+    QGraphicsView view(&scene);
+    view.resize(320, 320);
+    view.scale(1.3, 1.3);
+    const auto grabbed = [&](bool skip, bool threads) {
+        layer->skip_hidden_markers = skip;
+        layer->stamp_on_threads = threads;
+        layer->update();
+        return view.viewport()->grab().toImage();
+    };
+    const QImage one_by_one = grabbed(false, false);
+    EXPECT_FALSE(layer->last_stamped_on_threads);
+    EXPECT_EQ(grabbed(true, false), one_by_one);
+    EXPECT_LT(layer->last_stamped_count, layer->marker_count() * 7 / 8);
+    // In strips on threads, with and without the hidden markers, zoomed in and out.
+    for (double zoom : {1.0, 2.2, 0.4}) {
+        view.scale(zoom, zoom);
+        const QImage expected = grabbed(false, false);
+        EXPECT_EQ(grabbed(false, true), expected) << zoom;
+        EXPECT_TRUE(layer->last_stamped_on_threads) << zoom;
+        EXPECT_EQ(grabbed(true, true), expected) << zoom;
+    }
+    // Straight onto the viewport, which sits a few pixels into the view's window.
+    layer->setCacheMode(QGraphicsItem::NoCache);
+    const QImage onto_viewport = grabbed(false, false);
+    EXPECT_EQ(layer->last_stamped_count, layer->marker_count());
+    EXPECT_EQ(grabbed(true, false), onto_viewport);
+    EXPECT_LT(layer->last_stamped_count, layer->marker_count());
 }
