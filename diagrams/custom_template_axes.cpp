@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
 #include "geochem/generic_xy.h"
@@ -568,13 +569,25 @@ std::vector<RenderText> axis_texts(const CustomDiagramTemplate& diagram_template
         const Point normal{-axis.unit_vector.y * row.normal_sign, axis.unit_vector.x * row.normal_sign};
         const TemplatePoint& o = axis.origin_scene_point;
         const TemplatePoint& e = axis.end_scene_point;
-        const Point title_anchor{(o.x + e.x) / 2.0 + normal.x * title_distance,
-                                 (o.y + e.y) / 2.0 + normal.y * title_distance};
+        const std::vector<double> ticks = axis_ticks(axis, row.count);
+        // The tick labels stand level whatever the axis's slant, so across a near-upright
+        // axis they reach as far as the widest of them is wide ("13.6", "1000"): the
+        // title goes beyond that rather than over them.
+        double widest_tick_label = 0.0;
+        for (double value : ticks)
+            widest_tick_label = std::max(
+                widest_tick_label, estimated_text_width(format_tick_label(value), diagram_style.tick_label_font_size));
+        const double label_reach =
+            std::max(tick_extent, std::abs(normal.x) * widest_tick_label
+                                      + std::abs(normal.y) * points_to_display_units(diagram_style.tick_label_font_size));
+        const double axis_title_distance = title_distance - tick_extent + label_reach;
+        const Point title_anchor{(o.x + e.x) / 2.0 + normal.x * axis_title_distance,
+                                 (o.y + e.y) / 2.0 + normal.y * axis_title_distance};
         texts.push_back(axis_title_text(*row.title_id, axis.label, title_anchor, diagram_style, original_bounds,
                                         style.text_color, style.font_family,
                                         diagram_style.axis_title_font_size * text_scale, true, QStringLiteral("center"),
                                         {.kind = KIND_AXIS_LABEL, .rotation = row.rotation, .tooltip = {}}));
-        for (double value : axis_ticks(axis, row.count)) {
+        for (double value : ticks) {
             const Point point = point_on_axis(axis, value);
             RenderText label;
             label.kind = KIND_TICK_LABEL;

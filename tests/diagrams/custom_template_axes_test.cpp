@@ -6,6 +6,7 @@
 #include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/json_io.h"
+#include "diagrams/text_metrics.h"
 #include "diagrams/custom_template_rendering.h"
 #include "tests/diagrams/custom_template_test_support.h"
 
@@ -317,9 +318,19 @@ TEST(CustomTemplateFrame, AxisTexts)
     EXPECT_EQ(texts[2].position, (Point{140, 311}));
     EXPECT_EQ(texts[2].anchor, "top");
     EXPECT_EQ(texts[7].rotation, -90.0);
-    EXPECT_NEAR(texts[7].position.x, 60 - 33.2, 1e-9);
+    // The y-axis title stands beyond the widest of its level tick labels (three
+    // characters at 9 pt: 3 x 0.58 x 12 = 20.88 units) instead of a label's height
+    // (1.35 x 12 = 16.2), so it never lies over them.
+    EXPECT_NEAR(texts[7].position.x, 60 - (33.2 - 16.2 + 20.88), 1e-9);
     EXPECT_EQ(texts[9].anchor, "right");
     EXPECT_EQ(texts[9].position, (Point{49, 248}));
+    const Rect y_title = render_text_bounds(texts[7]);
+    for (std::size_t i = 8; i < texts.size(); ++i) {
+        const Rect label = render_text_bounds(texts[i]);
+        EXPECT_TRUE(y_title.right <= label.left || label.right <= y_title.left || y_title.bottom <= label.top
+                    || label.bottom <= y_title.top)
+            << "the y-axis title covers tick label " << texts[i].text.toStdString();
+    }
 
     style.tick_direction = TickDirection::INSIDE;
     const auto inside = axis_texts(frame_template(), style, colours, {0, 0, 864, 662.4}, 2.0);
