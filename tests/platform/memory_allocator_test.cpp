@@ -14,15 +14,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 namespace varonite {
 namespace {
 
 #if defined(__GLIBC__)
+long long resident_bytes()
+{
+    std::ifstream status("/proc/self/statm");
+    long long pages_total = 0;
+    long long pages_resident = 0;
+    status >> pages_total >> pages_resident;
+    return pages_resident * static_cast<long long>(sysconf(_SC_PAGESIZE));
+}
+
 // A block far above the allocator's own mapping threshold comes from the reusable heap
 // once the settings are in force, not from a mapping of its own that is given back
 // (and faulted in again) each time.
@@ -44,13 +55,18 @@ TEST(MemoryAllocator, ReleaseGivesFreedHeapBack)
 {
     tune_memory_allocator();
     constexpr std::size_t size = 96u << 20;
-    void* block = std::malloc(size);
+    // Read back through a volatile pointer, so the compiler cannot drop the block
+    // and its filling as unobservable.
+    char* volatile block = static_cast<char*>(std::malloc(size));
     ASSERT_NE(block, nullptr);
     std::memset(block, 1, size);
     std::free(block);
-    const auto kept = mallinfo2().arena;
+    // Resident memory, not the heap's extent: in a process that ran other work the
+    // block may sit between live blocks, where the release gives its pages back
+    // without the heap getting shorter.
+    const long long kept = resident_bytes();
     release_free_memory();
-    EXPECT_LT(mallinfo2().arena + (64u << 20), kept);
+    EXPECT_LT(resident_bytes() + (64ll << 20), kept);
 }
 #endif
 
