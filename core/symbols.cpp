@@ -223,7 +223,12 @@ const SampleStyleOverride* own_override(const Sample& sample)
 
 ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleSource* group_styles)
 {
-    const QString category = sample_legend_category(sample, group_styles);
+    return resolve_sample_style(sample, group_styles, sample_legend_category(sample, group_styles));
+}
+
+ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleSource* group_styles,
+                                         const QString& category)
+{
     const GroupStyle* found = group_styles ? group_styles->style_for(category) : nullptr;
     std::optional<GroupStyle> fallback;
     if (!found) {

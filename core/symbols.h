@@ -118,6 +118,9 @@ private:
 QString sample_legend_category(const Sample& sample, const GroupStyleSource* group_styles = nullptr);
 GroupStyle deterministic_group_style(const QString& group_name, int order);
 ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleSource* group_styles = nullptr);
+// `category` is the sample's legend category under `group_styles`, already worked out.
+ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleSource* group_styles,
+                                         const QString& category);
 ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleMap& group_styles);
 // Without an override, the sample's own style_override is used.
 bool resolved_draw_line(const Sample& sample, const GroupStyle& group_style,

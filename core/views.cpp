@@ -5,6 +5,7 @@
 #include "core/legend_classification.h"
 #include "core/legend_config.h"
 #include "core/legend_operations.h"
+#include "core/legend_scheme.h"
 #include "core/project.h"
 #include "core/project_instances.h"
 #include "core/text_utils.h"
@@ -273,6 +274,17 @@ ResolvedSteps resolve_samples(const Project& project, const DiagramInstance& ins
     return out;
 }
 
+// True when some category of the scheme is hidden from the legend (and so its samples
+// from the diagram); a category the scheme does not know is always visible.
+bool hides_a_category(const LegendScheme& scheme)
+{
+    for (const auto& [name, visible] : scheme.visibility_by_category)
+        if (!visible) return true;
+    for (const auto& [name, style] : scheme.category_styles)
+        if (!style.visible_in_legend) return true;
+    return false;
+}
+
 ViewResolution make_resolution(std::vector<SamplePtr> samples, QStringList warnings)
 {
     ViewResolution r;
@@ -311,6 +323,9 @@ ViewResolution _resolve_visible_samples_for_diagram(Project& project, const Diag
             if (LegendSchemePtr refreshed = project.update_legend_scheme_categories(shared->id)) shared = refreshed;
             scheme = shared.get();
         }
+        // Only a hidden category drops samples: with none hidden, no sample needs its
+        // category worked out here.
+        if (!hides_a_category(*scheme)) return make_resolution(std::move(steps.samples), std::move(steps.warnings));
         // A column-classified scheme without assignments reads its column through one
         // cached reader; visibility is decided once per category.
         std::optional<LegendStyleMap> reader;

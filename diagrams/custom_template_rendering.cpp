@@ -1042,6 +1042,7 @@ void add_template_samples(RenderedCustomTemplateDiagram& out, const Diagram& dia
     regression.samples = samples;
     regression.observations = observations;
     regression.group_styles = &source;
+    regression.sample_categories = c.categories;
     regression.x_label = axes.stored_x.variable;
     regression.y_label = axes.stored_y.variable;
     regression.data_to_scene = [&xy](const Point& p) { return template_scene_point(xy, p.x, p.y); };

@@ -322,6 +322,7 @@ private:
     std::vector<std::size_t> _resolved;  // indices into _input
     std::vector<Point> _resolved_points;
     std::vector<QString> _resolved_categories;
+    std::vector<QString> _input_categories;  // index for index with _input, for the regression
     StyleInferenceSamples _first_of_category{_options.group_style_source, _options.group_styles};
     XYPlotSpec _spec;
     Rect _plot{};
@@ -409,6 +410,7 @@ void GenericXYRender::resolve_samples()
     _resolved.reserve(_input.size());
     _resolved_points.reserve(_input.size());
     _resolved_categories.reserve(_input.size());
+    _input_categories.reserve(_input.size());
     for (std::size_t index = 0; index < _input.size(); ++index) {
         const Sample& sample = *_input[index];
         const ResolvedVariable x = x_resolver.resolve(sample);
@@ -419,6 +421,7 @@ void GenericXYRender::resolve_samples()
         if (x.invalid_ratio) ++_summary.invalid_x;
         if (y.invalid_ratio) ++_summary.invalid_y;
         QString category = sample_legend_category(sample, classifier);
+        _input_categories.push_back(category);
         _first_of_category.add(_input[index], category);
         if (!x.value || !y.value) {
             QStringList reasons;
@@ -563,6 +566,7 @@ void GenericXYRender::draw_regression(const GroupStyleSource& style_source)
     regression.samples = _input;
     regression.observations = observations;
     regression.group_styles = &style_source;
+    regression.sample_categories = _input_categories;
     regression.x_label = _config.x_variable;
     regression.y_label = _config.y_variable;
     regression.data_to_scene = to_scene_function();

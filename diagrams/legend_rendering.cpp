@@ -634,7 +634,7 @@ SampleMarkerResolver::SampleMarkerResolver(const GroupStyleSource& styles)
 
 ResolvedMarkerStyle SampleMarkerResolver::resolve(const Sample& sample, const QString& category)
 {
-    if (_per_sample_overrides || sample.style_override) return resolve_sample_style(sample, &_styles);
+    if (_per_sample_overrides || sample.style_override) return resolve_sample_style(sample, &_styles, category);
     if (const auto it = _by_category.constFind(category); it != _by_category.cend()) return *it;
     ResolvedMarkerStyle marker = resolve_sample_style(sample, &_styles);
     _by_category.insert(category, marker);

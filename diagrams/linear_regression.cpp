@@ -246,10 +246,12 @@ RegressionLines build_regression_lines(const RegressionLineOptions& options)
 
     // The category of every sample, in sample order.
     std::vector<int> sample_category(options.samples.size(), -1);
+    const bool categories_given = options.sample_categories.size() == options.samples.size();
     for (std::size_t i = 0; i < options.samples.size(); ++i) {
         const SamplePtr& sample = options.samples[i];
         if (!sample) continue;
-        const QString name = sample_legend_category(*sample, options.group_styles);
+        const QString name = categories_given ? options.sample_categories[i]
+                                              : sample_legend_category(*sample, options.group_styles);
         const int found = find_category(name);
         sample_category[i] = last_hit = found >= 0 ? found : add_category(name);
     }

@@ -125,6 +125,10 @@ struct RegressionLineOptions {
     std::span<const SamplePtr> samples{};
     std::span<const RegressionObservation> observations{};
     const GroupStyleSource* group_styles = nullptr;
+    // The legend category of each of `samples`, index for index, when the caller has
+    // already worked them out for this draw with the same styles (entries of null
+    // samples are ignored); empty: worked out here.
+    std::span<const QString> sample_categories{};
     QString x_label{};
     QString y_label{};
     // The caller's data-to-scene mapping (data units, not logarithms).

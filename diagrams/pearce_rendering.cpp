@@ -247,6 +247,12 @@ private:
     std::vector<SamplePtr> _input;
     std::vector<SamplePtr> _visible_samples;
     std::vector<Point> _visible_points;
+    // The legend category of each input and each visible sample, worked out once per
+    // draw for the legend, the markers and the regression lines.
+    std::vector<QString> _input_categories;
+    std::vector<QString> _visible_categories;
+    std::vector<SamplePtr> _first_of_category;          // styles are inferred from these
+    std::vector<SamplePtr> _first_visible_of_category;  // the legend's rows
     std::vector<const Sample*> _omitted;
 
     RenderedPearceDiagram _out;
@@ -273,9 +279,9 @@ RenderedPearceDiagram PearceRender::run()
                                           .scale_text_for_view = _options.scale_text_for_view});
     _plot = base.plot_area;
     sort_samples();
-    const RenderStyleChoice styles(_options.group_style_source, _options.group_styles, _input);
+    const RenderStyleChoice styles(_options.group_style_source, _options.group_styles, _first_of_category);
     std::vector<RenderLegendEntry> legend_entries =
-        build_legend_entries(_visible_samples, styles.source(), _style.sample_edge_color);
+        build_legend_entries(_first_visible_of_category, styles.source(), _style.sample_edge_color);
     const double canvas_width = _diagram.figure_width * DISPLAY_UNITS_PER_CM;
     const double canvas_height = _diagram.figure_height * DISPLAY_UNITS_PER_CM;
     const DiagramAreas areas = diagram_areas(canvas_width, canvas_height, _plot, _diagram_style, legend_entries);
@@ -314,7 +320,15 @@ void PearceRender::sort_samples()
         if (s) _input.push_back(s);
     _visible_samples.reserve(_input.size());
     _visible_points.reserve(_input.size());
+    _input_categories.reserve(_input.size());
+    _visible_categories.reserve(_input.size());
+    const GroupStyleSource* classifier = _options.group_style_source;
+    StyleInferenceSamples first_of_category(classifier, _options.group_styles);
+    QSet<QString> seen_visible_categories;
     for (const SamplePtr& sample : _input) {
+        _input_categories.push_back(sample_legend_category(*sample, classifier));
+        const QString& category = _input_categories.back();
+        first_of_category.add(sample, category);
         const std::optional<PearceRatios> ratios = pearce_ratios(*sample);
         if (!ratios) {
             _omitted.push_back(sample.get());
@@ -322,9 +336,15 @@ void PearceRender::sort_samples()
         }
         const Point point{ratios->nb_yb, ratios->th_yb};
         if (!point_in_xy_domain(point, _spec)) continue;
+        if (!seen_visible_categories.contains(category)) {
+            seen_visible_categories.insert(category);
+            _first_visible_of_category.push_back(sample);
+        }
         _visible_samples.push_back(sample);
         _visible_points.push_back(point);
+        _visible_categories.push_back(category);
     }
+    _first_of_category = first_of_category.samples();
 }
 
 void PearceRender::add_label(const PearceTemplateLabelStyle& label, const QString& anchor, double rotation)
@@ -462,7 +482,7 @@ void PearceRender::draw_samples(const GroupStyleSource& style_source)
     SampleMarkerResolver markers(style_source);
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
         const Sample& sample = *_visible_samples[i];
-        _out.points.push_back(sample_render_point(sample, to_scene(_visible_points[i]), markers.resolve(sample),
+        _out.points.push_back(sample_render_point(sample, to_scene(_visible_points[i]), markers.resolve(sample, _visible_categories[i]),
                                                   _diagram_style, _style.sample_edge_color,
                                                   !selected.isEmpty() && selected.contains(sample.sample_id)));
     }
@@ -474,7 +494,8 @@ void PearceRender::draw_regression(const GroupStyleSource& style_source)
         regression_observations(_visible_samples, _visible_points);
     RegressionLineOptions regression;
     regression.settings = regression_settings(_diagram);
-    regression.samples = _options.samples;
+    regression.samples = _input;
+    regression.sample_categories = _input_categories;
     regression.observations = observations;
     regression.group_styles = &style_source;
     regression.x_label = QStringLiteral("Nb/Yb");

@@ -544,6 +544,7 @@ private:
     std::vector<SamplePtr> _visible_samples;
     std::vector<Point> _visible_points;
     std::vector<QString> _visible_categories;
+    std::vector<QString> _sample_categories;  // index for index with the samples, for the regression
     std::optional<RenderStyleChoice> _styles;
     std::vector<RenderLegendEntry> _legend_entries;
     DiagramAreas _areas;
@@ -606,12 +607,15 @@ void TasRender::sort_samples()
     _visible_samples.reserve(all_samples.size());
     _visible_points.reserve(all_samples.size());
     _visible_categories.reserve(all_samples.size());
+    _sample_categories.resize(all_samples.size());
     StyleInferenceSamples first_of_category(classifier, _options.group_styles);
     std::vector<SamplePtr> first_visible_of_category;
     QSet<QString> seen_visible_categories;
-    for (const SamplePtr& sample : all_samples) {
+    for (std::size_t index = 0; index < all_samples.size(); ++index) {
+        const SamplePtr& sample = all_samples[index];
         if (!sample) continue;
         QString category = sample_legend_category(*sample, classifier);
+        _sample_categories[index] = category;
         first_of_category.add(sample, category);
         const std::optional<Point> point = tas_point(*sample);
         if (point && point_in_domain(*point, _domain)) {
@@ -860,6 +864,7 @@ void TasRender::draw_regression()
     regression.samples = _options.samples;
     regression.observations = observations;
     regression.group_styles = &_styles->source();
+    regression.sample_categories = _sample_categories;
     regression.x_label = SIO2;
     regression.y_label = QStringLiteral("Na2O + K2O");
     regression.data_to_scene = [this](const Point& p) { return _frame.map(p); };

@@ -493,3 +493,25 @@ TEST(LocalDatasets, AppendCopiesUnderNewIds)
     Project project = make_project();
     EXPECT_THROW(import_excel_into_view(project, "nope", given), MissingKeyError);
 }
+
+// A category hidden in the legend takes its samples off the diagram; with nothing
+// hidden every sample stays.
+TEST(ViewResolution, LegendHiddenCategoriesDropTheirSamples)
+{
+    Project project = make_project();
+    project.datasets[0]->samples[0]->group = "A";
+    project.datasets[0]->samples[2]->group = "A";
+    const DiagramInstance d = plain_instance();
+    project.ensure_group_styles_for_samples();
+    const auto set_visible = [&](const QString& category, bool visible) {
+        ASSERT_TRUE(project.group_styles.contains(category));
+        project.group_styles.at(category).visible_in_legend = visible;
+    };
+    EXPECT_EQ(ids(resolve_visible_samples_for_diagram(project, d)), (QStringList{"s1", "s2", "s3", "s4"}));
+    set_visible("A", false);
+    EXPECT_EQ(ids(resolve_visible_samples_for_diagram(project, d)), (QStringList{"s2", "s4"}));
+    set_visible("A", true);
+    EXPECT_EQ(ids(resolve_visible_samples_for_diagram(project, d)), (QStringList{"s1", "s2", "s3", "s4"}));
+    set_visible("Samples", false);
+    EXPECT_EQ(ids(resolve_visible_samples_for_diagram(project, d)), (QStringList{"s1", "s3"}));
+}
