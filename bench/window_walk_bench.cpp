@@ -6,7 +6,8 @@
 // resident memory (whole process, and per sample above the empty window) and the heap
 // bytes in use (what is alive, apart from what the allocator keeps free after a peak),
 // and the resident memory once the window has settled after the step and given back
-// what it freed (the walk waits for that before the next step, as a user would pause).
+// what it freed (the walk waits for that before the next step, as a user would pause),
+// and the highest resident memory of the process so far.
 //
 // The walk runs once per size; the table goes to stderr, the main steps also become
 // benchmark counters. A step whose event loop never falls idle is marked "busy" after
@@ -131,9 +132,9 @@ public:
         char until_idle[16];
         if (line.idle_ms < 0) std::snprintf(until_idle, sizeof until_idle, "busy");
         else std::snprintf(until_idle, sizeof until_idle, "%.0f", line.idle_ms);
-        std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f %11.0f\n", name.c_str(), call, until_idle,
-                     line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample,
-                     line.settled_rss / 1048576.0);
+        std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f %11.0f %9.0f\n", name.c_str(), call,
+                     until_idle, line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample,
+                     line.settled_rss / 1048576.0, status_bytes("VmHWM:") / 1048576.0);
         lines.push_back(line);
         return line;
     }
@@ -180,8 +181,8 @@ void BM_WindowWalk(benchmark::State& state)
         run_until_idle();
         const double baseline = resident_bytes();
         std::fprintf(stderr, "\n%d samples; empty window %.0f MB\n", samples, baseline / 1048576.0);
-        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s %11s\n", "step", "call ms", "until idle", "RSS MB",
-                     "B/sample", "heap MB", "heap B/s", "settled MB");
+        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s %11s %9s\n", "step", "call ms", "until idle", "RSS MB",
+                     "B/sample", "heap MB", "heap B/s", "settled MB", "peak MB");
         Walk walk(samples, baseline, heap_in_use_bytes());
 
         const StepLine import = walk.step("import CSV", [&] { window->import_data(); });
