@@ -298,14 +298,7 @@ void MultielementGraphicsView::_add_common_details(std::vector<PerformanceDetail
 
 void MultielementGraphicsView::_add_view_details(std::vector<PerformanceDetail>& out, const RedrawReport& report) const
 {
-    out.insert(out.end(),
-               {{"viewport_update_ms", ms(report.viewport_seconds)},
-                {"viewport_update_mode", QString::number(static_cast<int>(viewportUpdateMode()))},
-                {"antialiasing_enabled", renderHints().testFlag(QPainter::Antialiasing)},
-                {"table_updated", false},
-                {"selection_propagated", false},
-                {"other_diagrams_redrawn", false},
-                {"fit_in_view_during_drag", false}});
+    append_view_redraw_details(out, *this, report.viewport_seconds);
 }
 
 void MultielementGraphicsView::_log_resize_update(const RenderedMultielementDiagram& record,

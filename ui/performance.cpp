@@ -3,6 +3,9 @@
 #include "core/env_switch.h"
 #include "core/number_text.h"
 
+#include <QGraphicsView>
+#include <QPainter>
+
 #include <cstdio>
 #include <optional>
 
@@ -40,6 +43,18 @@ QString milliseconds_text(double seconds)
 }
 
 }  // namespace
+
+void append_view_redraw_details(std::vector<PerformanceDetail>& out, const QGraphicsView& view,
+                                double viewport_seconds)
+{
+    out.insert(out.end(), {{"viewport_update_ms", milliseconds_text(viewport_seconds)},
+                           {"viewport_update_mode", QString::number(static_cast<int>(view.viewportUpdateMode()))},
+                           {"antialiasing_enabled", view.renderHints().testFlag(QPainter::Antialiasing)},
+                           {"table_updated", false},
+                           {"selection_propagated", false},
+                           {"other_diagrams_redrawn", false},
+                           {"fit_in_view_during_drag", false}});
+}
 
 bool performance_debug()
 {

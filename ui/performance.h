@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+class QGraphicsView;
+
 namespace varonite {
 
 inline const QString PERFORMANCE_LOGGER_NAME = QStringLiteral("varonite.performance");
@@ -51,6 +53,11 @@ void log_performance(const QString& label, double seconds, const std::vector<Per
 
 // The message without the prefix, for callers that build a line themselves.
 QString performance_message(const QString& label, double seconds, const std::vector<PerformanceDetail>& details);
+
+// The closing details of a series or matrix view's redraw line: the viewport's
+// repaint time and mode, and the follow-ups such a redraw never does.
+void append_view_redraw_details(std::vector<PerformanceDetail>& out, const QGraphicsView& view,
+                                double viewport_seconds);
 
 // Scoped timer: logs "<label>: <ms> ms" when it goes out of scope, also when the
 // block is left by an exception (which then goes on unchanged). No clock is read
