@@ -636,7 +636,7 @@ ResolvedMarkerStyle SampleMarkerResolver::resolve(const Sample& sample, const QS
 {
     if (_per_sample_overrides || sample.style_override) return resolve_sample_style(sample, &_styles, category);
     if (const auto it = _by_category.constFind(category); it != _by_category.cend()) return *it;
-    ResolvedMarkerStyle marker = resolve_sample_style(sample, &_styles);
+    ResolvedMarkerStyle marker = resolve_sample_style(sample, &_styles, category);
     _by_category.insert(category, marker);
     return marker;
 }
