@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableView>
 
@@ -40,6 +41,17 @@
 namespace varonite {
 
 namespace {
+
+// True when some sample of the project carries a style override record, empty or not.
+// Most projects have none, and the passes that clear or list overrides classify every
+// sample otherwise.
+bool any_sample_carries_style_override(const Project& project)
+{
+    for (const DatasetPtr& dataset : project.datasets)
+        for (const SamplePtr& sample : dataset->samples)
+            if (sample && sample->style_override) return true;
+    return false;
+}
 
 const QString kLocalLegendKey = QStringLiteral("localLegendScheme");
 const QString kLocalOverridesKey = QStringLiteral("localSampleStyleOverrides");
@@ -363,6 +375,13 @@ bool VaroniteMainWindow::_diagram_uses_legend_scheme(QWidget* widget, const QStr
 
 int VaroniteMainWindow::_refresh_diagrams_for_legend_scheme(const QString& scheme_id, const QString& change_type)
 {
+    // Pages under the same legend policy share one style map for this pass instead of
+    // each working out the same map again.
+    const bool own_styles = !_legend_styles_by_policy;
+    if (own_styles) _legend_styles_by_policy.emplace();
+    const auto forget_styles = qScopeGuard([this, own_styles] {
+        if (own_styles) _legend_styles_by_policy.reset();
+    });
     int restyled = 0;
     for (QWidget* page : _diagram_widgets()) {
         if (!_diagram_uses_legend_scheme(page, scheme_id, change_type)) continue;
@@ -444,7 +463,7 @@ void VaroniteMainWindow::refresh_group_styles(const QString& category, const QSe
                                                       attributes, &overrides);
             store_local_overrides(*instance, overrides);
             _sync_table_local_overrides();
-        } else {
+        } else if (any_sample_carries_style_override(*project)) {
             clear_legend_category_override_attributes(project->all_samples(), *scheme, category, attributes);
         }
     }
@@ -676,8 +695,9 @@ QSet<QString> VaroniteMainWindow::_active_sample_style_override_ids()
         for (const auto& [id, override_] : local_overrides_of(*instance)) ids.insert(id);
         return ids;
     }
-    for (const SamplePtr& sample : project->all_samples())
-        if (sample->has_style_override()) ids.insert(sample->sample_id);
+    for (const DatasetPtr& dataset : project->datasets)
+        for (const SamplePtr& sample : dataset->samples)
+            if (sample->has_style_override()) ids.insert(sample->sample_id);
     return ids;
 }
 
@@ -685,12 +705,13 @@ QSet<QString> VaroniteMainWindow::_sample_style_override_ids_for_legend_category
 {
     const LegendSchemePtr scheme = groups_model && groups_model->context_scheme ? groups_model->context_scheme
                                                                                 : project->get_active_legend_scheme();
+    const QSet<QString> overridden = _active_sample_style_override_ids();
+    if (overridden.isEmpty()) return {};
     QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
     const DiagramInstancePtr instance = page ? _diagram_instance_for_widget(page) : nullptr;
     const std::vector<SamplePtr> samples =
         is_view_instance(instance) ? table_samples_of(*project, instance) : project->all_samples();
     const QString wanted = canonical_group_name(category);
-    const QSet<QString> overridden = _active_sample_style_override_ids();
     QSet<QString> members;
     for (const SamplePtr& sample : samples) {
         if (overridden.contains(sample->sample_id) && get_legend_category_for_sample(*sample, *scheme) == wanted)

@@ -662,7 +662,8 @@ QSet<QString> clear_legend_category_override_attributes(const std::vector<Sample
     const QString target = canonical_group_name(category);
     QSet<QString> changed;
     for (const SamplePtr& s : samples) {
-        if (get_legend_category_for_sample(*s, scheme) != target) continue;
+        // The override is looked up before the sample is classified: most samples have
+        // none, and classifying is the costly part.
         SampleStyleOverride* o = nullptr;
         if (sample_overrides) {
             auto it = sample_overrides->find(s->sample_id);
@@ -671,6 +672,7 @@ QSet<QString> clear_legend_category_override_attributes(const std::vector<Sample
             o = &*s->style_override;
         }
         if (!o) continue;
+        if (get_legend_category_for_sample(*s, scheme) != target) continue;
         if (!clear_sample_style_override_attributes(*o, attributes)) continue;
         changed.insert(s->sample_id);
         if (o->is_empty()) {

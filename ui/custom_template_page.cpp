@@ -418,7 +418,9 @@ void CustomTemplateDiagramWidget::set_samples(std::vector<SamplePtr> samples)
 void CustomTemplateDiagramWidget::set_group_styles(GroupStyleMap styles)
 {
     view->set_group_styles(std::move(styles));
-    _sync_render_state();
+    // A hidden page only records the change; its notes follow the render it runs when
+    // shown, so reading the old record again here would be work thrown away.
+    if (!view->has_deferred_render()) _sync_render_state();
 }
 
 void CustomTemplateDiagramWidget::set_selected_sample_ids(const QSet<QString>& sample_ids)
@@ -932,8 +934,8 @@ void CustomTemplateDiagramWidget::_sync_render_state()
     const CustomTemplateOmissionSummary& summary = rendered->omission_summary;
     const QStringList warnings = tooltip_warning_lines(rendered->warnings);
     std::size_t plotted = 0;
-    for (const RenderPoint& point : rendered->points)
-        if (point.kind == QLatin1String("sample")) ++plotted;
+    for (std::size_t i = 0; i < rendered->points.size(); ++i)
+        if (rendered->points.kind(i) == QLatin1String("sample")) ++plotted;
     if (is_ternary(diagram_template) && diagram_template.ternary_calibration) {
         QStringList lines{ui_text(QStringLiteral("Ternary components:"))};
         const CustomTernaryCalibration& calibration = *diagram_template.ternary_calibration;
