@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -542,6 +543,10 @@ const Sample& blank_sample()
 // the ordinary reader, so that messages and their order stay those of the records.
 class SampleArrayReader final : public JsonArrayReader {
 public:
+    explicit SampleArrayReader(std::function<void()> after_each_batch) : _after_each_batch(std::move(after_each_batch))
+    {
+    }
+
     const std::vector<std::string_view>& route() const override
     {
         static const std::vector<std::string_view> keys = {"project", "datasets", "[]", "samples"};
@@ -583,6 +588,11 @@ private:
         state.current->sample->chemistry.reserve(state.reader->_chemistry_hint);
         state.chemistry_seen = false;
         cursor.read_object(depth + 1, &read_member, context);
+        SampleArrayReader& reader = *state.reader;
+        if (reader._after_each_batch && ++reader._read_since_batch == SAMPLE_READ_BATCH) {
+            reader._read_since_batch = 0;
+            reader._after_each_batch();
+        }
     }
 
     // The usual members: which bit, which text field or number field.
@@ -674,11 +684,16 @@ private:
     KeyTexts _keys;
     SharedTexts _texts[11];  // by StreamedMember bit
     std::size_t _chemistry_hint = 0;
+    std::function<void()> _after_each_batch;
+    std::size_t _read_since_batch = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<JsonArrayReader> make_sample_array_reader() { return std::make_unique<SampleArrayReader>(); }
+std::unique_ptr<JsonArrayReader> make_sample_array_reader(std::function<void()> after_each_batch)
+{
+    return std::make_unique<SampleArrayReader>(std::move(after_each_batch));
+}
 
 QString last_path_component(const QString& path)
 {

@@ -108,9 +108,10 @@ std::unique_ptr<MappedFile> MappedFile::map(int descriptor, std::size_t size)
     if (page <= 0 || (page & (page - 1)) != 0) return nullptr;
     page_size.store(static_cast<std::uintptr_t>(page), std::memory_order_relaxed);
     const std::size_t mapped = (size + static_cast<std::size_t>(page) - 1) & ~(static_cast<std::size_t>(page) - 1);
-    // Populated at once: one pass of the kernel over the page cache instead of a fault
-    // every few pages while the text is read.
-    void* data = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+    // Not populated: a populated view makes the whole text resident at once, on top of
+    // what the reader builds from it. The system is told to read ahead instead, so the
+    // faults while the text is read find its pages in the page cache.
+    void* data = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (data == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const int guard = acquire_guard(start, start + mapped);
@@ -119,6 +120,7 @@ std::unique_ptr<MappedFile> MappedFile::map(int descriptor, std::size_t size)
         return nullptr;
     }
     ::madvise(data, mapped, MADV_SEQUENTIAL);
+    ::madvise(data, mapped, MADV_WILLNEED);
     std::unique_ptr<MappedFile> view(new MappedFile(descriptor, static_cast<const char*>(data), size, mapped, guard));
     // The file may have changed between its measure and the mapping.
     if (!view->intact()) return nullptr;
@@ -139,6 +141,13 @@ bool MappedFile::intact() const
            static_cast<std::size_t>(status.st_size) == _size;
 }
 
+void MappedFile::release_resident_pages() const
+{
+    // The view is private and never written, so every page of it is the file's own
+    // (or a page of zeros the bus-error handler put in, which reads as zeros again).
+    ::madvise(const_cast<char*>(_data), _mapped, MADV_DONTNEED);
+}
+
 #else
 
 std::unique_ptr<MappedFile> MappedFile::map(int, std::size_t) { return nullptr; }
@@ -146,6 +155,8 @@ std::unique_ptr<MappedFile> MappedFile::map(int, std::size_t) { return nullptr; 
 MappedFile::~MappedFile() = default;
 
 bool MappedFile::intact() const { return true; }
+
+void MappedFile::release_resident_pages() const {}
 
 #endif
 

@@ -1,7 +1,8 @@
 #pragma once
 // A read-only view of a regular file's bytes, mapped instead of copied into a fresh
 // buffer where the system allows it: a large project then costs no new pages for its
-// text, only those of the page cache it already sits in.
+// text, only those of the page cache it already sits in. The pages a reader has
+// touched count as the process's resident memory until release_resident_pages.
 //
 // Another program may shrink the file, or the disk fail, while the view is read. The
 // pages that can no longer be read then read as zeros and `intact()` turns false,
@@ -30,6 +31,10 @@ public:
     // False once a page of the view could not be read, or when the file no longer
     // has the size it was mapped with.
     bool intact() const;
+    // Lets the process's resident memory go of the pages read so far. The bytes stay
+    // the file's: a page read again comes back from the file (most often still in the
+    // system's cache), so a reader may call this at any time, however far it has got.
+    void release_resident_pages() const;
 
 private:
     MappedFile(int descriptor, const char* data, std::size_t size, std::size_t mapped, int guard);

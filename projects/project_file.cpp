@@ -383,7 +383,11 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
     // The samples take about two thirds of their text in fresh heap memory.
     advise_large_pages_for_heap_growth(view->size() / 3 * 2);
     Record document;
-    const std::unique_ptr<JsonArrayReader> samples = make_sample_array_reader();
+    // The text read so far leaves the resident memory every few thousand samples, so
+    // the read costs the samples it builds and not also the whole text beside them.
+    const MappedFile& text = *view;
+    const std::unique_ptr<JsonArrayReader> samples =
+        make_sample_array_reader([&text] { text.release_resident_pages(); });
     try {
         const QByteArray bytes = QByteArray::fromRawData(view->data(), static_cast<qsizetype>(view->size()));
         document = parse_json(bytes, project_read_options(samples.get()));

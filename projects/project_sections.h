@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,7 +40,9 @@ Dataset dataset_from_dict(const Record& value, long long index);
 Dataset dataset_from_released_dict(Record& value, long long index, JsonArrayReader* samples = nullptr);
 // Reads the samples of a project document's datasets straight from its text while it
 // is parsed (JsonReadOptions::array_reader); dataset_from_released_dict takes them.
-std::unique_ptr<JsonArrayReader> make_sample_array_reader();
+// `after_each_batch`, when given, runs after every SAMPLE_READ_BATCH samples read.
+inline constexpr std::size_t SAMPLE_READ_BATCH = 2048;
+std::unique_ptr<JsonArrayReader> make_sample_array_reader(std::function<void()> after_each_batch = {});
 Sample sample_from_dict(const Record& value, const QString& dataset_id, const QString& source_path,
                         const QString& source_name, const QString& source_sheet, long long dataset_index,
                         long long sample_index);
