@@ -5,6 +5,7 @@
 #include "app/identifier_column_dialog.h"
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
+#include "app/window_sample_context.h"
 
 #include "core/background_disposal.h"
 #include "core/errors.h"
@@ -16,6 +17,7 @@
 #include "data_io/geochem_import.h"
 #include "data_io/recipe_import.h"
 #include "data_io/workbook_grid.h"
+#include "platform/memory_allocator.h"
 #include "core/diagram/diagram.h"
 #include "projects/project_file.h"
 #include "ui/diagram_page.h"
@@ -26,6 +28,7 @@
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/legend_schemes.h"
 #include "ui/performance.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/ui_text.h"
 #include "ui/workbook_import_dialog.h"
 #include "ui/tas_graphics_view.h"
@@ -39,9 +42,11 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace varonite {
@@ -111,6 +116,42 @@ void release_project(std::shared_ptr<Project> released)
         if (instance) datasets.insert(datasets.end(), instance->local_datasets.begin(), instance->local_datasets.end());
     released.reset();
     if (!datasets.empty()) dispose_in_background(std::move(datasets));
+}
+
+// Pictures of pages that are not on screen, let go of before another project is read:
+// the read would otherwise hold the new samples on top of every hidden page's render
+// of the old ones. Pages let go from the last tab back until the heap has given back
+// `wanted_bytes` (all hidden pages where the heap cannot be measured), so the read
+// mostly reuses that memory. Each page let go draws nothing now and keeps its state;
+// it draws again when shown, from whichever project is open by then. The answer lists
+// the pages that let go.
+std::vector<QWidget*> release_hidden_page_pictures(VaroniteMainWindow& window, std::size_t wanted_bytes)
+{
+    std::vector<QWidget*> released;
+    const std::optional<std::size_t> heap_before = heap_bytes_in_use();
+    const auto freed_enough = [&] {
+        const std::optional<std::size_t> heap_now = heap_bytes_in_use();
+        return heap_before && heap_now && *heap_now < *heap_before && *heap_before - *heap_now >= wanted_bytes;
+    };
+    const std::vector<QWidget*> pages = window._diagram_widgets();
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+        QWidget* page = *it;
+        if (freed_enough()) break;
+        DiagramPage* diagram_page = DiagramPage::of(page);
+        ResizableDiagramGraphicsViewMixin* view = diagram_page ? diagram_page->diagram_view() : nullptr;
+        if (!view || view->isVisibleTo(&window)) continue;
+        diagram_page->set_samples({});
+        view->render_deferred_now();
+        released.push_back(page);
+    }
+    return released;
+}
+
+// After a read that failed: the pages that let go take the open project's samples
+// again (with their legend and selection), and draw them when shown.
+void restore_hidden_page_pictures(VaroniteMainWindow& window, const std::vector<QWidget*>& pages)
+{
+    for (QWidget* page : pages) push_context_samples_to_page(window, page);
 }
 
 }  // namespace
@@ -459,9 +500,14 @@ void VaroniteMainWindow::open_project()
     if (path.isEmpty()) return;
 
     std::shared_ptr<Project> loaded;
+    // The samples read take about as much heap as their text, and the project built
+    // around them a quarter more.
+    const auto file_bytes = static_cast<std::size_t>(std::max<qint64>(QFileInfo(path).size(), 0));
+    const std::vector<QWidget*> released = release_hidden_page_pictures(*this, file_bytes + file_bytes / 4);
     try {
         loaded = std::make_shared<Project>(load_project(path));
     } catch (...) {
+        restore_hidden_page_pictures(*this, released);
         show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + error_text(std::current_exception()));
         return;
     }

@@ -67,6 +67,16 @@ void advise_large_pages_for_heap_growth(std::size_t bytes)
 #endif
 }
 
+std::optional<std::size_t> heap_bytes_in_use()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return std::nullopt;
+#endif
+}
+
 void release_free_memory()
 {
 #if defined(__GLIBC__)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class QObject;
 class QTimer;
@@ -28,6 +29,9 @@ void advise_large_pages(void* data, std::size_t size);
 // a large page at a time. Takes effect only with tune_memory_allocator's settings,
 // which keep such a block in the heap once released; does nothing elsewhere.
 void advise_large_pages_for_heap_growth(std::size_t bytes);
+
+// Bytes the allocator has handed out and not had back, or none where it cannot say.
+std::optional<std::size_t> heap_bytes_in_use();
 
 // Hands the free memory the allocator holds back to the system: what a burst of work
 // (a render, an import, a project closed) freed and tune_memory_allocator's settings

@@ -24,6 +24,8 @@
 #include "ui/language_manager.h"
 #include "ui/legend_schemes.h"
 #include "ui/matrix_xy_graphics_view.h"
+#include "ui/diagram_page.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/workbook_import_dialog.h"
 
@@ -33,6 +35,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -736,6 +739,78 @@ TEST_F(ProjectActionsTest, FailureWhileApplyingKeepsThePreviousProjectAndPages)
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_EQ(window->diagram_tab_widget()->count(), tabs_before);
     EXPECT_EQ(*window->_diagram_state_for_widget(window->tas_page(), QStringLiteral("TAS")), page_before);
+}
+
+// What a page's picture shows, for comparing two renders of it.
+struct PictureContent {
+    std::vector<RenderLegendEntry> legend_entries;
+    std::vector<RenderLine> lines;
+    std::vector<RenderPolyline> polylines;
+    std::vector<RenderText> texts;
+    std::vector<RenderPolygon> polygons;
+    RenderPointList points;
+    bool draws_samples = false;
+
+    explicit PictureContent(const RenderedDiagram& picture)
+        : legend_entries(picture.legend_entries), lines(picture.lines), polylines(picture.polylines),
+          texts(picture.texts), polygons(picture.polygons), points(picture.points),
+          draws_samples(picture.draws_samples())
+    {
+    }
+    bool operator==(const PictureContent&) const = default;
+};
+
+// Before another project is read, pages that are not on screen let go of their
+// pictures. When the read fails, each of them shows again, once shown, what it showed.
+TEST_F(ProjectActionsTest, AFailedReadLeavesEveryHiddenPageShowingWhatItShowed)
+{
+    auto window = fixture.make();
+    window->resize(1200, 800);
+    window->show();
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"),
+                                   "Sample,SiO2,Na2O,K2O,TiO2,Zr,Y,Nb,La,Ce,Yb,Grupo\n"
+                                   "R-1,48.5,3.1,1.2,1.1,120,25,12,20,45,2.1,A\n"
+                                   "R-2,52,3,1,0.9,150,30,8,25,50,2.5,B\n"
+                                   "R-3,61,4.2,2.5,0.6,210,35,15,32,66,3.0,A\n");
+    window->import_data();
+    ASSERT_TRUE(boxes.critical.empty()) << boxes.critical.front().toStdString();
+    for (const char* type : {"HARKER_MATRIX", "REE_CHONDRITE"}) window->add_diagram_instance(QString::fromLatin1(type));
+    // Each page shown once, so each has drawn the samples.
+    for (QWidget* page : window->_diagram_widgets()) {
+        window->diagram_tab_widget()->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+    }
+    window->diagram_tab_widget()->setCurrentWidget(window->tas_page());
+    QCoreApplication::processEvents();
+
+    std::vector<std::pair<QWidget*, PictureContent>> hidden;
+    for (QWidget* page : window->_diagram_widgets()) {
+        DiagramPage* diagram_page = DiagramPage::of(page);
+        ResizableDiagramGraphicsViewMixin* view = diagram_page ? diagram_page->diagram_view() : nullptr;
+        if (!view || view->isVisibleTo(window.get())) continue;
+        view->render_deferred_now();
+        if (view->rendered() && view->rendered()->draws_samples()) hidden.emplace_back(page, PictureContent(*view->rendered()));
+    }
+    ASSERT_GE(hidden.size(), 5u);
+
+    // Larger than every picture, so that every hidden page lets go.
+    boxes.open_answer = write_file(dir, QStringLiteral("roto.varonite"),
+                                   QByteArray(R"({"format": "otra_cosa", "version": 2})") + QByteArray(8 << 20, ' '));
+    window->set_project_modified(false);
+    window->open_project();
+    ASSERT_EQ(boxes.critical.size(), 1u);
+    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
+    EXPECT_EQ(window->current_project().all_samples().size(), 3u);
+
+    for (const auto& [page, before] : hidden) {
+        ResizableDiagramGraphicsViewMixin* view = DiagramPage::of(page)->diagram_view();
+        ASSERT_TRUE(view->rendered());
+        EXPECT_FALSE(view->rendered()->draws_samples()) << page->metaObject()->className() << " kept its picture";
+        window->diagram_tab_widget()->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view->rendered());
+        EXPECT_TRUE(PictureContent(*view->rendered()) == before) << page->metaObject()->className();
+    }
 }
 
 TEST_F(ProjectActionsTest, OpeningAskAboutUnsavedChangesFirst)
