@@ -54,6 +54,14 @@ TEST(MappedFileTest, GivesTheFileBytesOrNothing)
     ASSERT_TRUE(view);
     EXPECT_EQ(read_all(*view), text);
     EXPECT_TRUE(view->intact());
+    // A reader lets the pages it has read go while it reads on: every byte, read before
+    // or after, stays the file's.
+    const QByteArray first_half(view->data(), text.size() / 2);
+    view->release_resident_pages();
+    EXPECT_EQ(first_half + QByteArray(view->data() + text.size() / 2, text.size() - text.size() / 2), text);
+    view->release_resident_pages();
+    EXPECT_EQ(read_all(*view), text);
+    EXPECT_TRUE(view->intact());
 
     // What it cannot map it leaves to the ordinary read.
     EXPECT_FALSE(MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()) + 1)) << "another size";
@@ -67,33 +75,6 @@ TEST(MappedFileTest, GivesTheFileBytesOrNothing)
     EXPECT_FALSE(MappedFile::map(pipe_ends[0], 10)) << "not a regular file";
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
-}
-
-// A reader lets the pages it has read go while it reads on: every byte, read before or
-// after, stays the file's, and a damaged view stays damaged.
-TEST(MappedFileTest, ReleasedPagesReadAsTheFileAgain)
-{
-    QTemporaryDir dir;
-    const QByteArray text = sample_text();
-    const QString path = write_file(dir, "released.varonite", text);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(text.size()));
-    ASSERT_TRUE(view);
-    const QByteArray first_half(view->data(), text.size() / 2);
-    view->release_resident_pages();
-    EXPECT_EQ(first_half + QByteArray(view->data() + text.size() / 2, text.size() - text.size() / 2), text);
-    view->release_resident_pages();
-    EXPECT_EQ(read_all(*view), text);
-    EXPECT_TRUE(view->intact());
-
-    ASSERT_TRUE(QFile::resize(path, 10));
-    read_all(*view);
-    view->release_resident_pages();
-    const QByteArray seen = read_all(*view);
-    EXPECT_EQ(seen.left(10), text.left(10));
-    EXPECT_EQ(seen.mid(2 * 4096, 4096), QByteArray(4096, '\0'));
-    EXPECT_FALSE(view->intact());
 }
 
 TEST(MappedFileTest, AFileChangedUnderneathMarksTheViewInsteadOfEndingTheProcess)
@@ -112,6 +93,10 @@ TEST(MappedFileTest, AFileChangedUnderneathMarksTheViewInsteadOfEndingTheProcess
         const QByteArray seen = read_all(*view);
         EXPECT_EQ(seen.left(10), text.left(10));
         EXPECT_EQ(seen.mid(2 * 4096, 4096), QByteArray(4096, '\0'));
+        EXPECT_FALSE(view->intact());
+        // Pages let go of read the same again, and the view stays marked.
+        view->release_resident_pages();
+        EXPECT_EQ(read_all(*view), seen);
         EXPECT_FALSE(view->intact());
     }
     {
