@@ -140,9 +140,15 @@ std::vector<QWidget*> release_hidden_page_pictures(VaroniteMainWindow& window, s
         DiagramPage* diagram_page = DiagramPage::of(page);
         ResizableDiagramGraphicsViewMixin* view = diagram_page ? diagram_page->diagram_view() : nullptr;
         if (!view || view->isVisibleTo(&window)) continue;
-        diagram_page->set_samples({});
-        view->render_deferred_now();
+        // Listed first: a page that fails halfway is given its samples back as well.
         released.push_back(page);
+        try {
+            diagram_page->set_samples({});
+            view->render_deferred_now();
+        } catch (...) {
+            // Letting go only saves memory: a page that cannot keeps its picture, and
+            // the open goes on.
+        }
     }
     return released;
 }
