@@ -41,9 +41,17 @@ QLabel* EmptyCanvasNote::label_of(const QGraphicsView* view)
 
 void EmptyCanvasNote::set_input_counts(QGraphicsView* view, long long project_samples, long long page_samples)
 {
-    if (EmptyCanvasNote* note = of(view, true)) {
-        note->_project_samples = project_samples;
-        note->_page_samples = page_samples;
+    EmptyCanvasNote* note = of(view, true);
+    if (!note) return;
+    note->_project_samples = project_samples;
+    note->_page_samples = page_samples;
+    // Samples are on their way: the note goes now, before the render they cause, so the
+    // page is drawn once at the size it keeps instead of once above the strip and again
+    // when the strip closes. A render that still draws nothing shows it again.
+    if (page_samples > 0 && note->_label && !note->_label->isHidden()) {
+        note->_label->hide();
+        if (auto* diagram_view = qobject_cast<ResizableDiagramGraphicsViewMixin*>(view))
+            diagram_view->set_top_note_margin(0);
     }
 }
 

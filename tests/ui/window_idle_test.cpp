@@ -8,6 +8,7 @@
 #include "custom_templates/official_catalog.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
+#include "ui/empty_canvas_note.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
@@ -217,4 +218,39 @@ TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
         }
         QTest::qWait(50);
     }
+}
+
+// The first import into an empty window: the TAS page on screen loses its "no samples
+// yet" note and draws its samples once, at the size it keeps once the note's strip has
+// closed, instead of once above the strip and again without it.
+TEST(WindowIdle, TheFirstImportDrawsTheTasPageOnceAtItsFinalSize)
+{
+    testing_support::MainWindowFixture fixture;
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1366, 768);
+    window->show();
+    QTest::qWait(50);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
+    ASSERT_TRUE(tas);
+    QLabel* note = EmptyCanvasNote::label_of(tas->view);
+    ASSERT_TRUE(note && note->isVisible());
+    ASSERT_GT(tas->view->viewport()->y(), tas->view->frameWidth());
+
+    QTemporaryDir dir;
+    const long long before = RenderWhenShown::render_count();
+    {
+        testing_support::ImportAnswers answers(testing_support::write_rock_csv(dir));
+        window->import_data();
+        ASSERT_TRUE(answers.errors.isEmpty());
+    }
+    const QSize drawn_viewport = tas->view->viewport()->size();
+    QTest::qWait(100);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RenderWhenShown::render_count() - before, 1);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(tas->view->viewport()->y(), tas->view->frameWidth());
+    EXPECT_EQ(tas->view->viewport()->size(), drawn_viewport);
+    ASSERT_TRUE(tas->view->rendered());
+    EXPECT_TRUE(tas->view->rendered()->draws_samples());
 }
