@@ -7,9 +7,11 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace varonite {
 
@@ -399,11 +401,28 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     };
     if (coordinates)
         for (const QString& c : coordinate_metadata_columns()) place(c);
+    // Samples read from one table hold one shared text per name, in the same order: a
+    // sample whose names are the previous sample's, text for text, adds none of its own.
+    std::vector<const QString*> previous_chemistry;
+    std::vector<const QString*> previous_extra;
+    auto place_names = [&](const auto& map, std::vector<const QString*>& previous) {
+        const bool same = map.size() == previous.size() &&
+                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const QString* name) {
+                              const QString& key = entry.first;
+                              return key.constData() == name->constData() && key.size() == name->size();
+                          });
+        if (same) return;
+        previous.clear();
+        for (const auto& [key, value] : map) {
+            place(key);
+            previous.push_back(&key);
+        }
+    };
     for (const DatasetPtr& d : datasets) {
         for (const QString& c : d->imported_columns) place(c);
         for (const SamplePtr& s : d->samples) {
-            for (const auto& [key, value] : s->chemistry) place(key);
-            for (const auto& [key, value] : s->extra_values) place(key);
+            place_names(s->chemistry, previous_chemistry);
+            place_names(s->extra_values, previous_extra);
         }
     }
     return result;
