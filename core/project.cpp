@@ -455,11 +455,21 @@ void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samp
     ensure_group_style(DEFAULT_GROUP_NAME);
     auto visit = [&](const std::vector<SamplePtr>& list) {
         // Most samples share a handful of groups: look each distinct text up once.
+        // Rows read from one table share one text per group, so a sample whose text is
+        // one already seen, by identity, is passed over before any hashing.
+        constexpr std::size_t kRememberedTexts = 16;
+        std::vector<const QString*> remembered;
         QSet<QString> seen;
         for (const SamplePtr& s : list) {
-            if (seen.contains(s->group)) continue;
-            seen.insert(s->group);
-            ensure_group_style(s->group);
+            const QString& group = s->group;
+            const auto same_text = [&group](const QString* known) {
+                return known->constData() == group.constData() && known->size() == group.size();
+            };
+            if (std::any_of(remembered.begin(), remembered.end(), same_text)) continue;
+            if (remembered.size() < kRememberedTexts) remembered.push_back(&group);
+            if (seen.contains(group)) continue;
+            seen.insert(group);
+            ensure_group_style(group);
         }
     };
     if (samples) {
