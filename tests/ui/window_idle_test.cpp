@@ -254,3 +254,39 @@ TEST(WindowIdle, TheFirstImportDrawsTheTasPageOnceAtItsFinalSize)
     ASSERT_TRUE(tas->view->rendered());
     EXPECT_TRUE(tas->view->rendered()->draws_samples());
 }
+
+// A page whose samples lack the values it plots keeps its note when more such samples
+// come: no strip closing and opening again, and one drawing.
+TEST(WindowIdle, ANoteAboutUnplottableSamplesStaysThroughARefresh)
+{
+    testing_support::MainWindowFixture fixture;
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1366, 768);
+    window->show();
+    QTemporaryDir dir;
+    const auto import_traces = [&](const char* name, const QByteArray& rows) {
+        QFile traces(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(traces.open(QIODevice::WriteOnly));
+        traces.write("Sample,Group,La,Ce\n" + rows);
+        traces.close();
+        testing_support::ImportAnswers answers(traces.fileName());
+        window->import_data();
+        ASSERT_TRUE(answers.errors.isEmpty());
+    };
+    import_traces("trazas.csv", "T-1,G1,20,45\nT-2,G2,22,48\n");
+    QTest::qWait(100);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
+    ASSERT_TRUE(tas);
+    QLabel* note = EmptyCanvasNote::label_of(tas->view);
+    ASSERT_TRUE(note && note->isVisible());
+    const QRect viewport = tas->view->viewport()->geometry();
+
+    const long long before = RenderWhenShown::render_count();
+    import_traces("mas_trazas.csv", "T-3,G1,21,46\n");
+    QTest::qWait(100);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RenderWhenShown::render_count() - before, 1);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(tas->view->viewport()->geometry(), viewport);
+}
