@@ -220,16 +220,27 @@ TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
     }
 }
 
+namespace {
+
+// An empty window on screen at a laptop's size, its standard output captured.
+std::unique_ptr<VaroniteMainWindow> shown_empty_window(testing_support::MainWindowFixture& fixture)
+{
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1366, 768);
+    window->show();
+    return window;
+}
+
+}  // namespace
+
 // The first import into an empty window: the TAS page on screen loses its "no samples
 // yet" note and draws its samples once, at the size it keeps once the note's strip has
 // closed, instead of once above the strip and again without it.
 TEST(WindowIdle, TheFirstImportDrawsTheTasPageOnceAtItsFinalSize)
 {
     testing_support::MainWindowFixture fixture;
-    testing::internal::CaptureStdout();
-    auto window = fixture.make();
-    window->resize(1366, 768);
-    window->show();
+    const std::unique_ptr<VaroniteMainWindow> window = shown_empty_window(fixture);
     QTest::qWait(50);
     auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
     ASSERT_TRUE(tas);
@@ -260,10 +271,7 @@ TEST(WindowIdle, TheFirstImportDrawsTheTasPageOnceAtItsFinalSize)
 TEST(WindowIdle, ANoteAboutUnplottableSamplesStaysThroughARefresh)
 {
     testing_support::MainWindowFixture fixture;
-    testing::internal::CaptureStdout();
-    auto window = fixture.make();
-    window->resize(1366, 768);
-    window->show();
+    const std::unique_ptr<VaroniteMainWindow> window = shown_empty_window(fixture);
     QTemporaryDir dir;
     const auto import_traces = [&](const char* name, const QByteArray& rows) {
         QFile traces(dir.filePath(QString::fromLatin1(name)));
