@@ -297,7 +297,10 @@ QSet<QString> SampleContextController::selection_for_page(QObject* page) const
 
 void SampleContextController::prune_selections_to_existing()
 {
-    host_.shared_selection_store().intersect(ids_of(project_->all_samples()));
+    // An empty selection has nothing to prune: the project's ids are gathered only for
+    // one that holds some.
+    QSet<QString>& shared = host_.shared_selection_store();
+    if (!shared.isEmpty()) shared.intersect(ids_of(project_->all_samples()));
     for (const auto& [id, instance] : project_->diagram_instances) {
         if (!instance || !is_view_diagram_instance(instance.get()) || instance->selected_sample_ids.isEmpty()) continue;
         // A View owns local copies that are not among the project's samples: pruning to

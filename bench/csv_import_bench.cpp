@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace varonite;
@@ -46,6 +47,25 @@ static void BM_RockCsvToDatasets(benchmark::State& state)
     bench::time_csv_to_datasets(state, rock_csv(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_RockCsvToDatasets)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same, run where the window runs it: on a worker thread, whose allocations come
+// from another heap than the interface thread's.
+static void BM_RockCsvToDatasetsOnWorker(benchmark::State& state)
+{
+    const QString path = rock_csv(static_cast<int>(state.range(0)));
+    std::vector<Dataset> previous;
+    for (auto _ : state) {
+        std::vector<Dataset> datasets;
+        std::thread worker([&] { datasets = import_geochem_datasets(path); });
+        worker.join();
+        benchmark::DoNotOptimize(datasets.front().samples.size());
+        state.PauseTiming();
+        previous = std::move(datasets);
+        previous.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RockCsvToDatasetsOnWorker)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // "Importar datos" into an empty window, until the event loop falls idle; a fresh
 // window for each round, made and closed outside the timing.

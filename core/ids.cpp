@@ -1,39 +1,67 @@
 #include "core/ids.h"
+#include "core/ids_detail.h"
 
 #include "core/text_utils.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <QUuid>
+
+#include <algorithm>
 
 namespace varonite {
 
+namespace {
+
+// Writes the `digits` lowest hexadecimal digits of `value`, most significant first, in
+// lower case; returns the end.
+QChar* put_hex(QChar* out, quint32 value, int digits)
+{
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out++ = QChar(kDigits[(value >> shift) & 0xFu]);
+    return out;
+}
+
+// A version-4 UUID from the global generator, which the system seeds once. Asking
+// the system source for every identifier costs microseconds on some machines, and
+// importing a table makes one identifier per row.
+void random_words(quint32 (&words)[4]) { QRandomGenerator::global()->fillRange(words); }
+
+}  // namespace
+
+namespace detail {
+
+void write_uuid_hex(QChar* out, const quint32 (&words)[4])
+{
+    // Field by field as QUuid::toString(QUuid::Id128) writes the UUID these words make:
+    // 32 random bits, 16, the version nibble and 12, the variant bits and 62.
+    out = put_hex(out, words[0], 8);
+    out = put_hex(out, words[1] >> 16, 4);
+    out = put_hex(out, (words[1] & 0x0FFFu) | 0x4000u, 4);
+    out = put_hex(out, ((words[2] >> 24) & 0x3Fu) | 0x80u, 2);
+    out = put_hex(out, words[2] & 0xFFFFFFu, 6);
+    put_hex(out, words[3], 8);
+}
+
+}  // namespace detail
+
 QString random_uuid_hex()
 {
-    // A version-4 UUID from the global generator, which the system seeds once. Asking
-    // the system source for every identifier costs microseconds on some machines, and
-    // importing a table makes one identifier per row.
     quint32 words[4];
-    QRandomGenerator::global()->fillRange(words);
-    const QUuid uuid(words[0], static_cast<ushort>(words[1] >> 16),
-                     static_cast<ushort>((words[1] & 0x0FFFu) | 0x4000u),  // version 4
-                     static_cast<uchar>(((words[2] >> 24) & 0x3Fu) | 0x80u),  // RFC 4122 variant
-                     static_cast<uchar>(words[2] >> 16), static_cast<uchar>(words[2] >> 8),
-                     static_cast<uchar>(words[2]), static_cast<uchar>(words[3] >> 24),
-                     static_cast<uchar>(words[3] >> 16), static_cast<uchar>(words[3] >> 8),
-                     static_cast<uchar>(words[3]));
-    return uuid.toString(QUuid::Id128);
+    random_words(words);
+    QString hex(detail::UUID_HEX_DIGITS, Qt::Uninitialized);
+    detail::write_uuid_hex(hex.data(), words);
+    return hex;
 }
 
 QString prefixed_random_id(const QString& prefix)
 {
-    // Built at its exact length: a sample holds its id for the life of the project, and
-    // appending to the prefix would leave the text a growth margin of some 40 bytes.
-    const QString hex = random_uuid_hex();
-    QString id;
-    id.reserve(prefix.size() + hex.size());
-    id.append(prefix);
-    id.append(hex);
+    // Written in place at its exact length: a table makes one id per row, and a sample
+    // holds its id for the life of the project, so no growth margin either.
+    quint32 words[4];
+    random_words(words);
+    QString id(prefix.size() + detail::UUID_HEX_DIGITS, Qt::Uninitialized);
+    std::copy(prefix.cbegin(), prefix.cend(), id.begin());
+    detail::write_uuid_hex(id.data() + prefix.size(), words);
     return id;
 }
 

@@ -7,9 +7,11 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace varonite {
 
@@ -399,11 +401,28 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     };
     if (coordinates)
         for (const QString& c : coordinate_metadata_columns()) place(c);
+    // Samples read from one table hold one shared text per name, in the same order: a
+    // sample whose names are the previous sample's, text for text, adds none of its own.
+    std::vector<const QString*> previous_chemistry;
+    std::vector<const QString*> previous_extra;
+    auto place_names = [&](const auto& map, std::vector<const QString*>& previous) {
+        const bool same = map.size() == previous.size() &&
+                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const QString* name) {
+                              const QString& key = entry.first;
+                              return key.constData() == name->constData() && key.size() == name->size();
+                          });
+        if (same) return;
+        previous.clear();
+        for (const auto& [key, value] : map) {
+            place(key);
+            previous.push_back(&key);
+        }
+    };
     for (const DatasetPtr& d : datasets) {
         for (const QString& c : d->imported_columns) place(c);
         for (const SamplePtr& s : d->samples) {
-            for (const auto& [key, value] : s->chemistry) place(key);
-            for (const auto& [key, value] : s->extra_values) place(key);
+            place_names(s->chemistry, previous_chemistry);
+            place_names(s->extra_values, previous_extra);
         }
     }
     return result;
@@ -436,11 +455,21 @@ void Project::ensure_group_styles_for_samples(const std::vector<SamplePtr>* samp
     ensure_group_style(DEFAULT_GROUP_NAME);
     auto visit = [&](const std::vector<SamplePtr>& list) {
         // Most samples share a handful of groups: look each distinct text up once.
+        // Rows read from one table share one text per group, so a sample whose text is
+        // one already seen, by identity, is passed over before any hashing.
+        constexpr std::size_t kRememberedTexts = 16;
+        std::vector<const QString*> remembered;
         QSet<QString> seen;
         for (const SamplePtr& s : list) {
-            if (seen.contains(s->group)) continue;
-            seen.insert(s->group);
-            ensure_group_style(s->group);
+            const QString& group = s->group;
+            const auto same_text = [&group](const QString* known) {
+                return known->constData() == group.constData() && known->size() == group.size();
+            };
+            if (std::any_of(remembered.begin(), remembered.end(), same_text)) continue;
+            if (remembered.size() < kRememberedTexts) remembered.push_back(&group);
+            if (seen.contains(group)) continue;
+            seen.insert(group);
+            ensure_group_style(group);
         }
     };
     if (samples) {

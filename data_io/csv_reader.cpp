@@ -226,6 +226,21 @@ QString encoding_hint(const QByteArray& bytes)
 constexpr std::size_t kMaxCsvPieces = 4;
 constexpr std::size_t kCsvPieceBytes = std::size_t(1) << 21;
 
+// The LF bytes from `first` to `last`. Lines run to hundreds of bytes, which the
+// library's memchr passes over many at a time; a byte-by-byte count is several times
+// slower on a file of tens of megabytes.
+std::size_t count_line_ends(const char* first, const char* last)
+{
+    std::size_t lines = 0;
+    while (first < last) {
+        const void* found = std::memchr(first, '\n', static_cast<std::size_t>(last - first));
+        if (!found) break;
+        ++lines;
+        first = static_cast<const char*>(found) + 1;
+    }
+    return lines;
+}
+
 // A CSV file may not be larger than this: cells keep 31-bit offsets into it.
 constexpr qint64 CSV_MAX_BYTES = (qint64(1) << 31) - 1;
 
@@ -388,7 +403,7 @@ CsvGrid read_csv_grid(const QString& path)
     // a helper that grew its list would leave the memory with its own thread's heap.
     // Cells beyond the padding cost a byte of text each, which bounds the room.
     for (std::size_t p = 0; p < read.size(); ++p) {
-        const auto lines = static_cast<std::size_t>(std::count(data + starts[p], data + starts[p + 1], '\n'));
+        const std::size_t lines = count_line_ends(data + starts[p], data + starts[p + 1]);
         const std::size_t text_bound = starts[p + 1] - starts[p] + 1;
         const std::size_t width = positions.size();
         read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);

@@ -1262,7 +1262,9 @@ SamplePtr DatasetBuilder::build_sample(std::size_t row, std::int64_t data_index,
         warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": duplicate identifier ")
              + quoted_text(name) + QStringLiteral(" resolved as ") + unique + u'.');
 
-    auto sample = std::make_shared<Sample>();
+    // Default-initialised: every member of a sample has its own initialiser, and the
+    // zeroing that value-initialisation adds first is a second write of each new sample.
+    auto sample = std::make_shared_for_overwrite<Sample>();
     sample->name = unique;
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
     sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template);

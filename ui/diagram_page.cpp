@@ -22,14 +22,15 @@ void DiagramPage::set_legend_source(std::shared_ptr<const GroupStyleSource> sour
 void DiagramPage::show_samples(const Project& project, std::vector<SamplePtr> samples, const QSet<QString>& selection,
                                const GroupStyleMap* group_styles)
 {
-    // Before the samples, so the render they cause can say why it draws nothing.
+    // Samples, styles and selection arrive in three steps; the page draws once, after
+    // the last of them, instead of once per step.
+    const RenderWhenShown::Batch render_once;
+    // Before the samples, so the render they cause can say why it draws nothing; inside
+    // the batch, so a note that closes and resizes the view adds no render of its own.
     long long project_samples = 0;
     for (const DatasetPtr& dataset : project.datasets)
         if (dataset) project_samples += static_cast<long long>(dataset->samples.size());
     EmptyCanvasNote::set_input_counts(diagram_view(), project_samples, static_cast<long long>(samples.size()));
-    // Samples, styles and selection arrive in three steps; the page draws once, after
-    // the last of them, instead of once per step.
-    const RenderWhenShown::Batch render_once;
     take_project_context(project);
     set_samples(std::move(samples));
     set_group_styles(group_styles ? *group_styles : project.group_styles);

@@ -41,9 +41,19 @@ QLabel* EmptyCanvasNote::label_of(const QGraphicsView* view)
 
 void EmptyCanvasNote::set_input_counts(QGraphicsView* view, long long project_samples, long long page_samples)
 {
-    if (EmptyCanvasNote* note = of(view, true)) {
-        note->_project_samples = project_samples;
-        note->_page_samples = page_samples;
+    EmptyCanvasNote* note = of(view, true);
+    if (!note) return;
+    const bool had_no_samples = note->_page_samples <= 0;
+    note->_project_samples = project_samples;
+    note->_page_samples = page_samples;
+    // Samples come to a page that had none: the note goes now, before the render they
+    // cause, so the page is drawn once at the size it keeps instead of once above the
+    // strip and again when the strip closes. A render that still draws nothing shows it
+    // again. A note about samples the page cannot plot stays until a render says more.
+    if (had_no_samples && page_samples > 0 && note->_label && !note->_label->isHidden()) {
+        note->_label->hide();
+        if (auto* diagram_view = qobject_cast<ResizableDiagramGraphicsViewMixin*>(view))
+            diagram_view->set_top_note_margin(0);
     }
 }
 

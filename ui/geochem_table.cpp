@@ -1014,12 +1014,17 @@ BulkEditResult GeochemTableModel::bulk_edit_sample_ids(const QSet<QString>& samp
 void GeochemTableModel::set_table_filter_context(const TableFilterConfig& config, bool enabled,
                                                  std::optional<std::vector<SamplePtr>> reference_samples)
 {
-    beginResetModel();
+    // The rules and their reference samples decide the rows only while there is a rule:
+    // with none before and none now, the rows, their order and the headers stay as they
+    // are, and the context is only taken for later.
+    const bool rows_unaffected = !_table_filter_config.has_filters() && !config.has_filters();
+    if (!rows_unaffected) beginResetModel();
     _table_filter_config = config.copy();
     _table_filters_enabled = enabled;
     _table_filter_reference_samples =
         reference_samples ? std::move(*reference_samples) : _unfiltered_samples_in_import_order();
     std::erase(_table_filter_reference_samples, nullptr);
+    if (rows_unaffected) return;
     _rebuild_sample_rows();
     endResetModel();
 }

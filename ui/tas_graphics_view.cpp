@@ -149,9 +149,10 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     // the place the per-sample items had.
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
-    for (const RenderPoint& point : record->points) {
-        if (point.kind == QLatin1String("legend_marker")) add_render_point(scene(), point);
-    }
+    // Kinds are read in place: building each of the samples' points only to skip it
+    // costs more than the legend it looks for.
+    for (std::size_t i = 0; i < record->points.size(); ++i)
+        if (record->points.kind(i) == QLatin1String("legend_marker")) add_render_point(scene(), record->points[i]);
     for (const RenderText& text : record->texts) _add_rendered_text(text);
     _add_diagram_resize_handle(*record);
     update_linear_regression_summary(this, record->regression_results);

@@ -173,6 +173,24 @@ TEST(ProjectColumns, AvailableColumnsAndLayoutFitting)
     EXPECT_TRUE(p.normal_table_layout.visible_columns.contains("Edad"));
 }
 
+// Samples read from one table share their name texts; a sample with as many names as
+// the one before it, but another name among them, still brings that name in.
+TEST(ProjectColumns, ASampleWithAsManyNamesAsThePreviousStillAddsItsOwn)
+{
+    const QString silica = QStringLiteral("SiO2");
+    const QString age = QStringLiteral("Edad");
+    std::vector<SamplePtr> samples;
+    for (const char* second : {"MgO", "MgO", "La", "MgO"}) {
+        auto s = sample(QStringLiteral("s%1").arg(samples.size()));
+        s->chemistry[silica] = 1;
+        s->chemistry[QString::fromLatin1(second)] = 2;
+        s->extra_values[samples.size() == 3 ? QStringLiteral("Zona") : age] = "x";
+        samples.push_back(s);
+    }
+    Project p({.datasets = {dataset("A", samples)}});
+    EXPECT_EQ(p.available_table_columns(), (project_metadata_columns() + QStringList{"SiO2", "MgO", "Edad", "La", "Zona"}));
+}
+
 // The available columns are kept between asks; every change that can alter them must
 // still show on the next ask.
 TEST(ProjectColumns, KeptAvailableColumnsFollowEveryChangeOfTheSamples)

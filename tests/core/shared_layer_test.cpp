@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/ids.h"
+#include "core/ids_detail.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
 #include "core/ordered_map.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <clocale>
 #include <cmath>
@@ -161,6 +163,28 @@ TEST(Ids, StableProjectIdSlugAndDigest)
     EXPECT_EQ(a.size(), 39);
     EXPECT_EQ(a.capacity(), a.size());  // held for a project's life: no growth margin
     EXPECT_TRUE(a.startsWith("sample-"));
+}
+
+// The digits written in place are those of the UUID the same random words make.
+TEST(Ids, RandomIdDigitsAreThoseOfTheVersionFourUuidOfTheirWords)
+{
+    const quint32 cases[][4] = {{0u, 0u, 0u, 0u},
+                                {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                                {0x0123ABCDu, 0x89ABCDEFu, 0x7F00FF01u, 0x00000A0Bu}};
+    for (const auto& words : cases) {
+        const QUuid uuid(words[0], static_cast<ushort>(words[1] >> 16), static_cast<ushort>((words[1] & 0x0FFFu) | 0x4000u),
+                         static_cast<uchar>(((words[2] >> 24) & 0x3Fu) | 0x80u), static_cast<uchar>(words[2] >> 16),
+                         static_cast<uchar>(words[2] >> 8), static_cast<uchar>(words[2]),
+                         static_cast<uchar>(words[3] >> 24), static_cast<uchar>(words[3] >> 16),
+                         static_cast<uchar>(words[3] >> 8), static_cast<uchar>(words[3]));
+        QString written(detail::UUID_HEX_DIGITS, u'?');
+        detail::write_uuid_hex(written.data(), words);
+        EXPECT_EQ(written, uuid.toString(QUuid::Id128));
+    }
+    const QString id = prefixed_random_id(QStringLiteral("filter-"));
+    EXPECT_TRUE(id.startsWith(QStringLiteral("filter-")));
+    EXPECT_EQ(id.size(), 7 + 32);
+    EXPECT_EQ(random_uuid_hex().size(), 32);
 }
 
 TEST(JsonIo, WriterLayoutAndRefusals)

@@ -8,6 +8,7 @@
 #include "custom_templates/official_catalog.h"
 #include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
+#include "ui/empty_canvas_note.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/kit_dialogs.h"
@@ -217,4 +218,83 @@ TEST(WindowIdle, APageAddedBesideOthersDrawsOnceAndShowsItsNotes)
         }
         QTest::qWait(50);
     }
+}
+
+namespace {
+
+// An empty window on screen at a laptop's size, its standard output captured.
+std::unique_ptr<VaroniteMainWindow> shown_empty_window(testing_support::MainWindowFixture& fixture)
+{
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1366, 768);
+    window->show();
+    return window;
+}
+
+}  // namespace
+
+// The first import into an empty window: the TAS page on screen loses its "no samples
+// yet" note and draws its samples once, at the size it keeps once the note's strip has
+// closed, instead of once above the strip and again without it.
+TEST(WindowIdle, TheFirstImportDrawsTheTasPageOnceAtItsFinalSize)
+{
+    testing_support::MainWindowFixture fixture;
+    const std::unique_ptr<VaroniteMainWindow> window = shown_empty_window(fixture);
+    QTest::qWait(50);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
+    ASSERT_TRUE(tas);
+    QLabel* note = EmptyCanvasNote::label_of(tas->view);
+    ASSERT_TRUE(note && note->isVisible());
+    ASSERT_GT(tas->view->viewport()->y(), tas->view->frameWidth());
+
+    QTemporaryDir dir;
+    const long long before = RenderWhenShown::render_count();
+    {
+        testing_support::ImportAnswers answers(testing_support::write_rock_csv(dir));
+        window->import_data();
+        ASSERT_TRUE(answers.errors.isEmpty());
+    }
+    const QSize drawn_viewport = tas->view->viewport()->size();
+    QTest::qWait(100);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RenderWhenShown::render_count() - before, 1);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(tas->view->viewport()->y(), tas->view->frameWidth());
+    EXPECT_EQ(tas->view->viewport()->size(), drawn_viewport);
+    ASSERT_TRUE(tas->view->rendered());
+    EXPECT_TRUE(tas->view->rendered()->draws_samples());
+}
+
+// A page whose samples lack the values it plots keeps its note when more such samples
+// come: no strip closing and opening again, and one drawing.
+TEST(WindowIdle, ANoteAboutUnplottableSamplesStaysThroughARefresh)
+{
+    testing_support::MainWindowFixture fixture;
+    const std::unique_ptr<VaroniteMainWindow> window = shown_empty_window(fixture);
+    QTemporaryDir dir;
+    const auto import_traces = [&](const char* name, const QByteArray& rows) {
+        QFile traces(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(traces.open(QIODevice::WriteOnly));
+        traces.write("Sample,Group,La,Ce\n" + rows);
+        traces.close();
+        testing_support::ImportAnswers answers(traces.fileName());
+        window->import_data();
+        ASSERT_TRUE(answers.errors.isEmpty());
+    };
+    import_traces("trazas.csv", "T-1,G1,20,45\nT-2,G2,22,48\n");
+    QTest::qWait(100);
+    auto* tas = qobject_cast<TasDiagramWidget*>(window->tas_page());
+    ASSERT_TRUE(tas);
+    QLabel* note = EmptyCanvasNote::label_of(tas->view);
+    ASSERT_TRUE(note && note->isVisible());
+    const QRect viewport = tas->view->viewport()->geometry();
+
+    const long long before = RenderWhenShown::render_count();
+    import_traces("mas_trazas.csv", "T-3,G1,21,46\n");
+    QTest::qWait(100);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RenderWhenShown::render_count() - before, 1);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(tas->view->viewport()->geometry(), viewport);
 }
