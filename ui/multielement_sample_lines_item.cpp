@@ -563,16 +563,16 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
     layer.fill(Qt::transparent);
     std::vector<StrokeCoverage::StrokeLook> looks;
     looks.reserve(order.size());
-    // Each look's list is sized once, for all its lines.
+    // Each look's list is sized once, for all its lines; then one pass over the lines
+    // hands each to its look, in render order.
     std::vector<std::size_t> lines_of_look(lines.looks.size());
     for (std::size_t line = 0; line < lines.size(); ++line) ++lines_of_look[lines.owner(line).look];
+    std::vector<std::size_t> place_of_look(lines.looks.size());
     for (const std::uint32_t look : order) {
         const MultielementSampleLines::Look& drawn = lines.looks[look];
-        const double half_width = drawn.width * scale / 2.0;
-        const double reach = half_width + 1.0;
-        // The look's lines that can touch the target, in the target's pixels.
+        place_of_look[look] = looks.size();
         StrokeCoverage::StrokeLook& stroked = looks.emplace_back();
-        stroked.half_width = half_width;
+        stroked.half_width = drawn.width * scale / 2.0;
         stroked.color = QColor(drawn.color);
         stroked.opacity = item_opacity(drawn.opacity);
         // The view neither turns nor shears: each axis is scaled and shifted.
@@ -584,23 +584,25 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         stroked.top = target.top();
         stroked.lines.reserve(lines_of_look[look]);
         stroked.rows.reserve(lines_of_look[look]);
-        for (std::size_t line = 0; line < lines.size(); ++line) {
-            if (lines.owner(line).look != look) continue;
-            const std::span<const Point> span = _record->sample_line_points(line);
-            double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-            for (const Point& p : span) {
-                const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
-                const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-            if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach)
-                continue;
-            stroked.lines.push_back(span);
-            stroked.rows.emplace_back(static_cast<float>(top), static_cast<float>(bottom));
+    }
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        // The look's lines that can touch the target, in the target's pixels.
+        StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
+        const double reach = stroked.half_width + 1.0;
+        const std::span<const Point> span = _record->sample_line_points(line);
+        double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+        for (const Point& p : span) {
+            const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
+            const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
+        if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach)
+            continue;
+        stroked.lines.push_back(span);
+        stroked.rows.emplace_back(static_cast<float>(top), static_cast<float>(bottom));
     }
     StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
     layer.setDevicePixelRatio(ratio);
