@@ -155,6 +155,9 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.normalization_name = normalization.name();
     cache.samples.assign(samples.begin(), samples.end());
     cache.series.resize(samples.size());
+    // The points' room is set aside here: memory taken on the threads below would stay
+    // with them after the series are gone, out of reach of this thread's later work.
+    for (MultielementSeries& series : cache.series) series.points.reserve(static_cast<std::size_t>(elements.size()));
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
     // Samples are independent of each other: a hundred thousand are normalised in chunks
@@ -168,7 +171,7 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
         ElementPositionHints hints;
         for (std::size_t i = begin; i < end; ++i) {
             const SamplePtr& sample = cache.samples[i];
-            cache.series[i] = normalized_series(sample ? *sample : empty_sample, own_elements, references, hints);
+            normalized_series_into(cache.series[i], sample ? *sample : empty_sample, own_elements, references, hints);
         }
     });
     std::vector<std::size_t> first_point(cache.series.size() + 1, 0);
