@@ -769,6 +769,7 @@ void MultielementRender::find_series()
         _cache = &*_built;
     }
     _plotted.reserve(_cache->series.size());
+    double lowest = INFINITY, highest = -INFINITY;
     for (const MultielementSeries& series : _cache->series) {
         const std::size_t first_log = _point_total;
         _point_total += series.points.size();
@@ -776,14 +777,12 @@ void MultielementRender::find_series()
         _plotted.push_back({&series, first_log});
         _marker_count += series.points.size();
         for (const NormalizedPoint& p : series.points) {
-            if (_value_extremes.empty()) {
-                _value_extremes = {p.value, p.value};
-            } else {
-                _value_extremes[0] = std::min(_value_extremes[0], p.value);
-                _value_extremes[1] = std::max(_value_extremes[1], p.value);
-            }
+            lowest = std::min(lowest, p.value);
+            highest = std::max(highest, p.value);
         }
     }
+    // Plotted points are finite, so none leaves the extremes empty.
+    if (_marker_count > 0) _value_extremes = {lowest, highest};
 }
 
 void MultielementRender::lay_out()
