@@ -315,6 +315,23 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     // The layer's pixels are taken once, here: the threads write their own rows only.
     uchar* const pixels = layer.bits();
     const qsizetype bytes_per_line = layer.bytesPerLine();
+    // A strip's weight: the lines that reach its rows.
+    const int strips = (_height + kStrip - 1) / kStrip;
+    std::vector<std::ptrdiff_t> reaching(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0);
+    for (const StrokeLook& look : looks)
+        for (const auto& [highest, lowest] : look.rows) {
+            const float reach = static_cast<float>(look.half_width) + 1.0f;
+            const float top = std::clamp((highest - reach) / kStrip, 0.0f, static_cast<float>(strips));
+            const float bottom = std::clamp((lowest + reach) / kStrip + 1.0f, 0.0f, static_cast<float>(strips));
+            // Written so that a line with a coordinate that is not a number weighs nothing.
+            if (!(top < bottom)) continue;
+            ++reaching[static_cast<std::size_t>(top)];
+            --reaching[static_cast<std::size_t>(bottom)];
+        }
+    std::vector<std::size_t> weight(static_cast<std::size_t>(std::max(strips, 0)));
+    std::ptrdiff_t running = 0;
+    for (std::size_t strip = 0; strip < weight.size(); ++strip)
+        weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
     in_strips([&](int begin, int end) {
         const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
         std::vector<std::uint8_t> strip(cells_per_look * looks.size() + kTail);
@@ -330,21 +347,30 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
         for (std::size_t k = 0; k < looks.size(); ++k)
             compose_rows(pixels, bytes_per_line, looks[k].color, looks[k].opacity, begin, end,
                          strip.data() + k * cells_per_look);
-    });
+    }, weight);
 }
 
-void StrokeCoverage::in_strips(const std::function<void(int, int)>& work)
+void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight)
 {
     // Narrow strips of rows are handed out in turn to a few threads: a thread the
     // system holds back leaves its next strips to the others. Strips share no pixel,
-    // so the split changes nothing in the picture.
+    // so the split and the order change nothing in the picture. Crowded strips take
+    // longest: handed out first, none of them is left to run on its own at the end.
     const int strips = (_height + kStrip - 1) / kStrip;
+    std::vector<int> order(static_cast<std::size_t>(std::max(strips, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    if (weight.size() == order.size())
+        std::stable_sort(order.begin(), order.end(), [&weight](int a, int b) {
+            return weight[static_cast<std::size_t>(a)] > weight[static_cast<std::size_t>(b)];
+        });
     const unsigned most = std::min(8u, static_cast<unsigned>(std::max(strips, 1)));
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
     std::atomic<int> next{0};
     const auto run = [&] {
-        for (int strip = next++; strip < strips; strip = next++)
+        for (int taken = next++; taken < strips; taken = next++) {
+            const int strip = order[static_cast<std::size_t>(taken)];
             work(strip * kStrip, std::min(_height, (strip + 1) * kStrip));
+        }
     };
     std::vector<std::thread> threads;
     for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
