@@ -697,6 +697,7 @@ private:
     std::vector<double> _value_extremes;
     std::size_t _marker_count = 0;
     std::size_t _point_total = 0;
+    std::size_t _line_count = 0;
 
     std::pair<double, double> _y_range{};
     std::vector<double> _y_ticks;
@@ -779,6 +780,12 @@ void MultielementRender::find_series()
         for (const NormalizedPoint& p : series.points) {
             lowest = std::min(lowest, p.value);
             highest = std::max(highest, p.value);
+        }
+        // The lines this series may draw, counted while its points are at hand.
+        const std::vector<NormalizedPoint>& all = series.points;
+        for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+            end = run_end(all, start);
+            if (end - start >= 2) ++_line_count;
         }
     }
     // Plotted points are finite, so none leaves the extremes empty.
@@ -968,15 +975,7 @@ void MultielementRender::draw_samples()
         sample_markers.element_indices.reserve(_marker_count);
         sample_markers.runs.reserve(_plotted.size());
     }
-    std::size_t line_count = 0;
-    if (_style.show_lines)
-        for (const PlottedSeries& entry : _plotted) {
-            const std::vector<NormalizedPoint>& all = entry.series->points;
-            for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
-                end = run_end(all, start);
-                if (end - start >= 2) ++line_count;
-            }
-        }
+    const std::size_t line_count = _style.show_lines ? _line_count : 0;
     if (_options.flat_sample_lines) {
         _out.sample_lines.lines.reserve(line_count);
         // Without markers every line keeps its own points.
