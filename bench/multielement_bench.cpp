@@ -13,14 +13,20 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QColor>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
 #include <memory>
+#include <span>
+#include <utility>
+#include <vector>
 
 using namespace varonite;
 using varonite::bench::ensure_application;
@@ -197,6 +203,56 @@ void BM_sample_lines_stroke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_sample_lines_stroke)->Arg(1000)->Arg(11000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stroke layer of a spider page at the window's zoom: 100,000 samples in nine
+// looks, each pattern broken into runs of 2 to 12 points, random values across a plot
+// of 356 x 265 pixels, stroked range(0) hundredths of a pixel wide, so thinner than a
+// pixel where the window shows the whole canvas.
+void BM_sample_lines_thin_looks(benchmark::State& state)
+{
+    const int width = 356, height = 265, slots = 28;
+    std::vector<Point> points;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    std::uint32_t random = 91;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<std::vector<std::size_t>> lines_of_look(9);
+    for (int sample = 0; sample < 100000; ++sample) {
+        for (int e = 0; e < slots;) {
+            const int count = std::min(slots - e, 2 + static_cast<int>(next() * 11.0));
+            lines_of_look[static_cast<std::size_t>(sample % 9)].push_back(spans.size());
+            spans.emplace_back(static_cast<std::uint32_t>(points.size()), static_cast<std::uint32_t>(count));
+            for (int i = 0; i < count; ++i, ++e)
+                points.push_back({6.0 + e * (width - 12.0) / (slots - 1), 30.0 + (height - 60.0) * next()});
+            e += 1;
+        }
+    }
+    std::vector<StrokeCoverage::StrokeLook> looks(9);
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+        StrokeCoverage::StrokeLook& look = looks[k];
+        look.half_width = static_cast<double>(state.range(0)) / 200.0;
+        look.color = QColor::fromHsv(static_cast<int>(k) * 40, 200, 200);
+        for (std::size_t index : lines_of_look[k]) {
+            const std::span<const Point> line(points.data() + spans[index].first, spans[index].second);
+            float top = INFINITY, bottom = -INFINITY;
+            for (const Point& p : line) {
+                top = std::min(top, static_cast<float>(p.y));
+                bottom = std::max(bottom, static_cast<float>(p.y));
+            }
+            look.lines.push_back(line);
+            look.rows.emplace_back(top, bottom);
+        }
+    }
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        layer.fill(Qt::transparent);
+        StrokeCoverage(width, height).paint_looks(looks, layer);
+        benchmark::DoNotOptimize(layer.pixel(width / 2, height / 2));
+    }
+}
+BENCHMARK(BM_sample_lines_thin_looks)->Arg(80)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Samples as the rock CSV of the window walk holds them: 25 trace elements (no Cs, K
 // or Ti, so each spider pattern breaks into runs and every sample carries a warning),

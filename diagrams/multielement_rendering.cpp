@@ -19,8 +19,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -104,6 +108,44 @@ bool MultielementSeriesCache::matches(std::span<const SamplePtr> other_samples, 
     return elements == other_elements && normalization_name == other_name;
 }
 
+namespace {
+
+// Runs work(begin, end) over [0, count) in a few chunks of at least `smallest` items,
+// one on this thread and the others on threads of their own (or here, when no thread
+// can be had); the first failure is raised here once every chunk has finished.
+void in_chunks(std::size_t count, std::size_t smallest, const std::function<void(std::size_t, std::size_t)>& work)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t chunks = std::clamp<std::size_t>(count / std::max<std::size_t>(smallest, 1), 1,
+                                                       std::min<std::size_t>(cores, 8));
+    std::vector<std::exception_ptr> failures(chunks);
+    const auto run = [&](std::size_t chunk) {
+        try {
+            work(count * chunk / chunks, count * (chunk + 1) / chunks);
+        } catch (...) {
+            failures[chunk] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(chunks - 1);
+    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
+        try {
+            threads.emplace_back(run, chunk);
+        } catch (const std::system_error&) {
+            run(chunk);
+        }
+    }
+    run(0);
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+// Fewer samples than this are normalised on the calling thread alone.
+constexpr std::size_t kSamplesPerChunk = 4096;
+
+}  // namespace
+
 MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePtr> samples,
                                                         const QStringList& elements,
                                                         const NormalizationTable& normalization)
@@ -112,17 +154,36 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.elements = elements;
     cache.normalization_name = normalization.name();
     cache.samples.assign(samples.begin(), samples.end());
-    cache.series.reserve(samples.size());
+    cache.series.resize(samples.size());
+    // The points' room is set aside here: memory taken on the threads below would stay
+    // with them after the series are gone, out of reach of this thread's later work.
+    for (MultielementSeries& series : cache.series) series.points.reserve(static_cast<std::size_t>(elements.size()));
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
-    ElementPositionHints hints;
-    for (const SamplePtr& sample : cache.samples)
-        cache.series.push_back(normalized_series(sample ? *sample : empty_sample, elements, references, hints));
-    std::size_t point_count = 0;
-    for (const MultielementSeries& series : cache.series) point_count += series.points.size();
-    cache.log_values.reserve(point_count);
-    for (const MultielementSeries& series : cache.series)
-        for (const NormalizedPoint& p : series.points) cache.log_values.push_back(std::log10(p.value));
+    // Samples are independent of each other: a hundred thousand are normalised in chunks
+    // side by side, each series in its place.
+    in_chunks(cache.samples.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
+        // Every point holds its element's name; a chunk hands out names of its own, since
+        // threads counting the references of one shared text would wait on each other.
+        QStringList own_elements;
+        own_elements.reserve(elements.size());
+        for (const QString& element : elements) own_elements << QString(element.constData(), element.size());
+        ElementPositionHints hints;
+        for (std::size_t i = begin; i < end; ++i) {
+            const SamplePtr& sample = cache.samples[i];
+            normalized_series_into(cache.series[i], sample ? *sample : empty_sample, own_elements, references, hints);
+        }
+    });
+    std::vector<std::size_t> first_point(cache.series.size() + 1, 0);
+    for (std::size_t i = 0; i < cache.series.size(); ++i)
+        first_point[i + 1] = first_point[i] + cache.series[i].points.size();
+    cache.log_values.resize(first_point.back());
+    in_chunks(cache.series.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            double* logs = cache.log_values.data() + first_point[i];
+            for (const NormalizedPoint& p : cache.series[i].points) *logs++ = std::log10(p.value);
+        }
+    });
     return cache;
 }
 
@@ -136,20 +197,47 @@ std::vector<std::vector<NormalizedPoint>> multielement_line_runs(const std::vect
 
 QString series_warning(const MultielementSeries& series)
 {
-    QStringList issues;
-    const QString separator = QStringLiteral(", ");
-    if (!series.missing_elements.isEmpty()) issues << QStringLiteral("missing ") + series.missing_elements.join(separator);
-    if (!series.nonpositive_elements.isEmpty())
-        issues << QStringLiteral("non-positive ") + series.nonpositive_elements.join(separator);
-    if (!series.missing_normalization.isEmpty())
-        issues << QStringLiteral("no normalization for ") + series.missing_normalization.join(separator);
-    if (!series.invalid_normalization.isEmpty())
-        issues << QStringLiteral("invalid normalization for ") + series.invalid_normalization.join(separator);
-    if (!series.is_plottable()) issues << QStringLiteral("fewer than two valid normalized elements; sample omitted");
-    if (issues.isEmpty()) return {};
+    // Written into one text without lists of parts: a render warns about every sample
+    // that misses an element, a hundred thousand of them in a large project.
+    const std::pair<QLatin1StringView, const QStringList*> lists[] = {
+        {QLatin1StringView("missing "), &series.missing_elements},
+        {QLatin1StringView("non-positive "), &series.nonpositive_elements},
+        {QLatin1StringView("no normalization for "), &series.missing_normalization},
+        {QLatin1StringView("invalid normalization for "), &series.invalid_normalization}};
+    const bool omitted = !series.is_plottable();
+    const QLatin1StringView omission("fewer than two valid normalized elements; sample omitted");
+    // The exact length, so that a kept warning holds no spare room.
+    qsizetype issues = omitted ? 1 : 0, length = omitted ? omission.size() : 0;
+    for (const auto& [label, elements] : lists) {
+        if (elements->isEmpty()) continue;
+        ++issues;
+        length += label.size() + 2 * (elements->size() - 1);
+        for (const QString& element : *elements) length += element.size();
+    }
+    if (issues == 0) return {};
     const QString name = series.sample ? series.sample->name : QString();
-    return QStringLiteral("Sample ") + name + QStringLiteral(": ") + issues.join(QStringLiteral("; ")) +
-           QStringLiteral(".");
+    QString text;
+    text.reserve(7 + name.size() + 2 + length + 2 * (issues - 1) + 1);
+    text += QLatin1StringView("Sample ");
+    text += name;
+    text += QLatin1StringView(": ");
+    bool first_issue = true;
+    const auto start_issue = [&](QLatin1StringView label) {
+        if (!first_issue) text += QLatin1StringView("; ");
+        first_issue = false;
+        text += label;
+    };
+    for (const auto& [label, elements] : lists) {
+        if (elements->isEmpty()) continue;
+        start_issue(label);
+        for (qsizetype i = 0; i < elements->size(); ++i) {
+            if (i > 0) text += QLatin1StringView(", ");
+            text += (*elements)[i];
+        }
+    }
+    if (omitted) start_issue(omission);
+    text += u'.';
+    return text;
 }
 
 // ---- Frame -------------------------------------------------------------------------
@@ -609,6 +697,7 @@ private:
     std::vector<double> _value_extremes;
     std::size_t _marker_count = 0;
     std::size_t _point_total = 0;
+    std::size_t _line_count = 0;
 
     std::pair<double, double> _y_range{};
     std::vector<double> _y_ticks;
@@ -681,6 +770,7 @@ void MultielementRender::find_series()
         _cache = &*_built;
     }
     _plotted.reserve(_cache->series.size());
+    double lowest = INFINITY, highest = -INFINITY;
     for (const MultielementSeries& series : _cache->series) {
         const std::size_t first_log = _point_total;
         _point_total += series.points.size();
@@ -688,14 +778,18 @@ void MultielementRender::find_series()
         _plotted.push_back({&series, first_log});
         _marker_count += series.points.size();
         for (const NormalizedPoint& p : series.points) {
-            if (_value_extremes.empty()) {
-                _value_extremes = {p.value, p.value};
-            } else {
-                _value_extremes[0] = std::min(_value_extremes[0], p.value);
-                _value_extremes[1] = std::max(_value_extremes[1], p.value);
-            }
+            lowest = std::min(lowest, p.value);
+            highest = std::max(highest, p.value);
+        }
+        // The lines this series may draw, counted while its points are at hand.
+        const std::vector<NormalizedPoint>& all = series.points;
+        for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
+            end = run_end(all, start);
+            if (end - start >= 2) ++_line_count;
         }
     }
+    // Plotted points are finite, so none leaves the extremes empty.
+    if (_marker_count > 0) _value_extremes = {lowest, highest};
 }
 
 void MultielementRender::lay_out()
@@ -881,15 +975,7 @@ void MultielementRender::draw_samples()
         sample_markers.element_indices.reserve(_marker_count);
         sample_markers.runs.reserve(_plotted.size());
     }
-    std::size_t line_count = 0;
-    if (_style.show_lines)
-        for (const PlottedSeries& entry : _plotted) {
-            const std::vector<NormalizedPoint>& all = entry.series->points;
-            for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
-                end = run_end(all, start);
-                if (end - start >= 2) ++line_count;
-            }
-        }
+    const std::size_t line_count = _style.show_lines ? _line_count : 0;
     if (_options.flat_sample_lines) {
         _out.sample_lines.lines.reserve(line_count);
         // Without markers every line keeps its own points.

@@ -63,9 +63,21 @@ MultielementSeries normalized_series(const Sample& sample, const QStringList& el
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      std::span<const std::optional<double>> references, ElementPositionHints& hints)
 {
-    hints.positions.resize(static_cast<std::size_t>(elements.size()), 0);
     MultielementSeries series;
+    normalized_series_into(series, sample, elements, references, hints);
+    return series;
+}
+
+void normalized_series_into(MultielementSeries& series, const Sample& sample, const QStringList& elements,
+                            std::span<const std::optional<double>> references, ElementPositionHints& hints)
+{
+    hints.positions.resize(static_cast<std::size_t>(elements.size()), 0);
     series.sample = &sample;
+    series.points.clear();
+    series.missing_elements.clear();
+    series.nonpositive_elements.clear();
+    series.missing_normalization.clear();
+    series.invalid_normalization.clear();
     series.points.reserve(static_cast<std::size_t>(elements.size()));
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
@@ -95,7 +107,6 @@ MultielementSeries normalized_series(const Sample& sample, const QStringList& el
         }
         series.points.push_back({index, element, quotient});
     }
-    return series;
 }
 
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,

@@ -58,6 +58,10 @@ struct ElementPositionHints {
 // The same series, the look-ups guided by (and updating) `hints`.
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      std::span<const std::optional<double>> references, ElementPositionHints& hints);
+// The same series written over `series`: its points keep the room reserved for them,
+// so a caller may set that room aside on one thread and fill it on another.
+void normalized_series_into(MultielementSeries& series, const Sample& sample, const QStringList& elements,
+                            std::span<const std::optional<double>> references, ElementPositionHints& hints);
 std::vector<std::vector<NormalizedPoint>> contiguous_point_runs(const std::vector<NormalizedPoint>& points);
 
 }  // namespace varonite

@@ -49,54 +49,166 @@ QRectF extent(std::span<const Point> points)
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-// Raises the cells [first, end) of a row (and up to three after them, which the row's
-// spare cells hold) to the cover of a segment from the origin along the unit (ux, uy)
-// for `length`: `rx` and `ry` place the first cell's centre against the origin.
-inline void cover_run(std::uint8_t* row, int first, int end, float rx, float ry, float ux, float uy, float length,
-                      float radius, float strength)
-{
+// The cover one segment gives the cells of a row: from the origin along the unit
+// (ux, uy) for `length`, each cell by the distance of its centre from the segment.
+// The broadcast values are set once per segment, not once per row.
+class SegmentCover {
+public:
+    SegmentCover(float ux, float uy, float length, float radius, float strength)
+        : _ux(ux), _uy(uy), _length(length), _radius(radius), _strength(strength)
 #if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
-    const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), vry = _mm_set1_ps(ry);
-    const __m128 vry_along = _mm_set1_ps(ry * uy), vlength = _mm_set1_ps(length);
-    const __m128 vradius = _mm_set1_ps(radius), vstrength = _mm_set1_ps(strength), half = _mm_set1_ps(0.5f);
-    const __m128 sixteen = _mm_set1_ps(16.0f);
-    const __m128i full = _mm_set1_epi8(-1);
-    __m128 vrx = _mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
-    for (int x = first; x < end; x += 4, vrx = _mm_add_ps(vrx, four)) {
-        // Sixteen full cells at once: every group of four among them stays as it is
-        // (the cells past the row's end that this reads are never written from here).
-        while (x < end && _mm_movemask_epi8(_mm_cmpeq_epi8(
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), full)) == 0xFFFF) {
-            x += 16;
-            vrx = _mm_add_ps(vrx, sixteen);
-        }
-        if (x >= end) break;
-        std::int32_t cells;
-        std::memcpy(&cells, row + x, 4);
-        // Crowded plots cover most cells fully long before their last line.
-        if (cells == -1) continue;
-        // The nearest point of the segment: the projection clamped to its ends, which
-        // makes the ends round.
-        const __m128 along = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(vrx, vux), vry_along), zero), vlength);
-        const __m128 ex = _mm_sub_ps(vrx, _mm_mul_ps(along, vux));
-        const __m128 ey = _mm_sub_ps(vry, _mm_mul_ps(along, vuy));
-        const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
-        const __m128 cover = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vradius, distance), zero), one);
-        __m128i value = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cover, vstrength), half));
-        value = _mm_packus_epi16(_mm_packs_epi32(value, value), value);
-        cells = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(cells), value));
-        std::memcpy(row + x, &cells, 4);
+          ,
+          _vux(_mm_set1_ps(ux)),
+          _vuy(_mm_set1_ps(uy)),
+          _vlength(_mm_set1_ps(length)),
+          _vradius(_mm_set1_ps(radius)),
+          _vstrength(_mm_set1_ps(strength))
+#endif
+    {
     }
+
+    // Raises the four cells from `cells` whose first centre lies at (rx, ry) from the
+    // origin: a row of which a segment reaches four cells or fewer needs only these.
+    void group(std::uint8_t* cells, float rx, float ry) const
+    {
+#if defined(__SSE2__)
+        std::int32_t packed;
+        std::memcpy(&packed, cells, 4);
+        packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed),
+                                                values(_mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f)),
+                                                       _mm_set1_ps(ry), _mm_set1_ps(ry * _uy))));
+        std::memcpy(cells, &packed, 4);
 #else
-    for (int x = first; x < end; ++x, rx += 1.0f) {
-        const float along = std::min(std::max(rx * ux + ry * uy, 0.0f), length);
-        const float ex = rx - along * ux, ey = ry - along * uy;
-        const float cover = std::min(std::max(radius - std::sqrt(ex * ex + ey * ey), 0.0f), 1.0f);
-        row[x] = std::max(row[x], static_cast<std::uint8_t>(cover * strength + 0.5f));
+        for (int i = 0; i < 4; ++i, rx += 1.0f) cells[i] = std::max(cells[i], value(rx, ry));
+#endif
+    }
+
+    // Raises the cells [first, end) of a row (and up to three after them, which the
+    // row's spare cells hold); `rx` and `ry` place the first cell's centre.
+    void run(std::uint8_t* row, int first, int end, float rx, float ry) const
+    {
+#if defined(__SSE2__)
+        const __m128 four = _mm_set1_ps(4.0f), sixteen = _mm_set1_ps(16.0f);
+        const __m128 vry = _mm_set1_ps(ry), vry_along = _mm_set1_ps(ry * _uy);
+        const __m128i full = _mm_set1_epi8(-1);
+        __m128 vrx = _mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+        for (int x = first; x < end; x += 4, vrx = _mm_add_ps(vrx, four)) {
+            // Sixteen full cells at once: every group of four among them stays as it is
+            // (the cells past the row's end that this reads are never written from here).
+            while (x < end && _mm_movemask_epi8(_mm_cmpeq_epi8(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), full)) == 0xFFFF) {
+                x += 16;
+                vrx = _mm_add_ps(vrx, sixteen);
+            }
+            if (x >= end) break;
+            std::int32_t cells;
+            std::memcpy(&cells, row + x, 4);
+            // Crowded plots cover most cells fully long before their last line.
+            if (cells == -1) continue;
+            cells = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(cells), values(vrx, vry, vry_along)));
+            std::memcpy(row + x, &cells, 4);
+        }
+#else
+        for (int x = first; x < end; ++x, rx += 1.0f) row[x] = std::max(row[x], value(rx, ry));
+#endif
+    }
+
+#if defined(__SSE2__)
+    // Rows [top, bottom] of a segment that reaches four cells or fewer of each, four
+    // rows at a time: each row's cells are found and covered exactly as one row at a
+    // time would, with the same arithmetic, lane by lane. `row` gives a row's cells.
+    template <class RowCells>
+    void steep_rows(const RowCells& row, int top, int bottom, float ax, float ay, float slope, float spread,
+                    float box_left, float box_right, float columns) const
+    {
+        const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), vcolumns = _mm_set1_ps(columns);
+        const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay), vslope = _mm_set1_ps(slope);
+        const __m128 vspread = _mm_set1_ps(spread), vleft = _mm_set1_ps(box_left), vright = _mm_set1_ps(box_right);
+        alignas(16) std::int32_t firsts[4], ends[4];
+        alignas(16) std::uint8_t bytes[16];
+        alignas(16) float rys[4], rxs[4];
+        for (int y = top; y <= bottom; y += 4) {
+            const __m128 ry = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(y, y + 1, y + 2, y + 3)), half), vay);
+            const __m128 centre = _mm_add_ps(vax, _mm_mul_ps(ry, vslope));
+            const __m128 left = _mm_max_ps(vleft, _mm_sub_ps(centre, vspread));
+            const __m128 right = _mm_min_ps(vright, _mm_add_ps(centre, vspread));
+            const __m128i first = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_sub_ps(left, half), zero), vcolumns));
+            const __m128i end = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(right, half), zero), vcolumns));
+            const __m128 rx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(first), half), vax);
+            const __m128 ry_along = _mm_mul_ps(ry, _vuy);
+            // Cell k of each row, lanes being rows; then each row's four cells side by side.
+            const __m128i c0 = covers(rx, ry, ry_along);
+            const __m128i c1 = covers(_mm_add_ps(rx, _mm_set1_ps(1.0f)), ry, ry_along);
+            const __m128i c2 = covers(_mm_add_ps(rx, _mm_set1_ps(2.0f)), ry, ry_along);
+            const __m128i c3 = covers(_mm_add_ps(rx, _mm_set1_ps(3.0f)), ry, ry_along);
+            const __m128i by_cell = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+            const __m128i paired = _mm_unpacklo_epi8(by_cell, _mm_srli_si128(by_cell, 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_unpacklo_epi8(paired, _mm_srli_si128(paired, 8)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+            const int rows = std::min(4, bottom - y + 1);
+            bool wide = false;
+            for (int i = 0; i < rows; ++i) {
+                const int count = ends[i] - firsts[i];
+                if (count <= 0) continue;
+                if (count > 4) {
+                    wide = true;
+                    continue;
+                }
+                std::uint8_t* cells = row(y + i) + firsts[i];
+                std::int32_t packed, raised;
+                std::memcpy(&packed, cells, 4);
+                std::memcpy(&raised, bytes + 4 * i, 4);
+                packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed), _mm_cvtsi32_si128(raised)));
+                std::memcpy(cells, &packed, 4);
+            }
+            if (!wide) continue;
+            // Not expected of a steep segment, but then such a row is covered as any other.
+            _mm_store_ps(rys, ry);
+            _mm_store_ps(rxs, rx);
+            for (int i = 0; i < rows; ++i)
+                if (ends[i] - firsts[i] > 4) run(row(y + i), firsts[i], ends[i], rxs[i], rys[i]);
+        }
     }
 #endif
-}
+
+private:
+#if defined(__SSE2__)
+    // The covers of four cells, packed into the low four bytes.
+    __m128i values(__m128 vrx, __m128 vry, __m128 vry_along) const
+    {
+        const __m128i value = covers(vrx, vry, vry_along);
+        return _mm_packus_epi16(_mm_packs_epi32(value, value), value);
+    }
+
+    // The covers of four cells, one in each 32-bit lane.
+    __m128i covers(__m128 vrx, __m128 vry, __m128 vry_along) const
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        // The nearest point of the segment: the projection clamped to its ends, which
+        // makes the ends round.
+        const __m128 along = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(vrx, _vux), vry_along), zero), _vlength);
+        const __m128 ex = _mm_sub_ps(vrx, _mm_mul_ps(along, _vux));
+        const __m128 ey = _mm_sub_ps(vry, _mm_mul_ps(along, _vuy));
+        const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        const __m128 cover = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_vradius, distance), zero), one);
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cover, _vstrength), half));
+    }
+#else
+    std::uint8_t value(float rx, float ry) const
+    {
+        const float along = std::min(std::max(rx * _ux + ry * _uy, 0.0f), _length);
+        const float ex = rx - along * _ux, ey = ry - along * _uy;
+        const float cover = std::min(std::max(_radius - std::sqrt(ex * ex + ey * ey), 0.0f), 1.0f);
+        return static_cast<std::uint8_t>(cover * _strength + 0.5f);
+    }
+#endif
+
+    float _ux, _uy, _length, _radius, _strength;
+#if defined(__SSE2__)
+    __m128 _vux, _vuy, _vlength, _vradius, _vstrength;
+#endif
+};
 
 // Whether the cells [first, end) of a row are all fully covered, which no segment
 // changes; reads up to fifteen cells past `end`.
@@ -203,6 +315,23 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     // The layer's pixels are taken once, here: the threads write their own rows only.
     uchar* const pixels = layer.bits();
     const qsizetype bytes_per_line = layer.bytesPerLine();
+    // A strip's weight: the lines that reach its rows.
+    const int strips = (_height + kStrip - 1) / kStrip;
+    std::vector<std::ptrdiff_t> reaching(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0);
+    for (const StrokeLook& look : looks)
+        for (const auto& [highest, lowest] : look.rows) {
+            const float reach = static_cast<float>(look.half_width) + 1.0f;
+            const float top = std::clamp((highest - reach) / kStrip, 0.0f, static_cast<float>(strips));
+            const float bottom = std::clamp((lowest + reach) / kStrip + 1.0f, 0.0f, static_cast<float>(strips));
+            // Written so that a line with a coordinate that is not a number weighs nothing.
+            if (!(top < bottom)) continue;
+            ++reaching[static_cast<std::size_t>(top)];
+            --reaching[static_cast<std::size_t>(bottom)];
+        }
+    std::vector<std::size_t> weight(static_cast<std::size_t>(std::max(strips, 0)));
+    std::ptrdiff_t running = 0;
+    for (std::size_t strip = 0; strip < weight.size(); ++strip)
+        weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
     in_strips([&](int begin, int end) {
         const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
         std::vector<std::uint8_t> strip(cells_per_look * looks.size() + kTail);
@@ -218,21 +347,30 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
         for (std::size_t k = 0; k < looks.size(); ++k)
             compose_rows(pixels, bytes_per_line, looks[k].color, looks[k].opacity, begin, end,
                          strip.data() + k * cells_per_look);
-    });
+    }, weight);
 }
 
-void StrokeCoverage::in_strips(const std::function<void(int, int)>& work)
+void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight)
 {
     // Narrow strips of rows are handed out in turn to a few threads: a thread the
     // system holds back leaves its next strips to the others. Strips share no pixel,
-    // so the split changes nothing in the picture.
+    // so the split and the order change nothing in the picture. Crowded strips take
+    // longest: handed out first, none of them is left to run on its own at the end.
     const int strips = (_height + kStrip - 1) / kStrip;
+    std::vector<int> order(static_cast<std::size_t>(std::max(strips, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    if (weight.size() == order.size())
+        std::stable_sort(order.begin(), order.end(), [&weight](int a, int b) {
+            return weight[static_cast<std::size_t>(a)] > weight[static_cast<std::size_t>(b)];
+        });
     const unsigned most = std::min(8u, static_cast<unsigned>(std::max(strips, 1)));
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
     std::atomic<int> next{0};
     const auto run = [&] {
-        for (int strip = next++; strip < strips; strip = next++)
+        for (int taken = next++; taken < strips; taken = next++) {
+            const int strip = order[static_cast<std::size_t>(taken)];
             work(strip * kStrip, std::min(_height, (strip + 1) * kStrip));
+        }
     };
     std::vector<std::thread> threads;
     for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
@@ -252,6 +390,8 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // and the caps of a line's segments join it round.
     const float radius = static_cast<float>(std::max(half_width, 0.5)) + 0.5f;
     const float strength = static_cast<float>(std::min(1.0, 2.0 * half_width)) * 255.0f;
+    // No cell reaches full cover from a thin line, so asking for full cells only costs.
+    const bool thin = strength < 255.0f;
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(_width);
@@ -278,10 +418,20 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             const bool steep = std::abs(dy) > 1e-3f;
             const float spread = steep ? radius * length / std::abs(dy) : 0.0f;
             const float run = steep ? dx / dy : 0.0f;
+            const SegmentCover cover(ux, uy, length, radius, strength);
             // Rows whose pixel centres can lie within the radius, in the strip.
             const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
             const int bottom =
                 std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
+#if defined(__SSE2__)
+            // A thin line's steep segment reaches at most four cells of a row (its spread
+            // is below one and a half cells): its rows go four at a time.
+            if (thin && steep && spread <= 1.49f) {
+                cover.steep_rows([&](int y) { return cells + static_cast<std::size_t>(y) * _stride; }, top, bottom,
+                                 ax, ay, run, spread, box_left, box_right, columns);
+                continue;
+            }
+#endif
             for (int y = top; y <= bottom; ++y) {
                 const float ry = static_cast<float>(y) + 0.5f - ay;
                 float left = box_left, right = box_right;
@@ -295,8 +445,17 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                 const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
                 const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
                 std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
+                const float rx = static_cast<float>(first) + 0.5f - ax;
+                // Steep and thin segments reach a few cells of each row: one group of
+                // four, raised without first asking whether they are full (a full cell
+                // keeps its cover either way).
+                if (end - first <= 0) continue;
+                if (thin && end - first <= 4) {
+                    cover.group(row + first, rx, ry);
+                    continue;
+                }
                 if (all_full(row, first, end)) continue;
-                cover_run(row, first, end, static_cast<float>(first) + 0.5f - ax, ry, ux, uy, length, radius, strength);
+                cover.run(row, first, end, rx, ry);
             }
         }
     }
@@ -430,16 +589,16 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
     layer.fill(Qt::transparent);
     std::vector<StrokeCoverage::StrokeLook> looks;
     looks.reserve(order.size());
-    // Each look's list is sized once, for all its lines.
+    // Each look's list is sized once, for all its lines; then one pass over the lines
+    // hands each to its look, in render order.
     std::vector<std::size_t> lines_of_look(lines.looks.size());
     for (std::size_t line = 0; line < lines.size(); ++line) ++lines_of_look[lines.owner(line).look];
+    std::vector<std::size_t> place_of_look(lines.looks.size());
     for (const std::uint32_t look : order) {
         const MultielementSampleLines::Look& drawn = lines.looks[look];
-        const double half_width = drawn.width * scale / 2.0;
-        const double reach = half_width + 1.0;
-        // The look's lines that can touch the target, in the target's pixels.
+        place_of_look[look] = looks.size();
         StrokeCoverage::StrokeLook& stroked = looks.emplace_back();
-        stroked.half_width = half_width;
+        stroked.half_width = drawn.width * scale / 2.0;
         stroked.color = QColor(drawn.color);
         stroked.opacity = item_opacity(drawn.opacity);
         // The view neither turns nor shears: each axis is scaled and shifted.
@@ -451,23 +610,25 @@ bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std:
         stroked.top = target.top();
         stroked.lines.reserve(lines_of_look[look]);
         stroked.rows.reserve(lines_of_look[look]);
-        for (std::size_t line = 0; line < lines.size(); ++line) {
-            if (lines.owner(line).look != look) continue;
-            const std::span<const Point> span = _record->sample_line_points(line);
-            double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-            for (const Point& p : span) {
-                const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
-                const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-            if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach)
-                continue;
-            stroked.lines.push_back(span);
-            stroked.rows.emplace_back(static_cast<float>(top), static_cast<float>(bottom));
+    }
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        // The look's lines that can touch the target, in the target's pixels.
+        StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
+        const double reach = stroked.half_width + 1.0;
+        const std::span<const Point> span = _record->sample_line_points(line);
+        double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+        for (const Point& p : span) {
+            const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
+            const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
+        if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach)
+            continue;
+        stroked.lines.push_back(span);
+        stroked.rows.emplace_back(static_cast<float>(top), static_cast<float>(bottom));
     }
     StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
     layer.setDevicePixelRatio(ratio);

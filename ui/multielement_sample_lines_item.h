@@ -71,8 +71,9 @@ private:
     // grid in a few more, so sixteen cells are read at once where they may be full.
     static constexpr int kPad = 3;
     static constexpr int kTail = 16;
-    // Runs `work` on every strip, on this thread and a few others.
-    void in_strips(const std::function<void(int, int)>& work);
+    // Runs `work` on every strip, on this thread and a few others; strips of greater
+    // `weight` (one per strip, when given) are handed out first.
+    void in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight = {});
     // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
     // starts at strip_cells.
     void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,

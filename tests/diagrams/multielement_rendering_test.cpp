@@ -218,6 +218,52 @@ TEST(MultielementLogAxis, LabelTexts)
 
 // ---- Series -----------------------------------------------------------------------
 
+TEST(MultielementSeries, ALargeSetIsNormalisedAsEachSampleOnItsOwn)
+{
+    // Enough samples to be shared out in chunks: every series, in sample order, is the
+    // one its sample gives alone, whatever it misses, and each point's logarithm sits
+    // at its place. Samples change the order of their values now and then, and some
+    // entries are absent, zero or not a number.
+    const NormalizationTable table("T", TableValues{{"La", 0.3}, {"Ce", 0.8}, {"Nd", 0.6}, {"Sm", 0.2}, {"Yb", 0.0}},
+                                   "test");
+    const QStringList elements{"La", "Ce", "Nd", "Sm", "Eu", "Yb"};
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 20000; ++i) {
+        Sample s;
+        s.sample_id = QString::number(i);
+        s.name = s.sample_id;
+        const int first = i % 1000 == 0 ? 3 : 0;
+        for (int k = 0; k < elements.size(); ++k) {
+            const int e = (first + k) % static_cast<int>(elements.size());
+            if ((i + e) % 7 == 0) continue;
+            const double value = (i + e) % 11 == 0 ? 0.0 : (i + e) % 13 == 0 ? std::nan("") : 1.0 + (i * 31 + e) % 97;
+            s.chemistry.insert_or_assign(elements[e], value);
+        }
+        samples.push_back(i % 5000 == 17 ? nullptr : make_sample(std::move(s)));
+    }
+    const MultielementSeriesCache cache = build_multielement_series_cache(samples, elements, table);
+    ASSERT_EQ(cache.series.size(), samples.size());
+    std::size_t point = 0;
+    const Sample none;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const MultielementSeries alone = normalized_series(samples[i] ? *samples[i] : none, elements, table);
+        const MultielementSeries& series = cache.series[i];
+        if (samples[i]) {
+            EXPECT_EQ(series.sample, samples[i].get()) << i;
+        }
+        ASSERT_EQ(series.points, alone.points) << i;
+        EXPECT_EQ(series.missing_elements, alone.missing_elements) << i;
+        EXPECT_EQ(series.nonpositive_elements, alone.nonpositive_elements) << i;
+        EXPECT_EQ(series.missing_normalization, alone.missing_normalization) << i;
+        EXPECT_EQ(series.invalid_normalization, alone.invalid_normalization) << i;
+        for (const NormalizedPoint& p : series.points) {
+            ASSERT_LT(point, cache.log_values.size());
+            EXPECT_EQ(cache.log_values[point++], std::log10(p.value)) << i;
+        }
+    }
+    EXPECT_EQ(point, cache.log_values.size());
+}
+
 TEST(MultielementSeries, WarningsListIssuesInFixedOrder)
 {
     const NormalizationTable table("T", TableValues{{"La", 1.0}, {"Ce", 1.0}, {"Nb", 1.0}, {"Ta", 1.0}, {"Eu", 1.0},

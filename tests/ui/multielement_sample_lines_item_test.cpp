@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -204,6 +206,54 @@ TEST(StrokeCoverage, LooksLaidOnTogetherMatchEachLookStrokedAndLaidOnInTurn)
     }
     EXPECT_EQ(together, in_turn);
     EXPECT_NE(together.pixel(20, 50), 0u) << "the looks cover the middle of the grid";
+}
+
+TEST(StrokeCoverage, ThinLinesFollowTheDistanceRuleAtEverySlope)
+{
+    // Lines thinner than a pixel: each cell's cover is the largest any segment gives
+    // it by the distance of its centre, whatever the slope. Steep segments cross many
+    // rows and few cells of each; they run over strip borders, off both sides of the
+    // grid, a row count that is no multiple of four, and up to the steepest slope at
+    // which a row still holds more than four cells.
+    const int width = 41, height = 70;
+    const std::vector<QPointF> points = {
+        QPointF(20.3, 1.2),  QPointF(21.7, 68.4),  // nearly upright
+        QPointF(3.1, 5.5),   QPointF(15.9, 21.25),  // 51 degrees
+        QPointF(30.2, 40.7), QPointF(17.6, 55.1),  QPointF(38.4, 66.0),  // falling, then rising
+        QPointF(-1.5, 10.0), QPointF(2.5, 60.0),   // off the left side
+        QPointF(40.6, 3.0),  QPointF(39.0, 45.0),  // past the right side
+        QPointF(5.0, 30.0),  QPointF(35.0, 58.0),  // 43 degrees, the steepest with wide rows
+        QPointF(8.0, 64.0),  QPointF(30.0, 64.4),  // nearly level
+    };
+    const std::vector<std::uint32_t> starts = {0u, 2u, 4u, 7u, 9u, 11u, 13u, 15u};
+    for (const double half_width : {0.15, 0.4}) {
+        StrokeCoverage coverage(width, height);
+        coverage.stroke(points, starts, half_width);
+        const double radius = 1.0, strength = 2.0 * half_width * 255.0;
+        int differing = 0, covered = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                int expected = 0;
+                for (std::size_t line = 0; line + 1 < starts.size(); ++line)
+                    for (std::uint32_t i = starts[line] + 1; i < starts[line + 1]; ++i) {
+                        const QPointF a = points[i - 1], b = points[i];
+                        const double dx = b.x() - a.x(), dy = b.y() - a.y(), length = std::hypot(dx, dy);
+                        const double along = std::clamp(((px - a.x()) * dx + (py - a.y()) * dy) / length, 0.0, length);
+                        const double distance =
+                            std::hypot(px - a.x() - along * dx / length, py - a.y() - along * dy / length);
+                        const double cover = std::clamp(radius - distance, 0.0, 1.0);
+                        expected = std::max(expected, static_cast<int>(cover * strength + 0.5));
+                    }
+                const int actual = coverage.at(x, y);
+                // Single precision may round a cover the other way, never further.
+                EXPECT_NEAR(actual, expected, 1) << half_width << " at " << x << ", " << y;
+                differing += actual != expected;
+                covered += expected > 0;
+            }
+        EXPECT_LT(differing, covered / 50) << half_width;
+        EXPECT_GT(covered, 400) << half_width;
+    }
 }
 
 TEST(StrokeCoverage, GridEdgesPointsAndBrokenCoordinatesStayInPlace)
