@@ -3,9 +3,11 @@
 #include "export_file_size.h"
 
 #include "core/diagram/diagram.h"
+#include "core/legend_classification.h"
 #include "diagrams/tas_export.h"
 
 #include <QGuiApplication>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace varonite;
@@ -53,6 +55,28 @@ void BM_render_tas(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_render_tas)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The page's render: categories from the project's default legend (the samples'
+// groups), a tenth of the samples selected.
+void BM_render_tas_with_legend(benchmark::State& state)
+{
+    const auto samples = tas_samples(static_cast<int>(state.range(0)));
+    const Diagram diagram = bench_diagram();
+    LegendScheme scheme;
+    scheme.id = QStringLiteral("groups");
+    scheme.is_default = true;
+    scheme.is_legacy_groups_scheme = true;
+    const LegendStyleMap legend(make_legend_scheme(std::move(scheme)));
+    QSet<QString> selected;
+    for (std::size_t i = 0; i < samples.size(); i += 10) selected.insert(samples[i]->sample_id);
+    for (auto _ : state) {
+        RenderedTasDiagram rendered = render_tas_diagram(
+            diagram, {.samples = samples, .group_style_source = &legend, .selected_sample_ids = &selected});
+        benchmark::DoNotOptimize(rendered.points);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_render_tas_with_legend)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // range(0): samples. The file's size is reported beside the time.
 void BM_tas_svg_export(benchmark::State& state)

@@ -115,15 +115,20 @@ void RenderPointList::store_text(std::vector<QString>& texts, std::size_t count,
 
 void RenderPointList::push_back(const RenderPoint& point)
 {
-    _entries.push_back({point.position, look_index(point)});
+    push_back(point.position, look_index(point), point.sample_id, point.tooltip);
+}
+
+void RenderPointList::push_back(Point position, std::uint32_t look, const QString& sample_id, const QString& tooltip)
+{
+    _entries.push_back({position, look});
     const std::size_t count = _entries.size();
-    if (!_sample_ids.empty() || !point.sample_id.isEmpty()) {
+    if (!_sample_ids.empty() || !sample_id.isEmpty()) {
         if (_sample_ids.empty()) _sample_ids.reserve(_entries.capacity());
-        store_text(_sample_ids, count, count - 1, point.sample_id);
+        store_text(_sample_ids, count, count - 1, sample_id);
     }
-    if (!_tooltips.empty() || !point.tooltip.isEmpty()) {
+    if (!_tooltips.empty() || !tooltip.isEmpty()) {
         if (_tooltips.empty()) _tooltips.reserve(_entries.capacity());
-        store_text(_tooltips, count, count - 1, point.tooltip);
+        store_text(_tooltips, count, count - 1, tooltip);
     }
 }
 

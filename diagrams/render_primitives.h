@@ -154,6 +154,11 @@ public:
     // list's tooltip source from `tooltip_key` whenever it is read.
     void push_back(const RenderPoint& point, std::uint32_t tooltip_key);
     void set_tooltip_source(std::shared_ptr<const PointTooltipSource> source) { _tooltip_source = std::move(source); }
+    // The index of `point`'s look (stored when new), for points that share it: a
+    // renderer with many markers in few looks resolves each look once.
+    std::uint32_t look_of(const RenderPoint& point) { return look_index(point); }
+    // Appends a point of a look that look_of gave, with its own sample id and tooltip.
+    void push_back(Point position, std::uint32_t look, const QString& sample_id, const QString& tooltip);
     // Appends another list's points in order.
     void append(const RenderPointList& other);
 

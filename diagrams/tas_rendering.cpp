@@ -13,12 +13,14 @@
 #include "diagrams/tick_layout.h"
 #include "geochem/derived.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -543,7 +545,8 @@ private:
 
     std::vector<SamplePtr> _visible_samples;
     std::vector<Point> _visible_points;
-    std::vector<QString> _visible_categories;
+    std::vector<QString> _category_names;            // in order of first appearance
+    std::vector<std::uint32_t> _visible_categories;  // indices into _category_names
     std::vector<QString> _sample_categories;  // index for index with the samples, for the regression
     std::optional<RenderStyleChoice> _styles;
     std::vector<RenderLegendEntry> _legend_entries;
@@ -610,22 +613,32 @@ void TasRender::sort_samples()
     _sample_categories.resize(all_samples.size());
     StyleInferenceSamples first_of_category(classifier, _options.group_styles);
     std::vector<SamplePtr> first_visible_of_category;
-    QSet<QString> seen_visible_categories;
+    // Categories are few: each name is looked up once per sample, and everything
+    // after works with its index.
+    QHash<QString, std::uint32_t> category_index;
+    std::vector<bool> seen_visible;
     for (std::size_t index = 0; index < all_samples.size(); ++index) {
         const SamplePtr& sample = all_samples[index];
         if (!sample) continue;
-        QString category = sample_legend_category(*sample, classifier);
-        _sample_categories[index] = category;
-        first_of_category.add(sample, category);
+        const QString category = sample_legend_category(*sample, classifier);
+        auto found = category_index.constFind(category);
+        if (found == category_index.cend()) {
+            found = category_index.insert(category, static_cast<std::uint32_t>(_category_names.size()));
+            _category_names.push_back(category);
+            seen_visible.push_back(false);
+            first_of_category.add(sample, category);
+        }
+        const std::uint32_t category_at = *found;
+        _sample_categories[index] = _category_names[category_at];
         const std::optional<Point> point = tas_point(*sample);
         if (point && point_in_domain(*point, _domain)) {
-            if (!seen_visible_categories.contains(category)) {
-                seen_visible_categories.insert(category);
+            if (!seen_visible[category_at]) {
+                seen_visible[category_at] = true;
                 first_visible_of_category.push_back(sample);
             }
             _visible_samples.push_back(sample);
             _visible_points.push_back(*point);
-            _visible_categories.push_back(std::move(category));
+            _visible_categories.push_back(category_at);
         }
     }
     _styles.emplace(classifier, _options.group_styles, first_of_category.samples());
@@ -845,13 +858,26 @@ void TasRender::draw_field_labels()
 void TasRender::draw_samples()
 {
     _out.points.reserve(_visible_samples.size() + _legend_entries.size());
-    SampleMarkerResolver markers(_styles->source());
+    const GroupStyleSource& source = _styles->source();
+    SampleMarkerResolver markers(source);
+    const bool per_sample_overrides = source.offers_style_override_for_sample();
+    // Without an override a marker's look follows from its category and selection
+    // alone: it is made once per pair, and each sample adds only its position and texts.
+    constexpr std::uint32_t NO_LOOK = UINT32_MAX;
+    std::vector<std::array<std::uint32_t, 2>> looks(_category_names.size(), {NO_LOOK, NO_LOOK});
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
         const Sample& sample = *_visible_samples[i];
-        _out.points.push_back(sample_render_point(sample, _frame.map(_visible_points[i]),
-                                                  markers.resolve(sample, _visible_categories[i]),
-                                                  _diagram_style, _style.sample_edge_color,
-                                                  !_selected.isEmpty() && _selected.contains(sample.sample_id)));
+        const bool selected = !_selected.isEmpty() && _selected.contains(sample.sample_id);
+        const QString& category = _category_names[_visible_categories[i]];
+        std::uint32_t* look = nullptr;
+        if (!per_sample_overrides && !sample.style_override) look = &looks[_visible_categories[i]][selected ? 1 : 0];
+        std::uint32_t index = look ? *look : NO_LOOK;
+        if (index == NO_LOOK) {
+            index = _out.points.look_of(sample_render_point(sample, {}, markers.resolve(sample, category),
+                                                            _diagram_style, _style.sample_edge_color, selected));
+            if (look) *look = index;
+        }
+        _out.points.push_back(_frame.map(_visible_points[i]), index, sample.sample_id, sample.name);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/legend_classification.h"
+#include "diagrams/legend_rendering.h"
 #include "tests/support/render_points.h"
 #include "diagrams/tas_geometry_helpers.h"
 #include "diagrams/tas_rendering.h"
@@ -177,6 +179,54 @@ TEST(TasRenderer, SamplesLegendSelectionAndCounts)
     for (const auto* list : {&plain.texts}) EXPECT_TRUE(of_kind(*list, "legend_label").empty());
     EXPECT_TRUE(of_kind(plain.points, "legend_marker").empty());
     EXPECT_EQ(plain.width, 864.0);
+}
+
+// Markers share their look by category and selection; each must still be drawn as
+// its own sample would be alone: interleaved categories, selected and unselected
+// samples of one category, a sample styled on its own and a View's per-sample override.
+TEST(TasRenderer, EachMarkerHasItsSamplesOwnLook)
+{
+    Diagram diagram = tas_diagram();
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 12; ++i)
+        samples.push_back(tas_sample(QString("s%1").arg(i), 45.0 + i, 3.0, 1.0 + 0.1 * i,
+                                     i % 3 == 0 ? "Lavas" : (i % 3 == 1 ? "Dykes" : "")));
+    samples[7]->set_marker_style(QString("diamond"), QString("#123456"));
+    const QSet<QString> selected{"s0", "s4", "s7", "s9"};
+
+    LegendScheme scheme;
+    scheme.id = "groups";
+    scheme.name = "Groups";
+    scheme.classification_column = "group";
+    scheme.categories = {"Lavas", "Dykes"};
+    scheme.category_styles["Lavas"] =
+        normalized_group_style({.group_name = "Lavas", .marker_shape = "square", .marker_color = "#aa0000", .order = 1});
+    scheme.category_styles["Dykes"] =
+        normalized_group_style({.group_name = "Dykes", .marker_shape = "triangle", .marker_color = "#00aa00", .order = 2});
+    const auto shared_scheme = make_legend_scheme(std::move(scheme));
+    OrderedMap<QString, SampleStyleOverride> overrides;
+    overrides["s3"] = SampleStyleOverride{.marker_shape = QString("star"), .marker_color = QString("#0000aa")};
+    const LegendStyleMap plain_legend(shared_scheme);
+    const LocalLegendStyleMap view_legend(shared_scheme, overrides);
+
+    for (const GroupStyleSource* source : {static_cast<const GroupStyleSource*>(&plain_legend),
+                                           static_cast<const GroupStyleSource*>(&view_legend)}) {
+        const RenderedTasDiagram r = render_tas_diagram(
+            diagram, {.samples = samples, .group_style_source = source, .selected_sample_ids = &selected});
+        const auto markers = of_kind(r.points, "sample");
+        ASSERT_EQ(markers.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const Sample& sample = *samples[i];
+            const RenderPoint expected = sample_render_point(
+                sample, markers[i]->position,
+                resolve_sample_style(sample, source, sample_legend_category(sample, source)),
+                diagram.diagram_style(), TasStyle{}.sample_edge_color, selected.contains(sample.sample_id));
+            EXPECT_EQ(*markers[i], expected) << sample.sample_id.toStdString();
+        }
+        // Under a View's legend only the View's overrides count.
+        EXPECT_EQ(markers[7]->fill_color, source == &view_legend ? "#00aa00" : "#123456");
+        EXPECT_EQ(markers[3]->fill_color, source == &view_legend ? "#0000aa" : "#aa0000");
+    }
 }
 
 TEST(TasRenderer, FrameSwitchesWidthsAndTextScale)

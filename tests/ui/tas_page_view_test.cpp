@@ -335,6 +335,49 @@ TEST(TasSampleLayers, ZoomStepKeepsTheMarkerLayer)
     EXPECT_EQ(layer->marker_count(), 300u);
 }
 
+// A redraw reads the samples as they are now: after an in-place edit of a value and a
+// group, and after putting them back, the page draws what a fresh page draws.
+TEST(TasSampleLayers, RedrawAfterAnEditDrawsWhatAFreshPageDraws)
+{
+    testing_support::EnglishInterface english;
+    TasDiagramWidget page;
+    page.resize(1000, 700);
+    page.show();
+    const std::vector<SamplePtr> samples = spread_samples(60);
+    page.set_samples(samples);
+    settle();
+    const RenderedTasDiagram original = *page.view->rendered_tas();
+
+    const auto expect_fresh_page = [&](const char* step) {
+        TasDiagramWidget fresh;
+        fresh.resize(1000, 700);
+        fresh.show();
+        fresh.set_samples(samples);
+        settle();
+        page.view->redraw();
+        const RenderedTasDiagram& drawn = *page.view->rendered_tas();
+        const RenderedTasDiagram& expected = *fresh.view->rendered_tas();
+        EXPECT_TRUE(drawn.points == expected.points) << step;
+        EXPECT_EQ(drawn.legend_entries, expected.legend_entries) << step;
+        EXPECT_EQ(drawn.regression_results.size(), expected.regression_results.size()) << step;
+    };
+    const double sio2 = samples[5]->chemistry.at("SiO2");
+    const QString group = samples[6]->group;
+    const double na2o = samples[7]->chemistry.at("Na2O");
+    samples[5]->chemistry.insert_or_assign(QStringLiteral("SiO2"), 71.0);
+    samples[6]->group = QStringLiteral("Dykes");
+    samples[7]->chemistry.insert_or_assign(QStringLiteral("Na2O"), std::nan(""));
+    expect_fresh_page("edited");
+    EXPECT_FALSE(page.view->rendered_tas()->points == original.points);
+
+    samples[5]->chemistry.insert_or_assign(QStringLiteral("SiO2"), sio2);
+    samples[6]->group = group;
+    samples[7]->chemistry.insert_or_assign(QStringLiteral("Na2O"), na2o);
+    expect_fresh_page("undone");
+    EXPECT_TRUE(page.view->rendered_tas()->points == original.points);
+    EXPECT_EQ(page.view->rendered_tas()->legend_entries, original.legend_entries);
+}
+
 // ---- view errors go through the kit's dialogs ----------------------------------------------
 
 TEST(TasPageErrors, ZoomBarErrorIsShownThroughTheKitWarning)
