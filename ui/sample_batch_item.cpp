@@ -461,7 +461,17 @@ void SampleBatchItem::rebuild_index()
 {
     _largest_reach = 0.0;
     for (const auto& symbol : _symbols) _largest_reach = std::max(_largest_reach, symbol->reach);
-    _index.build(_markers, std::max(_largest_reach, 1.0));
+    _index.clear();
+    _index_stale = true;
+}
+
+const MarkerSpatialIndex& SampleBatchItem::index() const
+{
+    if (_index_stale) {
+        _index.build(_markers, std::max(_largest_reach, 1.0));
+        _index_stale = false;
+    }
+    return _index;
 }
 
 void SampleBatchItem::_paint_marker(QPainter* painter, const RenderPoint& point)
@@ -954,7 +964,7 @@ std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point
     const double reach = reach_px / scale;
     std::optional<std::size_t> best;
     double best_distance = 0.0;
-    _index.visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
+    index().visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
                             [&](std::uint32_t i) {
                                 const Marker& marker = _markers[i];
                                 const Symbol& symbol = *_symbols[marker.look];
@@ -977,7 +987,7 @@ std::vector<std::uint32_t> SampleBatchItem::markers_in(const QRectF& scene_rect)
 {
     std::vector<std::uint32_t> found;
     const QRectF rect = scene_rect.normalized();
-    _index.visit_candidates(rect, [&](std::uint32_t i) {
+    index().visit_candidates(rect, [&](std::uint32_t i) {
         const QPointF& p = _markers[i].position;
         if (p.x() >= rect.left() && p.x() <= rect.right() && p.y() >= rect.top() && p.y() <= rect.bottom())
             found.push_back(i);

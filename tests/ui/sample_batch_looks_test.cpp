@@ -87,6 +87,38 @@ TEST(SampleBatchLooks, DrawsAndHitsAsOnePointPerMarker)
     EXPECT_EQ(by_looks.markers_in(QRectF(20, 30, 80, 60)), by_points.markers_in(QRectF(20, 30, 80, 60)));
 }
 
+// The search index is built at the first hit test; a layer asked before and after its
+// markers are replaced must answer for the new ones, as a layer made with them does.
+TEST(SampleBatchLooks, HitTestsFollowReplacedMarkers)
+{
+    Fixture f;
+    Fixture moved;
+    for (LookedMarker& marker : moved.markers) marker.position = QPointF(200.0 - marker.position.y(), marker.position.x());
+    for (RenderPoint& point : moved.points) point.position = Point{200.0 - point.position.y, point.position.x};
+    const auto probes = [](SampleBatchItem& item) {
+        std::vector<std::optional<std::size_t>> answers;
+        for (int i = 0; i < 200; ++i) answers.push_back(item.marker_at(QPointF(i * 1.0, 200.0 - i * 0.7), 1.0));
+        return std::make_pair(answers, item.markers_in(QRectF(20, 30, 80, 60)));
+    };
+    SampleBatchItem fresh({}, moved.points, moved.bounds);
+    const auto expected = probes(fresh);
+
+    SampleBatchItem by_points({}, f.points, f.bounds);
+    SampleBatchItem by_looks({}, {}, f.bounds);
+    ASSERT_TRUE(by_looks.set_looked_markers(f.looks, f.markers, f.bounds));
+    ASSERT_NE(probes(by_points), expected);
+    ASSERT_NE(probes(by_looks), expected);
+    by_points.set_render_items({}, moved.points, moved.bounds);
+    ASSERT_TRUE(by_looks.set_looked_markers(moved.looks, moved.markers, moved.bounds));
+    EXPECT_EQ(probes(by_points), expected);
+    EXPECT_EQ(probes(by_looks), expected);
+
+    // Halos replace the markers too: the search then finds the rings' centres.
+    by_points.set_rings({{QPointF(50.0, 50.0), 4.0}}, QPen(Qt::black));
+    EXPECT_EQ(by_points.marker_at(QPointF(51.0, 50.0), 1.0), std::optional<std::size_t>(0));
+    EXPECT_EQ(by_points.markers_in(QRectF(20, 30, 80, 60)), std::vector<std::uint32_t>{0});
+}
+
 TEST(SampleBatchLooks, UnchangedMarkersKeepTheLayer)
 {
     Fixture f;
