@@ -55,6 +55,7 @@ private:
 
     QRectF _extent;
     double _cell = 1.0;
+    double _inverse_cell = 1.0;
     int _columns = 0;
     int _rows = 0;
     std::size_t _count = 0;
