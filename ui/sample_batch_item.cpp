@@ -32,6 +32,27 @@ constexpr int MAX_CELLS_PER_AXIS = 1024;
 // Fewer markers than this are indexed by one thread: more would not pay for themselves.
 constexpr std::size_t MIN_MARKERS_INDEXED_ON_THREADS = 65536;
 
+// Work cut in slices, one per worker, each counting its items per bucket in its own
+// row of `slots` ([worker][bucket]): turns those counts into each worker's first place
+// in every bucket (buckets in order and, within one, workers in order, so the places are
+// those one worker would give), and sets `starts` to each bucket's first place and,
+// last, the total.
+template <class Count>
+void place_counts(std::vector<Count>& slots, std::size_t buckets, unsigned workers, std::vector<Count>& starts)
+{
+    starts.assign(buckets + 1, 0);
+    Count total = 0;
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        starts[bucket] = total;
+        for (unsigned w = 0; w < workers; ++w) {
+            const Count count = slots[w * buckets + bucket];
+            slots[w * buckets + bucket] = total;
+            total += count;
+        }
+    }
+    starts[buckets] = total;
+}
+
 }  // namespace
 
 void MarkerSpatialIndex::clear()
@@ -102,17 +123,7 @@ void MarkerSpatialIndex::build(std::span<const LookedMarker> markers, double rea
     on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* counts) {
         for (std::size_t i = begin; i < end; ++i) ++counts[cell_index(markers[i].position)];
     });
-    _cell_start.assign(cells + 1, 0);
-    std::uint32_t total = 0;
-    for (std::size_t c = 0; c < cells; ++c) {
-        _cell_start[c] = total;
-        for (unsigned w = 0; w < workers; ++w) {
-            const std::uint32_t count = slots[w * cells + c];
-            slots[w * cells + c] = total;
-            total += count;
-        }
-    }
-    _cell_start[cells] = total;
+    place_counts(slots, cells, workers, _cell_start);
     _entries.resize(_count);
     on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* fill) {
         for (std::size_t i = begin; i < end; ++i)
@@ -916,18 +927,9 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
             for (int strip = first; strip <= last; ++strip) ++counts[strip];
         }
     });
-    std::vector<std::size_t> strip_start(strip_count + 1, 0);
-    std::size_t total = 0;
-    for (std::size_t strip = 0; strip < strip_count; ++strip) {
-        strip_start[strip] = total;
-        for (unsigned w = 0; w < workers; ++w) {
-            const std::size_t count = slot[w * strip_count + strip];
-            slot[w * strip_count + strip] = total;
-            total += count;
-        }
-    }
-    strip_start[strip_count] = total;
-    std::vector<Stamped> entries(total);
+    std::vector<std::size_t> strip_start;
+    place_counts(slot, strip_count, workers, strip_start);
+    std::vector<Stamped> entries(strip_start[strip_count]);
     on_threads([&](unsigned w) {
         std::size_t* const fill = slot.data() + w * strip_count;
         const auto [begin, end] = slice_of(w);
