@@ -353,4 +353,35 @@ void BM_ree_page_selection_repaint_100000_samples(benchmark::State& state)
 }
 BENCHMARK(BM_ree_page_selection_repaint_100000_samples)->Unit(benchmark::kMillisecond);
 
+// The first hit test on a marker layer of 2.5 million markers (a spider page of 100,000
+// samples): the layer builds its search index then. Each round sets one of two marker
+// lists (untimed), so every timed hit test finds the index to be built.
+void BM_marker_layer_first_hit_test(benchmark::State& state)
+{
+    if (!ensure_application()) return state.SkipWithError("needs a QApplication");
+    std::vector<RenderPoint> looks(9);
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        looks[i].shape = i % 2 ? QStringLiteral("circle") : QStringLiteral("square");
+        looks[i].radius = 3.0;
+        looks[i].fill_color = QColor::fromHsv(static_cast<int>(i) * 40, 200, 200).name();
+    }
+    std::vector<LookedMarker> lists[2];
+    for (int list = 0; list < 2; ++list) {
+        lists[list].reserve(2500000);
+        for (std::uint32_t i = 0; i < 2500000; ++i)
+            lists[list].push_back({QPointF(40.0 + (i * 7919u % 100003u) * 0.01 + list * 0.5,
+                                           30.0 + (i * 104729u % 65537u) * 0.01),
+                                   i / 25u % 9u});
+    }
+    SampleBatchItem layer({}, {}, Rect{0.0, 0.0, 1100.0, 720.0});
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        layer.set_looked_markers(looks, lists[round++ % 2], Rect{0.0, 0.0, 1100.0, 720.0});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(layer.marker_at(QPointF(500.0, 300.0), 1.0));
+    }
+}
+BENCHMARK(BM_marker_layer_first_hit_test)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

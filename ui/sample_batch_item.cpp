@@ -29,6 +29,29 @@ namespace {
 
 // Cells per axis stay bounded, so a few far-off markers cannot make the grid huge.
 constexpr int MAX_CELLS_PER_AXIS = 1024;
+// Fewer markers than this are indexed by one thread: more would not pay for themselves.
+constexpr std::size_t MIN_MARKERS_INDEXED_ON_THREADS = 65536;
+
+// Work cut in slices, one per worker, each counting its items per bucket in its own
+// row of `slots` ([worker][bucket]): turns those counts into each worker's first place
+// in every bucket (buckets in order and, within one, workers in order, so the places are
+// those one worker would give), and sets `starts` to each bucket's first place and,
+// last, the total.
+template <class Count>
+void place_counts(std::vector<Count>& slots, std::size_t buckets, unsigned workers, std::vector<Count>& starts)
+{
+    starts.assign(buckets + 1, 0);
+    Count total = 0;
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        starts[bucket] = total;
+        for (unsigned w = 0; w < workers; ++w) {
+            const Count count = slots[w * buckets + bucket];
+            slots[w * buckets + bucket] = total;
+            total += count;
+        }
+    }
+    starts[buckets] = total;
+}
 
 }  // namespace
 
@@ -42,7 +65,9 @@ void MarkerSpatialIndex::clear()
 
 int MarkerSpatialIndex::cell_of(double value, double origin, int cells) const
 {
-    const double cell = std::floor((value - origin) / _cell);
+    // A product rather than a quotient: markers and queries go through this one
+    // function, and it keeps order, so a rectangle's cells still hold every marker in it.
+    const double cell = std::floor((value - origin) * _inverse_cell);
     if (!(cell >= 0.0)) return 0;  // also NaN
     return static_cast<int>(std::min<double>(cell, cells - 1));
 }
@@ -66,24 +91,44 @@ void MarkerSpatialIndex::build(std::span<const LookedMarker> markers, double rea
     // About four markers' reach per cell, but never more cells than the bound allows.
     const double span = std::max(_extent.width(), _extent.height());
     _cell = std::max({reach * 4.0, span / MAX_CELLS_PER_AXIS, 1e-6});
+    _inverse_cell = 1.0 / _cell;
     _columns = std::max(1, static_cast<int>(std::ceil(_extent.width() / _cell)) + 1);
     _rows = std::max(1, static_cast<int>(std::ceil(_extent.height() / _cell)) + 1);
     _columns = std::min(_columns, MAX_CELLS_PER_AXIS + 1);
     _rows = std::min(_rows, MAX_CELLS_PER_AXIS + 1);
     const std::size_t cells = static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows);
     // A marker's cell is worked out twice (count, then place) rather than kept: the
-    // index holds one entry per marker and nothing more, even while it is built.
+    // index holds one entry per marker and little more, even while it is built.
     const auto cell_index = [&](const QPointF& p) {
         return static_cast<std::size_t>(cell_of(p.y(), top, _rows)) * static_cast<std::size_t>(_columns) +
                static_cast<std::size_t>(cell_of(p.x(), left, _columns));
     };
-    _cell_start.assign(cells + 1, 0);
-    for (const LookedMarker& marker : markers) ++_cell_start[cell_index(marker.position) + 1];
-    for (std::size_t c = 0; c < cells; ++c) _cell_start[c + 1] += _cell_start[c];
+    // Many markers over few cells are counted and placed by a few threads, each on its
+    // own slice of the markers with counts of its own; a slice's entries follow those
+    // of the slices before it in every cell, so the entries are as one thread lays them.
+    const unsigned hardware = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned workers = _count >= MIN_MARKERS_INDEXED_ON_THREADS && cells * hardware <= _count ? hardware : 1u;
+    const std::size_t slice = (_count + workers - 1) / workers;
+    std::vector<std::uint32_t> slots(cells * workers, 0);  // [worker][cell]: a count, then a fill position
+    const auto on_slices = [&](const std::function<void(std::size_t, std::size_t, std::uint32_t*)>& work) {
+        const auto run = [&](unsigned w) {
+            const std::size_t begin = std::min(_count, slice * w);
+            work(begin, std::min(_count, begin + slice), slots.data() + w * cells);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run, w);
+        run(0);
+        for (std::thread& thread : threads) thread.join();
+    };
+    on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* counts) {
+        for (std::size_t i = begin; i < end; ++i) ++counts[cell_index(markers[i].position)];
+    });
+    place_counts(slots, cells, workers, _cell_start);
     _entries.resize(_count);
-    std::vector<std::uint32_t> fill(_cell_start.begin(), _cell_start.end() - 1);
-    for (std::size_t i = 0; i < _count; ++i)
-        _entries[fill[cell_index(markers[i].position)]++] = static_cast<std::uint32_t>(i);
+    on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* fill) {
+        for (std::size_t i = begin; i < end; ++i)
+            _entries[fill[cell_index(markers[i].position)]++] = static_cast<std::uint32_t>(i);
+    });
 }
 
 void MarkerSpatialIndex::visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const
@@ -461,7 +506,17 @@ void SampleBatchItem::rebuild_index()
 {
     _largest_reach = 0.0;
     for (const auto& symbol : _symbols) _largest_reach = std::max(_largest_reach, symbol->reach);
-    _index.build(_markers, std::max(_largest_reach, 1.0));
+    _index.clear();
+    _index_stale = true;
+}
+
+const MarkerSpatialIndex& SampleBatchItem::index() const
+{
+    if (_index_stale) {
+        _index.build(_markers, std::max(_largest_reach, 1.0));
+        _index_stale = false;
+    }
+    return _index;
 }
 
 void SampleBatchItem::_paint_marker(QPainter* painter, const RenderPoint& point)
@@ -872,18 +927,9 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
             for (int strip = first; strip <= last; ++strip) ++counts[strip];
         }
     });
-    std::vector<std::size_t> strip_start(strip_count + 1, 0);
-    std::size_t total = 0;
-    for (std::size_t strip = 0; strip < strip_count; ++strip) {
-        strip_start[strip] = total;
-        for (unsigned w = 0; w < workers; ++w) {
-            const std::size_t count = slot[w * strip_count + strip];
-            slot[w * strip_count + strip] = total;
-            total += count;
-        }
-    }
-    strip_start[strip_count] = total;
-    std::vector<Stamped> entries(total);
+    std::vector<std::size_t> strip_start;
+    place_counts(slot, strip_count, workers, strip_start);
+    std::vector<Stamped> entries(strip_start[strip_count]);
     on_threads([&](unsigned w) {
         std::size_t* const fill = slot.data() + w * strip_count;
         const auto [begin, end] = slice_of(w);
@@ -954,7 +1000,7 @@ std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point
     const double reach = reach_px / scale;
     std::optional<std::size_t> best;
     double best_distance = 0.0;
-    _index.visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
+    index().visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
                             [&](std::uint32_t i) {
                                 const Marker& marker = _markers[i];
                                 const Symbol& symbol = *_symbols[marker.look];
@@ -977,7 +1023,7 @@ std::vector<std::uint32_t> SampleBatchItem::markers_in(const QRectF& scene_rect)
 {
     std::vector<std::uint32_t> found;
     const QRectF rect = scene_rect.normalized();
-    _index.visit_candidates(rect, [&](std::uint32_t i) {
+    index().visit_candidates(rect, [&](std::uint32_t i) {
         const QPointF& p = _markers[i].position;
         if (p.x() >= rect.left() && p.x() <= rect.right() && p.y() >= rect.top() && p.y() <= rect.bottom())
             found.push_back(i);

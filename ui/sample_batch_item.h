@@ -3,8 +3,9 @@
 // every sample line) of a render, instead of one scene item per sample. Markers that
 // look alike share one symbol: its outline path is built once and, while the view
 // only translates and scales, stamped from a pixmap cached for the current zoom.
-// A uniform grid over the marker positions answers "which marker is under the
-// pointer" and "which markers lie in this rectangle" without walking them all.
+// A uniform grid over the marker positions, built when first asked, answers "which
+// marker is under the pointer" and "which markers lie in this rectangle" without
+// walking them all.
 //
 // The same item draws the selection halos as rings, so a selection change replaces
 // the small halo layer and leaves the marker layer untouched.
@@ -54,6 +55,7 @@ private:
 
     QRectF _extent;
     double _cell = 1.0;
+    double _inverse_cell = 1.0;
     int _columns = 0;
     int _rows = 0;
     std::size_t _count = 0;
@@ -157,7 +159,11 @@ private:
     std::vector<RenderPoint> _symbol_looks;
     QRectF _bounds;
     double _largest_reach = 0.0;  // scene units: largest outer radius plus half a pen
-    MarkerSpatialIndex _index;
+    // Built at the first hit test after the markers change, not when they are set: a
+    // page that is only looked at never pays for it.
+    mutable MarkerSpatialIndex _index;
+    mutable bool _index_stale = false;
+    const MarkerSpatialIndex& index() const;
 };
 
 }  // namespace varonite

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/background_disposal.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/normalization.h"
@@ -10,6 +11,7 @@
 #include "tests/support/gui_app.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace varonite {
@@ -338,6 +340,26 @@ TEST(MultielementSeries, CacheIsUsedOnlyForTheSameKey)
         diagram, elements, NormalizationTable("Other", TableValues{{"La", 1.0}, {"Ce", 1.0}}, ""), {.samples = samples,
                                                                                         .series_cache = &cache});
     EXPECT_EQ(other_table.sample_markers.tooltip(0), "a: La = 99");
+}
+
+// The series a render builds for itself are freed away from the caller; the record
+// must hold everything it shows, and nothing may keep the samples alive afterwards.
+TEST(MultielementSeries, ARenderKeepsNeitherItsSeriesNorItsSamples)
+{
+    ensure_gui_application();
+    std::vector<SamplePtr> samples{sample_with("a", {{"La", 10}, {"Ce", 20}, {"Nd", 5}}),
+                                   sample_with("b", {{"La", 1}, {"Ce", 2}})};
+    const std::vector<std::weak_ptr<Sample>> watched(samples.begin(), samples.end());
+    const QStringList elements{"La", "Ce", "Nd"};
+    const auto rendered = render_multielement_diagram(ree_diagram(), elements, C1_CHONDRITE,
+                                                      {.samples = samples, .flat_sample_lines = true});
+    samples.clear();
+    drain_background_disposal();
+    for (const auto& sample : watched) EXPECT_TRUE(sample.expired());
+    ASSERT_EQ(rendered.sample_markers.size(), 5u);
+    EXPECT_TRUE(rendered.sample_markers.tooltip(2).startsWith("a: Nd = "));
+    EXPECT_EQ(rendered.sample_lines.size(), 2u);
+    EXPECT_EQ(rendered.sample_line_points(0).size(), 3u);
 }
 
 TEST(MultielementSeries, ShortcutsDrawExactlyWhatTheFullPathDraws)

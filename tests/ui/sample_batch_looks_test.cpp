@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/marker_drawing.h"
 #include "ui/sample_batch_item.h"
 #include "ui/sample_marker_layers.h"
 
@@ -85,6 +86,70 @@ TEST(SampleBatchLooks, DrawsAndHitsAsOnePointPerMarker)
         EXPECT_EQ(by_looks.marker_at(at, 1.0), by_points.marker_at(at, 1.0)) << i;
     }
     EXPECT_EQ(by_looks.markers_in(QRectF(20, 30, 80, 60)), by_points.markers_in(QRectF(20, 30, 80, 60)));
+}
+
+// The search index is built at the first hit test; a layer asked before and after its
+// markers are replaced must answer for the new ones, as a layer made with them does.
+TEST(SampleBatchLooks, HitTestsFollowReplacedMarkers)
+{
+    Fixture f;
+    Fixture moved;
+    for (LookedMarker& marker : moved.markers) marker.position = QPointF(200.0 - marker.position.y(), marker.position.x());
+    for (RenderPoint& point : moved.points) point.position = Point{200.0 - point.position.y, point.position.x};
+    const auto probes = [](SampleBatchItem& item) {
+        std::vector<std::optional<std::size_t>> answers;
+        for (int i = 0; i < 200; ++i) answers.push_back(item.marker_at(QPointF(i * 1.0, 200.0 - i * 0.7), 1.0));
+        return std::make_pair(answers, item.markers_in(QRectF(20, 30, 80, 60)));
+    };
+    SampleBatchItem fresh({}, moved.points, moved.bounds);
+    const auto expected = probes(fresh);
+
+    SampleBatchItem by_points({}, f.points, f.bounds);
+    SampleBatchItem by_looks({}, {}, f.bounds);
+    ASSERT_TRUE(by_looks.set_looked_markers(f.looks, f.markers, f.bounds));
+    ASSERT_NE(probes(by_points), expected);
+    ASSERT_NE(probes(by_looks), expected);
+    by_points.set_render_items({}, moved.points, moved.bounds);
+    ASSERT_TRUE(by_looks.set_looked_markers(moved.looks, moved.markers, moved.bounds));
+    EXPECT_EQ(probes(by_points), expected);
+    EXPECT_EQ(probes(by_looks), expected);
+
+    // Halos replace the markers too: the search then finds the rings' centres.
+    by_points.set_rings({{QPointF(50.0, 50.0), 4.0}}, QPen(Qt::black));
+    EXPECT_EQ(by_points.marker_at(QPointF(51.0, 50.0), 1.0), std::optional<std::size_t>(0));
+    EXPECT_EQ(by_points.markers_in(QRectF(20, 30, 80, 60)), std::vector<std::uint32_t>{0});
+}
+
+// Enough markers that the index is built by several threads: every hit test and
+// rectangle answers as a walk over all the markers does.
+TEST(SampleBatchLooks, ALargeIndexAnswersLikeAFullWalk)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(0.0, 400.0);
+    std::vector<RenderPoint> points(70000, look("circle", 2.0, "#2563eb"));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].sample_id = QString::number(i);
+        points[i].position = {coordinate(random), coordinate(random)};
+        if (i % 5 == 0) points[i].radius = 5.0;
+    }
+    SampleBatchItem item({}, points, Rect{0.0, 0.0, 400.0, 400.0});
+    for (const double scale : {0.5, 3.0}) {
+        for (int probe = 0; probe < 40; ++probe) {
+            const QPointF at(coordinate(random), coordinate(random));
+            const std::optional<RenderPoint> expected = nearest_render_point(points, Point{at.x(), at.y()}, scale);
+            const std::optional<std::size_t> found = item.marker_at(at, scale);
+            ASSERT_EQ(found.has_value(), expected.has_value()) << scale << " " << probe;
+            if (found) {
+                EXPECT_EQ(points[*found].sample_id, expected->sample_id) << scale << " " << probe;
+            }
+        }
+    }
+    for (const QRectF& band : {QRectF(100.0, 120.0, 150.0, 90.0), QRectF(-10.0, 390.0, 30.0, 30.0)}) {
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (band.contains(QPointF(points[i].position.x, points[i].position.y))) expected.push_back(i);
+        EXPECT_EQ(item.markers_in(band), expected);
+    }
 }
 
 TEST(SampleBatchLooks, UnchangedMarkersKeepTheLayer)
