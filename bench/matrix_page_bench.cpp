@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace varonite;
 
@@ -127,3 +129,28 @@ static void BM_matrix_page_resize_step(benchmark::State& state)
     }
 }
 BENCHMARK(BM_matrix_page_resize_step)->Unit(benchmark::kMillisecond);
+
+// A Frost matrix page made, shown and painted for the first time: range(0) picks the
+// 2001 (0) or the 2008 (1) page, range(1) the number of samples (0 is the empty page).
+static void BM_matrix_page_frost_first_show(benchmark::State& state)
+{
+    QApplication* application = &varonite::bench::bench_application();
+    (void)application;
+    const std::vector<SamplePtr> samples = page_samples(static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        std::unique_ptr<MatrixXYDiagramWidget> page;
+        if (state.range(0) == 0) page = std::make_unique<Frost2001MatrixDiagramWidget>();
+        else page = std::make_unique<FrostFrost2008MatrixDiagramWidget>();
+        page->resize(1366, 768);
+        if (!samples.empty()) page->set_samples(samples);
+        page->show();
+        QCoreApplication::processEvents();
+        paint_frame(*page);
+    }
+}
+BENCHMARK(BM_matrix_page_frost_first_show)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond);

@@ -61,10 +61,12 @@ bool inside_frame(const LabelBox& box, const Rect& frame)
 
 // Nearby positions, nearest first: a fine grid out to a few line heights, so that a
 // name finds the narrow band of room a thin field leaves it.
+constexpr int SEARCH_REACH = 32;  // grid steps each way
+
 const std::vector<Point>& search_offsets()
 {
     static const std::vector<Point> offsets = [] {
-        constexpr int REACH = 32;  // grid steps each way
+        constexpr int REACH = SEARCH_REACH;
         std::vector<Point> out;
         for (int i = -REACH; i <= REACH; ++i)
             for (int j = -REACH; j <= REACH; ++j)
@@ -75,6 +77,37 @@ const std::vector<Point>& search_offsets()
         return out;
     }();
     return offsets;
+}
+
+// Bounds that meet everything: a point that is not a number gets no shortcut and
+// goes to the exact tests as before.
+constexpr Rect EVERYWHERE{-INFINITY, -INFINITY, INFINITY, INFINITY};
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+Rect segment_bounds(Point a, Point b)
+{
+    if (!finite(a) || !finite(b)) return EVERYWHERE;
+    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+Rect box_bounds(const LabelBox& box)
+{
+    if (!std::ranges::all_of(box, finite)) return EVERYWHERE;
+    Rect r{box[0].x, box[0].y, box[0].x, box[0].y};
+    for (const Point& p : box) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    return r;
+}
+
+// The closed bounds share a point (touching counts, so no meeting is missed).
+bool bounds_meet(const Rect& a, const Rect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
 // The segments meet, ends and touching included.
@@ -192,13 +225,37 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         if (item.held) occupied.push_back(label_box(texts.at(item.text_index)));
     }
 
+    // A line can only cross a box or a path whose bounds its own bounds reach: the
+    // cheap test spares the exact one for the many far lines of a finely drawn curve.
+    std::vector<Rect> line_bounds;
+    line_bounds.reserve(lines.size());
+    for (const LabelSegment& line : lines) line_bounds.push_back(segment_bounds(line.start, line.end));
+
+    // The lines that meet the room one search can reach: the box as asked, grown by the
+    // farthest step, the clearance (twice, for a turned box) and a unit to spare.
+    std::vector<std::size_t> near;
+    auto find_near = [&](const RenderText& candidate, Point asked, double step) {
+        near.clear();
+        Rect reach = box_bounds(label_box(candidate));
+        const double margin = SEARCH_REACH * step + 2.0 * options.clearance + 1.0;
+        reach = {std::min(reach.left, asked.x) - margin, std::min(reach.top, asked.y) - margin,
+                 std::max(reach.right, asked.x) + margin, std::max(reach.bottom, asked.y) + margin};
+        if (!std::isfinite(reach.left + reach.top + reach.right + reach.bottom)) reach = EVERYWHERE;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (bounds_meet(line_bounds[i], reach)) near.push_back(i);
+    };
+
     auto fits = [&](const RenderText& candidate, Point asked, bool stay_in_field) {
         const LabelBox box = label_box(candidate);
         if (!inside_frame(box, options.frame)) return false;
         const LabelBox padded = grown_label_box(box, options.clearance);
-        for (const LabelSegment& line : lines) {
-            if (label_box_crosses(padded, line)) return false;
-            if (stay_in_field && candidate.position != asked &&
+        const Rect padded_bounds = box_bounds(padded);
+        const bool moved = stay_in_field && candidate.position != asked;
+        const Rect path_bounds = segment_bounds(asked, candidate.position);
+        for (std::size_t i : near) {
+            const LabelSegment& line = lines[i];
+            if (bounds_meet(line_bounds[i], padded_bounds) && label_box_crosses(padded, line)) return false;
+            if (moved && bounds_meet(line_bounds[i], path_bounds) &&
                 segments_meet(asked, candidate.position, line.start, line.end))
                 return false;
         }
@@ -217,6 +274,8 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
             // A number reads upright whatever the name's turn.
             if (shown != text.text) candidate.rotation = 0.0;
             const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
+            candidate.position = asked;
+            find_near(candidate, asked, step);
             for (const Point& offset : search_offsets()) {
                 candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
                 if (fits(candidate, asked, stay_in_field)) {

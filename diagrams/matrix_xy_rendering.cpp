@@ -522,6 +522,10 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
             values = oxide_variables ? major_oxide_values(samples, variable) : whalen_variable_values(samples, variable);
             for (double& value : values)
                 if (!std::isfinite(value)) value = unusable;
+        } else if (diagram_type == FROST_2001_MATRIX_TYPE || diagram_type == FROST_FROST_2008_MATRIX_TYPE) {
+            // The 2008 page always plots total iron.
+            const QString& iron = diagram_type == FROST_2001_MATRIX_TYPE ? used.iron_mode : FROST_IRON_TOTAL;
+            values = frost_variable_values(samples, variable, {iron, used.missing_p2o5_as_zero});
         } else {
             values.reserve(samples.size());
             for (const SamplePtr& sample : samples) {
