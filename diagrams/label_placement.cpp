@@ -3,6 +3,7 @@
 #include "diagrams/text_metrics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -231,18 +232,59 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
     line_bounds.reserve(lines.size());
     for (const LabelSegment& line : lines) line_bounds.push_back(segment_bounds(line.start, line.end));
 
-    // The lines that meet the room one search can reach: the box as asked, grown by the
-    // farthest step, the clearance (twice, for a turned box) and a unit to spare.
-    std::vector<std::size_t> near;
+    // The lines that meet the room one search can reach (the box as asked, grown by the
+    // farthest step, the clearance twice for a turned box, and a unit to spare), filed
+    // by the cells of a grid over that room that their bounds cover. Each test below is
+    // whether any line meets, so a line met twice through two cells changes nothing.
+    constexpr int CELLS = 16;
+    Rect reach{};
+    double cell_width = 1.0;
+    double cell_height = 1.0;
+    std::vector<std::vector<std::size_t>> cells(CELLS * CELLS);
+    auto cell_range = [&](const Rect& r) {
+        // Monotone in the coordinates, so bounds that meet share a cell.
+        auto index = [](double v, double origin, double size) {
+            return static_cast<int>(std::clamp(std::floor((v - origin) / size), 0.0, CELLS - 1.0));
+        };
+        return std::array<int, 4>{index(r.left, reach.left, cell_width), index(r.top, reach.top, cell_height),
+                                  index(r.right, reach.left, cell_width), index(r.bottom, reach.top, cell_height)};
+    };
     auto find_near = [&](const RenderText& candidate, Point asked, double step) {
-        near.clear();
-        Rect reach = box_bounds(label_box(candidate));
+        for (std::vector<std::size_t>& cell : cells) cell.clear();
+        const Rect box = box_bounds(label_box(candidate));
         const double margin = SEARCH_REACH * step + 2.0 * options.clearance + 1.0;
-        reach = {std::min(reach.left, asked.x) - margin, std::min(reach.top, asked.y) - margin,
-                 std::max(reach.right, asked.x) + margin, std::max(reach.bottom, asked.y) + margin};
-        if (!std::isfinite(reach.left + reach.top + reach.right + reach.bottom)) reach = EVERYWHERE;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (bounds_meet(line_bounds[i], reach)) near.push_back(i);
+        reach = {std::min(box.left, asked.x) - margin, std::min(box.top, asked.y) - margin,
+                 std::max(box.right, asked.x) + margin, std::max(box.bottom, asked.y) + margin};
+        cell_width = reach.width() / CELLS;
+        cell_height = reach.height() / CELLS;
+        // Room that is not a finite, open rectangle gets one cell holding every line.
+        const bool gridded = std::isfinite(reach.left + reach.top + reach.right + reach.bottom) &&
+                             cell_width > 0.0 && cell_height > 0.0;
+        if (!gridded) {
+            reach = EVERYWHERE;
+            cell_width = INFINITY;
+            cell_height = INFINITY;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!bounds_meet(line_bounds[i], reach)) continue;
+            if (!gridded) {
+                cells[0].push_back(i);
+                continue;
+            }
+            const auto [left, top, right, bottom] = cell_range(line_bounds[i]);
+            for (int row = top; row <= bottom; ++row)
+                for (int column = left; column <= right; ++column)
+                    cells[static_cast<std::size_t>(row * CELLS + column)].push_back(i);
+        }
+    };
+    // True when a line of the cells that `bounds` covers passes `meets`.
+    auto any_line = [&](const Rect& bounds, auto&& meets) {
+        if (!std::isfinite(cell_width)) return std::ranges::any_of(cells[0], meets);
+        const auto [left, top, right, bottom] = cell_range(bounds);
+        for (int row = top; row <= bottom; ++row)
+            for (int column = left; column <= right; ++column)
+                if (std::ranges::any_of(cells[static_cast<std::size_t>(row * CELLS + column)], meets)) return true;
+        return false;
     };
 
     auto fits = [&](const RenderText& candidate, Point asked, bool stay_in_field) {
@@ -250,13 +292,16 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         if (!inside_frame(box, options.frame)) return false;
         const LabelBox padded = grown_label_box(box, options.clearance);
         const Rect padded_bounds = box_bounds(padded);
-        const bool moved = stay_in_field && candidate.position != asked;
-        const Rect path_bounds = segment_bounds(asked, candidate.position);
-        for (std::size_t i : near) {
-            const LabelSegment& line = lines[i];
-            if (bounds_meet(line_bounds[i], padded_bounds) && label_box_crosses(padded, line)) return false;
-            if (moved && bounds_meet(line_bounds[i], path_bounds) &&
-                segments_meet(asked, candidate.position, line.start, line.end))
+        if (any_line(padded_bounds, [&](std::size_t i) {
+                return bounds_meet(line_bounds[i], padded_bounds) && label_box_crosses(padded, lines[i]);
+            }))
+            return false;
+        if (stay_in_field && candidate.position != asked) {
+            const Rect path_bounds = segment_bounds(asked, candidate.position);
+            if (any_line(path_bounds, [&](std::size_t i) {
+                    return bounds_meet(line_bounds[i], path_bounds) &&
+                           segments_meet(asked, candidate.position, lines[i].start, lines[i].end);
+                }))
                 return false;
         }
         return std::ranges::none_of(occupied, [&](const LabelBox& other) { return label_boxes_overlap(padded, other); });
