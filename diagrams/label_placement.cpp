@@ -153,9 +153,12 @@ QString single_line_label(const QString& text)
 }
 
 
-LabelBox label_box(const RenderText& text)
+namespace {
+
+// label_box with the text's size measured beforehand.
+LabelBox label_box_of(const RenderText& text, const TextExtent& extent)
 {
-    const Rect r = unturned_text_bounds(text);
+    const Rect r = anchored_text_bounds(text, text.position, extent);
     LabelBox box{Point{r.left, r.top}, Point{r.right, r.top}, Point{r.right, r.bottom}, Point{r.left, r.bottom}};
     if (text.rotation == 0.0) return box;
     const double angle = text.rotation * (std::numbers::pi / 180.0);
@@ -169,6 +172,10 @@ LabelBox label_box(const RenderText& text)
     }
     return box;
 }
+
+}  // namespace
+
+LabelBox label_box(const RenderText& text) { return label_box_of(text, unturned_text_extent(text)); }
 
 LabelBox grown_label_box(const LabelBox& box, double margin)
 {
@@ -287,8 +294,8 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         return false;
     };
 
-    auto fits = [&](const RenderText& candidate, Point asked, bool stay_in_field) {
-        const LabelBox box = label_box(candidate);
+    auto fits = [&](const RenderText& candidate, const TextExtent& extent, Point asked, bool stay_in_field) {
+        const LabelBox box = label_box_of(candidate, extent);
         if (!inside_frame(box, options.frame)) return false;
         const LabelBox padded = grown_label_box(box, options.clearance);
         const Rect padded_bounds = box_bounds(padded);
@@ -321,9 +328,11 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
             const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
             candidate.position = asked;
             find_near(candidate, asked, step);
+            // Only the position changes from here on: the text is measured once.
+            const TextExtent extent = unturned_text_extent(candidate);
             for (const Point& offset : search_offsets()) {
                 candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
-                if (fits(candidate, asked, stay_in_field)) {
+                if (fits(candidate, extent, asked, stay_in_field)) {
                     text = std::move(candidate);
                     return true;
                 }
