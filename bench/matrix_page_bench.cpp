@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace varonite;
 
@@ -127,3 +130,34 @@ static void BM_matrix_page_resize_step(benchmark::State& state)
     }
 }
 BENCHMARK(BM_matrix_page_resize_step)->Unit(benchmark::kMillisecond);
+
+// A matrix page made, shown and painted for the first time: range(0) picks the page
+// (Harker, Fenner, Whalen, Frost 2001, Frost & Frost 2008, Pearce granite), range(1)
+// the number of samples (0 is the empty page, whose reference lines and labels remain).
+static void BM_matrix_page_first_show(benchmark::State& state)
+{
+    QApplication* application = &varonite::bench::bench_application();
+    (void)application;
+    const std::vector<SamplePtr> samples = page_samples(static_cast<int>(state.range(1)));
+    auto make_page = [](std::int64_t which) -> std::unique_ptr<MatrixXYDiagramWidget> {
+        switch (which) {
+        case 0: return std::make_unique<HarkerMatrixDiagramWidget>();
+        case 1: return std::make_unique<FennerMatrixDiagramWidget>();
+        case 2: return std::make_unique<WhalenMatrixDiagramWidget>();
+        case 3: return std::make_unique<Frost2001MatrixDiagramWidget>();
+        case 4: return std::make_unique<FrostFrost2008MatrixDiagramWidget>();
+        default: return std::make_unique<Pearce1984GraniteMatrixDiagramWidget>();
+        }
+    };
+    for (auto _ : state) {
+        std::unique_ptr<MatrixXYDiagramWidget> page = make_page(state.range(0));
+        page->resize(1366, 768);
+        if (!samples.empty()) page->set_samples(samples);
+        page->show();
+        QCoreApplication::processEvents();
+        paint_frame(*page);
+    }
+}
+BENCHMARK(BM_matrix_page_first_show)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 100000}})
+    ->Unit(benchmark::kMillisecond);

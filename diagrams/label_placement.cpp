@@ -3,6 +3,7 @@
 #include "diagrams/text_metrics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -61,10 +62,12 @@ bool inside_frame(const LabelBox& box, const Rect& frame)
 
 // Nearby positions, nearest first: a fine grid out to a few line heights, so that a
 // name finds the narrow band of room a thin field leaves it.
+constexpr int SEARCH_REACH = 32;  // grid steps each way
+
 const std::vector<Point>& search_offsets()
 {
     static const std::vector<Point> offsets = [] {
-        constexpr int REACH = 32;  // grid steps each way
+        constexpr int REACH = SEARCH_REACH;
         std::vector<Point> out;
         for (int i = -REACH; i <= REACH; ++i)
             for (int j = -REACH; j <= REACH; ++j)
@@ -75,6 +78,37 @@ const std::vector<Point>& search_offsets()
         return out;
     }();
     return offsets;
+}
+
+// Bounds that meet everything: a point that is not a number gets no shortcut and
+// goes to the exact tests as before.
+constexpr Rect EVERYWHERE{-INFINITY, -INFINITY, INFINITY, INFINITY};
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+Rect segment_bounds(Point a, Point b)
+{
+    if (!finite(a) || !finite(b)) return EVERYWHERE;
+    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+Rect box_bounds(const LabelBox& box)
+{
+    if (!std::ranges::all_of(box, finite)) return EVERYWHERE;
+    Rect r{box[0].x, box[0].y, box[0].x, box[0].y};
+    for (const Point& p : box) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    return r;
+}
+
+// The closed bounds share a point (touching counts, so no meeting is missed).
+bool bounds_meet(const Rect& a, const Rect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
 // The segments meet, ends and touching included.
@@ -119,9 +153,12 @@ QString single_line_label(const QString& text)
 }
 
 
-LabelBox label_box(const RenderText& text)
+namespace {
+
+// label_box with the text's size measured beforehand.
+LabelBox label_box_of(const RenderText& text, const TextExtent& extent)
 {
-    const Rect r = unturned_text_bounds(text);
+    const Rect r = anchored_text_bounds(text, text.position, extent);
     LabelBox box{Point{r.left, r.top}, Point{r.right, r.top}, Point{r.right, r.bottom}, Point{r.left, r.bottom}};
     if (text.rotation == 0.0) return box;
     const double angle = text.rotation * (std::numbers::pi / 180.0);
@@ -135,6 +172,10 @@ LabelBox label_box(const RenderText& text)
     }
     return box;
 }
+
+}  // namespace
+
+LabelBox label_box(const RenderText& text) { return label_box_of(text, unturned_text_extent(text)); }
 
 LabelBox grown_label_box(const LabelBox& box, double margin)
 {
@@ -192,14 +233,82 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         if (item.held) occupied.push_back(label_box(texts.at(item.text_index)));
     }
 
-    auto fits = [&](const RenderText& candidate, Point asked, bool stay_in_field) {
-        const LabelBox box = label_box(candidate);
+    // A line can only cross a box or a path whose bounds its own bounds reach: the
+    // cheap test spares the exact one for the many far lines of a finely drawn curve.
+    std::vector<Rect> line_bounds;
+    line_bounds.reserve(lines.size());
+    for (const LabelSegment& line : lines) line_bounds.push_back(segment_bounds(line.start, line.end));
+
+    // The lines that meet the room one search can reach (the box as asked, grown by the
+    // farthest step, the clearance twice for a turned box, and a unit to spare), filed
+    // by the cells of a grid over that room that their bounds cover. Each test below is
+    // whether any line meets, so a line met twice through two cells changes nothing.
+    constexpr int CELLS = 16;
+    Rect reach{};
+    double cell_width = 1.0;
+    double cell_height = 1.0;
+    std::vector<std::vector<std::size_t>> cells(CELLS * CELLS);
+    auto cell_range = [&](const Rect& r) {
+        // Monotone in the coordinates, so bounds that meet share a cell.
+        auto index = [](double v, double origin, double size) {
+            return static_cast<int>(std::clamp(std::floor((v - origin) / size), 0.0, CELLS - 1.0));
+        };
+        return std::array<int, 4>{index(r.left, reach.left, cell_width), index(r.top, reach.top, cell_height),
+                                  index(r.right, reach.left, cell_width), index(r.bottom, reach.top, cell_height)};
+    };
+    auto find_near = [&](const RenderText& candidate, Point asked, double step) {
+        for (std::vector<std::size_t>& cell : cells) cell.clear();
+        const Rect box = box_bounds(label_box(candidate));
+        const double margin = SEARCH_REACH * step + 2.0 * options.clearance + 1.0;
+        reach = {std::min(box.left, asked.x) - margin, std::min(box.top, asked.y) - margin,
+                 std::max(box.right, asked.x) + margin, std::max(box.bottom, asked.y) + margin};
+        cell_width = reach.width() / CELLS;
+        cell_height = reach.height() / CELLS;
+        // Room that is not a finite, open rectangle gets one cell holding every line.
+        const bool gridded = std::isfinite(reach.left + reach.top + reach.right + reach.bottom) &&
+                             cell_width > 0.0 && cell_height > 0.0;
+        if (!gridded) {
+            reach = EVERYWHERE;
+            cell_width = INFINITY;
+            cell_height = INFINITY;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!bounds_meet(line_bounds[i], reach)) continue;
+            if (!gridded) {
+                cells[0].push_back(i);
+                continue;
+            }
+            const auto [left, top, right, bottom] = cell_range(line_bounds[i]);
+            for (int row = top; row <= bottom; ++row)
+                for (int column = left; column <= right; ++column)
+                    cells[static_cast<std::size_t>(row * CELLS + column)].push_back(i);
+        }
+    };
+    // True when a line of the cells that `bounds` covers passes `meets`.
+    auto any_line = [&](const Rect& bounds, auto&& meets) {
+        if (!std::isfinite(cell_width)) return std::ranges::any_of(cells[0], meets);
+        const auto [left, top, right, bottom] = cell_range(bounds);
+        for (int row = top; row <= bottom; ++row)
+            for (int column = left; column <= right; ++column)
+                if (std::ranges::any_of(cells[static_cast<std::size_t>(row * CELLS + column)], meets)) return true;
+        return false;
+    };
+
+    auto fits = [&](const RenderText& candidate, const TextExtent& extent, Point asked, bool stay_in_field) {
+        const LabelBox box = label_box_of(candidate, extent);
         if (!inside_frame(box, options.frame)) return false;
         const LabelBox padded = grown_label_box(box, options.clearance);
-        for (const LabelSegment& line : lines) {
-            if (label_box_crosses(padded, line)) return false;
-            if (stay_in_field && candidate.position != asked &&
-                segments_meet(asked, candidate.position, line.start, line.end))
+        const Rect padded_bounds = box_bounds(padded);
+        if (any_line(padded_bounds, [&](std::size_t i) {
+                return bounds_meet(line_bounds[i], padded_bounds) && label_box_crosses(padded, lines[i]);
+            }))
+            return false;
+        if (stay_in_field && candidate.position != asked) {
+            const Rect path_bounds = segment_bounds(asked, candidate.position);
+            if (any_line(path_bounds, [&](std::size_t i) {
+                    return bounds_meet(line_bounds[i], path_bounds) &&
+                           segments_meet(asked, candidate.position, lines[i].start, lines[i].end);
+                }))
                 return false;
         }
         return std::ranges::none_of(occupied, [&](const LabelBox& other) { return label_boxes_overlap(padded, other); });
@@ -217,9 +326,13 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
             // A number reads upright whatever the name's turn.
             if (shown != text.text) candidate.rotation = 0.0;
             const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
+            candidate.position = asked;
+            find_near(candidate, asked, step);
+            // Only the position changes from here on: the text is measured once.
+            const TextExtent extent = unturned_text_extent(candidate);
             for (const Point& offset : search_offsets()) {
                 candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
-                if (fits(candidate, asked, stay_in_field)) {
+                if (fits(candidate, extent, asked, stay_in_field)) {
                     text = std::move(candidate);
                     return true;
                 }

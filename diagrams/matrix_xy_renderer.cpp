@@ -1,6 +1,7 @@
 // Layout, panel frames and the renderer of the matrix XY diagrams.
 
 #include "core/diagram/diagram.h"
+#include "core/errors.h"
 #include "core/text_utils.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/label_placement.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -242,6 +244,49 @@ bool point_in_panel_spec(double x, double y, const XYPlotSpec& spec)
     return spec.x_axis.minimum <= x && x <= spec.x_axis.maximum && spec.y_axis.minimum <= y &&
            y <= spec.y_axis.maximum;
 }
+
+namespace {
+
+// data_to_scene_xy for many points of one panel: the axis limits and spans are worked
+// out once, with the same operations in the same order for each point. Limits that
+// data_to_scene_xy refuses send every point to it, so the same error is raised.
+class PanelSceneMapping {
+public:
+    PanelSceneMapping(const XYPlotSpec& spec, const Rect& plot) : _spec(spec), _plot(plot)
+    {
+        try {
+            std::tie(_x0, _x1) = transformed_limits(spec.x_axis);
+            std::tie(_y0, _y1) = transformed_limits(spec.y_axis);
+        } catch (const VaroniteError&) {
+            return;
+        }
+        _x_span = _x1 - _x0;
+        _y_span = _y1 - _y0;
+        _direct = _x_span != 0.0 && _y_span != 0.0;
+    }
+
+    Point operator()(Point point) const
+    {
+        if (!_direct) return data_to_scene_xy(point, _spec, _plot);
+        const double tx = transform_axis_value(point.x, _spec.x_axis);
+        const double ty = transform_axis_value(point.y, _spec.y_axis);
+        return Point{_plot.left + (tx - _x0) / _x_span * (_plot.right - _plot.left),
+                     _plot.bottom - (ty - _y0) / _y_span * (_plot.bottom - _plot.top)};
+    }
+
+private:
+    const XYPlotSpec& _spec;
+    const Rect& _plot;
+    double _x0 = 0.0;
+    double _x1 = 0.0;
+    double _y0 = 0.0;
+    double _y1 = 0.0;
+    double _x_span = 0.0;
+    double _y_span = 0.0;
+    bool _direct = false;
+};
+
+}  // namespace
 
 RenderPoint RenderedMatrixXYDiagram::sample_marker_point(const MatrixSampleMarker& marker, bool with_tooltip) const
 {
@@ -812,6 +857,7 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
     const QString tooltip_tail =
         QStringLiteral(" (") + panel.y_variable + QStringLiteral(" vs ") + panel.x_variable + QStringLiteral(")");
     auto& points = _out.points;
+    const PanelSceneMapping to_scene(spec, plot);
     for (const MatrixPanelValue& v : data.values) {
         if (!point_in_panel_spec(v.x, v.y, spec)) continue;
         const Sample& sample = *v.sample;
@@ -825,7 +871,7 @@ std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index,
         }
         const bool is_selected = !_selected.isEmpty() && _selected.contains(sample.sample_id);
         if (look_index < _out.marker_sample_selected.size()) _out.marker_sample_selected[look_index] = is_selected ? 1 : 0;
-        const Point position = data_to_scene_xy({v.x, v.y}, spec, plot);
+        const Point position = to_scene({v.x, v.y});
         if (regression_enabled) observations.push_back({v.sample, v.x, v.y});
         if (_options.compact_sample_markers) {
             std::uint32_t look_slot = static_cast<std::uint32_t>(look.category);

@@ -507,13 +507,32 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
                                  diagram_type != PEARCE_1984_GRANITE_MATRIX_TYPE &&
                                  diagram_type != FROST_2001_MATRIX_TYPE && diagram_type != FROST_FROST_2008_MATRIX_TYPE;
     const QString& legacy_variable = panels.front().x_variable;
-    cache.legacy_x_values.reserve(samples.size());
-    for (double value : major_oxide_values(samples, legacy_variable))
-        if (std::isfinite(value)) cache.legacy_x_values.push_back(value);
 
     // Panels share variables (every Harker panel plots against SiO2): each variable is
     // computed once per sample, NaN standing for a missing or unusable value.
     QHash<QString, std::vector<double>> columns;
+    std::vector<double> legacy_values;
+    if (oxide_variables) {
+        // Stored oxides are read in one sweep over the samples, all columns at once.
+        std::vector<QString> variables;
+        for (const MatrixPanel& panel : panels)
+            for (const QString* variable : {&panel.x_variable, &panel.y_variable})
+                if (std::find(variables.begin(), variables.end(), *variable) == variables.end())
+                    variables.push_back(*variable);
+        std::vector<std::vector<double>> read = major_oxide_columns(samples, variables);
+        for (std::size_t i = 0; i < variables.size(); ++i) {
+            if (variables[i] == legacy_variable) legacy_values = read[i];
+            for (double& value : read[i])
+                if (!std::isfinite(value)) value = unusable;
+            columns.insert(variables[i], std::move(read[i]));
+        }
+    } else {
+        legacy_values = major_oxide_values(samples, legacy_variable);
+    }
+    cache.legacy_x_values.reserve(samples.size());
+    for (double value : legacy_values)
+        if (std::isfinite(value)) cache.legacy_x_values.push_back(value);
+
     const auto column = [&](const QString& variable) -> const std::vector<double>& {
         auto found = columns.constFind(variable);
         if (found != columns.cend()) return *found;
@@ -522,6 +541,10 @@ MatrixXYDataCache build_matrix_xy_data_cache(const QString& diagram_type, std::s
             values = oxide_variables ? major_oxide_values(samples, variable) : whalen_variable_values(samples, variable);
             for (double& value : values)
                 if (!std::isfinite(value)) value = unusable;
+        } else if (diagram_type == FROST_2001_MATRIX_TYPE || diagram_type == FROST_FROST_2008_MATRIX_TYPE) {
+            // The 2008 page always plots total iron.
+            const QString& iron = diagram_type == FROST_2001_MATRIX_TYPE ? used.iron_mode : FROST_IRON_TOTAL;
+            values = frost_variable_values(samples, variable, {iron, used.missing_p2o5_as_zero});
         } else {
             values.reserve(samples.size());
             for (const SamplePtr& sample : samples) {

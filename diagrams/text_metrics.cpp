@@ -25,15 +25,21 @@ double estimated_text_width(QStringView text, double font_size_points, bool bold
            weight_scale;
 }
 
-Rect unturned_text_bounds(const RenderText& item, const std::optional<Point>& position)
+TextExtent unturned_text_extent(const RenderText& item)
 {
-    const Point anchor_point = position.value_or(item.position);
-    const double x = anchor_point.x;
-    const double y = anchor_point.y;
     const double line_count = static_cast<double>(item.text.count(u'\n') + 1);
     const double font_size_px = std::max(0.0, item.font_size * CSS_PX_PER_POINT);
     const double width = estimated_text_width(item.text, item.font_size, item.bold);
     const double height = font_size_px * SVG_TEXT_LINE_HEIGHT * line_count;
+    return {width, height};
+}
+
+Rect anchored_text_bounds(const RenderText& item, Point anchor_point, const TextExtent& extent)
+{
+    const double x = anchor_point.x;
+    const double y = anchor_point.y;
+    const double width = extent.width;
+    const double height = extent.height;
 
     double left, right;
     if (item.anchor == QLatin1String("center") || item.anchor == QLatin1String("top")) {
@@ -55,6 +61,11 @@ Rect unturned_text_bounds(const RenderText& item, const std::optional<Point>& po
         bottom = y + height / 2.0;
     }
     return Rect{left, top, right, bottom};
+}
+
+Rect unturned_text_bounds(const RenderText& item, const std::optional<Point>& position)
+{
+    return anchored_text_bounds(item, position.value_or(item.position), unturned_text_extent(item));
 }
 
 Rect render_text_bounds(const RenderText& item, const std::optional<Point>& position)

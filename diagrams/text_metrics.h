@@ -19,6 +19,16 @@ double estimated_text_width(QStringView text, double font_size_points, bool bold
 // anchor point), as if it stood at `position` when one is given.
 Rect unturned_text_bounds(const RenderText& item, const std::optional<Point>& position = std::nullopt);
 
+// The two halves of unturned_text_bounds: the text's size, which does not depend on
+// where it stands, and its box anchored at a point. A caller trying one text at many
+// places measures it once.
+struct TextExtent {
+    double width = 0.0;
+    double height = 0.0;
+};
+TextExtent unturned_text_extent(const RenderText& item);
+Rect anchored_text_bounds(const RenderText& item, Point anchor_point, const TextExtent& extent);
+
 // Axis-aligned box of the anchored, multi-line, rotated text, as if it stood at
 // `position` when one is given.
 Rect render_text_bounds(const RenderText& item, const std::optional<Point>& position = std::nullopt);

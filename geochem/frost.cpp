@@ -2,8 +2,11 @@
 
 #include "core/sample.h"
 #include "geochem/afm.h"
+#include "geochem/major_oxides.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace varonite {
 
@@ -51,62 +54,124 @@ Opt ratio(Opt numerator, Opt denominator)
     return finite(*numerator / *denominator);
 }
 
-Opt cation(const Sample& sample, const QString& oxide, double atoms, bool missing_as_zero = false)
+// The stored values a variable is formed from, each with its place among a reader's
+// position guesses.
+enum Stored { SIO2, FEO, FE2O3, MGO, NA2O, K2O, CAO, AL2O3, P2O5, Q, LC, NE, KP, OTHER, STORED_COUNT };
+
+const QString& stored_name(int slot)
 {
-    Opt value = sample.value(oxide);
-    if (!value && missing_as_zero) value = 0.0;
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return atoms * *value / weight_of(oxide);
+    static const QString names[] = {
+        QStringLiteral("SiO2"), QStringLiteral("FeO"),  QStringLiteral("Fe2O3"), QStringLiteral("MgO"),
+        QStringLiteral("Na2O"), QStringLiteral("K2O"),  QStringLiteral("CaO"),   QStringLiteral("Al2O3"),
+        QStringLiteral("P2O5"), QStringLiteral("Q"),    QStringLiteral("Lc"),    QStringLiteral("Ne"),
+        QStringLiteral("Kp"),
+    };
+    return names[slot];
 }
 
-Opt ferrous_iron(const Sample& sample) { return finite(sample.value(QStringLiteral("FeO"))); }
+enum class Formula { SIO2, FE_NUMBER, MALI, FSSI, ASI, A_NK, AI, STORED };
 
-Opt total_iron_as_feo(const Sample& sample)
+Formula resolve(const QString& variable)
 {
-    const Opt feo = sample.value(QStringLiteral("FeO"));
-    const Opt fe2o3 = sample.value(QStringLiteral("Fe2O3"));
+    if (variable == QStringLiteral("SiO2")) return Formula::SIO2;
+    if (variable == QStringLiteral("Fe-number")) return Formula::FE_NUMBER;
+    if (variable == QStringLiteral("MALI")) return Formula::MALI;
+    if (variable == QStringLiteral("FSSI")) return Formula::FSSI;
+    if (variable == QStringLiteral("ASI")) return Formula::ASI;
+    if (variable == QStringLiteral("A/NK")) return Formula::A_NK;
+    if (variable == QStringLiteral("AI")) return Formula::AI;
+    return Formula::STORED;
+}
+
+// One sample's stored values, looked up by name.
+struct SampleReader {
+    const Sample& sample;
+    const QString& other;
+    Opt operator()(int slot) const { return sample.value(slot == OTHER ? other : stored_name(slot)); }
+};
+
+// Many samples' stored values, each name found first where it stood in the sample
+// before: samples of one table keep their chemistry in one order.
+struct ColumnReader {
+    const Sample* sample = nullptr;
+    const QString& other;
+    std::size_t hints[STORED_COUNT] = {};
+    Opt operator()(int slot)
+    {
+        return chemistry_value_at_hint(*sample, slot == OTHER ? other : stored_name(slot),
+                                       hints[static_cast<std::size_t>(slot)]);
+    }
+};
+
+template <typename Read>
+Opt cation(Read& read, int slot, double atoms, bool missing_as_zero = false)
+{
+    static const std::array<double, STORED_COUNT> weights = [] {
+        std::array<double, STORED_COUNT> out{};
+        for (int i = 0; i < OTHER; ++i) out[static_cast<std::size_t>(i)] = weight_of(stored_name(i));
+        return out;
+    }();
+    Opt value = read(slot);
+    if (!value && missing_as_zero) value = 0.0;
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return atoms * *value / weights[static_cast<std::size_t>(slot)];
+}
+
+template <typename Read>
+Opt total_iron_as_feo(Read& read)
+{
+    const Opt feo = read(FEO);
+    const Opt fe2o3 = read(FE2O3);
     if (!feo && !fe2o3) return std::nullopt;
     return feo.value_or(0.0) + FE2O3_TO_FEO * fe2o3.value_or(0.0);
 }
 
-}  // namespace
-
-std::optional<double> frost_variable_value(const Sample& sample, const QString& variable, const FrostOptions& options)
+template <typename Read>
+Opt frost_value(Formula formula, Read& read, const FrostOptions& options)
 {
-    if (variable == QStringLiteral("SiO2")) return finite(sample.value(QStringLiteral("SiO2")));
-    if (variable == QStringLiteral("Fe-number")) {
-        const Opt iron = options.iron_mode == FROST_IRON_FERROUS ? ferrous_iron(sample) : total_iron_as_feo(sample);
-        return ratio(iron, sum(iron, sample.value(QStringLiteral("MgO"))));
+    switch (formula) {
+    case Formula::SIO2:
+        return finite(read(SIO2));
+    case Formula::FE_NUMBER: {
+        const Opt iron = options.iron_mode == FROST_IRON_FERROUS ? finite(read(FEO)) : total_iron_as_feo(read);
+        return ratio(iron, sum(iron, read(MGO)));
     }
-    if (variable == QStringLiteral("MALI"))
-        return difference(sum(sample.value(QStringLiteral("Na2O")), sample.value(QStringLiteral("K2O"))),
-                          sample.value(QStringLiteral("CaO")));
-    if (variable == QStringLiteral("FSSI")) {
+    case Formula::MALI: {
+        const Opt na2o = read(NA2O);
+        const Opt k2o = read(K2O);
+        return difference(sum(na2o, k2o), read(CAO));
+    }
+    case Formula::FSSI: {
         // Formed from the normative minerals the sample holds; the alumina oxides play
         // no part in it.
-        const Opt q = sample.value(QStringLiteral("Q"));
-        const Opt lc = sample.value(QStringLiteral("Lc"));
-        const Opt ne = sample.value(QStringLiteral("Ne"));
-        const Opt kp = sample.value(QStringLiteral("Kp"));
-        for (const Opt& v : {q, lc, ne, kp})
+        // The first mineral missing ends the reading: most samples hold none of them.
+        double minerals[4];
+        for (int slot : {Q, LC, NE, KP}) {
+            const Opt v = read(slot);
             if (!v || !std::isfinite(*v) || *v < 0.0) return std::nullopt;
-        const double s = *ne + *kp;
+            minerals[slot - Q] = *v;
+        }
+        const auto [q, lc, ne, kp] = minerals;
+        const double s = ne + kp;
         const double t = 2.0 * s;
-        const double u = *lc + t;
-        const double v = *q - u;
+        const double u = lc + t;
+        const double v = q - u;
         return finite(v / 100.0);
     }
-    const bool alumina = variable == QStringLiteral("ASI") || variable == QStringLiteral("A/NK") ||
-                         variable == QStringLiteral("AI");
-    if (!alumina) return finite(sample.value(variable));
-
-    const Opt al = cation(sample, QStringLiteral("Al2O3"), 2.0);
-    const Opt na = cation(sample, QStringLiteral("Na2O"), 2.0);
-    const Opt k = cation(sample, QStringLiteral("K2O"), 2.0);
+    case Formula::STORED:
+        return finite(read(OTHER));
+    case Formula::ASI:
+    case Formula::A_NK:
+    case Formula::AI:
+        break;
+    }
+    const Opt al = cation(read, AL2O3, 2.0);
+    const Opt na = cation(read, NA2O, 2.0);
+    const Opt k = cation(read, K2O, 2.0);
     if (!al || !na || !k) return std::nullopt;
-    if (variable == QStringLiteral("ASI")) {
-        const Opt ca = cation(sample, QStringLiteral("CaO"), 1.0);
-        const Opt p = cation(sample, QStringLiteral("P2O5"), 2.0, options.missing_p2o5_as_zero);
+    if (formula == Formula::ASI) {
+        const Opt ca = cation(read, CAO, 1.0);
+        const Opt p = cation(read, P2O5, 2.0, options.missing_p2o5_as_zero);
         if (!ca || !p) return std::nullopt;
         const double t = 1.67 * *p;
         const double u = *ca - t;
@@ -115,8 +180,31 @@ std::optional<double> frost_variable_value(const Sample& sample, const QString& 
         const double d = w + *k;
         return ratio(al, d);
     }
-    if (variable == QStringLiteral("A/NK")) return ratio(al, *na + *k);
+    if (formula == Formula::A_NK) return ratio(al, *na + *k);
     return finite(*al - (*na + *k));
+}
+
+}  // namespace
+
+std::optional<double> frost_variable_value(const Sample& sample, const QString& variable, const FrostOptions& options)
+{
+    SampleReader read{sample, variable};
+    return frost_value(resolve(variable), read, options);
+}
+
+std::vector<double> frost_variable_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable,
+                                          const FrostOptions& options)
+{
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    const Formula formula = resolve(variable);
+    std::vector<double> values;
+    values.reserve(samples.size());
+    ColumnReader read{.other = variable};
+    for (const auto& sample : samples) {
+        read.sample = sample.get();
+        values.push_back(frost_value(formula, read, options).value_or(none));
+    }
+    return values;
 }
 
 QStringList frost_variable_sources(const QString& variable, const QString& iron_mode)

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct FrostOptions {
 
 std::optional<double> frost_variable_value(const Sample& sample, const QString& variable,
                                            const FrostOptions& options = {});
+// frost_variable_value of each sample, NaN where it gives none; the same numbers, found
+// faster when the samples keep their chemistry in one order.
+std::vector<double> frost_variable_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable,
+                                          const FrostOptions& options = {});
 QStringList frost_variable_sources(const QString& variable, const QString& iron_mode = FROST_IRON_TOTAL);
 // "Al", "Ca", "Na", "K", "P" in this order; needs all five oxides (P2O5 may count as 0).
 std::optional<std::vector<std::pair<QString, double>>> frost_cation_proportions(const Sample& sample,

@@ -60,26 +60,40 @@ std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, std::size_
     return *fe2o3 * FE2O3_TO_FEO;
 }
 
-std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable)
+std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared_ptr<Sample>> samples,
+                                                     std::span<const QString> variables)
 {
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> values;
-    values.reserve(samples.size());
-    const QString name = trim_text(variable);
-    std::size_t hint = 0;
-    if (name == QStringLiteral("FeO(t)")) {
+    struct Column {
+        QString name;
+        bool total_iron = false;
+        std::size_t hint = 0;
         std::size_t fe2o3_hint = 0;
-        for (const auto& sample : samples) {
-            const auto value = total_iron_as_feo_at_hint(*sample, hint, fe2o3_hint);
-            values.push_back(value ? *value : none);
-        }
-        return values;
+    };
+    std::vector<Column> columns;
+    columns.reserve(variables.size());
+    for (const QString& variable : variables) {
+        QString name = trim_text(variable);
+        const bool total_iron = name == QStringLiteral("FeO(t)");
+        columns.push_back({std::move(name), total_iron});
     }
+    std::vector<std::vector<double>> values(columns.size());
+    for (std::vector<double>& column : values) column.reserve(samples.size());
+    // Sample by sample, so that each sample's chemistry is visited once for all columns.
     for (const auto& sample : samples) {
-        const auto value = chemistry_value_at_hint(*sample, name, hint);
-        values.push_back(value ? *value : none);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            Column& column = columns[c];
+            const auto value = column.total_iron ? total_iron_as_feo_at_hint(*sample, column.hint, column.fe2o3_hint)
+                                                 : chemistry_value_at_hint(*sample, column.name, column.hint);
+            values[c].push_back(value ? *value : none);
+        }
     }
     return values;
+}
+
+std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable)
+{
+    return std::move(major_oxide_columns(samples, std::span<const QString>(&variable, 1)).front());
 }
 
 }  // namespace varonite

@@ -29,5 +29,8 @@ std::optional<double> total_iron_as_feo_at_hint(const Sample& sample, std::size_
 // major_oxide_value of each sample, NaN where it gives none; the same numbers, found
 // faster when the samples keep their chemistry in one order (as one table gives it).
 std::vector<double> major_oxide_values(std::span<const std::shared_ptr<Sample>> samples, const QString& variable);
+// major_oxide_values of each variable, read in one sweep over the samples.
+std::vector<std::vector<double>> major_oxide_columns(std::span<const std::shared_ptr<Sample>> samples,
+                                                     std::span<const QString> variables);
 
 }  // namespace varonite

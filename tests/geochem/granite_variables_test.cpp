@@ -8,7 +8,10 @@
 #include "make_sample.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <span>
+#include <vector>
 
 using namespace varonite;
 using varonite::testing::make_sample;
@@ -28,6 +31,23 @@ Sample frost_sample()
     return make_sample({{"SiO2", 70.0}, {"Al2O3", 14.0}, {"FeO", 1.5}, {"Fe2O3", 1.0}, {"MgO", 0.5}, {"CaO", 1.5},
                         {"Na2O", 3.5}, {"K2O", 4.5}, {"P2O5", 0.1}});
 }
+// The column reader gives what the single-sample reader gives, NaN for none.
+template <typename Column, typename Single>
+void expect_column_agrees(const std::vector<SamplePtr>& samples, std::initializer_list<const char*> variables,
+                          Column column_of, Single single_of)
+{
+    for (const char* variable : variables) {
+        SCOPED_TRACE(variable);
+        const std::vector<double> column = column_of(samples, QString::fromUtf8(variable));
+        ASSERT_EQ(column.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto single = single_of(*samples[i], QString::fromUtf8(variable));
+            if (single) EXPECT_EQ(column[i], *single) << i;
+            else EXPECT_TRUE(std::isnan(column[i])) << i;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Frost, WorkedSample)
@@ -114,18 +134,36 @@ TEST(Whalen, ColumnReaderAgreesWithSingleValues)
                           {"Na2O", 4.1}, {"K2O", 4.6}}),
          })
         samples.push_back(std::make_shared<Sample>(s));
-    for (const char* variable : {"Zr", "Nb", "Ce", "Y", "Zn", "Ga", "Zr + Nb + Ce + Y", "FeO(t)/MgO",
-                                 "(Na2O + K2O)/CaO", "Na2O + K2O", "K2O/MgO", "10000 Ga/Al", "Agpaitic index",
-                                 " MgO", "FeO(t)", "SiO2"}) {
-        SCOPED_TRACE(variable);
-        const std::vector<double> column = whalen_variable_values(samples, QString::fromUtf8(variable));
-        ASSERT_EQ(column.size(), samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const auto single = whalen_variable_value(*samples[i], QString::fromUtf8(variable));
-            if (single) EXPECT_EQ(column[i], *single) << i;
-            else EXPECT_TRUE(std::isnan(column[i])) << i;
-        }
-    }
+    expect_column_agrees(samples,
+                         {"Zr", "Nb", "Ce", "Y", "Zn", "Ga", "Zr + Nb + Ce + Y", "FeO(t)/MgO", "(Na2O + K2O)/CaO",
+                          "Na2O + K2O", "K2O/MgO", "10000 Ga/Al", "Agpaitic index", " MgO", "FeO(t)", "SiO2"},
+                         whalen_variable_values, whalen_variable_value);
+}
+
+// Samples in table order, in another order, with gaps and unusable values: the column
+// reader's position guesses miss and must still find what a lookup by name finds.
+TEST(Frost, ColumnReaderAgreesWithSingleValues)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<SamplePtr> samples;
+    for (const Sample& s : {
+             frost_sample(),
+             make_sample({{"Q", 20.0}, {"Lc", 1.0}, {"Ne", 2.0}, {"Kp", 0.5}, {"P2O5", 0.2}, {"K2O", 4.0},
+                          {"Na2O", 3.5}, {"CaO", 1.0}, {"MgO", 0.4}, {"Fe2O3", 2.0}, {"Al2O3", 13.0}, {"SiO2", 72.0}}),
+             make_sample({{"SiO2", inf}, {"FeO", std::nan("")}, {"Fe2O3", 1.0}, {"MgO", 0.0}, {"Al2O3", 0.0},
+                          {"Na2O", 0.0}, {"K2O", 0.0}, {"CaO", -1.0}, {"Ne", -1.0}}),
+             make_sample({}),
+             make_sample({{"Al2O3", 14.0}, {"CaO", 1.5}, {"Na2O", 3.5}, {"K2O", 4.0}, {"Rb", 120.0}}),
+             frost_sample(),
+         })
+        samples.push_back(std::make_shared<Sample>(s));
+    const std::initializer_list<const char*> variables = {"SiO2", "Fe-number", "MALI", "FSSI", "ASI",
+                                                          "A/NK", "AI",       "Rb",   "MgO",  "Zr"};
+    for (const FrostOptions& options : {FrostOptions{}, FrostOptions{FROST_IRON_FERROUS, true}})
+        expect_column_agrees(
+            samples, variables,
+            [&](std::span<const SamplePtr> xs, const QString& v) { return frost_variable_values(xs, v, options); },
+            [&](const Sample& x, const QString& v) { return frost_variable_value(x, v, options); });
 }
 
 TEST(Whalen, Variables)

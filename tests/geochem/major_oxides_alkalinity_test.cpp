@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace varonite;
 using varonite::testing::make_sample;
@@ -58,14 +59,19 @@ TEST(MajorOxides, ColumnReaderAgreesWithSingleValues)
         std::make_shared<Sample>(make_sample({})),
         std::make_shared<Sample>(make_sample({{"MgO", 7.0}, {"SiO2", 53.0}, {"FeO", 0.0}})),
     };
-    for (const char* variable : {"SiO2", "FeO(t)", " MgO", "Fe2O3", "K2O"}) {
-        SCOPED_TRACE(variable);
-        const std::vector<double> column = major_oxide_values(samples, QString::fromUtf8(variable));
-        ASSERT_EQ(column.size(), samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const auto single = major_oxide_value(*samples[i], QString::fromUtf8(variable));
-            if (single) EXPECT_EQ(column[i], *single) << i;
-            else EXPECT_TRUE(std::isnan(column[i])) << i;
+    const std::vector<QString> variables = {"SiO2", "FeO(t)", " MgO", "Fe2O3", "K2O", "SiO2"};
+    // Each column alone, and all of them in one sweep (their guesses kept apart).
+    const std::vector<std::vector<double>> swept = major_oxide_columns(samples, variables);
+    ASSERT_EQ(swept.size(), variables.size());
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+        SCOPED_TRACE(variables[v].toStdString());
+        for (const std::vector<double>& column : {major_oxide_values(samples, variables[v]), swept[v]}) {
+            ASSERT_EQ(column.size(), samples.size());
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const auto single = major_oxide_value(*samples[i], variables[v]);
+                if (single) EXPECT_EQ(column[i], *single) << i;
+                else EXPECT_TRUE(std::isnan(column[i])) << i;
+            }
         }
     }
 }
