@@ -1,6 +1,5 @@
 #include "diagrams/multielement_rendering.h"
 
-#include "core/background_disposal.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/normalization.h"
@@ -759,16 +758,6 @@ RenderedMultielementDiagram MultielementRender::run()
     _out.elements = _elements;
     _out.x_domain = categorical_x_domain(_element_count, _style.x_category_padding);
     _out.y_range = _y_range;
-    // The series built for this render alone are a few small blocks per sample: at a
-    // hundred thousand samples freeing them takes tens of milliseconds, which the
-    // disposer's worker spends instead of the caller (nothing in the record points
-    // into them).
-    _plotted = {};
-    if (_built) {
-        _cache = nullptr;
-        dispose_in_background(std::move(*_built));
-        _built.reset();
-    }
     return std::move(_out);
 }
 

@@ -342,8 +342,8 @@ TEST(MultielementSeries, CacheIsUsedOnlyForTheSameKey)
     EXPECT_EQ(other_table.sample_markers.tooltip(0), "a: La = 99");
 }
 
-// The series a render builds for itself are freed away from the caller; the record
-// must hold everything it shows, and nothing may keep the samples alive afterwards.
+// The series a render builds for itself go with it; the record must hold everything
+// it shows, and nothing may keep the samples alive afterwards.
 TEST(MultielementSeries, ARenderKeepsNeitherItsSeriesNorItsSamples)
 {
     ensure_gui_application();
