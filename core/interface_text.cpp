@@ -52,7 +52,8 @@ Tables build_tables()
 {
     Tables t;
     t.pairs.reserve(INTERFACE_TEXT_PAIR_COUNT);
-    for (const InterfaceTextPair& row : INTERFACE_TEXT_PAIRS) {
+    for (std::size_t i = 0; i < INTERFACE_TEXT_PAIR_COUNT; ++i) {
+        const InterfaceTextPair& row = INTERFACE_TEXT_PAIRS[i];
         t.pairs.emplace_back(from_u8(row.english), from_u8(row.spanish));
         const qsizetype index = qsizetype(t.pairs.size()) - 1;
         t.lookup.insert(t.pairs.back().first, index);

@@ -3,9 +3,11 @@
 
 #include "core/interface_text_table.h"
 
+#include <iterator>
+
 namespace varonite {
 
-const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT] = {
+const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     /*   1 */ {u8"File", u8"Archivo"},
     /*   2 */ {u8"View", u8"Ver"},
     /*   3 */ {u8"Preferences", u8"Preferencias"},
@@ -917,6 +919,21 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT] = {
     /* 909 */ {u8"Rock names", u8"Nombres de roca"},
     /* 910 */ {u8"Series names", u8"Nombres de series"},
     /* 911 */ {u8"Field names", u8"Nombres de campos"},
+
+    // The sample table: context columns, generated names, sorting.
+
+    // Diagram canvases: field names, notes on empty panels, keys, ticks.
+
+    // Texts put together from data: omission summaries, warnings, reports, prompts.
+
+    // The samples panel, the style bar and the option boxes.
+
+    // Readers and project files: what a file holds that cannot be read.
+
+    // Large sets: progress and timing texts.
+
 };
+
+const std::size_t INTERFACE_TEXT_PAIR_COUNT = std::size(INTERFACE_TEXT_PAIRS);
 
 }  // namespace varonite

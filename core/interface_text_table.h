@@ -10,7 +10,7 @@ struct InterfaceTextPair {
     const char8_t* spanish;
 };
 
-inline constexpr std::size_t INTERFACE_TEXT_PAIR_COUNT = 911;
-extern const InterfaceTextPair INTERFACE_TEXT_PAIRS[INTERFACE_TEXT_PAIR_COUNT];
+extern const InterfaceTextPair INTERFACE_TEXT_PAIRS[];
+extern const std::size_t INTERFACE_TEXT_PAIR_COUNT;
 
 }  // namespace varonite

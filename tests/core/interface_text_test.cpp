@@ -12,8 +12,13 @@ using namespace varonite;
 TEST(InterfaceTextTableTest, HoldsItsInvariants)
 {
     const auto& pairs = interface_text_pairs();
-    ASSERT_EQ(pairs.size(), 911u);
-    EXPECT_EQ(interface_text_lookup_size(), 1793);
+    // The lookup holds each distinct text of both sides once.
+    QSet<QString> distinct;
+    for (const auto& [en, es] : pairs) {
+        distinct.insert(en);
+        distinct.insert(es);
+    }
+    EXPECT_EQ(interface_text_lookup_size(), distinct.size());
 
     QSet<QString> english, spanish;
     for (const auto& [en, es] : pairs) {
