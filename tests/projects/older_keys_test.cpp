@@ -16,6 +16,7 @@
 #include "core/record.h"
 #include "core/sample.h"
 #include "core/sample_filters.h"
+#include "core/table_filters.h"
 #include "core/views.h"
 #include "diagrams/afm_rendering.h"
 #include "diagrams/generic_xy_rendering.h"
@@ -218,6 +219,32 @@ TEST(OlderKeys, SampleFilterPresetReader)
              }}},
         [](const Record& r) { return sample_filter_preset_from_dict(r, "preset-x").value_or(SampleFilterPreset{}); },
         json(R"({"id": "p1", "name": "Preset"})"));
+}
+
+TEST(OlderKeys, TableFilterFlatShape)
+{
+    // The flat lists of single conditions stand in for the condition groups when the
+    // groups are missing; a present group list wins.
+    const auto read = [](const char* text) { return TableFilterConfig::from_dict(json(text)); };
+    const char* number_rule = R"({"column": "SiO2", "operator": "less_than", "value": 50.0})";
+    const char* text_rule = R"({"column": "Rock", "operator": "text_equal", "value": "Basalt"})";
+
+    const TableFilterConfig flat = read(R"({"rules": [{"column": "SiO2", "operator": "less_than", "value": 50.0}],
+                                            "text_rules": [{"column": "Rock", "operator": "text_equal", "value": "Basalt"}]})");
+    ASSERT_EQ(flat.number_conditions("SiO2").size(), 1u);
+    EXPECT_EQ(flat.number_conditions("SiO2")[0].to_dict(), json(number_rule));
+    ASSERT_EQ(flat.text_conditions("Rock").size(), 1u);
+    EXPECT_EQ(flat.text_conditions("Rock")[0].to_dict(), json(text_rule));
+
+    const TableFilterConfig grouped = read(R"({
+        "number_groups": [{"conditions": [{"column": "MgO", "operator": "greater_than", "value": 2.0}]}],
+        "rules": [{"column": "SiO2", "operator": "less_than", "value": 50.0}],
+        "text_groups": [{"conditions": [{"column": "Unit", "operator": "text_equal", "value": "A"}]}],
+        "text_rules": [{"column": "Rock", "operator": "text_equal", "value": "Basalt"}]})");
+    EXPECT_TRUE(grouped.number_conditions("SiO2").empty());
+    EXPECT_EQ(grouped.number_conditions("MgO").size(), 1u);
+    EXPECT_TRUE(grouped.text_conditions("Rock").empty());
+    EXPECT_EQ(grouped.text_conditions("Unit").size(), 1u);
 }
 
 TEST(OlderKeys, DiagramInstanceFilterEntries)
