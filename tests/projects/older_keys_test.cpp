@@ -279,6 +279,26 @@ TEST(OlderKeys, DiagramInstanceFilterEntries)
         with_filters);
 }
 
+TEST(OlderKeys, LocalLegendAssignmentsOnSampleRemoval)
+{
+    // Removing samples from a View diagram takes the local legend's assignments from the
+    // older key when the current one is missing, and writes the current key.
+    const auto removed = [](const char* legend) {
+        DiagramInstance instance;
+        instance.config = json(R"({"isViewDiagram": true})");
+        instance.config["localLegendScheme"] = json(legend);
+        remove_samples_from_local_diagram_instance(instance, {QStringLiteral("s1")});
+        return instance.config["localLegendScheme"];
+    };
+    const Record older = removed(R"({"sampleGroupAssignments": {"s1": "A", "s2": "B"}})");
+    EXPECT_EQ(older["sample_group_assignments"], json(R"({"s2": "B"})"));
+    EXPECT_EQ(older["sampleGroupAssignments"], json(R"({"s1": "A", "s2": "B"})"));  // left as it was
+
+    const Record both = removed(R"({"sample_group_assignments": {"s1": "C", "s3": "D"},
+                                    "sampleGroupAssignments": {"s1": "A", "s2": "B"}})");
+    EXPECT_EQ(both["sample_group_assignments"], json(R"({"s3": "D"})"));
+}
+
 TEST(OlderKeys, DiagramStyleFallbackKeys)
 {
     using Row = OlderKeyRow<DiagramStyle>;
