@@ -310,7 +310,7 @@ TEST(ActiveDiagramColumns, HydroListsFollowThePageConfiguration)
 
     // Without a state of its own each list follows the default configuration.
     const TableColumnList stiff = get_active_diagram_table_columns("STIFF_HYDROCHEMISTRY", {}, plain);
-    EXPECT_EQ(labels(stiff), (ions + QStringList{"Na + K (meq/L)", "Ca (meq/L)", "Mg (meq/L)", "Cl (meq/L)",
+    ASSERT_EQ(labels(stiff), (ions + QStringList{"Na + K (meq/L)", "Ca (meq/L)", "Mg (meq/L)", "Cl (meq/L)",
                                                  "HCO3 + CO3 (meq/L)", "SO4 (meq/L)", "CBE (%)"}));
     const StiffAnalysis expected = *stiff_analysis(water, StiffConfig{}).first;
     const std::vector<double> stiff_values{expected.na_k,     expected.calcium,
@@ -326,6 +326,7 @@ TEST(ActiveDiagramColumns, HydroListsFollowThePageConfiguration)
     EXPECT_FALSE(stiff[9].value_resolver(chem({{"Na", 1.0}})).has_value());
 
     const TableColumnList piper = get_active_diagram_table_columns("PIPER_HYDROCHEMISTRY", {}, plain);
+    ASSERT_EQ(piper.size(), 15u);
     EXPECT_EQ(labels(piper).mid(8), (QStringList{"Ca (% cations)", "Mg (% cations)", "Na + K (% cations)",
                                                  "HCO3 + CO3 (% anions)", "SO4 (% anions)", "Cl (% anions)",
                                                  "CBE (%)"}));
@@ -346,6 +347,7 @@ TEST(ActiveDiagramColumns, HydroListsFollowThePageConfiguration)
     stiff_config.input_unit = STIFF_UNIT_MEQ_L;
     stiff_config.calcium_column = "Ca2+";
     const TableColumnList configured = get_active_diagram_table_columns("STIFF_HYDROCHEMISTRY", stiff_config, plain);
+    ASSERT_EQ(configured.size(), 16u);
     EXPECT_EQ(labels(configured).mid(0, 9), (QStringList{"Na", "K", "Ca2+", "Mg", "Cl", "SO4", "HCO3", "CO3", "F-"}));
     EXPECT_EQ(configured[12].label, "Cl + F (meq/L)");
     EXPECT_TRUE(configured[9].key.startsWith("Stiff:na_k:meq/L:"));
@@ -404,6 +406,7 @@ TEST(ActiveDiagramColumns, MatrixListsFollowThePageConfiguration)
     const Sample rock = chem({{"SiO2", 70.0}, {"FeO", 2.0}, {"Fe2O3", 1.0}, {"MgO", 2.0}});
     frost.selected_panel_ids = {"frost2001_fe_number"};
     const TableColumnList ferrous = get_active_diagram_table_columns("FROST_2001_MATRIX", frost, plain);
+    ASSERT_EQ(ferrous.size(), 4u);
     EXPECT_DOUBLE_EQ(*ferrous[3].value_resolver(rock), 0.5);
 }
 
