@@ -205,8 +205,6 @@ void VaroniteMainWindow::_give_samples_table_its_rows()
 void VaroniteMainWindow::_build_fixed_pages()
 {
     tas_widget = new TasDiagramWidget();
-    // Each family's work replaces its placeholder with its page class and adds the
-    // page's own connections to the table below.
     afm_widget = make_afm_page<AfmDiagramWidget>();
     pearce_widget = new PearceDiagramWidget();
     generic_xy_widget = new GenericXYDiagramWidget();
@@ -583,8 +581,8 @@ void VaroniteMainWindow::_build_central_area()
     _report_startup_progress(82, QStringLiteral("Cargando diagramas..."));
     _rebuild_diagram_tabs_from_instances();
     // After the rebuild, so what the pages emit while their state is restored reaches
-    // no handler. The generic XY, spider, Harker and Fenner pages' table_context_changed
-    // -> refresh_table_columns connections are filled by those families' work.
+    // no handler. Of the fixed pages these four have options that change the table's
+    // context columns; pages made later are connected when they are wired.
     for (QWidget* page : {generic_xy_widget, spider_widget, harker_widget, fenner_widget})
         if (DiagramPage* diagram_page = DiagramPage::of(page))
             connect(diagram_page, &DiagramPage::table_context_changed, this, &VaroniteMainWindow::refresh_table_columns);

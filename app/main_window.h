@@ -695,7 +695,7 @@ private:
     GroupsLegendTableModel* groups_model = nullptr;
     LegendSchemesPanel* legend_schemes_panel = nullptr;
     QWidget* afm_widget = nullptr;
-    // The fixed pages of the other families (a placeholder page until a family is built).
+    // The fixed pages of the other families.
     QWidget* pearce_widget = nullptr;
     QWidget* generic_xy_widget = nullptr;
     QWidget* harker_widget = nullptr;

@@ -120,8 +120,7 @@ struct ImportOptions {
     OrderedMap<QString, CensoredValueHandling> censored_value_handling_by_sheet;
     OrderedMap<QString, double> censored_custom_fraction_by_sheet;
     // Sheets whose samples get generated names even where an identifier column is
-    // recognised (an import recipe that asks for generated identifiers); that column
-    // is then kept as an ordinary field.
+    // recognised; that column is then kept as an ordinary field.
     QSet<QString> always_generate_names_by_sheet;
 };
 

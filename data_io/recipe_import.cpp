@@ -71,12 +71,9 @@ Dataset _dataset_from_recipe(const QString& path, const SheetGrid& sheet, const 
     }
 
     ImportOptions options;
-    if (recipe.generate_sample_identifiers) {
-        options.generate_automatic_names_by_sheet.insert(recipe.sheet_name);
-        // Generated names are what the recipe asks for, also when it keeps the former
-        // identifier column as a field: that column must not name the samples.
-        options.always_generate_names_by_sheet.insert(recipe.sheet_name);
-    }
+    // The builder generates names only when it finds no identifier column among the
+    // row keys: a field that still maps to the identifier keeps naming the samples.
+    if (recipe.generate_sample_identifiers) options.generate_automatic_names_by_sheet.insert(recipe.sheet_name);
     options.censored_value_handling_by_sheet.insert({recipe.sheet_name, recipe.censored_value_handling});
     options.censored_custom_fraction_by_sheet.insert({recipe.sheet_name, recipe.censored_custom_fraction});
 

@@ -41,7 +41,6 @@ std::vector<DiagramRegistryEntry> build_registry()
 {
     std::vector<DiagramRegistryEntry> rows = {
         row("TAS", "TAS", kClassification, [] { return static_cast<QWidget*>(new TasDiagramWidget()); }),
-        // Factories of the other pages are filled by each diagram family's work.
         row("AFM", "AFM", kClassification, [] { return static_cast<QWidget*>(make_afm_page<AfmDiagramWidget>()); }),
         row("QAP_STRECKEISEN_1967", "QAPF (Streckeisen, 1974)", kClassification,
             [] { return static_cast<QWidget*>(make_afm_page<QapDiagramWidget>()); }),
@@ -72,7 +71,7 @@ std::vector<DiagramRegistryEntry> build_registry()
         row("GENERIC_XY", "Generic XY", kTectonicRatios,
             [] { return static_cast<QWidget*>(new GenericXYDiagramWidget()); }),
         // The official templates. Their names and categories are the template
-        // catalogue's; the catalogue work binds their factories and default
+        // catalogue's; the loop below binds their factories and default
         // configurations to its readers.
         row("HOLLOCHER_LA_YB_TH_NB_PRIME", "Hollocher La/Yb vs Th/Nb′", kTectonicRatios),
         row("HOLLOCHER_LA_YB_NB_PRIME_LA", "Hollocher La/Yb vs Nb′/La", kTectonicRatios),

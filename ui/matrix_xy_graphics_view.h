@@ -292,6 +292,8 @@ public:
     QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
     PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
     void restore_page_state(const Record& state) override;
+    // The panels, iron mode and P2O5 option decide the sample table's context columns.
+    std::any table_context_state() const override { return config; }
 
     // DiagramPageStyleHost
     QFormLayout* options_form() const override { return _options_form; }

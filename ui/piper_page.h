@@ -54,6 +54,8 @@ public:
     QString default_diagram_type() const override { return QStringLiteral("PIPER_HYDROCHEMISTRY"); }
     bool offers(PageControl control) const override;
     void restore_page_state(const Record& state) override;
+    // The configuration decides the sample table's context columns.
+    std::any table_context_state() const override { return config; }
 
     void set_samples(std::vector<SamplePtr> samples) override;
     // A restored or pasted configuration: shown, handed to the view; no table signal.

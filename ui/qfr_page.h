@@ -50,6 +50,8 @@ public:
     QString default_diagram_type() const override { return QStringLiteral("QFR_SANDSTONE_CLASSIFICATION"); }
     bool offers(PageControl control) const override;
     void restore_page_state(const Record& state) override;
+    // The configuration decides the sample table's context columns.
+    std::any table_context_state() const override { return config; }
 
     // Offers the samples' columns in the four column choices, then draws the samples.
     void set_samples(std::vector<SamplePtr> samples) override;

@@ -92,6 +92,8 @@ public:
     QString default_diagram_type() const override { return QStringLiteral("STIFF_HYDROCHEMISTRY"); }
     bool offers(PageControl control) const override;
     void restore_page_state(const Record& state) override;
+    // The configuration decides the sample table's context columns.
+    std::any table_context_state() const override { return config; }
 
     void set_samples(std::vector<SamplePtr> samples) override;
     void set_samples_preserving_layout(std::vector<SamplePtr> samples);

@@ -7,7 +7,10 @@
 #include "core/text_utils.h"
 #include "custom_templates/model.h"
 #include "diagrams/generic_xy_rendering.h"
+#include "diagrams/matrix_xy_rendering.h"
+#include "diagrams/piper_rendering.h"
 #include "diagrams/spider_config.h"
+#include "diagrams/stiff_rendering.h"
 #include "diagrams/ternary.h"
 #include "geochem/afm.h"
 #include "geochem/derived.h"
@@ -17,6 +20,7 @@
 #include "geochem/multielement.h"
 #include "geochem/pearce.h"
 #include "geochem/pearce_granite.h"
+#include "geochem/piper_analysis.h"
 #include "geochem/qap.h"
 #include "geochem/qfr.h"
 #include "geochem/water_chemistry.h"
@@ -458,6 +462,95 @@ const SpiderConfig* spider_config_of(const std::any& diagram_state)
     return nullptr;
 }
 
+// The analysis field a Stiff or Piper column shows, or no value when the sample gives
+// no analysis; the warning that comes with a failed analysis is not the table's concern.
+std::optional<double> _stiff_value(const Sample& sample, const StiffConfig& config, const QString& attribute)
+{
+    static const std::pair<const char*, double StiffAnalysis::*> fields[] = {
+        {"na_k", &StiffAnalysis::na_k},
+        {"calcium", &StiffAnalysis::calcium},
+        {"magnesium", &StiffAnalysis::magnesium},
+        {"chloride", &StiffAnalysis::chloride},
+        {"bicarbonate_carbonate", &StiffAnalysis::bicarbonate_carbonate},
+        {"sulfate", &StiffAnalysis::sulfate},
+        {"cation_total", &StiffAnalysis::cation_total},
+        {"anion_total", &StiffAnalysis::anion_total},
+        {"charge_balance_error_percent", &StiffAnalysis::charge_balance_error_percent}};
+    const std::optional<StiffAnalysis> analysis = stiff_analysis(sample, config).first;
+    if (!analysis) return std::nullopt;
+    for (const auto& [name, member] : fields)
+        if (attribute == QLatin1String(name)) return (*analysis).*member;
+    return std::nullopt;
+}
+
+std::optional<double> _piper_value(const Sample& sample, const PiperConfig& config, const QString& attribute)
+{
+    static const std::pair<const char*, double PiperAnalysis::*> fields[] = {
+        {"calcium_percent", &PiperAnalysis::calcium_percent},
+        {"magnesium_percent", &PiperAnalysis::magnesium_percent},
+        {"sodium_potassium_percent", &PiperAnalysis::sodium_potassium_percent},
+        {"bicarbonate_carbonate_percent", &PiperAnalysis::bicarbonate_carbonate_percent},
+        {"sulfate_percent", &PiperAnalysis::sulfate_percent},
+        {"chloride_percent", &PiperAnalysis::chloride_percent},
+        {"cation_total_meq_l", &PiperAnalysis::cation_total_meq_l},
+        {"anion_total_meq_l", &PiperAnalysis::anion_total_meq_l},
+        {"charge_balance_error_percent", &PiperAnalysis::charge_balance_error_percent}};
+    const std::optional<PiperAnalysis> analysis = piper_analysis(sample, config).first;
+    if (!analysis) return std::nullopt;
+    for (const auto& [name, member] : fields)
+        if (attribute == QLatin1String(name)) return (*analysis).*member;
+    return std::nullopt;
+}
+
+// The seven resolvers of one list share one copy of the configuration.
+TableColumnList stiff_columns(const StiffConfig& config)
+{
+    const auto shared = std::make_shared<const StiffConfig>(config);
+    return _hydro_context_columns(QStringLiteral("Stiff"), HydroColumnSettings(config),
+                                  stiff_derived_fields(config.include_fluoride),
+                                  [shared](const QString& attribute) -> ColumnValueResolver {
+                                      return [shared, attribute](const Sample& s) {
+                                          return _stiff_value(s, *shared, attribute);
+                                      };
+                                  });
+}
+
+TableColumnList piper_columns(const PiperConfig& config)
+{
+    const auto shared = std::make_shared<const PiperConfig>(config);
+    return _hydro_context_columns(QStringLiteral("Piper"), HydroColumnSettings(config),
+                                  piper_derived_fields(config.include_fluoride),
+                                  [shared](const QString& attribute) -> ColumnValueResolver {
+                                      return [shared, attribute](const Sample& s) {
+                                          return _piper_value(s, *shared, attribute);
+                                      };
+                                  });
+}
+
+std::vector<PanelVariables> panel_variables(const std::vector<MatrixPanel>& panels)
+{
+    std::vector<PanelVariables> variables;
+    variables.reserve(panels.size());
+    for (const MatrixPanel& panel : panels) variables.emplace_back(panel.x_variable, panel.y_variable);
+    return variables;
+}
+
+std::vector<PanelVariables> panel_variables(const std::vector<const MatrixPanel*>& panels)
+{
+    std::vector<PanelVariables> variables;
+    variables.reserve(panels.size());
+    for (const MatrixPanel* panel : panels) variables.emplace_back(panel->x_variable, panel->y_variable);
+    return variables;
+}
+
+// The page's configuration when its state is one, else a default one.
+template <typename Config>
+const Config& config_or_default(const std::any& diagram_state, const Config& fallback)
+{
+    if (const auto* config = std::any_cast<Config>(&diagram_state)) return *config;
+    return fallback;
+}
+
 TableColumnList pearce_columns()
 {
     TableColumnList columns{raw_column(QStringLiteral("Nb")), raw_column(QStringLiteral("Yb")),
@@ -486,10 +579,8 @@ TableColumnList get_active_diagram_table_columns(const QString& diagram_type, co
         if (const auto* config = std::any_cast<QfrConfig>(&diagram_state)) return qfr_columns(*config);
         return qfr_columns(QfrConfig{});
     }
-    // Rows 5 and 6, STIFF_HYDROCHEMISTRY and PIPER_HYDROCHEMISTRY: extension points of the
-    // hydrochemistry family; each maps its configuration (the state's, or a default one)
-    // to HydroColumnSettings and calls _hydro_context_columns("Stiff" or "Piper", ...,
-    // stiff_derived_fields / piper_derived_fields, a factory binding its analysis).
+    if (diagram_type == STIFF_DIAGRAM_TYPE) return stiff_columns(config_or_default(diagram_state, StiffConfig{}));
+    if (diagram_type == PIPER_DIAGRAM_TYPE) return piper_columns(config_or_default(diagram_state, PiperConfig{}));
     if (diagram_type == QLatin1String("PEARCE_NB_YB_TH_YB")) return pearce_columns();
     if (diagram_type == QLatin1String("GENERIC_XY")) {
         // The page's configuration, or the default one's variables.
@@ -497,12 +588,21 @@ TableColumnList get_active_diagram_table_columns(const QString& diagram_type, co
             return _generic_xy_columns(config->x_variable, config->y_variable);
         return _generic_xy_columns(QStringLiteral("SiO2"), QStringLiteral("MgO"));
     }
-    // Rows 9 to 13, HARKER_MATRIX, FENNER_MATRIX, WHALEN_1987_MATRIX,
-    // PEARCE_1984_GRANITE_MATRIX, FROST_2001_MATRIX and FROST_FROST_2008_MATRIX: extension
-    // points of the matrix family, which owns the panel tables, MatrixXYConfig and
-    // selected_matrix_panels, and calls _matrix_xy_columns (whole Harker or Fenner table),
-    // _whalen_matrix_columns, _pearce_granite_matrix_columns (selected panels) and
-    // _frost_matrix_columns (configuration) with them.
+    // Harker and Fenner list their whole panel table whatever the page shows; the
+    // granite diagrams list the panels the page shows.
+    if (diagram_type == HARKER_MATRIX_TYPE) return _matrix_xy_columns(panel_variables(HARKER_PANELS()));
+    if (diagram_type == FENNER_MATRIX_TYPE) return _matrix_xy_columns(panel_variables(FENNER_PANELS()));
+    const bool whalen = diagram_type == WHALEN_1987_MATRIX_TYPE;
+    const bool pearce_granite = diagram_type == PEARCE_1984_GRANITE_MATRIX_TYPE;
+    const bool frost = diagram_type == FROST_2001_MATRIX_TYPE || diagram_type == FROST_FROST_2008_MATRIX_TYPE;
+    if (whalen || pearce_granite || frost) {
+        const MatrixXYConfig defaults;
+        const MatrixXYConfig& config = config_or_default(diagram_state, defaults);
+        const std::vector<PanelVariables> panels = panel_variables(selected_matrix_panels(diagram_type, &config));
+        if (whalen) return _whalen_matrix_columns(panels);
+        if (pearce_granite) return _pearce_granite_matrix_columns(panels);
+        return _frost_matrix_columns(diagram_type, panels, config.iron_mode, config.missing_p2o5_as_zero);
+    }
     if (diagram_type == kCustomTemplateType || custom_template)
         return _custom_template_columns(custom_template, project);
     if (diagram_type == QLatin1String("REE_CHONDRITE"))
@@ -607,14 +707,20 @@ TableColumnContextKey make_table_column_context_key(const QString& diagram_type,
         key.generic_xy_x_variable = config->x_variable;
         key.generic_xy_y_variable = config->y_variable;
     }
-    // Extension points: each family fills its own fields when the state is its record.
+    // Each kind of state fills its own fields; any other kind leaves them at their defaults.
     if (const SpiderConfig* config = spider_config_of(diagram_state)) {
         key.spider_visible_elements = config->sorted_visible_elements();
         key.spider_element_order = config->element_order();
     }
-    // MatrixXYConfig: matrix_panel_ids, matrix_iron_mode, matrix_missing_p2o5_as_zero.
-    // StiffConfig: stiff_signature = stiff_context_signature(variant, settings).
-    // PiperConfig: piper_signature = piper_context_signature(settings).
+    if (const auto* config = std::any_cast<MatrixXYConfig>(&diagram_state)) {
+        key.matrix_panel_ids = config->selected_panel_ids;
+        key.matrix_iron_mode = config->iron_mode;
+        key.matrix_missing_p2o5_as_zero = config->missing_p2o5_as_zero;
+    }
+    if (const auto* config = std::any_cast<StiffConfig>(&diagram_state))
+        key.stiff_signature = stiff_context_signature(config->variant, HydroColumnSettings(*config));
+    if (const auto* config = std::any_cast<PiperConfig>(&diagram_state))
+        key.piper_signature = piper_context_signature(HydroColumnSettings(*config));
     if (const auto* config = std::any_cast<QfrConfig>(&diagram_state))
         key.qfr_signature = qfr_context_signature(config->scheme, config->pettijohn_mode, config->quartz_column,
                                                   config->feldspar_column, config->rock_fragments_column,

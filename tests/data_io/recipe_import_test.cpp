@@ -113,29 +113,39 @@ TEST(RecipeImport, SamplesInColumns)
     EXPECT_EQ(recipe.fields[3].unit, QStringLiteral("ppm"));
 }
 
-TEST(RecipeImport, GeneratedIdentifiersWinOverAKeptIdentifierColumn)
+TEST(RecipeImport, AnIdentifierFieldKeepsItsNamesWhenIdentifiersAreGenerated)
 {
     SheetBuilder b(QStringLiteral("Data"));
     b.row(1, 1, {text("Sample"), text("SiO2")});
-    b.row(2, 1, {text("A-1"), real(50.5)});
-    b.row(3, 1, {text("A-1"), real(51.5)});
+    b.row(2, 1, {text("Rock1"), real(50.5)});
+    b.row(3, 1, {text("Rock2"), real(51.5)});
     const WorkbookGrid grid = grid_of({b.build()});
-    ImportRecipe recipe = proposal_for(grid.sheets.front());
-    // The user asks for generated names and keeps the former identifier as a field.
-    recipe.generate_sample_identifiers = true;
-    recipe.fields[0].role = QStringLiteral("auxiliary");
-    ASSERT_EQ(validate_import_recipe(recipe, &grid.sheets.front()), QStringList{});
-    const Dataset d = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
-    EXPECT_EQ(names(d), (QStringList{generated_sample_name("Data", 1), generated_sample_name("Data", 2)}));
-    EXPECT_EQ(d.samples[0]->extra_values.at(QStringLiteral("Sample")), QStringLiteral("A-1"));
-    EXPECT_EQ(d.samples[1]->value(QStringLiteral("SiO2")), 51.5);
-    EXPECT_TRUE(d.warnings.contains(
-        QStringLiteral("[Data] Generated automatic row names as requested; identifier column 'Sample' kept as a field.")));
+    const ImportRecipe proposed = proposal_for(grid.sheets.front());
+    ASSERT_EQ(proposed.fields[0].role, QStringLiteral("sample_identifier"));
 
-    // Without any identifier field the builder's usual warning stands.
+    // Generated identifiers are asked for while a field still maps to the identifier,
+    // by its role or only by its target name (an auxiliary field named "Sample"): the
+    // builder finds that column and names the samples after it.
+    for (const char* role : {"sample_identifier", "auxiliary"}) {
+        SCOPED_TRACE(role);
+        ImportRecipe recipe = proposed;
+        recipe.generate_sample_identifiers = true;
+        recipe.fields[0].role = QString::fromLatin1(role);
+        ASSERT_EQ(validate_import_recipe(recipe, &grid.sheets.front()), QStringList{});
+        const Dataset d = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
+        EXPECT_EQ(names(d), (QStringList{"Rock1", "Rock2"}));
+        EXPECT_EQ(d.samples[1]->value(QStringLiteral("SiO2")), 51.5);
+        EXPECT_TRUE(d.warnings.contains(QStringLiteral("[Data] Detected sample column: Sample")));
+        EXPECT_FALSE(d.warnings.contains(
+            QStringLiteral("[Data] No identifier column detected; generated automatic row names.")));
+    }
+
+    // Without an identifier field the names are generated.
+    ImportRecipe recipe = proposed;
+    recipe.generate_sample_identifiers = true;
     recipe.fields[0].ignored = true;
     const Dataset plain = import_excel_with_recipes(grid.source_path, {recipe}, {.workbook = &grid}).front();
-    EXPECT_EQ(names(plain), names(d));
+    EXPECT_EQ(names(plain), (QStringList{generated_sample_name("Data", 1), generated_sample_name("Data", 2)}));
     EXPECT_TRUE(
         plain.warnings.contains(QStringLiteral("[Data] No identifier column detected; generated automatic row names.")));
 }

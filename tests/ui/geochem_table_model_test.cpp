@@ -3,8 +3,10 @@
 // symbol delegate.
 
 #include "core/legend_scheme.h"
+#include "core/normalization.h"
 #include "core/project.h"
 #include "ui/geochem_table.h"
+#include "ui/table_column_context.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>
@@ -735,6 +737,123 @@ TEST(GeochemTableSort, KindsOfColumns)
     QSignalSpy reset(&empty, &QAbstractItemModel::modelReset);
     EXPECT_FALSE(empty.sort_by_column(0));
     EXPECT_EQ(reset.count(), 0);
+}
+
+TEST(GeochemTableSort, EveryKindOfColumnSortsByItsKind)
+{
+    // Four samples in import order. Wherever a value can be missing, d has none. The
+    // numbers 10, 9.5 and -20 sort c, b, a by value but c, a, b by their texts
+    // ("-20.0" < "10.0" < "9.5"); the texts sort b, a, c under the table's collation
+    // (case and accents ignored) but c, a, b by code point.
+    const double numbers[] = {10.0, 9.5, -20.0};
+    const QString texts[] = {"beta", QString::fromUtf8("Álamo"), "S10"};
+    const char* ids[] = {"a", "b", "c", "d"};
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 4; ++i) {
+        Sample s{.name = ids[i], .sample_id = ids[i], .dataset_id = "ds1"};
+        if (i < 3) {
+            const double v = numbers[i];
+            s.chemistry.insert_or_assign("SiO2", v);
+            s.chemistry.insert_or_assign("Na2O", v / 2);
+            s.chemistry.insert_or_assign("K2O", v / 2);
+            s.chemistry.insert_or_assign("Zr", v);
+            s.chemistry.insert_or_assign("Nb", v);
+            // Normalised values must be positive: 100, 95 and 8 (text order "100.0" < "8.0" < "95.0").
+            s.chemistry.insert_or_assign("La", (i == 0 ? 100.0 : i == 1 ? 95.0 : 8.0) * 0.237);
+            s.latitude = v;
+            s.longitude = v;
+            s.elevation = v * 100;
+            s.unit = s.lithology = s.group = s.reference = s.coordinate_source = texts[i];
+            s.source_sheet_name = texts[i];
+            s.extra_values.insert_or_assign("Notes", texts[i]);
+        } else {
+            s.chemistry.insert_or_assign("Zr", kNan);
+            s.extra_values.insert_or_assign("Notes", "");
+        }
+        samples.push_back(make_sample(std::move(s)));
+    }
+    // Dates as the workbook reader writes them: a day, and a day with its time.
+    const QString dates[] = {"2024-03-05", "2023-12-31", "2024-03-05 14:30:00", ""};
+    for (int i = 0; i < 4; ++i) samples[size_t(i)]->extra_values.insert_or_assign("Date", dates[i]);
+    samples[3]->name = "s2";
+    for (int i = 0; i < 3; ++i) samples[size_t(i)]->name = texts[i];
+
+    Fixture f(samples);
+    GeochemTableModel& m = *f.model;
+    // Context columns of the three kinds: raw, derived and normalised, and the TAS
+    // alkali sum.
+    const TableColumnList context{
+        raw_column("Nb"),
+        derived_column("Calc:Zr", "Zr (calc)", {"Zr"}, [](const Sample& s) { return s.value("Zr"); }),
+        normalized_column("La", C1_CHONDRITE, "C1"),
+        get_active_diagram_table_columns("TAS", {}, *f.project).back()};
+    TableLayout layout = diagram_table_layout(context).merged_with_available(m.available_columns(context));
+    for (const char* name : {"Zr", "Notes", "Date", "Latitude", "Longitude", "Elevation",
+                             "Coordinate source", "Reference", "Unit", "Group", "Dataset", "Hidden", "Style source"})
+        layout.set_visible(name, true);
+    ASSERT_TRUE(m.set_table_layout(layout, context));
+    m.set_hidden_sample_ids_context(QSet<QString>{"b", "c"});
+    auto overrides = std::make_shared<SampleStyleOverrideMap>();
+    (*overrides)["c"] = SampleStyleOverride{.marker_color = QString("#ff0000")};
+    m.set_sample_style_overrides_context(overrides);
+
+    const QString numeric = "numeric";
+    const QString text = "text";
+    struct Case {
+        QString column;
+        QString kind;
+        QStringList ascending;  // by sample id
+        QStringList descending;
+    };
+    const QStringList by_value{"c", "b", "a", "d"};
+    const QStringList by_value_down{"a", "b", "c", "d"};
+    const QStringList by_text{"b", "a", "c", "d"};
+    const QStringList by_text_down{"c", "a", "b", "d"};
+    const Case cases[] = {
+        {"SiO2", numeric, by_value, by_value_down},
+        {"Na2O", numeric, by_value, by_value_down},
+        {"K2O", numeric, by_value, by_value_down},
+        {"Zr", numeric, by_value, by_value_down},  // d's NaN is missing
+        {"Latitude", numeric, by_value, by_value_down},
+        {"Longitude", numeric, by_value, by_value_down},
+        {"Elevation", numeric, by_value, by_value_down},
+        {"Nb", numeric, by_value, by_value_down},
+        {"Zr (calc)", numeric, by_value, by_value_down},
+        {"La / C1", numeric, by_value, by_value_down},
+        {"Na2O + K2O", numeric, by_value, by_value_down},
+        {"Sample", text, by_text, {"d", "c", "a", "b"}},  // d is "s2": after "S10"
+        {"Unit", text, by_text, by_text_down},
+        {"Lithology", text, by_text, by_text_down},
+        {"Group", text, by_text, by_text_down},
+        {"Reference", text, by_text, by_text_down},
+        {"Coordinate source", text, by_text, by_text_down},
+        {"Notes", text, by_text, by_text_down},
+        // A sheet name, else the dataset id: d reads "ds1".
+        {"Dataset", text, {"b", "a", "d", "c"}, {"c", "d", "a", "b"}},
+        {"Date", text, {"b", "a", "c", "d"}, {"c", "a", "b", "d"}},
+        // "Oculta" before "Visible", "Group" before "Manual".
+        {"Hidden", text, {"b", "c", "a", "d"}, {"a", "d", "b", "c"}},
+        {"Style source", text, {"a", "b", "d", "c"}, {"c", "a", "b", "d"}},
+    };
+    auto ids_in_rows = [&m] {
+        QStringList out;
+        for (const SamplePtr& s : m.samples()) out.append(s->sample_id);
+        return out;
+    };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.column.toStdString());
+        const int column = column_of(m, c.column);
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(m.column_sort_kind(column), c.kind);
+        ASSERT_TRUE(m.sort_by_column(column));
+        EXPECT_EQ(ids_in_rows(), c.ascending);
+        ASSERT_TRUE(m.sort_by_column(column, true));
+        EXPECT_EQ(ids_in_rows(), c.descending);
+    };
+    for (const Case& c : cases) check(c);
+    // The sample names sort the same way: "s2" after "S10", since digits are characters.
+    ASSERT_TRUE(m.sort_by_column(column_of(m, "Sample")));
+    EXPECT_EQ(names_in_rows(m), (QStringList{QString::fromUtf8("Álamo"), "beta", "S10", "s2"}));
 }
 
 TEST(GeochemTableSort, SymbolColumnFollowsTheLegendInForce)

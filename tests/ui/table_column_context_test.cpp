@@ -5,8 +5,12 @@
 #include "core/project.h"
 #include "custom_templates/model.h"
 #include "diagrams/generic_xy_rendering.h"
+#include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/spider_config.h"
 #include "geochem/multielement.h"
+#include "geochem/piper_analysis.h"
+#include "geochem/qfr.h"
+#include "geochem/water_chemistry.h"
 #include "ui/table_column_context.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +301,115 @@ TEST(ActiveDiagramColumns, FixedLists)
     EXPECT_EQ(keys(get_active_diagram_table_columns("TAS", std::any(xy), plain)).size(), 4);
 }
 
+TEST(ActiveDiagramColumns, HydroListsFollowThePageConfiguration)
+{
+    const Project plain = project_with({});
+    const Sample water = chem({{"Na", 46.0}, {"K", 7.8}, {"Ca", 60.1}, {"Mg", 12.2}, {"Cl", 71.0}, {"SO4", 48.0},
+                               {"HCO3", 122.0}, {"CO3", 6.0}});
+    const QStringList ions{"Na", "K", "Ca", "Mg", "Cl", "SO4", "HCO3", "CO3"};
+
+    // Without a state of its own each list follows the default configuration.
+    const TableColumnList stiff = get_active_diagram_table_columns("STIFF_HYDROCHEMISTRY", {}, plain);
+    ASSERT_EQ(labels(stiff), (ions + QStringList{"Na + K (meq/L)", "Ca (meq/L)", "Mg (meq/L)", "Cl (meq/L)",
+                                                 "HCO3 + CO3 (meq/L)", "SO4 (meq/L)", "CBE (%)"}));
+    const StiffAnalysis expected = *stiff_analysis(water, StiffConfig{}).first;
+    const std::vector<double> stiff_values{expected.na_k,     expected.calcium,
+                                           expected.magnesium, expected.chloride,
+                                           expected.bicarbonate_carbonate, expected.sulfate,
+                                           expected.charge_balance_error_percent};
+    for (size_t i = 0; i < stiff_values.size(); ++i) {
+        SCOPED_TRACE(stiff[8 + i].label.toStdString());
+        EXPECT_EQ(stiff[8 + i].kind, ColumnKind::Derived);
+        EXPECT_EQ(stiff[8 + i].source_elements, ions);
+        EXPECT_DOUBLE_EQ(*stiff[8 + i].value_resolver(water), stiff_values[i]);
+    }
+    EXPECT_FALSE(stiff[9].value_resolver(chem({{"Na", 1.0}})).has_value());
+
+    const TableColumnList piper = get_active_diagram_table_columns("PIPER_HYDROCHEMISTRY", {}, plain);
+    ASSERT_EQ(piper.size(), 15u);
+    EXPECT_EQ(labels(piper).mid(8), (QStringList{"Ca (% cations)", "Mg (% cations)", "Na + K (% cations)",
+                                                 "HCO3 + CO3 (% anions)", "SO4 (% anions)", "Cl (% anions)",
+                                                 "CBE (%)"}));
+    const PiperAnalysis shares = *piper_analysis(water, PiperConfig{}).first;
+    const std::vector<double> piper_values{shares.calcium_percent,  shares.magnesium_percent,
+                                           shares.sodium_potassium_percent, shares.bicarbonate_carbonate_percent,
+                                           shares.sulfate_percent,  shares.chloride_percent,
+                                           shares.charge_balance_error_percent};
+    for (size_t i = 0; i < piper_values.size(); ++i) {
+        SCOPED_TRACE(piper[8 + i].label.toStdString());
+        EXPECT_DOUBLE_EQ(*piper[8 + i].value_resolver(water), piper_values[i]);
+        EXPECT_TRUE(piper[8 + i].key.startsWith("Piper:"));
+    }
+
+    // The page's configuration: fluoride, another unit, a remapped column.
+    StiffConfig stiff_config;
+    stiff_config.include_fluoride = true;
+    stiff_config.input_unit = STIFF_UNIT_MEQ_L;
+    stiff_config.calcium_column = "Ca2+";
+    const TableColumnList configured = get_active_diagram_table_columns("STIFF_HYDROCHEMISTRY", stiff_config, plain);
+    ASSERT_EQ(configured.size(), 16u);
+    EXPECT_EQ(labels(configured).mid(0, 9), (QStringList{"Na", "K", "Ca2+", "Mg", "Cl", "SO4", "HCO3", "CO3", "F-"}));
+    EXPECT_EQ(configured[12].label, "Cl + F (meq/L)");
+    EXPECT_TRUE(configured[9].key.startsWith("Stiff:na_k:meq/L:"));
+    EXPECT_TRUE(configured[9].key.endsWith(":Ca2+:Mg:Cl:SO4:HCO3:CO3:F-"));
+    EXPECT_EQ(configured[9].label, "Na + K (meq/L)");
+
+    PiperConfig piper_config;
+    piper_config.include_fluoride = true;
+    EXPECT_EQ(get_active_diagram_table_columns("PIPER_HYDROCHEMISTRY", piper_config, plain)[14].label,
+              "Cl + F (% anions)");
+    // The record type decides: a Stiff configuration on the Piper page, or on the QFR
+    // page, is no configuration of theirs.
+    EXPECT_EQ(keys(get_active_diagram_table_columns("PIPER_HYDROCHEMISTRY", stiff_config, plain)), keys(piper));
+    EXPECT_EQ(keys(get_active_diagram_table_columns("QFR_SANDSTONE_CLASSIFICATION", stiff_config, plain)),
+              keys(get_active_diagram_table_columns("QFR_SANDSTONE_CLASSIFICATION", QfrConfig{}, plain)));
+}
+
+TEST(ActiveDiagramColumns, MatrixListsFollowThePageConfiguration)
+{
+    const Project plain = project_with({});
+    const QStringList harker{"SiO2", "Al2O3", "TiO2", "MajorOxide:FeO(t)", "MnO", "MgO", "CaO", "Na2O", "K2O", "P2O5"};
+    const QStringList fenner{"MgO", "SiO2", "Al2O3", "TiO2", "MajorOxide:FeO(t)", "MnO", "CaO", "Na2O", "K2O", "P2O5"};
+    MatrixXYConfig one_panel;
+    one_panel.selected_panel_ids = {"harker_mgo"};
+    // Harker and Fenner list their whole panel table, whatever the page shows.
+    for (const std::any& state : {std::any(), std::any(one_panel)}) {
+        EXPECT_EQ(keys(get_active_diagram_table_columns("HARKER_MATRIX", state, plain)), harker);
+        EXPECT_EQ(keys(get_active_diagram_table_columns("FENNER_MATRIX", state, plain)), fenner);
+    }
+
+    MatrixXYConfig whalen;
+    whalen.selected_panel_ids = {"whalen_ga_al_alkalis", "whalen_ga_al_zr"};
+    EXPECT_EQ(keys(get_active_diagram_table_columns("WHALEN_1987_MATRIX", whalen, plain)),
+              (QStringList{"Ga", "Al2O3", "Whalen:10000 Ga/Al", "Na2O", "K2O", "Whalen:Na2O + K2O", "Zr"}));
+    // No selection shows every panel of the diagram.
+    EXPECT_TRUE(keys(get_active_diagram_table_columns("WHALEN_1987_MATRIX", {}, plain)).contains("Whalen:K2O/MgO"));
+
+    MatrixXYConfig pearce;
+    pearce.selected_panel_ids = {"pearce1984_nb_y"};
+    EXPECT_EQ(keys(get_active_diagram_table_columns("PEARCE_1984_GRANITE_MATRIX", pearce, plain)),
+              (QStringList{"Y", "Nb"}));
+
+    MatrixXYConfig frost;
+    frost.selected_panel_ids = {"frost2001_fe_number"};
+    frost.iron_mode = "ferrous";
+    frost.missing_p2o5_as_zero = true;
+    EXPECT_EQ(keys(get_active_diagram_table_columns("FROST_2001_MATRIX", frost, plain)),
+              (QStringList{"SiO2", "FeO", "MgO", "Frost:Fe-number:ferrous:1"}));
+    frost.selected_panel_ids = {"frost2008_fe_number"};
+    EXPECT_EQ(keys(get_active_diagram_table_columns("FROST_FROST_2008_MATRIX", frost, plain)),
+              (QStringList{"SiO2", "FeO", "Fe2O3", "MgO", "Frost:Fe-number:total:1"}));
+    // The default configuration: total iron, P2O5 not replaced.
+    EXPECT_EQ(keys(get_active_diagram_table_columns("FROST_2001_MATRIX", {}, plain)).mid(0, 5),
+              (QStringList{"SiO2", "FeO", "Fe2O3", "MgO", "Frost:Fe-number:total:0"}));
+    // The column reads the sample under the page's iron mode.
+    const Sample rock = chem({{"SiO2", 70.0}, {"FeO", 2.0}, {"Fe2O3", 1.0}, {"MgO", 2.0}});
+    frost.selected_panel_ids = {"frost2001_fe_number"};
+    const TableColumnList ferrous = get_active_diagram_table_columns("FROST_2001_MATRIX", frost, plain);
+    ASSERT_EQ(ferrous.size(), 4u);
+    EXPECT_DOUBLE_EQ(*ferrous[3].value_resolver(rock), 0.5);
+}
+
 TEST(ActiveDiagramColumns, Layout)
 {
     const TableLayout empty = diagram_table_layout({});
@@ -343,6 +456,62 @@ TEST(TableColumnContext, KeysFollowTheSettingsThatDecideTheColumns)
     HydroColumnSettings settings;
     EXPECT_EQ(stiff_context_signature("conventional", settings).size(), 14);
     EXPECT_EQ(piper_context_signature(settings).size(), 13);
+}
+
+TEST(TableColumnContext, HydroAndMatrixKeysHoldTheirColumnDecidingSettings)
+{
+    const Project project = project_with({});
+    const auto key_of = [&project](const char* type, const std::any& state) {
+        return make_table_column_context_key(type, state, project, {.show_normalized = false, .sync_table_columns = true});
+    };
+
+    const StiffConfig stiff;
+    const TableColumnContextKey stiff_key = key_of("STIFF_HYDROCHEMISTRY", stiff);
+    EXPECT_EQ(stiff_key.stiff_signature,
+              (QStringList{stiff.variant, "mg/L", stiff.carbonate_mode, "Na", "K", "Ca", "Mg", "Cl", "SO4", "HCO3",
+                           "CO3", "F-", "False", "True"}));
+    EXPECT_TRUE(stiff_key.piper_signature.isEmpty());
+    EXPECT_TRUE(stiff_key.matrix_panel_ids.isEmpty());
+    // Display settings leave the key; what decides the columns changes it.
+    StiffConfig display = stiff;
+    display.panel_columns = 5;
+    display.auto_scale = false;
+    display.selected_sample_ids = {"a"};
+    EXPECT_EQ(key_of("STIFF_HYDROCHEMISTRY", display), stiff_key);
+    StiffConfig fluoride = stiff;
+    fluoride.include_fluoride = true;
+    EXPECT_NE(key_of("STIFF_HYDROCHEMISTRY", fluoride), stiff_key);
+    StiffConfig variant = stiff;
+    variant.variant = "other";
+    EXPECT_NE(key_of("STIFF_HYDROCHEMISTRY", variant), stiff_key);
+
+    const PiperConfig piper;
+    const TableColumnContextKey piper_key = key_of("PIPER_HYDROCHEMISTRY", piper);
+    EXPECT_EQ(piper_key.piper_signature, stiff_key.stiff_signature.mid(1));
+    EXPECT_TRUE(piper_key.stiff_signature.isEmpty());
+    PiperConfig piper_display = piper;
+    piper_display.show_grid = false;
+    piper_display.charge_balance_warning_percent = 3.0;
+    EXPECT_EQ(key_of("PIPER_HYDROCHEMISTRY", piper_display), piper_key);
+    PiperConfig remapped = piper;
+    remapped.sodium_column = "Na+";
+    EXPECT_NE(key_of("PIPER_HYDROCHEMISTRY", remapped), piper_key);
+
+    MatrixXYConfig matrix;
+    matrix.selected_panel_ids = {"frost2001_mali", "frost2001_fe_number"};
+    matrix.iron_mode = "ferrous";
+    matrix.missing_p2o5_as_zero = true;
+    const TableColumnContextKey matrix_key = key_of("FROST_2001_MATRIX", matrix);
+    EXPECT_EQ(matrix_key.matrix_panel_ids, (QStringList{"frost2001_mali", "frost2001_fe_number"}));
+    EXPECT_EQ(matrix_key.matrix_iron_mode, "ferrous");
+    EXPECT_TRUE(matrix_key.matrix_missing_p2o5_as_zero);
+    MatrixXYConfig ranges = matrix;
+    ranges.x_max = 80.0;
+    ranges.x_grid_count = 3;
+    EXPECT_EQ(key_of("FROST_2001_MATRIX", ranges), matrix_key);
+    // By record type alone, whatever the diagram type.
+    EXPECT_EQ(key_of("TAS", matrix).matrix_iron_mode, "ferrous");
+    EXPECT_TRUE(key_of("FROST_2001_MATRIX", stiff).matrix_iron_mode.isEmpty());
 }
 
 TEST(TableColumnContext, SpiderColumnsAndKeysFollowItsSelection)
