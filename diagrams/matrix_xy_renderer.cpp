@@ -824,8 +824,12 @@ void MatrixRender::draw_empty_note(const MatrixPanel& panel, const Rect& plot, c
         if (!columns.contains(column)) columns << column;
     const QString text =
         missing_columns_note(columns, data.omitted, static_cast<qsizetype>(_cache->samples.size()));
-    _out.texts.push_back(empty_note_text(text, {(plot.left + plot.right) / 2.0, (plot.top + plot.bottom) / 2.0},
-                                         0.9 * plot.width(), _style.font_family, _tick_label_size));
+    RenderText note = empty_note_text(text, {(plot.left + plot.right) / 2.0, (plot.top + plot.bottom) / 2.0},
+                                      0.9 * plot.width(), _style.font_family, _tick_label_size);
+    // Reference lines run through the middle of a panel: a patch of the background
+    // keeps the note readable over them.
+    note.background_color = _diagram_style.background_color;
+    _out.texts.push_back(std::move(note));
 }
 
 void MatrixRender::draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec)

@@ -537,6 +537,7 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
                                       {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0},
                                       0.6 * (_plot.right - _plot.left), _style.font_family,
                                       std::max(12.0, heading_size()));
+    note.background_color = _ds.background_color;  // readable over the diamond's lines
     _out.texts.push_back(std::move(note));
 }
 
