@@ -18,7 +18,6 @@ bool is_screen_only_kind(const QString& kind)
 QString missing_columns_note(const QStringList& columns, qsizetype lacking, qsizetype total)
 {
     const QString language = active_ui_language();
-    if (total == 0) return translate_text(QStringLiteral("No samples to plot."), language);
     QString list = columns.value(0);
     if (columns.size() > 1) {
         list = columns.mid(0, columns.size() - 1).join(QStringLiteral(", "));

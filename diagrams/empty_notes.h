@@ -18,8 +18,7 @@ extern const QString EMPTY_NOTE_KIND;
 // Whether a text is for the screen only: the export writers leave it out.
 bool is_screen_only_kind(const QString& kind);
 
-// "Needs SiO2 and MgO: 3 of 9 samples lack them." in the interface language; with no
-// sample at all the note says that there are none yet.
+// "Needs SiO2 and MgO: 3 of 9 samples lack them." in the interface language.
 QString missing_columns_note(const QStringList& columns, qsizetype lacking, qsizetype total);
 
 // The columns a water sample must hold to be drawn: the six required ions, and the

@@ -795,7 +795,8 @@ void MatrixRender::draw_panel(std::size_t index)
                                  .column = static_cast<int>(index) % _columns, .plot_area = plot, .spec = spec,
                                  .missing_x = data.missing_x, .missing_y = data.missing_y};
     std::vector<RegressionObservation> observations = draw_samples(index, data, rendered);
-    if (data.values.empty()) draw_empty_note(panel, plot, data);
+    // With no sample at all the page's banner says so once, not in every panel.
+    if (data.values.empty() && !_cache->samples.empty()) draw_empty_note(panel, plot, data);
     _summary.plotted_points += static_cast<int>(rendered.plotted_samples.size() + rendered.marker_count);
     if (_diagram.linear_regression_enabled) draw_regression(panel, plot, spec, observations);
 

@@ -529,7 +529,8 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
                                               .selected = is_selected,
                                               .opacity = _ds.marker_opacity});
     }
-    if (!_valid.empty()) return;
+    // With no sample at all the page's banner says so; the frame stands alone.
+    if (!_valid.empty() || _options.samples.empty()) return;
     // The frame stays, with a note in the middle that says what the samples lack; the
     // note is for the screen and never reaches an exported figure.
     const auto total = static_cast<qsizetype>(_options.samples.size());

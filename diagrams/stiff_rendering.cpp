@@ -388,10 +388,12 @@ void StiffRender::draw_empty_frame(const Rect& slot)
     _out.texts.push_back(plain_text(KIND_SIDE_HEADER, QStringLiteral("Anions\n(meq/L)"),
                                     {g.axis_right + g.header_side_offset, g.title_y}, _style.text_color,
                                     _style.font_family, ion_font(), CENTER));
+    // Only samples that lack ions need a word: with none at all the page's banner says
+    // so, and samples left out by the user's own choice are not a fault.
     const auto total = static_cast<qsizetype>(_options.samples.size());
     const auto lacking = static_cast<qsizetype>(_visible.warnings.size());
-    RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), lacking,
-                                                           lacking > 0 ? total : 0),
+    if (lacking == 0) return;
+    RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), lacking, total),
                                       {g.center_x, (g.row_y.front() + g.row_y.back()) / 2.0},
                                       g.axis_right - g.axis_left, _style.font_family, ion_font());
     // The note stands over the axes: a patch of the background keeps it readable.

@@ -122,17 +122,16 @@ TEST(EmptyNotes, EmptyMatrixPanelsNameTheColumnsTheyNeedAndTheSamplesThatLackThe
         }
     }
 
-    // In Spanish, and with no sample at all.
+    // In Spanish; and with no sample at all, no note.
     {
         const Language spanish(u"es");
         const RenderedMatrixXYDiagram r =
             render_matrix_xy_diagram(diagram_of(WHALEN_1987_MATRIX_TYPE), {.samples = samples});
         ASSERT_FALSE(notes_of(r).empty());
         EXPECT_TRUE(notes_of(r).front()->text.startsWith(QStringLiteral("Necesita")));
+        // With no sample at all the page's banner says so once, not every panel.
         const RenderedMatrixXYDiagram none = render_matrix_xy_diagram(diagram_of(WHALEN_1987_MATRIX_TYPE), {});
-        ASSERT_EQ(notes_of(none).size(), none.panels.size());
-        EXPECT_EQ(QString(notes_of(none).front()->text).replace(u'\n', u' '),
-                  QStringLiteral("No hay muestras que graficar."));
+        EXPECT_TRUE(notes_of(none).empty());
     }
 }
 

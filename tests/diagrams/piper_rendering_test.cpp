@@ -125,8 +125,7 @@ TEST(PiperRendering, FrameItemsAndSwitches)
     EXPECT_EQ(count_kind(empty.texts, "piper_component_label"), 6);
     EXPECT_EQ(count_kind(empty.texts, "piper_heading"), 2);
     EXPECT_EQ(count_kind(empty.texts, "piper_tick_label"), 8);
-    ASSERT_EQ(count_kind(empty.texts, "empty_note"), 1);
-    EXPECT_EQ(empty.texts.back().kind, "empty_note");
+    EXPECT_EQ(count_kind(empty.texts, "empty_note"), 0);  // no sample at all: the page's banner says so
 
     PiperConfig off;
     off.show_grid = false;
@@ -234,7 +233,6 @@ TEST(PiperRendering, TextScaleOffsetsAndLegend)
     };
     const RenderedPiperDiagram zoomed = render_piper_diagram(diagram, {.view_scale = 2.0, .scale_text_for_view = true});
     EXPECT_EQ(sizes(zoomed), (std::array<double, 3>{5.5, 6.0, 4.5}));
-    EXPECT_EQ(zoomed.texts.back().font_size, 12.0);  // the empty note's floor
     EXPECT_EQ(sizes(render_piper_diagram(diagram, {.view_scale = 2.0})),
               (std::array<double, 3>{11.0, 12.0, diagram.diagram_style().tick_label_font_size}));
     // A wider label gap at zoom 0.5: the Mg label stands 27.5 above its corner.
