@@ -206,19 +206,28 @@ std::vector<double> axis_ticks(const CustomAxisCalibration& axis, double grid_co
         const double last_decade = std::floor(std::log10(axis.max_value));
         if (!std::isfinite(first_decade) || !std::isfinite(last_decade))
             throw InvalidValueError(QStringLiteral("Logarithmic axis values must be positive"));
-        std::vector<double> candidates{axis.min_value};
+        // The decades inside the range, not its ends: an end such as 0.09 beside the
+        // decade 0.1 would print two labels on one another. A range holding fewer
+        // than two decades is marked at 1, 2 and 5 times a power of ten.
+        std::vector<double> decades;
         for (double k = first_decade; k <= last_decade; k += 1.0) {
             const double value = std::pow(10.0, k);
-            if (axis.min_value <= value && value <= axis.max_value) candidates.push_back(value);
+            if (axis.min_value <= value && value <= axis.max_value) decades.push_back(value);
         }
-        candidates.push_back(axis.max_value);
-        return unique_sorted_ticks(std::move(candidates));
+        if (decades.size() >= 2) return unique_sorted_ticks(std::move(decades));
+        std::vector<double> round = round_ticks(axis.min_value, axis.max_value, true, std::max(n, 5));
+        if (round.size() >= 2) return unique_sorted_ticks(std::move(round));
+        return unique_sorted_ticks({axis.min_value, axis.max_value});
     }
     if (axis.major_tick_interval) {
         // A range far wider than its interval would ask for millions of ticks.
         const auto range = interval_index_range(axis, *axis.major_tick_interval);
         if (range) return interval_ticks_in(axis, *axis.major_tick_interval, range->first, range->second);
     }
+    // Round values inside the range, no more divisions than the grid count: equal
+    // divisions of 45 to 78 would print 51.6, 58.2 and 64.8.
+    std::vector<double> round = round_ticks(axis.min_value, axis.max_value, false, n);
+    if (round.size() >= 2) return round;
     return equal_division_ticks(axis, n);
 }
 
@@ -580,7 +589,13 @@ std::vector<RenderText> axis_texts(const CustomDiagramTemplate& diagram_template
         const double label_reach =
             std::max(tick_extent, std::abs(normal.x) * widest_tick_label
                                       + std::abs(normal.y) * points_to_display_units(diagram_style.tick_label_font_size));
-        const double axis_title_distance = title_distance - tick_extent + label_reach;
+        // The title is centred on its anchor: half of its line height reaches back
+        // towards the tick labels ("100" stood on "Zr (ppm)"), so the anchor goes that
+        // much further out. A turned Y title is as thick across its axis as a level X
+        // title is high.
+        const double title_half_height = 0.5 * SVG_TEXT_LINE_HEIGHT *
+                                         points_to_display_units(diagram_style.axis_title_font_size * text_scale);
+        const double axis_title_distance = title_distance - tick_extent + label_reach + title_half_height;
         const Point title_anchor{(o.x + e.x) / 2.0 + normal.x * axis_title_distance,
                                  (o.y + e.y) / 2.0 + normal.y * axis_title_distance};
         texts.push_back(axis_title_text(*row.title_id, axis.label, title_anchor, diagram_style, original_bounds,
@@ -695,11 +710,16 @@ std::vector<RenderText> ternary_axis_texts(const CustomTernaryCalibration& calib
         RenderText title;
         title.kind = KIND_AXIS_LABEL;
         title.text = index < calibration.component_labels.size() ? calibration.component_labels[index] : QString();
-        title.position = {v[index].x + dx / length * distance, v[index].y + dy / length * distance};
         title.color = style.text_color;
         title.font_family = style.font_family;
         title.font_size = diagram_style.axis_title_font_size * text_scale;
         title.bold = true;
+        // Far enough out that the centred box clears its corner: a wide name ("Sr/2")
+        // beside a corner would otherwise reach back over the triangle's sides.
+        const TextExtent extent = unturned_text_extent(title);
+        const double reach = std::max(distance, std::abs(dx / length) * extent.width / 2.0 +
+                                                    std::abs(dy / length) * extent.height / 2.0 + 4.0);
+        title.position = {v[index].x + dx / length * reach, v[index].y + dy / length * reach};
         title.anchor = QStringLiteral("center");
         title.tooltip = QStringLiteral("Ternary component ") + QString::number(index + 1);
         title.annotation_id = QStringLiteral("custom_ternary_axis_") + QString::number(index);
@@ -721,12 +741,18 @@ std::vector<RenderText> ternary_axis_texts(const CustomTernaryCalibration& calib
             RenderText label;
             label.kind = KIND_TICK_LABEL;
             label.text = format_tick_label(fraction * calibration.total);
-            label.position = {foot.x + normal.x * tick_distance, foot.y + normal.y * tick_distance};
             label.color = style.text_color;
             label.font_family = style.font_family;
             label.font_size = diagram_style.tick_label_font_size * text_scale;
             label.bold = false;
             label.anchor = QStringLiteral("center");
+            // The whole box stands beyond the tick, not only its centre: half of a
+            // centred number reaches back towards a slanted side by its half-width
+            // and half-height along the side's normal.
+            const TextExtent extent = unturned_text_extent(label);
+            const double reach =
+                tick_distance + std::abs(normal.x) * extent.width / 2.0 + std::abs(normal.y) * extent.height / 2.0;
+            label.position = {foot.x + normal.x * reach, foot.y + normal.y * reach};
             texts.push_back(std::move(label));
         }
     }

@@ -456,7 +456,9 @@ DiagramAreas diagram_areas(double plot_canvas_width, double plot_canvas_height, 
 {
     const double W = plot_canvas_width;
     const double H = plot_canvas_height;
-    if (!style.show_legend) return DiagramAreas{std::nullopt, Rect{0.0, 0.0, W, H}};
+    // A legend with nothing to list is left out, frame and all: an empty box beside
+    // the figure reads as a fault.
+    if (!style.show_legend || entries.empty()) return DiagramAreas{std::nullopt, Rect{0.0, 0.0, W, H}};
 
     const double scale = normalized_legend_scale(style.legend_scale);
     const LegendLayout layout = legend_layout(entries, style);

@@ -4,11 +4,15 @@
 #include "core/errors.h"
 #include "core/text_utils.h"
 #include "diagrams/annotation_rendering.h"
+#include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
+#include "geochem/frost.h"
+#include "geochem/pearce_granite.h"
+#include "geochem/whalen.h"
 
 #include <QSet>
 #include <QString>
@@ -420,10 +424,8 @@ std::optional<std::pair<const RenderedMatrixPanel*, PointList>> panel_points(
     }
     return std::pair{&*it, std::move(scene)};
 }
-// An automatic axis and the grid count its round ticks keep to.
+// The grid counts that a panel's round ticks keep to.
 struct AutomaticAxes {
-    bool x = false;
-    bool y = false;
     int x_count = 0;
     int y_count = 0;
 };
@@ -500,6 +502,8 @@ private:
     // Reference lines clipped to the panel, then their labels; a label whose anchor lies
     // outside the current ranges would be drawn over a neighbouring panel, so it is left
     // out. They keep to their fields inside the panel, clear of the lines and of each other.
+    QStringList panel_columns(const QString& variable) const;
+    void draw_empty_note(const MatrixPanel& panel, const Rect& plot, const MatrixPanelData& data);
     void draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec);
 
     // The samples inside the panel's ranges; gives the observations a regression fits.
@@ -642,23 +646,21 @@ void MatrixRender::plan_panels()
         const std::pair<double, double> y_range =
             pc.y_auto_range ? matrix_xy::automatic_axis_range(ys, panel.y_scale)
                             : matrix_xy::validated_axis_range(pc.y_min, pc.y_max, panel.y_scale);
-        // An automatic range is ticked at round values, no more than the grid count
-        // asks; the user's own range keeps its equal divisions.
-        const bool x_auto = use_panel_configs ? pc.x_auto_range : _config.auto_x_range;
-        auto ticks = [](AxisScale scale, std::pair<double, double> range, double count, bool automatic) {
-            if (automatic) {
-                std::vector<double> round = round_ticks(range.first, range.second, scale == AxisScale::LOG10,
-                                                        matrix_xy::validated_grid_count(count));
-                if (!round.empty()) return round;
-            }
+        // Every range, automatic or fixed, keeps its ends and is ticked at round values
+        // inside it, no more than the grid count asks: equal divisions of a fixed range
+        // such as 45 to 78 would print 51.6, 58.2, 64.8.
+        auto ticks = [](AxisScale scale, std::pair<double, double> range, double count) {
+            std::vector<double> round = round_ticks(range.first, range.second, scale == AxisScale::LOG10,
+                                                    matrix_xy::validated_grid_count(count));
+            if (round.size() >= 2) return round;
             return matrix_xy::axis_ticks(scale, range.first, range.second, count);
         };
         XYPlotSpec spec;
         spec.x_axis = {panel.x_variable, x_range.first, x_range.second, panel.x_scale,
-                       ticks(panel.x_scale, x_range, pc.x_grid_count, x_auto)};
+                       ticks(panel.x_scale, x_range, pc.x_grid_count)};
         spec.y_axis = {panel.y_variable, y_range.first, y_range.second, panel.y_scale,
-                       ticks(panel.y_scale, y_range, pc.y_grid_count, pc.y_auto_range)};
-        _automatic_axes.push_back({x_auto, pc.y_auto_range, matrix_xy::validated_grid_count(pc.x_grid_count),
+                       ticks(panel.y_scale, y_range, pc.y_grid_count)};
+        _automatic_axes.push_back({matrix_xy::validated_grid_count(pc.x_grid_count),
                                    matrix_xy::validated_grid_count(pc.y_grid_count)});
         for (double tick : spec.y_axis.major_ticks)
             _y_tick_characters = std::max(_y_tick_characters, format_tick_label(tick).size());
@@ -695,15 +697,12 @@ void MatrixRender::lay_out_panels()
         auto thin = [&](XYAxisSpec& axis, int count, double length, const TickLabelExtent& extent) {
             std::vector<double> fitted = fitting_round_ticks(
                 axis.minimum, axis.maximum, axis.scale == AxisScale::LOG10, count, length, extent, gap);
-            if (!fitted.empty()) axis.major_ticks = std::move(fitted);
+            if (fitted.size() >= 2) axis.major_ticks = std::move(fitted);
         };
-        if (automatic.x)
-            thin(spec.x_axis, automatic.x_count, _rects[index].width(),
-                 [&](double v) { return estimated_text_width(format_tick_label(v), _tick_label_size); });
-        if (automatic.y) {
-            const double height = matrix_text_height(_tick_label_size);
-            thin(spec.y_axis, automatic.y_count, _rects[index].height(), [&](double) { return height; });
-        }
+        thin(spec.x_axis, automatic.x_count, _rects[index].width(),
+             [&](double v) { return estimated_text_width(format_tick_label(v), _tick_label_size); });
+        const double height = matrix_text_height(_tick_label_size);
+        thin(spec.y_axis, automatic.y_count, _rects[index].height(), [&](double) { return height; });
     }
 }
 
@@ -796,6 +795,8 @@ void MatrixRender::draw_panel(std::size_t index)
                                  .column = static_cast<int>(index) % _columns, .plot_area = plot, .spec = spec,
                                  .missing_x = data.missing_x, .missing_y = data.missing_y};
     std::vector<RegressionObservation> observations = draw_samples(index, data, rendered);
+    // With no sample at all the page's banner says so once, not in every panel.
+    if (data.values.empty() && !_cache->samples.empty()) draw_empty_note(panel, plot, data);
     _summary.plotted_points += static_cast<int>(rendered.plotted_samples.size() + rendered.marker_count);
     if (_diagram.linear_regression_enabled) draw_regression(panel, plot, spec, observations);
 
@@ -804,6 +805,32 @@ void MatrixRender::draw_panel(std::size_t index)
     _summary.missing_y += data.missing_y;
     _out.warnings.append(data.warnings);
     _out.panels.push_back(std::move(rendered));
+}
+
+QStringList MatrixRender::panel_columns(const QString& variable) const
+{
+    if (_type == WHALEN_1987_MATRIX_TYPE) return whalen_variable_sources(variable);
+    if (_type == PEARCE_1984_GRANITE_MATRIX_TYPE) return pearce_granite_variable_sources(variable);
+    if (_type == FROST_2001_MATRIX_TYPE) return frost_variable_sources(variable, _config.iron_mode);
+    if (_type == FROST_FROST_2008_MATRIX_TYPE) return frost_variable_sources(variable);
+    return {variable};
+}
+
+void MatrixRender::draw_empty_note(const MatrixPanel& panel, const Rect& plot, const MatrixPanelData& data)
+{
+    // Which columns the panel reads and how many samples lack one of them, so that a
+    // blank panel is not taken for a broken one.
+    QStringList columns = panel_columns(panel.x_variable);
+    for (const QString& column : panel_columns(panel.y_variable))
+        if (!columns.contains(column)) columns << column;
+    const QString text =
+        missing_columns_note(columns, data.omitted, static_cast<qsizetype>(_cache->samples.size()));
+    RenderText note = empty_note_text(text, {(plot.left + plot.right) / 2.0, (plot.top + plot.bottom) / 2.0},
+                                      0.9 * plot.width(), _style.font_family, _tick_label_size);
+    // Reference lines run through the middle of a panel: a patch of the background
+    // keeps the note readable over them.
+    note.background_color = _diagram_style.background_color;
+    _out.texts.push_back(std::move(note));
 }
 
 void MatrixRender::draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec)

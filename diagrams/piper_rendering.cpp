@@ -4,6 +4,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/piper_geometry.h"
@@ -185,7 +186,6 @@ const QString KIND_PROJECTION = QStringLiteral("piper_projection");
 const QString KIND_CATION_SAMPLE = QStringLiteral("piper_cation_sample");
 const QString KIND_ANION_SAMPLE = QStringLiteral("piper_anion_sample");
 const QString KIND_DIAMOND_SAMPLE = QStringLiteral("piper_diamond_sample");
-const QString KIND_EMPTY_STATE = QStringLiteral("piper_empty_state");
 const QString CENTER = QStringLiteral("center");
 const QString DASHED = QStringLiteral("dashed");
 
@@ -529,16 +529,17 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
                                               .selected = is_selected,
                                               .opacity = _ds.marker_opacity});
     }
-    if (!_valid.empty()) return;
-    RenderText message;
-    message.kind = KIND_EMPTY_STATE;
-    message.text = QStringLiteral("No valid samples for Piper diagram");
-    message.position = {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0};
-    message.color = QStringLiteral("#64748b");
-    message.font_family = _style.font_family;
-    message.font_size = std::max(11.0, heading_size());
-    message.anchor = CENTER;
-    _out.texts.push_back(std::move(message));
+    // With no sample at all the page's banner says so; the frame stands alone.
+    if (!_valid.empty() || _options.samples.empty()) return;
+    // The frame stays, with a note in the middle that says what the samples lack; the
+    // note is for the screen and never reaches an exported figure.
+    const auto total = static_cast<qsizetype>(_options.samples.size());
+    RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), total, total),
+                                      {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0},
+                                      0.6 * (_plot.right - _plot.left), _style.font_family,
+                                      std::max(12.0, heading_size()));
+    note.background_color = _ds.background_color;  // readable over the diamond's lines
+    _out.texts.push_back(std::move(note));
 }
 
 }  // namespace

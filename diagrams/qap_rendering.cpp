@@ -43,6 +43,7 @@ const QString KIND_BOUNDARY = QStringLiteral("qap_field_boundary");
 const QString KIND_VERTEX_LABEL = QStringLiteral("qap_vertex_label");
 const QString KIND_FIELD_LABEL = QStringLiteral("qap_field_label");
 const QString KIND_FIELD_KEY = QStringLiteral("qap_field_key");
+constexpr double KEY_MARGIN = 16.0;  // scene units, 12 points
 const QString CENTER = QStringLiteral("center");
 
 struct PlottedQap {
@@ -114,6 +115,7 @@ private:
 
     // Field labels; the key to the numbered fields stands at the canvas edges.
     void draw_field_labels();
+    double key_margin() const { return std::min({KEY_MARGIN, _canvas_width / 8.0, _canvas_height / 8.0}); }
 
     // Names keep clear of each other and of the lines. A field too small for its name
     // shows a number after the six of the printed key, and a second key names those.
@@ -282,10 +284,10 @@ void QapRender::draw_field_labels()
         QString anchor = CENTER;
         if (label.id.startsWith(QStringLiteral("qap-key-"))) {
             if (label.position.x < 50.0) {
-                default_position.x = 8.0;
+                default_position.x = key_margin();
                 anchor = QStringLiteral("left");
             } else {
-                default_position.x = _canvas_width - 8.0;
+                default_position.x = _canvas_width - key_margin();
                 anchor = QStringLiteral("right");
             }
         }
@@ -335,7 +337,10 @@ void QapRender::place_names()
     std::stable_partition(items.begin(), items.end(), is_key);
     const std::vector<LabelSegment> segments = label_segments(
         _out, [](const QString& kind) { return kind == KIND_OUTLINE || kind == KIND_BOUNDARY; });
-    place_numbered_field_labels(texts, _out.lines, items, segments, {.frame = _canvas, .first_number = 7},
+    // Names and keys keep a printed figure's margin from the canvas edge.
+    const double margin = key_margin();
+    const Rect frame{_canvas.left + margin, _canvas.top + margin, _canvas.right - margin, _canvas.bottom - margin};
+    place_numbered_field_labels(texts, _out.lines, items, segments, {.frame = frame, .first_number = 7},
                                 {.key_kind = KIND_FIELD_KEY,
                                  .leader_kind = QStringLiteral("qap_label_leader"),
                                  .text_color = _style.text_color,

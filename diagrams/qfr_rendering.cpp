@@ -43,6 +43,7 @@ const QString KIND_BOUNDARY = QStringLiteral("qfr_field_boundary");
 const QString KIND_FIELD_LABEL = QStringLiteral("qfr_field_label");
 const QString KIND_PANEL_TITLE = QStringLiteral("qfr_panel_title");
 const QString KIND_FIELD_KEY = QStringLiteral("qfr_field_key");
+constexpr double KEY_MARGIN = 16.0;  // scene units, 12 points
 const QString KIND_VERTEX_LABEL = QStringLiteral("qfr_vertex_label");
 const QString CENTER = QStringLiteral("center");
 
@@ -477,7 +478,10 @@ void QfrRender::place_names()
          {.kind = KIND_FIELD_LABEL, .offsets = &_ds.qfr_field_label_offsets, .may_be_numbered = true}});
     const std::vector<LabelSegment> segments = label_segments(
         _out, [](const QString& kind) { return kind == KIND_TRIANGLE || kind == KIND_BOUNDARY; });
-    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _canvas},
+    // Names and the key keep a printed figure's margin from the canvas edge.
+    const double margin = std::min({KEY_MARGIN, _width / 8.0, _height / 8.0});
+    const Rect frame{_canvas.left + margin, _canvas.top + margin, _canvas.right - margin, _canvas.bottom - margin};
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = frame},
                                 {.key_kind = KIND_FIELD_KEY,
                                  .leader_kind = QStringLiteral("qfr_label_leader"),
                                  .text_color = _style.text_color,

@@ -2,9 +2,12 @@
 
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_style_fields.h"
+#include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/stiff_layout.h"
+#include "diagrams/text_metrics.h"
+#include "diagrams/xy_rendering.h"
 
 #include <QHash>
 #include <QSet>
@@ -67,6 +70,8 @@ const QString KIND_CENTER_AXIS = QStringLiteral("stiff_center_axis");
 const QString KIND_ION_AXIS = QStringLiteral("stiff_ion_axis");
 const QString KIND_SCALE_TICK = QStringLiteral("stiff_scale_tick");
 const QString KIND_SCALE_LABEL = QStringLiteral("stiff_scale_label");
+// Beside an ion name: 4 units from the panel edge and 8 clear of its row's axis.
+constexpr double ION_LABEL_ROOM = 12.0;
 const QString KIND_PANEL_TITLE = QStringLiteral("stiff_panel_title");
 const QString KIND_SIDE_HEADER = QStringLiteral("stiff_side_header");
 const QString KIND_ION_LABEL = QStringLiteral("stiff_ion_label");
@@ -150,6 +155,7 @@ private:
     void draw_panel(const StiffPair& pair, const Rect& slot);
 
     // Axes, ticks and scale labels.
+    void draw_empty_frame(const Rect& slot);
     void draw_axes(const StiffPanelGeometry& g);
 
     double value_font() const { return _style.value_font_size * _text_scale; }
@@ -219,6 +225,7 @@ RenderedStiffDiagram StiffRender::run()
         if (found == _visible_by_id.cend()) continue;  // a hidden sample keeps its slot blank
         draw_panel(**found, _slots[index]);
     }
+    if (_reference->empty() && !_slots.empty()) draw_empty_frame(_slots.front());
     const DiagramAreas areas = diagram_areas(_width, _height, _plot, _ds, _legend_entries);
     _out.plot_area = _plot;
     finish_rendered_canvas(_out, _canvas, areas, std::move(_legend_entries), _ds,
@@ -280,8 +287,10 @@ void StiffRender::select_analyses()
                         .minimum_gap_y = std::max(58.0, std::max(_style.panel_title_font_size,
                                                                  _style.value_font_size) *
                                                             _layout_text_scale * 4.1)};
-    _slots = detail::stiff_panel_rectangles(_width, _height, static_cast<int>(_reference->size()),
-                                            _config.panel_columns, gaps);
+    // With nothing to draw, one panel's frame still stands, to carry the note that
+    // says why.
+    const int panel_count = std::max(1, static_cast<int>(_reference->size()));
+    _slots = detail::stiff_panel_rectangles(_width, _height, panel_count, _config.panel_columns, gaps);
     _plot = detail::panel_extent(_slots).value_or(_canvas);
 }
 
@@ -303,7 +312,14 @@ StiffPanelGeometry StiffRender::panel_geometry(const Rect& slot) const
     g.rows_bottom = bottom - std::max(9.0, g.value_size * 0.9);
     if (!(g.rows_bottom > rows_top)) g.rows_bottom = rows_top + std::max(12.0, panel_height * 0.18);
     g.row_y = {rows_top, (rows_top + g.rows_bottom) / 2.0, g.rows_bottom};
-    const double label_gutter = std::max(42.0, std::min(panel_width * 0.24, 92.0));
+    // The gutter beside the rows holds the longest ion name ("HCO3 + CO3") where the
+    // panel allows; a name still too long breaks after its "+" (draw_rows).
+    double widest_ion = 0.0;
+    for (const StiffRow& row : stiff_row_values(StiffAnalysis{}, _config.variant, _config.include_fluoride))
+        widest_ion = std::max({widest_ion, estimated_text_width(row.cation_label, header_size),
+                               estimated_text_width(row.anion_label, header_size)});
+    const double label_gutter = std::max({42.0, std::min(panel_width * 0.24, 92.0),
+                                          std::min(widest_ion + ION_LABEL_ROOM, panel_width * 0.3)});
     g.axis_left = left + label_gutter;
     g.axis_right = right - label_gutter;
     if (g.axis_right - g.axis_left < 24.0) {
@@ -362,6 +378,29 @@ void StiffRender::draw_panel(const StiffPair& pair, const Rect& slot)
     if (_style.show_charge_balance) draw_charge_balance(g, id, pair.analysis.charge_balance_error_percent);
 }
 
+void StiffRender::draw_empty_frame(const Rect& slot)
+{
+    const StiffPanelGeometry g = panel_geometry(slot);
+    draw_axes(g);
+    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, QStringLiteral("Cations\n(meq/L)"),
+                                    {g.axis_left - g.header_side_offset, g.title_y}, _style.text_color,
+                                    _style.font_family, ion_font(), CENTER));
+    _out.texts.push_back(plain_text(KIND_SIDE_HEADER, QStringLiteral("Anions\n(meq/L)"),
+                                    {g.axis_right + g.header_side_offset, g.title_y}, _style.text_color,
+                                    _style.font_family, ion_font(), CENTER));
+    // Only samples that lack ions need a word: with none at all the page's banner says
+    // so, and samples left out by the user's own choice are not a fault.
+    const auto total = static_cast<qsizetype>(_options.samples.size());
+    const auto lacking = static_cast<qsizetype>(_visible.warnings.size());
+    if (lacking == 0) return;
+    RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), lacking, total),
+                                      {g.center_x, (g.row_y.front() + g.row_y.back()) / 2.0},
+                                      g.axis_right - g.axis_left, _style.font_family, ion_font());
+    // The note stands over the axes: a patch of the background keeps it readable.
+    note.background_color = _ds.background_color;
+    _out.texts.push_back(std::move(note));
+}
+
 void StiffRender::draw_axes(const StiffPanelGeometry& g)
 {
     const double axis_width = std::max(0.25, _ds.axis_line_width * _ds.diagram_line_scale);
@@ -372,11 +411,21 @@ void StiffRender::draw_axes(const StiffPanelGeometry& g)
         _out.lines.push_back(make_line(KIND_ION_AXIS, {g.axis_left, y}, {g.axis_right, y},
                                        _style.show_grid ? _style.grid_color : _style.axis_color,
                                        _style.show_grid ? grid_width : axis_width, _style.show_grid ? 0.65 : 1.0));
+    // The scale's values are round (1, 2 or 5 times a power of ten and their halves),
+    // written as tick labels are ("20", not "20.0"); when the half-way labels would
+    // touch their neighbours only the ends and the centre are labelled.
+    const double gap = 0.5 * points_to_display_units(value_font());
+    auto label_width = [&](double f) {
+        return estimated_text_width(format_tick_label(std::abs(f) * _scale_max), value_font());
+    };
+    const bool halves_fit =
+        g.half_axis / 2.0 >= (label_width(0.5) + std::max(label_width(1.0), label_width(0.0))) / 2.0 + gap;
     for (const double f : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
         const double x = g.center_x + f * g.half_axis;
         _out.lines.push_back(make_line(KIND_SCALE_TICK, {x, g.tick_y - 3.0}, {x, g.tick_y + 3.0},
                                        _style.axis_color, axis_width));
-        _out.texts.push_back(plain_text(KIND_SCALE_LABEL, detail::stiff_format_value(std::abs(f) * _scale_max),
+        if (std::abs(f) == 0.5 && !halves_fit) continue;
+        _out.texts.push_back(plain_text(KIND_SCALE_LABEL, format_tick_label(std::abs(f) * _scale_max),
                                         {x, g.scale_label_y}, _style.text_color, _style.font_family,
                                         value_font(), CENTER));
     }
@@ -410,9 +459,18 @@ PointList StiffRender::draw_rows(const StiffPanelGeometry& g, const StiffPair& p
         cation_points[r] = {cation_x(row.cation_value), y};
         anion_points[r] = {anion_x(row.anion_value), y};
         const QString ion_key = id + QStringLiteral(":ion:") + QString::number(r);
-        _out.texts.push_back(movable(ion_key + QStringLiteral(":cation"), KIND_ION_LABEL, row.cation_label,
+        // A name too long for the gutter beside its row ("HCO3 + CO3" in a narrow
+        // panel) breaks after its "+" and stays level with the row, rather than being
+        // pushed above it off the axis.
+        auto fitted = [&](const QString& label, double room) {
+            if (estimated_text_width(label, ion_font()) <= room || !label.contains(QLatin1String(" + "))) return label;
+            return QString(label).replace(QStringLiteral(" + "), QStringLiteral(" +\n"));
+        };
+        _out.texts.push_back(movable(ion_key + QStringLiteral(":cation"), KIND_ION_LABEL,
+                                     fitted(row.cation_label, g.axis_left - g.slot.left - ION_LABEL_ROOM),
                                      {g.slot.left + 4.0, y}, _style.text_color, ion_font(), false, LEFT));
-        _out.texts.push_back(movable(ion_key + QStringLiteral(":anion"), KIND_ION_LABEL, row.anion_label,
+        _out.texts.push_back(movable(ion_key + QStringLiteral(":anion"), KIND_ION_LABEL,
+                                     fitted(row.anion_label, g.slot.right - g.axis_right - ION_LABEL_ROOM),
                                      {g.slot.right - 4.0, y}, _style.text_color, ion_font(), false, RIGHT));
         if (_style.show_values) {
             const Point c = cation_points[r];

@@ -172,6 +172,8 @@ std::vector<double> log_round_ticks(double minimum, double maximum, int max_inte
         // Thinned decades keep the multiples of their step, so 10^0 stays when it is in.
         for (double e = std::ceil(first / every) * every; e <= last; e += every) ticks.push_back(std::pow(10.0, e));
         if (ticks.size() >= 2) return ticks;
+        // Too few multiples of the step fall inside: the outer decades then.
+        return {std::pow(10.0, first), std::pow(10.0, last)};
     }
     std::vector<double> ticks;
     for (double e = std::floor(std::log10(minimum)); e <= std::ceil(std::log10(maximum)); e += 1.0) {
@@ -181,7 +183,10 @@ std::vector<double> log_round_ticks(double minimum, double maximum, int max_inte
         }
     }
     if (ticks.size() >= 2 && static_cast<int>(ticks.size()) <= max_intervals + 1) return ticks;
-    return linear_round_ticks(minimum, maximum, max_intervals);
+    // A log axis has no place for zero or less.
+    std::vector<double> linear = linear_round_ticks(minimum, maximum, max_intervals);
+    std::erase_if(linear, [](double value) { return !(value > 0.0); });
+    return linear;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "core/polygon_patterns.h"
 #include "core/text_utils.h"
+#include "diagrams/empty_notes.h"
 #include "diagrams/markers.h"
 #include "diagrams/text_metrics.h"
 
@@ -719,6 +720,7 @@ const char* svg_anchor(QStringView anchor)
 
 std::string svg_text(const RenderText& item)
 {
+    if (is_screen_only_kind(item.kind)) return {};
     const double font_size_px = item.font_size * CSS_PX_PER_POINT;
     const std::string style = "font-family:" + css_font_family(item.font_family) +
                               ";font-size:" + svg_number(font_size_px) + "px;font-weight:" +
@@ -1046,6 +1048,7 @@ void draw_pdf_point(SimplePdf& pdf, const RenderPoint& item, double page_height)
 
 void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height)
 {
+    if (is_screen_only_kind(item.kind)) return;
     pdf.set_font_size(item.font_size * CSS_PX_PER_POINT);
     pdf.text(item.text, item.position.x, page_height - item.position.y,
              {.rotation = -item.rotation,

@@ -119,9 +119,9 @@ TEST(CustomTemplateRanges, AutomaticAndManualRanges)
 
 TEST(CustomTemplateTicks, MajorMinorAndIntervalTicks)
 {
-    EXPECT_EQ(axis_ticks(linear_axis(-1, 1), 5),
-              (std::vector<double>{-1.0, -0.6, -0.19999999999999996, 0.20000000000000018, 0.6000000000000001, 1.0}));
-    EXPECT_EQ(axis_ticks(linear_axis(0, 1), 3), (std::vector<double>{0.0, 0.3333333333333333, 0.6666666666666666, 1.0}));
+    // Round values inside the range, never more divisions than the grid count.
+    EXPECT_EQ(axis_ticks(linear_axis(-1, 1), 5), (std::vector<double>{-1.0, -0.5, 0.0, 0.5, 1.0}));
+    EXPECT_EQ(axis_ticks(linear_axis(0, 1), 3), (std::vector<double>{0.0, 0.5, 1.0}));
     for (double count : {0.0, 1.0, 2.9}) EXPECT_EQ(axis_ticks(linear_axis(0, 10), count), (std::vector<double>{0, 5, 10}));
     EXPECT_EQ(axis_ticks(linear_axis(0, 10), 100).size(), 21u);
 
@@ -142,9 +142,10 @@ TEST(CustomTemplateTicks, MajorMinorAndIntervalTicks)
     EXPECT_EQ(axis_ticks(decades), (std::vector<double>{1, 10, 100}));
     EXPECT_EQ(axis_minor_ticks(decades), (std::vector<double>{2, 3, 4, 5, 6, 7, 8, 9, 20, 30, 40, 50, 60, 70, 80, 90}));
     auto log_axis = [](double lo, double hi) { return axis("v", lo, hi, {0, 0}, {100, 0}, CustomAxisScale::LOG); };
-    EXPECT_EQ(axis_ticks(log_axis(2, 500)), (std::vector<double>{2, 10, 100, 500}));
-    EXPECT_EQ(axis_ticks(log_axis(0.5, 0.8)), (std::vector<double>{0.5, 0.8}));
-    EXPECT_EQ(axis_minor_ticks(log_axis(0.5, 0.8)), (std::vector<double>{0.6000000000000001, 0.7000000000000001}));
+    // The decades inside, not the ends; within one decade, round values.
+    EXPECT_EQ(axis_ticks(log_axis(2, 500)), (std::vector<double>{10, 100}));
+    EXPECT_EQ(axis_ticks(log_axis(0.5, 0.8)), (std::vector<double>{0.5, 0.6, 0.7, 0.8}));
+    EXPECT_TRUE(axis_minor_ticks(log_axis(0.5, 0.8)).empty());
     EXPECT_EQ(axis_minor_ticks(log_axis(2, 500)),
               (std::vector<double>{3, 4, 5, 6, 7, 8, 9, 20, 30, 40, 50, 60, 70, 80, 90, 200, 300, 400}));
     EXPECT_EQ(axis_minor_ticks(log_axis(1e-10, 1e10)).size(), 160u);
@@ -311,7 +312,9 @@ TEST(CustomTemplateFrame, AxisTexts)
     ASSERT_EQ(texts.size(), 14u);
     EXPECT_EQ(texts[0].kind, "custom_axis_label");
     EXPECT_EQ(texts[0].text_id, "x_axis_title");
-    EXPECT_NEAR(texts[0].position.y, 300 + 33.2, 1e-9);
+    // Half a 10 pt title's line (10 x 4/3 x 1.2 / 2 = 8) beyond the title distance, so
+    // that the centred title clears the tick labels.
+    EXPECT_NEAR(texts[0].position.y, 300 + 33.2 + 8.0, 1e-9);
     EXPECT_EQ(texts[0].position.x, 260.0);
     EXPECT_TRUE(texts[0].draggable);
     EXPECT_EQ(texts[2].text, "2");
@@ -321,7 +324,7 @@ TEST(CustomTemplateFrame, AxisTexts)
     // The y-axis title stands beyond the widest of its level tick labels (three
     // characters at 9 pt: 3 x 0.58 x 12 = 20.88 units) instead of a label's height
     // (1.35 x 12 = 16.2), so it never lies over them.
-    EXPECT_NEAR(texts[7].position.x, 60 - (33.2 - 16.2 + 20.88), 1e-9);
+    EXPECT_NEAR(texts[7].position.x, 60 - (33.2 - 16.2 + 20.88 + 8.0), 1e-9);
     EXPECT_EQ(texts[9].anchor, "right");
     EXPECT_EQ(texts[9].position, (Point{49, 248}));
     const Rect y_title = render_text_bounds(texts[7]);
@@ -369,7 +372,9 @@ TEST(CustomTemplateTernaryFrame, LinesAndTexts)
     EXPECT_EQ(texts[0].font_size, 6.0);
     EXPECT_EQ(texts[3].text, "33.33333333");
     EXPECT_EQ(texts[4].text, "66.66666667");
-    EXPECT_EQ(texts[3].position, (Point{-11, 66.66666666666667}));  // 7 of tick plus a gap of 4
+    // The whole number stands beyond 7 of tick plus a gap of 4, not only its centre.
+    EXPECT_EQ(texts[3].position.y, 66.66666666666667);
+    EXPECT_NEAR(render_text_bounds(texts[3]).right, -11.0, 1e-9);
     EXPECT_EQ(ternary_axis_texts(calibration, style, colours, 1.0, 5, false).size(), 3u);
     // Titles sit 16 units beyond their vertex, on the line from the centroid.
     const double d = std::hypot(texts[1].position.x - 100, texts[1].position.y);
@@ -389,3 +394,36 @@ TEST(CustomTemplateTernaryFrame, LinesAndTexts)
 }
 
 }  // namespace
+
+// The fixed ranges of the official templates, and a few more: the ends stay, the ticks
+// fall on round values inside (1, 2, 2.5 or 5 times a power of ten), no more divisions
+// than the grid count.
+TEST(CustomTemplateTicks, FixedRangesAreTickedAtRoundValues)
+{
+    auto linear = [](double lo, double hi) { return axis("v", lo, hi, {0, 0}, {100, 0}); };
+    auto log = [](double lo, double hi) { return axis("v", lo, hi, {0, 0}, {100, 0}, CustomAxisScale::LOG); };
+    struct Case {
+        CustomAxisCalibration axis;
+        double count;
+        std::vector<double> ticks;
+    };
+    const Case cases[] = {
+        {linear(45, 78), 5, {50, 60, 70}},             // Ewart, Peccerillo-Taylor: not 51.6, 58.2, 64.8
+        {linear(0, 7), 5, {0, 2, 4, 6}},               // not 1.4, 2.8
+        {linear(0, 24), 5, {0, 5, 10, 15, 20}},        // Hansen: not 4.8, 9.6, 14.4
+        {linear(0, 500), 5, {0, 100, 200, 300, 400, 500}},
+        {linear(35, 76), 5, {40, 50, 60, 70}},         // Wilson: not 43.2, 51.4
+        {linear(0.5, 1.9), 5, {0.5, 0.75, 1.0, 1.25, 1.5, 1.75}},  // not 0.78, 1.06
+        {linear(-0.1, 0.3), 5, {-0.1, 0.0, 0.1, 0.2, 0.3}},  // not -0.02, 0.06
+        {linear(48, 80), 4, {50, 60, 70, 80}},
+        {linear(0, 1), 20, {0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75,
+                            0.8, 0.85, 0.9, 0.95, 1}},
+        {log(0.09, 3), 5, {0.1, 1}},                   // Hollocher: no "0.09" against "0.1"
+        {log(0.4, 80), 5, {1, 10}},
+        {log(1, 20), 5, {1, 10}},                      // Pearce & Norry
+        {log(0.01, 100), 5, {0.01, 0.1, 1, 10, 100}},  // Gorton & Schandl
+        {log(2, 8), 5, {2, 5}},                        // within a decade: 1, 2 and 5 times a power of ten
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(axis_ticks(c.axis, c.count), c.ticks) << c.axis.min_value << " to " << c.axis.max_value;
+}

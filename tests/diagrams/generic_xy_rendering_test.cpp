@@ -298,7 +298,7 @@ TEST(GenericXYRenderer, NoSamplesAndViewScale)
     EXPECT_EQ(r.spec.x_axis.maximum, 1.0);
     EXPECT_TRUE(r.legend_entries.empty());
     EXPECT_TRUE(r.regression_results.empty());
-    EXPECT_TRUE(r.legend_bounds);
+    EXPECT_FALSE(r.legend_bounds);  // nothing to list: no empty box
     EXPECT_FALSE(r.lines.empty());
 
     auto annotation_text = [](const RenderedGenericXYDiagram& rendered) {

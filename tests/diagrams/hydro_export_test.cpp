@@ -110,7 +110,7 @@ TEST(HydroExport, PiperSvgAndPdfMatchAsPictures)
     no_grid.show_grid = false;
     export_piper_svg(bare, {.config = &no_grid});
     writer_checks::expect_valid_svg_file(bare);
-    EXPECT_TRUE(read_all(bare).contains("No valid samples for Piper diagram"));
+    EXPECT_TRUE(read_all(bare).contains("CATIONS"));  // the frame, without the on-screen note
     EXPECT_FALSE(read_all(bare).contains("#d7dce2"));
     EXPECT_TRUE(read_all(svg).contains("#d7dce2"));
 }

@@ -23,9 +23,11 @@
 #include "diagrams/stiff_rendering.h"
 #include "diagrams/tas_rendering.h"
 #include "diagrams/text_metrics.h"
+#include "diagrams/xy_rendering.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -326,4 +328,179 @@ TEST(LabelCollisions, NoFamilyPrintsOneNameOverAnotherOrOverALine)
                                          << found.join(QStringLiteral("\n  ")).toStdString();
         }
     }
+}
+
+namespace {
+
+// The texts of a figure's frame: tick labels, axis titles, the side numbers and corner
+// names of a ternary, panel titles and headers.
+bool is_frame_text(const QString& kind)
+{
+    if (kind.startsWith(QLatin1String("legend"))) return false;
+    for (const char* part : {"tick_label", "axis_label", "side_tick", "vertex_label", "panel_title", "side_header",
+                             "heading", "scale_label", "element_label"})
+        if (kind.contains(QLatin1String(part))) return true;
+    return false;
+}
+
+// Lines that a text must not stand on: everything but the grid and the legend.
+bool is_solid_line(const QString& kind)
+{
+    return !kind.contains(QLatin1String("grid")) && !kind.startsWith(QLatin1String("legend"));
+}
+
+CustomDiagramTemplate official(const char* file)
+{
+    return load_template(QStringLiteral(VARONITE_FIXTURES_DIR "/../../custom_templates/official_templates/") +
+                         QString::fromLatin1(file));
+}
+
+struct FrameCase {
+    QString name;
+    std::function<std::unique_ptr<RenderedDiagram>(double width_cm, double height_cm)> render;
+};
+
+std::vector<FrameCase> frame_cases()
+{
+    std::vector<FrameCase> out;
+    for (const FamilyCase& family : family_cases())
+        out.push_back({QString::fromLatin1(family.name), family.render});
+    static const std::vector<SamplePtr> rocks = rock_suite();
+    for (const char* file : {"pearce_norry_1979_zr_zr_y_v1.varonite_template",
+                             "gorton_schandl_2000_ta_yb_th_yb_v1.varonite_template",
+                             "pearce_1996_nb_y_zr_ti_v1.varonite_template",
+                             "hollocher_2012_la_yb_nb_prime_la_v1.varonite_template",
+                             "hollocher_2012_la_yb_th_nb_prime_v1.varonite_template",
+                             "hansen_2002_sr_y_y_v1.varonite_template", "ewart_1982_sio2_k2o_v1.varonite_template",
+                             "peccerillo_taylor_1976_sio2_k2o_v1.varonite_template",
+                             "wilson_1989_plutonic_rocks_v2.varonite_template",
+                             "wood_1980_hf_3_th_ta_v1.varonite_template", "pearce_cann_1973_ti_zr_y_v1.varonite_template",
+                             "pearce_cann_1973_ti_zr_sr_v1.varonite_template"}) {
+        const CustomDiagramTemplate t = official(file);
+        out.push_back({QString::fromLatin1(file), [t](double w, double h) {
+                           return boxed(render_custom_template_diagram(
+                               diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE, w, h), t, {.samples = rocks}));
+                       }});
+    }
+    for (const QString& type : {FROST_2001_MATRIX_TYPE, FROST_FROST_2008_MATRIX_TYPE, PEARCE_1984_GRANITE_MATRIX_TYPE})
+        out.push_back({type, [type](double w, double h) {
+                           return boxed(render_matrix_xy_diagram(diagram_of(type, w, h), {.samples = rocks}));
+                       }});
+    return out;
+}
+
+bool inside_triangle(Point p, const std::vector<Point>& corners)
+{
+    double sign = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Point a = corners[i];
+        const Point b = corners[(i + 1) % 3];
+        const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (sign == 0.0) sign = cross;
+        else if (cross * sign < 0.0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Tick labels, axis titles, ternary side numbers and panel headers neither overlap
+// one another nor stand on a line of the figure ("100" on "Zr (ppm)", "0.1" on "0.09",
+// a side number through its own tick), at the default and the smallest size and at the
+// size of a wide window.
+TEST(LabelCollisions, FrameTextsStayClearOfTextsAndLines)
+{
+    // At 4 x 3 cm nine panels or a tick every 20 % cannot all be printed at their
+    // size; the frame texts are held to the sizes a figure is made at.
+    const std::pair<double, double> sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
+                                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM}};
+    for (const FrameCase& frame : frame_cases()) {
+        for (const auto& [width, height] : sizes) {
+            const std::unique_ptr<RenderedDiagram> rendered = frame.render(width, height);
+            QSet<QString> text_kinds;
+            QSet<QString> line_kinds;
+            for (const RenderText& t : rendered->texts)
+                if (is_frame_text(t.kind)) text_kinds.insert(t.kind);
+            for (const RenderLine& l : rendered->lines)
+                if (is_solid_line(l.kind)) line_kinds.insert(l.kind);
+            for (const RenderPolyline& l : rendered->polylines)
+                if (is_solid_line(l.kind)) line_kinds.insert(l.kind);
+            EXPECT_FALSE(text_kinds.isEmpty()) << frame.name.toStdString();
+            const QStringList found = collisions(*rendered, text_kinds, line_kinds);
+            EXPECT_TRUE(found.isEmpty()) << frame.name.toStdString() << " at " << width << " x " << height
+                                         << " cm:\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
+}
+
+// A ternary's side numbers stand outside its triangle, never in its fields.
+TEST(LabelCollisions, TernarySideNumbersStandOutsideTheTriangle)
+{
+    for (const char* file : {"wood_1980_hf_3_th_ta_v1.varonite_template", "pearce_cann_1973_ti_zr_y_v1.varonite_template",
+                             "pearce_cann_1973_ti_zr_sr_v1.varonite_template"}) {
+        const CustomDiagramTemplate t = official(file);
+        const RenderedCustomTemplateDiagram rendered =
+            render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE, 12.0, 9.2), t);
+        std::vector<Point> corners;
+        for (const RenderLine& line : rendered.lines)
+            if (line.kind == QLatin1String("custom_ternary_axis")) corners.push_back(line.start);
+        ASSERT_EQ(corners.size(), 3u) << file;
+        int numbers = 0;
+        for (const RenderText& text : rendered.texts) {
+            if (text.kind != QLatin1String("custom_tick_label")) continue;
+            ++numbers;
+            const Rect box = render_text_bounds(text);
+            for (const Point p : {Point{box.left, box.top}, Point{box.right, box.top}, Point{box.left, box.bottom},
+                                  Point{box.right, box.bottom}, text.position})
+                EXPECT_FALSE(inside_triangle(p, corners)) << file << ": \"" << text.text.toStdString() << "\"";
+        }
+        EXPECT_GT(numbers, 0) << file;
+    }
+}
+
+// Names that belong to a place stay at it: each Stiff ion name level with its row
+// ("HCO3 + CO3" stood 10 pt above it), QAPF's corner names beside their corners
+// ("Alkali feldspar" stood 94 pt below), and the printed keys a margin in from the
+// canvas edge.
+TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
+{
+    static const std::vector<SamplePtr> waters = water_suite();
+    static const std::vector<SamplePtr> plutons = plutonic_suite();
+    const RenderedStiffDiagram stiff = render_stiff_diagram(
+        diagram_of(QStringLiteral("STIFF"), DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = waters});
+    std::vector<double> rows;
+    for (const RenderLine& line : stiff.lines)
+        if (line.kind == QLatin1String("stiff_ion_axis")) rows.push_back(line.start.y);
+    ASSERT_FALSE(rows.empty());
+    int ion_names = 0;
+    for (const RenderText& text : stiff.texts) {
+        if (text.kind != QLatin1String("stiff_ion_label")) continue;
+        ++ion_names;
+        const bool level = std::ranges::any_of(rows, [&](double y) { return std::abs(y - text.position.y) < 0.5; });
+        EXPECT_TRUE(level) << text.text.toStdString() << " at y " << text.position.y;
+    }
+    EXPECT_EQ(ion_names, 18);  // three samples, three rows, two sides
+
+    const RenderedQapDiagram qap = render_qap_diagram(
+        diagram_of(QAP_DIAGRAM_TYPE, DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = plutons});
+    const double title_size = points_to_display_units(DiagramStyle().axis_title_font_size);
+    for (const RenderText& text : qap.texts) {
+        if (text.kind != QLatin1String("qap_vertex_label") || text.text != QLatin1String("Alkali feldspar")) continue;
+        const double moved = text.position.y - text.default_position.value_or(text.position).y;
+        EXPECT_LT(std::abs(moved), title_size) << "moved from its corner by " << moved;
+    }
+    auto keys_keep_a_margin = [](const RenderedDiagram& rendered) {
+        for (const RenderText& text : rendered.texts) {
+            if (!text.kind.endsWith(QLatin1String("_field_key")) && !text.text_id.contains(QLatin1String("-key-")))
+                continue;
+            const Rect box = render_text_bounds(text);
+            EXPECT_GE(box.left, 12.0) << text.text.toStdString();
+            EXPECT_GE(box.top, 12.0) << text.text.toStdString();
+            EXPECT_LE(box.right, rendered.original_diagram_canvas_bounds.right - 12.0) << text.text.toStdString();
+        }
+    };
+    keys_keep_a_margin(qap);
+    static const std::vector<SamplePtr> sandstones = sandstone_suite();
+    keys_keep_a_margin(render_qfr_diagram(
+        diagram_of(QFR_DIAGRAM_TYPE, DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = sandstones}));
 }

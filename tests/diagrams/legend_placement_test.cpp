@@ -201,10 +201,9 @@ TEST(LegendPlacement, Widths)
               150.0);
     EXPECT_EQ(diagram_areas(864, 662.4, plot, style, four_rows(), {.minimum_legend_width = 90.0}).legend_bounds->width(),
               90.0);
-    // No rows: the configured minimum, or the minimum box width without padding.
-    EXPECT_EQ(diagram_areas(864, 662.4, plot, style, {}).legend_bounds->width(), 150.0);
-    style.legend_padding = 0.0;
-    EXPECT_EQ(diagram_areas(864, 662.4, plot, style, {}).legend_bounds->width(), 1.0);
+    // No rows: no legend at all, not an empty box.
+    EXPECT_FALSE(diagram_areas(864, 662.4, plot, style, {}).legend_bounds.has_value());
+    EXPECT_EQ(diagram_areas(864, 662.4, plot, style, {}).extended_canvas, (Rect{0.0, 0.0, 864.0, 662.4}));
 
     // Content 4/3 as wide as at the default sizes grows the configured minimum to 200.
     style = DiagramStyle{};

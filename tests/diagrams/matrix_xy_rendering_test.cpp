@@ -255,8 +255,8 @@ TEST(MatrixRenderer, LongYTickLabelsKeepTitlesOnTheCanvas)
     MatrixXYConfig typed;
     typed.panel_configs.insert_or_assign("harker_mgo", MatrixPanelConfig{.panel_id = "harker_mgo",
                                                                          .y_auto_range = false,
-                                                                         .y_min = 1.2345678,
-                                                                         .y_max = 8.7654321});
+                                                                         .y_min = 10000000.0,
+                                                                         .y_max = 10000010.0});
     const auto r = render_matrix_xy_diagram(d, {.config = &typed, .samples = long_labels});
     ASSERT_EQ(r.panels.size(), 9u);
     EXPECT_GT(r.panels[0].plot_area.left, 100.68);
@@ -369,7 +369,9 @@ TEST(MatrixRenderer, HugeStoredRangesRenderAtOnce)
                                                             .y_min = 1e-300, .y_max = 1e300});
     const auto r = render_matrix_xy_diagram(d, {.config = &config});
     ASSERT_EQ(r.panels.size(), 4u);
-    EXPECT_EQ(r.panels[1].spec.x_axis.major_ticks.size(), 601u);
+    // Decades thinned to the grid count, not 601 labels on one another.
+    EXPECT_GE(r.panels[1].spec.x_axis.major_ticks.size(), 2u);
+    EXPECT_LE(r.panels[1].spec.x_axis.major_ticks.size(), 6u);
     EXPECT_EQ(texts_of(r, "matrix_axis_label").size(), 8u);  // every Pearce panel has its X title
 }
 
@@ -446,6 +448,96 @@ TEST(MatrixRenderer, EveryPanelsXVariableIsTitledWhereItIsPlotted)
     for (const RenderText* t : x_titles) {
         if (t->text == "Zr + Nb + Ce + Y" && t->position.x < top_left.plot_area.right) {
             EXPECT_LT(render_text_bounds(*t).bottom, below.plot_area.top);
+        }
+    }
+}
+
+namespace {
+
+// 1, 2, 2.5 or 5 times a power of ten.
+bool is_round_step(double step)
+{
+    if (!(step > 0.0)) return false;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    return std::ranges::any_of(std::initializer_list<double>{1.0, 2.0, 2.5, 5.0},
+                               [&](double m) { return std::abs(mantissa - m) < 1e-6; });
+}
+
+// The ticks of a linear axis: evenly spaced by a round step, each a multiple of it,
+// inside the range, no more divisions than `count`; of a log axis: 1, 2 or 5 times a
+// power of ten, inside the range.
+QString tick_fault(const XYAxisSpec& axis, int count)
+{
+    const std::vector<double>& ticks = axis.major_ticks;
+    QStringList values;
+    for (double t : ticks) values << format_tick_label(t);
+    const QString named = axis.label + QStringLiteral(" [") + values.join(u' ') + u']';
+    if (ticks.size() < 2) return named + QStringLiteral(": fewer than two ticks");
+    for (double t : ticks)
+        if (t < axis.minimum - 1e-9 * std::abs(axis.minimum) || t > axis.maximum + 1e-9 * std::abs(axis.maximum))
+            return named + QStringLiteral(": a tick outside the range");
+    if (axis.scale == AxisScale::LOG10) {
+        // Decades, or 1, 2 and 5 times a power of ten; within a narrow range a round
+        // linear ladder (200, 300, 400) as on a linear axis.
+        const bool one_two_five = std::ranges::all_of(ticks, [](double t) {
+            const double mantissa = t / std::pow(10.0, std::floor(std::log10(t) + 1e-9));
+            return std::abs(mantissa - 1.0) < 1e-6 || std::abs(mantissa - 2.0) < 1e-6 || std::abs(mantissa - 5.0) < 1e-6;
+        });
+        if (one_two_five) return {};
+    } else if (static_cast<int>(ticks.size()) > count + 1) {
+        return named + QStringLiteral(": more ticks than the grid count");
+    }
+    const double step = ticks[1] - ticks[0];
+    if (!is_round_step(step)) return named + QStringLiteral(": the step is not round");
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const double k = ticks[i] / step;
+        if (std::abs(k - std::round(k)) > 1e-6) return named + QStringLiteral(": not a multiple of the step");
+        if (i > 0 && std::abs(ticks[i] - ticks[i - 1] - step) > 1e-9 * std::max(1.0, step))
+            return named + QStringLiteral(": uneven steps");
+    }
+    return {};
+}
+
+}  // namespace
+
+// The fixed ranges of the matrix panels keep their ends and are ticked at round values
+// (Frost 2001 printed 0.78, 1.06, 1.34; Frost & Frost 54.4, 60.8, 67.2), on every
+// panel of every type, with their stored ranges and with automatic ones.
+TEST(MatrixRenderer, EveryPanelAxisIsTickedAtRoundValues)
+{
+    const std::vector<SamplePtr> samples{
+        sample("a", {{"SiO2", 52.0}, {"TiO2", 1.2}, {"Al2O3", 16.0}, {"FeO", 8.0}, {"Fe2O3", 2.0}, {"MnO", 0.15},
+                     {"MgO", 6.0}, {"CaO", 9.0}, {"Na2O", 3.0}, {"K2O", 1.0}, {"P2O5", 0.2}, {"Ga", 18.0},
+                     {"Zr", 120.0}, {"Nb", 8.0}, {"Ce", 30.0}, {"Y", 25.0}, {"Zn", 80.0}, {"Rb", 30.0},
+                     {"Yb", 2.5}, {"Ta", 0.5}, {"Q", 5.0}, {"Lc", 0.0}, {"Ne", 0.0}, {"Kp", 0.0}}),
+        sample("b", {{"SiO2", 71.0}, {"TiO2", 0.3}, {"Al2O3", 13.5}, {"FeO", 1.5}, {"Fe2O3", 0.8}, {"MnO", 0.05},
+                     {"MgO", 0.5}, {"CaO", 1.2}, {"Na2O", 3.6}, {"K2O", 4.6}, {"P2O5", 0.08}, {"Ga", 22.0},
+                     {"Zr", 300.0}, {"Nb", 25.0}, {"Ce", 90.0}, {"Y", 45.0}, {"Zn", 60.0}, {"Rb", 180.0},
+                     {"Yb", 4.0}, {"Ta", 2.0}, {"Q", 30.0}, {"Lc", 0.0}, {"Ne", 0.0}, {"Kp", 0.0}})};
+    for (const QString& type : {HARKER_MATRIX_TYPE, FENNER_MATRIX_TYPE, WHALEN_1987_MATRIX_TYPE,
+                                PEARCE_1984_GRANITE_MATRIX_TYPE, FROST_2001_MATRIX_TYPE, FROST_FROST_2008_MATRIX_TYPE}) {
+        for (bool automatic : {false, true}) {
+            MatrixXYConfig config = default_matrix_xy_config(type);
+            MatrixPanelConfigMap panel_configs;
+            for (const auto& [id, stored] : complete_matrix_panel_configs(type, &config)) {
+                MatrixPanelConfig pc = stored;
+                pc.x_auto_range = automatic;
+                pc.y_auto_range = automatic;
+                panel_configs.insert_or_assign(id, pc);
+            }
+            config.panel_configs = std::move(panel_configs);
+            const RenderedMatrixXYDiagram r =
+                render_matrix_xy_diagram(matrix_diagram(type), {.config = &config, .samples = samples});
+            ASSERT_FALSE(r.panels.empty());
+            for (const RenderedMatrixPanel& panel : r.panels) {
+                const MatrixPanelConfig& pc = config.panel_configs.at(panel.panel.id);
+                for (const auto& [axis, count] : {std::pair{&panel.spec.x_axis, pc.x_grid_count},
+                                                  std::pair{&panel.spec.y_axis, pc.y_grid_count}}) {
+                    const QString fault = tick_fault(*axis, count);
+                    EXPECT_TRUE(fault.isEmpty()) << type.toStdString() << " " << panel.panel.id.toStdString()
+                                                 << (automatic ? " (automatic): " : ": ") << fault.toStdString();
+                }
+            }
         }
     }
 }

@@ -125,8 +125,7 @@ TEST(PiperRendering, FrameItemsAndSwitches)
     EXPECT_EQ(count_kind(empty.texts, "piper_component_label"), 6);
     EXPECT_EQ(count_kind(empty.texts, "piper_heading"), 2);
     EXPECT_EQ(count_kind(empty.texts, "piper_tick_label"), 8);
-    ASSERT_EQ(count_kind(empty.texts, "piper_empty_state"), 1);
-    EXPECT_EQ(empty.texts.back().text, "No valid samples for Piper diagram");
+    EXPECT_EQ(count_kind(empty.texts, "empty_note"), 0);  // no sample at all: the page's banner says so
 
     PiperConfig off;
     off.show_grid = false;
@@ -144,7 +143,7 @@ TEST(PiperRendering, FrameItemsAndSwitches)
     EXPECT_EQ(drawn.polylines[0].points.back(), drawn.polylines[1].points.back());
     EXPECT_EQ(drawn.polylines[0].line_style, "dashed");
     EXPECT_EQ(drawn.polylines[0].opacity, 0.45);
-    EXPECT_EQ(count_kind(drawn.texts, "piper_empty_state"), 0);
+    EXPECT_EQ(count_kind(drawn.texts, "empty_note"), 0);
     EXPECT_EQ(drawn.texts[5].text, "Cl + F");
     ASSERT_EQ(drawn.points.size(), 6u);
     EXPECT_EQ(drawn.points[0].kind, "piper_cation_sample");
@@ -234,7 +233,6 @@ TEST(PiperRendering, TextScaleOffsetsAndLegend)
     };
     const RenderedPiperDiagram zoomed = render_piper_diagram(diagram, {.view_scale = 2.0, .scale_text_for_view = true});
     EXPECT_EQ(sizes(zoomed), (std::array<double, 3>{5.5, 6.0, 4.5}));
-    EXPECT_EQ(zoomed.texts.back().font_size, 11.0);  // the empty-state floor
     EXPECT_EQ(sizes(render_piper_diagram(diagram, {.view_scale = 2.0})),
               (std::array<double, 3>{11.0, 12.0, diagram.diagram_style().tick_label_font_size}));
     // A wider label gap at zoom 0.5: the Mg label stands 27.5 above its corner.

@@ -129,22 +129,22 @@ TEST(QapRendering, ItemsTitlesAndKeyLabels)
     // "Alkali feldspar" kept on the canvas at 16 pt would run across the outline: it
     // stands a size smaller just below its corner, clear of the outline.
     EXPECT_NEAR(r.texts[0].font_size, 12.8, 1e-9);
-    expect_near(r.texts[0].position, {149.76, 406.2});
+    expect_near(r.texts[0].position, {165.12, 426.68});
     for (int i = 1; i < 4; ++i) EXPECT_EQ(r.texts[i].font_size, 16.0);
     const struct {
         const char* id;
         double x, y;
         const char* anchor;
-    } keys[] = {{"qap-key-1", 8.0, 298.644, "left"},    {"qap-key-4", 0.0, 447.356, "left"},
-                {"qap-key-2", 712.0, 281.600, "right"}, {"qap-key-3", 720.0, 320.731, "right"},
-                {"qap-key-5", 719.2, 475.356, "right"}, {"qap-key-6", 712.0, 507.530, "right"}};
-    // Rows 1 and 2 stand at their places by the canvas edges. On this small square
-    // canvas rows 3, 4 and 5 would lie across the outline there, so they stand just
-    // clear of it, and row 6 makes room for row 5.
+    } keys[] = {{"qap-key-1", 16.0, 298.644, "left"},   {"qap-key-4", 16.0, 467.356, "left"},
+                {"qap-key-2", 704.0, 281.600, "right"}, {"qap-key-3", 704.0, 320.131, "right"},
+                {"qap-key-5", 704.0, 466.156, "right"}, {"qap-key-6", 704.0, 497.530, "right"}};
+    // The printed key stands 12 pt (16 units) in from the canvas edges, as a margin of
+    // a printed figure. On this small square canvas rows 3, 4 and 5 would lie across
+    // the outline there, so they stand just clear of it, and row 6 makes room for row 5.
     for (const auto& k : keys) {
         const RenderText* t = text_by_id(r, k.id);
         ASSERT_TRUE(t) << k.id;
-        EXPECT_EQ(t->default_position->x, k.anchor == std::string_view("left") ? 8.0 : 712.0) << k.id;
+        EXPECT_EQ(t->default_position->x, k.anchor == std::string_view("left") ? 16.0 : 704.0) << k.id;
     }
     for (const auto& k : keys) {
         const RenderText* t = text_by_id(r, k.id);

@@ -76,7 +76,9 @@ TEST(StiffRendering, EmptyAndScale)
     EXPECT_TRUE(empty.panel_bounds.empty());
     EXPECT_TRUE(empty.legend_entries.empty());
     EXPECT_TRUE(empty.polygons.empty());
-    EXPECT_EQ(empty.plot_area, (Rect{0.0, 0.0, 1080.0, 720.0}));
+    // One panel's frame stands with the note that says why it is empty.
+    EXPECT_GT(empty.plot_area.width(), 0.0);
+    EXPECT_LT(empty.plot_area.right, 1080.0);
     EXPECT_EQ(empty.scale_max, 1.0);
 
     StiffConfig manual = meq();
@@ -104,7 +106,7 @@ TEST(StiffRendering, PanelItemsLabelsAndTooltip)
     ASSERT_EQ(r.panel_bounds.size(), 1u);
     QStringList labels;
     for (const RenderText* t : of_kind(r, "stiff_scale_label")) labels << t->text;
-    EXPECT_EQ(labels, (QStringList{"10.0", "5", "0", "5", "10.0"}));
+    EXPECT_EQ(labels, (QStringList{"10", "5", "0", "5", "10"}));
     EXPECT_TRUE(of_kind(r, "stiff_value_label").empty());
     const RenderPolygon* polygon = polygon_of(r, "a");
     ASSERT_TRUE(polygon);

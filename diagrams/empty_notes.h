@@ -1,0 +1,33 @@
+#pragma once
+// Notes that say why a panel or a diagram shows no sample: drawn on the canvas in the
+// interface language, never written to an SVG or PDF file (a figure for a journal
+// carries no such remark).
+
+#include "diagrams/render_primitives.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace varonite {
+
+struct WaterIonInputs;
+
+// The kind of a note's text.
+extern const QString EMPTY_NOTE_KIND;
+
+// Whether a text is for the screen only: the export writers leave it out.
+bool is_screen_only_kind(const QString& kind);
+
+// "Needs SiO2 and MgO: 3 of 9 samples lack them." in the interface language.
+QString missing_columns_note(const QStringList& columns, qsizetype lacking, qsizetype total);
+
+// The columns a water sample must hold to be drawn: the six required ions, and the
+// optional ones that are read and not taken as zero when missing.
+QStringList water_note_columns(const WaterIonInputs& inputs);
+
+// The note as a centred, grey text at `center`, wrapped to lines no wider than
+// `max_width` scene units where the text has room to break.
+RenderText empty_note_text(const QString& text, Point center, double max_width, const QString& font_family,
+                           double font_size);
+
+}  // namespace varonite
