@@ -701,7 +701,12 @@ std::vector<RenderText> ternary_axis_texts(const CustomTernaryCalibration& calib
         title.font_size = diagram_style.axis_title_font_size * text_scale;
         title.bold = true;
         title.anchor = QStringLiteral("center");
-        title.tooltip = QStringLiteral("Ternary component ") + QString::number(index + 1);
+        // The vertex by its label and the column it reads, as the options summary names it.
+        const QString variable =
+            index < calibration.component_variables.size() ? calibration.component_variables[index] : QString();
+        title.tooltip = variable.isEmpty() || variable == title.text
+                            ? title.text
+                            : (title.text.isEmpty() ? variable : title.text + QStringLiteral(": ") + variable);
         title.annotation_id = QStringLiteral("custom_ternary_axis_") + QString::number(index);
         texts.push_back(std::move(title));
     }

@@ -5,6 +5,7 @@
 #include "core/record.h"
 #include "core/text_utils.h"
 #include "ui/kit_dialogs.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 
 #include <QComboBox>
@@ -175,7 +176,7 @@ void LegendSchemeDialog::refresh_preview()
     auto add_more_row = [&] {
         if (hidden == 0) return;
         preview_tree->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{QString::fromUtf8("\u2026 y ") + QString::number(hidden) + QString::fromUtf8(" categor\u00edas m\u00e1s"),
+            QStringList{ui_frame(QString::fromUtf8("\u2026 and %1 more categories"), {QString::number(hidden)}),
                         QString()}));
     };
 
@@ -191,7 +192,7 @@ void LegendSchemeDialog::refresh_preview()
                 const auto found = scheme->sample_group_assignments.find(sample->sample_id);
                 if (found != scheme->sample_group_assignments.end()) value = found->second;
             }
-            const QString category = value.isEmpty() ? QStringLiteral("Samples") : value;
+            const QString category = value.isEmpty() ? ui_text(QStringLiteral("Samples")) : value;
             ++counts[category];
         }
         for (const auto& [category, count] : counts) add_category(nullptr, category, count);
