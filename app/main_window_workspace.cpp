@@ -577,12 +577,12 @@ void VaroniteMainWindow::save_current_view()
     if (views_panel) views_panel->refresh();
     project_modified = true;
     update_window_title();
-    QString text = QStringLiteral("Vista '") + created.view->name + QStringLiteral("' guardada con ") +
-                   QString::number(created.view->visible_sample_ids_at_save.size()) + QStringLiteral(" muestra(s).");
+    QString text = ui_frame(QStringLiteral("View '%1' saved with %2 sample(s)."),
+                            {created.view->name, QString::number(created.view->visible_sample_ids_at_save.size())});
     // A View refers to project samples only: local copies shown on the page are not kept.
     if (!created.local_sample_ids.isEmpty())
-        text += QStringLiteral("\n") + QString::number(created.local_sample_ids.size()) +
-                QStringLiteral(" muestra(s) locales de esta View no se guardan en la vista.");
+        text += u'\n' + ui_frame(QStringLiteral("%1 local sample(s) of this View are not saved in the view."),
+                                  {QString::number(created.local_sample_ids.size())});
     show_kit_information(this, text);
 }
 

@@ -318,6 +318,16 @@ QString translate_text(const QString& source, QStringView language)
         if (m.hasMatch()) return fill_template(english ? rule.english : rule.spanish, m);
     }
     if (auto framed = translate_by_frame(t, source, language)) return *framed;
+    // A tooltip of several lines in rich text ("<qt>a<br>b</qt>") reads like one in plain text.
+    static const QString rich_open = QStringLiteral("<qt>");
+    static const QString rich_close = QStringLiteral("</qt>");
+    static const QString rich_break = QStringLiteral("<br>");
+    if (source.startsWith(rich_open) && source.endsWith(rich_close) && source.contains(rich_break)) {
+        const QString inner = source.mid(rich_open.size(), source.size() - rich_open.size() - rich_close.size());
+        const QString translated = translate_text(QString(inner).replace(rich_break, QStringLiteral("\n")), language);
+        if (translated == QString(inner).replace(rich_break, QStringLiteral("\n"))) return source;
+        return rich_open + QString(translated).replace(u'\n', rich_break) + rich_close;
+    }
     if (!source.contains(u'\n')) return source;
     // A text of several lines (a summary with one line per reason) is read line by line.
     QStringList lines = source.split(u'\n');

@@ -250,7 +250,11 @@ QVariant GroupsLegendTableModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (column) {
-        case kGroup: return style->group_name;
+        // The category of samples without one carries the program's name for it.
+        case kGroup:
+            return role == Qt::DisplayRole && style->group_name == QLatin1String("Samples")
+                       ? translate_text(style->group_name, active_ui_language())
+                       : style->group_name;
         case kSymbol: return QString();
         case kColor: return role == Qt::EditRole ? QVariant(style->marker_color) : QVariant(color_display_name(style->marker_color));
         case kLegendLabel: return style->legend_label;

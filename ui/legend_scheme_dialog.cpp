@@ -5,6 +5,7 @@
 #include "core/record.h"
 #include "core/text_utils.h"
 #include "ui/kit_dialogs.h"
+#include "ui/i18n.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 
@@ -102,11 +103,13 @@ void LegendSchemeDialog::_populate_column_combos()
     for (const QString& column : project->available_table_columns())
         if (!candidates.contains(column) && !others.contains(column)) others.append(column);
     for (QComboBox* combo : {primary_combo, supergroup_combo}) {
+        // "(possibly continuous)" follows later language switches; column names stay.
+        mark_interface_items(combo);
         for (const QString& column : candidates) combo->addItem(column, column);
         if (!others.isEmpty()) {
             combo->insertSeparator(combo->count());
             for (const QString& column : others)
-                combo->addItem(column + QStringLiteral(" (posible continua)"), column);
+                combo->addItem(ui_frame(QStringLiteral("%1 (possibly continuous)"), {column}), column);
         }
     }
     supergroup_combo->insertItem(0, ui_text(NO_SUPERGROUP_LABEL), QString());

@@ -115,6 +115,19 @@ const QHash<QString, QString>& allowed_words()
         {QStringLiteral("Fe-number"), QStringLiteral("Frost (2001) panel axis name")},
         {QStringLiteral("Tholeiitic"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
         {QStringLiteral("Alkaline"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
+        {QStringLiteral("groups"), QStringLiteral("sample-table column key offered for classification")},
+        {QStringLiteral("array"), QStringLiteral("Pearce (2008) array names, drawn as published")},
+        {QStringLiteral("Plutonic"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
+        {QStringLiteral("Rocks"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
+        {QStringLiteral("Basalts"), QStringLiteral("field names of the official templates, drawn as published")},
+        {QStringLiteral("Island"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
+        {QStringLiteral("Arc"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
+        {QStringLiteral("Mid-Ocean"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
+        {QStringLiteral("Ridge"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
+        {QStringLiteral("Within-Plate"), QStringLiteral("field name of an official template (Within-Plate Basalts)")},
+        {QStringLiteral("Classical"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
+        {QStringLiteral("volcanic"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
+        {QStringLiteral("arcs"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
     };
     return allowed;
 }
@@ -195,6 +208,17 @@ struct Finding {
     QString text;
 };
 
+// Item views whose cells hold texts the program writes: the saved Views (kind, diagram)
+// and the legend table (colour names); other tables hold the user's data.
+bool reads_cells(const QObject* view)
+{
+    for (const QObject* current = view; current; current = current->parent()) {
+        const QByteArray name = current->metaObject()->className();
+        if (name == "varonite::ViewsPanel" || name == "varonite::GroupsLegendTableView") return true;
+    }
+    return false;
+}
+
 class TextWalker {
 public:
     explicit TextWalker(QString language) : _language(std::move(language)) {}
@@ -271,7 +295,7 @@ private:
             }
             // The first rows' cells: kinds, colours and notes the program writes beside
             // the data (the data's own words are allowed above).
-            const int rows = std::min(model->rowCount(view->rootIndex()), 12);
+            const int rows = reads_cells(view) ? std::min(model->rowCount(view->rootIndex()), 12) : 0;
             for (int row = 0; row < rows; ++row)
                 for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
                     const QModelIndex index = model->index(row, column, view->rootIndex());
