@@ -322,7 +322,7 @@ QString translate_text(const QString& source, QStringView language)
     static const QString rich_open = QStringLiteral("<qt>");
     static const QString rich_close = QStringLiteral("</qt>");
     static const QString rich_break = QStringLiteral("<br>");
-    if (source.startsWith(rich_open) && source.endsWith(rich_close) && source.contains(rich_break)) {
+    if (source.startsWith(rich_open) && source.endsWith(rich_close)) {
         const QString inner = source.mid(rich_open.size(), source.size() - rich_open.size() - rich_close.size());
         const QString translated = translate_text(QString(inner).replace(rich_break, QStringLiteral("\n")), language);
         if (translated == QString(inner).replace(rich_break, QStringLiteral("\n"))) return source;

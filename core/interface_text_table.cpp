@@ -1072,7 +1072,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"Major oxides", u8"Óxidos mayores"},
     {u8"Other chemical data", u8"Otros datos químicos"},
     {u8"Preview: %1/%2 samples match the filter", u8"Vista previa: %1/%2 muestras cumplen el filtro"},
-    {u8"%1 (possibly continuous)", u8"%1 (posible continua)"},
+    {u8"%~1 (possibly continuous)", u8"%~1 (posible continua)"},
     {u8"TAS field %1", u8"Campo TAS %1"},
     {u8"IUGS picrite criterion", u8"Criterio IUGS de picrita"},
     {u8"Scientific criterion", u8"Criterio científico"},
@@ -1093,6 +1093,10 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"View '%1' saved with %2 sample(s).", u8"Vista '%1' guardada con %2 muestra(s)."},
     {u8"%1 local sample(s) of this View are not saved in the view.", u8"%1 muestra(s) locales de esta View no se guardan en la vista."},
     {u8"Select a filter to review or edit its criteria. Built-in filters are read-only; you can duplicate them and add conditions. Range conditions are combined with AND.", u8"Seleccione un filtro para revisar o editar sus criterios. Los filtros prediseñados son de solo lectura; puede duplicarlos y añadir condiciones. Las condiciones de rango se combinan mediante AND."},
+    {u8"Sample code", u8"Código de muestra"},
+    {u8"Age", u8"Edad"},
+    {u8"Tectonic setting", u8"Posición tectónica"},
+    {u8"Examples: SiO2, MgO, Na2O + K2O, CaO + MgO, Nb/Yb, Th/Yb, Th/Nb′, (La/Sm)c, (Nb/Yb)m", u8"Ejemplos: SiO2, MgO, Na2O + K2O, CaO + MgO, Nb/Yb, Th/Yb, Th/Nb′, (La/Sm)c, (Nb/Yb)m"},
 
     // The samples panel, the style bar and the option boxes.
 

@@ -257,7 +257,10 @@ QVariant GroupsLegendTableModel::data(const QModelIndex& index, int role) const
                        : style->group_name;
         case kSymbol: return QString();
         case kColor: return role == Qt::EditRole ? QVariant(style->marker_color) : QVariant(color_display_name(style->marker_color));
-        case kLegendLabel: return style->legend_label;
+        case kLegendLabel:
+            return role == Qt::DisplayRole && style->legend_label == QLatin1String("Samples")
+                       ? translate_text(style->legend_label, active_ui_language())
+                       : style->legend_label;
         case kSupergroup: return style->supergroup.value_or(QString());
         case kOrder: return style->order;
         default: return {};

@@ -109,7 +109,7 @@ void LegendSchemeDialog::_populate_column_combos()
         if (!others.isEmpty()) {
             combo->insertSeparator(combo->count());
             for (const QString& column : others)
-                combo->addItem(ui_frame(QStringLiteral("%1 (possibly continuous)"), {column}), column);
+                combo->addItem(ui_frame(QStringLiteral("%~1 (possibly continuous)"), {column}), column);
         }
     }
     supergroup_combo->insertItem(0, ui_text(NO_SUPERGROUP_LABEL), QString());

@@ -13,6 +13,7 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "custom_templates/official_catalog.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_registry.h"
 #include "ui/grouped_diagram_tabs.h"
@@ -115,6 +116,7 @@ const QHash<QString, QString>& allowed_words()
         {QStringLiteral("Fe-number"), QStringLiteral("Frost (2001) panel axis name")},
         {QStringLiteral("Tholeiitic"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
         {QStringLiteral("Alkaline"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
+        {QStringLiteral("project"), QStringLiteral("the new project's stored name, \"Varonite project\", in the title")},
         {QStringLiteral("groups"), QStringLiteral("sample-table column key offered for classification")},
         {QStringLiteral("array"), QStringLiteral("Pearce (2008) array names, drawn as published")},
         {QStringLiteral("Plutonic"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
@@ -125,6 +127,8 @@ const QHash<QString, QString>& allowed_words()
         {QStringLiteral("Mid-Ocean"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
         {QStringLiteral("Ridge"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
         {QStringLiteral("Within-Plate"), QStringLiteral("field name of an official template (Within-Plate Basalts)")},
+        {QStringLiteral("Volcanic"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
+        {QStringLiteral("arc"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
         {QStringLiteral("Classical"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
         {QStringLiteral("volcanic"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
         {QStringLiteral("arcs"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
@@ -189,7 +193,16 @@ bool wrong_language(const QString& text, const QString& language)
     const QSet<QString>& own = english ? language_sets().english : language_sets().spanish;
     if (own.contains(text)) return false;
     if (translate_text(text, language) != text) return true;
-    return !foreign_word(text, language).isEmpty();
+    // Official templates' citations are published references, shown as written.
+    static const QSet<QString> citations = [] {
+        QSet<QString> all;
+        for (const OfficialTemplateDefinition& definition : official_template_definitions())
+            all.insert(definition.citation);
+        return all;
+    }();
+    for (const QString& line : text.split(u'\n'))
+        if (!citations.contains(line) && !foreign_word(line, language).isEmpty()) return true;
+    return false;
 }
 
 QString object_path(const QObject* object)
@@ -214,6 +227,7 @@ bool reads_cells(const QObject* view)
 {
     for (const QObject* current = view; current; current = current->parent()) {
         const QByteArray name = current->metaObject()->className();
+        if (qobject_cast<const QHeaderView*>(view)) return false;  // headers are read as headers
         if (name == "varonite::ViewsPanel" || name == "varonite::GroupsLegendTableView") return true;
     }
     return false;
