@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QSet>
 #include <QTabBar>
@@ -599,29 +600,57 @@ TEST(InterfaceTextTable, EachTextHasOneCounterpartPerLanguage)
     EXPECT_TRUE(conflicts.isEmpty()) << conflicts.join(u'\n').toStdString();
 }
 
-// Not a check: writes the window on the TAS, Piper and QAPF pages in both languages
-// to the folder named by VARONITE_SHOTS_DIR (run with --gtest_also_run_disabled_tests).
+// Not a check: writes, in both languages and at a laptop's size, the window on the TAS,
+// Piper, QAPF, Whalen and an official template's pages, with a saved View in the Views
+// tab, a file dialog and the import report, to the folder named by VARONITE_SHOTS_DIR
+// (run with --gtest_also_run_disabled_tests).
 TEST(LanguageWalk, DISABLED_Screenshots)
 {
     const QString folder = qEnvironmentVariable("VARONITE_SHOTS_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "VARONITE_SHOTS_DIR is not set";
     WalkWindow walk(QStringLiteral("es"));
-    const std::pair<const char*, const char*> pages[] = {
-        {"TAS", "tas"}, {"PIPER_HYDROCHEMISTRY", "piper"}, {"QAP_STRECKEISEN_1967", "qapf"}};
+    const QStringList import_report = walk.messages;
+    walk.check_saved_view();
+    walk.window->resize(1100, 760);
+    const QString official = official_template_definitions().front().diagram_type;
+    const std::pair<QString, const char*> pages[] = {{QStringLiteral("TAS"), "tas"},
+                                                     {QStringLiteral("PIPER_HYDROCHEMISTRY"), "piper"},
+                                                     {QStringLiteral("QAP_STRECKEISEN_1967"), "qapf"},
+                                                     {QStringLiteral("WHALEN_1987_MATRIX"), "whalen"},
+                                                     {official, "official_template"}};
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    };
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
         walk.switch_to(language);
+        // The samples panel on its Views tab, the saved View listed.
+        if (QTabBar* bar = walk.window->table_tabs; bar && bar->count() > 0) bar->setCurrentIndex(bar->count() - 1);
         for (const auto& [type, name] : pages) {
             GroupedDiagramTabs* tabs = walk.window->diagram_tab_widget();
             for (int i = 0; i < tabs->count(); ++i) {
                 const DiagramInstancePtr instance = walk.window->_diagram_instance_for_widget(tabs->widget(i));
-                if (instance && instance->diagram_type == QLatin1String(type)) {
+                if (instance && instance->diagram_type == type) {
                     tabs->setCurrentIndex(i);
                     break;
                 }
             }
-            for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+            settle();
             const QString path = folder + QStringLiteral("/%1_%2.png").arg(QLatin1String(name), language);
             EXPECT_TRUE(walk.window->grab().save(path)) << path.toStdString();
         }
+        QFileDialog dialog(walk.window.get(), QStringLiteral("Varonite"), walk.files.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+        dialog.resize(760, 480);
+        dialog.show();
+        settle();
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/file_dialog_%1.png").arg(language)));
+        dialog.reject();
+        QMessageBox report(QMessageBox::Information, QStringLiteral("Varonite"),
+                           translate_text(import_report.value(0), language), QMessageBox::Ok, walk.window.get());
+        report.show();
+        settle();
+        EXPECT_TRUE(report.grab().save(folder + QStringLiteral("/import_report_%1.png").arg(language)));
+        report.close();
     }
 }
