@@ -11,6 +11,7 @@
 #include "ui/language_manager.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/update_notifier.h"
+#include "ui/views_panel.h"
 #include "ui/ui_text.h"
 
 #include <QAction>
@@ -170,6 +171,8 @@ void VaroniteMainWindow::set_interface_language(const QString& language)
     _size_table_columns_from_headers();
     // The filter combos are rebuilt, keeping their selections by filter id.
     _sync_sample_filter_panel_to_active_diagram();
+    // The Views table names kinds and diagram types in the language.
+    if (views_panel) views_panel->refresh();
     statusBar()->showMessage(
         translate_text(QStringLiteral("Interface language updated."), language_manager->current_language), 3000);
 }

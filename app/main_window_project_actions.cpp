@@ -6,6 +6,8 @@
 #include "app/sample_table_state.h"
 #include "app/sample_table_view.h"
 #include "app/window_sample_context.h"
+#include "ui/ui_frame.h"
+#include "ui/ui_text.h"
 
 #include "core/background_disposal.h"
 #include "core/errors.h"
@@ -404,11 +406,12 @@ void VaroniteMainWindow::import_excel_into_active_view()
     // The page's local data is saved with the project: closing must not lose it unasked.
     project_modified = true;
     update_window_title();
-    show_kit_information(this, QStringLiteral("Importación completada en \"") + instance->name +
-                                   QStringLiteral("\"\n\n") + QString::number(dataset_count) +
-                                   QStringLiteral(" hojas importadas\n") + QString::number(sample_count) +
-                                   QStringLiteral(" muestras añadidas\n") + QString::number(warnings) +
-                                   QStringLiteral(" advertencias"));
+    show_kit_information(this, QStringList{ui_frame(QStringLiteral("Import completed in \"%1\""), {instance->name}),
+                                           QString(),
+                                           ui_frame(QStringLiteral("%1 sheets imported"), {QString::number(dataset_count)}),
+                                           ui_frame(QStringLiteral("%1 samples added"), {QString::number(sample_count)}),
+                                           ui_frame(QStringLiteral("%1 warnings"), {QString::number(warnings)})}
+                                   .join(u'\n'));
 }
 
 // ---- open ----------------------------------------------------------------------------------

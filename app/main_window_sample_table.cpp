@@ -20,6 +20,7 @@
 #include "ui/sample_search_dialog.h"
 #include "ui/table_columns_dialog.h"
 #include "ui/table_filter_dialog.h"
+#include "ui/ui_text.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -567,13 +568,13 @@ void VaroniteMainWindow::show_sample_search_dialog(const QString& kind, const st
         const DatasetPtr dataset = _dataset_for_id(dataset_id);
         if (!dataset) return;
         scope_id = dataset_id;
-        label = QStringLiteral("Buscar solamente en la hoja: ") + _dataset_tab_label(*dataset);
+        label = ui_text(QStringLiteral("Buscar solamente en la hoja: ") + _dataset_tab_label(*dataset));
     } else {
         QWidget* page = diagram_tabs ? diagram_tabs->currentWidget() : nullptr;
         const std::shared_ptr<DiagramInstance> instance = page ? _diagram_instance_for_widget(page) : nullptr;
         const bool view_context = instance && is_view_diagram_instance(instance.get());
-        label = QStringLiteral("Buscar en todas las muestras de ") +
-                (view_context ? QStringLiteral("esta View") : QStringLiteral("la tabla global"));
+        label = ui_text(QStringLiteral("Buscar en todas las muestras de ") +
+                        (view_context ? QStringLiteral("esta View") : QStringLiteral("la tabla global")));
     }
     if (!sample_search_dialog) {
         sample_search_dialog = new SampleSearchDialog(this);

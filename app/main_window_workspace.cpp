@@ -28,6 +28,7 @@
 #include "ui/resizable_diagram_view.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 
 #include <QCheckBox>
@@ -100,26 +101,26 @@ ResizableDiagramGraphicsViewMixin* page_view(QWidget* page)
 std::optional<SaveViewAnswer> ask_save_view_with_dialog(QWidget* parent, const QString& name)
 {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Guardar vista"));
+    dialog.setWindowTitle(ui_text(QStringLiteral("Guardar vista")));
     auto* layout = new QVBoxLayout(&dialog);
     auto* explanation = new QLabel(
-        QStringLiteral("Dynamic recalcula las muestras desde la receta guardada. Static conserva la lista exacta de "
-                       "sampleIds visibles, usando siempre los datos actuales."),
+        ui_text(QStringLiteral("Dynamic recomputes the samples from the saved recipe. Static keeps the exact list of "
+                               "visible samples, always using the current data.")),
         &dialog);
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
     auto* form = new QFormLayout();
     auto* name_edit = new QLineEdit(name, &dialog);
     mark_user_text(name_edit);
-    form->addRow(QStringLiteral("Nombre"), name_edit);
+    form->addRow(ui_text(QStringLiteral("Nombre")), name_edit);
     auto* type_combo = new QComboBox(&dialog);
-    type_combo->addItem(QStringLiteral("Dynamic"), VIEW_TYPE_DYNAMIC);
-    type_combo->addItem(QStringLiteral("Static"), VIEW_TYPE_STATIC);
-    form->addRow(QStringLiteral("Tipo"), type_combo);
-    auto* respect_hidden = new QCheckBox(QStringLiteral("Respetar muestras ocultas"), &dialog);
+    type_combo->addItem(ui_text(QStringLiteral("Dynamic")), VIEW_TYPE_DYNAMIC);
+    type_combo->addItem(ui_text(QStringLiteral("Static")), VIEW_TYPE_STATIC);
+    form->addRow(ui_text(QStringLiteral("Tipo")), type_combo);
+    auto* respect_hidden = new QCheckBox(ui_text(QStringLiteral("Respetar muestras ocultas")), &dialog);
     respect_hidden->setChecked(true);
-    respect_hidden->setToolTip(QStringLiteral(
-        "If enabled, hidden samples are excluded from saved static sample ids and dynamic view recipes."));
+    respect_hidden->setToolTip(ui_text(QStringLiteral(
+        "If enabled, hidden samples are excluded from saved static sample lists and dynamic view recipes.")));
     form->addRow(respect_hidden);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -267,13 +268,14 @@ void VaroniteMainWindow::refresh_diagram_tab_view_markers()
         diagram_tabs->setTabIcon(index, is_view ? view_icon : QIcon());
         QString tooltip;
         if (is_view) {
-            tooltip = QStringLiteral("View diagram: local samples, legend, styles, and selection.");
+            tooltip = ui_text(QStringLiteral("View diagram: local samples, legend, styles, and selection."));
         } else if (own_filter) {
             const Record* stored = record_find(instance->config, LOCAL_SAMPLE_FILTER_PRESET_ID_KEY);
             const QString preset_id = stored && stored->is_string() ? record_string(*stored) : QString();
             const std::optional<SampleFilterPreset> definition =
                 preset_id.isEmpty() ? std::nullopt : sample_filter_definition(*project, preset_id);
-            tooltip = QStringLiteral("Filtro específico: ") + (definition ? definition->name : QStringLiteral("Sin filtro"));
+            tooltip = ui_frame(QStringLiteral("Specific filter: %~1"),
+                               {definition ? definition->name : QStringLiteral("No filter")});
         }
         diagram_tabs->setTabToolTip(index, tooltip);
     }
@@ -575,12 +577,12 @@ void VaroniteMainWindow::save_current_view()
     if (views_panel) views_panel->refresh();
     project_modified = true;
     update_window_title();
-    QString text = QStringLiteral("Vista '") + created.view->name + QStringLiteral("' guardada con ") +
-                   QString::number(created.view->visible_sample_ids_at_save.size()) + QStringLiteral(" muestra(s).");
+    QString text = ui_frame(QStringLiteral("View '%1' saved with %2 sample(s)."),
+                            {created.view->name, QString::number(created.view->visible_sample_ids_at_save.size())});
     // A View refers to project samples only: local copies shown on the page are not kept.
     if (!created.local_sample_ids.isEmpty())
-        text += QStringLiteral("\n") + QString::number(created.local_sample_ids.size()) +
-                QStringLiteral(" muestra(s) locales de esta View no se guardan en la vista.");
+        text += u'\n' + ui_frame(QStringLiteral("%1 local sample(s) of this View are not saved in the view."),
+                                  {QString::number(created.local_sample_ids.size())});
     show_kit_information(this, text);
 }
 

@@ -1,6 +1,7 @@
 #include "core/interface_text.h"
 
 #include "core/interface_text_table.h"
+#include "core/text_frames.h"
 #include "core/language.h"
 #include "core/value_conversions.h"
 
@@ -8,7 +9,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace varonite {
 
@@ -26,6 +29,22 @@ struct Tables {
         QString spanish;
     };
     std::vector<CountRule> count_rules;
+    // A sentence frame of the table: "%1" stands for data shown as it is, "%~1" for an
+    // interface text that is shown in the language of the sentence around it.
+    struct Frame {
+        struct Side {
+            QString frame;
+            QRegularExpression pattern;
+            std::vector<int> placeholders;  // placeholder number of each capture group
+            QString anchor;                 // the longest literal piece, a cheap pre-check
+        };
+        Side english;
+        Side spanish;
+        QSet<int> nested;  // placeholders that are interface texts
+        qsizetype literal_length = 0;
+    };
+    std::vector<Frame> frames;
+    QHash<QString, qsizetype> frame_by_english;
 };
 
 QRegularExpression whole_text_pattern(const QString& pattern)
@@ -48,6 +67,75 @@ constexpr const char8_t* COMBO_ENGLISH_TEXTS[] = {
 
 QString from_u8(const char8_t* text) { return QString::fromUtf8(reinterpret_cast<const char*>(text)); }
 
+// A piece of a sentence frame: literal text, or a placeholder (number >= 1).
+struct FramePiece {
+    QString literal;
+    int placeholder = 0;
+    bool nested = false;
+};
+
+// "%1" and "%~1" are placeholders, "%%" a literal percent sign; any other "%" is text.
+std::vector<FramePiece> parse_frame(const QString& frame)
+{
+    std::vector<FramePiece> pieces;
+    QString literal;
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        const QChar c = frame[i];
+        if (c == u'%' && i + 1 < frame.size()) {
+            const bool nested = frame[i + 1] == u'~';
+            const qsizetype digit = nested ? i + 2 : i + 1;
+            if (digit < frame.size() && frame[digit] >= u'1' && frame[digit] <= u'9') {
+                if (!literal.isEmpty()) pieces.push_back({std::exchange(literal, {}), 0, false});
+                pieces.push_back({{}, frame[digit].digitValue(), nested});
+                i = digit;
+                continue;
+            }
+            if (frame[i + 1] == u'%') {
+                literal += u'%';
+                ++i;
+                continue;
+            }
+        }
+        literal += c;
+    }
+    if (!literal.isEmpty()) pieces.push_back({literal, 0, false});
+    return pieces;
+}
+
+bool is_frame(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%~?[1-9]"));
+    return text.contains(placeholder);
+}
+
+Tables::Frame::Side frame_side(const QString& frame, QSet<int>& nested)
+{
+    Tables::Frame::Side side;
+    side.frame = frame;
+    QString pattern;
+    for (const FramePiece& piece : parse_frame(frame)) {
+        if (piece.placeholder == 0) {
+            pattern += QRegularExpression::escape(piece.literal);
+            if (piece.literal.size() > side.anchor.size()) side.anchor = piece.literal;
+            continue;
+        }
+        // A data value never spans lines; the shortest reading wins, so literal text
+        // after a placeholder stays literal.
+        pattern += QStringLiteral("(.+?)");
+        side.placeholders.push_back(piece.placeholder);
+        if (piece.nested) nested.insert(piece.placeholder);
+    }
+    side.pattern = whole_text_pattern(pattern);
+    return side;
+}
+
+qsizetype literal_length(const QString& frame)
+{
+    qsizetype length = 0;
+    for (const FramePiece& piece : parse_frame(frame)) length += piece.literal.size();
+    return length;
+}
+
 Tables build_tables()
 {
     Tables t;
@@ -58,7 +146,21 @@ Tables build_tables()
         const qsizetype index = qsizetype(t.pairs.size()) - 1;
         t.lookup.insert(t.pairs.back().first, index);
         t.lookup.insert(t.pairs.back().second, index);
+        if (is_frame(t.pairs.back().first)) {
+            Tables::Frame frame;
+            frame.english = frame_side(t.pairs.back().first, frame.nested);
+            frame.spanish = frame_side(t.pairs.back().second, frame.nested);
+            frame.literal_length = literal_length(t.pairs.back().first);
+            t.frames.push_back(std::move(frame));
+        }
     }
+    // The most literal text first: a frame that names more of a sentence is the better
+    // reading of it than a shorter one that also matches.
+    std::stable_sort(t.frames.begin(), t.frames.end(), [](const Tables::Frame& a, const Tables::Frame& b) {
+        return a.literal_length > b.literal_length;
+    });
+    for (qsizetype i = 0; i < qsizetype(t.frames.size()); ++i)
+        t.frame_by_english.insert(t.frames[std::size_t(i)].english.frame, i);
     for (const char8_t* english : COMBO_ENGLISH_TEXTS) {
         const QString text = from_u8(english);
         const auto it = t.lookup.constFind(text);
@@ -67,9 +169,6 @@ Tables build_tables()
     }
     t.active_legend_es = whole_text_pattern(QStringLiteral("Leyenda activa \\((.+)\\): (.+)"));
     t.active_legend_en = whole_text_pattern(QStringLiteral("Active legend \\((.+)\\): (.+)"));
-    t.count_rules.push_back({whole_text_pattern(QStringLiteral("(\\d+) sample\\(s\\) omitted from (.+)")),
-                             QStringLiteral("\\1 sample(s) omitted from \\2"),
-                             QStringLiteral("\\1 muestra(s) omitida(s) de \\2")});
     t.count_rules.push_back({whole_text_pattern(QStringLiteral("(\\d+) resolved sample\\(s\\)\\.")),
                              QStringLiteral("\\1 resolved sample(s)."),
                              QStringLiteral("\\1 muestra(s) resuelta(s).")});
@@ -99,11 +198,6 @@ Tables build_tables()
               QStringLiteral("Ocultas: \\1"));
     both_ways(QStringLiteral("(\\d+) (Piper|Stiff) warning\\(s\\)"), QStringLiteral("(\\d+) advertencia\\(s\\) de (Piper|Stiff)"),
               QStringLiteral("\\1 \\2 warning(s)"), QStringLiteral("\\1 advertencia(s) de \\2"));
-    // The heading of an official template page: the citation between the lines is data.
-    both_ways(QStringLiteral("Unalterable official diagram\\n(.*)\\nDefinition (.*)"),
-              QStringLiteral("Diagrama oficial inalterable\\n(.*)\\nDefinici\u00f3n (.*)"),
-              QStringLiteral("Unalterable official diagram\n\\1\nDefinition \\2"),
-              QStringLiteral("Diagrama oficial inalterable\n\\1\nDefinici\u00f3n \\2"));
     // The page's size readout under the resize controls.
     both_ways(QStringLiteral("Size: ([0-9.]+) x ([0-9.]+) cm  Aspect ratio: ([0-9.]+)"),
               QStringLiteral("Tama\u00f1o: ([0-9.]+) x ([0-9.]+) cm  Relaci\u00f3n de aspecto: ([0-9.]+)"),
@@ -150,6 +244,51 @@ QString fill_template(const QString& templ, const QRegularExpressionMatch& match
     return result;
 }
 
+// Fills a frame with placeholder values; nested values are shown in the language.
+QString fill_frame(const QString& frame, const QHash<int, QString>& values, const QSet<int>& nested,
+                   QStringView language)
+{
+    QString result;
+    for (const FramePiece& piece : parse_frame(frame)) {
+        if (piece.placeholder == 0) {
+            result += piece.literal;
+            continue;
+        }
+        const QString value = values.value(piece.placeholder);
+        if (!nested.contains(piece.placeholder)) {
+            result += value;
+            continue;
+        }
+        // An interface text, or a list of them ("missing X SiO2, missing Y K2O"): a
+        // list is read item by item unless the table holds it whole.
+        if (value.contains(QStringLiteral(", ")) && !tables().lookup.contains(value)) {
+            QStringList items = value.split(QStringLiteral(", "));
+            for (QString& item : items) item = translate_text(item, language);
+            result += items.join(QStringLiteral(", "));
+        } else {
+            result += translate_text(value, language);
+        }
+    }
+    return result;
+}
+
+std::optional<QString> translate_by_frame(const Tables& t, const QString& source, QStringView language)
+{
+    const bool english = normalize_language_code(language) == QLatin1String("en");
+    for (const Tables::Frame& frame : t.frames) {
+        for (const Tables::Frame::Side* side : {&frame.english, &frame.spanish}) {
+            if (side->anchor.isEmpty() || !source.contains(side->anchor)) continue;
+            const auto m = side->pattern.match(source);
+            if (!m.hasMatch()) continue;
+            QHash<int, QString> values;
+            for (std::size_t i = 0; i < side->placeholders.size(); ++i)
+                values.insert(side->placeholders[i], m.captured(int(i) + 1));
+            return fill_frame(english ? frame.english.frame : frame.spanish.frame, values, frame.nested, language);
+        }
+    }
+    return std::nullopt;
+}
+
 // The active language as a flag: read from the notifier's worker thread as well.
 std::atomic<bool> g_active_english{false};
 
@@ -178,7 +317,46 @@ QString translate_text(const QString& source, QStringView language)
         const auto m = rule.pattern.match(source);
         if (m.hasMatch()) return fill_template(english ? rule.english : rule.spanish, m);
     }
-    return source;
+    if (auto framed = translate_by_frame(t, source, language)) return *framed;
+    // A tooltip of several lines in rich text ("<qt>a<br>b</qt>") reads like one in plain text.
+    static const QString rich_open = QStringLiteral("<qt>");
+    static const QString rich_close = QStringLiteral("</qt>");
+    static const QString rich_break = QStringLiteral("<br>");
+    if (source.startsWith(rich_open) && source.endsWith(rich_close)) {
+        const QString inner = source.mid(rich_open.size(), source.size() - rich_open.size() - rich_close.size());
+        const QString translated = translate_text(QString(inner).replace(rich_break, QStringLiteral("\n")), language);
+        if (translated == QString(inner).replace(rich_break, QStringLiteral("\n"))) return source;
+        return rich_open + QString(translated).replace(u'\n', rich_break) + rich_close;
+    }
+    if (!source.contains(u'\n')) return source;
+    // A text of several lines (a summary with one line per reason) is read line by line.
+    QStringList lines = source.split(u'\n');
+    bool changed = false;
+    for (QString& line : lines) {
+        QString translated = translate_text(line, language);
+        if (translated != line) {
+            line = std::move(translated);
+            changed = true;
+        }
+    }
+    return changed ? lines.join(u'\n') : source;
+}
+
+QString translate_frame(const QString& english_frame, const QStringList& values, QStringView language)
+{
+    const Tables& t = tables();
+    QHash<int, QString> by_number;
+    for (qsizetype i = 0; i < values.size(); ++i) by_number.insert(int(i) + 1, values[i]);
+    if (const auto it = t.frame_by_english.constFind(english_frame); it != t.frame_by_english.constEnd()) {
+        const Tables::Frame& frame = t.frames[std::size_t(*it)];
+        const bool english = normalize_language_code(language) == QLatin1String("en");
+        return fill_frame(english ? frame.english.frame : frame.spanish.frame, by_number, frame.nested, language);
+    }
+    // A frame without a row: its nested values still follow the language.
+    QSet<int> nested;
+    for (const FramePiece& piece : parse_frame(english_frame))
+        if (piece.nested) nested.insert(piece.placeholder);
+    return fill_frame(english_frame, by_number, nested, language);
 }
 
 QString translate_value(const Record& text, QStringView language)

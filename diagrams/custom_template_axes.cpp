@@ -721,7 +721,12 @@ std::vector<RenderText> ternary_axis_texts(const CustomTernaryCalibration& calib
                                                     std::abs(dy / length) * extent.height / 2.0 + 4.0);
         title.position = {v[index].x + dx / length * reach, v[index].y + dy / length * reach};
         title.anchor = QStringLiteral("center");
-        title.tooltip = QStringLiteral("Ternary component ") + QString::number(index + 1);
+        // The vertex by its label and the column it reads, as the options summary names it.
+        const QString variable =
+            index < calibration.component_variables.size() ? calibration.component_variables[index] : QString();
+        title.tooltip = variable.isEmpty() || variable == title.text
+                            ? title.text
+                            : (title.text.isEmpty() ? variable : title.text + QStringLiteral(": ") + variable);
         title.annotation_id = QStringLiteral("custom_ternary_axis_") + QString::number(index);
         texts.push_back(std::move(title));
     }

@@ -733,8 +733,15 @@ SampleWarnings omission_warnings()
         [](const Sample& sample, const QString& detail) { return QStringLiteral("Sample ") + sample.name + detail; }));
 }
 
-const QString XY_PHRASE = QStringLiteral(" omitted from Custom template: ");
-const QString TERNARY_PHRASE = QStringLiteral(" omitted from Custom ternary template: ");
+// Omissions name the template as the user knows it ("Ewart (1982) SiO₂ vs K₂O"); an
+// unnamed one by its kind.
+QString omitted_phrase(const CustomDiagramTemplate& diagram_template, bool ternary)
+{
+    const QString name = diagram_template.name.trimmed().isEmpty()
+                             ? (ternary ? QStringLiteral("Custom ternary template") : QStringLiteral("Custom template"))
+                             : diagram_template.name;
+    return QStringLiteral(" omitted from ") + name + QStringLiteral(": ");
+}
 
 }  // namespace
 
@@ -786,7 +793,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
             }
         }
         if (!reasons.isEmpty()) {
-            out.warnings.add(sample_ptr, omission_detail(TERNARY_PHRASE, reasons));
+            out.warnings.add(sample_ptr, omission_detail(omitted_phrase(diagram_template, true), reasons));
             continue;
         }
         CompensatedSum sum;
@@ -794,7 +801,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
         const double total = sum.value();
         if (total <= 0.0) {
             ++invalid_other;
-            out.warnings.add(sample_ptr, TERNARY_PHRASE + QStringLiteral("component total is not positive."));
+            out.warnings.add(sample_ptr, omitted_phrase(diagram_template, true) + QStringLiteral("component total is not positive."));
             continue;
         }
         kept.push_back(index);
@@ -900,6 +907,7 @@ struct TemplateAxes {
     QString y_variable;
     bool x_log;
     bool y_log;
+    QString omitted;  // " omitted from <template name>: "
 
     explicit TemplateAxes(const CustomDiagramTemplate& diagram_template)
         : stored_x(*diagram_template.x_axis),
@@ -907,7 +915,8 @@ struct TemplateAxes {
           x_variable(normalized_template_variable(stored_x.variable)),
           y_variable(normalized_template_variable(stored_y.variable)),
           x_log(stored_x.scale == CustomAxisScale::LOG),
-          y_log(stored_y.scale == CustomAxisScale::LOG)
+          y_log(stored_y.scale == CustomAxisScale::LOG),
+          omitted(omitted_phrase(diagram_template, false))
     {
     }
 };
@@ -943,7 +952,7 @@ TemplateCandidates test_template_values(std::span<const SamplePtr> samples, cons
         test_template_value(sample, y_result, axes.y_variable, axes.stored_y.variable, axes.y_log, false,
                             out.omission_summary, reasons);
         if (!reasons.isEmpty()) {
-            out.warnings.add(sample_ptr, omission_detail(XY_PHRASE, reasons));
+            out.warnings.add(sample_ptr, omission_detail(axes.omitted, reasons));
             continue;
         }
         candidates.indices.push_back(index);
@@ -977,7 +986,7 @@ std::pair<std::vector<std::size_t>, std::vector<Point>> plotted_in_range(std::sp
         }
         if (!reasons.isEmpty()) {
             ++summary.outside_domain;
-            out.warnings.add(samples[candidates.indices[i]], omission_detail(XY_PHRASE, reasons));
+            out.warnings.add(samples[candidates.indices[i]], omission_detail(axes.omitted, reasons));
             continue;
         }
         plotted.push_back(candidates.indices[i]);

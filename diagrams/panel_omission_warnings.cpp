@@ -23,8 +23,9 @@ QString PanelOmissionWarnings::Panel::text(std::size_t entry) const
 {
     const std::uint32_t value = entries[entry];
     const Sample& sample = *(*samples)[value >> kFlagBits];
-    QString line = QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from ") + id +
-                   QStringLiteral(": ");
+    // The panel by the name its picker shows ("Rb vs Y + Nb"); its id is for files only.
+    QString line = QStringLiteral("Sample ") + sample.name + QStringLiteral(" omitted from ") + y_variable +
+                   QStringLiteral(" vs ") + x_variable + QStringLiteral(": ");
     if (value & kMissingX) line += QStringLiteral("missing X ") + x_variable;
     if ((value & kMissingX) && (value & kMissingY)) line += QStringLiteral(", ");
     if (value & kMissingY) line += QStringLiteral("missing Y ") + y_variable;

@@ -359,7 +359,8 @@ void PearceRender::add_label(const PearceTemplateLabelStyle& label, const QStrin
     text.bold = false;
     text.anchor = anchor;
     text.rotation = rotation;
-    text.tooltip = label.key;
+    // The tooltip names the label as drawn; its key is for the style record only.
+    text.tooltip = label.text;
     text.annotation_id = label.key;
     _out.texts.push_back(std::move(text));
 }

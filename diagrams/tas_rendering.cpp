@@ -837,7 +837,8 @@ void TasRender::draw_field_labels()
         text.font_size = _style.field_label_font_size * _text_scale;
         text.bold = true;
         text.anchor = QStringLiteral("center");
-        text.tooltip = label.full;
+        // The tooltip reads the field's name on one line ("Picrobasalt", "Basaltic andesite").
+        text.tooltip = QString(label.full).replace(QStringLiteral("-\n"), QString()).replace(u'\n', u' ');
         text.role = TAS_FIELD_LABEL_ROLE;
         text.text_id = label_id;
         text.draggable = true;

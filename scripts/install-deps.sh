@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-translations-l10n
   zlib1g-dev libexpat1-dev libssl-dev libzip-dev
   nlohmann-json3-dev libtsl-ordered-map-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -656,7 +656,7 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
     line_color_combo = new MarkerColorComboBox();
     line_width_spin = decimal_spin(0.5, 8.0, 0.1, 1);
     field_line_width_spin = decimal_spin(0.25, 5.0, 0.25, 2, QStringLiteral("Grosor de las lineas de campos AFM"));
-    field_label_size_spin = decimal_spin(5.0, 30.0, 0.5, 1, QStringLiteral("Tamaño de los labels Tholeiitic/Calc-Alkaline"));
+    field_label_size_spin = decimal_spin(5.0, 30.0, 0.5, 1, QStringLiteral("Tamaño de las etiquetas Tholeiitic/Calc-Alkaline"));
     side_tick_length_spin = decimal_spin(0.0, 30.0, 1.0, 1, QStringLiteral("Largo de las marcas laterales AFM"));
     side_tick_width_spin = decimal_spin(0.1, 5.0, 0.1, 1, QStringLiteral("Grosor de las marcas laterales AFM"));
     // The renderer accepts 1 to 50 %, so the box does too: a stored 2.5 % is shown as it is.
@@ -676,7 +676,7 @@ AfmDiagramWidget::AfmDiagramWidget(Options options, QWidget* parent)
     marker_opacity_spin->setDecimals(1);
     marker_opacity_spin->setToolTip(ui_text(QStringLiteral("Opacidad global de los marcadores AFM")));
     axis_title_size_spin = decimal_spin(MIN_AXIS_TITLE_FONT_SIZE, MAX_AXIS_TITLE_FONT_SIZE, 0.5, 1,
-                                        QStringLiteral("Tamaño de los labels A/F/M"));
+                                        QStringLiteral("Tamaño de las etiquetas A/F/M"));
     legend_font_size_spin = decimal_spin(5.0, 24.0, 0.5, 1);
     legend_marker_size_spin = decimal_spin(1.0, 20.0, 0.5, 1);
     legend_header_font_size_spin = decimal_spin(5.0, 28.0, 0.5, 1);

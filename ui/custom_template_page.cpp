@@ -16,10 +16,12 @@
 #include "ui/color_combo.h"
 #include "ui/custom_template_builder.h"
 #include "ui/file_dialog_paths.h"
+#include "ui/i18n.h"
 #include "ui/kit_dialogs.h"
 #include "ui/options_panel_layout.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/style_controls.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 #include "ui/warning_tooltip.h"
 
@@ -112,7 +114,11 @@ CustomTemplateDiagramWidget::CustomTemplateDiagramWidget(CustomDiagramTemplate d
 
     QToolBar* toolbar = _build_toolbar();
 
-    auto* options_group = new QGroupBox(ui_text(QStringLiteral("Custom Template Options")));
+    // An official template's options carry its published name, like the other diagrams' pages.
+    auto* options_group = new QGroupBox(
+        is_official_template && !diagram_template.name.trimmed().isEmpty()
+            ? escape_mnemonics(ui_frame(QStringLiteral("%1 Options"), {diagram_template.name}))
+            : ui_text(QStringLiteral("Custom Template Options")));
     options_form = new QFormLayout(options_group);
     _add_template_rows();
     _create_style_controls();
@@ -209,9 +215,8 @@ void CustomTemplateDiagramWidget::_add_template_rows()
     official_definition_label->setTextFormat(Qt::PlainText);
     if (is_official_template) {
         official_definition_label->setText(
-            ui_text(QStringLiteral("Diagrama oficial inalterable\n") + record_text(official_definition, "citation") +
-                    QStringLiteral("\nDefinición ") + record_text(official_definition, "definition_id") +
-                    QStringLiteral(" v") + record_text(official_definition, "version")));
+            ui_frame(QStringLiteral("Unalterable official diagram\n%1\nDefinition version %2"),
+                     {record_text(official_definition, "citation"), record_text(official_definition, "version")}));
         options_form->addRow(official_definition_label);
     }
     schematic_overlays_group = new QGroupBox(ui_text(QStringLiteral("Elementos esquemáticos")));
@@ -332,9 +337,9 @@ void CustomTemplateDiagramWidget::_add_style_and_canvas_rows()
     std::tie(regression_enabled_check, regression_button, regression_summary_label) =
         install_linear_regression_controls(options_form, view, diagram.get());
     reset_conventional_canvas_button = new QPushButton(ui_text(QStringLiteral("Restablecer tamaño convencional del canvas")));
-    reset_conventional_canvas_button->setToolTip(ui_text(QStringLiteral("Usar ")) + general_number(DEFAULT_FIGURE_WIDTH_CM) +
-                                                 QStringLiteral(" x ") + general_number(DEFAULT_FIGURE_HEIGHT_CM) +
-                                                 ui_text(QStringLiteral(" cm sin cambiar calibración ni contenido")));
+    reset_conventional_canvas_button->setToolTip(
+        ui_frame(QStringLiteral("Use %1 x %2 cm without changing calibration or content"),
+                 {general_number(DEFAULT_FIGURE_WIDTH_CM), general_number(DEFAULT_FIGURE_HEIGHT_CM)}));
     connect(reset_conventional_canvas_button, &QPushButton::clicked, this,
             &CustomTemplateDiagramWidget::reset_conventional_canvas_size);
     options_form->addRow(reset_conventional_canvas_button);
@@ -505,7 +510,7 @@ void CustomTemplateDiagramWidget::_rebuild_schematic_overlay_controls()
     schematic_overlay_checks.clear();
     const auto visibility = effective_schematic_overlay_visibility(diagram_template, &config);
     for (const PlotRelativeOverlayDefinition& overlay : plot_relative_overlay_definitions(diagram_template)) {
-        auto* check = new QCheckBox(QString(overlay.label).replace(u'&', QStringLiteral("&&")));
+        auto* check = new QCheckBox(escape_mnemonics(ui_text(overlay.label)));
         const bool* visible = visibility.find(overlay.id);
         check->setChecked(visible ? *visible : overlay.default_visible);
         const QString id = overlay.id;
@@ -527,7 +532,7 @@ void CustomTemplateDiagramWidget::_rebuild_scientific_overlay_controls()
         const ScientificOverlayStyle* found = styles.find(overlay.id);
         const ScientificOverlayStyle shown =
             found ? *found : ScientificOverlayStyle{overlay.default_visible, overlay.default_color, overlay.default_width};
-        auto* check = new QCheckBox(QString(overlay.label).replace(u'&', QStringLiteral("&&")));
+        auto* check = new QCheckBox(escape_mnemonics(ui_text(overlay.label)));
         check->setChecked(shown.visible);
         auto* color = new MarkerColorComboBox();
         color->set_current_color(shown.color);
@@ -936,15 +941,21 @@ void CustomTemplateDiagramWidget::_sync_render_state()
     std::size_t plotted = 0;
     for (std::size_t i = 0; i < rendered->points.size(); ++i)
         if (rendered->points.kind(i) == QLatin1String("sample")) ++plotted;
+    // The page is named by its template ("Ewart (1982) SiO₂ vs K₂O"); an unnamed one by its kind.
+    const QString template_name =
+        diagram_template.name.trimmed().isEmpty()
+            ? (is_ternary(diagram_template) ? QStringLiteral("Custom ternary template") : QStringLiteral("Custom template"))
+            : diagram_template.name;
+    const QString omitted_line = ui_frame(QStringLiteral("%1 sample(s) omitted from %~2"),
+                                          {QString::number(summary.total_omitted), template_name});
+    const QString plotted_line = ui_frame(QStringLiteral("plotted samples: %1"), {QString::number(plotted)});
     if (is_ternary(diagram_template) && diagram_template.ternary_calibration) {
         QStringList lines{ui_text(QStringLiteral("Ternary components:"))};
         const CustomTernaryCalibration& calibration = *diagram_template.ternary_calibration;
         for (qsizetype i = 0; i < calibration.component_labels.size(); ++i)
             lines << calibration.component_labels[i] + QStringLiteral(": ") +
                          calibration.component_variables.value(i);
-        lines << ui_text(QStringLiteral("plotted samples: ")) + QString::number(plotted);
-        lines << QString::number(summary.total_omitted) +
-                     ui_text(QStringLiteral(" sample(s) omitted from Custom ternary template"));
+        lines << plotted_line << omitted_line;
         warning_label->setText(lines.join(u'\n'));
         warning_label->setToolTip(warnings.join(u'\n'));
         return;
@@ -952,22 +963,15 @@ void CustomTemplateDiagramWidget::_sync_render_state()
     const QString x_variable = diagram_template.x_axis ? diagram_template.x_axis->variable : QString();
     const QString y_variable = diagram_template.y_axis ? diagram_template.y_axis->variable : QString();
     warning_label->setText(
-        QStringList{ui_text(QStringLiteral("X variable: ")) + x_variable + QStringLiteral(" (") +
-                        translate_text(x_scale_label->text(), u"en").toLower() + ui_text(QStringLiteral(" scale)")),
-                    ui_text(QStringLiteral("Y variable: ")) + y_variable + QStringLiteral(" (") +
-                        translate_text(y_scale_label->text(), u"en").toLower() + ui_text(QStringLiteral(" scale)")),
-                    ui_text(QStringLiteral("plotted samples: ")) + QString::number(plotted),
-                    QString::number(summary.total_omitted) +
-                        ui_text(QStringLiteral(" sample(s) omitted from Custom template")),
-                    QStringLiteral("missing X: %1; missing Y: %2; invalid X: %3; invalid Y: %4; log <= 0: %5; "
-                                   "outside X/Y: %6/%7")
-                        .arg(summary.missing_x)
-                        .arg(summary.missing_y)
-                        .arg(summary.invalid_x)
-                        .arg(summary.invalid_y)
-                        .arg(summary.log_x_nonpositive + summary.log_y_nonpositive)
-                        .arg(summary.outside_x)
-                        .arg(summary.outside_y)}
+        QStringList{ui_frame(QStringLiteral("X variable: %1 (%~2)"), {x_variable, x_scale_label->text()}),
+                    ui_frame(QStringLiteral("Y variable: %1 (%~2)"), {y_variable, y_scale_label->text()}),
+                    plotted_line, omitted_line,
+                    ui_frame(QStringLiteral("missing X: %1; missing Y: %2; invalid X: %3; invalid Y: %4; log <= 0: %5; "
+                                            "outside X/Y: %6/%7"),
+                             {QString::number(summary.missing_x), QString::number(summary.missing_y),
+                              QString::number(summary.invalid_x), QString::number(summary.invalid_y),
+                              QString::number(summary.log_x_nonpositive + summary.log_y_nonpositive),
+                              QString::number(summary.outside_x), QString::number(summary.outside_y)})}
             .join(u'\n'));
     warning_label->setToolTip(warnings.join(u'\n'));
     const CustomDiagramTemplate& drawn = rendered->diagram_template;

@@ -25,6 +25,7 @@
 #include "ui/sample_marker_layers.h"
 #include "ui/style_controls.h"
 #include "ui/text_annotation_drawing.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 #include "ui/view_sample_selection.h"
 #include "ui/warning_tooltip.h"
@@ -1166,9 +1167,12 @@ void GenericXYDiagramWidget::_sync_render_state()
         entry.first->setValue(entry.second);
     }
     const GenericXYOmissionSummary& s = record->omission_summary;
-    QString text = ui_text(QStringLiteral("%1 sample(s) omitted from Generic XY")).arg(s.total_omitted);
-    text += QStringLiteral("\nX (%1): missing %2, invalid %3").arg(config.x_variable).arg(s.missing_x).arg(s.invalid_x);
-    text += QStringLiteral("\nY (%1): missing %2, invalid %3").arg(config.y_variable).arg(s.missing_y).arg(s.invalid_y);
+    QString text = ui_frame(QStringLiteral("%1 sample(s) omitted from %~2"),
+                            {QString::number(s.total_omitted), QStringLiteral("Generic XY")});
+    text += u'\n' + ui_frame(QStringLiteral("X (%1): missing %2, invalid %3"),
+                              {config.x_variable, QString::number(s.missing_x), QString::number(s.invalid_x)});
+    text += u'\n' + ui_frame(QStringLiteral("Y (%1): missing %2, invalid %3"),
+                              {config.y_variable, QString::number(s.missing_y), QString::number(s.invalid_y)});
     if (!view->last_render_error.isEmpty()) text = view->last_render_error;
     warning_label->setText(text);
     warning_label->setToolTip(tooltip_warning_lines(record->warnings).join(QLatin1Char('\n')));

@@ -617,8 +617,8 @@ QVariant GeochemTableModel::data(const QModelIndex& index, int role) const
                    QStringLiteral("\nEffective value: ") + effective;
         }
         if (info.role == ColumnRole::Hidden)
-            return sample_is_hidden(sample.sample_id) ? QStringLiteral("Hidden from diagrams")
-                                                      : QStringLiteral("Shown in diagrams");
+            return ui_text(sample_is_hidden(sample.sample_id) ? QStringLiteral("Hidden from diagrams")
+                                                              : QStringLiteral("Shown in diagrams"));
         if (info.role == ColumnRole::Symbol && sample_has_style_override(sample)) return MANUAL_STYLE_OVERRIDE_TOOLTIP;
         return {};
     }

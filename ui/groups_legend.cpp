@@ -5,6 +5,7 @@
 #include "core/project.h"
 #include "core/symbols.h"
 #include "core/text_utils.h"
+#include "ui/color_combo.h"
 #include "ui/performance.h"
 
 #include <QKeyEvent>
@@ -14,6 +15,20 @@
 #include <cmath>
 
 namespace varonite {
+
+namespace {
+
+// A colour as a person names it, in the interface language: the named entry's label,
+// or "Custom" for any other colour (the cell shows its swatch beside).
+QString color_display_name(const QString& color)
+{
+    const QString normalized = normalize_marker_color(color);
+    for (const auto& [label, value] : basic_marker_colors())
+        if (normalize_marker_color(value) == normalized) return translate_text(label, active_ui_language());
+    return translate_text(QStringLiteral("Custom"), active_ui_language());
+}
+
+}  // namespace
 
 namespace {
 
@@ -235,10 +250,17 @@ QVariant GroupsLegendTableModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (column) {
-        case kGroup: return style->group_name;
+        // The category of samples without one carries the program's name for it.
+        case kGroup:
+            return role == Qt::DisplayRole && style->group_name == QLatin1String("Samples")
+                       ? translate_text(style->group_name, active_ui_language())
+                       : style->group_name;
         case kSymbol: return QString();
-        case kColor: return style->marker_color;
-        case kLegendLabel: return style->legend_label;
+        case kColor: return role == Qt::EditRole ? QVariant(style->marker_color) : QVariant(color_display_name(style->marker_color));
+        case kLegendLabel:
+            return role == Qt::DisplayRole && style->legend_label == QLatin1String("Samples")
+                       ? translate_text(style->legend_label, active_ui_language())
+                       : style->legend_label;
         case kSupergroup: return style->supergroup.value_or(QString());
         case kOrder: return style->order;
         default: return {};
@@ -252,6 +274,7 @@ QVariant GroupsLegendTableModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
+    if (column == kColor && role == Qt::DecorationRole) return color_icon(style->marker_color);
     if (column == kSymbol && role == kMarkerColorRole) return style->marker_color;
     if (column == kSymbol && role == kMarkerShapeRole) return style->marker_shape;
     return {};

@@ -1,6 +1,7 @@
 #include "ui/kit_dialogs.h"
 
 #include "ui/file_dialog_paths.h"
+#include "ui/ui_text.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -53,7 +54,7 @@ KitDialogs standard_dialogs()
         box.setText(request.text);
         box.setInformativeText(request.informative_text);
         if (request.warning_icon) box.setIcon(QMessageBox::Warning);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        QPushButton* cancel = box.addButton(ui_text(QStringLiteral("Cancelar")), QMessageBox::RejectRole);
         QPushButton* action = box.addButton(request.action_text, QMessageBox::DestructiveRole);
         box.setDefaultButton(cancel);
         box.setEscapeButton(cancel);
@@ -80,9 +81,11 @@ KitDialogs& kit_dialogs()
 
 void reset_kit_dialogs() { kit_dialogs() = standard_dialogs(); }
 
+// Messages are shown in the interface language: a text of either language, or one put
+// together from data whose lines have sentence frames in the table.
 void show_kit_warning(QWidget* parent, const QString& text)
 {
-    if (kit_dialogs().warning) kit_dialogs().warning(parent, text);
+    if (kit_dialogs().warning) kit_dialogs().warning(parent, ui_text(text));
 }
 
 }  // namespace varonite
@@ -91,7 +94,7 @@ namespace varonite {
 
 void show_kit_information(QWidget* parent, const QString& text)
 {
-    if (kit_dialogs().information) kit_dialogs().information(parent, text);
+    if (kit_dialogs().information) kit_dialogs().information(parent, ui_text(text));
 }
 
 }  // namespace varonite
@@ -100,7 +103,7 @@ namespace varonite {
 
 void show_titled_warning(QWidget* parent, const QString& title, const QString& text)
 {
-    if (kit_dialogs().titled_warning) kit_dialogs().titled_warning({parent, title, text});
+    if (kit_dialogs().titled_warning) kit_dialogs().titled_warning({parent, ui_text(title), ui_text(text)});
 }
 
 bool ask_kit_question(QWidget* parent, const QString& title, const QString& text)
@@ -141,7 +144,7 @@ namespace varonite {
 
 void show_kit_critical(QWidget* parent, const QString& text)
 {
-    if (kit_dialogs().critical) kit_dialogs().critical(parent, text);
+    if (kit_dialogs().critical) kit_dialogs().critical(parent, ui_text(text));
 }
 
 }  // namespace varonite

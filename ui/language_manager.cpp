@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -56,6 +59,23 @@ bool is_user_tab(const QTabBar* bar, int index)
     return false;
 }
 
+// Qt's own dialogs and buttons (file dialogs, standard buttons) speak the language
+// through Qt's "qtbase" catalogue when the system has it; one translator serves the
+// whole program, as Qt's translators do.
+void install_qt_translation(const QString& language)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    static QPointer<QTranslator> translator;
+    if (!translator) translator = new QTranslator(app);
+    QCoreApplication::removeTranslator(translator);
+    // English is Qt's own language; without a catalogue Qt's texts stay English.
+    if (normalize_language_code(language) == QLatin1String("en")) return;
+    if (translator->load(QLocale(normalize_language_code(language)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
 }  // namespace
 
 long long ApplicationLanguageManager::translation_walk_count() { return g_translation_walks.load(); }
@@ -72,6 +92,7 @@ ApplicationLanguageManager::ApplicationLanguageManager(std::optional<LanguageSet
       current_language(settings.language())
 {
     set_active_ui_language(current_language);
+    install_qt_translation(current_language);
 }
 
 void ApplicationLanguageManager::register_root(QWidget* root)
@@ -88,6 +109,7 @@ QString ApplicationLanguageManager::set_language(const QString& language, bool p
     const QString code = persist ? settings.set_language(language) : normalize_language_code(language);
     current_language = code;
     set_active_ui_language(code);
+    install_qt_translation(code);
     const QList<QPointer<QWidget>> roots = _roots;
     for (const QPointer<QWidget>& root : roots)
         if (root) retranslate(root);

@@ -5,6 +5,8 @@
 #include "core/record.h"
 #include "core/text_utils.h"
 #include "ui/kit_dialogs.h"
+#include "ui/i18n.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 
 #include <QComboBox>
@@ -101,11 +103,13 @@ void LegendSchemeDialog::_populate_column_combos()
     for (const QString& column : project->available_table_columns())
         if (!candidates.contains(column) && !others.contains(column)) others.append(column);
     for (QComboBox* combo : {primary_combo, supergroup_combo}) {
+        // "(possibly continuous)" follows later language switches; column names stay.
+        mark_interface_items(combo);
         for (const QString& column : candidates) combo->addItem(column, column);
         if (!others.isEmpty()) {
             combo->insertSeparator(combo->count());
             for (const QString& column : others)
-                combo->addItem(column + QStringLiteral(" (posible continua)"), column);
+                combo->addItem(ui_frame(QStringLiteral("%~1 (possibly continuous)"), {column}), column);
         }
     }
     supergroup_combo->insertItem(0, ui_text(NO_SUPERGROUP_LABEL), QString());
@@ -175,7 +179,7 @@ void LegendSchemeDialog::refresh_preview()
     auto add_more_row = [&] {
         if (hidden == 0) return;
         preview_tree->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{QString::fromUtf8("\u2026 y ") + QString::number(hidden) + QString::fromUtf8(" categor\u00edas m\u00e1s"),
+            QStringList{ui_frame(QString::fromUtf8("\u2026 and %1 more categories"), {QString::number(hidden)}),
                         QString()}));
     };
 
@@ -191,7 +195,7 @@ void LegendSchemeDialog::refresh_preview()
                 const auto found = scheme->sample_group_assignments.find(sample->sample_id);
                 if (found != scheme->sample_group_assignments.end()) value = found->second;
             }
-            const QString category = value.isEmpty() ? QStringLiteral("Samples") : value;
+            const QString category = value.isEmpty() ? ui_text(QStringLiteral("Samples")) : value;
             ++counts[category];
         }
         for (const auto& [category, count] : counts) add_category(nullptr, category, count);

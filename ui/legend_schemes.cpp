@@ -72,10 +72,23 @@ std::optional<QString> non_empty(const std::optional<QString>& text)
 
 }  // namespace
 
+namespace {
+
+QString legend_scheme_display_name(const LegendScheme& scheme)
+{
+    // The legend every project starts with carries the program's name for it, which
+    // follows the interface language; a name the user gave stays as written.
+    if (scheme.id == DEFAULT_LEGEND_SCHEME_ID && scheme.name == QLatin1String("Groups"))
+        return ui_text(scheme.name);
+    return scheme.name;
+}
+
+}  // namespace
+
 QString legend_mode_label(const LegendScheme& scheme)
 {
     if (scheme.classification_mode == LEGEND_CLASSIFICATION_MANUAL || scheme.is_legacy_groups_scheme)
-        return QStringLiteral("manual");
+        return ui_text(QStringLiteral("manual"));
     QString label = scheme.classification_column;
     if (scheme.supergroup_column && !scheme.supergroup_column->isEmpty())
         label += QStringLiteral(" / ") + *scheme.supergroup_column;
@@ -224,7 +237,7 @@ void LegendSchemesPanel::mark_dirty()
 
 QString LegendSchemesPanel::_display_name(const LegendScheme& scheme) const
 {
-    QString text = scheme.name;
+    QString text = legend_scheme_display_name(scheme);
     if (_dirty && &scheme == active_scheme().get()) text += QStringLiteral(" *");
     return text + QStringLiteral(" (") + legend_mode_label(scheme) + QStringLiteral(")");
 }
@@ -240,7 +253,7 @@ void LegendSchemesPanel::refresh(bool reset_baseline)
     const bool source_available = _is_view_context && context_scheme && non_empty(_local_source_scheme_id) &&
                                   project->legend_schemes.contains(*_local_source_scheme_id);
     if (_is_view_context && context_scheme && !source_available)
-        scheme_combo->addItem(_display_name(*context_scheme) + QString::fromUtf8(" \u2014 local de esta View"),
+        scheme_combo->addItem(_display_name(*context_scheme) + ui_text(QString::fromUtf8(" \u2014 local de esta View")),
                               LOCAL_SCHEME_ITEM);
 
     std::vector<LegendSchemePtr> catalogue;
@@ -285,7 +298,8 @@ void LegendSchemesPanel::refresh(bool reset_baseline)
     const QString scope = _is_view_context ? QStringLiteral("View actual")
                           : _isolated      ? QStringLiteral("solo este diagrama")
                                            : QStringLiteral("proyecto");
-    active_label->setText(ui_text(QStringLiteral("Leyenda activa (") + scope + QStringLiteral("): ") + in_use->name +
+    active_label->setText(ui_text(QStringLiteral("Leyenda activa (") + scope + QStringLiteral("): ") +
+                                  legend_scheme_display_name(*in_use) +
                                   (_dirty ? QStringLiteral(" *") : QString()) + QString::fromUtf8(" \u2014 ") +
                                   legend_mode_label(*in_use)));
     if (reset_baseline) _capture_baseline();

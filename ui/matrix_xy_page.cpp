@@ -14,6 +14,7 @@
 #include "ui/options_panel_layout.h"
 #include "ui/polygon_style_panel.h"
 #include "ui/style_controls.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 #include "ui/warning_tooltip.h"
 
@@ -448,10 +449,9 @@ void MatrixXYDiagramWidget::_sync_render_state()
     const RenderedMatrixXYDiagram* rendered = view->rendered_matrix();
     if (!rendered) return;
     const MatrixXYOmissionSummary& summary = rendered->omission_summary;
-    warning_label->setText(QString::number(summary.total_panel_omissions) +
-                           QStringLiteral(" panel omission(s); missing X: ") + QString::number(summary.missing_x) +
-                           QStringLiteral("; missing Y: ") + QString::number(summary.missing_y) +
-                           QStringLiteral("; plotted points: ") + QString::number(summary.plotted_points));
+    warning_label->setText(ui_frame(QStringLiteral("%1 panel omission(s); missing X: %2; missing Y: %3; plotted points: %4"),
+                                    {QString::number(summary.total_panel_omissions), QString::number(summary.missing_x),
+                                     QString::number(summary.missing_y), QString::number(summary.plotted_points)}));
     warning_label->setToolTip(tooltip_warning_lines(rendered->warnings).join(QLatin1Char('\n')));
     _update_panel_selection_label();
 }
@@ -459,10 +459,10 @@ void MatrixXYDiagramWidget::_sync_render_state()
 void MatrixXYDiagramWidget::_update_panel_selection_label()
 {
     if (diagram_type != WHALEN_1987_MATRIX_TYPE) return;
-    panel_selection_label->setText(QString::number(selected_matrix_panels(diagram_type, &config).size()) +
-                                   QStringLiteral(" de ") + QString::number(matrix_panels(diagram_type).size()) +
-                                   QStringLiteral(" paneles; máximo ") + QString::number(MAX_MATRIX_PANELS) +
-                                   QStringLiteral(" simultáneos."));
+    panel_selection_label->setText(ui_frame(QStringLiteral("%1 of %2 panels; at most %3 at a time."),
+                                            {QString::number(selected_matrix_panels(diagram_type, &config).size()),
+                                             QString::number(matrix_panels(diagram_type).size()),
+                                             QString::number(MAX_MATRIX_PANELS)}));
 }
 
 // ---- tools -------------------------------------------------------------------------------

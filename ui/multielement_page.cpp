@@ -293,9 +293,9 @@ void MultielementDiagramWidget::_sync_diagnostics()
         return;
     }
     const MultielementDiagnostics& d = rendered->diagnostics;
-    warning_label->setText(QString::number(d.omitted_samples) + QStringLiteral(" sample(s) omitted; ") +
-                           QString::number(d.missing_values) + QStringLiteral(" missing and ") +
-                           QString::number(d.nonpositive_values) + QStringLiteral(" non-positive value(s)."));
+    warning_label->setText(ui_text(QString::number(d.omitted_samples) + QStringLiteral(" sample(s) omitted; ") +
+                                   QString::number(d.missing_values) + QStringLiteral(" missing and ") +
+                                   QString::number(d.nonpositive_values) + QStringLiteral(" non-positive value(s).")));
 }
 
 void MultielementDiagramWidget::sync_controls_from_style()

@@ -841,13 +841,15 @@ void PearceDiagramWidget::_update_warning()
     if (summary.total_omitted == 0) {
         warning_label->setText(ui_text(PEARCE_OMITTED_NONE));
     } else {
-        warning_label->setText(QStringList{
-            QString::number(summary.total_omitted) + ui_text(QStringLiteral(" sample(s) omitted from Pearce:")),
-            ui_text(QStringLiteral("- missing Nb: ")) + QString::number(summary.missing_nb),
-            ui_text(QStringLiteral("- missing Th: ")) + QString::number(summary.missing_th),
-            ui_text(QStringLiteral("- missing Yb: ")) + QString::number(summary.missing_yb),
-            ui_text(QStringLiteral("- non-positive values: ")) + QString::number(summary.nonpositive)}
-                                   .join(u'\n'));
+        // Each line reads through its sentence frame in the interface language.
+        warning_label->setText(ui_text(QStringList{QString::number(summary.total_omitted) +
+                                                       QStringLiteral(" sample(s) omitted from Pearce:"),
+                                                   QStringLiteral("- missing Nb: ") + QString::number(summary.missing_nb),
+                                                   QStringLiteral("- missing Th: ") + QString::number(summary.missing_th),
+                                                   QStringLiteral("- missing Yb: ") + QString::number(summary.missing_yb),
+                                                   QStringLiteral("- non-positive values: ") +
+                                                       QString::number(summary.nonpositive)}
+                                           .join(u'\n')));
     }
     warning_label->setToolTip(plain_tooltip(tooltip_warning_lines(rendered->warnings).join(u'\n')));
 }

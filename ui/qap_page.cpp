@@ -7,6 +7,7 @@
 #include "ui/diagram_export_dialog.h"
 #include "ui/piper_page.h"
 #include "ui/text_annotation_drawing.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 #include "ui/warning_tooltip.h"
 
@@ -58,15 +59,17 @@ void QapGraphicsView::_reset_field_label_offsets(DiagramStyle& style_) { reset_q
 
 QString qap_omission_label_text(const QapOmissionSummary* summary)
 {
-    if (!summary || summary->total_omitted == 0) return QStringLiteral("0 sample(s) omitted from QAPF");
-    const QStringList lines = {
-        QString::number(summary->total_omitted) + QStringLiteral(" sample(s) omitted from QAPF:"),
-        QStringLiteral("- missing Q: ") + QString::number(summary->missing_q),
-        QStringLiteral("- missing A: ") + QString::number(summary->missing_a),
-        QStringLiteral("- missing P: ") + QString::number(summary->missing_p),
-        QStringLiteral("- negative component: ") + QString::number(summary->negative_component),
-        QStringLiteral("- Q and F both positive: ") + QString::number(summary->q_and_f_positive),
-        QStringLiteral("- non-positive Q + A + P + F: ") + QString::number(summary->nonpositive_total)};
+    const auto line = [](const char* frame, int count) {
+        return ui_frame(QString::fromLatin1(frame), {QString::number(count)});
+    };
+    if (!summary || summary->total_omitted == 0) return line("%1 sample(s) omitted from QAPF", 0);
+    const QStringList lines = {line("%1 sample(s) omitted from QAPF:", summary->total_omitted),
+                               line("- missing Q: %1", summary->missing_q),
+                               line("- missing A: %1", summary->missing_a),
+                               line("- missing P: %1", summary->missing_p),
+                               line("- negative component: %1", summary->negative_component),
+                               line("- Q and F both positive: %1", summary->q_and_f_positive),
+                               line("- non-positive Q + A + P + F: %1", summary->nonpositive_total)};
     return lines.join(u'\n');
 }
 
@@ -97,7 +100,7 @@ QapDiagramWidget::QapDiagramWidget(std::shared_ptr<Diagram> diagram_, QWidget* p
         ui_text(QStringLiteral("Tamaño conjunto de los nombres de campos litológicos QAPF")));
     reset_afm_field_label_positions_button->setText(ui_text(QStringLiteral("Reset QAPF field labels")));
     reset_afm_field_label_positions_button->setToolTip(
-        ui_text(QStringLiteral("Restablecer las posiciones originales de todos los labels QAPF")));
+        ui_text(QStringLiteral("Restablecer las posiciones originales de todas las etiquetas QAPF")));
     axis_title_size_spin->setToolTip(
         ui_text(QStringLiteral("Tamaño conjunto de Quartz, Alkali feldspar, Plagioclase y Feldspathoid")));
     // The view has not rendered yet (initialize() does that); the label starts at zero.

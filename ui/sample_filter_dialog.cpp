@@ -5,6 +5,8 @@
 #include "core/table_layout.h"
 #include "core/text_utils.h"
 #include "ui/kit_dialogs.h"
+#include "ui/i18n.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 
 #include <QComboBox>
@@ -97,9 +99,11 @@ QString combo_variable(const QComboBox* combo)
 
 void fill_sample_filter_variable_combo(QComboBox* combo, const QStringList& additional_variables)
 {
-    const QString major = QStringLiteral("Óxidos mayores — ");
-    const QString trace = QStringLiteral("Elementos traza — ");
-    const QString other = QStringLiteral("Otros datos químicos — ");
+    const QString major = ui_text(QStringLiteral("Óxidos mayores")) + QStringLiteral(" — ");
+    const QString trace = ui_text(QStringLiteral("Elementos traza")) + QStringLiteral(" — ");
+    const QString other = ui_text(QStringLiteral("Otros datos químicos")) + QStringLiteral(" — ");
+    // The group names follow later language switches; the variables stay as written.
+    mark_interface_items(combo);
     for (const QString& variable : MAJOR_OXIDE_FILTER_VARIABLES) combo->addItem(major + variable, variable);
     for (const QString& variable : TRACE_ELEMENT_FILTER_VARIABLES) combo->addItem(trace + variable, variable);
     QStringList extra;
@@ -307,9 +311,9 @@ SampleFilterCatalogDialog::SampleFilterCatalogDialog(const SampleFilterPresetMap
     resize(920, 560);
 
     auto* explanation = new QLabel(
-        QStringLiteral("Seleccione un filtro para revisar o editar sus criterios. Los filtros prediseñados son de "
-                       "solo lectura; puede duplicarlos y añadir condiciones. Las condiciones de rango se combinan "
-                       "mediante AND."),
+        ui_text(QStringLiteral("Seleccione un filtro para revisar o editar sus criterios. Los filtros prediseñados "
+                               "son de solo lectura; puede duplicarlos y añadir condiciones. Las condiciones de rango "
+                               "se combinan mediante AND.")),
         this);
     explanation->setWordWrap(true);
 
@@ -432,10 +436,10 @@ void SampleFilterCatalogDialog::_rebuild_list(const std::optional<QString>& sele
     {
         const QSignalBlocker blocker(filter_list);
         filter_list->clear();
-        if (_local_view_config) _add_list_item(QStringLiteral("Esta View — copia local"), LOCAL_VIEW_FILTER_ID);
-        _add_heading(QStringLiteral("Prediseñados"));
-        for (const auto& entry : _builtins) _add_list_item(entry.second.name, entry.second.id);
-        _add_heading(QStringLiteral("Mis filtros"));
+        if (_local_view_config) _add_list_item(ui_text(QStringLiteral("Esta View — copia local")), LOCAL_VIEW_FILTER_ID);
+        _add_heading(ui_text(QStringLiteral("Prediseñados")));
+        for (const auto& entry : _builtins) _add_list_item(ui_text(entry.second.name), entry.second.id);
+        _add_heading(ui_text(QStringLiteral("Mis filtros")));
         std::vector<std::pair<QString, const SampleFilterPreset*>> users;
         for (const auto& entry : _user_filters) users.emplace_back(casefold(entry.second.name), &entry.second);
         std::stable_sort(users.begin(), users.end(),
@@ -510,7 +514,7 @@ void SampleFilterCatalogDialog::_sync_editor()
     citation_label->setText(definition && !definition->citation.isEmpty() ? definition->citation
                                                                            : QStringLiteral("—"));
     const QString predicate = definition ? definition->config.scientific_predicate_id : QString();
-    base_criterion_label->setText(!predicate.isEmpty() ? scientific_filter_label(predicate)
+    base_criterion_label->setText(!predicate.isEmpty() ? ui_text(scientific_filter_label(predicate))
                                                        : QStringLiteral("Rangos definidos por el usuario"));
     const bool local = _selected_id && *_selected_id == LOCAL_VIEW_FILTER_ID;
     name_edit->setEnabled(editable && !local);
@@ -706,9 +710,9 @@ void SampleFilterCatalogDialog::_refresh_rules()
         preview_label->clear();
     } else {
         const SampleFilterSummary summary = filter_samples(_samples, *config).second;
-        preview_label->setText(QStringLiteral("Vista previa: ") + QString::number(summary.remaining_samples) +
-                               QStringLiteral("/") + QString::number(summary.total_samples) +
-                               QStringLiteral(" muestras cumplen el filtro"));
+        preview_label->setText(ui_frame(QStringLiteral("Preview: %1/%2 samples match the filter"),
+                                        {QString::number(summary.remaining_samples),
+                                         QString::number(summary.total_samples)}));
     }
     _sync_rule_actions();
 }

@@ -13,6 +13,7 @@
 #include "ui/kit_dialogs.h"
 #include "ui/piper_page.h"
 #include "ui/polygon_style_panel.h"
+#include "ui/ui_frame.h"
 #include "ui/ui_text.h"
 #include "ui/warning_tooltip.h"
 
@@ -156,8 +157,9 @@ StiffSampleSelectionDialog::StiffSampleSelectionDialog(const std::vector<SampleP
             if (samples[i]) ticked.insert(samples[i]->sample_id);
     }
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(ui_text(QStringLiteral("Select and order up to ")) + QString::number(maximum) +
-                             ui_text(QStringLiteral(" samples. All visible Stiff panels share one horizontal scale.")));
+    auto* intro = new QLabel(
+        ui_frame(QStringLiteral("Select and order up to %1 samples. All visible Stiff panels share one horizontal scale."),
+                 {QString::number(maximum)}));
     intro->setWordWrap(true);
     intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);
@@ -201,8 +203,8 @@ QStringList StiffSampleSelectionDialog::selected_sample_ids() const
 void StiffSampleSelectionDialog::_selection_changed()
 {
     const int count = static_cast<int>(selected_sample_ids().size());
-    status->setText(QString::number(count) + ui_text(QStringLiteral(" sample(s) selected; maximum ")) +
-                    QString::number(maximum) + QStringLiteral("."));
+    status->setText(ui_frame(QStringLiteral("%1 sample(s) selected; maximum %2."),
+                             {QString::number(count), QString::number(maximum)}));
     const bool valid = count >= 1 && count <= maximum;
     status->setStyleSheet(valid ? QString() : QStringLiteral("color: #b91c1c;"));
     buttons->button(QDialogButtonBox::Ok)->setEnabled(valid);

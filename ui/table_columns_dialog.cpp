@@ -55,7 +55,7 @@ void TableColumnsDialog::_rebuild_tree()
     QHash<QString, QTreeWidgetItem*> groups;
     for (const QString& label : layout_state.column_order) {
         if (!available_columns.contains(label)) continue;
-        const QString category = column_category(label);
+        const QString category = ui_text(column_category(label));
         QTreeWidgetItem* group = groups.value(category);
         if (!group) {
             group = new QTreeWidgetItem({category, QString()});

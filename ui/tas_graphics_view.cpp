@@ -305,7 +305,7 @@ void TasGraphicsView::_register_tas_field_label_item(QGraphicsTextItem* item, co
     const QRectF box = item->sceneBoundingRect();
     if (!_tas_field_label_bounds.count(text.text_id)) _tas_field_label_order << text.text_id;
     _tas_field_label_bounds[text.text_id] = Rect{box.left(), box.top(), box.right(), box.bottom()};
-    item->setToolTip(text.tooltip.isEmpty() ? ui_text(TAS_FIELD_LABEL_DRAG_TOOLTIP) : text.tooltip);
+    item->setToolTip(ui_text(text.tooltip.isEmpty() ? TAS_FIELD_LABEL_DRAG_TOOLTIP : text.tooltip));
 }
 
 std::optional<QString> TasGraphicsView::_tas_field_label_key_at(const QPoint& position) const
@@ -586,7 +586,7 @@ void TasDiagramWidget::_add_text_rows()
     field_label_mode_combo->setToolTip(ui_text(QStringLiteral("Formato de los nombres de campos TAS")));
     _options_form->addRow(ui_text(QStringLiteral("TAS field labels")), field_label_mode_combo);
     reset_tas_field_label_positions_button = new QPushButton(ui_text(QStringLiteral("Reset TAS field label positions")));
-    reset_tas_field_label_positions_button->setToolTip(ui_text(QStringLiteral("Restablecer posiciones de labels TAS")));
+    reset_tas_field_label_positions_button->setToolTip(ui_text(QStringLiteral("Restablecer posiciones de etiquetas TAS")));
     _options_form->addRow(reset_tas_field_label_positions_button);
 }
 

@@ -6,6 +6,8 @@
 #include "core/project.h"
 #include "core/text_utils.h"
 #include "core/views.h"
+#include "ui/diagram_registry.h"
+#include "ui/ui_text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +26,23 @@ namespace varonite {
 namespace {
 
 const QString kPrompt = QStringLiteral("Select a saved view to resolve its current samples.");
+
+// A View's kind as the save dialog names it, in the interface language; an unknown
+// stored kind is shown as written.
+QString view_type_name(const QString& view_type)
+{
+    if (view_type == VIEW_TYPE_STATIC) return ui_text(QStringLiteral("Static"));
+    if (view_type == VIEW_TYPE_DYNAMIC) return ui_text(QStringLiteral("Dynamic"));
+    return view_type;
+}
+
+// A diagram type by the name its menu entry shows.
+QString diagram_type_name(const QString& diagram_type)
+{
+    for (const DiagramRegistryEntry& entry : diagram_registry_entries())
+        if (entry.diagram_type == diagram_type) return ui_text(entry.display_name);
+    return diagram_type;
+}
 
 QString error_text(const std::exception& error)
 {
@@ -125,7 +144,7 @@ ViewsPanel::ViewsPanel(Project* project_, QWidget* parent)
         {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Diagram"), QStringLiteral("Samples")});
     layout->addWidget(views_tree, 1);
 
-    warning_label = new QLabel(kPrompt, this);
+    warning_label = new QLabel(ui_text(kPrompt), this);
     warning_label->setWordWrap(true);
     layout->addWidget(warning_label);
 
@@ -179,8 +198,9 @@ void ViewsPanel::refresh()
                 // One View that cannot be resolved must not hide the others.
                 if (!first_error) first_error = error_text(error);
             }
-            auto* item = new QTreeWidgetItem(
-                QStringList{view->name, view->view_type, view->diagram_type.value_or(QString()), count});
+            auto* item = new QTreeWidgetItem(QStringList{view->name, view_type_name(view->view_type),
+                                                         diagram_type_name(view->diagram_type.value_or(QString())),
+                                                         count});
             item->setData(0, Qt::UserRole, view->id);
             items.append(item);
             if (remembered && view->id == *remembered) current = item;
@@ -225,13 +245,13 @@ void ViewsPanel::_selection_changed(QTreeWidgetItem* current, QTreeWidgetItem* p
     }
     if (!view) {
         sample_model->set_samples({});
-        warning_label->setText(kPrompt);
+        warning_label->setText(ui_text(kPrompt));
         return;
     }
     try {
         ViewResolution resolution = _resolve(*project, *view);
-        QString text = QString::number(resolution.sample_ids.size()) + QStringLiteral(" resolved sample(s).");
-        if (!resolution.warnings.isEmpty()) text += QStringLiteral(" ") + resolution.warnings.join(QStringLiteral(" "));
+        QString text = ui_text(QString::number(resolution.sample_ids.size()) + QStringLiteral(" resolved sample(s)."));
+        for (const QString& warning : resolution.warnings) text += QStringLiteral(" ") + ui_text(warning);
         sample_model->set_samples(std::move(resolution.samples));
         warning_label->setText(text);
     } catch (const std::exception& error) {

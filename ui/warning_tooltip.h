@@ -4,6 +4,8 @@
 // every sample of every panel; joined whole they are tens of megabytes of text that
 // the label keeps for as long as it lives and that no screen can show.
 
+#include "ui/ui_text.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,8 @@ QStringList tooltip_warning_lines(const Lines& warnings)
     lines.reserve(std::min(count, MAX_TOOLTIP_WARNINGS + 1));
     for (const QString& warning : warnings) {
         if (lines.size() == MAX_TOOLTIP_WARNINGS) break;
-        lines << warning;
+        // Engine warnings are written in English; shown in the interface language.
+        lines << ui_text(warning);
     }
     if (count > MAX_TOOLTIP_WARNINGS)
         lines << QStringLiteral("\u2026 +") + QString::number(count - MAX_TOOLTIP_WARNINGS);

@@ -1,6 +1,7 @@
 // Interface text translation: the table's invariants and the pattern rules.
 
 #include "core/interface_text.h"
+#include "core/text_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(InterfaceTextTest, TranslatesTableTextsBothWays)
         {"Mostrar grilla", "en", "Show grid"},
         {"Grid visible", "es", "Mostrar grilla"},
         {"Seleccionar todas", "en", "Select all sheets"},
-        {"A/F/M label size", "es", "Tama\u00f1o de los labels A/F/M"},
+        {"A/F/M label size", "es", "Tama\u00f1o de las etiquetas A/F/M"},
         {"Filters disabled (0 samples)", "es", "Filtros desactivados (0 muestras)"},
         {"Filtros desactivados (0 muestras)", "en", "Filters disabled (0 samples)"},
         {"0 panel omissions", "es", "0 paneles omitidos"},
@@ -118,14 +119,62 @@ TEST(InterfaceTextTest, CountedMessages)
 {
     EXPECT_EQ(translate_text("12 sample(s) omitted from AFM", u"es"), "12 muestra(s) omitida(s) de AFM");
     EXPECT_EQ(translate_text("12 sample(s) omitted from AFM", u"en"), "12 sample(s) omitted from AFM");
-    EXPECT_EQ(translate_text("12 muestra(s) omitida(s) de AFM", u"en"), "12 muestra(s) omitida(s) de AFM");
+    EXPECT_EQ(translate_text("12 muestra(s) omitida(s) de AFM", u"en"), "12 sample(s) omitted from AFM");
     EXPECT_EQ(translate_text("2 sample(s) omitted from TAS: no SiO2", u"es"), "2 muestra(s) omitida(s) de TAS: no SiO2");
     EXPECT_EQ(translate_text("3 resolved sample(s).", u"es"), "3 muestra(s) resuelta(s).");
     EXPECT_EQ(translate_text("Filtros desactivados (7 muestras)", u"en"), "Filters disabled (7 samples)");
     EXPECT_EQ(translate_text("Filters disabled (7 samples)", u"es"), "Filters disabled (7 samples)");
-    const QString multi_line = QStringLiteral("4 sample(s) omitted from AFM\nmissing FeO");
-    EXPECT_EQ(translate_text(multi_line, u"es"), multi_line);
+    // A text of several lines is read line by line; a line without a row stays.
+    const QString multi_line = QStringLiteral("4 sample(s) omitted from AFM\nmissing FeO\nW-1 / W-2");
+    EXPECT_EQ(translate_text(multi_line, u"es"), "4 muestra(s) omitida(s) de AFM\nfalta FeO\nW-1 / W-2");
+    EXPECT_EQ(translate_text(translate_text(multi_line, u"es"), u"en"), multi_line);
     EXPECT_EQ(translate_text(multi_line, u"en"), multi_line);
+}
+
+TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
+{
+    struct Case {
+        const char* english;
+        const char* spanish;
+    } cases[] = {
+        // Data placeholders keep their value even when it is an interface text.
+        {"Detected sample column: File", "Columna de muestra detectada: File"},
+        {"Row 12: duplicate identifier 'A' resolved as A-2.", "Fila 12: identificador duplicado 'A' resuelto como A-2."},
+        // Nested placeholders follow the language, also as a list.
+        {"Sample S 1 omitted from K2O vs SiO2: missing X SiO2, missing Y K2O.",
+         "Muestra S 1 omitida de K2O vs SiO2: falta X SiO2, falta Y K2O."},
+        {"Sample B omitted from QAPF: Q (quartz), P (plagioclase).",
+         "Muestra B omitida de QAPF: Q (cuarzo), P (plagioclasa)."},
+        {"Specific filter: No filter", "Filtro específico: Sin filtro"},
+        {"Specific filter: Basalts", "Filtro específico: Basalts"},
+        // The frame naming more of the sentence wins over a shorter one.
+        {"15 sample(s) omitted from QAPF:", "15 muestra(s) omitida(s) de QAPF:"},
+        {"- missing MgO: 3", "- falta MgO: 3"},
+        // A literal percent sign after a placeholder.
+        {"MgO: 2 of 9 populated value(s) (22.2%) were reported below detection limits and handled as half the "
+         "detection limit (L/2); original qualifiers and limits were preserved.",
+         "MgO: 2 de 9 valor(es) informado(s) (22.2%) estaban bajo el límite de detección y se trataron como la "
+         "mitad del límite de detección (L/2); se conservaron los calificadores y límites originales."},
+        // Frames that span lines.
+        {"Unalterable official diagram\nEwart (1982), Andesites\nDefinition version 1",
+         "Diagrama oficial inalterable\nEwart (1982), Andesites\nVersión de la definición 1"},
+    };
+    for (const auto& c : cases) {
+        const QString english = QString::fromUtf8(c.english);
+        const QString spanish = QString::fromUtf8(c.spanish);
+        EXPECT_EQ(translate_text(english, u"es"), spanish) << c.english;
+        EXPECT_EQ(translate_text(spanish, u"en"), english) << c.spanish;
+        EXPECT_EQ(translate_text(english, u"en"), english) << c.english;
+        EXPECT_EQ(translate_text(spanish, u"es"), spanish) << c.spanish;
+    }
+    // Composing gives what reading back gives; the nested value may come in either language.
+    EXPECT_EQ(translate_frame("%1 sample(s) omitted from %~2", {"3", "Custom template"}, u"es"),
+              "3 muestra(s) omitida(s) de Plantilla personalizada");
+    EXPECT_EQ(translate_frame("%1 sample(s) omitted from %~2", {"3", "Plantilla personalizada"}, u"en"),
+              "3 sample(s) omitted from Custom template");
+    EXPECT_EQ(translate_frame("Detected sample column: %1", {"Archivo"}, u"en"), "Detected sample column: Archivo");
+    // A frame without a row is filled as written.
+    EXPECT_EQ(translate_frame("%2 then %1 (%~3)", {"a", "b", "File"}, u"es"), "b then a (Archivo)");
 }
 
 TEST(InterfaceTextTest, ComboTextsAndActiveLanguage)

@@ -367,7 +367,7 @@ TEST(CustomTemplateTernaryFrame, LinesAndTexts)
     const auto texts = ternary_axis_texts(calibration, style, colours, 0.5, 3);
     ASSERT_EQ(texts.size(), 9u);
     EXPECT_EQ(texts[0].text, "A");
-    EXPECT_EQ(texts[0].tooltip, "Ternary component 1");
+    EXPECT_EQ(texts[0].tooltip, "A: SiO2");  // the vertex by its label and column
     EXPECT_EQ(texts[0].annotation_id, "custom_ternary_axis_0");
     EXPECT_EQ(texts[0].font_size, 6.0);
     EXPECT_EQ(texts[3].text, "33.33333333");

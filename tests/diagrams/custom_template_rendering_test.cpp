@@ -207,11 +207,11 @@ TEST(CustomTemplateRenderer, CartesianOmissionWarningsAndCounters)
     const auto rendered = render_custom_template_diagram(
         diagram, t, {.samples = samples, .selected_sample_ids = &selected, .config = config});
     ASSERT_EQ(rendered.warnings.size(), 3u);
-    EXPECT_EQ(rendered.warnings[0], "Sample no_x omitted from Custom template: missing X variable SiO2, "
+    EXPECT_EQ(rendered.warnings[0], "Sample no_x omitted from square: missing X variable SiO2, "
                                     "non-positive Y on log axis (MgO).");
     // An infinite stored value resolves to nothing but is stored: an invalid value, not a missing one.
-    EXPECT_EQ(rendered.warnings[1], "Sample inf omitted from Custom template: invalid ratio denominator for X variable SiO2.");
-    EXPECT_EQ(rendered.warnings[2], "Sample far omitted from Custom template: outside X range SiO2, outside Y range MgO.");
+    EXPECT_EQ(rendered.warnings[1], "Sample inf omitted from square: invalid ratio denominator for X variable SiO2.");
+    EXPECT_EQ(rendered.warnings[2], "Sample far omitted from square: outside X range SiO2, outside Y range MgO.");
     const CustomTemplateOmissionSummary expected{.total_omitted = 3, .missing_x = 1, .invalid_x = 1,
                                                  .log_y_nonpositive = 1, .outside_domain = 1, .outside_x = 1,
                                                  .outside_y = 1};
@@ -274,8 +274,8 @@ TEST(CustomTemplateRenderer, TernaryComponentsAndOmissions)
     EXPECT_EQ(markers[0]->position, (Point{expected.x, expected.y}));
     ASSERT_EQ(rendered.warnings.size(), 3u);
     EXPECT_EQ(rendered.warnings[0],
-              "Sample bad omitted from Custom ternary template: missing component SiO2, invalid component FeO.");
-    EXPECT_EQ(rendered.warnings[1], "Sample zero omitted from Custom ternary template: component total is not positive.");
+              "Sample bad omitted from tri: missing component SiO2, invalid component FeO.");
+    EXPECT_EQ(rendered.warnings[1], "Sample zero omitted from tri: component total is not positive.");
     const CustomTemplateOmissionSummary summary{.total_omitted = 3, .missing_x = 1, .missing_y = 2, .invalid_y = 2};
     EXPECT_EQ(rendered.omission_summary, summary);
     EXPECT_TRUE(rendered.regression_results.empty());

@@ -349,8 +349,8 @@ TEST(MatrixData, OmissionsWarningsAndSharedXValues)
     EXPECT_EQ(cache.panel_data.size(), 9u);
     const MatrixPanelData& k2o = cache.panel_data.at("harker_k2o");
     ASSERT_EQ(k2o.warnings.size(), 3u);
-    EXPECT_EQ(k2o.warnings[0], "Sample AB-12 omitted from harker_k2o: missing Y K2O.");
-    EXPECT_EQ(k2o.warnings[1], "Sample S1 omitted from harker_k2o: missing X SiO2, missing Y K2O.");
+    EXPECT_EQ(k2o.warnings[0], "Sample AB-12 omitted from K2O vs SiO2: missing Y K2O.");
+    EXPECT_EQ(k2o.warnings[1], "Sample S1 omitted from K2O vs SiO2: missing X SiO2, missing Y K2O.");
     EXPECT_EQ(k2o.omitted, 3);
     EXPECT_EQ(k2o.missing_x, 1);
     EXPECT_EQ(k2o.missing_y, 3);

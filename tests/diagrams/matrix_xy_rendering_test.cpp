@@ -208,12 +208,12 @@ TEST(MatrixRenderer, OmissionWarningsPerSampleAndPanel)
     const std::vector<QString> read_in_sequence(r.warnings.begin(), r.warnings.end());
     ASSERT_EQ(read_in_sequence.size(), 10u);
     for (std::size_t i = 0; i < read_in_sequence.size(); ++i) EXPECT_EQ(r.warnings[i], read_in_sequence[i]) << i;
-    EXPECT_EQ(r.warnings[0], "Sample B & Co omitted from harker_al2o3: missing X SiO2, missing Y Al2O3.");
-    EXPECT_EQ(r.warnings[2], "Sample B & Co omitted from harker_feot: missing X SiO2, missing Y FeO(t).");
-    EXPECT_EQ(r.warnings[4], "Sample B & Co omitted from harker_mgo: missing X SiO2.");
-    EXPECT_EQ(r.warnings[7], "Sample B & Co omitted from harker_k2o: missing X SiO2, missing Y K2O.");
-    EXPECT_EQ(r.warnings[8], "Sample C omitted from harker_k2o: missing Y K2O.");
-    EXPECT_EQ(r.warnings[9], "Sample B & Co omitted from harker_p2o5: missing X SiO2, missing Y P2O5.");
+    EXPECT_EQ(r.warnings[0], "Sample B & Co omitted from Al2O3 vs SiO2: missing X SiO2, missing Y Al2O3.");
+    EXPECT_EQ(r.warnings[2], "Sample B & Co omitted from FeO(t) vs SiO2: missing X SiO2, missing Y FeO(t).");
+    EXPECT_EQ(r.warnings[4], "Sample B & Co omitted from MgO vs SiO2: missing X SiO2.");
+    EXPECT_EQ(r.warnings[7], "Sample B & Co omitted from K2O vs SiO2: missing X SiO2, missing Y K2O.");
+    EXPECT_EQ(r.warnings[8], "Sample C omitted from K2O vs SiO2: missing Y K2O.");
+    EXPECT_EQ(r.warnings[9], "Sample B & Co omitted from P2O5 vs SiO2: missing X SiO2, missing Y P2O5.");
 
     const auto compact = render_matrix_xy_diagram(
         d, {.samples = samples, .marker_tooltips = false, .compact_sample_markers = true});

@@ -198,7 +198,7 @@ TEST_F(TemplateBuilder, TracesCalibratesAndAddsEveryObjectKind)
     click(150, 390);
     click(250, 390);
     click(20, 20);  // outside the calibrated frame: refused with the domain message
-    EXPECT_EQ(warnings.value(0), "Geometry point is outside the calibrated template domain.");
+    EXPECT_EQ(warnings.value(0), ui_text("Geometry point is outside the calibrated template domain."));
     EXPECT_EQ(b._pending_geometry_points.size(), 2u);
     click(250, 300);
     b.finish_geometry_creation();
@@ -538,7 +538,7 @@ TEST_F(TemplateBuilder, BadImagesAndFailedSavesLoseNothing)
     b._axis_lines.erase("y");
     warnings.clear();
     EXPECT_FALSE(b._save_template_to_path(other_path));
-    EXPECT_EQ(warnings.value(0), "Could not save template:\nSet both X and Y axes before saving.");
+    EXPECT_EQ(warnings.value(0), ui_text("Could not save template:\nSet both X and Y axes before saving."));
 }
 
 TEST_F(TemplateBuilder, SelectionTraceNeedsTheSwitchExactlyOn)

@@ -1,3 +1,4 @@
+#include "core/interface_text.h"
 #include "ui/custom_template_graphics_view.h"
 
 #include "core/errors.h"
@@ -134,10 +135,12 @@ TEST_F(CustomTemplatePage, UserPageIsEditableAndShowsItsSummary)
     page.set_samples({xy_sample("a", 2, 3), xy_sample("b", std::nullopt, 3), xy_sample("c", 4, 5)});
     const QStringList lines = page.warning_label->text().split('\n');
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[0], "X variable: SiO2 (linear scale)");
-    EXPECT_EQ(lines[2], "plotted samples: 2");
-    EXPECT_EQ(lines[3], "1 sample(s) omitted from Custom template");
-    EXPECT_TRUE(lines[4].startsWith("missing X: 1; missing Y: 0"));
+    // The summary in the interface language (Spanish here), the template by its name.
+    EXPECT_EQ(lines[0], "Variable X: SiO2 (Lineal)");
+    EXPECT_EQ(lines[2], "muestras graficadas: 2");
+    EXPECT_EQ(lines[3], "1 muestra(s) omitida(s) de " + page.diagram_template.name);
+    EXPECT_TRUE(lines[4].startsWith("falta X: 1; falta Y: 0"));
+    EXPECT_EQ(translate_text(lines[0], u"en"), "X variable: SiO2 (Linear)");
 
     QSignalSpy closes(&page, &CustomTemplateDiagramWidget::close_requested);
     page.close_button->click();
@@ -164,7 +167,9 @@ TEST_F(CustomTemplatePage, EveryOfficialPageOpensReadOnlyFromTheRegistry)
         EXPECT_FALSE(page->close_button->isVisibleTo(page));
         EXPECT_TRUE(page->template_labels_panel->isVisibleTo(page));
         EXPECT_TRUE(page->official_definition_label->text().startsWith("Diagrama oficial inalterable\n"));
-        EXPECT_TRUE(page->official_definition_label->text().contains(definition.definition_id));
+        // The template by its citation; its id is for files only.
+        EXPECT_TRUE(page->official_definition_label->text().contains(definition.citation));
+        EXPECT_FALSE(page->official_definition_label->text().contains(definition.definition_id));
         EXPECT_FALSE(get_default_diagram_config(definition.diagram_type).empty());
         // Editing can never be switched on.
         page->set_template_editing_enabled(true);
@@ -367,7 +372,7 @@ TEST_F(CustomTemplatePage, ReloadKeepsThePageWhenTheFileIsDamagedAndSwitchesTern
     options.template_file_path = written;
     CustomTemplateDiagramWidget page(test_ternary_template(), options);
     EXPECT_FALSE(page.auto_x_check->isEnabled());
-    EXPECT_TRUE(page.warning_label->text().startsWith("Ternary components:\nA: Ti\nB: Zr\nC: Y"));
+    EXPECT_TRUE(page.warning_label->text().startsWith(ui_text("Ternary components:") + "\nA: Ti\nB: Zr\nC: Y"));
 
     page.reload_template();
     EXPECT_EQ(page.diagram_template.diagram_type, CUSTOM_XY_DIAGRAM_TYPE);

@@ -2,6 +2,7 @@
 // table-only sort, column filters, the hidden/legend/override context, removal and the
 // symbol delegate.
 
+#include "ui/ui_text.h"
 #include "core/legend_scheme.h"
 #include "core/normalization.h"
 #include "core/project.h"
@@ -298,8 +299,8 @@ TEST(GeochemTableDisplay, HiddenStyleAndCustomRoles)
 
     EXPECT_EQ(m.data(m.index(0, column_of(m, "Hidden")), Qt::CheckStateRole).toInt(), int(Qt::Checked));
     EXPECT_EQ(m.data(m.index(1, column_of(m, "Hidden")), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    EXPECT_EQ(cell(m, 0, "Hidden", Qt::ToolTipRole), "Hidden from diagrams");
-    EXPECT_EQ(cell(m, 1, "Hidden", Qt::ToolTipRole), "Shown in diagrams");
+    EXPECT_EQ(cell(m, 0, "Hidden", Qt::ToolTipRole), ui_text("Hidden from diagrams"));
+    EXPECT_EQ(cell(m, 1, "Hidden", Qt::ToolTipRole), ui_text("Shown in diagrams"));
     EXPECT_EQ(m.data(m.index(0, symbol), Qt::BackgroundRole).value<QBrush>().color(), QColor("#f3f4f6"));
     EXPECT_EQ(m.data(m.index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor("#6b7280"));
     EXPECT_FALSE(m.data(m.index(1, 0), Qt::BackgroundRole).isValid());

@@ -115,7 +115,8 @@ TEST(GroupsLegendTable, TextEditsAreNormalisedAndReported)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
         ASSERT_TRUE(model.setData(model.index(row, c.column), c.value));
-        EXPECT_EQ(model.index(row, c.column).data().toString(), c.shown);
+        // The colour column names the colour; its edit value is the stored text.
+        EXPECT_EQ(model.index(row, c.column).data(Qt::EditRole).toString(), c.shown);
         EXPECT_EQ(spy.last().at(0).toString(), "basalt");
         EXPECT_EQ(last_attributes(spy), c.reported);
     }

@@ -1,7 +1,10 @@
-// The whole interface speaks one language: a window with a small imported set, one
-// page of every registered diagram type and the dialogs that open without a file are
-// walked in each language, and no text shown may be an interface text of the other
-// language only. Also checks that the interface-text table pairs texts one to one.
+// The whole interface speaks one language: a window with a small set and an imported
+// file, one page of every registered diagram type, a saved View, the dialogs that open
+// without a file, Qt's own file dialog, the status bar and the message boxes are walked
+// in each language. No text shown may be an interface text of the other language only,
+// nor hold a word that only the other language's interface texts use, unless the word
+// is data (a column or sample name) or a published diagram's name. Also checks that
+// the interface-text table pairs texts one to one.
 
 #include "imported_window_support.h"
 #include "kit_dialog_recorder.h"
@@ -10,6 +13,7 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "custom_templates/official_catalog.h"
 #include "ui/color_combo.h"
 #include "ui/diagram_registry.h"
 #include "ui/grouped_diagram_tabs.h"
@@ -21,6 +25,12 @@
 #include "ui/views_panel.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -32,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QSet>
 #include <QTabBar>
@@ -88,15 +99,111 @@ const LanguageSets& language_sets()
     return sets;
 }
 
-// True when the text belongs to the other language only: a table text of that language
-// that is no text of this one, or a counted message of the other language.
+// Words (as written, case and all) that may stand in a text of either language: data
+// of the walked sets and names of published diagrams.
+const QHash<QString, QString>& allowed_words()
+{
+    static const QHash<QString, QString> allowed = {
+        {QStringLiteral("Sample"), QStringLiteral("identifier column name of the imported file")},
+        {QStringLiteral("Group"), QStringLiteral("column name of the sample table")},
+        {QStringLiteral("Unit"), QStringLiteral("column name of the sample table")},
+        {QStringLiteral("Lithology"), QStringLiteral("column name of the sample table")},
+        {QStringLiteral("Reference"), QStringLiteral("column name of the sample table")},
+        {QStringLiteral("Basalto"), QStringLiteral("lithology value of the walked set")},
+        {QStringLiteral("Unidad"), QStringLiteral("classification column name")},
+        {QString::fromUtf8("Litología"), QStringLiteral("classification column name")},
+        {QStringLiteral("Matrix"), QStringLiteral("QFR column name (matrix percentage)")},
+        {QStringLiteral("Agpaitic"), QStringLiteral("Whalen (1987) panel axis name")},
+        {QStringLiteral("Fe-number"), QStringLiteral("Frost (2001) panel axis name")},
+        {QStringLiteral("Tholeiitic"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
+        {QStringLiteral("Alkaline"), QStringLiteral("AFM field name of Irvine & Baragar (1971)")},
+        {QStringLiteral("project"), QStringLiteral("the new project's stored name, \"Varonite project\", in the title")},
+        {QStringLiteral("groups"), QStringLiteral("sample-table column key offered for classification")},
+        {QStringLiteral("array"), QStringLiteral("Pearce (2008) array names, drawn as published")},
+        {QStringLiteral("Plutonic"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
+        {QStringLiteral("Rocks"), QStringLiteral("official template name: Wilson (1989) Plutonic Rocks")},
+        {QStringLiteral("Basalts"), QStringLiteral("field names of the official templates, drawn as published")},
+        {QStringLiteral("Island"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
+        {QStringLiteral("Arc"), QStringLiteral("field name of an official template (Island Arc Basalts)")},
+        {QStringLiteral("Mid-Ocean"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
+        {QStringLiteral("Ridge"), QStringLiteral("field name of an official template (Mid-Ocean Ridge Basalts)")},
+        {QStringLiteral("Within-Plate"), QStringLiteral("field name of an official template (Within-Plate Basalts)")},
+        {QStringLiteral("Volcanic"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
+        {QStringLiteral("arc"), QStringLiteral("Pearce (2008) array name (Volcanic arc array)")},
+        {QStringLiteral("Classical"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
+        {QStringLiteral("volcanic"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
+        {QStringLiteral("arcs"), QStringLiteral("field name of an official template (Classical volcanic arcs)")},
+    };
+    return allowed;
+}
+
+// The words of a text: runs of letters, with inner hyphens ("Fe-number").
+QStringList words_of(const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("\\p{L}+(?:-\\p{L}+)*"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QStringList words;
+    for (auto it = word.globalMatch(text); it.hasNext();) words << it.next().captured();
+    return words;
+}
+
+// Words that only one language's interface texts use (lower case, three letters or
+// more; names and symbols that both sides share are left out by the difference).
+struct LanguageWords {
+    QSet<QString> english_only;
+    QSet<QString> spanish_only;
+    LanguageWords()
+    {
+        QSet<QString> english, spanish;
+        for (const auto& [en, es] : interface_text_pairs()) {
+            for (const QString& w : words_of(en))
+                if (w.size() >= 3) english.insert(w.toLower());
+            for (const QString& w : words_of(es))
+                if (w.size() >= 3) spanish.insert(w.toLower());
+        }
+        english_only = english - spanish;
+        spanish_only = spanish - english;
+    }
+};
+
+const LanguageWords& language_words()
+{
+    static const LanguageWords words;
+    return words;
+}
+
+// The first word of the text that only the other language uses, or an empty text.
+QString foreign_word(const QString& text, const QString& language)
+{
+    const bool english = language == QLatin1String("en");
+    const QSet<QString>& foreign = english ? language_words().spanish_only : language_words().english_only;
+    for (const QString& word : words_of(text)) {
+        if (word.size() < 3 || allowed_words().contains(word)) continue;
+        if (foreign.contains(word.toLower())) return word;
+    }
+    return QString();
+}
+
+// True when the text belongs to the other language: a table text of that language
+// that is no text of this one, a sentence of the other language, or a text holding a
+// word that only the other language uses.
 bool wrong_language(const QString& text, const QString& language)
 {
     if (text.trimmed().isEmpty() || allowed_texts().contains(text)) return false;
     const bool english = language == QLatin1String("en");
     const QSet<QString>& own = english ? language_sets().english : language_sets().spanish;
     if (own.contains(text)) return false;
-    return translate_text(text, language) != text;
+    if (translate_text(text, language) != text) return true;
+    // Official templates' citations are published references, shown as written.
+    static const QSet<QString> citations = [] {
+        QSet<QString> all;
+        for (const OfficialTemplateDefinition& definition : official_template_definitions())
+            all.insert(definition.citation);
+        return all;
+    }();
+    for (const QString& line : text.split(u'\n'))
+        if (!citations.contains(line) && !foreign_word(line, language).isEmpty()) return true;
+    return false;
 }
 
 QString object_path(const QObject* object)
@@ -114,6 +221,18 @@ struct Finding {
     QString path;
     QString text;
 };
+
+// Item views whose cells hold texts the program writes: the saved Views (kind, diagram)
+// and the legend table (colour names); other tables hold the user's data.
+bool reads_cells(const QObject* view)
+{
+    for (const QObject* current = view; current; current = current->parent()) {
+        const QByteArray name = current->metaObject()->className();
+        if (qobject_cast<const QHeaderView*>(view)) return false;  // headers are read as headers
+        if (name == "varonite::ViewsPanel" || name == "varonite::GroupsLegendTableView") return true;
+    }
+    return false;
+}
 
 class TextWalker {
 public:
@@ -157,6 +276,8 @@ private:
         if (!widget) return;
         if (widget->isWindow()) _check(widget, widget->windowTitle());
         _check(widget, widget->toolTip());
+        _check(widget, widget->statusTip());
+        if (auto* status = qobject_cast<QStatusBar*>(widget)) _check(status, status->currentMessage());
         if (auto* menu = qobject_cast<QMenu*>(widget)) _check(menu, menu->title());
         if (auto* label = qobject_cast<QLabel*>(widget)) _check(label, label->text());
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) _check(button, button->text());
@@ -165,18 +286,37 @@ private:
         if (auto* combo = qobject_cast<QComboBox*>(widget))
             for (int i = 0; i < combo->count(); ++i) _check(combo, combo->itemText(i));
         if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
-            for (int i = 0; i < tabs->count(); ++i)
-                if (!is_user_text(tabs->widget(i))) _check(tabs, tabs->tabText(i));
-        } else if (auto* bar = qobject_cast<QTabBar*>(widget); bar && !qobject_cast<QTabWidget*>(bar->parent())) {
-            for (int i = 0; i < bar->count(); ++i) _check(bar, bar->tabText(i));
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (is_user_text(tabs->widget(i))) continue;
+                _check(tabs, tabs->tabText(i));
+                _check(tabs, tabs->tabToolTip(i));
+            }
+        } else if (auto* bar = qobject_cast<QTabBar*>(widget); bar) {
+            // Tool tips of tabs whose text is a name (diagram tabs) are interface texts.
+            const bool named_tabs = qobject_cast<QTabWidget*>(bar->parent()) != nullptr;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (!named_tabs && !is_user_text(bar)) _check(bar, bar->tabText(i));
+                _check(bar, bar->tabToolTip(i));
+            }
         }
         if (auto* tree = qobject_cast<QTreeWidget*>(widget); tree && tree->headerItem())
             for (int column = 0; column < tree->columnCount(); ++column)
                 _check(tree, tree->headerItem()->text(column));
         if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
             const QAbstractItemModel* model = view->model();
-            for (int column = 0; column < model->columnCount(); ++column)
+            for (int column = 0; column < model->columnCount(); ++column) {
                 _check(view, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+                _check(view, model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString());
+            }
+            // The first rows' cells: kinds, colours and notes the program writes beside
+            // the data (the data's own words are allowed above).
+            const int rows = reads_cells(view) ? std::min(model->rowCount(view->rootIndex()), 12) : 0;
+            for (int row = 0; row < rows; ++row)
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                    const QModelIndex index = model->index(row, column, view->rootIndex());
+                    _check(view, model->data(index, Qt::DisplayRole).toString());
+                    _check(view, model->data(index, Qt::ToolTipRole).toString());
+                }
         }
     }
 
@@ -196,6 +336,20 @@ SamplePtr walk_sample(const QString& id, const QString& group, double sio2)
     };
     for (const auto& [column, value] : values) made.chemistry.insert_or_assign(QString::fromLatin1(column), value);
     return make_sample(std::move(made));
+}
+
+// A small file of analyses with gaps, so that the import report and the pages'
+// omission summaries and warnings have something to say.
+QString write_walk_csv(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("walk.csv"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Sample,SiO2,TiO2,Al2O3,FeOt,MgO,CaO,Na2O,K2O,Rb,Y,Nb,Zr,Q,A,P\n"
+               "W-1,50,1.1,15,10,7,9,3,1,20,25,10,120,,40,30\n"
+               "W-2,,1.0,14,9,,8,2.8,0.9,,24,9,110,25,,35\n"
+               "W-3,70,0.3,13,2,0.5,1.5,3.5,4.5,150,30,15,180,35,30,\n");
+    return path;
 }
 
 // Opens a modal dialog through `open` and hands it to `inspect` once it shows; the
@@ -249,12 +403,18 @@ struct WalkWindow {
         window->legend_table_model()->refresh();
         window->legend_panel()->set_project(&window->current_project());
         window->_rebuild_sample_table_tabs();
+        // A file imported as a user would: its report is a message box, its gaps give
+        // the pages omission summaries and warnings.
+        kit_dialogs().open_file = [this](const OpenFileRequest&) { return write_walk_csv(files); };
+        window->import_data();
         for (const DiagramRegistryEntry& entry : diagram_registry_entries())
             if (entry.factory) window->add_diagram_instance(entry.diagram_type);
         settle();
         testing::internal::GetCapturedStdout();
         window->set_project_modified(false);
     }
+
+    QTemporaryDir files;
 
     static void settle()
     {
@@ -283,9 +443,15 @@ struct WalkWindow {
     void check_messages(const QString& where)
     {
         const QString language = active_ui_language();
-        for (const QString& text : std::exchange(messages, {}))
-            if (wrong_language(text, language))
-                failures.push_back(QStringLiteral("[%1, %2] message box: \"%3\"").arg(language, where, text));
+        QStringList shown = std::exchange(messages, {});
+        for (const TitledMessage& message : std::exchange(prompts.warnings, {})) shown << message.title << message.text;
+        for (const TitledMessage& message : std::exchange(prompts.questions, {})) shown << message.title << message.text;
+        for (const QString& text : shown) {
+            // A report of several lines is read line by line, as a user reads it.
+            for (const QString& line : text.split(u'\n'))
+                if (wrong_language(line, language))
+                    failures.push_back(QStringLiteral("[%1, %2] message box: \"%3\"").arg(language, where, line));
+        }
     }
 
     // Every page of the workspace, one after the other on screen.
@@ -316,6 +482,39 @@ struct WalkWindow {
         });
     }
 
+    // Qt's own file dialog (not the system's), in the active language and after a switch.
+    void check_file_dialog()
+    {
+        QFileDialog dialog(window.get(), QStringLiteral("Varonite"), files.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+        dialog.show();
+        settle();
+        const QString language = active_ui_language();
+        const QString other = language == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
+        check(&dialog, QStringLiteral("file dialog"));
+        switch_to(other);
+        check(&dialog, QStringLiteral("file dialog after the switch"));
+        switch_to(language);
+        check(&dialog, QStringLiteral("file dialog after switching back"));
+        dialog.reject();
+    }
+
+    // The "Guardar vista" dialog is read, then a View is saved without it so that the
+    // Views tab lists one.
+    void check_saved_view()
+    {
+        check_dialog(QStringLiteral("save view"), [this] { window->save_current_view(); });
+        window->ask_save_view = [](QWidget*, const QString& name) {
+            return std::optional<SaveViewAnswer>(SaveViewAnswer{.name = name + QStringLiteral(" V"),
+                                                                .view_type = QStringLiteral("static")});
+        };
+        window->save_current_view();
+        window->ask_save_view = nullptr;
+        settle();
+    }
+
     void check_dialogs()
     {
         check_dialog(QStringLiteral("legend scheme"), [this] { window->legend_panel()->create_scheme(); });
@@ -344,8 +543,10 @@ struct WalkWindow {
 TEST(LanguageWalk, EveryOpenTextFollowsTheSwitchInBothDirections)
 {
     WalkWindow walk(QStringLiteral("es"));
+    walk.check_saved_view();
     walk.check_pages(QStringLiteral("start"));
     walk.check_dialogs();
+    walk.check_file_dialog();
     // The style bar keeps its selections, by item data, through the switch.
     const QString color = walk.window->marker_color_combo->current_color();
     const QString shape = walk.window->marker_shape_combo->currentData().toString();
@@ -356,6 +557,7 @@ TEST(LanguageWalk, EveryOpenTextFollowsTheSwitchInBothDirections)
     EXPECT_FALSE(walk.window->marker_shape_combo->currentText().isEmpty());
     walk.check_pages(QStringLiteral("after switching to English"));
     walk.check_dialogs();
+    walk.check_file_dialog();
     walk.switch_to(QStringLiteral("es"));
     walk.check_pages(QStringLiteral("after switching back to Spanish"));
     EXPECT_GT(walk.texts_seen, 1000);
@@ -365,8 +567,10 @@ TEST(LanguageWalk, EveryOpenTextFollowsTheSwitchInBothDirections)
 TEST(LanguageWalk, AWindowStartedInEnglishShowsNoSpanish)
 {
     WalkWindow walk(QStringLiteral("en"));
+    walk.check_saved_view();
     walk.check_pages(QStringLiteral("start"));
     walk.check_dialogs();
+    walk.check_file_dialog();
     EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
 }
 
@@ -396,29 +600,57 @@ TEST(InterfaceTextTable, EachTextHasOneCounterpartPerLanguage)
     EXPECT_TRUE(conflicts.isEmpty()) << conflicts.join(u'\n').toStdString();
 }
 
-// Not a check: writes the window on the TAS, Piper and QAPF pages in both languages
-// to the folder named by VARONITE_SHOTS_DIR (run with --gtest_also_run_disabled_tests).
+// Not a check: writes, in both languages and at a laptop's size, the window on the TAS,
+// Piper, QAPF, Whalen and an official template's pages, with a saved View in the Views
+// tab, a file dialog and the import report, to the folder named by VARONITE_SHOTS_DIR
+// (run with --gtest_also_run_disabled_tests).
 TEST(LanguageWalk, DISABLED_Screenshots)
 {
     const QString folder = qEnvironmentVariable("VARONITE_SHOTS_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "VARONITE_SHOTS_DIR is not set";
     WalkWindow walk(QStringLiteral("es"));
-    const std::pair<const char*, const char*> pages[] = {
-        {"TAS", "tas"}, {"PIPER_HYDROCHEMISTRY", "piper"}, {"QAP_STRECKEISEN_1967", "qapf"}};
+    const QStringList import_report = walk.messages;
+    walk.check_saved_view();
+    walk.window->resize(1100, 760);
+    const QString official = official_template_definitions().front().diagram_type;
+    const std::pair<QString, const char*> pages[] = {{QStringLiteral("TAS"), "tas"},
+                                                     {QStringLiteral("PIPER_HYDROCHEMISTRY"), "piper"},
+                                                     {QStringLiteral("QAP_STRECKEISEN_1967"), "qapf"},
+                                                     {QStringLiteral("WHALEN_1987_MATRIX"), "whalen"},
+                                                     {official, "official_template"}};
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    };
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
         walk.switch_to(language);
+        // The samples panel on its Views tab, the saved View listed.
+        if (QTabBar* bar = walk.window->table_tabs; bar && bar->count() > 0) bar->setCurrentIndex(bar->count() - 1);
         for (const auto& [type, name] : pages) {
             GroupedDiagramTabs* tabs = walk.window->diagram_tab_widget();
             for (int i = 0; i < tabs->count(); ++i) {
                 const DiagramInstancePtr instance = walk.window->_diagram_instance_for_widget(tabs->widget(i));
-                if (instance && instance->diagram_type == QLatin1String(type)) {
+                if (instance && instance->diagram_type == type) {
                     tabs->setCurrentIndex(i);
                     break;
                 }
             }
-            for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+            settle();
             const QString path = folder + QStringLiteral("/%1_%2.png").arg(QLatin1String(name), language);
             EXPECT_TRUE(walk.window->grab().save(path)) << path.toStdString();
         }
+        QFileDialog dialog(walk.window.get(), QStringLiteral("Varonite"), walk.files.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+        dialog.resize(760, 480);
+        dialog.show();
+        settle();
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/file_dialog_%1.png").arg(language)));
+        dialog.reject();
+        QMessageBox report(QMessageBox::Information, QStringLiteral("Varonite"),
+                           translate_text(import_report.value(0), language), QMessageBox::Ok, walk.window.get());
+        report.show();
+        settle();
+        EXPECT_TRUE(report.grab().save(folder + QStringLiteral("/import_report_%1.png").arg(language)));
+        report.close();
     }
 }

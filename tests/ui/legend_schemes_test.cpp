@@ -1,3 +1,4 @@
+#include "ui/ui_text.h"
 #include "core/legend_config.h"
 #include "core/legend_operations.h"
 #include "core/project.h"
@@ -72,7 +73,7 @@ TEST(LegendSchemeDialog, NewLegendOpensManualWithTheSamplesCountedUnderSamples)
     EXPECT_TRUE(dialog.primary_combo->isHidden());
     EXPECT_TRUE(dialog.supergroup_combo->isHidden());
     ASSERT_EQ(dialog.preview_tree->topLevelItemCount(), 1);
-    EXPECT_EQ(dialog.preview_tree->topLevelItem(0)->text(0), "Samples");
+    EXPECT_EQ(dialog.preview_tree->topLevelItem(0)->text(0), ui_text("Samples"));
     EXPECT_EQ(dialog.preview_tree->topLevelItem(0)->text(1), "6");
     EXPECT_EQ(dialog.warning_label->text(), QString::fromUtf8("La columna Group de la tabla editará esta clasificación."));
     EXPECT_EQ(dialog.supergroup_combo->itemText(0), NO_SUPERGROUP_LABEL);
@@ -247,7 +248,7 @@ TEST(LegendSchemesPanel, CatalogueIsSortedCaselesslyWithTheDefaultLegendLast)
 
     f.project->set_active_legend_scheme(DEFAULT_LEGEND_SCHEME_ID);
     f.panel->set_project(f.project.get());
-    EXPECT_EQ(combo_texts(f.panel->scheme_combo).last(), "Groups (manual)");
+    EXPECT_EQ(combo_texts(f.panel->scheme_combo).last(), "Grupos (manual)");  // the starting legend's name in Spanish
     EXPECT_FALSE(f.panel->delete_scheme_button->isEnabled());
 }
 

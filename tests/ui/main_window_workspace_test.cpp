@@ -641,7 +641,7 @@ TEST(DiagramWorkspace, ViewPagesAndOwnFiltersAreMarkedOnTheirTabsWherever)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->tabTextColor(index), QColor(QStringLiteral("#2563eb")));
     EXPECT_FALSE(bar->tabIcon(index).isNull());
-    EXPECT_EQ(bar->tabToolTip(index), QStringLiteral("View diagram: local samples, legend, styles, and selection."));
+    EXPECT_EQ(bar->tabToolTip(index), ui_text(QStringLiteral("View diagram: local samples, legend, styles, and selection.")));
 
     // Moving the page into a group keeps its marker.
     tabs->create_group_with_widget(copy_page, QStringLiteral("G"));

@@ -1,3 +1,4 @@
+#include "ui/ui_text.h"
 #include "ui/matrix_xy_graphics_view.h"
 
 #include "core/diagram/diagram.h"
@@ -198,7 +199,7 @@ TEST_F(MatrixPageTest, PagesGivenADiagramKeepThatObject)
     WhalenMatrixDiagramWidget page(diagram);
     EXPECT_EQ(page.diagram, diagram);
     EXPECT_EQ(page.view->diagram, diagram);
-    EXPECT_EQ(page.panel_selection_label->text(), QString::fromUtf8("9 de 12 paneles; máximo 9 simultáneos."));
+    EXPECT_EQ(page.panel_selection_label->text(), ui_text(QString::fromUtf8("9 de 12 paneles; máximo 9 simultáneos.")));
     EXPECT_EQ(to_text(MatrixXYTool::ADD_POLYGON), "add_polygon");
 }
 
@@ -501,7 +502,7 @@ TEST_F(MatrixPageTest, WhalenPanelChooserOrdersPanels)
                                   catalogue[11].id};
     EXPECT_EQ(page->config.selected_panel_ids, expected);
     EXPECT_EQ(context.count(), 1);
-    EXPECT_EQ(page->panel_selection_label->text(), QString::fromUtf8("5 de 12 paneles; máximo 9 simultáneos."));
+    EXPECT_EQ(page->panel_selection_label->text(), ui_text(QString::fromUtf8("5 de 12 paneles; máximo 9 simultáneos.")));
     ASSERT_EQ(page->view->rendered_matrix()->panels.size(), 5u);
     EXPECT_EQ(page->view->rendered_matrix()->panels[0].panel.id, catalogue[3].id);
 

@@ -1,3 +1,4 @@
+#include "ui/ui_text.h"
 #include "ui/multielement_graphics_view.h"
 #include "ui/multielement_sample_lines_item.h"
 #include "ui/performance.h"
@@ -764,5 +765,5 @@ TEST(MultielementInTheMainWindow, RegistryMakesThePagesAndTheWindowFeedsThemSamp
     window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(page->view->samples.size(), 2u);
-    EXPECT_EQ(page->warning_label->text(), "0 sample(s) omitted; 1 missing and 0 non-positive value(s).");
+    EXPECT_EQ(page->warning_label->text(), ui_text("0 sample(s) omitted; 1 missing and 0 non-positive value(s)."));
 }

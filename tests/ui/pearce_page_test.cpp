@@ -1,3 +1,4 @@
+#include "ui/ui_text.h"
 #include "ui/pearce_graphics_view.h"
 
 #include "core/errors.h"
@@ -436,5 +437,5 @@ TEST(PearceInTheMainWindow, RegistryMakesThePageAndTheWindowFeedsItSamples)
     window->current_project().add_dataset(make_dataset(std::move(dataset)));
     window->refresh_tas_samples();
     EXPECT_EQ(page->view->samples.size(), 2u);
-    EXPECT_TRUE(page->warning_label->text().startsWith("1 sample(s) omitted from Pearce:"));
+    EXPECT_TRUE(page->warning_label->text().startsWith(ui_text("1 sample(s) omitted from Pearce:")));
 }

@@ -1,6 +1,7 @@
 // The window's file actions: importing data, saving a project with every page's state,
 // opening it again, and the failures that must leave the open project as it was.
 
+#include "ui/ui_text.h"
 #include "app/identifier_column_dialog.h"
 #include "app/main_window.h"
 #include "app/sample_table_view.h"
@@ -199,10 +200,10 @@ TEST_F(ProjectActionsTest, ReportListsEightWarningsOfTheWholeProjectAndCountsThe
         // Warnings of the datasets loaded before come first.
         EXPECT_TRUE(text.contains(QStringLiteral("\n\nAdvertencias:\naviso 1\n")));
         const QStringList all = window->current_project().all_warnings();
-        EXPECT_TRUE(text.contains(all.at(7)));
+        EXPECT_TRUE(text.contains(ui_text(all.at(7))));
         EXPECT_EQ(text.endsWith(QStringLiteral("\n... y 3 advertencias más.")), c.has_more_line) << text.toStdString();
         if (!c.has_more_line) {
-            EXPECT_TRUE(text.endsWith(all.at(7)));
+            EXPECT_TRUE(text.endsWith(ui_text(all.at(7))));
         }
     }
 }

@@ -147,8 +147,8 @@ TEST(TableColumnsDialog, GroupsByCategoryLocksRequiredColumnsAndMovesInTheFlatOr
     layout.locked_columns = {"K2O"};
     const QStringList available = {"SiO2", "Sample", "K2O", "Lithology"};
     TableColumnsDialog dialog(layout, available, TableLayout::default_layout(), QStringLiteral("title"));
-    EXPECT_EQ(tree_rows(dialog), QStringList({"Major elements", "  SiO2", "  K2O", "Project metadata", "  Sample",
-                                              "  Lithology"}));
+    EXPECT_EQ(tree_rows(dialog), QStringList({"Elementos mayores", "  SiO2", "  K2O", "Metadatos del proyecto",
+                                              "  Sample", "  Lithology"}));
     const QStringList tree_before = tree_rows(dialog);
     QTreeWidgetItem* k2o = dialog.tree->topLevelItem(0)->child(1);
     EXPECT_FALSE(k2o->flags() & Qt::ItemIsEnabled);

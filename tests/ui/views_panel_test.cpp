@@ -1,6 +1,8 @@
 // The Views panel and its sample table model: ordering, resolution texts, the four
 // requests, live header translation and recovery from a View that fails to resolve.
 
+#include "ui/diagram_registry.h"
+#include "ui/ui_text.h"
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "core/views.h"
@@ -105,32 +107,32 @@ TEST(ViewsPanel, ListsViewsByTimeThenNameAndResolvesTheCurrentOne)
     });
     ViewsPanel panel(project.get());
     EXPECT_EQ(names(panel.views_tree), (QStringList{"zz", "Zeta", "beta", "late"}));
-    EXPECT_EQ(panel.views_tree->topLevelItem(1)->text(2), QStringLiteral("TAS"));
-    EXPECT_EQ(panel.views_tree->topLevelItem(1)->text(1), QStringLiteral("static"));
+    EXPECT_EQ(panel.views_tree->topLevelItem(1)->text(2), ui_text(diagram_registry_entry(QStringLiteral("TAS")).display_name));
+    EXPECT_EQ(panel.views_tree->topLevelItem(1)->text(1), QString::fromUtf8("Estática"));  // the kind by its name
     EXPECT_EQ(panel.views_tree->topLevelItem(2)->text(3), QStringLiteral("1"));
     EXPECT_EQ(panel.views_tree->topLevelItem(3)->text(3), QStringLiteral("2"));
-    EXPECT_EQ(panel.warning_label->text(), QStringLiteral("Select a saved view to resolve its current samples."));
+    EXPECT_EQ(panel.warning_label->text(), ui_text(QStringLiteral("Select a saved view to resolve its current samples.")));
     EXPECT_EQ(panel.sample_model->rowCount(), 0);
 
     panel.views_tree->setCurrentItem(panel.views_tree->topLevelItem(2));
     EXPECT_EQ(panel.warning_label->text(),
-              QStringLiteral("1 resolved sample(s). Missing static sample ids omitted: gone."));
+              ui_text("1 resolved sample(s).") + " " + ui_text("Missing static sample ids omitted: gone."));
     EXPECT_EQ(panel.sample_model->rowCount(), 1);
 
     panel.views_tree->setCurrentItem(panel.views_tree->topLevelItem(0));
-    EXPECT_EQ(panel.warning_label->text(), QStringLiteral("0 resolved sample(s)."));
+    EXPECT_EQ(panel.warning_label->text(), ui_text(QStringLiteral("0 resolved sample(s).")));
 
     // refresh keeps the current View by id; once it is gone the prompt returns.
     panel.views_tree->setCurrentItem(panel.views_tree->topLevelItem(3));
     project->views.at("v-late")->static_sample_ids = {"a"};
     panel.refresh();
     EXPECT_EQ(panel.current_view_id(), QStringLiteral("v-late"));
-    EXPECT_EQ(panel.warning_label->text(), QStringLiteral("1 resolved sample(s)."));
+    EXPECT_EQ(panel.warning_label->text(), ui_text(QStringLiteral("1 resolved sample(s).")));
     project->views.erase("v-late");
     panel.refresh();
     EXPECT_FALSE(panel.current_view_id().has_value());
     EXPECT_EQ(panel.sample_model->rowCount(), 0);
-    EXPECT_EQ(panel.warning_label->text(), QStringLiteral("Select a saved view to resolve its current samples."));
+    EXPECT_EQ(panel.warning_label->text(), ui_text(QStringLiteral("Select a saved view to resolve its current samples.")));
 }
 
 TEST(ViewsPanel, RequestsAndSampleSelection)
@@ -187,7 +189,7 @@ TEST(ViewsPanel, AResolutionFailureLeavesThePanelListening)
     EXPECT_EQ(panel.sample_model->rowCount(), 0);
     // Later selections still resolve.
     panel.views_tree->setCurrentItem(panel.views_tree->topLevelItem(1));
-    EXPECT_EQ(panel.warning_label->text(), QStringLiteral("2 resolved sample(s)."));
+    EXPECT_EQ(panel.warning_label->text(), ui_text(QStringLiteral("2 resolved sample(s).")));
     EXPECT_EQ(panel.sample_model->rowCount(), 2);
 
     // Without a project the list is empty and nothing is current.

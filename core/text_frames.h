@@ -1,0 +1,19 @@
+#pragma once
+// Sentences put together from data, in the interface language. A sentence frame is a
+// row of the interface-text table whose English and Spanish sides hold place-holders:
+// "%1".."%9" for values shown as they are (numbers, sample and column names) and
+// "%~1".."%~9" for interface texts, which follow the language of the sentence around
+// them ("%%" is a percent sign). translate_text reads such a sentence back in either
+// language, so the language manager can switch it later.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace varonite {
+
+// The frame whose English side is english_frame, filled with values, in the language;
+// a frame without a row is filled as written.
+QString translate_frame(const QString& english_frame, const QStringList& values, QStringView language);
+
+}  // namespace varonite
