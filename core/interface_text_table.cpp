@@ -1105,7 +1105,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     // Large sets: progress and timing texts.
 
     // Notes on empty panels and axes.
-    {u8"%1 and %2", u8"%1 y %2"},
+    {u8"and", u8"y"},
     {u8"Needs %1: the sample lacks them.", u8"Necesita %1: a la muestra le faltan."},
     {u8"Needs %1: %2 of %3 samples lack them.", u8"Necesita %1: a %2 de %3 muestras les faltan."},
 };

@@ -21,7 +21,9 @@ QString missing_columns_note(const QStringList& columns, qsizetype lacking, qsiz
     QString list = columns.value(0);
     if (columns.size() > 1) {
         list = columns.mid(0, columns.size() - 1).join(QStringLiteral(", "));
-        list = translate_text(QStringLiteral("%1 and %2"), language).arg(list, columns.last());
+        // The conjunction alone: a "%1 and %2" row would read every English text
+        // holding " and " as a frame and half-translate it.
+        list += u' ' + translate_text(QStringLiteral("and"), language) + u' ' + columns.last();
     }
     const QString pattern = total == 1 ? QStringLiteral("Needs %1: the sample lacks them.")
                                        : QStringLiteral("Needs %1: %2 of %3 samples lack them.");
