@@ -403,9 +403,9 @@ void BM_hostile_long_string_excel_action(benchmark::State& state)
 BENCHMARK(BM_hostile_long_string_excel_action)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A project of 100,000 distinct chemistry keys (two samples holding all of them): the
-// save must cost within twice the load, in time and memory. Each direction runs in a
-// process of its own for its peak; "heap_mb" is what the step left in use at its end
-// of the way, "seconds" its time.
+// save must cost within twice the load, in time and memory. Run each direction in a
+// process of its own: "rss_before_mb" is the resident peak before the step (the
+// project built, or the file written), "peak_rss_mb" the peak after it.
 Project distinct_keys_project()
 {
     Dataset dataset{.name = QStringLiteral("Keys")};
