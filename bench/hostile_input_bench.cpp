@@ -295,7 +295,7 @@ void BM_hostile_csv_million_columns_one_row(benchmark::State& state)
 {
     static const QString path = [] {
         QByteArray text = "Sample";
-        for (int c = 1; c < 1000000; ++c) text += ",c" + QByteArray::number(c % 100);
+        for (int c = 1; c < 1000000; ++c) text += ",c" + QByteArray::number(c);
         text += "\nS1" + QByteArray(999999, ',') + "\n";
         return write_text(QStringLiteral("million_columns.csv"), text);
     }();
