@@ -394,6 +394,16 @@ void BM_hostile_formatting_runs_excel_action(benchmark::State& state)
 }
 BENCHMARK(BM_hostile_formatting_runs_excel_action)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same file through each reader on its own.
+void BM_hostile_formatting_runs_readers(benchmark::State& state)
+{
+    static const QString path = write_shared_strings_workbook(
+        QStringLiteral("runs_readers.xlsx"),
+        "<si><t>Sample</t></si><si>" + repeat("<r><rPr><b/></rPr><t>a</t></r>", 3000000) + "</si>");
+    read_with_every_reader(state, path);
+}
+EVERY_READER(BM_hostile_formatting_runs_readers);
+
 void BM_hostile_long_string_excel_action(benchmark::State& state)
 {
     static const QString path = write_shared_strings_workbook(

@@ -1413,13 +1413,9 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
         QString styles_part;
         for (const auto& [id, rel] : rels) {
             if (rel.type.endsWith(QStringLiteral("/sharedStrings")) && archive.has_member(rel.target)) {
-                // The part becomes a tree: one too large for that is refused before it is inflated.
-                refuse_oversized_tree_part(archive, rel.target);
-                const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(rel.target), rel.target);
-                const auto items = root->children_named(MAIN_NS_UTF8, u"si");
-                if (static_cast<std::int64_t>(items.size()) > max_grid_cells)
-                    throw InvalidValueError(too_many_shared_strings_message(rel.target, max_grid_cells));
-                for (const XmlElement* si : items) shared.push_back(om_shared_text(*si, true));
+                // Streamed as the other readers stream them, under the same limits: a
+                // tree of millions of formatting runs would refuse what they read.
+                shared = _fast_shared_strings(archive, rel.target, max_grid_cells);
             } else if (rel.type.endsWith(QStringLiteral("/styles"))) {
                 styles_part = rel.target;
             }
