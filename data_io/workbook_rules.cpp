@@ -186,6 +186,9 @@ void check_cell_reference(std::string_view reference, std::int64_t stored_row, s
         digits = true;
         if (row <= MAX_WORKSHEET_ROWS) row = row * 10 + (c - '0');
     }
+    // Every cell passes here: the text is made only when the bytes are not ASCII or a
+    // message needs it.
+    if (ascii && digits && row == stored_row && column > previous_column) return;
     const QString text = QString::fromUtf8(reference.data(), static_cast<qsizetype>(reference.size()));
     if (!ascii) {
         row = 0;
