@@ -36,6 +36,7 @@
 #include "ui/tas_graphics_view.h"
 #include "ui/views_panel.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -48,7 +49,9 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace varonite {
@@ -63,6 +66,13 @@ QString error_text(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const VaroniteError& e) {
         return e.message();
+    } catch (const std::bad_alloc&) {
+        // Named in words the user can act on, never by the exception's own name.
+        return ui_text(QStringLiteral("There was not enough memory for this file. Close other programs, or split the "
+                                      "file into smaller ones, and try again."));
+    } catch (const std::length_error&) {
+        return ui_text(QStringLiteral("The file holds more data than can be read at once. Split it into smaller files "
+                                      "and try again."));
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -598,6 +608,17 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
             ui_text(QStringLiteral("The project was not saved: the legend in use has unsaved changes."));
         statusBar()->showMessage(message, 10000);
         show_kit_warning(this, message);
+        return false;
+    }
+    // A read-only project file is never replaced behind the user's back (the new file
+    // would take its place, writable): they are told, and may save under another name.
+    if (const QFileInfo target(project_file_path(path)); project_file_is_read_only(target.filePath())) {
+        if (ask_kit_question(this, QStringLiteral("Varonite"),
+                             ui_text(QStringLiteral("The project file is read-only, so it was not saved:")) +
+                                 QStringLiteral("\n") + QDir::toNativeSeparators(target.filePath()) +
+                                 QStringLiteral("\n\n") + ui_text(QStringLiteral("Save it under another name (Save as)?"))))
+            return save_project_as();
+        statusBar()->showMessage(ui_text(QStringLiteral("The project was not saved: its file is read-only.")), 10000);
         return false;
     }
     // What the active View's table changed in its legend is part of what is saved.

@@ -7,9 +7,15 @@
 
 #include "core/errors.h"
 #include "core/json_io.h"
+#include "core/project.h"
 #include "data_io/geochem_import.h"
+#include "data_io/import_recipe.h"
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_object_model.h"
+#include "data_io/workbook_schema.h"
+#include "projects/project_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +23,7 @@
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -277,5 +284,174 @@ void BM_hostile_json_deep_nesting(benchmark::State& state)
     report_memory(state);
 }
 BENCHMARK(BM_hostile_json_deep_nesting)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------------
+// Cost bounded by the file, not by its shape. Bounds: a file of up to 20 MB ends within
+// 5 s and 1 GB (peak_rss_mb), accepted or refused. Run each case in a process of its own.
+
+// One record of 1,000,000 columns (9.9 MB): the numbers read ahead of the sample
+// builder take room for the rows present, not 8 KB per column.
+void BM_hostile_csv_million_columns_one_row(benchmark::State& state)
+{
+    static const QString path = [] {
+        QByteArray text = "Sample";
+        for (int c = 1; c < 1000000; ++c) text += ",c" + QByteArray::number(c);
+        text += "\nS1" + QByteArray(999999, ',') + "\n";
+        return write_text(QStringLiteral("million_columns.csv"), text);
+    }();
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(import_geochem_datasets(path).size());
+        } catch (const VaroniteError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    report_memory(state);
+}
+BENCHMARK(BM_hostile_csv_million_columns_one_row)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 small sheets of the same workbook part through the quick import.
+void BM_hostile_ten_thousand_small_sheets(benchmark::State& state)
+{
+    static const QString path = write_workbook(
+        QStringLiteral("many_sheets.xlsx"),
+        worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t></is></c>" + [] {
+            std::string header;
+            for (int c = 2; c <= 80; ++c)
+                header += "<c t=\"inlineStr\"><is><t>X" + std::to_string(c) + "</t></is></c>";
+            return header;
+        }() + "</row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>S1</t></is></c>"
+              + repeat("<c><v>1.5</v></c>", 79) + "</row>"),
+        {}, 10000);
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(import_geochem_datasets(path).size());
+        } catch (const VaroniteError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    report_memory(state);
+}
+BENCHMARK(BM_hostile_ten_thousand_small_sheets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Shared strings of millions of formatting runs (a file of about 1 MB), and one string
+// of 100 MB, through the window's Excel road: the grid read, the proposed recipes and
+// their import.
+std::string shared_strings_part(const std::string& items)
+{
+    return "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items + "</sst>";
+}
+
+QString write_shared_strings_workbook(const QString& name, const std::string& items)
+{
+    const std::string sheet = worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is>"
+                                        "<t>SiO2</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c>"
+                                        "<c r=\"B2\"><v>50</v></c></row>");
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + REL_NS
+        + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    return write_zip(
+        name,
+        {{"[Content_Types].xml",
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override PartName=\"/xl/workbook.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+         {"xl/_rels/workbook.xml.rels", rels},
+         {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\""
+                                 + REL_NS + "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {"xl/sharedStrings.xml", shared_strings_part(items)},
+         {"xl/worksheets/sheet1.xml", sheet}});
+}
+
+void excel_import_action(benchmark::State& state, const QString& path)
+{
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            const WorkbookGrid grid = read_workbook_grid_fast(path);
+            std::vector<ImportRecipe> recipes;
+            for (const SheetStructureAnalysis& sheet : analyze_workbook_structure(grid).sheets)
+                if (sheet.schema) recipes.push_back(import_recipe_from_schema(*sheet.schema));
+            benchmark::DoNotOptimize(import_excel_with_recipes(path, recipes, {.workbook = &grid}).size());
+        } catch (const VaroniteError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    report_memory(state);
+}
+
+void BM_hostile_formatting_runs_excel_action(benchmark::State& state)
+{
+    static const QString path = write_shared_strings_workbook(
+        QStringLiteral("runs.xlsx"),
+        "<si><t>Sample</t></si><si>" + repeat("<r><rPr><b/></rPr><t>a</t></r>", 3000000) + "</si>");
+    excel_import_action(state, path);
+}
+BENCHMARK(BM_hostile_formatting_runs_excel_action)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same file through each reader on its own.
+void BM_hostile_formatting_runs_readers(benchmark::State& state)
+{
+    static const QString path = write_shared_strings_workbook(
+        QStringLiteral("runs_readers.xlsx"),
+        "<si><t>Sample</t></si><si>" + repeat("<r><rPr><b/></rPr><t>a</t></r>", 3000000) + "</si>");
+    read_with_every_reader(state, path);
+}
+EVERY_READER(BM_hostile_formatting_runs_readers);
+
+void BM_hostile_long_string_excel_action(benchmark::State& state)
+{
+    static const QString path = write_shared_strings_workbook(
+        QStringLiteral("long.xlsx"), "<si><t>Sample</t></si><si><t>" + std::string(100u << 20, 'a') + "</t></si>");
+    excel_import_action(state, path);
+}
+BENCHMARK(BM_hostile_long_string_excel_action)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A project of 100,000 distinct chemistry keys (two samples holding all of them): the
+// save must cost within twice the load, in time and memory. Run each direction in a
+// process of its own: "rss_before_mb" is the resident peak before the step (the
+// project built, or the file written), "peak_rss_mb" the peak after it.
+Project distinct_keys_project()
+{
+    Dataset dataset{.name = QStringLiteral("Keys")};
+    for (int n = 0; n < 2; ++n) {
+        Sample s{.name = QStringLiteral("S-%1").arg(n)};
+        for (int k = 0; k < 100000; ++k) s.chemistry[QStringLiteral("Element_%1").arg(k)] = 0.5 + k % 97;
+        dataset.samples.push_back(make_sample(std::move(s)));
+    }
+    return Project({.datasets = {make_dataset(std::move(dataset))}});
+}
+
+void BM_hostile_project_distinct_keys_save(benchmark::State& state)
+{
+    Project project = distinct_keys_project();
+    const QString path = folder().filePath(QStringLiteral("keys.varonite"));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) benchmark::DoNotOptimize(save_project(path, project).size());
+    state.counters["rss_before_mb"] = static_cast<double>(before.ru_maxrss) / 1024.0;
+    report_memory(state);
+}
+BENCHMARK(BM_hostile_project_distinct_keys_save)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_hostile_project_distinct_keys_load(benchmark::State& state)
+{
+    const QString path = folder().filePath(QStringLiteral("keys_load.varonite"));
+    {
+        Project project = distinct_keys_project();
+        save_project(path, project);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) benchmark::DoNotOptimize(load_project(path).datasets.size());
+    state.counters["rss_before_mb"] = static_cast<double>(before.ru_maxrss) / 1024.0;
+    report_memory(state);
+}
+BENCHMARK(BM_hostile_project_distinct_keys_load)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1101,6 +1101,11 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     // The samples panel, the style bar and the option boxes.
 
     // Readers and project files: what a file holds that cannot be read.
+    {u8"The project file is read-only, so it was not saved:", u8"El archivo del proyecto es de solo lectura, así que no se guardó:"},
+    {u8"Save it under another name (Save as)?", u8"¿Guardarlo con otro nombre (Guardar como)?"},
+    {u8"The project was not saved: its file is read-only.", u8"El proyecto no se guardó: su archivo es de solo lectura."},
+    {u8"There was not enough memory for this file. Close other programs, or split the file into smaller ones, and try again.", u8"No hubo memoria suficiente para este archivo. Cierre otros programas, o divida el archivo en otros más pequeños, e inténtelo de nuevo."},
+    {u8"The file holds more data than can be read at once. Split it into smaller files and try again.", u8"El archivo contiene más datos de los que se pueden leer de una vez. Divídalo en archivos más pequeños e inténtelo de nuevo."},
 
     // Large sets: progress and timing texts.
 

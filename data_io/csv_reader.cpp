@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,12 @@ std::optional<QChar> detect_delimiter(const QString& sample)
 template <class OnRecord>
 void parse_csv(const QByteArray& bytes, const CsvDialect& dialect, std::string& unescaped, OnRecord&& on_record);
 
+// Thrown by parse_csv for a quoted field that runs to the end of the text: read as
+// the format allows, it would swallow every later line into one cell.
+struct UnclosedQuote {
+    std::size_t opening = 0;  // byte offset of the opening quote
+};
+
 template <class OnRecord>
 void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, const CsvDialect& dialect,
                std::string& unescaped, OnRecord&& on_record)
@@ -139,9 +146,11 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
         for (;;) {
             Cell field;
             if (i < n && data[i] == quote) {
+                const std::size_t opening = i;
                 ++i;
                 const std::size_t first = i;
                 while (i < n && data[i] != quote) ++i;
+                if (i >= n) throw UnclosedQuote{opening};
                 const bool closed_plainly = i < n && !(i + 1 < n && data[i + 1] == quote);
                 if (i >= n || (closed_plainly && (i + 1 >= n || data[i + 1] == delimiter || data[i + 1] == '\n'
                                                   || data[i + 1] == '\r'))) {
@@ -152,7 +161,7 @@ void parse_csv(const QByteArray& bytes, std::size_t begin, std::size_t end, cons
                     const std::size_t start = unescaped.size();
                     unescaped.append(data + first, i - first);
                     for (;;) {
-                        if (i >= n) break;
+                        if (i >= n) throw UnclosedQuote{opening};
                         if (i + 1 < n && data[i + 1] == quote) {
                             unescaped.push_back(quote);
                             i += 2;
@@ -252,6 +261,12 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     if (info.isDir())
         throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
                       + QStringLiteral(": it is a folder, not a file. Choose the CSV file itself."));
+    // A device or a pipe reports no size and may never end: only a regular file is read.
+    std::error_code status_error;
+    const std::filesystem::file_status status = std::filesystem::status(QFile::encodeName(path).toStdString(), status_error);
+    if (!status_error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path)
+                      + QStringLiteral(": it is a device or a pipe, not a file. Choose the CSV file itself."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
@@ -304,6 +319,18 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     const QString sample = QString::fromUtf8(bytes.left(65536 * 4)).left(65536);
     if (std::optional<QChar> delimiter = detect_delimiter(sample)) dialect.delimiter = *delimiter;
     return {std::move(bytes), dialect};
+}
+
+// The refusal of a quoted field that is never closed, naming the line it opens on.
+[[noreturn]] void throw_unclosed_quote(const QString& path, const QByteArray& bytes, const UnclosedQuote& unclosed)
+{
+    const char* data = bytes.constData();
+    const std::size_t line = count_line_ends(data, data + unclosed.opening) + 1;
+    throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
+                            + QStringLiteral(" has a quote (\") that opens a field on line %1 and is never closed, so "
+                                             "every line after it would be read into that one field. Close or remove "
+                                             "the quote and import the file again.")
+                                  .arg(grouped_count(static_cast<std::int64_t>(line))));
 }
 
 [[noreturn]] void throw_too_many_cells(const QString& path, std::int64_t cell_limit, std::int64_t columns)
@@ -381,7 +408,11 @@ CsvGrid read_csv_grid(const QString& path)
         {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
     const char quote = static_cast<char>(dialect.quote.unicode());
     if (pieces < 2 || std::memchr(data, quote, size) != nullptr) {
-        parse_csv(grid.bytes, dialect, grid.unescaped, on_record);
+        try {
+            parse_csv(grid.bytes, dialect, grid.unescaped, on_record);
+        } catch (const UnclosedQuote& unclosed) {
+            throw_unclosed_quote(path, grid.bytes, unclosed);
+        }
         return grid;
     }
     parse_csv(grid.bytes, 0, header_end, dialect, grid.unescaped, on_record);
@@ -477,10 +508,18 @@ QStringList read_csv_header_keys(const QString& path)
     };
     bool complete = false;
     if (end < bytes.size()) {
-        QStringList header = header_of(bytes.left(end), &complete);
-        if (complete) return header;
+        try {
+            QStringList header = header_of(bytes.left(end), &complete);
+            if (complete) return header;
+        } catch (const UnclosedQuote&) {
+            // The start may end inside a quoted field: judged on the whole text below.
+        }
     }
-    return header_of(bytes, &complete);
+    try {
+        return header_of(bytes, &complete);
+    } catch (const UnclosedQuote& unclosed) {
+        throw_unclosed_quote(path, bytes, unclosed);
+    }
 }
 
 }  // namespace detail
@@ -502,28 +541,32 @@ ReadTable read_csv_table(const QString& path)
     std::int64_t cells_left = cell_limit;
     bool have_header = false;
     QStringList header;
-    parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
-        const qsizetype record_size = static_cast<qsizetype>(record.size());
-        if (!have_header) {
-            have_header = true;
-            QStringList trimmed_header;
-            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(bytes, unescaped, h)));
-            header = unique_header_names(trimmed_header, table.warnings);
-            return;
-        }
-        if (record.empty()) return;  // blank line
-        cells_left -= std::max<qsizetype>(header.size() - record_size, 0);
-        if (cells_left < 0) throw_too_many_cells(path, cell_limit, header.size());
-        HeaderKeyedRow row;
-        row.reserve(static_cast<std::size_t>(header.size()));
-        for (qsizetype k = 0; k < header.size(); ++k) {
-            if (header[k].isEmpty()) continue;
-            row.insert_or_assign(header[k], k < record_size ? std::optional<QString>(cell_text(
-                                                                  bytes, unescaped, record[static_cast<std::size_t>(k)]))
-                                                            : std::nullopt);
-        }
-        gathered.push_back(std::move(row));
-    });
+    try {
+        parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
+            const qsizetype record_size = static_cast<qsizetype>(record.size());
+            if (!have_header) {
+                have_header = true;
+                QStringList trimmed_header;
+                for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(bytes, unescaped, h)));
+                header = unique_header_names(trimmed_header, table.warnings);
+                return;
+            }
+            if (record.empty()) return;  // blank line
+            cells_left -= std::max<qsizetype>(header.size() - record_size, 0);
+            if (cells_left < 0) throw_too_many_cells(path, cell_limit, header.size());
+            HeaderKeyedRow row;
+            row.reserve(static_cast<std::size_t>(header.size()));
+            for (qsizetype k = 0; k < header.size(); ++k) {
+                if (header[k].isEmpty()) continue;
+                row.insert_or_assign(header[k], k < record_size ? std::optional<QString>(cell_text(
+                                                                      bytes, unescaped, record[static_cast<std::size_t>(k)]))
+                                                                : std::nullopt);
+            }
+            gathered.push_back(std::move(row));
+        });
+    } catch (const UnclosedQuote& unclosed) {
+        throw_unclosed_quote(path, bytes, unclosed);
+    }
     table.rows.reserve(gathered.size());
     for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
     return table;

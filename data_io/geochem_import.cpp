@@ -479,12 +479,17 @@ public:
           _columns(std::move(columns)),
           _width(_columns.size()),
           _rows(table.size()),
-          _block_rows(std::max<std::size_t>(kMinBlockRows, kBlockCells / std::max<std::size_t>(_width, 1))),
+          // Never more rows to a block than the table has, nor more blocks in the ring
+          // than it fills: the room follows the rows present, not the column count alone.
+          _block_rows(std::min(std::max<std::size_t>(kMinBlockRows, kBlockCells / std::max<std::size_t>(_width, 1)),
+                               std::max<std::size_t>(_rows, 1))),
           _blocks((_rows + _block_rows - 1) / _block_rows),
-          _values(kRingBlocks * _block_rows * _width),
-          _done(new std::atomic<std::size_t>[kRingBlocks])
+          _ring(std::clamp<std::size_t>(_blocks, 1, kRingBlocks)),
+          // Every slot is written before it is read: no zero filling.
+          _values(std::make_unique_for_overwrite<double[]>(_ring * _block_rows * _width)),
+          _done(new std::atomic<std::size_t>[_ring])
     {
-        for (std::size_t slot = 0; slot < kRingBlocks; ++slot) _done[slot].store(kNone, std::memory_order_relaxed);
+        for (std::size_t slot = 0; slot < _ring; ++slot) _done[slot].store(kNone, std::memory_order_relaxed);
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t helpers = std::min<std::size_t>({cores - 1, kMaxHelpers, _blocks > 0 ? _blocks - 1 : 0});
         _helpers.reserve(helpers);  // only starting a thread may fail below
@@ -517,14 +522,14 @@ public:
                 _reader_block.store(block, std::memory_order_release);
                 _reader_block.notify_all();
             }
-            std::atomic<std::size_t>& done = _done[block % kRingBlocks];
+            std::atomic<std::size_t>& done = _done[block % _ring];
             for (std::size_t seen = done.load(std::memory_order_acquire); seen != block;
                  seen = done.load(std::memory_order_acquire)) {
-                if (!read_block_within(block + kRingBlocks)) done.wait(seen, std::memory_order_acquire);
+                if (!read_block_within(block + _ring)) done.wait(seen, std::memory_order_acquire);
             }
             _checked_block = block;
         }
-        return _values[((block % kRingBlocks) * _block_rows + row % _block_rows) * _width + k];
+        return _values[((block % _ring) * _block_rows + row % _block_rows) * _width + k];
     }
 
 private:
@@ -540,7 +545,7 @@ private:
             const std::size_t block = _next.fetch_add(1, std::memory_order_relaxed);
             if (block >= _blocks) return;
             // Room in the ring: the reader has moved past the block that used it last.
-            for (std::size_t reader = _reader_block.load(std::memory_order_acquire); block >= reader + kRingBlocks;
+            for (std::size_t reader = _reader_block.load(std::memory_order_acquire); block >= reader + _ring;
                  reader = _reader_block.load(std::memory_order_acquire))
                 _reader_block.wait(reader, std::memory_order_acquire);
             if (_stop.load(std::memory_order_relaxed)) return;
@@ -563,11 +568,11 @@ private:
     {
         const std::size_t first = block * _block_rows;
         const std::size_t last = std::min(_rows, first + _block_rows);
-        double* out = _values.data() + (block % kRingBlocks) * _block_rows * _width;
+        double* out = _values.get() + (block % _ring) * _block_rows * _width;
         for (std::size_t row = first; row < last; ++row)
             for (const int column : _columns)
                 *out++ = _table.plain_number(row, column).value_or(std::numeric_limits<double>::quiet_NaN());
-        std::atomic<std::size_t>& done = _done[block % kRingBlocks];
+        std::atomic<std::size_t>& done = _done[block % _ring];
         done.store(block, std::memory_order_release);
         done.notify_all();
     }
@@ -578,7 +583,8 @@ private:
     const std::size_t _rows;
     const std::size_t _block_rows;
     const std::size_t _blocks;
-    std::vector<double> _values;
+    const std::size_t _ring;  // blocks in the ring
+    std::unique_ptr<double[]> _values;
     std::unique_ptr<std::atomic<std::size_t>[]> _done;  // per ring slot: the block read into it
     std::atomic<std::size_t> _next{0};                  // the first block nobody claimed
     std::atomic<std::size_t> _reader_block{0};

@@ -9,6 +9,7 @@
 #include "core/text_utils.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid.h"
+#include "data_io/workbook_object_model.h"
 #include "data_io/workbook_rules.h"
 
 #include "data_io/quick_sheet_table.h"
@@ -81,6 +82,7 @@ std::vector<std::pair<QString, QString>> workbook_sheets(ZipPackage& archive)
         const QString* name = sheet->attribute(u"name");
         const QString part = workbook_target_path(it->second);
         refuse_sheet_outside_package(name != nullptr ? *name : *id, part);
+        refuse_missing_sheet_part(archive, name != nullptr ? *name : *id, part);
         sheets.emplace_back(name != nullptr ? *name : *id, part);
     }
     QStringList stored;
@@ -103,6 +105,14 @@ std::optional<std::int64_t> plain_digits(std::string_view text)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+// A number the grid readers read straight from its bytes, needing no further judgement.
+bool plain_number_bytes(const std::string& text)
+{
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 // The column of a cell reference, as xlsx_column_index reads it; ASCII references are
@@ -163,7 +173,7 @@ protected:
     std::string _inline;
 
 private:
-    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T };
+    enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T, Phonetic };
 
     void start_row(const char* r);
 
@@ -174,6 +184,7 @@ private:
     CellBudget* _budget;
     std::vector<Kind> _stack;
     int _open_cells = 0;  // open cell elements, so "inside a cell" needs no scan of the stack
+    int _phonetic_depth = 0;  // open <rPh> elements inside a cell
     std::int64_t _built_cells = 0;
     std::int64_t _previous_column = -1;
     std::int64_t _row_widest = -1;
@@ -181,6 +192,9 @@ private:
     bool _cell_has_ref = false;
     std::string _cell_ref;
     bool _has_v = false, _closed = false, _too_large = false;
+    bool _number_type = false;
+    bool _check_literal = false;
+    std::string _type_text;  // the cell's "t" when it is judged
 };
 
 QString LightSheetHandler::place() const
@@ -205,19 +219,24 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
             start_row(find_plain_attribute(attrs, "r"));
         } else if (parent == Kind::Row && local == "c") {
             kind = Kind::Cell;
+            // Counted first, so that a fault of the cell's own reference names the cell.
+            ++_open_cells;
             start_cell(find_plain_attribute(attrs, "r"), find_plain_attribute(attrs, "t"));
         } else if (parent == Kind::Cell && local == "f") {
             _has_f = true;
         } else if (parent == Kind::Cell && local == "v" && !_has_v) {
             _has_v = true;
             kind = Kind::Value;
-        } else if (_open_cells > 0 && local == "t") {
+        } else if (_open_cells > 0 && _phonetic_depth == 0 && local == "t") {
             kind = Kind::T;
+        } else if (_open_cells > 0 && local == "rPh") {
+            // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
+            kind = Kind::Phonetic;
+            ++_phonetic_depth;
         }
     }
     if (parent == Kind::Value || parent == Kind::T) _closed = true;
     if (kind == Kind::Value || kind == Kind::T) _closed = false;
-    if (kind == Kind::Cell) ++_open_cells;
     _stack.push_back(kind);
 }
 
@@ -226,10 +245,14 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
     const Kind kind = _stack.back();
     _stack.pop_back();
     if (kind == Kind::Cell) {
+        if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v))))
+            check_literal_cell(_check_literal ? std::string_view(_type_text) : std::string_view("n"),
+                               _v_has_text ? std::optional<std::string_view>(_v) : std::nullopt);
         _row_widest = std::max(_row_widest, _column);
         cell_finished();
         --_open_cells;
     }
+    if (kind == Kind::Phonetic) --_phonetic_depth;
     if (kind == Kind::Row && _row_has_cell) finish_row();
 }
 
@@ -274,11 +297,10 @@ void LightSheetHandler::start_row(const char* r)
         const std::optional<std::int64_t> digits = plain_digits(r);
         number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
     }
-    if (number < 1 || number > MAX_WORKSHEET_ROWS)
-        throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
-                                    .arg(number)
-                                    .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+    const std::int64_t previous = _row;
     _row = number;
+    check_row_number(number);
+    check_row_order(number, previous);
     row_started();
 }
 
@@ -286,18 +308,26 @@ void LightSheetHandler::start_cell(const char* r, const char* t)
 {
     // A cell without "r" stands in the column after the previous cell of its row.
     _cell_has_ref = r != nullptr && *r != '\0';
+    if (_cell_has_ref) _cell_ref.assign(r);
     _column = _cell_has_ref ? column_of_reference(r) : _previous_column + 1;
     if (_column >= MAX_WORKSHEET_COLUMNS)
         throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
                                     .arg(_row)
                                     .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
-    _previous_column = _column;
-    if (_cell_has_ref) _cell_ref.assign(r);
-    _type = CellType::Other;
-    if (t != nullptr) {
-        if (std::strcmp(t, "s") == 0) _type = CellType::Shared;
-        else if (std::strcmp(t, "inlineStr") == 0) _type = CellType::Inline;
+    if (_cell_has_ref) {
+        // Columns here count from 0, the reference rule's from 1.
+        check_cell_reference(_cell_ref, _row, _column + 1, _previous_column + 1);
     }
+    _previous_column = _column;
+    _type = CellType::Other;
+    const std::string_view type = t == nullptr ? std::string_view("n") : std::string_view(t);
+    if (type == "s") _type = CellType::Shared;
+    else if (type == "inlineStr") _type = CellType::Inline;
+    // Texts, shared strings and errors hold anything; numbers are judged only when
+    // they do not read plainly (end of the cell); every other type is judged then.
+    _number_type = type == "n";
+    _check_literal = !_number_type && type != "s" && type != "str" && type != "inlineStr" && type != "e";
+    if (_check_literal) _type_text.assign(type);
     _has_f = _has_v = _v_has_text = false;
     _v.clear();
     _inline.clear();

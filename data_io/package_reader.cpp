@@ -118,7 +118,7 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
     const std::int64_t cap = std::min(_limits.max_member_bytes, remaining_total);
     auto too_large = [&]() {
         const bool package_cap = cap < _limits.max_member_bytes;
-        return InvalidValueError(QStringLiteral("Item ") + quoted_text(name)
+        return PackageMemberError(QStringLiteral("Item ") + quoted_text(name)
                                  + QStringLiteral(" expands beyond the safe limit of ")
                                  + grouped(package_cap ? _limits.max_total_bytes : _limits.max_member_bytes)
                                  + (package_cap ? QStringLiteral(" bytes for the whole package") : QStringLiteral(" bytes")));
@@ -142,8 +142,8 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
         if (got < 0)
-            throw InvalidValueError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
-                                    + QString::fromUtf8(zip_file_strerror(file)));
+            throw PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
+                                     + QString::fromUtf8(zip_file_strerror(file)));
         if (got == 0) break;
         // ... and again while inflating, since a damaged or hostile header may lie.
         produced += got;
@@ -153,8 +153,8 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
     closer.file = nullptr;
     const int close_code = zip_fclose(file);
     if (close_code != 0)
-        throw InvalidValueError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
-                                + libzip_error_text(close_code));
+        throw PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
+                                 + libzip_error_text(close_code));
     _total_read += produced;
 }
 
@@ -248,6 +248,18 @@ void check_status(ParseState& state, XML_Status status, const QString& part_name
     }
 }
 
+// The Strict form of the format writes the same elements in namespaces of its own:
+// each is read as its transitional twin, so a Strict workbook reads like any other.
+constexpr std::string_view STRICT_MAIN_NS = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr std::string_view STRICT_REL_NS = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+std::string_view transitional_ns(std::string_view uri)
+{
+    if (uri == STRICT_MAIN_NS) return MAIN_NS_UTF8;
+    if (uri == STRICT_REL_NS) return REL_NS_UTF8;
+    return uri;
+}
+
 struct ParserHolder {
     XML_Parser parser;
     ParserHolder() : parser(XML_ParserCreateNS("UTF-8", NS_SEPARATOR))
@@ -278,7 +290,8 @@ struct TreeBuilder : ParseState {
             ns = QString();
             local = intern(name, static_cast<qsizetype>(std::strlen(name)));
         } else {
-            ns = intern(name, sep - name);
+            const std::string_view uri = transitional_ns(std::string_view(name, static_cast<std::size_t>(sep - name)));
+            ns = intern(uri.data(), static_cast<qsizetype>(uri.size()));
             local = intern(sep + 1, static_cast<qsizetype>(std::strlen(sep + 1)));
         }
     }
@@ -463,7 +476,11 @@ struct StreamState : ParseState {
         std::size_t depth;
         // The main namespace is handed out as the shared constant, so that handlers
         // recognise it by its address.
-        std::string_view name() const { return uri == MAIN_NS_UTF8 ? MAIN_NS_UTF8 : std::string_view(uri); }
+        std::string_view name() const
+        {
+            const std::string_view ns = transitional_ns(uri);
+            return ns == MAIN_NS_UTF8 ? MAIN_NS_UTF8 : ns;
+        }
     };
     std::deque<Declaration> declarations;  // stable addresses: element_ns points into them
     std::vector<std::string_view> element_ns;  // namespace of each open element

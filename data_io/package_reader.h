@@ -11,6 +11,8 @@
 // Failures raise InvalidValueError with a readable message; the workbook readers wrap
 // it in their own "Could not read workbook ..." message.
 
+#include "core/errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,14 @@ inline constexpr std::size_t MAX_XML_DEPTH = 256;
 // Largest part read into an element tree (which takes many times its text's size);
 // big parts are streamed instead.
 inline constexpr std::int64_t MAX_XML_TREE_BYTES = 32LL * 1024 * 1024;
+
+// A member that cannot be inflated whole: damaged, or larger than its cap. The fault
+// lies in the archive, not at the place a parser had reached in the member, so the
+// readers name the part alone (an InvalidValueError for every caller).
+class PackageMemberError : public InvalidValueError {
+public:
+    using InvalidValueError::InvalidValueError;
+};
 
 struct PackageLimits {
     std::int64_t max_member_bytes = MAX_PACKAGE_MEMBER_BYTES;

@@ -83,7 +83,7 @@ public:
 
 private:
     enum class Kind : unsigned char { Other, Root, MergeCells, SheetData, Row, Cell, Formula, Value, InlineT, Cols,
-                                      SheetViews, SheetView };
+                                      SheetViews, SheetView, Phonetic };
 
     Kind start_row(const char** attrs);
 
@@ -135,10 +135,13 @@ private:
     const QString* _type = nullptr;
     std::string _coordinate_utf8;
     bool _in_cell = false;
+    int _phonetic_depth = 0;  // open <rPh> elements of the current cell
     bool _cell_in_row = false;  // a cell of the current row has begun: messages name it
     bool _coordinate_canonical = false;
     bool _plain_number_type = false;
     bool _shared_string_type = false;
+    const std::string* _type_utf8 = nullptr;  // the current cell's "t" as written
+    bool _check_literal = false;
     // One cell per shared-string entry used so far, whose text the cells using it share.
     std::vector<WorkbookCell> _shared_string_cells;
     bool _cell_has_f = false;
@@ -215,8 +218,12 @@ void FastSheetHandler::start_element(std::string_view ns, std::string_view local
             _cell_has_v = true;
             _text.clear();
             kind = Kind::Value;
-        } else if (_in_cell && local == "t") {
+        } else if (_in_cell && _phonetic_depth == 0 && local == "t") {
             kind = Kind::InlineT;
+        } else if (_in_cell && local == "rPh") {
+            // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
+            kind = Kind::Phonetic;
+            ++_phonetic_depth;
         } else if (local == "cols") {
             kind = Kind::Cols;
         } else if (parent == Kind::Cols && local == "col") {
@@ -273,6 +280,9 @@ void FastSheetHandler::end_element(std::string_view, std::string_view)
     case Kind::Cell:
         finish_cell();
         break;
+    case Kind::Phonetic:
+        --_phonetic_depth;
+        break;
     default:
         break;
     }
@@ -302,15 +312,15 @@ FastSheetHandler::Kind FastSheetHandler::start_row(const char** attrs)
     // A row without "r" is the one after the previous row element, as the format
     // allows; a stated number must name a worksheet row.
     const char* r = find_plain_attribute(attrs, "r");
+    // A fault is named by this row, not by the cell read last.
+    _cell_in_row = false;
     std::int64_t number = _row + 1;
     if (r != nullptr && *r != '\0') number = integer_of(r);
-    if (number < 1)
-        throw InvalidValueError(QStringLiteral("row number %1 lies outside the worksheet (rows 1 to %2)")
-                                    .arg(number)
-                                    .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
-    _row = bounded_row(number);
+    const std::int64_t previous = _row;
+    _row = number;
+    check_row_number(number);
+    check_row_order(number, previous);
     _column = 0;
-    _cell_in_row = false;
     const char* hidden = find_plain_attribute(attrs, "hidden");
     if (hidden != nullptr) {
         const std::string_view h(hidden);
@@ -377,8 +387,11 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
         split_letters_digits(QString::fromUtf8(r), letters, digits);
         column = _column_index(letters);
     }
+    const std::int64_t previous_column = _column;
     _column = bounded_column(column);
     _coordinate_canonical = is_canonical(r, r_length, _row, _column);
+    if (!_coordinate_canonical || _column <= previous_column)
+        check_cell_reference(std::string_view(r, r_length), _row, _column, previous_column);
     return start_cell_body(s, t);
 }
 
@@ -391,6 +404,11 @@ FastSheetHandler::Kind FastSheetHandler::start_cell_body(const char* s, const ch
     _interned_type = type.interned;
     _plain_number_type = type.plain_number;
     _shared_string_type = type_view == "s";
+    _type_utf8 = &type.first;
+    // Texts, shared strings and errors hold anything; numbers are judged only when
+    // they do not read plainly (finish_cell); every other type is judged here.
+    _check_literal = type_view != "s" && type_view != "n" && type_view != "str" && type_view != "inlineStr"
+                     && type_view != "e";
     _in_cell = true;
     _cell_has_f = _cell_has_v = false;
     _formula_has_text = _value_has_text = false;
@@ -469,6 +487,9 @@ void FastSheetHandler::finish_cell()
     ++stored_cells;
     if (stored_cells > _args.max_grid_cells || !_budget->take(1)) refuse_cells();
 
+    if (!_cell_has_f && _check_literal)
+        check_literal_cell(*_type_utf8, _cell_has_v && _value_has_text ? std::optional<std::string_view>(_value_text)
+                                                                       : std::nullopt);
     const auto& formats = *_args.number_formats;
     const bool style_in_range = _style >= 0 && _style < static_cast<std::int64_t>(formats.size());
     const QString& number_format = style_in_range ? formats[static_cast<std::size_t>(_style)] : general_format();
@@ -512,6 +533,9 @@ void FastSheetHandler::finish_cell()
             return;
         }
     }
+    // A number that does not read plainly is judged as every reader judges it.
+    if (!done && _plain_number_type && !_cell_has_f && _cell_has_v && _value_has_text)
+        check_literal_cell(*_type_utf8, std::string_view(_value_text));
     if (!done) {
         FastCellInput input;
         input.data_type = *_type;
@@ -832,6 +856,7 @@ WorkbookGrid read_fast(const QString& path, std::int64_t max_grid_cells, bool sc
             if (part.isEmpty()) continue;
             const QString* name = sheet->attribute(u"name");
             refuse_sheet_outside_package(name != nullptr ? *name : id, part);
+            refuse_missing_sheet_part(archive, name != nullptr ? *name : id, part);
             records.push_back(SheetRecord{name != nullptr ? *name : id,
                                           sheet->attribute_or(u"state", QStringLiteral("visible")), part,
                                           this_entry});

@@ -127,8 +127,7 @@ std::int64_t parse_workbook_integer(QStringView text)
     if (overflow)
         throw InvalidValueError(QStringLiteral("Integer value too large: ") + quoted_text(text.toString()));
     if (!value)
-        throw InvalidValueError(QStringLiteral("invalid literal for int() with base 10: ")
-                                + quoted_text(text.toString()));
+        throw InvalidValueError(quoted_text(text.toString()) + QStringLiteral(" is no whole number"));
     return *value;
 }
 
@@ -157,6 +156,10 @@ std::int64_t parse_workbook_integer(QStringView text)
         throw;
     } catch (const WorkbookGridError&) {
         throw;
+    } catch (const PackageMemberError& error) {
+        // A damaged member is no fault of the cell the parser had reached.
+        std::throw_with_nested(InvalidValueError(QStringLiteral("worksheet ") + quoted_text(sheet_name)
+                                                 + QStringLiteral(": ") + error.message()));
     } catch (const VaroniteError& error) {
         std::throw_with_nested(InvalidValueError(where + error.message()));
     }
@@ -487,6 +490,15 @@ void refuse_sheet_outside_package(const QString& sheet_name, const QString& part
                                 + QStringLiteral("); the file is no complete workbook"));
 }
 
+void refuse_missing_sheet_part(const ZipPackage& archive, const QString& sheet_name, const QString& part)
+{
+    if (!archive.has_member(part))
+        throw InvalidValueError(QStringLiteral("Sheet ") + quoted_text(sheet_name) + QStringLiteral(" names the part ")
+                                + quoted_text(part)
+                                + QStringLiteral(", which the workbook package does not hold; the file is no complete "
+                                                 "workbook"));
+}
+
 namespace detail {
 
 void split_letters_digits(QStringView text, QString& letters, QString& digits)
@@ -577,7 +589,11 @@ public:
         if (_depth == 2 && local == "si") {
             _in_item = true;
             _item.clear();
-        } else if (_in_item && local == "t") {
+        } else if (_in_item && !_in_phonetic && !_in_t && local == "rPh") {
+            // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
+            _in_phonetic = true;
+            _phonetic_depth = _depth;
+        } else if (_in_item && !_in_phonetic && local == "t") {
             _in_t = true;
             _t_has_child = false;
             _t_depth = _depth;
@@ -588,6 +604,7 @@ public:
     void end_element(std::string_view ns, std::string_view local) override
     {
         if (_in_t && _depth == _t_depth) _in_t = false;
+        if (_in_phonetic && _depth == _phonetic_depth) _in_phonetic = false;
         if (_depth == 2 && _in_item && ns == MAIN_NS_UTF8 && local == "si") {
             if (static_cast<std::int64_t>(strings.size()) >= _max_strings)
                 throw InvalidValueError(too_many_shared_strings_message(_part, _max_strings));
@@ -614,6 +631,8 @@ private:
     bool _in_t = false;
     bool _t_has_child = false;
     int _t_depth = 0;
+    bool _in_phonetic = false;
+    int _phonetic_depth = 0;
     std::string _item;
 };
 

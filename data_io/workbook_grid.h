@@ -441,6 +441,9 @@ QString _relationship_target(const QString& source_path, const QString& target);
 // Every reader refuses a sheet whose part (a resolved relationship target) lies
 // outside the package: InvalidValueError naming the sheet and the target.
 void refuse_sheet_outside_package(const QString& sheet_name, const QString& part);
+// Every reader refuses a worksheet entry whose part the package does not hold, in the
+// same words, rather than read the workbook without that sheet.
+void refuse_missing_sheet_part(const ZipPackage& archive, const QString& sheet_name, const QString& part);
 // Last row and column of a dimension reference ("B3:D10" -> (10, 4)).
 std::pair<std::int64_t, std::int64_t> _dimension_extent(const QString& reference);
 MergedCellRange _merged_range_from_reference(const QString& reference);

@@ -217,6 +217,9 @@ std::pair<std::int64_t, std::int64_t> position_of(const QString& coordinate)
         if (c.isLetter()) letters.append(c);
         else if (c.isDigit()) digits.append(c);
     }
+    if (digits.isEmpty())
+        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(coordinate)
+                                + QStringLiteral(" names no row; the file is damaged"));
     const std::int64_t row = parse_workbook_integer(digits);
     const std::int64_t column = _column_index(letters);
     if (row < 1 || row > MAX_WORKSHEET_ROWS || column > MAX_WORKSHEET_COLUMNS)
@@ -397,6 +400,7 @@ public:
 
 private:
     friend class LosslessSheetHandler;
+    friend void varonite::check_literal_cell(std::string_view, const std::optional<std::string_view>&);
     using Key = std::pair<std::int64_t, std::int64_t>;
 
     // Rows and columns lie within the worksheet here, far below 2^32.
@@ -837,6 +841,7 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
         }
         return {QStringLiteral("=") + text, QStringLiteral("f")};
     }
+    if (c.type == CellType::other) check_literal_cell(type.toStdString(), std::nullopt);
     const std::string_view bytes = value_bytes(c);
     const bool has_v = !bytes.empty();
     if (c.type == CellType::inline_string) {
@@ -855,7 +860,7 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
             NumberTextOptions options;
             options.allow_underscores = false;
             number = parse_number_text(text, options);
-            if (!number) throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
+            if (!number) check_literal_cell("n", bytes);  // refuses, in the words every reader uses
             real = text.contains(u'.') || text.contains(u'e') || text.contains(u'E');
         }
         if (format.date) {
@@ -877,7 +882,10 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
     }
     const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (c.type == CellType::shared) return {shared_string_at(_shared, parse_workbook_integer(text)), cell_type_text(CellType::shared)};
-    if (c.type == CellType::boolean) return {parse_workbook_integer(text) != 0, cell_type_text(CellType::boolean)};
+    if (c.type == CellType::boolean) {
+        check_literal_cell("b", bytes);
+        return {bytes == "1", cell_type_text(CellType::boolean)};
+    }
     if (c.type == CellType::string) return {text, cell_type_text(CellType::shared)};
     if (c.type == CellType::date) return {iso_value(text), cell_type_text(CellType::date)};
     return {text, type};
@@ -920,8 +928,38 @@ WorkbookScalar SheetReader::iso_value(const QString& text)
         if (!ok) throw InvalidValueError(QStringLiteral("ISO duration ") + quoted_text(text) + QStringLiteral(" is too long"));
         return WorkbookScalar(duration_text(micros));
     }
-    throw InvalidValueError(QStringLiteral("Invalid ISO date or time ") + quoted_text(text));
+    throw InvalidValueError(QStringLiteral("A date cell holds ") + quoted_text(text)
+                            + QStringLiteral(", which is no date, time or duration; the file is damaged"));
 }
+
+}  // namespace
+
+void check_literal_cell(std::string_view type, const std::optional<std::string_view>& value)
+{
+    const bool number = type == "n";
+    if (!number && type != "s" && type != "str" && type != "inlineStr" && type != "e" && type != "b" && type != "d")
+        throw InvalidValueError(QStringLiteral("Cell type ")
+                                + quoted_text(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())))
+                                + QStringLiteral(" is none a workbook uses (n, s, str, inlineStr, b, d or e); the file "
+                                                 "is damaged"));
+    if (!value || value->empty()) return;
+    const QString text = QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size()));
+    if (type == "b" && *value != "0" && *value != "1")
+        throw InvalidValueError(QStringLiteral("A true/false cell holds ") + quoted_text(text)
+                                + QStringLiteral("; only 0 (false) and 1 (true) can stand there, so the file is damaged"));
+    if (type == "d") SheetReader::iso_value(text);
+    if (number) {
+        bool real = false;
+        if (SheetReader::plain_number(*value, real)) return;
+        NumberTextOptions options;
+        options.allow_underscores = false;
+        if (!parse_number_text(text, options))
+            throw InvalidValueError(QStringLiteral("A number cell holds ") + quoted_text(text)
+                                    + QStringLiteral(", which is no number; the file is damaged"));
+    }
+}
+
+namespace {
 
 const SheetReader::StyleFacts& SheetReader::style_facts(std::int64_t style) const
 {
@@ -1205,8 +1243,8 @@ void LosslessSheetHandler::start_row(const char** attributes)
     _reader._place_column = 0;
     const std::int64_t number = (r != nullptr && *r != '\0') ? integer_attribute(r) : _previous_row + 1;
     _reader._place_row = number;
-    if (number < 1 || number > MAX_WORKSHEET_ROWS)
-        throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet").arg(number));
+    check_row_number(number);
+    check_row_order(number, _previous_row);
     _previous_row = number;
     _row_number = number;
     if (om_flag_text(find_plain_attribute(attributes, "hidden"))) _reader._hidden_rows.insert(number);
@@ -1259,6 +1297,8 @@ void LosslessSheetHandler::finish_cell()
     if (_cell_has_r) {
         try {
             key = position_of(std::string_view(_cell_r_copy));
+            if (!is_canonical_reference(_cell_r_copy, _row_number, key.second) || key.second <= _previous_column)
+                check_cell_reference(_cell_r_copy, _row_number, key.second, _previous_column);
         } catch (const InvalidValueError&) {
             _reader._place_reference = QString::fromUtf8(_cell_r_copy.data(), static_cast<qsizetype>(_cell_r_copy.size()));
             throw;
@@ -1373,13 +1413,9 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
         QString styles_part;
         for (const auto& [id, rel] : rels) {
             if (rel.type.endsWith(QStringLiteral("/sharedStrings")) && archive.has_member(rel.target)) {
-                // The part becomes a tree: one too large for that is refused before it is inflated.
-                refuse_oversized_tree_part(archive, rel.target);
-                const std::unique_ptr<XmlElement> root = parse_xml_part(archive.read(rel.target), rel.target);
-                const auto items = root->children_named(MAIN_NS_UTF8, u"si");
-                if (static_cast<std::int64_t>(items.size()) > max_grid_cells)
-                    throw InvalidValueError(too_many_shared_strings_message(rel.target, max_grid_cells));
-                for (const XmlElement* si : items) shared.push_back(om_shared_text(*si, true));
+                // Streamed as the other readers stream them, under the same limits: a
+                // tree of millions of formatting runs would refuse what they read.
+                shared = _fast_shared_strings(archive, rel.target, max_grid_cells);
             } else if (rel.type.endsWith(QStringLiteral("/styles"))) {
                 styles_part = rel.target;
             }
@@ -1397,7 +1433,10 @@ WorkbookGrid read_lossless(const QString& path, std::int64_t max_grid_cells, boo
             auto it = rels.find(*id);
             if (it == rels.end()) continue;
             refuse_sheet_outside_package(sheet->attribute_or(u"name", *id), it->second.target);
-            if (!archive.has_member(it->second.target)) continue;
+            // A chart sheet holds no cells; a missing worksheet is a damaged file.
+            if (it->second.type.endsWith(QStringLiteral("/chartsheet")) && !archive.has_member(it->second.target))
+                continue;
+            refuse_missing_sheet_part(archive, sheet->attribute_or(u"name", *id), it->second.target);
             SheetEntry entry;
             entry.stored_name = sheet->attribute_or(u"name", QString());
             entry.state = sheet->attribute_or(u"state", QStringLiteral("visible"));

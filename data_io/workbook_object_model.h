@@ -17,6 +17,7 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace varonite {
@@ -46,6 +47,13 @@ QString duration_text(std::int64_t microseconds);
 bool object_model_is_date_format(const QString& format_code);
 bool object_model_is_duration_format(const QString& format_code);
 // Moves the relative references of a formula by whole rows and columns.
+// The stored value of a literal (formula-less) cell, judged alike by every reader so
+// that none reads what another refuses: InvalidValueError for a cell type no workbook
+// uses, a true/false cell holding anything but 0 or 1, a date cell whose text is no ISO
+// date, time or duration, and a number cell whose text is no number. `type` is the
+// "t" attribute ("n" when absent); `value` the text of <v>, none without one.
+void check_literal_cell(std::string_view type, const std::optional<std::string_view>& value);
+
 QString shift_formula_references(const QString& formula, std::int64_t rows, std::int64_t columns);
 
 }  // namespace varonite

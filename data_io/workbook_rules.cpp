@@ -148,3 +148,74 @@ QString decode_escaped_characters(const QString& text)
 }
 
 }  // namespace varonite
+
+#include "data_io/workbook_grid.h"
+
+namespace varonite {
+
+void check_row_number(std::int64_t row)
+{
+    if (row < 1 || row > MAX_WORKSHEET_ROWS)
+        throw InvalidValueError(QStringLiteral("Row number %1 lies outside the worksheet (rows 1 to %2)")
+                                    .arg(row)
+                                    .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+}
+
+void check_row_order(std::int64_t row, std::int64_t previous_row)
+{
+    if (row <= previous_row)
+        throw InvalidValueError(QStringLiteral("row %1 is stored after row %2; the rows of a worksheet are stored from "
+                                               "top to bottom, so the file is damaged")
+                                    .arg(row)
+                                    .arg(previous_row));
+}
+
+void check_cell_reference(std::string_view reference, std::int64_t stored_row, std::int64_t column,
+                          std::int64_t previous_column)
+{
+    // The digits of the reference, wherever they stand, as the full reader reads them.
+    std::int64_t row = 0;
+    bool digits = false;
+    bool ascii = true;
+    for (const char c : reference) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c < '0' || c > '9') continue;
+        digits = true;
+        if (row <= MAX_WORKSHEET_ROWS) row = row * 10 + (c - '0');
+    }
+    // Every cell passes here: the text is made only when the bytes are not ASCII or a
+    // message needs it.
+    if (ascii && digits && row == stored_row && column > previous_column) return;
+    const QString text = QString::fromUtf8(reference.data(), static_cast<qsizetype>(reference.size()));
+    if (!ascii) {
+        row = 0;
+        digits = false;
+        for (const QChar c : text) {
+            if (!c.isDigit()) continue;
+            digits = true;
+            if (row <= MAX_WORKSHEET_ROWS) row = row * 10 + c.digitValue();
+        }
+    }
+    if (!digits)
+        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
+                                + QStringLiteral(" names no row; the file is damaged"));
+    if (row < 1 || row > MAX_WORKSHEET_ROWS)
+        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
+                                + QStringLiteral(" lies outside the worksheet (rows 1 to %1)")
+                                      .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
+    if (row != stored_row)
+        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
+                                + QStringLiteral(" names row %1, but the cell is stored in row %2; the file is damaged")
+                                      .arg(row)
+                                      .arg(stored_row));
+    if (column <= previous_column)
+        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
+                                + QStringLiteral(" is stored after column %1 of its row; the cells of a row are stored "
+                                                 "from left to right, so the file is damaged")
+                                      .arg(_column_name(previous_column)));
+}
+
+}  // namespace varonite

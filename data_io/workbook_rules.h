@@ -57,3 +57,24 @@ std::optional<SerialDateTime> serial_date_time(double serial, bool date_1904, st
 QString decode_escaped_characters(const QString& text);
 
 }  // namespace varonite
+
+#include <string_view>
+
+namespace varonite {
+
+// Where a stored cell stands, checked alike by every reader. The rows of a worksheet
+// are stored from top to bottom and the cells of a row from left to right, and a
+// cell's reference names the row it is stored in. A file that breaks this has two
+// answers for one cell (the readers would each pick another), so it is refused with
+// InvalidValueError instead. A row element's number must name a worksheet row.
+void check_row_number(std::int64_t row);
+// `row` follows `previous_row` (0 before the first row).
+void check_row_order(std::int64_t row, std::int64_t previous_row);
+// The reference `reference` (as written, column `column`) of a cell stored in row
+// `stored_row`, after a cell of column `previous_column` of the same row (0 for the
+// first): its digits must name that row, and its column must lie right of the one
+// before.
+void check_cell_reference(std::string_view reference, std::int64_t stored_row, std::int64_t column,
+                          std::int64_t previous_column);
+
+}  // namespace varonite

@@ -281,6 +281,9 @@ std::string_view SampleTextWriter::chemistry_key(std::size_t position, const QSt
         line += ": ";
         name = variable;
         text = line.take();
+        // The writer starts with a few kilobytes of room; a key keeps only its text, or
+        // a project of many distinct keys would hold kilobytes for each.
+        text.squeeze();
     }
     // The first member has no comma before it.
     const std::string_view whole(text.constData(), static_cast<std::size_t>(text.size()));

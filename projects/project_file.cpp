@@ -9,7 +9,9 @@
 #include "projects/project_sections.h"
 #include "projects/project_values.h"
 
+#include <QByteArrayView>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <filesystem>
@@ -335,9 +337,23 @@ void write_dataset_samples(JsonTextWriter& out, int level, const void* dataset)
 
 }  // namespace
 
+bool project_file_is_read_only(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return false;
+    // Marked read-only, whoever reads it (an administrator may write any file), or not
+    // writable by this user.
+    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+}
+
 QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
 {
     const QString target = project_file_path(path);
+    // The new file would take the old one's place, writable: a read-only file stays.
+    if (project_file_is_read_only(target))
+        throw ProjectFileError(QStringLiteral("The project file ") + quoted_text(QFileInfo(target).fileName())
+                               + QStringLiteral(" is read-only, so it was not replaced. Save the project under another "
+                                                "name."));
     // Samples are written straight from the model into the text: as records they
     // would cost several times the file's size in small allocations. The text goes to
     // the temporary file as it is made, so a large project costs a few megabytes of
@@ -362,6 +378,20 @@ JsonReadOptions project_read_options(JsonArrayReader* samples)
 }
 
 // The text is released once parsed, before the project is built from it.
+// The parser's words, or what a user can act on when the text is no project text at
+// all: an empty file, or one another program saved as UTF-16.
+QString syntax_failure(QByteArrayView bytes, const JsonSyntaxError& error)
+{
+    if (bytes.isEmpty()) return QStringLiteral("the file is empty; it holds no project");
+    const bool utf16_mark = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+    const bool zeros = bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
+    if (utf16_mark || zeros)
+        return QStringLiteral("the file holds UTF-16 (\"Unicode\") text, not the UTF-8 text of a project file; another "
+                              "program saved it so. Save it again as UTF-8 text in that program, or open the last copy "
+                              "this program saved");
+    return error.message();
+}
+
 Project parse_project_bytes(QByteArray bytes)
 {
     Record document;
@@ -369,7 +399,7 @@ Project parse_project_bytes(QByteArray bytes)
     try {
         document = parse_json(bytes, project_read_options(samples.get()));
     } catch (const JsonSyntaxError& error) {
-        fail_to_read(error.message());
+        fail_to_read(syntax_failure(bytes, error));
     }
     bytes = QByteArray();
     return read_project(document, &document, samples.get());
@@ -393,7 +423,7 @@ std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
         document = parse_json(bytes, project_read_options(samples.get()));
     } catch (const JsonSyntaxError& error) {
         if (!view->intact()) return std::nullopt;
-        fail_to_read(error.message());
+        fail_to_read(syntax_failure(QByteArrayView(view->data(), static_cast<qsizetype>(view->size())), error));
     } catch (...) {
         if (!view->intact()) return std::nullopt;
         throw;

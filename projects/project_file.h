@@ -36,6 +36,11 @@ Project project_from_dict(Record&& document);
 // only in letter case is kept.
 QString project_file_path(const QString& path);
 
+// True when a file exists at `path` and is read-only (marked so, or not writable by
+// this user): saving never replaces it, since the new file would come back writable.
+bool project_file_is_read_only(const QString& path);
+
+// Refuses (ProjectFileError) to replace a read-only file.
 // Builds the document in memory, then writes it through a temporary file that
 // replaces the target atomically. Returns the path written (extension forced). On
 // failure the target keeps its old content and no temporary file remains.

@@ -748,9 +748,9 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Sample</t></si>"
         "<si><r><t>Si</t></r><r><t>O2</t></r></si></sst>";
     book.sheets_xml["sheet1.xml"] = worksheet_xml(
-        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v> </v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"str\"><v> </v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
         "<c r=\"D1\" t=\"inlineStr\"><is><t>SiO2 </t></is></c><c r=\"E1\" t=\"inlineStr\"><is/></c></row>"
-        "<row r=\"2\"><c r=\"C2\"><v>50</v></c><c r=\"A2\" t=\"inlineStr\"><is><t>S1</t></is></c>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>S1</t></is></c><c r=\"C2\"><v>50</v></c>"
         "<c r=\"D2\"><v>51</v></c><c r=\"F2\"><f>1+1</f></c></row>"
         "<row r=\"3\"/>"
         "<row r=\"5\"><c r=\"A5\"><f>A2</f><v></v></c><c r=\"B5\" t=\"b\"><v>1</v></c><c r=\"C5\"><v>1.5E-2</v></c></row>");
@@ -815,7 +815,7 @@ TEST(CsvImport, BytesReadAsTheirText)
                                     "Sample,SiO2,Notes\r\n"
                                     "\"\xC3\x91" "and\xC3\xBA\",\" 48,5 \",\"say \"\"hi\"\"\"!\r"
                                     "B,50,\"two,\r\nlines\"\n"
-                                    "C,1e999,\"open");
+                                    "C,1e999,\"open\"");
     const HeaderKeyedRows rows = read_csv_rows(path);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(row_value(rows[0], QStringLiteral("Sample")), QString::fromUtf16(u"\u00d1and\u00fa"));

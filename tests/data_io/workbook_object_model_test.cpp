@@ -134,7 +134,7 @@ TEST(FullFidelityReader, ObjectModelRules)
     QTemporaryDir dir;
     const std::string cells =
         "<row r=\"1\"><c r=\"A1\"><v>2.0</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><v>1E3</v></c>"
-        "<c r=\"D1\" t=\"b\"><v>2</v></c><c r=\"E1\" s=\"1\"><v>1.5</v></c><c r=\"F1\" s=\"2\"><v>0.75</v></c>"
+        "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" s=\"1\"><v>1.5</v></c><c r=\"F1\" s=\"2\"><v>0.75</v></c>"
         "<c r=\"G1\" s=\"2\"><v>45000.5</v></c><c r=\"H1\" s=\"2\"><v>59</v></c><c r=\"I1\" s=\"2\"><v>60</v></c>"
         "<c r=\"J1\" s=\"2\"><v>61</v></c><c r=\"K1\" t=\"s\"><v>0</v></c></row>"
         "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\" ref=\"A2:A4\">B2*2</f></c></row>"

@@ -420,6 +420,27 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile)
     }
 }
 
+// Replacing a read-only file would bring it back writable: it is refused, and the file
+// and its mode stay as they were.
+TEST_F(ProjectFileTest, AReadOnlyFileIsNotReplaced)
+{
+    Project project = filled_project();
+    const QString file = save_project(path(QStringLiteral("kept.varonite")), project);
+    const QByteArray old_text = read_all(file);
+    EXPECT_FALSE(project_file_is_read_only(file));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    EXPECT_TRUE(project_file_is_read_only(file));
+    project.name = QStringLiteral("changed");
+    const QString message = message_of([&] { save_project(file, project); });
+    EXPECT_EQ(message, "The project file 'kept.varonite' is read-only, so it was not replaced. Save the project under "
+                       "another name.");
+    EXPECT_EQ(read_all(file), old_text);
+    EXPECT_FALSE(QFileInfo(file).permissions() & QFileDevice::WriteOwner);
+    // Under another name it saves.
+    EXPECT_EQ(message_of([&] { save_project(path(QStringLiteral("other.varonite")), project); }), "<no error>");
+    EXPECT_FALSE(project_file_is_read_only(path(QStringLiteral("missing.varonite"))));
+}
+
 TEST_F(ProjectFileTest, UnreadableFilesGiveTheReadMessage)
 {
     const QString file = path(QStringLiteral("bad.varonite"));
@@ -440,6 +461,17 @@ TEST_F(ProjectFileTest, UnreadableFilesGiveTheReadMessage)
         EXPECT_TRUE(message_of([&] { load_project(file); }).startsWith(QStringLiteral("Could not read project file: ")))
             << what;
     }
+    // A file another program saved as UTF-16, or an empty one, is named for what it is.
+    QByteArray utf16("\xff\xfe");
+    for (const char c : good) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    write_all(file, utf16);
+    EXPECT_EQ(message_of([&] { load_project(file); }),
+              QStringLiteral("Could not read project file: the file holds UTF-16 (\"Unicode\") text, not the UTF-8 text "
+                             "of a project file; another program saved it so. Save it again as UTF-8 text in that "
+                             "program, or open the last copy this program saved"));
+    write_all(file, QByteArray());
+    EXPECT_EQ(message_of([&] { load_project(file); }),
+              QStringLiteral("Could not read project file: the file is empty; it holds no project"));
     // An integer the reader cannot hold is refused where it stands, not turned into a float.
     write_all(file, "{\"format\": \"varonite_project\",\n \"version\": 123456789012345678901234567890}");
     EXPECT_EQ(message_of([&] { load_project(file); }),

@@ -39,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -438,6 +439,48 @@ void customise_tas_page(TasDiagramWidget* page, double axis_title_size)
     style.field_boundary_line_width = 1.75;
     page->set_page_style(AnyStyle::of(style));
     page->refresh_view_after_style_change();
+}
+
+// "Guardar" on a read-only project file says so and offers "Guardar como"; declining
+// saves nothing, accepting saves under the new name, and the old file is never replaced.
+TEST_F(ProjectActionsTest, SavingOverAReadOnlyFileAsksForAnotherName)
+{
+    auto window = fixture.make();
+    boxes.save_answer = dir.filePath(QStringLiteral("fijo"));
+    ASSERT_TRUE(window->save_project());
+    const QString locked = dir.filePath(QStringLiteral("fijo.varonite"));
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old_text = file.readAll();
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    std::vector<QString> questions;
+    bool answer = false;
+    kit_dialogs().question = [&](const TitledMessage& message) {
+        questions.push_back(message.text);
+        return answer;
+    };
+    const std::size_t informed = boxes.information.size();
+    EXPECT_FALSE(window->save_project());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("El archivo del proyecto es de solo lectura, así que no se guardó:")))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("fijo.varonite")));
+    EXPECT_TRUE(questions[0].endsWith(QStringLiteral("¿Guardarlo con otro nombre (Guardar como)?")));
+    EXPECT_EQ(boxes.information.size(), informed);  // no "saved" report
+    EXPECT_EQ(window->project_path(), locked);
+
+    answer = true;
+    boxes.save_answer = dir.filePath(QStringLiteral("copia"));
+    EXPECT_TRUE(window->save_project());
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(window->project_path(), dir.filePath(QStringLiteral("copia.varonite")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("copia.varonite"))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old_text);
+    EXPECT_FALSE(QFileInfo(locked).permissions() & QFileDevice::WriteOwner);
+    EXPECT_TRUE(boxes.critical.empty());
 }
 
 TEST_F(ProjectActionsTest, SavedTasPagesReopenWithEqualStateRecords)

@@ -1,0 +1,413 @@
+// One answer or one refusal: every workbook reader and both import roads of the window
+// (the quick import, and the grid read for the import dialog with the recipes it
+// proposes) read a file alike. Each case below is a small table of analyses (a
+// header "Sample", "SiO2" and the sample S1 with 50) with one thing unusual in it: either
+// every road reads the same header and sample, or every road refuses with a message
+// that names the worksheet and the row or cell at fault.
+
+#include "core/errors.h"
+#include "core/sample.h"
+#include "data_io/geochem_import.h"
+#include "data_io/import_recipe.h"
+#include "data_io/quick_sheet_table.h"
+#include "data_io/recipe_import.h"
+#include "data_io/recipe_validation.h"
+#include "data_io/workbook_grid.h"
+#include "data_io/workbook_object_model.h"
+#include "data_io/workbook_schema.h"
+#include "package_builder.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varonite;
+using varonite::testing::worksheet_xml;
+using varonite::testing::write_zip;
+
+namespace {
+
+// What a road made of the file: the header texts and the first record's texts of the
+// sample and SiO2 columns, or the refusal.
+struct Answer {
+    QStringList header;
+    QString sample;
+    QString silica;
+    std::optional<QString> refusal;
+};
+
+QString cell_text(const SheetGrid& sheet, std::int64_t row, std::int64_t column)
+{
+    const WorkbookCell* cell = sheet.cell(row, column);
+    return cell == nullptr ? QString() : scalar_text(cell->effective_value());
+}
+
+Answer from_grid(const WorkbookGrid& grid)
+{
+    Answer answer;
+    const SheetGrid& sheet = grid.sheets.at(0);
+    answer.header = {cell_text(sheet, 1, 1), cell_text(sheet, 1, 2)};
+    answer.sample = cell_text(sheet, 2, 1);
+    answer.silica = cell_text(sheet, 2, 2);
+    return answer;
+}
+
+Answer from_rows(const HeaderKeyedRows& rows)
+{
+    Answer answer;
+    if (rows.empty()) return answer;
+    for (const auto& [key, value] : rows.front()) answer.header.append(key);
+    answer.header = answer.header.mid(0, 2);
+    answer.sample = row_value(rows.front(), answer.header.value(0));
+    answer.silica = row_value(rows.front(), answer.header.value(1));
+    return answer;
+}
+
+Answer from_datasets(const std::vector<Dataset>& datasets)
+{
+    Answer answer;
+    if (datasets.empty() || datasets.front().samples.empty()) return answer;
+    const Dataset& dataset = datasets.front();
+    answer.header = dataset.imported_columns.mid(0, 2);
+    answer.sample = dataset.samples.front()->name;
+    const std::optional<double> silica = dataset.samples.front()->value(QStringLiteral("SiO2"));
+    answer.silica = silica ? QString::number(*silica) : QString();
+    return answer;
+}
+
+// The window's Excel road: the grid the dialog reviews and the recipe it proposes for
+// each sheet, applied to that same grid.
+std::vector<Dataset> recipe_import(const QString& path)
+{
+    const WorkbookGrid grid = read_workbook_grid_fast(path);
+    std::vector<ImportRecipe> recipes;
+    for (const SheetStructureAnalysis& sheet : analyze_workbook_structure(grid).sheets)
+        if (sheet.schema) recipes.push_back(import_recipe_from_schema(*sheet.schema));
+    return import_excel_with_recipes(path, recipes, {.workbook = &grid});
+}
+
+struct Road {
+    const char* name;
+    std::function<Answer(const QString&)> read;
+};
+
+const std::vector<Road>& every_road()
+{
+    static const std::vector<Road> roads{
+        {"fast grid", [](const QString& p) { return from_grid(read_workbook_grid_fast(p)); }},
+        {"fast grid through Expat", [](const QString& p) { return from_grid(detail::read_workbook_grid_fast_expat(p)); }},
+        {"full grid", [](const QString& p) { return from_grid(read_workbook_grid(p)); }},
+        {"full grid through Expat", [](const QString& p) { return from_grid(detail::read_workbook_grid_expat(p)); }},
+        {"light summaries",
+         [](const QString& p) {
+             Answer answer;
+             const std::vector<ExcelSheetSummary> summaries = inspect_excel_workbook(p);
+             answer.header = summaries.at(0).columns.mid(0, 2);
+             return answer;
+         }},
+        {"light tables", [](const QString& p) { return from_rows(read_xlsx_tables(p).at(0).rows); }},
+        {"quick tables",
+         [](const QString& p) { return from_rows(quick_table_rows(read_quick_sheet_tables(p).at(0))); }},
+        {"quick import", [](const QString& p) { return from_datasets(import_geochem_datasets(p)); }},
+        {"recipe import", [](const QString& p) { return from_datasets(recipe_import(p)); }},
+    };
+    return roads;
+}
+
+Answer answer_of(const Road& road, const QString& path)
+{
+    try {
+        return road.read(path);
+    } catch (const VaroniteError& error) {
+        return Answer{.refusal = QString::fromLatin1(error.kind_name()) + QStringLiteral(": ") + error.message()};
+    } catch (const std::exception& error) {
+        return Answer{.refusal = QStringLiteral("foreign: ") + QString::fromUtf8(error.what())};
+    }
+}
+
+const std::string MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string REL_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string inline_cell(const std::string& ref, const std::string& text)
+{
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+std::string header_row() { return "<row r=\"1\">" + inline_cell("A1", "Sample") + inline_cell("B1", "SiO2") + "</row>"; }
+
+// The first record, with `extra` cells after its two.
+std::string record_row(const std::string& extra = {})
+{
+    return "<row r=\"2\">" + inline_cell("A2", "S1") + "<c r=\"B2\"><v>50</v></c>" + extra + "</row>";
+}
+
+std::string third_row(const std::string& row_attributes, const std::string& cells)
+{
+    return "<row" + row_attributes + ">" + cells + "</row>";
+}
+
+enum class Form { transitional, strict, missing_sheet_part };
+
+struct Case {
+    const char* what;
+    std::string sheet_data;
+    // Empty: every road reads the table. Otherwise every road refuses, with these
+    // texts in its message.
+    std::vector<std::string> refusal;
+    std::string shared_items;  // empty: no shared-strings part
+    Form form = Form::transitional;
+};
+
+// One sheet "Data" and, when asked, a second entry whose part is missing; in the
+// Strict form every namespace of the format is its Strict twin.
+QString write_case(const QTemporaryDir& dir, const QString& name, const Case& c)
+{
+    std::map<std::string, std::string> members;
+    members["[Content_Types].xml"] =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    std::string entries = "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/>";
+    if (c.form == Form::missing_sheet_part) {
+        rels += "<Relationship Id=\"rId2\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet2.xml\"/>";
+        entries += "<sheet name=\"More\" sheetId=\"2\" r:id=\"rId2\"/>";
+    }
+    if (!c.shared_items.empty()) {
+        rels += "<Relationship Id=\"rIdS\" Type=\"" + REL_NS + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        members["xl/sharedStrings.xml"] = "<sst xmlns=\"" + MAIN_NS + "\">" + c.shared_items + "</sst>";
+    }
+    members["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
+    members["xl/workbook.xml"] =
+        "<workbook xmlns=\"" + MAIN_NS + "\" xmlns:r=\"" + REL_NS + "\"><sheets>" + entries + "</sheets></workbook>";
+    members["xl/worksheets/sheet1.xml"] = worksheet_xml(c.sheet_data);
+    if (c.form == Form::strict) {
+        const std::vector<std::pair<std::string, std::string>> twins{
+            {MAIN_NS, "http://purl.oclc.org/ooxml/spreadsheetml/main"},
+            {REL_NS, "http://purl.oclc.org/ooxml/officeDocument/relationships"}};
+        for (auto& [member, text] : members)
+            for (const auto& [from, to] : twins)
+                for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+        members["xl/workbook.xml"].insert(std::string("<workbook").size(), " conformance=\"strict\"");
+    }
+    return write_zip(dir, name, members);
+}
+
+TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
+{
+    const std::string phonetic = "<rPh sb=\"0\" eb=\"6\"><t>SAMPURU</t></rPh><phoneticPr fontId=\"1\"/>";
+    const std::vector<Case> cases{
+        {"a plain table", header_row() + record_row()},
+        // Phonetic runs are a reading aid, not part of the text.
+        {"a phonetic run in a shared string",
+         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>" + inline_cell("B1", "SiO2") + "</row>" + record_row(),
+         {}, "<si><t>Sample</t>" + phonetic + "</si>"},
+        {"phonetic runs in a rich shared string",
+         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>" + record_row(),
+         {}, "<si><r><t>Sam</t></r><r><rPr><b/></rPr><t>ple</t></r>" + phonetic + "</si><si><t>SiO2</t>"
+             "<rPh sb=\"0\" eb=\"4\"><t>X</t></rPh><rPh sb=\"0\" eb=\"4\"><t>Y</t></rPh></si>"},
+        {"a phonetic run in an inline string",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sample</t>" + phonetic + "</is></c>"
+             + inline_cell("B1", "SiO2") + "</row>" + record_row()},
+        {"the Strict form of the format", header_row() + record_row(), {}, {}, Form::strict},
+        {"the Strict form with shared strings",
+         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>" + inline_cell("B1", "SiO2") + "</row>" + record_row(),
+         {}, "<si><t>Sample</t></si>", Form::strict},
+        {"true, false and a date that are what they say",
+         header_row() + record_row("<c r=\"C2\" t=\"b\"><v>1</v></c><c r=\"D2\" t=\"b\"><v>0</v></c>"
+                                   "<c r=\"E2\" t=\"d\"><v>2024-01-02</v></c><c r=\"F2\" t=\"d\"><v>10:30:00</v></c>")},
+        // A place outside the worksheet, or a second place for one cell.
+        {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>"),
+         {"worksheet 'Data'", "Row number 0 lies outside the worksheet"}},
+        {"a row past the last", header_row() + record_row() + third_row(" r=\"1048577\"", "<c><v>1</v></c>"),
+         {"worksheet 'Data', row 1048577", "Row number 1048577 lies outside the worksheet"}},
+        {"a cell in row 0", header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A0\"><v>1</v></c>"),
+         {"worksheet 'Data', cell A0", "Cell reference 'A0' lies outside the worksheet"}},
+        {"a cell past the last row",
+         header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A1048577\"><v>1</v></c>"),
+         {"worksheet 'Data', cell A1048577", "Cell reference 'A1048577' lies outside the worksheet"}},
+        {"a cell whose reference names another row",
+         header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A5\"><v>1</v></c>"),
+         {"cell A5", "names row 5, but the cell is stored in row 3"}},
+        {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>"),
+         {"cell C", "names no row"}},
+        {"rows out of order",
+         header_row() + third_row(" r=\"3\"", inline_cell("A3", "S2")) + record_row(),
+         {"worksheet 'Data', row 2", "row 2 is stored after row 3"}},
+        {"a row stored twice", header_row() + record_row() + record_row(),
+         {"worksheet 'Data', row 2", "row 2 is stored after row 2"}},
+        {"cells out of order", header_row() + "<row r=\"2\"><c r=\"B2\"><v>50</v></c>" + inline_cell("A2", "S1") + "</row>",
+         {"cell A2", "is stored after column B of its row"}},
+        {"a cell stored twice", header_row() + record_row("<c r=\"B2\"><v>51</v></c>"),
+         {"cell B2", "is stored after column B of its row"}},
+        // Values their type cannot hold.
+        {"a true/false cell holding 7", header_row() + record_row("<c r=\"C2\" t=\"b\"><v>7</v></c>"),
+         {"cell C2", "A true/false cell holds '7'"}},
+        {"a true/false cell holding a word", header_row() + record_row("<c r=\"C2\" t=\"b\"><v>TRUE</v></c>"),
+         {"cell C2", "A true/false cell holds 'TRUE'"}},
+        {"a cell of type x", header_row() + record_row("<c r=\"C2\" t=\"x\"><v>5</v></c>"),
+         {"cell C2", "Cell type 'x' is none a workbook uses"}},
+        {"a cell of type x without a value", header_row() + record_row("<c r=\"C2\" t=\"x\"/>"),
+         {"cell C2", "Cell type 'x' is none a workbook uses"}},
+        {"a date cell that is no date", header_row() + record_row("<c r=\"C2\" t=\"d\"><v>yesterday</v></c>"),
+         {"cell C2", "A date cell holds 'yesterday', which is no date"}},
+        {"a number cell that is no number", header_row() + record_row("<c r=\"C2\"><v>abc</v></c>"),
+         {"cell C2", "A number cell holds 'abc', which is no number"}},
+        // A part the package lacks.
+        {"a sheet whose part is missing", header_row() + record_row(),
+         {"Sheet 'More' names the part 'xl/worksheets/sheet2.xml', which the workbook package does not hold"}, {},
+         Form::missing_sheet_part},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write_case(dir, QStringLiteral("case%1.xlsx").arg(n++), c);
+        for (const Road& road : every_road()) {
+            const Answer answer = answer_of(road, path);
+            if (c.refusal.empty()) {
+                EXPECT_FALSE(answer.refusal) << road.name << ": " << answer.refusal.value_or(QString()).toStdString();
+                EXPECT_EQ(answer.header, (QStringList{QStringLiteral("Sample"), QStringLiteral("SiO2")})) << road.name;
+                if (std::string(road.name) == "light summaries") continue;
+                EXPECT_EQ(answer.sample, "S1") << road.name;
+                EXPECT_EQ(answer.silica, "50") << road.name;
+                continue;
+            }
+            ASSERT_TRUE(answer.refusal) << road.name << " read the file";
+            EXPECT_TRUE(answer.refusal->startsWith(QStringLiteral("WorkbookGridError: Could not read workbook 'case")))
+                << road.name << ": " << answer.refusal->toStdString();
+            for (const std::string& expected : c.refusal)
+                EXPECT_TRUE(answer.refusal->contains(QString::fromStdString(expected)))
+                    << road.name << " lacks \"" << expected << "\": " << answer.refusal->toStdString();
+        }
+    }
+}
+
+// A member that fails its checksum is a damaged archive, not a fault of the cell the
+// parser had reached when the damage showed: every road names the part alone.
+TEST(ReaderAgreement, ADamagedMemberIsNamedWithoutACell)
+{
+    QTemporaryDir dir;
+    std::string rows = header_row();
+    for (int r = 2; r <= 20000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\">" + inline_cell("A" + n, "S" + n) + "<c r=\"B" + n + "\"><v>50</v></c></row>";
+    }
+    const QString path = write_case(dir, QStringLiteral("damaged.xlsx"), Case{"plain", rows});
+    // Stored without compression, so that one changed digit leaves well-formed XML
+    // whose checksum no longer matches.
+    {
+        int error = 0;
+        zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+        ASSERT_NE(archive, nullptr);
+        const zip_int64_t index = zip_name_locate(archive, "xl/worksheets/sheet1.xml", 0);
+        ASSERT_GE(index, 0);
+        const std::string sheet = worksheet_xml(rows);
+        zip_source_t* source = zip_source_buffer(archive, sheet.data(), sheet.size(), 0);
+        ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0), 0);
+        ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.lastIndexOf("<v>50</v>");
+    ASSERT_GT(at, 0);
+    bytes[at + 4] = '1';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    for (const Road& road : every_road()) {
+        const Answer answer = answer_of(road, path);
+        ASSERT_TRUE(answer.refusal) << road.name;
+        EXPECT_TRUE(answer.refusal->contains(QStringLiteral("Item 'xl/worksheets/sheet1.xml' is damaged")))
+            << road.name << ": " << answer.refusal->toStdString();
+        EXPECT_FALSE(answer.refusal->contains(QStringLiteral(", cell "))) << road.name << ": " << answer.refusal->toStdString();
+        EXPECT_FALSE(answer.refusal->contains(QStringLiteral(", row "))) << road.name << ": " << answer.refusal->toStdString();
+    }
+}
+
+// A quote that opens a field and never closes would swallow every later line into that
+// field: the CSV readers refuse the file and name the line where the quote opened.
+TEST(CsvReaderAgreement, AQuoteThatNeverClosesIsRefusedNamingItsLine)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* line;  // none: the file reads
+    };
+    QByteArray many = "Sample,SiO2,Notes\nS1,50,\"open\n";
+    for (int i = 2; i < 1000; ++i) many += "S" + QByteArray::number(i) + ",51,x\n";
+    const std::vector<Case> cases{
+        {"the last field of the file", "Sample,SiO2\nS1,50\nS2,\"51", "line 3"},
+        {"a quote before a thousand lines", many, "line 2"},
+        {"a field after an escaped quote", "Sample,SiO2,Notes\nS1,50,\"say \"\"hi\n", "line 2"},
+        {"in the header", "Sample,\"SiO2\nS1,50\n", "line 1"},
+        {"closed on a later line", "Sample,SiO2,Notes\nS1,50,\"two\nlines\"\nS2,51,x\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("quote.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        const std::vector<std::function<void()>> roads{
+            [&] { read_csv_table(path); },
+            [&] { import_geochem_datasets(path); },
+            [&] { identifier_fallback_requests(path); },
+        };
+        for (const auto& road : roads) {
+            QString message;
+            try {
+                road();
+            } catch (const InvalidValueError& error) {
+                message = error.message();
+            }
+            if (c.line == nullptr) {
+                EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(message.startsWith(QStringLiteral("File 'quote.csv' has a quote (\") that opens a field on ")
+                                           + QString::fromUtf8(c.line) + QStringLiteral(" and is never closed")))
+                << message.toStdString();
+        }
+    }
+    // What closes on a later line is one field holding the line end.
+    const QString path = dir.filePath(QStringLiteral("quote.csv"));
+    EXPECT_EQ(read_csv_table(path).rows.size(), 2u);
+}
+
+// Only a regular file is read: a device or a pipe passes no size check and may never end.
+TEST(CsvReaderAgreement, DevicesAndPipesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = dir.filePath(QStringLiteral("zero.csv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString& path : {device, pipe}) {
+        QString message;
+        try {
+            import_geochem_datasets(path);
+        } catch (const VaroniteError& error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("it is a device or a pipe, not a file"))) << message.toStdString();
+    }
+}
+
+}  // namespace
