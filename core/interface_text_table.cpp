@@ -927,6 +927,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     // Texts put together from data: omission summaries, warnings, reports, prompts.
 
     // The samples panel, the style bar and the option boxes.
+    {u8"mixed", u8"varios"},
 
     // Readers and project files: what a file holds that cannot be read.
 
