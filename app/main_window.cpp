@@ -29,6 +29,7 @@
 #include "ui/render_when_shown.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/style_clipboard_actions.h"
+#include "ui/table_column_widths.h"
 #include "ui/tas_graphics_view.h"
 #include "ui/update_notifier.h"
 #include "ui/views_panel.h"
@@ -48,10 +49,12 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <type_traits>
 
 namespace varonite {
@@ -195,7 +198,25 @@ void VaroniteMainWindow::_give_samples_table_its_rows()
     if (!main_splitter || main_splitter->count() < 2) return;
     const QList<int> sizes = main_splitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    const int wanted = samples_panel_height_for_rows(MIN_VISIBLE_SAMPLE_ROWS);
+    // The legend and Views pages have controls above their tables: the panel is as tall
+    // as the page that needs most.
+    int wanted = samples_panel_height_for_rows(MIN_VISIBLE_SAMPLE_ROWS);
+    if (table_panel && sample_content_stack && legend_schemes_panel && views_panel) {
+        const int chrome =
+            std::max(0, table_panel->sizeHint().height() - sample_content_stack->sizeHint().height());
+        using PageTable = std::tuple<const QWidget*, const QAbstractItemView*, const QHeaderView*>;
+        const PageTable pages[] = {
+            {legend_schemes_panel, groups_view, groups_view->horizontalHeader()},
+            {views_panel, views_panel->views_tree, views_panel->views_tree->header()},
+            {views_panel, views_panel->sample_table, views_panel->sample_table->horizontalHeader()}};
+        for (const auto& [page, table, header] : pages) {
+            // The page's own controls: its height beyond its table's.
+            const int controls = std::max(0, page->sizeHint().height() - table->sizeHint().height());
+            const int rows =
+                table_height_for_rows(table, header, MIN_VISIBLE_PANEL_TABLE_ROWS, compact_row_height(table));
+            wanted = std::max(wanted, chrome + controls + rows);
+        }
+    }
     // The diagram keeps the larger share: on a very short window the table gets less.
     const int panel = std::min(wanted, total / 2);
     if (sizes.value(1) >= panel) return;
@@ -407,6 +428,9 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
     const qsizetype symbol_column = GroupsLegendTableModel::columns().indexOf(QStringLiteral("Symbol"));
     if (symbol_column >= 0)
         groups_view->setItemDelegateForColumn(static_cast<int>(symbol_column), new SampleSymbolDelegate(groups_view));
+    use_compact_rows(groups_view);
+    groups_view->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    keep_columns_fitted_to_texts(groups_view, groups_view->horizontalHeader());
     connect(groups_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { sync_selection_from_groups(); });
     connect(groups_view, &GroupsLegendTableView::selection_clear_requested, this,
@@ -418,6 +442,8 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
     add_id_items(marker_shape_combo, marker_shape_options());
     marker_color_combo = new MarkerColorComboBox();
     marker_color_combo->setMinimumWidth(170);
+    // A custom colour's entry ("Personalizado #2ca02c") is shown whole.
+    marker_color_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     draw_line_check = new QCheckBox(QStringLiteral("Draw line"));
     draw_line_check->setChecked(true);
     connect(draw_line_check, &QCheckBox::toggled, this, &VaroniteMainWindow::_update_line_symbol_controls);

@@ -557,10 +557,25 @@ void VaroniteMainWindow::refresh_legend_schemes(const QString& change_type, cons
 
 // ---- the style bar -------------------------------------------------------------------------
 
+namespace {
+
+// What the colour and shape boxes show for selected samples that differ.
+const QString kMixedStyleText = QStringLiteral("mixed");
+
+// Shows the combo without a current entry: blank, or with `placeholder` ("mixed").
+void show_no_entry(QComboBox* combo, const QString& placeholder = QString())
+{
+    if (!combo) return;
+    combo->setPlaceholderText(placeholder);
+    combo->setCurrentIndex(-1);
+}
+
+}  // namespace
+
 void VaroniteMainWindow::_set_style_controls_neutral()
 {
-    if (marker_color_combo) marker_color_combo->setCurrentIndex(-1);
-    if (marker_shape_combo) marker_shape_combo->setCurrentIndex(-1);
+    show_no_entry(marker_color_combo);
+    show_no_entry(marker_shape_combo);
     _set_line_symbol_controls(true, false);
 }
 
@@ -607,17 +622,16 @@ void VaroniteMainWindow::_sync_controls_from_selected_samples()
     if (colors.isEmpty()) return;
     // A value the selected samples do not share shows as mixed, not as the value an
     // earlier selection left behind.
+    const QString mixed = ui_text(kMixedStyleText);
     if (marker_color_combo) {
         if (colors.size() == 1)
             marker_color_combo->set_current_color(*colors.begin());
         else
-            marker_color_combo->setCurrentIndex(-1);
+            show_no_entry(marker_color_combo, mixed);
     }
     if (marker_shape_combo) {
-        if (shapes.size() == 1)
-            select_item_data(marker_shape_combo, *shapes.begin());
-        else
-            marker_shape_combo->setCurrentIndex(-1);
+        if (shapes.size() != 1 || !select_item_data(marker_shape_combo, *shapes.begin()))
+            show_no_entry(marker_shape_combo, mixed);
     }
     if (lines.size() == 1)
         _set_line_symbol_controls(*lines.begin(), hidden.size() == 1 && *hidden.begin());

@@ -107,8 +107,8 @@ void VaroniteMainWindow::_build_menus()
         language_menu->addAction(action);
         language_actions[code] = action;
     }
-    preferences_menu->addSeparator();
-    // No map page is hosted, so the three map entries are never added.
+    // No map page is hosted, so the three map entries (and the separator above them)
+    // are never added: the menu ends with its last entry.
 
     QMenu* diagrams_menu = bar->addMenu(QStringLiteral("Diagramas"));
     _add_registered_diagram_actions(diagrams_menu);

@@ -19,6 +19,7 @@
 #include "ui/performance.h"
 #include "ui/sample_search_dialog.h"
 #include "ui/table_columns_dialog.h"
+#include "ui/table_column_widths.h"
 #include "ui/table_filter_dialog.h"
 #include "ui/ui_text.h"
 
@@ -94,9 +95,9 @@ ActiveTableContext active_table_context(const VaroniteMainWindow& window)
     return context;
 }
 
-// Header texts only: sizing to contents would read every cell of a large table. The
-// text measured is the one the header shows (a translated name, in the header's font),
-// not the column's key.
+// The header text, and the cells of the first rows up to a sensible width: sizing to
+// contents would read every cell of a large table. The text measured is the one the
+// header shows (a translated name, in the header's font), not the column's key.
 void size_table_columns_from_header(SampleTableView* view)
 {
     auto* model = qobject_cast<GeochemTableModel*>(view->model());
@@ -105,7 +106,8 @@ void size_table_columns_from_header(SampleTableView* view)
     const int columns = static_cast<int>(model->columns().size());
     for (int i = 0; i < columns; ++i) {
         const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        view->setColumnWidth(i, table_column_width_for_advance(metrics.horizontalAdvance(shown)));
+        view->setColumnWidth(i, std::max(table_column_width_for_advance(metrics.horizontalAdvance(shown)),
+                                         fitted_column_width(view, view->horizontalHeader(), i)));
     }
 }
 

@@ -1099,6 +1099,7 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"Examples: SiO2, MgO, Na2O + K2O, CaO + MgO, Nb/Yb, Th/Yb, Th/Nb′, (La/Sm)c, (Nb/Yb)m", u8"Ejemplos: SiO2, MgO, Na2O + K2O, CaO + MgO, Nb/Yb, Th/Yb, Th/Nb′, (La/Sm)c, (Nb/Yb)m"},
 
     // The samples panel, the style bar and the option boxes.
+    {u8"mixed", u8"varios"},
 
     // Readers and project files: what a file holds that cannot be read.
     {u8"The project file is read-only, so it was not saved:", u8"El archivo del proyecto es de solo lectura, así que no se guardó:"},

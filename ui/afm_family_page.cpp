@@ -1,5 +1,6 @@
 #include "ui/afm_family_page.h"
 
+#include "ui/decimal_spin_box.h"
 #include "ui/ui_text.h"
 
 #include <QDoubleSpinBox>
@@ -20,7 +21,7 @@ namespace {
 // A box made like `model` (range, step, decimals, suffix, tooltip), showing its value.
 QDoubleSpinBox* spin_like(const QDoubleSpinBox* model)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(model->minimum(), model->maximum());
     spin->setSingleStep(model->singleStep());
     spin->setDecimals(model->decimals());

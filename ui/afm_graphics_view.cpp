@@ -1,5 +1,6 @@
 #include "ui/afm_graphics_view.h"
 #include "ui/annotation_page_tools.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/diagram_view_items.h"
 
 #include "core/errors.h"
@@ -589,7 +590,7 @@ namespace {
 QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int decimals, const QString& tooltip = {},
                              const QString& suffix = {})
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setDecimals(decimals);

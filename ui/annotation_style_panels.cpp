@@ -3,6 +3,7 @@
 #include "core/diagram/annotations.h"
 #include "core/diagram/diagram.h"
 #include "ui/color_combo.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/i18n.h"
 #include "ui/point_annotation_tools.h"
 #include "ui/ui_text.h"
@@ -35,7 +36,7 @@ private:
 
 QDoubleSpinBox* spin(double minimum, double maximum, double step, int decimals, const QString& suffix = QString())
 {
-    auto* box = new QDoubleSpinBox();
+    auto* box = new DecimalSpinBox();
     box->setRange(minimum, maximum);
     box->setSingleStep(step);
     box->setDecimals(decimals);

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "diagrams/calibrated_template_image.h"
 #include "ui/custom_template_canvas.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/kit_dialogs.h"
 #include "ui/options_panel_layout.h"
 #include "ui/ui_text.h"
@@ -63,7 +64,7 @@ QString guide_image_number_text(double value) { return format_general(value, 6);
 
 QDoubleSpinBox* _coordinate_spin(double value)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(-1000000000000.0, 1000000000000.0);
     spin->setDecimals(8);
     spin->setSingleStep(1.0);
@@ -238,7 +239,7 @@ CalibratedTemplateImagePanel::CalibratedTemplateImagePanel(std::shared_ptr<Diagr
 {
     setTitle(ui_text(QStringLiteral("Calibrated template image")));
     show_check = new QCheckBox(ui_text(QStringLiteral("Show template image")));
-    opacity_spin = new QDoubleSpinBox();
+    opacity_spin = new DecimalSpinBox();
     opacity_spin->setRange(0.0, 100.0);
     opacity_spin->setSingleStep(5.0);
     opacity_spin->setSuffix(QStringLiteral(" %"));

@@ -6,6 +6,7 @@
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "diagrams/custom_template_vector_export.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/diagram_export_dialog.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
@@ -972,7 +973,7 @@ CustomTemplateLabelsPanel::CustomTemplateLabelsPanel(CustomDiagramTemplate diagr
 
 QDoubleSpinBox* CustomTemplateLabelsPanel::_font_size_spin(double value)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(LABEL_FONT_MIN, LABEL_FONT_MAX);
     spin->setSingleStep(0.5);
     spin->setDecimals(1);

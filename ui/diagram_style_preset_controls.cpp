@@ -31,7 +31,11 @@ QComboBox* install_diagram_design_preset_selector(DiagramPageStyleHost* widget,
     combo->setToolTip(
         ui_text(QStringLiteral("Apply a coordinated visual style without changing scientific geometry or label positions.")));
 
-    widget->_varonite_default_diagram_style = DiagramStyle();
+    // The selector is installed while the page still shows its family's defaults (an
+    // AFM page's larger axis titles, a multielement page's inside ticks): "Varonite
+    // default" is those, so an unchanged page reads as it on every family.
+    const Diagram* diagram = widget->page_diagram();
+    widget->_varonite_default_diagram_style = diagram ? diagram->diagram_style() : DiagramStyle();
     const AnyStyle style = widget->page_style();
     widget->_varonite_default_specific_style = style ? style.deep_copy() : AnyStyle();
 

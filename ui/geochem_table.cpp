@@ -1285,11 +1285,14 @@ void draw_sample_symbol(QPainter* painter, const QRect& rect, const SampleSymbol
     const QPoint center = rect.center();
     const double radius = sample_symbol_radius(rect);
     const Point position{double(center.x()), double(center.y())};
-    const QColor fill(normalize_marker_color(options.color));
-    const QColor edge(SYMBOL_EDGE_COLOR);
-    const bool hollow = marker_is_hollow(options.shape);
+    const QString color = normalize_marker_color(options.color);
+    const QColor fill(color);
+    // The colours the plots use: hollow and line markers are stroked in the sample's
+    // colour, filled ones outlined in the edge colour; only hollow markers go unfilled.
+    const QColor stroke(marker_stroke_color(options.shape, color, SYMBOL_EDGE_COLOR));
+    const bool hollow = !marker_fill_color(options.shape, color).has_value();
     auto outline_style = [&] {
-        painter->setPen(QPen(edge, 1.0));
+        painter->setPen(QPen(stroke, 1.0));
         painter->setBrush(hollow ? QBrush(Qt::NoBrush) : QBrush(fill));
     };
     if (marker_base_shape(options.shape) == DEFAULT_MARKER_SHAPE) {

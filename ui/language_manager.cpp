@@ -257,6 +257,8 @@ void ApplicationLanguageManager::_translate_object(QObject* item)
         _set_if_changed([edit] { return edit->placeholderText(); },
                         [edit](const QString& t) { edit->setPlaceholderText(t); }, language);
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        _set_if_changed([combo] { return combo->placeholderText(); },
+                        [combo](const QString& t) { combo->setPlaceholderText(t); }, language);
         const bool interface_items = has_interface_items(combo);
         for (int i = 0; i < combo->count(); ++i) {
             const QString text = combo->itemText(i);

@@ -130,11 +130,16 @@ LegendSchemesPanel::LegendSchemesPanel(Project* project_, QWidget* categories_vi
     for (QPushButton* button : {new_button, edit_button, save_button, save_as_button, delete_scheme_button})
         scheme_row->addWidget(button);
 
+    // Which legend the categories below belong to and where it applies share one line,
+    // so that on a laptop screen the categories keep the height for their rows.
+    auto* context_row = new QHBoxLayout();
+    context_row->addWidget(active_label, 1);
+    context_row->addWidget(isolate_check);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(scheme_row);
-    layout->addWidget(isolate_check);
-    layout->addWidget(new QLabel(QString::fromUtf8("Categor\u00edas de la leyenda activa:")));
+    layout->addLayout(context_row);
     auto* categories_row = new QHBoxLayout();
     categories_row->setContentsMargins(0, 0, 0, 0);
     categories_row->setSpacing(6);
@@ -149,7 +154,6 @@ LegendSchemesPanel::LegendSchemesPanel(Project* project_, QWidget* categories_vi
     actions_layout->addStretch(1);
     categories_row->addWidget(category_actions_widget, 0);
     layout->addLayout(categories_row, 1);
-    layout->addWidget(active_label);
 
     connect(new_button, &QPushButton::clicked, this, [this] { _guarded([this] { create_scheme(); }); });
     connect(edit_button, &QPushButton::clicked, this, [this] { _guarded([this] { edit_selected_scheme(); }); });

@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "core/symbols.h"
 #include "core/text_utils.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/ui_text.h"
 
 #include <QCheckBox>
@@ -101,7 +102,7 @@ LinearRegressionDialog::LinearRegressionDialog(Diagram* diagram_, const GroupSty
         }
         QPushButton* color_button = row.color_button;
         connect(row.color_button, &QPushButton::clicked, this, [this, color_button] { _choose_color(color_button); });
-        row.width_spin = new QDoubleSpinBox();
+        row.width_spin = new DecimalSpinBox();
         row.width_spin->setRange(0.1, 20.0);
         row.width_spin->setDecimals(1);
         row.width_spin->setSingleStep(0.5);

@@ -2,6 +2,7 @@
 // (the Whalen page), and each panel's axis ranges and grid counts with a live preview.
 
 #include "core/errors.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/kit_dialogs.h"
 #include "ui/matrix_xy_graphics_view.h"
 
@@ -236,7 +237,7 @@ MatrixPanelSettingsDialog::MatrixPanelSettingsDialog(const QString& diagram_type
 
 QDoubleSpinBox* MatrixPanelSettingsDialog::_range_spin(double value)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(-1000000.0, 1000000.0);
     spin->setDecimals(4);
     spin->setSingleStep(0.5);

@@ -1,5 +1,6 @@
 #include "ui/pearce_graphics_view.h"
 #include "ui/annotation_page_tools.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/diagram_view_items.h"
 
 #include "core/errors.h"
@@ -533,7 +534,7 @@ PearceLabelsPanel::PearceLabelsPanel(PearceTemplateLabels labels, QWidget* paren
         auto* form = new QFormLayout(group);
         Controls controls;
         controls.text = new QLineEdit(label.text);
-        controls.font_size = new QDoubleSpinBox();
+        controls.font_size = new DecimalSpinBox();
         controls.font_size->setRange(5.0, 40.0);
         controls.font_size->setSingleStep(0.5);
         controls.font_size->setDecimals(1);

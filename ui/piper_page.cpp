@@ -2,6 +2,7 @@
 #include "ui/piper_page.h"
 
 #include "ui/afm_family_page.h"
+#include "ui/decimal_spin_box.h"
 
 #include "diagrams/hydro_config.h"
 #include "projects/diagram_state.h"
@@ -213,7 +214,7 @@ AfmPageOptions piper_page_options(std::shared_ptr<Diagram> given)
 
 QDoubleSpinBox* spin(double minimum, double maximum, int decimals, const QString& suffix = {})
 {
-    auto* box = new QDoubleSpinBox();
+    auto* box = new DecimalSpinBox();
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);
     box->setSingleStep(1.0);

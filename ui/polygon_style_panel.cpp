@@ -2,6 +2,7 @@
 
 #include "core/polygon_patterns.h"
 #include "ui/color_combo.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/i18n.h"
 #include "ui/ui_text.h"
 
@@ -23,13 +24,13 @@ PolygonStylePanel::PolygonStylePanel() : QGroupBox(ui_text(QStringLiteral("Polyg
     fill_enabled_check->setChecked(true);
     fill_color_combo = new MarkerColorComboBox();
     fill_color_combo->setMinimumWidth(145);
-    fill_opacity_spin = new QDoubleSpinBox();
+    fill_opacity_spin = new DecimalSpinBox();
     fill_opacity_spin->setRange(0.0, 1.0);
     fill_opacity_spin->setSingleStep(0.05);
     fill_opacity_spin->setDecimals(2);
     border_color_combo = new MarkerColorComboBox();
     border_color_combo->setMinimumWidth(145);
-    border_width_spin = new QDoubleSpinBox();
+    border_width_spin = new DecimalSpinBox();
     // A polygon may have no border (width 0.0); the box shows that instead of 0.1.
     border_width_spin->setRange(0.0, 10.0);
     border_width_spin->setSingleStep(0.1);
@@ -49,7 +50,7 @@ PolygonStylePanel::PolygonStylePanel() : QGroupBox(ui_text(QStringLiteral("Polyg
     };
     for (const auto& [label, id] : patterns) fill_pattern_combo->addItem(ui_text(label), id);
     mark_interface_items(fill_pattern_combo);
-    fill_pattern_scale_spin = new QDoubleSpinBox();
+    fill_pattern_scale_spin = new DecimalSpinBox();
     fill_pattern_scale_spin->setRange(MIN_PATTERN_SCALE, MAX_PATTERN_SCALE);
     fill_pattern_scale_spin->setSingleStep(0.1);
     fill_pattern_scale_spin->setDecimals(1);

@@ -1025,6 +1025,9 @@ QPair<QCheckBox*, QLabel*> install_diagram_resize_controls(QFormLayout* form, Re
                                        if (guarded_view) guarded_view->refresh_diagram_size_controls();
                                    });
     view->refresh_diagram_size_controls();
+    // A page whose view takes the diagram for resizing only later still shows its size
+    // from the start, not an empty row.
+    if (label->text().isEmpty()) label->setText(ui_text(diagram_size_text(diagram)));
     form->addRow(check);
     form->addRow(label);
     return {check, label};

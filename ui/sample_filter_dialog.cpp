@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "core/table_layout.h"
 #include "core/text_utils.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/kit_dialogs.h"
 #include "ui/i18n.h"
 #include "ui/ui_frame.h"
@@ -186,7 +187,7 @@ SampleFilterDialog::SampleFilterDialog(const SampleFilterConfig& config, QWidget
 
 QDoubleSpinBox* SampleFilterDialog::_range_spin()
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(-1000000000.0, 1000000000.0);
     spin->setDecimals(6);
     spin->setSingleStep(0.5);

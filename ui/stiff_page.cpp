@@ -2,6 +2,7 @@
 #include "ui/stiff_page.h"
 
 #include "ui/afm_family_page.h"
+#include "ui/decimal_spin_box.h"
 
 #include "diagrams/hydro_config.h"
 #include "projects/diagram_state.h"
@@ -226,7 +227,7 @@ AfmPageOptions stiff_page_options(std::shared_ptr<Diagram> given)
 
 QDoubleSpinBox* real_spin(double minimum, double maximum, int decimals, const QString& suffix = {})
 {
-    auto* box = new QDoubleSpinBox();
+    auto* box = new DecimalSpinBox();
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);
     box->setSuffix(suffix);

@@ -1,6 +1,7 @@
 #include "ui/style_controls.h"
 
 #include "core/diagram/diagram_style.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/ui_text.h"
 
 #include <QCheckBox>
@@ -18,7 +19,7 @@ namespace {
 
 QDoubleSpinBox* double_spin(double minimum, double maximum, double step, int decimals)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setDecimals(decimals);

@@ -1,4 +1,5 @@
 #include "ui/table_filter_dialog.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/ui_text.h"
 
 #include "core/text_utils.h"
@@ -91,7 +92,7 @@ NumericTableFilterValueDialog::NumericTableFilterValueDialog(const QString& colu
 
 QDoubleSpinBox* NumericTableFilterValueDialog::_number_input(std::optional<double> initial)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(-1e18, 1e18);
     spin->setDecimals(12);
     spin->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);

@@ -1,5 +1,6 @@
 #include "ui/tas_graphics_view.h"
 #include "ui/annotation_page_tools.h"
+#include "ui/decimal_spin_box.h"
 #include "ui/diagram_view_items.h"
 
 #include "core/errors.h"
@@ -502,7 +503,7 @@ QSpinBox* integer_spin(int minimum, int maximum, int value, const QString& suffi
 
 QDoubleSpinBox* decimal_spin(double minimum, double maximum, double step, int decimals, double value)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setDecimals(decimals);
@@ -678,7 +679,7 @@ void TasDiagramWidget::_add_irvine_baragar_rows()
         _options_form->addRow(label, irvine_baragar_color_combo);
         label->setBuddy(nullptr);
     }
-    irvine_baragar_width_spin = new QDoubleSpinBox();
+    irvine_baragar_width_spin = new DecimalSpinBox();
     irvine_baragar_width_spin->setRange(0.5, 8.0);
     irvine_baragar_width_spin->setSingleStep(0.1);
     irvine_baragar_width_spin->setDecimals(1);
@@ -800,7 +801,7 @@ void TasDiagramWidget::_connect_controls(QAction* reset_view_action)
 
 QDoubleSpinBox* TasDiagramWidget::_axis_range_spin(double value)
 {
-    auto* spin = new QDoubleSpinBox();
+    auto* spin = new DecimalSpinBox();
     spin->setRange(-1000.0, 1000.0);
     spin->setDecimals(2);
     spin->setSingleStep(0.5);

@@ -7,6 +7,7 @@
 #include "core/text_utils.h"
 #include "core/views.h"
 #include "ui/diagram_registry.h"
+#include "ui/table_column_widths.h"
 #include "ui/ui_text.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -128,6 +130,7 @@ ViewsPanel::ViewsPanel(Project* project_, QWidget* parent)
     : QWidget(parent), project(project_), _resolve(&resolve_view_sample_ids)
 {
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout();
     save_button = new QPushButton(QStringLiteral("Guardar vista"), this);
     open_button = new QPushButton(QStringLiteral("Abrir vista"), this);
@@ -135,18 +138,19 @@ ViewsPanel::ViewsPanel(Project* project_, QWidget* parent)
     buttons->addWidget(save_button);
     buttons->addWidget(open_button);
     buttons->addWidget(delete_button);
-    buttons->addStretch(1);
     layout->addLayout(buttons);
 
     views_tree = new QTreeWidget(this);
     views_tree->setColumnCount(4);
     views_tree->setHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Diagram"), QStringLiteral("Samples")});
-    layout->addWidget(views_tree, 1);
+    views_tree->setRootIsDecorated(false);
+    views_tree->header()->setTextElideMode(Qt::ElideRight);
 
     warning_label = new QLabel(ui_text(kPrompt), this);
     warning_label->setWordWrap(true);
-    layout->addWidget(warning_label);
+    // The prompt sits beside the buttons: the Views and their samples take the height.
+    buttons->addWidget(warning_label, 1);
 
     sample_table = new QTableView(this);
     sample_model = new ViewSampleTableModel();
@@ -154,7 +158,21 @@ ViewsPanel::ViewsPanel(Project* project_, QWidget* parent)
     sample_table->setModel(sample_model);
     sample_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     sample_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(sample_table, 2);
+    sample_table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    sample_table->horizontalHeader()->setStretchLastSection(true);
+    use_compact_rows(sample_table);
+
+    // The saved Views beside the samples of the one picked, so both lists show their rows
+    // on a short panel.
+    auto* lists = new QSplitter(Qt::Horizontal, this);
+    lists->setChildrenCollapsible(false);
+    lists->addWidget(views_tree);
+    lists->addWidget(sample_table);
+    lists->setStretchFactor(0, 2);
+    lists->setStretchFactor(1, 3);
+    layout->addWidget(lists, 1);
+    keep_columns_fitted_to_texts(views_tree, views_tree->header());
+    keep_columns_fitted_to_texts(sample_table, sample_table->horizontalHeader());
 
     connect(save_button, &QPushButton::clicked, this, [this] { Q_EMIT save_view_requested(); });
     connect(open_button, &QPushButton::clicked, this, &ViewsPanel::_open_selected);

@@ -1149,10 +1149,12 @@ TEST(SampleSymbolDelegateTest, PaintsMarkersIntoAnImage)
     image = paint_cell("#12345", "circle", {});  // five digits: the default colour
     EXPECT_EQ(QColor(image.pixel(center)), QColor("#2563eb"));
 
-    // A hollow square: dark outline, no fill.
+    // A hollow square: outlined in the sample's colour, as the plots draw it; no fill.
     image = paint_cell("#ff0000", " Square_Hollow ", {});
     EXPECT_EQ(QColor(image.pixel(center)), QColor(Qt::white));
-    EXPECT_LT(qGray(image.pixel(center.x() - 6, center.y())), 110);
+    const QColor outline(image.pixel(center.x() - 6, center.y()));
+    EXPECT_GT(outline.red(), 200);
+    EXPECT_LT(outline.green(), 160);
 
     // A line marker in the sample colour.
     image = paint_cell("#ff0000", "plus", {});

@@ -84,7 +84,7 @@ TEST(MainWindowMenus, FiveMenusEntryByEntryInSpanish)
                            "Exportar TAS como SVG", "Exportar vista actual del TAS como SVG", "Exportar TAS como PDF",
                            "-", "Salir"}));
     EXPECT_EQ(entries(top_menu(*window, 1)), (QStringList{"Ocultar panel de muestras"}));
-    EXPECT_EQ(entries(top_menu(*window, 2)), (QStringList{"Idioma >", "-"}));
+    EXPECT_EQ(entries(top_menu(*window, 2)), (QStringList{"Idioma >"}));
     EXPECT_EQ(entries(top_menu(*window, 4)), (QStringList{"Depuración >", "-", "Acerca de Varonite"}));
     EXPECT_FALSE(window->check_updates_at_startup_action);
     EXPECT_FALSE(window->print_layout_geometry_action->isChecked());

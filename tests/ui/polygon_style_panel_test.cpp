@@ -24,8 +24,8 @@ TEST(PolygonStylePanel, NewPanelIsDisabledWithItsStartingValues)
     EXPECT_FALSE(panel.isEnabled());
     EXPECT_EQ(panel.title(), QStringLiteral("Estilo de polígono"));
     EXPECT_TRUE(panel.fill_enabled_check->isChecked());
-    EXPECT_EQ(panel.fill_opacity_spin->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(panel.fill_pattern_scale_spin->text(), QStringLiteral("1.0\u00d7"));
+    EXPECT_EQ(panel.fill_opacity_spin->text(), QStringLiteral("0"));
+    EXPECT_EQ(panel.fill_pattern_scale_spin->text(), QStringLiteral("1\u00d7"));
     EXPECT_EQ(panel.fill_pattern_combo->count(), 8);
     EXPECT_EQ(panel.fill_pattern_combo->itemText(2), QStringLiteral("Diagonal \\"));
     EXPECT_EQ(panel.border_style_combo->currentData().toString(), QStringLiteral("solid"));

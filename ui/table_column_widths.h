@@ -1,0 +1,40 @@
+#pragma once
+// Column widths and row heights for the small tables of the samples panel (legend
+// categories, saved Views and their samples): every header and cell text whole up to
+// a sensible width, and rows as tall as their text needs, so a laptop screen shows
+// enough of them.
+
+class QAbstractItemView;
+class QHeaderView;
+class QTableView;
+
+namespace varonite {
+
+// The rows each of the samples panel's smaller tables (legend categories, saved Views,
+// a View's samples) shows on a laptop screen.
+inline constexpr int MIN_VISIBLE_PANEL_TABLE_ROWS = 6;
+// Beyond this a text ends in an ellipsis instead of pushing the other columns away.
+inline constexpr int SENSIBLE_COLUMN_WIDTH = 240;
+// The rows whose texts are measured: the cost stays the same for a table of any length.
+inline constexpr int MEASURED_ROWS = 64;
+
+// The width column `column` needs for its header (text, margins, sort mark) and for
+// the cells of the first MEASURED_ROWS rows, at most `max_width`; the header alone
+// when the table has no rows.
+int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header, int column,
+                        int max_width = SENSIBLE_COLUMN_WIDTH);
+// Every column that is not hidden resized to fitted_column_width.
+void fit_columns_to_texts(QAbstractItemView* view, QHeaderView* header, int max_width = SENSIBLE_COLUMN_WIDTH);
+// fit_columns_to_texts now and again whenever the model's rows, cells or header texts
+// (a language switch) change.
+void keep_columns_fitted_to_texts(QAbstractItemView* view, QHeaderView* header);
+
+// The height of one row of text with a small padding; a table's rows set to it.
+int compact_row_height(const QAbstractItemView* view);
+void use_compact_rows(QTableView* view);
+
+// The height a table (or tree) needs to show `rows` whole rows of `row_height` under
+// its header, with room for a horizontal scroll bar.
+int table_height_for_rows(const QAbstractItemView* view, const QHeaderView* header, int rows, int row_height);
+
+}  // namespace varonite
