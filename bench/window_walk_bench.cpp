@@ -21,7 +21,10 @@
 // loop fell idle; the time runs from the parent's start of the process.
 //
 // The table goes to stderr, the main steps also become benchmark counters. A step
-// whose event loop never falls idle is marked "busy" after IDLE_CAP_MS.
+// whose event loop never falls idle is marked "busy" after IDLE_CAP_MS. The memory
+// columns count from the walk's own empty window, but what earlier walks of the same
+// process left with the allocator stays resident: for memory figures run each file in
+// a process of its own (--benchmark_filter=BM_WindowWalk/100000/1).
 //
 // Figures (offscreen, 1366 x 768; 1-minute load average beside each run): see
 // bench/window_walk.md.
@@ -332,7 +335,7 @@ void BM_WindowWalk(benchmark::State& state)
         const double baseline = resident_bytes();
         reset_peak_resident();
         std::fprintf(stderr, "\n%d samples, 57 columns%s; load %.2f; empty window %.0f MB; pandas read_csv %s\n",
-                     samples, sparse ? ", 30 %% of trace and REE cells empty" : "", load_average(),
+                     samples, sparse ? ", 30 % of trace and REE cells empty" : "", load_average(),
                      baseline / 1048576.0,
                      pandas_s ? qPrintable(QString::number(*pandas_s, 'f', 3) + QStringLiteral(" s")) : "not available");
         std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s %11s %9s %6s\n", "step", "call ms", "until idle", "RSS MB",
