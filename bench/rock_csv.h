@@ -1,5 +1,6 @@
 #pragma once
-// What the import benchmarks share: a synthetic CSV of rock analyses, the timing of
+// What the import benchmarks share: synthetic CSVs of rock analyses (a 40-column
+// one and a 57-column compilation that feeds every diagram family), the timing of
 // a CSV file's import up to the datasets in hand, and a wait for the event loop to
 // fall idle after a step.
 
@@ -83,6 +84,88 @@ inline QString write_rock_csv(const QString& path, int rows)
             std::snprintf(number, sizeof number, ",%.3f", 0.5 + 200.0 * unit(random) / (1 + t % 7));
             line += number;
         }
+        line += '\n';
+        file.write(line.data(), static_cast<qint64>(line.size()));
+    }
+    return path;
+}
+
+// The compilation geochemists hold, 57 columns that feed every diagram family:
+// sample, group, 11 major oxides (TAS, AFM, Harker, the alkalinity and Frost
+// indices), 15 traces (the spider's large-ion and high-field elements, Ti for the
+// Pearce–Cann and Pearce templates; Sc and V stay columns of their own), the 14 REE,
+// the QAPF modes (Q, A, P, Foid) and the QFR ones (Fsp, R, Matrix, with Q shared),
+// and 8 water ions (Piper, Stiff). With `empty_fraction` above 0, that share of the
+// trace and REE cells is left empty at random, as in compilations from many sources.
+inline QString write_compilation_csv(const QString& path, int rows, double empty_fraction = 0.0)
+{
+    static const char* majors[] = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "FeO", "MnO", "MgO", "CaO", "Na2O", "K2O", "P2O5"};
+    static const char* traces[] = {"Rb", "Cs", "Ba", "Th", "U", "Nb", "Ta", "Pb", "Sr", "Zr", "Hf", "Y", "Ti", "Sc", "V"};
+    // Typical MORB-to-arc ranges in ppm: lower end and spread.
+    static const double trace_ranges[][2] = {{2, 150},  {0.05, 5}, {10, 900}, {0.1, 15}, {0.05, 4},
+                                             {1, 60},   {0.05, 4}, {0.5, 30}, {80, 700}, {40, 400},
+                                             {1, 10},   {10, 50},  {3000, 12000}, {10, 50}, {100, 350}};
+    static const char* rees[] = {"La", "Ce", "Pr", "Nd", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu"};
+    // Chondrite-like pattern scaled by an enrichment factor: light REE enriched.
+    static const double ree_base[] = {0.237, 0.613, 0.0928, 0.457, 0.148, 0.0563, 0.199,
+                                      0.0361, 0.246, 0.0546, 0.16, 0.0247, 0.161, 0.0246};
+    static const char* modes[] = {"Q", "A", "P", "Foid", "Fsp", "R", "Matrix"};
+    static const char* ions[] = {"Na", "K", "Ca", "Mg", "Cl", "SO4", "HCO3", "CO3"};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    std::string header = "Sample,Group";
+    for (const char* name : majors) header += std::string(",") + name;
+    for (const char* name : traces) header += std::string(",") + name;
+    for (const char* name : rees) header += std::string(",") + name;
+    for (const char* name : modes) header += std::string(",") + name;
+    for (const char* name : ions) header += std::string(",") + name;
+    header += '\n';
+    file.write(header.c_str());
+    std::mt19937 random(57);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string line;
+    char number[32];
+    const auto put = [&](double value, bool may_be_empty) {
+        if (may_be_empty && empty_fraction > 0.0 && unit(random) < empty_fraction) {
+            line += ',';
+            return;
+        }
+        std::snprintf(number, sizeof number, ",%.5g", value);
+        line += number;
+    };
+    for (int row = 0; row < rows; ++row) {
+        line = "C-" + std::to_string(row) + ",G" + std::to_string(row % 12);
+        const double silica = 42.0 + 33.0 * unit(random);
+        const double major_values[] = {silica,
+                                       0.2 + 2.5 * unit(random),
+                                       12.0 + 6.0 * unit(random),
+                                       1.0 + 4.0 * unit(random),
+                                       1.0 + 9.0 * unit(random),
+                                       0.05 + 0.2 * unit(random),
+                                       0.5 + 10.0 * unit(random),
+                                       1.0 + 11.0 * unit(random),
+                                       1.5 + 4.5 * unit(random),
+                                       0.1 + 5.0 * unit(random),
+                                       0.05 + 0.6 * unit(random)};
+        for (double value : major_values) put(value, false);
+        for (const auto& range : trace_ranges) put(range[0] + range[1] * unit(random), true);
+        const double enrichment = 10.0 + 190.0 * unit(random);
+        const double slope = 0.4 + 0.6 * unit(random);
+        for (int r = 0; r < 14; ++r)
+            put(ree_base[r] * enrichment * (slope + (1.0 - slope) * (13 - r) / 13.0) * (0.9 + 0.2 * unit(random)), true);
+        // Q and Foid exclude each other in a rock: one of them is zero.
+        const bool undersaturated = unit(random) < 0.2;
+        const double q = undersaturated ? 0.0 : 5.0 + 55.0 * unit(random);
+        const double a = 5.0 + 40.0 * unit(random);
+        const double p = 5.0 + 50.0 * unit(random);
+        const double foid = undersaturated ? 5.0 + 40.0 * unit(random) : 0.0;
+        const double mode_values[] = {q, a, p, foid, 5.0 + 45.0 * unit(random), 5.0 + 40.0 * unit(random),
+                                      2.0 + 30.0 * unit(random)};
+        for (double value : mode_values) put(value, false);
+        const double ion_values[] = {5.0 + 200.0 * unit(random),  0.5 + 20.0 * unit(random), 5.0 + 150.0 * unit(random),
+                                     1.0 + 60.0 * unit(random),   5.0 + 300.0 * unit(random), 5.0 + 250.0 * unit(random),
+                                     20.0 + 400.0 * unit(random), 0.1 + 10.0 * unit(random)};
+        for (double value : ion_values) put(value, false);
         line += '\n';
         file.write(line.data(), static_cast<qint64>(line.size()));
     }

@@ -1,22 +1,39 @@
-// The whole window as a user meets it: a synthetic 40-column CSV of rock analyses
-// imported through "Importar datos", every type of the "Diagramas" menu added as a
-// tab, a group colour changed with "Aplicar estilo", a zoom step, 1,000 rows selected,
-// the language switched, the project saved and opened again. Each step reports the
-// time its call took, the time until the event loop fell idle after it, and the
-// resident memory (whole process, and per sample above the empty window) and the heap
-// bytes in use (what is alive, apart from what the allocator keeps free after a peak),
-// and the resident memory once the window has settled after the step and given back
-// what it freed (the walk waits for that before the next step, as a user would pause),
-// and the highest resident memory of the process so far.
+// The whole window as a user meets it: a generated 57-column compilation of rock
+// analyses (every diagram family fed; see write_compilation_csv) imported through
+// "Importar datos", every type of the "Diagramas" menu added as a tab, a group colour
+// changed with "Aplicar estilo", a zoom step, 1,000 rows selected, the language
+// switched, the project saved and opened again, in the same window and in a freshly
+// started program. Each step reports the time its call took, the time until the event
+// loop fell idle after it, and the resident memory (whole process, and per sample
+// above the empty window) and the heap bytes in use (what is alive, apart from what
+// the allocator keeps free after a peak), and the resident memory once the window has
+// settled after the step and given back what it freed (the walk waits for that before
+// the next step, as a user would pause), and the highest resident memory of the
+// process since the walk began.
 //
-// The walk runs once per size; the table goes to stderr, the main steps also become
-// benchmark counters. A step whose event loop never falls idle is marked "busy" after
-// IDLE_CAP_MS.
+// The walk runs once per file: the full compilation and a sparse one (30 % of the
+// trace and REE cells empty), at 10,000 and 100,000 rows. pandas' read_csv of the same
+// file is timed in the same run when /usr/bin/python3 has pandas (the best of three
+// reads, the interpreter's start and pandas' import left out); it is measured beside,
+// never needed. Opening in a fresh program starts this executable again with
+// VARONITE_OPEN_CHILD naming the saved project: the child starts the program as
+// main() does, opens the project through "Abrir proyecto" and reports when its event
+// loop fell idle; the time runs from the parent's start of the process.
+//
+// The table goes to stderr, the main steps also become benchmark counters. A step
+// whose event loop never falls idle is marked "busy" after IDLE_CAP_MS. The memory
+// columns count from the walk's own empty window, but what earlier walks of the same
+// process left with the allocator stays resident: for memory figures run each file in
+// a process of its own (--benchmark_filter=BM_WindowWalk/100000/1).
+//
+// Figures (offscreen, 1366 x 768; 1-minute load average beside each run): see
+// bench/window_walk.md.
 
 #include "bench_application.h"
 #include "heap_in_use.h"
 #include "rock_csv.h"
 
+#include "app/launcher.h"
 #include "app/main_window.h"
 #include "core/project.h"
 #include "core/symbols.h"
@@ -35,7 +52,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -56,7 +76,7 @@ namespace {
 
 using varonite::bench::heap_in_use_bytes;
 using varonite::bench::ms_since;
-using varonite::bench::write_rock_csv;
+using varonite::bench::write_compilation_csv;
 
 using Clock = std::chrono::steady_clock;
 constexpr double IDLE_QUIET_MS = 50.0;
@@ -101,6 +121,15 @@ void from_event_loop(F&& action)
     loop.exec();
 }
 
+// The 1-minute load average, printed beside every figure.
+double load_average()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double one = 0.0;
+    loadavg >> one;
+    return one;
+}
+
 struct StepLine {
     std::string name;
     double call_ms;
@@ -132,9 +161,9 @@ public:
         char until_idle[16];
         if (line.idle_ms < 0) std::snprintf(until_idle, sizeof until_idle, "busy");
         else std::snprintf(until_idle, sizeof until_idle, "%.0f", line.idle_ms);
-        std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f %11.0f %9.0f\n", name.c_str(), call,
+        std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f %11.0f %9.0f %6.2f\n", name.c_str(), call,
                      until_idle, line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample,
-                     line.settled_rss / 1048576.0, status_bytes("VmHWM:") / 1048576.0);
+                     line.settled_rss / 1048576.0, status_bytes("VmHWM:") / 1048576.0, load_average());
         lines.push_back(line);
         return line;
     }
@@ -147,13 +176,137 @@ private:
     double _heap_baseline;
 };
 
+// Starts the process's highest resident memory again from what it holds now.
+void reset_peak_resident()
+{
+    std::ofstream clear_refs("/proc/self/clear_refs");
+    clear_refs << "5";
+}
+
+// pandas' read_csv of `path`: the best of three reads in one interpreter, or nothing
+// when no python3 with pandas is at hand.
+std::optional<double> pandas_read_csv_seconds(const QString& path)
+{
+    static const char script[] = "import sys, time\n"
+                                 "import pandas\n"
+                                 "best = None\n"
+                                 "for _ in range(3):\n"
+                                 "    start = time.perf_counter()\n"
+                                 "    frame = pandas.read_csv(sys.argv[1])\n"
+                                 "    took = time.perf_counter() - start\n"
+                                 "    best = took if best is None else min(best, took)\n"
+                                 "    del frame\n"
+                                 "print(best)\n";
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess process;
+        process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+        if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            continue;
+        bool ok = false;
+        const double seconds = process.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (ok) return seconds;
+    }
+    return std::nullopt;
+}
+
+struct FreshOpen {
+    double seconds = -1.0;
+    double peak_mb = 0.0;
+};
+
+// The child of fresh_open, the only benchmark registered when VARONITE_OPEN_CHILD
+// names a project (it runs after main has begun, so every static of the program is
+// set up). Starts the program as main() does, opens the project as the menu does, and
+// prints "idle <steady-clock ns>" when its event loop fell idle after the open, and
+// "peak <MB>".
+void run_open_child(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    const char* project = std::getenv("VARONITE_OPEN_CHILD");
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    const QString path = QString::fromLocal8Bit(project);
+    VaroniteMainWindow* window = nullptr;
+    launcher_hooks().make_window = [&window](StartupProgress report, std::optional<QString> feed) {
+        auto made = std::make_unique<VaroniteMainWindow>(report, feed, std::make_shared<MemorySettingsBackend>());
+        made->resize(1366, 768);
+        window = made.get();
+        return made;
+    };
+    bool opened = false;
+    launcher_hooks().exec = [&] {
+        KitDialogs& dialogs = kit_dialogs();
+        dialogs.open_file = [&path](const OpenFileRequest&) { return path; };
+        dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
+        dialogs.warning = [](QWidget*, const QString&) {};
+        dialogs.information = [](QWidget*, const QString&) {};
+        from_event_loop([&] { window->open_project(); });
+        run_until_idle();
+        const auto idle = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+        opened = !window->current_project().all_samples().empty();
+        std::printf("idle %lld\npeak %.1f\n", static_cast<long long>(idle.count()), status_bytes("VmHWM:") / 1048576.0);
+        std::fflush(stdout);
+        return 0;
+    };
+    int argc = 1;
+    char name[] = "varonite";
+    char* argv[] = {name, nullptr};
+    run_application(argc, argv);
+    std::_Exit(opened ? 0 : 1);
+}
+
+[[maybe_unused]] const bool g_open_child = [] {
+    if (!std::getenv("VARONITE_OPEN_CHILD")) return false;
+    benchmark::RegisterBenchmark("FreshOpenChild", run_open_child)->Iterations(1);
+    return true;
+}();
+
+// Opens `project` in a freshly started program (this executable in its child mode):
+// the time from starting the process to its event loop idle after the open, and the
+// child's highest resident memory.
+FreshOpen fresh_open(const QString& project)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VARONITE_OPEN_CHILD"), project);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    child.setArguments({QStringLiteral("--benchmark_filter=^FreshOpenChild/")});
+    const Clock::time_point spawned = Clock::now();
+    child.start();
+    FreshOpen result;
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "the fresh program failed to open the project (exit %d): %s\n", child.exitCode(),
+                     child.readAllStandardError().constData());
+        if (const char* keep = std::getenv("VARONITE_WALK_KEEP_PROJECT")) QFile::copy(project, QString::fromLocal8Bit(keep));
+        return result;
+    }
+    const QByteArray output = child.readAllStandardOutput();
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 2) continue;
+        if (parts[0] == "idle") {
+            const Clock::time_point idle{std::chrono::nanoseconds(parts[1].toLongLong())};
+            result.seconds = std::chrono::duration<double>(idle - spawned).count();
+        } else if (parts[0] == "peak") {
+            result.peak_mb = parts[1].toDouble();
+        }
+    }
+    if (result.seconds < 0) std::fprintf(stderr, "the fresh program did not report: %s\n", output.constData());
+    return result;
+}
+
 void BM_WindowWalk(benchmark::State& state)
 {
     bench::bench_application();
     const int samples = static_cast<int>(state.range(0));
+    const bool sparse = state.range(1) != 0;
     set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
     QTemporaryDir dir;
-    const QString csv = write_rock_csv(dir.filePath(QStringLiteral("rocas.csv")), samples);
+    const QString csv =
+        write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")), samples, sparse ? 0.3 : 0.0);
+    const std::optional<double> pandas_s = pandas_read_csv_seconds(csv);
     const QString project_path = dir.filePath(QStringLiteral("walk.varonite"));
     QString open_answer = csv;
     KitDialogs& dialogs = kit_dialogs();
@@ -180,13 +333,21 @@ void BM_WindowWalk(benchmark::State& state)
         window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
         run_until_idle();
         const double baseline = resident_bytes();
-        std::fprintf(stderr, "\n%d samples; empty window %.0f MB\n", samples, baseline / 1048576.0);
-        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s %11s %9s\n", "step", "call ms", "until idle", "RSS MB",
-                     "B/sample", "heap MB", "heap B/s", "settled MB", "peak MB");
+        reset_peak_resident();
+        std::fprintf(stderr, "\n%d samples, 57 columns%s; load %.2f; empty window %.0f MB; pandas read_csv %s\n",
+                     samples, sparse ? ", 30 % of trace and REE cells empty" : "", load_average(),
+                     baseline / 1048576.0,
+                     pandas_s ? qPrintable(QString::number(*pandas_s, 'f', 3) + QStringLiteral(" s")) : "not available");
+        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s %11s %9s %6s\n", "step", "call ms", "until idle", "RSS MB",
+                     "B/sample", "heap MB", "heap B/s", "settled MB", "peak MB", "load");
         Walk walk(samples, baseline, heap_in_use_bytes());
 
         const StepLine import = walk.step("import CSV", [&] { window->import_data(); });
         state.counters["import_s"] = import.idle_ms / 1000.0;
+        if (pandas_s) {
+            state.counters["pandas_read_csv_s"] = *pandas_s;
+            state.counters["import_over_pandas"] = import.idle_ms / 1000.0 / *pandas_s;
+        }
         double slowest_page = 0.0;
         for (const DiagramRegistryEntry& entry : diagram_registry_entries()) {
             if (!entry.factory) continue;
@@ -227,6 +388,13 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["language_s"] = language.idle_ms / 1000.0;
         const StepLine save = walk.step("save", [&] { window->_save_project_to_path(project_path); });
         state.counters["save_s"] = save.idle_ms / 1000.0;
+        // The peak with every type open, after the save (the open below holds two projects for a while).
+        state.counters["peak_after_save_MB"] = status_bytes("VmHWM:") / 1048576.0;
+        const FreshOpen fresh = fresh_open(project_path);
+        state.counters["fresh_open_s"] = fresh.seconds;
+        state.counters["fresh_open_peak_MB"] = fresh.peak_mb;
+        std::fprintf(stderr, "%-34s %9s %12.0f %9s %10s %9s %10s %11s %9.0f  (load %.2f)\n", "open in a fresh program",
+                     "", fresh.seconds * 1000.0, "", "", "", "", "", fresh.peak_mb, load_average());
         open_answer = project_path;
         window->set_project_modified(false);
         const StepLine reopen = walk.step("open project", [&] { from_event_loop([&] { window->open_project(); }); });
@@ -234,9 +402,11 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["rss_MB"] = reopen.rss / 1048576.0;
         state.counters["settled_rss_MB"] = reopen.settled_rss / 1048576.0;
         state.counters["heap_MB"] = reopen.heap / 1048576.0;
-        // The peak counts the whole process so far (the CSV written before the walk too).
+        // The peak counts the process since the empty window stood.
         state.counters["peak_rss_MB"] = status_bytes("VmHWM:") / 1048576.0;
-        std::fprintf(stderr, "peak resident memory of the process so far: %.0f MB\n", state.counters["peak_rss_MB"].value);
+        state.counters["load"] = load_average();
+        std::fprintf(stderr, "peak resident memory since the empty window: %.0f MB (after the save %.0f MB); load %.2f\n",
+                     state.counters["peak_rss_MB"].value, state.counters["peak_after_save_MB"].value, load_average());
         window->set_interface_language("es");
         window.reset();
         run_until_idle();
@@ -244,6 +414,13 @@ void BM_WindowWalk(benchmark::State& state)
     reset_kit_dialogs();
     set_official_template_directory(QString());
 }
-BENCHMARK(BM_WindowWalk)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+// {rows, sparse}
+BENCHMARK(BM_WindowWalk)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -163,15 +163,10 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     // Samples are independent of each other: a hundred thousand are normalised in chunks
     // side by side, each series in its place.
     in_chunks(cache.samples.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
-        // Every point holds its element's name; a chunk hands out names of its own, since
-        // threads counting the references of one shared text would wait on each other.
-        QStringList own_elements;
-        own_elements.reserve(elements.size());
-        for (const QString& element : elements) own_elements << QString(element.constData(), element.size());
         ElementPositionHints hints;
         for (std::size_t i = begin; i < end; ++i) {
             const SamplePtr& sample = cache.samples[i];
-            normalized_series_into(cache.series[i], sample ? *sample : empty_sample, own_elements, references, hints);
+            normalized_series_into(cache.series[i], sample ? *sample : empty_sample, elements, references, hints);
         }
     });
     std::vector<std::size_t> first_point(cache.series.size() + 1, 0);

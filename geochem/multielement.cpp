@@ -3,9 +3,37 @@
 #include "core/normalization.h"
 #include "core/sample.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace varonite {
+
+namespace {
+
+const QString* kept_element_name(const QString& text)
+{
+    static QMutex mutex;
+    // Never destroyed: points held by static objects may outlive it at exit.
+    static auto* names = new std::unordered_map<QString, std::unique_ptr<const QString>>;
+    const QMutexLocker lock(&mutex);
+    std::unique_ptr<const QString>& kept = (*names)[text];
+    if (!kept) kept = std::make_unique<const QString>(text);
+    return kept.get();
+}
+
+}  // namespace
+
+ElementName::ElementName(const QString& text) : _text(kept_element_name(text)) {}
+
+const QString& ElementName::text() const
+{
+    static const QString none;
+    return _text ? *_text : none;
+}
 
 const QStringList& ree_elements()
 {
@@ -72,6 +100,13 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
                             std::span<const std::optional<double>> references, ElementPositionHints& hints)
 {
     hints.positions.resize(static_cast<std::size_t>(elements.size()), 0);
+    // Series after series read the same list: the same array, or else equal texts.
+    const bool same_list = hints.names.size() == static_cast<std::size_t>(elements.size())
+                           && (hints.named.constData() == elements.constData() || hints.named == elements);
+    if (!same_list) {
+        hints.named = elements;
+        hints.names.assign(elements.begin(), elements.end());
+    }
     series.sample = &sample;
     series.points.clear();
     series.missing_elements.clear();
@@ -105,7 +140,7 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
             series.nonpositive_elements << element;
             continue;
         }
-        series.points.push_back({index, element, quotient});
+        series.points.push_back({index, hints.names[static_cast<std::size_t>(index)], quotient});
     }
 }
 

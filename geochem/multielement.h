@@ -21,9 +21,29 @@ const QStringList& spider_default_element_order();
 #define SPIDER_DEFAULT_ELEMENT_ORDER (::varonite::spider_default_element_order())
 #define SPIDER_ELEMENTS (::varonite::spider_default_element_order())
 
+// An element's name as a series point holds it. Each distinct name is one text kept
+// for the life of the program (element lists name a few dozen elements), so a point
+// holds a pointer: a hundred thousand series of 28 points neither hold a shared text
+// each nor count references to one.
+class ElementName {
+public:
+    ElementName() = default;
+    ElementName(const QString& text);
+    ElementName(const char* text) : ElementName(QString::fromUtf8(text)) {}
+    const QString& text() const;
+    operator const QString&() const { return text(); }
+    friend bool operator==(const ElementName& a, const ElementName& b)
+    {
+        return a._text == b._text || a.text() == b.text();
+    }
+
+private:
+    const QString* _text = nullptr;
+};
+
 struct NormalizedPoint {
     int index = 0;  // position in the element sequence; gaps where elements were left out
-    QString element;
+    ElementName element;
     double value = 0.0;  // finite and > 0
     bool operator==(const NormalizedPoint&) const = default;
 };
@@ -54,6 +74,9 @@ MultielementSeries normalized_series(const Sample& sample, const QStringList& el
 // run of samples compare one key instead of hashing.
 struct ElementPositionHints {
     std::vector<std::size_t> positions;
+    // The names of the list the points were last made for, looked up once per list.
+    QStringList named;
+    std::vector<ElementName> names;
 };
 // The same series, the look-ups guided by (and updating) `hints`.
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,

@@ -579,6 +579,7 @@ private:
         std::vector<PreparedSample>* samples;
         PreparedSample* current = nullptr;
         bool chemistry_seen = false;
+        bool extra_seen = false;
         std::size_t position = 0;
     };
 
@@ -590,6 +591,7 @@ private:
         state.current = &state.samples->back();
         state.current->sample->chemistry.reserve(state.reader->_chemistry_hint);
         state.chemistry_seen = false;
+        state.extra_seen = false;
         cursor.read_object(depth + 1, &read_member, context);
         SampleArrayReader& reader = *state.reader;
         if (reader._after_each_batch && ++reader._read_since_batch == SAMPLE_READ_BATCH) {
@@ -639,6 +641,17 @@ private:
             state.reader->_chemistry_hint = current.sample->chemistry.size();
             return;
         }
+        if (key == "extra_values") {
+            // The columns kept as text: a map of texts in almost every file, stored
+            // straight into the sample; a repeated one would have its last mapping only.
+            if (state.extra_seen || cursor.peek() != '{') JsonCursor::give_up();
+            state.extra_seen = true;
+            state.position = 0;
+            current.sample->extra_values.reserve(state.reader->_extra_hint);
+            cursor.read_object(depth + 1, &read_extra_value, context);
+            state.reader->_extra_hint = current.sample->extra_values.size();
+            return;
+        }
         Record value = cursor.read_value(depth);
         auto& members = current.fields.get_ref<Record::object_t&>();
         if (const Usual usual = usual_member(key); usual.bit != 0) {
@@ -683,8 +696,24 @@ private:
         state.current->sample->chemistry[state.reader->_keys.shared(state.position++, key)] = stored;
     }
 
+    static void read_extra_value(JsonCursor& cursor, std::string&& key, int depth, void* context)
+    {
+        auto& state = *static_cast<State*>(context);
+        const Record text = cursor.read_value(depth);
+        // Anything but a text gets the record reader's message.
+        if (!text.is_string()) JsonCursor::give_up();
+        // A repeated column keeps its first position and takes the last text.
+        state.current->sample->extra_values[state.reader->_extra_keys.text(state.position++, key)] =
+            state.reader->_extra_texts.text(text.get_ref<const std::string&>());
+    }
+
     std::vector<std::vector<PreparedSample>> _arrays;
     KeyTexts _keys;
+    KeyTexts _extra_keys;
+    // Kept texts repeat from sample to sample (a rock name, a site); numbers kept as
+    // text mostly do not, and past its limit the table stops remembering.
+    SharedTexts _extra_texts;
+    std::size_t _extra_hint = 0;
     SharedTexts _texts[11];  // by StreamedMember bit
     std::size_t _chemistry_hint = 0;
     std::function<void()> _after_each_batch;

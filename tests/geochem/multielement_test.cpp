@@ -82,6 +82,25 @@ TEST(Multielement, SeriesAndRuns)
     EXPECT_EQ(contiguous_point_runs({pt(0), pt(5)}).size(), 2u);
 }
 
+TEST(Multielement, PointsNameTheirElementsWhenHintsMoveToAnotherList)
+{
+    // Hints carried from one element list to another of the same length give the
+    // points the names of the list asked for, not those of the one before.
+    const Sample s = make_sample({{"La", 10.0}, {"Ce", 20.0}, {"Nd", 5.0}, {"Sm", 2.0}});
+    const QStringList first{"La", "Ce"};
+    const QStringList second{"Nd", "Sm"};
+    ElementPositionHints hints;
+    const MultielementSeries a = normalized_series(s, first, normalization_values(first, C1_CHONDRITE), hints);
+    const MultielementSeries b = normalized_series(s, second, normalization_values(second, C1_CHONDRITE), hints);
+    ASSERT_EQ(a.points.size(), 2u);
+    ASSERT_EQ(b.points.size(), 2u);
+    EXPECT_EQ(a.points[1].element.text(), "Ce");
+    EXPECT_EQ(b.points[0].element.text(), "Nd");
+    EXPECT_EQ(b.points[1].element, ElementName("Sm"));
+    EXPECT_EQ((NormalizedPoint{0, "La", 1.0}), (NormalizedPoint{0, QStringLiteral("La"), 1.0}));
+    EXPECT_FALSE((NormalizedPoint{0, "La", 1.0}) == (NormalizedPoint{0, "Ce", 1.0}));
+}
+
 TEST(Multielement, PositionHintsNeverChangeASeries)
 {
     // A run of samples whose concentrations come in different orders, with gaps, a

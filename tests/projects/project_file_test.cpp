@@ -296,6 +296,14 @@ TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
             "reference": "R", "dataset_id": "other", "latitude": -12.5, "longitude": null, "elevation": 3,
             "coordinate_source": "GPS", "marker_color": "#ff0000", "extra_values": {"k": "v"}})"),
          "every usual member"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": {"Sc": "31", "V": "", "Sc": "32"}})"),
+         "repeated kept column"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": {"Sc": 31}})"), "numeric kept text"},
+        {QStringLiteral(R"({"sample_id": "b", "extra_values": {"Sc": "1"}, "extra_values": {"V": "2"}, "name": "B"})"),
+         "repeated extra values"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": null})"), "null extra values"},
+        {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": {}, "unit": 5})"),
+         "empty extra values and a numeric unit"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "unit": 5})"), "numeric unit"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "dataset_id": null})"), "null dataset id"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "latitude": "12"})"), "text latitude"},
@@ -340,6 +348,13 @@ TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
             EXPECT_TRUE(from_text.isEmpty()) << from_text.toStdString();
             EXPECT_EQ(saved_from_text, saved_from_records);
             EXPECT_TRUE(saved_from_text.contains(R"("coordinate_source": "GPS")"));
+        }
+        if (std::string_view(what) == "repeated kept column") {
+            EXPECT_TRUE(from_text.isEmpty()) << from_text.toStdString();
+            EXPECT_EQ(saved_from_text, saved_from_records);
+            const qsizetype sc = saved_from_text.indexOf(R"("Sc": "32")");
+            EXPECT_GE(sc, 0);
+            EXPECT_LT(sc, saved_from_text.indexOf(R"("V": "")"));
         }
     }
 }
