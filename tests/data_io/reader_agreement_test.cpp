@@ -431,8 +431,9 @@ QString english_words(const QString& message)
     return found.join(u' ');
 }
 
-// Every refusal a reader or import road gives reaches a Spanish user in Spanish, with
-// only its data as written, and an English user in the very words the readers wrote.
+// Every refusal a reader or import road gives, and the warnings of an import, reach a
+// Spanish user in Spanish, with only their data as written, and an English user in the
+// very words the readers wrote.
 TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
 {
     const std::vector<Case> cases{
@@ -498,6 +499,10 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
             messages.push_back(error.message());
         }
     }
+    // A file that reads, with the warnings the import gives for it.
+    for (const Dataset& dataset : import_geochem_datasets(
+             csv(QStringLiteral("warned.csv"), "Sample,SiO2,SiO2,MgO\nS1,50,51,x\n,52,53,1\nS1,54,55,2\n")))
+        for (const QString& warning : dataset.warnings) messages.push_back(warning);
     for (const QString& message : messages) {
         SCOPED_TRACE(message.toStdString());
         EXPECT_EQ(translate_text(message, u"en"), message);
