@@ -42,6 +42,7 @@ struct Tables {
         Side spanish;
         QSet<int> nested;  // placeholders that are interface texts
         qsizetype literal_length = 0;
+        bool opens_with_words = false;
     };
     std::vector<Frame> frames;
     QHash<QString, qsizetype> frame_by_english;
@@ -151,12 +152,17 @@ Tables build_tables()
             frame.english = frame_side(t.pairs.back().first, frame.nested);
             frame.spanish = frame_side(t.pairs.back().second, frame.nested);
             frame.literal_length = literal_length(t.pairs.back().first);
+            frame.opens_with_words = parse_frame(t.pairs.back().first).front().placeholder == 0;
             t.frames.push_back(std::move(frame));
         }
     }
-    // The most literal text first: a frame that names more of a sentence is the better
-    // reading of it than a shorter one that also matches.
+    // A frame that opens with its own words first: it reads the sentence from its start,
+    // where one that opens with a value could take a leading frame's words as that value
+    // ("worksheet 'Data', cell C2: 'x' is no whole number"). Then the most literal text
+    // first: a frame that names more of a sentence is the better reading of it than a
+    // shorter one that also matches.
     std::stable_sort(t.frames.begin(), t.frames.end(), [](const Tables::Frame& a, const Tables::Frame& b) {
+        if (a.opens_with_words != b.opens_with_words) return a.opens_with_words;
         return a.literal_length > b.literal_length;
     });
     for (qsizetype i = 0; i < qsizetype(t.frames.size()); ++i)
@@ -260,11 +266,19 @@ QString fill_frame(const QString& frame, const QHash<int, QString>& values, cons
             continue;
         }
         // An interface text, or a list of them ("missing X SiO2, missing Y K2O"): a
-        // list is read item by item unless the table holds it whole.
+        // list is read item by item unless the table holds it whole. A sentence with a
+        // comma ("worksheet 'Data', cell C2: ...") is read whole when its items are not
+        // all interface texts: one of them may happen to fit a frame, the rest not.
         if (value.contains(QStringLiteral(", ")) && !tables().lookup.contains(value)) {
             QStringList items = value.split(QStringLiteral(", "));
-            for (QString& item : items) item = translate_text(item, language);
-            result += items.join(QStringLiteral(", "));
+            bool every_item = true;
+            for (QString& item : items) {
+                QString translated = translate_text(item, language);
+                every_item = every_item && translated != item;
+                item = std::move(translated);
+            }
+            const QString whole = every_item ? QString() : translate_text(value, language);
+            result += every_item || whole == value ? items.join(QStringLiteral(", ")) : whole;
         } else {
             result += translate_text(value, language);
         }

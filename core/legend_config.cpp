@@ -42,8 +42,7 @@ int order_from(const Record& value)
         NumberTextOptions options;
         options.allow_non_finite = false;
         if (auto n = parse_integer_text(record_string(value), nullptr, options)) return static_cast<int>(*n);
-        throw InvalidValueError(QStringLiteral("invalid literal for int() with base 10: ") +
-                                quoted_text(record_string(value)));
+        throw InvalidValueError(quoted_text(record_string(value)) + QStringLiteral(" is no whole number"));
     }
     default:
         throw WrongTypeError(QStringLiteral("int() argument must be a string, a bytes-like object or a real number, "

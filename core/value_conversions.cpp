@@ -84,7 +84,7 @@ long long to_integer(const Record& value)
         bool overflow = false;
         if (auto parsed = parse_integer_text(text, &overflow)) return *parsed;
         if (overflow) throw OverflowError(QStringLiteral("integer too large: ") + quoted_text(text));
-        throw InvalidValueError(QStringLiteral("invalid literal for int() with base 10: ") + quoted_text(text));
+        throw InvalidValueError(quoted_text(text) + QStringLiteral(" is no whole number"));
     }
     default:
         throw WrongTypeError(QStringLiteral("int() argument must be a string, a bytes-like object or a real number, not '") +

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "ui/i18n.h"
+#include "ui/ui_text.h"
 #include "ui/workbook_import_page.h"
 
 #include <QDialogButtonBox>
@@ -106,7 +107,7 @@ void WorkbookImportPreviewDialog::_activate_page(int index)
         // A worksheet whose fields cannot be built imports nothing: its recipe has no
         // fields, so it stays blocked while included. The dialog itself stays usable.
         _update_accept_enabled();
-        page->diagnostics()->setText(QStringLiteral("Could not read this worksheet: ") + error.message());
+        page->diagnostics()->setText(ui_text(QStringLiteral("Could not read this worksheet: ") + error.message()));
     }
 }
 

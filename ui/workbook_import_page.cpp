@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "data_io/recipe_validation.h"
 #include "ui/i18n.h"
+#include "ui/ui_text.h"
 #include "ui/workbook_import_fields.h"
 
 #include <QAbstractListModel>
@@ -350,7 +351,7 @@ void SheetRecipePage::_candidate_changed()
         // Keep the previous reading: put the list back and say why.
         const QSignalBlocker blocker(_candidate_combo);
         _candidate_combo->setCurrentIndex(_shown_candidate);
-        _diagnostics->setText(QStringLiteral("Could not read this layout: ") + error.message());
+        _diagnostics->setText(ui_text(QStringLiteral("Could not read this layout: ") + error.message()));
     }
 }
 

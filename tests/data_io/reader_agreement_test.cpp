@@ -6,6 +6,7 @@
 // that names the worksheet and the row or cell at fault.
 
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "core/sample.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -407,6 +410,107 @@ TEST(CsvReaderAgreement, DevicesAndPipesAreRefused)
             message = error.message();
         }
         EXPECT_TRUE(message.contains(QStringLiteral("it is a device or a pipe, not a file"))) << message.toStdString();
+    }
+}
+
+// The English words of a message, with its data (quoted names, cell and part names,
+// numbers) left out: what a Spanish reader would still find untranslated.
+QString english_words(const QString& message)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"('[^']*'|"[^"]*")"));
+    static const QRegularExpression word(QStringLiteral(R"(\b(the|is|of|an|and|or|cell|row|rows|column|worksheet|)"
+                                                        R"(workbook|file|not|could|read|lies|stored|holds|which|)"
+                                                        R"(damaged|after|outside|names|sheet|part|quote|line|never|)"
+                                                        R"(opens|closed|device|pipe|choose|itself|import|type|date|)"
+                                                        R"(number|whole|true|false)\b)"),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::UseUnicodePropertiesOption);
+    QStringList found;
+    const QString data_free = QString(message).remove(quoted);
+    for (auto it = word.globalMatch(data_free); it.hasNext();) found << it.next().captured(1);
+    return found.join(u' ');
+}
+
+// Every refusal a reader or import road gives, and the warnings of an import, reach a
+// Spanish user in Spanish, with only their data as written, and an English user in the
+// very words the readers wrote.
+TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
+{
+    const std::vector<Case> cases{
+        {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>")},
+        {"a cell past the last row",
+         header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A1048577\"><v>1</v></c>")},
+        {"a cell whose reference names another row",
+         header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A5\"><v>1</v></c>")},
+        {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>")},
+        {"rows out of order", header_row() + third_row(" r=\"3\"", inline_cell("A3", "S2")) + record_row()},
+        {"cells out of order", header_row() + "<row r=\"2\"><c r=\"B2\"><v>50</v></c>" + inline_cell("A2", "S1") + "</row>"},
+        {"a true/false cell holding 7", header_row() + record_row("<c r=\"C2\" t=\"b\"><v>7</v></c>")},
+        {"a cell of type x", header_row() + record_row("<c r=\"C2\" t=\"x\"><v>5</v></c>")},
+        {"a date cell that is no date", header_row() + record_row("<c r=\"C2\" t=\"d\"><v>yesterday</v></c>")},
+        {"a number cell that is no number", header_row() + record_row("<c r=\"C2\"><v>abc</v></c>")},
+        {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>")},
+        {"a sheet whose part is missing", header_row() + record_row(), {}, {}, Form::missing_sheet_part},
+    };
+    QTemporaryDir dir;
+    std::vector<QString> messages;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = write_case(dir, QStringLiteral("damaged%1.xlsx").arg(n++), c);
+        for (const Road& road : every_road()) {
+            try {
+                road.read(path);
+                ADD_FAILURE() << c.what << ": " << road.name << " read the file";
+            } catch (const VaroniteError& error) {
+                messages.push_back(error.message());
+            }
+        }
+    }
+    // The CSV readers' refusals, and a file that is no workbook at all.
+    const auto csv = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const std::vector<std::pair<QString, std::function<void()>>> other_roads{
+        {QStringLiteral("an unclosed quote"),
+         [&] { import_geochem_datasets(csv(QStringLiteral("quote.csv"), "Sample,SiO2\nS1,\"50\nS2,51\n")); }},
+        {QStringLiteral("Latin-1 text"),
+         [&] { import_geochem_datasets(csv(QStringLiteral("latin.csv"), "Sample,SiO2\nS\xe9,50\n")); }},
+        {QStringLiteral("UTF-16 text"),
+         [&] { import_geochem_datasets(csv(QStringLiteral("wide.csv"), QByteArray("\xff\xfeS\0a\0", 6))); }},
+        {QStringLiteral("a folder"),
+         [&] {
+             const QString folder = dir.filePath(QStringLiteral("folder.csv"));
+             QDir().mkpath(folder);
+             import_geochem_datasets(folder);
+         }},
+        {QStringLiteral("a text renamed as a workbook"),
+         [&] { read_workbook_grid_fast(csv(QStringLiteral("renamed.xlsx"), "Sample,SiO2\n")); }},
+        {QStringLiteral("a workbook that is not there"),
+         [&] { read_workbook_grid(dir.filePath(QStringLiteral("gone.xlsx"))); }},
+    };
+    for (const auto& [what, road] : other_roads) {
+        try {
+            road();
+            ADD_FAILURE() << what.toStdString() << " was read";
+        } catch (const VaroniteError& error) {
+            messages.push_back(error.message());
+        }
+    }
+    // A file that reads, with the warnings the import gives for it.
+    for (const Dataset& dataset : import_geochem_datasets(
+             csv(QStringLiteral("warned.csv"), "Sample,SiO2,SiO2,MgO\nS1,50,51,x\n,52,53,1\nS1,54,55,2\n")))
+        for (const QString& warning : dataset.warnings) messages.push_back(warning);
+    for (const QString& message : messages) {
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_EQ(translate_text(message, u"en"), message);
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_EQ(english_words(spanish), QString()) << spanish.toStdString();
+        // Read back from Spanish, the message is the readers' own again.
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
     }
 }
 

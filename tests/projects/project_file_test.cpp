@@ -3,6 +3,7 @@
 #include "core/custom_ratios.h"
 #include "core/diagram/diagram_style.h"
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "core/json_io.h"
 #include "core/project.h"
 #include "projects/project_file.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -454,6 +456,45 @@ TEST_F(ProjectFileTest, AReadOnlyFileIsNotReplaced)
     // Under another name it saves.
     EXPECT_EQ(message_of([&] { save_project(path(QStringLiteral("other.varonite")), project); }), "<no error>");
     EXPECT_FALSE(project_file_is_read_only(path(QStringLiteral("missing.varonite"))));
+}
+
+// A project that cannot be read is named in Spanish for a Spanish user: only its data
+// (the file's name, a line and a column) stays as written; in English nothing changes.
+TEST_F(ProjectFileTest, AnUnreadableProjectIsNamedInSpanish)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"('[^']*'|"[^"]*")"));
+    static const QRegularExpression english(QStringLiteral(R"(\b(the|is|of|an|and|or|file|not|could|read|holds|text|)"
+                                                           R"(project|line|column|char|expecting|value|empty|such|)"
+                                                           R"(regular|unsupported|version|larger|than|bytes|data)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::UseUnicodePropertiesOption);
+    const QString file = path(QStringLiteral("bad.varonite"));
+    const QByteArray good = dump_json(document_with("{}"));
+    QByteArray utf16("\xff\xfe");
+    for (const char c : good) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    const std::pair<QByteArray, const char*> cases[] = {
+        {QByteArray(), "empty"},
+        {utf16, "UTF-16"},
+        {good.left(good.size() / 2), "truncated"},
+        {good + "{}", "trailing text"},
+        {QByteArray("{\"format\": \"other\"}"), "another program's file"},
+        {QByteArray("{\"format\": \"varonite_project\", \"version\": 7}"), "a version to come"},
+    };
+    std::vector<std::pair<QString, std::string>> messages;
+    for (const auto& [bytes, what] : cases) {
+        write_all(file, bytes);
+        messages.emplace_back(message_of([&] { load_project(file); }), what);
+    }
+    messages.emplace_back(message_of([&] { load_project(path(QStringLiteral("missing.varonite"))); }), "missing");
+    messages.emplace_back(message_of([&] { load_project(dir.path()); }), "a folder");
+    for (const auto& [message, what] : messages) {
+        SCOPED_TRACE(what + ": " + message.toStdString());
+        EXPECT_EQ(translate_text(message, u"en"), message);
+        const QString spanish = translate_text(message, u"es");
+        const QString data_free = QString(spanish).remove(quoted);
+        EXPECT_FALSE(data_free.contains(english)) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
 }
 
 TEST_F(ProjectFileTest, UnreadableFilesGiveTheReadMessage)

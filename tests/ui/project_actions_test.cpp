@@ -336,7 +336,12 @@ TEST_F(ProjectActionsTest, WorkbookGoesThroughTheReviewAndItsRecipes)
     EXPECT_EQ(window->current_project().datasets.size(), datasets);
     EXPECT_TRUE(boxes.information.empty());
     ASSERT_EQ(boxes.critical.size(), 1u);
-    EXPECT_TRUE(boxes.critical[0].startsWith(QStringLiteral("No se pudo revisar el libro Excel:\n")));
+    // The reader's refusal reads in the interface language too; only the file's name stays.
+    EXPECT_EQ(boxes.critical[0],
+              QStringLiteral("No se pudo revisar el libro Excel:\nNo se pudo leer el libro 'not_a_zip.xlsx': No es un "
+                             "archivo zip: el archivo no es un libro en formato .xlsx (puede estar dañado, o ser otro "
+                             "tipo de archivo renombrado); ábralo en un programa de hojas de cálculo y guárdelo de "
+                             "nuevo como .xlsx"));
 }
 
 TEST_F(ProjectActionsTest, CancelWhileTheWorkbookIsReadShowsNoReview)
@@ -733,7 +738,7 @@ TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
     boxes.open_answer = write_file(dir, QStringLiteral("otro.varonite"), R"({"format": "otra_cosa", "version": 2})");
     window->open_project();
     ASSERT_EQ(boxes.critical.size(), 1u);
-    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
+    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNo es un archivo de proyecto Varonite."));
     EXPECT_EQ(window->project_handle().lock(), project_before);
     EXPECT_EQ(window->project_path(), dir.filePath(QStringLiteral("actual.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
@@ -843,7 +848,7 @@ TEST_F(ProjectActionsTest, AFailedReadLeavesEveryHiddenPageShowingWhatItShowed)
     window->set_project_modified(false);
     window->open_project();
     ASSERT_EQ(boxes.critical.size(), 1u);
-    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNot a Varonite project file."));
+    EXPECT_EQ(boxes.critical[0], QStringLiteral("No se pudo abrir el proyecto:\nNo es un archivo de proyecto Varonite."));
     EXPECT_EQ(window->current_project().all_samples().size(), 3u);
 
     for (const auto& [page, before] : hidden) {
