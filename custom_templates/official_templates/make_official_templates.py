@@ -321,7 +321,9 @@ entry("wilson_1989_plutonic_rocks_v2.varonite_template", "wilson-1989-plutonic-r
            "texts": [{"id": "alkaline", "text": "Alkaline", "position": [round(fraction_x(38.5), 6), round(fraction_y(2), 6)],
                       "anchor": "center", "font_size": 9.0},
                      {"id": "subalkaline", "text": "Subalkaline/Tholeiitic",
-                      "position": [round(fraction_x(42), 6), round(fraction_y(1), 6)], "anchor": "left",
+                      # Published at (42, 1); a little lower and to the right, so that
+                      # the divide clears the text at the usual figure size as well.
+                      "position": [round(fraction_x(42.5), 6), round(fraction_y(0.6), 6)], "anchor": "left",
                       "font_size": 9.0}]}])
 
 # 10. Wood: (Th, Hf/3, Ta) = (left, top, right); the GCDkit segments and the fields
