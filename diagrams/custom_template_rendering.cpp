@@ -709,9 +709,20 @@ void finish_record(RenderedCustomTemplateDiagram& out, const Common& c, const Re
 {
     out.plot_area = plot_area;
     // The template's boundaries and the divides of its overlays over the markers, its
-    // names haloed.
+    // names haloed. A field drawn with a border keeps its fill under the markers; its
+    // outline is drawn again above them.
+    for (const RenderPolygon& polygon : out.polygons) {
+        if (polygon.kind != KIND_POLYGON || polygon.border_width <= 0.0 || polygon.points.size() < 3) continue;
+        RenderPolyline outline{.kind = QStringLiteral("custom_template_field_outline"),
+                               .points = polygon.points,
+                               .color = polygon.border_color,
+                               .width = polygon.border_width,
+                               .line_style = polygon.border_style};
+        outline.points.push_back(polygon.points.front());
+        out.polylines.push_back(std::move(outline));
+    }
     lift_names_above_samples(out, {KIND_POLYLINE, KIND_SCIENTIFIC, KIND_SCHEMATIC_POLYLINE,
-                                   u"custom_template_label_leader"},
+                                   u"custom_template_field_outline", u"custom_template_label_leader"},
                              {KIND_TEXT, KIND_SCHEMATIC_TEXT, u"custom_template_field_key"});
     finish_rendered_canvas(out, c.canvas, areas, std::move(legend_entries), c.diagram_style,
                            legend_render_options(c.style, c.text_scale));
