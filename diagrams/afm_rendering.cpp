@@ -115,7 +115,7 @@ struct FieldLabelDefinition {
 };
 
 const FieldLabelDefinition FIELD_LABELS[] = {
-    {&AFM_FIELD_LABEL_THOLEIITIC, "Tholeiitic", 24.0, 52.0, 24.0},
+    {&AFM_FIELD_LABEL_THOLEIITIC, "Tholeiitic", 16.0, 64.0, 20.0},
     {&AFM_FIELD_LABEL_CALC_ALKALINE, "Calc-Alkaline", 52.0, 20.0, 28.0},
 };
 
@@ -422,6 +422,7 @@ RenderedAfmDiagram AfmRender::run()
         _style.font_family, _text_scale, _out.polylines, _out.texts, _out.polygons);
     _out.points.reserve(_pairs.size() + legend_entries.size());
     draw_samples(drawn.categories);
+    lift_names_above_samples(_out, {KIND_DIVIDING_LINE, u"afm_label_leader"}, {KIND_FIELD_LABEL, u"afm_field_key"});
 
     _out.plot_area = plot;
     finish_rendered_canvas(_out, _canvas, areas, std::move(legend_entries), _diagram_style,
@@ -503,14 +504,21 @@ void AfmRender::draw_fields()
         line.width = _style.irvine_baragar_line_width;
         _out.polylines.push_back(std::move(line));
     }
-    place_labels(_out.texts,
-                 label_items(_out.texts,
-                             {{.kind = KIND_VERTEX_LABEL, .offsets = &_diagram_style.axis_title_offsets},
-                              {.kind = KIND_FIELD_LABEL, .offsets = &_diagram_style.afm_field_label_offsets}}),
-                 label_segments(_out, [](const QString& kind) {
-                     return kind == KIND_TRIANGLE || kind == KIND_DIVIDING_LINE;
-                 }),
-                 {.frame = _canvas});
+    const std::vector<LabelPlacementItem> items =
+        label_items(_out.texts, {{.kind = KIND_VERTEX_LABEL, .offsets = &_diagram_style.axis_title_offsets},
+                                 {.kind = KIND_FIELD_LABEL,
+                                  .offsets = &_diagram_style.afm_field_label_offsets,
+                                  .may_be_numbered = true}});
+    const std::vector<LabelSegment> segments = label_segments(
+        _out, [](const QString& kind) { return kind == KIND_TRIANGLE || kind == KIND_DIVIDING_LINE; });
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _canvas},
+                                {.key_kind = QStringLiteral("afm_field_key"),
+                                 .leader_kind = QStringLiteral("afm_label_leader"),
+                                 .text_color = _style.text_color,
+                                 .font_family = _style.font_family,
+                                 .font_size = _style.field_label_font_size * _text_scale,
+                                 .line_color = _style.axis_color,
+                                 .line_width = 0.5});
 }
 
 void AfmRender::draw_samples(const std::vector<QString>& categories)

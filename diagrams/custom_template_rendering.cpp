@@ -288,17 +288,27 @@ void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first,
         const RenderText& text = out.texts[i];
         if (text.kind != KIND_TEXT) continue;
         const TemplateLabelOverride* moved = config.template_label_overrides.find(text.annotation_id);
-        items.push_back({.text_index = i, .held = moved && (moved->x || moved->y), .may_be_left_out = true});
+        items.push_back({.text_index = i, .may_be_numbered = true, .held = moved && (moved->x || moved->y)});
     }
     if (items.empty()) return;
-    std::vector<LabelSegment> lines =
-        label_segments(out, [](const QString& kind) { return kind == KIND_POLYLINE; });
+    // The scientific overlays (a dashed divide, the silica verticals) strike a name
+    // through as much as the template's own lines do.
+    std::vector<LabelSegment> lines = label_segments(
+        out, [](const QString& kind) { return kind == KIND_POLYLINE || kind == KIND_SCIENTIFIC; });
     for (const RenderPolygon& polygon : out.polygons) {
         if (polygon.kind != KIND_POLYGON || polygon.border_width <= 0.0) continue;
         for (std::size_t i = 0; i < polygon.points.size(); ++i)
             lines.push_back({polygon.points[i], polygon.points[(i + 1) % polygon.points.size()]});
     }
-    place_labels(out.texts, items, lines, {.frame = frame});
+    const QString color = out.texts[items.front().text_index].color;
+    place_numbered_field_labels(out.texts, out.lines, items, lines, {.frame = frame},
+                                {.key_kind = QStringLiteral("custom_template_field_key"),
+                                 .leader_kind = QStringLiteral("custom_template_label_leader"),
+                                 .text_color = color,
+                                 .font_family = out.texts[items.front().text_index].font_family,
+                                 .font_size = out.texts[items.front().text_index].font_size,
+                                 .line_color = color,
+                                 .line_width = 0.5});
 }
 
 std::vector<RenderText> template_texts(const CustomDiagramTemplate& diagram_template,
@@ -698,6 +708,22 @@ void finish_record(RenderedCustomTemplateDiagram& out, const Common& c, const Re
                    std::vector<RenderLegendEntry> legend_entries)
 {
     out.plot_area = plot_area;
+    // The template's boundaries and the divides of its overlays over the markers, its
+    // names haloed. A field drawn with a border keeps its fill under the markers; its
+    // outline is drawn again above them.
+    for (const RenderPolygon& polygon : out.polygons) {
+        if (polygon.kind != KIND_POLYGON || polygon.border_width <= 0.0 || polygon.points.size() < 3) continue;
+        RenderPolyline outline{.kind = QStringLiteral("custom_template_field_outline"),
+                               .points = polygon.points,
+                               .color = polygon.border_color,
+                               .width = polygon.border_width,
+                               .line_style = polygon.border_style};
+        outline.points.push_back(polygon.points.front());
+        out.polylines.push_back(std::move(outline));
+    }
+    lift_names_above_samples(out, {KIND_POLYLINE, KIND_SCIENTIFIC, KIND_SCHEMATIC_POLYLINE,
+                                   u"custom_template_field_outline", u"custom_template_label_leader"},
+                             {KIND_TEXT, KIND_SCHEMATIC_TEXT, u"custom_template_field_key"});
     finish_rendered_canvas(out, c.canvas, areas, std::move(legend_entries), c.diagram_style,
                            legend_render_options(c.style, c.text_scale));
 }

@@ -136,8 +136,7 @@ std::vector<LabelPlacementItem> label_items(const std::vector<RenderText>& texts
             items.push_back({.text_index = i,
                              .may_be_numbered = rule.may_be_numbered,
                              .stay_in_field = rule.stay_in_field,
-                             .held = rule.offsets && rule.offsets->contains(text.text_id),
-                             .may_be_left_out = rule.may_be_left_out});
+                             .held = rule.offsets && rule.offsets->contains(text.text_id)});
         }
     }
     return items;
@@ -221,8 +220,15 @@ bool label_box_crosses(const LabelBox& box, const LabelSegment& segment)
     return inside_box(box, middle);
 }
 
-LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
-                                  std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+namespace {
+
+// One pass of the placer: every item that is not held at its own size (its full size
+// times `scales[index]`), nearest free position first; with `numbers`, a name that
+// finds no place falls back to its number, then to the number outside its field on a
+// leader, and last to the number where the name was asked to stand.
+LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
+                                    std::span<const LabelSegment> lines, const LabelPlacementOptions& options,
+                                    const std::vector<double>& scales, bool numbers)
 {
     LabelPlacementResult result;
     std::vector<LabelBox> occupied = options.occupied;
@@ -294,9 +300,10 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         return false;
     };
 
-    auto fits = [&](const RenderText& candidate, const TextExtent& extent, Point asked, bool stay_in_field) {
+    auto fits = [&](const RenderText& candidate, const TextExtent& extent, Point asked, bool stay_in_field,
+                    const Rect& frame) {
         const LabelBox box = label_box_of(candidate, extent);
-        if (!inside_frame(box, options.frame)) return false;
+        if (!inside_frame(box, frame)) return false;
         const LabelBox padded = grown_label_box(box, options.clearance);
         const Rect padded_bounds = box_bounds(padded);
         if (any_line(padded_bounds, [&](std::size_t i) {
@@ -314,28 +321,25 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         return std::ranges::none_of(occupied, [&](const LabelBox& other) { return label_boxes_overlap(padded, other); });
     };
 
-    // Tries every size from the full one down to the floor, and at each every nearby
-    // position; true with `text` set to the first that fits.
-    auto search = [&](RenderText& text, const QString& shown, Point asked, double full_size, bool stay_in_field) {
-        constexpr int SIZE_STEPS = 3;
-        for (int k = 0; k <= SIZE_STEPS; ++k) {
-            const double scale = 1.0 - (1.0 - options.minimum_scale) * k / SIZE_STEPS;
-            RenderText candidate = text;
-            candidate.text = shown;
-            candidate.font_size = full_size * scale;
-            // A number reads upright whatever the name's turn.
-            if (shown != text.text) candidate.rotation = 0.0;
-            const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
-            candidate.position = asked;
-            find_near(candidate, asked, step);
-            // Only the position changes from here on: the text is measured once.
-            const TextExtent extent = unturned_text_extent(candidate);
-            for (const Point& offset : search_offsets()) {
-                candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
-                if (fits(candidate, extent, asked, stay_in_field)) {
-                    text = std::move(candidate);
-                    return true;
-                }
+    // Tries every nearby position at the one size; true with `text` set to the first
+    // that fits.
+    auto search = [&](RenderText& text, const QString& shown, Point asked, double size, bool stay_in_field,
+                      const Rect& frame) {
+        RenderText candidate = text;
+        candidate.text = shown;
+        candidate.font_size = size;
+        // A number reads upright whatever the name's turn.
+        if (shown != text.text) candidate.rotation = 0.0;
+        const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
+        candidate.position = asked;
+        find_near(candidate, asked, step);
+        // Only the position changes from here on: the text is measured once.
+        const TextExtent extent = unturned_text_extent(candidate);
+        for (const Point& offset : search_offsets()) {
+            candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
+            if (fits(candidate, extent, asked, stay_in_field, frame)) {
+                text = std::move(candidate);
+                return true;
             }
         }
         return false;
@@ -345,29 +349,37 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
         const LabelPlacementItem& item = items[index];
         RenderText& text = texts.at(item.text_index);
         if (item.held) continue;
+        const Rect& frame = item.frame ? *item.frame : options.frame;
         const Point asked = text.position;
-        const double full_size = text.font_size;
+        const double size = text.font_size * scales[index];
         const QString name = text.text;
-        // A label larger than the frame even at the floor (text scaled for a far zoom)
-        // has no place to look for: it stays as asked.
+        // A label larger than the frame (text scaled for a far zoom) has no place to
+        // look for: it stays as asked.
         RenderText smallest = text;
-        smallest.font_size = full_size * options.minimum_scale;
+        smallest.font_size = size;
         const Rect smallest_box = render_text_bounds(smallest);
-        if (!(smallest_box.width() <= options.frame.width() && smallest_box.height() <= options.frame.height())) {
+        const bool too_large =
+            !(smallest_box.width() <= frame.width() && smallest_box.height() <= frame.height());
+        if (too_large && !(numbers && item.may_be_numbered)) {
             result.crowded.push_back(index);
-            if (item.may_be_numbered || item.may_be_left_out) result.dropped.push_back(index);
-            else occupied.push_back(grown_label_box(label_box(text), options.clearance));
+            occupied.push_back(grown_label_box(label_box(text), options.clearance));
             continue;
         }
-        bool placed = search(text, name, asked, full_size, item.stay_in_field);
-        if (!placed && item.may_be_numbered) {
+        bool placed = !too_large && search(text, name, asked, size, item.stay_in_field, frame);
+        if (!placed && numbers && item.may_be_numbered) {
             const int number = options.first_number + static_cast<int>(result.numbered.size());
             const QString shown = QString::number(number);
-            placed = search(text, shown, asked, full_size, item.stay_in_field);
+            // A number is a mark, not a name: where it has no room at the names' size it
+            // may shrink to the floor before it leaves its field.
+            constexpr int NUMBER_STEPS = 3;
+            for (int k = 0; k <= NUMBER_STEPS && !placed; ++k) {
+                const double share = 1.0 - (1.0 - options.minimum_scale) * k / NUMBER_STEPS;
+                placed = search(text, shown, asked, std::min(size, text.font_size * share), item.stay_in_field, frame);
+            }
             std::optional<LabelSegment> leader;
             if (!placed && item.stay_in_field) {
                 // Just outside, tied to its field by a leader.
-                placed = search(text, shown, asked, full_size, false);
+                placed = search(text, shown, asked, size, false, frame);
                 if (placed) {
                     const Rect box = render_text_bounds(text);
                     const Point end{std::clamp(asked.x, box.left - 1.0, box.right + 1.0),
@@ -375,33 +387,88 @@ LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<cons
                     leader = LabelSegment{asked, end};
                 }
             }
-            if (placed) result.numbered.push_back({index, item.text_index, number, single_line_label(name), leader});
-        }
-        if (placed && text.default_position)
-            text.manual_offset = {text.position.x - text.default_position->x,
-                                  text.position.y - text.default_position->y};
-        if (!placed) {
-            result.crowded.push_back(index);
-            // A field's name goes (the key cannot name a number it has no room
-            // for); any other name is part of how the diagram reads, and stays.
-            if (item.may_be_numbered || item.may_be_left_out) {
-                result.dropped.push_back(index);
-                continue;
+            if (!placed) {
+                // No free room anywhere near: the number stands where the name was
+                // asked, so that the field is still named through the key.
+                text.text = shown;
+                text.font_size = size;
+                text.rotation = 0.0;
+                text.position = asked;
+                placed = true;
+                result.crowded.push_back(index);
             }
+            result.numbered.push_back({index, item.text_index, number, single_line_label(name), leader});
+        }
+        if (placed) {
+            if (text.default_position)
+                text.manual_offset = {text.position.x - text.default_position->x,
+                                      text.position.y - text.default_position->y};
+        } else {
+            // Any other name is part of how the diagram reads, and stays as asked.
+            result.crowded.push_back(index);
         }
         occupied.push_back(grown_label_box(label_box(text), options.clearance));
     }
-    // A field's name with no room even at the floor size is left out rather than
-    // printed over another or across a line; the last text first, so the earlier
-    // indices hold.
-    std::vector<std::size_t> dropped;
-    for (std::size_t index : result.dropped) dropped.push_back(items[index].text_index);
-    std::sort(dropped.begin(), dropped.end(), std::greater<>());
-    for (std::size_t at : dropped) texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(at));
-    for (NumberedLabel& label : result.numbered) {
-        const auto before = std::ranges::count_if(dropped, [&](std::size_t at) { return at < label.text_index; });
-        label.text_index -= static_cast<std::size_t>(before);
+    return result;
+}
+
+}  // namespace
+
+LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
+                                  std::span<const LabelSegment> lines, const LabelPlacementOptions& options)
+{
+    // The labels of one kind share one size: when one of them must shrink to find room,
+    // all of them shrink with it, so that no name looks smaller than its neighbours for
+    // no reason a reader can see. Each kind steps down from the full size to the floor
+    // until all its names fit; a kind that cannot fit them all even at the floor takes
+    // the size at which the fewest need their number (the larger on a tie).
+    constexpr int SIZE_STEPS = 3;
+    auto scale_at = [&](int step) { return 1.0 - (1.0 - options.minimum_scale) * step / SIZE_STEPS; };
+    std::vector<QString> kinds;
+    std::vector<std::size_t> kind_of(items.size(), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QString& kind = texts.at(items[i].text_index).kind;
+        const auto found = std::ranges::find(kinds, kind);
+        kind_of[i] = static_cast<std::size_t>(found - kinds.begin());
+        if (found == kinds.end()) kinds.push_back(kind);
     }
+    std::vector<int> step(kinds.size(), 0);
+    auto scales_now = [&] {
+        std::vector<double> scales(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            scales[i] = options.fixed_scale ? *options.fixed_scale : scale_at(step[kind_of[i]]);
+        return scales;
+    };
+    if (!options.fixed_scale) {
+        // Names that found no room, per kind and size step.
+        std::vector<std::array<int, SIZE_STEPS + 1>> misses(kinds.size());
+        std::vector<bool> settled(kinds.size(), false);
+        for (;;) {
+            std::vector<RenderText> trial = texts;
+            const LabelPlacementResult tried = place_at_sizes(trial, items, lines, options, scales_now(), false);
+            std::vector<int> missed(kinds.size(), 0);
+            for (std::size_t index : tried.crowded) ++missed[kind_of[index]];
+            bool stepped = false;
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                if (settled[k]) continue;
+                misses[k][static_cast<std::size_t>(step[k])] = missed[k];
+                if (missed[k] == 0) {
+                    settled[k] = true;
+                } else if (step[k] < SIZE_STEPS) {
+                    ++step[k];
+                    stepped = true;
+                } else {
+                    settled[k] = true;
+                    const auto& row = misses[k];
+                    step[k] = static_cast<int>(std::ranges::min_element(row) - row.begin());
+                }
+            }
+            if (!stepped) break;
+        }
+    }
+    LabelPlacementResult result = place_at_sizes(texts, items, lines, options, scales_now(), true);
+    result.scale = 1.0;
+    for (double scale : scales_now()) result.scale = std::min(result.scale, scale);
     return result;
 }
 
@@ -439,29 +506,36 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
                      options.frame.bottom - inset};
     const double full_size = like.font_size;
     constexpr int SIZE_STEPS = 3;
-    for (int k = 0; k <= SIZE_STEPS; ++k) {
-        key.font_size = full_size * (1.0 - (1.0 - options.minimum_scale) * k / SIZE_STEPS);
-        const double step = std::max(2.0, 0.5 * key.font_size * CSS_PX_PER_POINT);
-        for (double y = frame.top; y <= frame.bottom; y += step) {
-            for (double x = frame.left; x <= frame.right; x += step) {
-                key.position = {x, y};
-                const LabelBox box = label_box(key);
-                if (!inside_frame(box, frame)) continue;
-                const LabelBox padded = grown_label_box(box, options.clearance);
-                if (std::ranges::any_of(lines, [&](const LabelSegment& line) { return label_box_crosses(padded, line); }))
-                    continue;
-                if (std::ranges::any_of(taken, [&](const LabelBox& other) { return label_boxes_overlap(padded, other); }))
-                    continue;
-                texts.push_back(std::move(key));
-                return true;
+    // First a place clear of lines and texts, then one clear of texts alone; where
+    // neither holds, the key stands in the frame's top-left corner at the floor size,
+    // since a number that nothing names helps no reader.
+    for (const bool clear_of_lines : {true, false}) {
+        for (int k = 0; k <= SIZE_STEPS; ++k) {
+            key.font_size = full_size * (1.0 - (1.0 - options.minimum_scale) * k / SIZE_STEPS);
+            const double step = std::max(2.0, 0.5 * key.font_size * CSS_PX_PER_POINT);
+            for (double y = frame.top; y <= frame.bottom; y += step) {
+                for (double x = frame.left; x <= frame.right; x += step) {
+                    key.position = {x, y};
+                    const LabelBox box = label_box(key);
+                    if (!inside_frame(box, frame)) continue;
+                    const LabelBox padded = grown_label_box(box, options.clearance);
+                    if (clear_of_lines && std::ranges::any_of(lines, [&](const LabelSegment& line) {
+                            return label_box_crosses(padded, line);
+                        }))
+                        continue;
+                    if (std::ranges::any_of(taken,
+                                            [&](const LabelBox& other) { return label_boxes_overlap(padded, other); }))
+                        continue;
+                    texts.push_back(std::move(key));
+                    return true;
+                }
             }
         }
     }
-    std::vector<std::size_t> numbers;
-    for (const NumberedLabel& label : result.numbered) numbers.push_back(label.text_index);
-    std::sort(numbers.begin(), numbers.end(), std::greater<>());
-    for (std::size_t at : numbers) texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(at));
-    return false;
+    key.font_size = full_size * options.minimum_scale;
+    key.position = {frame.left, frame.top};
+    texts.push_back(std::move(key));
+    return true;
 }
 
 LabelPlacementResult place_numbered_field_labels(std::vector<RenderText>& texts, std::vector<RenderLine>& lines,

@@ -52,8 +52,8 @@ std::vector<LabelSegment> label_segments(const RenderedDiagram& rendered, Accept
 
 struct LabelPlacementItem {
     std::size_t text_index = 0;  // into the texts being placed
-    // When no size down to the floor fits, the label may be printed as a number that
-    // the diagram's key then names.
+    // A field's name: when no size down to the floor fits, it is printed as a number
+    // that the diagram's key then names. Such a name is never left out.
     bool may_be_numbered = false;
     // The label stays on its own side of every line: the way from where it was asked
     // to stand to where it is put crosses none. Field labels stay in their field so.
@@ -61,8 +61,9 @@ struct LabelPlacementItem {
     // Held where it stands, as a label the user dragged or a row of a printed key:
     // it is not moved and only takes its room.
     bool held = false;
-    // A field's name with no number to fall back on: left out when nothing fits.
-    bool may_be_left_out = false;
+    // The frame this label stays in, where it is not the options' one (the panel of
+    // a matrix whose labels are placed together).
+    std::optional<Rect> frame{};
 };
 
 struct LabelPlacementOptions {
@@ -71,6 +72,9 @@ struct LabelPlacementOptions {
     double clearance = 0.5;           // scene units kept free around each label
     std::vector<LabelBox> occupied{};  // boxes the labels keep clear of (titles, keys)
     int first_number = 1;             // the number the first numbered label gets
+    // Every label at this share of its asked size instead of the size the placer
+    // finds (labels placed in several calls that must share one size).
+    std::optional<double> fixed_scale{};
 };
 
 struct NumberedLabel {
@@ -85,8 +89,8 @@ struct NumberedLabel {
 
 struct LabelPlacementResult {
     std::vector<NumberedLabel> numbered{};  // labels printed as their number, in order
-    std::vector<std::size_t> crowded{};     // items no position fitted
-    std::vector<std::size_t> dropped{};     // of those, the ones left out of the texts
+    std::vector<std::size_t> crowded{};     // items no free position fitted
+    double scale = 1.0;                     // the smallest share of the asked size used
 };
 
 // Which texts a family hands to the placer: those of `kind`, held as dragged when
@@ -96,7 +100,6 @@ struct LabelKindRule {
     const PointOffsetMap* offsets = nullptr;
     bool may_be_numbered = false;
     bool stay_in_field = true;
-    bool may_be_left_out = false;
 };
 // The items for the texts the rules name: every text of the first rule's kind, then
 // of the second, and so on.
@@ -105,14 +108,15 @@ std::vector<LabelPlacementItem> label_items(const std::vector<RenderText>& texts
 
 // Places the items in order. A held label stays where it is and only occupies its
 // box. Every other label tries its asked position, then nearby positions (nearest
-// first), at its full size and then at smaller sizes down to the floor; then, where
-// allowed, its number the same way.
+// first); the labels of one text kind share one size, the largest from the full size
+// down to the floor at which all of them find room. A field's name that finds none
+// is printed as its number, in its field where there is room, else just outside on a
+// leader, else where the name was asked to stand; no name is left out, and the texts
+// keep their indices.
 // The texts' positions, sizes and texts change; their default positions do not, and
 // a moved text's manual offset becomes the whole way from its default position. A
-// label larger than the frame itself stays as asked. A label that fits nowhere is
-// reported as crowded: one that may be numbered or left out is removed from
-// `texts` (so the items' indices no longer hold afterwards), any other stays as
-// asked.
+// label larger than the frame itself, and any other name that fits nowhere, stays as
+// asked and is reported as crowded.
 LabelPlacementResult place_labels(std::vector<RenderText>& texts, std::span<const LabelPlacementItem> items,
                                   std::span<const LabelSegment> lines, const LabelPlacementOptions& options);
 
@@ -122,9 +126,9 @@ void add_label_leaders(std::vector<RenderLine>& lines, const LabelPlacementResul
 // The key to the numbered labels: one text, a line "7  Quartz syenite" each, drawn
 // like `like` (kind, colour, font, size), top-left anchored at the first place,
 // scanning the frame row by row from its top-left corner, where it crosses no line
-// and covers none of `texts`, down to the floor size; appended to `texts`. Where no
-// place holds it, the numbers are taken out again (a number nothing names helps no
-// reader). True when a key was added.
+// and covers none of `texts`, down to the floor size; then where it covers no text;
+// last in the frame's top-left corner. Appended to `texts`. True when a key was added
+// (there were numbers to name).
 bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,
                    std::span<const LabelSegment> lines, const LabelPlacementOptions& options);
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -465,6 +466,29 @@ std::vector<SamplePtr> present_samples(std::span<const SamplePtr> given)
     return samples;
 }
 
+// The turn, in degrees clockwise on the canvas, of the segment nearest to `p`: a name
+// laid along it reads left to right (none: level).
+double slope_of_nearest(const std::vector<LabelSegment>& segments, Point p)
+{
+    double best = INFINITY;
+    double angle = 0.0;
+    for (const LabelSegment& s : segments) {
+        const double dx = s.end.x - s.start.x;
+        const double dy = s.end.y - s.start.y;
+        const double length2 = dx * dx + dy * dy;
+        if (!(length2 > 0.0)) continue;
+        const double t = std::clamp(((p.x - s.start.x) * dx + (p.y - s.start.y) * dy) / length2, 0.0, 1.0);
+        const double distance = std::hypot(s.start.x + t * dx - p.x, s.start.y + t * dy - p.y);
+        if (distance < best) {
+            best = distance;
+            angle = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+        }
+    }
+    if (angle > 90.0) angle -= 180.0;
+    if (angle <= -90.0) angle += 180.0;
+    return angle;
+}
+
 // One render of a matrix diagram, in the order its items are drawn: the inputs with
 // their defaults, the panels' ranges and layout, each panel (frame, reference lines
 // and labels, samples, regression), the user's annotations, then legend and canvas.
@@ -505,6 +529,10 @@ private:
     QStringList panel_columns(const QString& variable) const;
     void draw_empty_note(const MatrixPanel& panel, const Rect& plot, const MatrixPanelData& data);
     void draw_references(const MatrixPanel& panel, const Rect& plot, const XYPlotSpec& spec);
+
+    // The reference labels of every panel, placed once all panels are drawn: each
+    // panel's in its own plot, all at one size.
+    void place_reference_labels();
 
     // The samples inside the panel's ranges; gives the observations a regression fits.
     std::vector<RegressionObservation> draw_samples(std::size_t index, const MatrixPanelData& data,
@@ -563,6 +591,14 @@ private:
     // The legend needs the first drawn sample of each category, in drawing order.
     std::vector<SamplePtr> _visible_samples;
 
+    // The reference labels of each panel and the lines they keep clear of.
+    struct PanelLabels {
+        Rect plot{};
+        std::vector<LabelPlacementItem> items{};
+        std::vector<LabelSegment> segments{};
+    };
+    std::vector<PanelLabels> _panel_labels;
+
     RenderedMatrixXYDiagram _out;
     MatrixXYOmissionSummary _summary;
 };
@@ -592,6 +628,7 @@ RenderedMatrixXYDiagram MatrixRender::run()
     find_sample_looks();
     reserve_markers();
     for (std::size_t index = 0; index < _drawn.size() && index < _rects.size(); ++index) draw_panel(index);
+    place_reference_labels();
     add_annotations();
     finish();
     return std::move(_out);
@@ -863,11 +900,35 @@ void MatrixRender::draw_references(const MatrixPanel& panel, const Rect& plot, c
         t.font_family = _style.font_family;
         t.font_size = _style.reference_label_font_size * _text_scale;
         t.anchor = label.anchor;
-        t.rotation = label.rotation;
-        reference_items.push_back({.text_index = _out.texts.size(), .may_be_left_out = true});
+        t.rotation = label.along_lines ? slope_of_nearest(reference_segments, t.position) : label.rotation;
+        reference_items.push_back({.text_index = _out.texts.size(), .may_be_numbered = true});
         _out.texts.push_back(std::move(t));
     }
-    place_labels(_out.texts, reference_items, reference_segments, {.frame = plot});
+    if (!reference_items.empty())
+        _panel_labels.push_back({plot, std::move(reference_items), std::move(reference_segments)});
+}
+
+void MatrixRender::place_reference_labels()
+{
+    // The size every panel's names fit at, then each panel at that size; a panel's
+    // numbers have their key in that panel.
+    double scale = 1.0;
+    for (const PanelLabels& panel : _panel_labels) {
+        std::vector<RenderText> trial = _out.texts;
+        scale = std::min(scale, place_labels(trial, panel.items, panel.segments, {.frame = panel.plot}).scale);
+    }
+    for (const PanelLabels& panel : _panel_labels) {
+        const RenderText& first = _out.texts[panel.items.front().text_index];
+        place_numbered_field_labels(_out.texts, _out.lines, panel.items, panel.segments,
+                                    {.frame = panel.plot, .fixed_scale = scale},
+                                    {.key_kind = QStringLiteral("matrix_reference_key"),
+                                     .leader_kind = QStringLiteral("matrix_reference_leader"),
+                                     .text_color = first.color,
+                                     .font_family = first.font_family,
+                                     .font_size = first.font_size * scale,
+                                     .line_color = _style.axis_color,
+                                     .line_width = 0.5 * _line_scale});
+    }
 }
 
 std::vector<RegressionObservation> MatrixRender::draw_samples(std::size_t index, const MatrixPanelData& data,
@@ -1001,6 +1062,8 @@ void MatrixRender::add_annotations()
 
 void MatrixRender::finish()
 {
+    lift_names_above_samples(_out, {u"matrix_reference", u"matrix_reference_leader"},
+                             {u"matrix_reference_label", u"matrix_reference_key"});
     std::vector<RenderLegendEntry> legend_entries =
         _options.legend_entries_cache
             ? *_options.legend_entries_cache

@@ -44,6 +44,16 @@ std::vector<MatrixReferenceLabel> whalen_labels(std::initializer_list<LabelItem>
     return labels;
 }
 
+// The MALI bands climb across the panel and are narrower than a level name is long:
+// their names follow the curves, as printed.
+std::vector<MatrixReferenceLabel> mali_labels()
+{
+    std::vector<MatrixReferenceLabel> labels = whalen_labels(
+        {{"alkalic", 55.0, 7.7}, {"alkali-calcic", 60.0, 3.5}, {"calc-alkalic", 60.0, 1.0}, {"calcic", 65.0, -2.0}});
+    for (MatrixReferenceLabel& label : labels) label.along_lines = true;
+    return labels;
+}
+
 MatrixReferenceLine solid(Points points) { return MatrixReferenceLine{std::move(points)}; }
 MatrixReferenceLine dashed(Points points) { return MatrixReferenceLine{std::move(points), QStringLiteral("dashed")}; }
 
@@ -205,8 +215,7 @@ const std::vector<MatrixPanel>& FROST_2001_PANELS()
                      {solid(detail::curve_points(50.0, 77.0, frost2001_fe_total))},
                      whalen_labels({{"ferroan", 60.0, 0.9}, {"magnesian", 60.0, 0.6}})),
         ranged_panel("frost2001_mali", "SiO2", "MALI", LIN, {50.0, 80.0}, {-8.0, 12.0}, detail::mali_lines(50.0, 77.0),
-                     whalen_labels({{"alkalic", 55.0, 7.7}, {"alkali-calcic", 60.0, 3.5},
-                                    {"calc-alkalic", 60.0, 1.0}, {"calcic", 65.0, -2.0}})),
+                     mali_labels()),
         ranged_panel("frost2001_shand", "ASI", "A/NK", LIN, {0.5, 1.9}, {0.6, 3.5},
                      {solid({{0.5, 1.0}, {1.9, 1.0}}), solid({{1.0, 0.6}, {1.0, 3.5}})},
                      whalen_labels({{"metaluminous", 0.72, 3.3}, {"peraluminous", 1.6, 3.3},
@@ -231,8 +240,7 @@ const std::vector<MatrixPanel>& FROST_FROST_2008_PANELS()
                          whalen_labels({{"ferroan", 60.0, 0.9}, {"magnesian", 60.0, 0.6}})),
             ranged_panel("frost2008_mali", "SiO2", "MALI", LIN, {50.0, 80.0}, {-8.0, 12.0},
                          detail::mali_lines(48.0, 75.0),
-                         whalen_labels({{"alkalic", 55.0, 7.7}, {"alkali-calcic", 60.0, 3.5},
-                                        {"calc-alkalic", 60.0, 1.0}, {"calcic", 65.0, -2.0}})),
+                         mali_labels()),
             ranged_panel("frost2008_asi", "SiO2", "ASI", LIN, {50.0, 80.0}, {0.7, 1.3},
                          {solid({{50.0, 1.0}, {80.0, 1.0}})},
                          whalen_labels({{"metaluminous", 54.0, 0.75}, {"peraluminous", 54.0, 1.04}})),

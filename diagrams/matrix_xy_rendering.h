@@ -63,6 +63,9 @@ struct MatrixReferenceLabel {
     MatrixPoint position{};
     double rotation = 0.0;
     QString anchor = QStringLiteral("center");
+    // Turned along the nearest reference line as drawn (a name between two curves
+    // that climb across the panel), instead of by `rotation`.
+    bool along_lines = false;
 
     bool operator==(const MatrixReferenceLabel&) const = default;
 };

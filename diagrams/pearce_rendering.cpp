@@ -296,6 +296,8 @@ RenderedPearceDiagram PearceRender::run()
     draw_references();
     place_template_labels();
     draw_samples(styles.source());
+    lift_names_above_samples(_out, {KIND_PEARCE_MORB_OIB_LOWER, KIND_PEARCE_MORB_OIB_UPPER, KIND_PEARCE_VOLCANIC_ARC},
+                             {KIND_PEARCE_TEMPLATE_LABEL});
     draw_regression(styles.source());
 
     _out.plot_area = _plot;

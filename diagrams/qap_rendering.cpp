@@ -196,6 +196,7 @@ RenderedQapDiagram QapRender::run()
         _style.font_family, _text_scale, _out.polylines, _out.texts, _out.polygons);
     _out.points.reserve(_plotted.size() + legend_entries.size());
     draw_samples(drawn.categories);
+    lift_names_above_samples(_out, {KIND_BOUNDARY, u"qap_label_leader"}, {KIND_FIELD_LABEL, KIND_FIELD_KEY});
 
     _out.plot_area = plot;
     finish_rendered_canvas(_out, _canvas, areas, std::move(legend_entries), _diagram_style,

@@ -322,6 +322,7 @@ RenderedQfrDiagram QfrRender::run()
     place_names();
     _out.points.reserve(_visible.size() + legend_entries.size());
     draw_samples(drawn.categories);
+    lift_names_above_samples(_out, {KIND_BOUNDARY, u"qfr_label_leader"}, {KIND_FIELD_LABEL, KIND_FIELD_KEY});
 
     _out.plot_area = _plot;
     finish_rendered_canvas(_out, _canvas, areas, std::move(legend_entries), _ds,

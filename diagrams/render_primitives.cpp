@@ -223,6 +223,27 @@ bool is_legend_kind(const QString& kind)
     return kind.startsWith(QLatin1String("legend"));
 }
 
+void lift_names_above_samples(RenderedDiagram& rendered, std::initializer_list<QStringView> line_kinds,
+                              std::initializer_list<QStringView> text_kinds)
+{
+    auto named = [](std::initializer_list<QStringView> kinds, const QString& kind) {
+        return std::ranges::any_of(kinds, [&](QStringView k) { return k == kind; });
+    };
+    for (RenderLine& line : rendered.lines)
+        if (named(line_kinds, line.kind)) line.above_samples = true;
+    for (RenderPolyline& line : rendered.polylines)
+        if (named(line_kinds, line.kind)) line.above_samples = true;
+    for (RenderText& text : rendered.texts)
+        if (named(text_kinds, text.kind)) text.halo = true;
+}
+
+double text_halo_width(double font_size_points)
+{
+    // Points to scene units (1/72 in to 1/96 in).
+    const double letter = font_size_points * 96.0 / 72.0;
+    return std::clamp(0.25 * letter, 1.0, 6.0);
+}
+
 std::optional<std::pair<double, double>> line_style_dash_pattern(const QString& line_style)
 {
     if (line_style == QLatin1String("dashed")) return std::pair{8.0, 5.0};

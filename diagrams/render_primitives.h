@@ -61,6 +61,9 @@ struct RenderLine {
     double width = 0.0;
     QString line_style = QStringLiteral("solid");
     double opacity = 1.0;
+    // A boundary that a field name names: drawn above the sample markers, so that
+    // dense data never hides where one field ends.
+    bool above_samples = false;
 
     bool operator==(const RenderLine&) const = default;
 };
@@ -76,6 +79,7 @@ struct RenderPolyline {
     double opacity = 1.0;
     double arrow_head_size = 0.0;  // 0.0 or less: no head
     QString group_id{};
+    bool above_samples = false;  // as a RenderLine's
 
     bool operator==(const RenderPolyline&) const = default;
 };
@@ -99,6 +103,9 @@ struct RenderText {
     Point manual_offset{};
     std::optional<QString> background_color{};
     QString group_id{};
+    // A field's name: drawn with a thin halo of the canvas colour around its letters,
+    // so that it reads over the markers beneath it.
+    bool halo = false;
 
     bool operator==(const RenderText&) const = default;
 };
@@ -282,6 +289,15 @@ struct RenderedDiagram {
 
 // Items whose kind begins with "legend" are drawn in the legend layer, above all else.
 bool is_legend_kind(const QString& kind);
+
+// Marks the lines and polylines of `line_kinds` to be drawn above the sample markers,
+// and the texts of `text_kinds` with a halo: a family's field boundaries and names.
+void lift_names_above_samples(RenderedDiagram& rendered, std::initializer_list<QStringView> line_kinds,
+                              std::initializer_list<QStringView> text_kinds);
+
+// The width of the stroke of canvas colour drawn under a haloed text's letters, in
+// scene units: thin, about a quarter of the letter height.
+double text_halo_width(double font_size_points);
 
 // Dash pattern (drawn, left out) of a line style; none for "solid" and for any
 // unknown text, which is drawn solid.

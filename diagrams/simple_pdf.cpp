@@ -866,15 +866,32 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
             _content += " re f Q";
             _end_command();
         }
-        _append_rgb_command(options.color, " rg");
-        _content += "q ";
-        append_rotation();
-        _end_command();
         // A top-anchored block hangs below its anchor: the first baseline lies one font
         // size down, as in the SVG file and on screen. Other anchors centre the block.
         const bool top = options.anchor == u"top_left" || options.anchor == u"top";
         const double first_y = top ? -font_size * (1.0 - 0.35)
                                    : static_cast<double>(lines.size() - 1) * line_height / 2.0;
+        if (options.halo_color && options.halo_width > 0.0) {
+            // The halo: the same letters stroked in the halo colour first, round-joined,
+            // in a state of their own so that the page's stroke settings stay as they were.
+            _content += "q ";
+            _end_command();
+            _append_rgb_command(*options.halo_color, " RG");
+            _append_line_width(options.halo_width);
+            _command("1 j 1 J");
+            _content += "q ";
+            append_rotation();
+            _end_command();
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                _single_line_text(lines[i], 0.0, first_y - static_cast<double>(i) * line_height, options.anchor,
+                                  options.bold, options.halo_width);
+            _command("Q");
+            _command("Q");
+        }
+        _append_rgb_command(options.color, " rg");
+        _content += "q ";
+        append_rotation();
+        _end_command();
         for (qsizetype i = 0; i < lines.size(); ++i)
             _single_line_text(lines[i], 0.0, first_y - static_cast<double>(i) * line_height, options.anchor,
                               options.bold);
@@ -882,8 +899,10 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
     });
 }
 
-void SimplePdf::_single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold)
+void SimplePdf::_single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold,
+                                  double stroke_width)
 {
+    const bool stroke = stroke_width > 0.0;
     const auto literal = winansi_text(value);
     if (!literal) {
         const GlyphOutline outline = unicode_outline(value, bold);
@@ -910,7 +929,19 @@ void SimplePdf::_single_line_text(const QString& value, double x, double y, QStr
             _content += ' ';
             append_point(_content, x, y);
             _content += " cm\n";
-            _content += outline.operators;
+            if (stroke) {
+                // The outline's own fill operator gives way to a stroke whose width,
+                // drawn in glyph units, is the halo's on the page.
+                std::string path = outline.operators;
+                const std::size_t fill = path.find_last_not_of("f*");
+                path.resize(fill == std::string::npos ? 0 : fill + 1);
+                append_general(_content, font_size > 0.0 ? stroke_width / font_size : 0.0);
+                _content += " w\n";
+                _content += path;
+                _content += "S";
+            } else {
+                _content += outline.operators;
+            }
             _content += "\nQ\nEMC";
             _end_command();
         });
@@ -922,6 +953,7 @@ void SimplePdf::_single_line_text(const QString& value, double x, double y, QStr
         _content += bold ? "BT /F2 " : "BT /F1 ";
         append_general(_content, font_size);
         _content += " Tf ";
+        if (stroke) _content += "1 Tr ";
         append_point(_content, x, y);
         _content += " Td (";
         _content += *literal;

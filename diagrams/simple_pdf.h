@@ -123,6 +123,9 @@ struct PdfTextOptions {
     bool bold = false;
     QString color = QStringLiteral("#000000");
     std::optional<QString> background_color{};
+    // A stroke of this colour and width drawn under the letters' fill (a halo).
+    std::optional<QString> halo_color{};
+    double halo_width = 0.0;
 };
 
 // ---- The writer ------------------------------------------------------------------
@@ -176,7 +179,10 @@ public:
     void circle(double x, double y, double radius, const PdfCircleOptions& options);
     void polygon(const PdfPointList& points, const PdfPolygonOptions& options);
     void text(const QString& value, double x, double y, const PdfTextOptions& options = {});
-    void _single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold);
+    // With a `stroke_width` above zero, the letters' outlines are stroked that wide
+    // instead of filled.
+    void _single_line_text(const QString& value, double x, double y, QStringView anchor, bool bold,
+                           double stroke_width = 0.0);
 
     // Records what `draw` draws (through the operations above) into a new form
     // instead of onto the page, and returns the form's name: "Mk1", "Mk2", ...

@@ -106,13 +106,15 @@ QByteArray tas_svg_document(const RenderedTasDiagram& rendered, const Diagram& d
     for (const RenderImage& item : rendered.images) add(svg_image(item, &ids));
     // Plot lines keep their opacity, as every other writer draws them.
     for (const RenderLine& item : rendered.lines)
-        if (!is_legend_kind(item.kind)) add(svg_line(item));
+        if (!is_legend_kind(item.kind) && !item.above_samples) add(svg_line(item));
     for (const RenderPolygon& item : rendered.polygons)
         if (item.kind != LEGEND_BACKGROUND) add(svg_polygon(item, &ids));
-    for (const RenderPolyline& item : rendered.polylines) add(svg_polyline(item));
+    for (const RenderPolyline& item : rendered.polylines)
+        if (!item.above_samples) add(svg_polyline(item));
     append_svg_sample_markers(out, rendered, nullptr);
+    append_svg_lines_above_samples(out, rendered);
     for (const RenderText& item : rendered.texts)
-        if (!is_legend_kind(item.kind)) add(svg_text(item));
+        if (!is_legend_kind(item.kind)) add(svg_text(item, rendered.background_color));
     append_svg_legend_layer(out, rendered, ids);
     out += "\n</svg>";
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
@@ -126,15 +128,17 @@ QByteArray tas_pdf_document(const RenderedTasDiagram& rendered)
     draw_pdf_page_background(pdf, rendered.background_color);
     for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
-        if (!is_legend_kind(item.kind)) draw_pdf_line(pdf, item, h);
+        if (!is_legend_kind(item.kind) && !item.above_samples) draw_pdf_line(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPolygon& item : rendered.polygons)
         if (item.kind != LEGEND_BACKGROUND) draw_pdf_polygon(pdf, item, h);
-    for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
+    for (const RenderPolyline& item : rendered.polylines)
+        if (!item.above_samples) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
     draw_pdf_sample_markers(pdf, rendered);
+    draw_pdf_lines_above_samples(pdf, rendered);
     for (const RenderText& item : rendered.texts)
-        if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
+        if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h, rendered.background_color);
     draw_pdf_legend_layer(pdf, rendered, h);
     return pdf.to_bytes();
 }

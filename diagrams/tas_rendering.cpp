@@ -592,6 +592,8 @@ RenderedTasDiagram TasRender::run()
     draw_field_labels();
     draw_samples();
     draw_regression();
+    lift_names_above_samples(_out, {KIND_BOUNDARY, KIND_IRVINE_BARAGAR, u"tas_label_leader"},
+                             {KIND_FIELD_LABEL, u"tas_field_key"});
     finish_rendered_canvas(_out, _original_canvas, _areas, std::move(_legend_entries), _diagram_style,
                            legend_render_options(_style, _text_scale));
     return std::move(_out);
@@ -846,14 +848,19 @@ void TasRender::draw_field_labels()
         text.manual_offset = {final_position.x - default_position.x, final_position.y - default_position.y};
         _out.texts.push_back(std::move(text));
     }
-    place_labels(_out.texts,
-                 label_items(_out.texts, {{.kind = KIND_FIELD_LABEL,
-                                           .offsets = &_diagram_style.tas_field_label_offsets,
-                                           .may_be_left_out = true}}),
-                 label_segments(_out, [](const QString& kind) {
-                     return kind == KIND_BOUNDARY || kind == KIND_IRVINE_BARAGAR;
-                 }),
-                 {.frame = _plot});
+    const std::vector<LabelPlacementItem> items = label_items(
+        _out.texts,
+        {{.kind = KIND_FIELD_LABEL, .offsets = &_diagram_style.tas_field_label_offsets, .may_be_numbered = true}});
+    const std::vector<LabelSegment> segments = label_segments(
+        _out, [](const QString& kind) { return kind == KIND_BOUNDARY || kind == KIND_IRVINE_BARAGAR; });
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _plot},
+                                {.key_kind = QStringLiteral("tas_field_key"),
+                                 .leader_kind = QStringLiteral("tas_label_leader"),
+                                 .text_color = _style.text_color,
+                                 .font_family = _style.font_family,
+                                 .font_size = _style.field_label_font_size * _text_scale,
+                                 .line_color = _style.text_color,
+                                 .line_width = 0.5});
 }
 
 void TasRender::draw_samples()

@@ -718,13 +718,17 @@ const char* svg_anchor(QStringView anchor)
     return "start";
 }
 
-std::string svg_text(const RenderText& item)
+std::string svg_text(const RenderText& item, const QString& halo_color)
 {
     if (is_screen_only_kind(item.kind)) return {};
     const double font_size_px = item.font_size * CSS_PX_PER_POINT;
-    const std::string style = "font-family:" + css_font_family(item.font_family) +
-                              ";font-size:" + svg_number(font_size_px) + "px;font-weight:" +
-                              (item.bold ? "700" : "400") + ";fill:" + svg_color(item.color);
+    std::string style = "font-family:" + css_font_family(item.font_family) +
+                        ";font-size:" + svg_number(font_size_px) + "px;font-weight:" +
+                        (item.bold ? "700" : "400") + ";fill:" + svg_color(item.color);
+    // The halo is the letters' stroke painted before their fill.
+    if (item.halo && !halo_color.isEmpty())
+        style += ";stroke:" + svg_color(halo_color) + ";stroke-width:" +
+                 svg_number(text_halo_width(item.font_size)) + ";stroke-linejoin:round;paint-order:stroke";
     std::string transform;
     if (!(item.rotation == 0.0))
         transform = " transform=\"rotate(" + svg_number(item.rotation) + " " + svg_number(item.position.x) + " " +
@@ -926,7 +930,7 @@ void stream_svg_document(std::string& out, const RenderedDiagram& rendered, cons
         spill();
     }
     for (const RenderLine& item : rendered.lines) {
-        if (is_legend_kind(item.kind)) continue;
+        if (is_legend_kind(item.kind) || item.above_samples) continue;
         out += '\n';
         append_svg_line(out, item);
         spill();
@@ -937,6 +941,7 @@ void stream_svg_document(std::string& out, const RenderedDiagram& rendered, cons
         spill();
     }
     for (const RenderPolyline& item : rendered.polylines) {
+        if (item.above_samples) continue;
         out += '\n';
         append_svg_polyline(out, item);
         spill();
@@ -947,10 +952,11 @@ void stream_svg_document(std::string& out, const RenderedDiagram& rendered, cons
         spill();
     }
     append_svg_sample_markers(out, rendered, options.compact_markers, spill);
+    append_svg_lines_above_samples(out, rendered);
     for (const RenderText& item : rendered.texts) {
         if (is_legend_kind(item.kind)) continue;
         out += '\n';
-        out += svg_text(item);
+        out += svg_text(item, rendered.background_color);
         spill();
     }
     append_svg_legend_layer(out, rendered, ids);
@@ -1046,16 +1052,51 @@ void draw_pdf_point(SimplePdf& pdf, const RenderPoint& item, double page_height)
     }
 }
 
-void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height)
+void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height, const QString& halo_color)
 {
     if (is_screen_only_kind(item.kind)) return;
     pdf.set_font_size(item.font_size * CSS_PX_PER_POINT);
+    std::optional<QString> halo;
+    if (item.halo && !halo_color.isEmpty()) halo = halo_color;
     pdf.text(item.text, item.position.x, page_height - item.position.y,
              {.rotation = -item.rotation,
               .anchor = item.anchor,
               .bold = item.bold,
               .color = item.color,
-              .background_color = item.background_color});
+              .background_color = item.background_color,
+              .halo_color = halo,
+              .halo_width = text_halo_width(item.font_size)});
+}
+
+void append_svg_lines_above_samples(std::string& out, const RenderedDiagram& rendered)
+{
+    for (const RenderLine& item : rendered.lines) {
+        if (!item.above_samples || is_legend_kind(item.kind)) continue;
+        out += '\n';
+        append_svg_line(out, item);
+    }
+    for (const RenderPolyline& item : rendered.polylines) {
+        if (!item.above_samples) continue;
+        out += '\n';
+        append_svg_polyline(out, item);
+    }
+}
+
+void draw_pdf_lines_above_samples(SimplePdf& pdf, const RenderedDiagram& rendered)
+{
+    const double h = rendered.height;
+    bool drawn = false;
+    for (const RenderLine& item : rendered.lines) {
+        if (!item.above_samples || is_legend_kind(item.kind)) continue;
+        draw_pdf_line(pdf, item, h);
+        drawn = true;
+    }
+    for (const RenderPolyline& item : rendered.polylines) {
+        if (!item.above_samples) continue;
+        draw_pdf_polyline(pdf, item, h);
+        drawn = true;
+    }
+    if (drawn) pdf.set_line_style(u"solid");
 }
 
 void draw_pdf_page_background(SimplePdf& pdf, const QString& color)
@@ -1143,7 +1184,7 @@ void draw_pdf_document(SimplePdf& pdf, const RenderedDiagram& rendered, const Co
     draw_pdf_page_background(pdf, rendered.background_color);
     for (const RenderImage& item : rendered.images) draw_pdf_image(pdf, item, h);
     for (const RenderLine& item : rendered.lines)
-        if (!is_legend_kind(item.kind)) draw_pdf_line(pdf, item, h);
+        if (!is_legend_kind(item.kind) && !item.above_samples) draw_pdf_line(pdf, item, h);
     pdf.set_line_style(u"solid");
     std::vector<const RenderPolygon*> background, foreground;
     for (const RenderPolygon& p : rendered.polygons) {
@@ -1151,12 +1192,14 @@ void draw_pdf_document(SimplePdf& pdf, const RenderedDiagram& rendered, const Co
         (p.z_order < 0 ? background : foreground).push_back(&p);
     }
     for (const RenderPolygon* item : background) draw_pdf_polygon(pdf, *item, h);
-    for (const RenderPolyline& item : rendered.polylines) draw_pdf_polyline(pdf, item, h);
+    for (const RenderPolyline& item : rendered.polylines)
+        if (!item.above_samples) draw_pdf_polyline(pdf, item, h);
     pdf.set_line_style(u"solid");
     for (const RenderPolygon* item : foreground) draw_pdf_polygon(pdf, *item, h);
     draw_pdf_sample_markers(pdf, rendered, compact_markers);
+    draw_pdf_lines_above_samples(pdf, rendered);
     for (const RenderText& item : rendered.texts)
-        if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h);
+        if (!is_legend_kind(item.kind)) draw_pdf_text(pdf, item, h, rendered.background_color);
     draw_pdf_legend_layer(pdf, rendered, h);
 }
 

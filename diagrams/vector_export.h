@@ -57,7 +57,9 @@ void append_svg_point(std::string& out, const RenderPoint& item);
 
 Point anchored_svg_position(const RenderText& item, double font_size_px, int line_count = 1);
 const char* svg_anchor(QStringView anchor);
-std::string svg_text(const RenderText& item);
+// A haloed text (RenderText::halo) is stroked in `halo_color` under its fill; with no
+// colour it is written plain.
+std::string svg_text(const RenderText& item, const QString& halo_color = {});
 // The file URI of a path made absolute with its links resolved; the path itself
 // when no URI can be formed.
 QString svg_image_href(const QString& source_path);
@@ -66,6 +68,8 @@ std::string svg_image(const RenderImage& item, SvgIdRegistry* ids = nullptr);
 // The legend drawn last, over the plot: its background, lines, markers and texts,
 // each fragment on a line of its own.
 void append_svg_legend_layer(std::string& out, const RenderedDiagram& rendered, SvgIdRegistry& ids);
+// The boundaries that field names name (above_samples), drawn over the markers.
+void append_svg_lines_above_samples(std::string& out, const RenderedDiagram& rendered);
 
 // ---- Sample markers --------------------------------------------------------------
 
@@ -182,13 +186,15 @@ void draw_pdf_line(SimplePdf& pdf, const RenderLine& item, double page_height);
 void draw_pdf_polygon(SimplePdf& pdf, const RenderPolygon& item, double page_height);
 void draw_pdf_point(SimplePdf& pdf, const RenderPoint& item, double page_height);
 // Set at the size the layout assumes (points x 4/3 scene units), as in SVG and on screen.
-void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height);
+void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height, const QString& halo_color = {});
 // Paints the page in `color` unless it is white or unreadable (the paper is white).
 void draw_pdf_page_background(SimplePdf& pdf, const QString& color);
 void draw_pdf_image(SimplePdf& pdf, const RenderImage& item, double page_height);
 void draw_pdf_polyline(SimplePdf& pdf, const RenderPolyline& item, double page_height);
 // The legend drawn last, over the plot (the PDF counterpart of append_svg_legend_layer).
 void draw_pdf_legend_layer(SimplePdf& pdf, const RenderedDiagram& rendered, double page_height);
+// The PDF counterpart of append_svg_lines_above_samples.
+void draw_pdf_lines_above_samples(SimplePdf& pdf, const RenderedDiagram& rendered);
 
 // Writes an export: the target folder must exist; the file is replaced atomically.
 void write_export_file(const QString& path, const QByteArray& bytes);

@@ -174,14 +174,22 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
         if (text.kind == KIND_TEXT_ANNOTATION) _rendered_annotation_texts.push_back(text);
     set_rendered_canvas(*record);
     setBackgroundBrush(QBrush(QColor(record->background_color)));
-    for (const RenderLine& line : record->lines) add_render_line(scene(), line);
-    _add_polylines(record->polylines);
+    std::vector<RenderPolyline> below;
+    std::vector<RenderPolyline> above;
+    for (const RenderPolyline& line : record->polylines) (line.above_samples ? above : below).push_back(line);
+    for (const RenderLine& line : record->lines)
+        if (!line.above_samples) add_render_line(scene(), line);
+    _add_polylines(below);
     for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
     _add_pending_polygon();
     // Samples go into the batched layers (halos under markers); legend markers keep
     // items of their own, above them.
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
+    // The field boundaries stand over the markers, as the writers draw them.
+    for (const RenderLine& line : record->lines)
+        if (line.above_samples) add_render_line(scene(), line);
+    _add_polylines(above);
     for (const RenderPoint& point : record->points)
         if (!is_sample_marker_kind(point.kind)) _add_point(point);
     for (const RenderText& text : record->texts) _add_text(text);
@@ -259,7 +267,8 @@ QGraphicsTextItem* AfmGraphicsView::_add_text(const RenderText& text)
 {
     const bool selected = text.kind == KIND_TEXT_ANNOTATION && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;
-    QGraphicsTextItem* item = add_render_text_item(scene(), text, selected);
+    QGraphicsTextItem* item =
+        add_render_text_item(scene(), text, selected, _rendered ? _rendered->background_color : QString());
     _register_axis_title_item(item, text);
     _register_afm_field_label_item(item, text);
     return item;

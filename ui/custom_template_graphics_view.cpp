@@ -217,7 +217,8 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
         _debug_line_items.emplace(role, item);
     }
     for (const RenderPolygon& polygon : record->polygons) _add_polygon(polygon);
-    for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
+    for (const RenderPolyline& polyline : record->polylines)
+        if (!polyline.above_samples) _add_polyline(polyline);
 
     const Rect& canvas = record->canvas_bounds();
     if (!_halo_batch_item) _halo_batch_item = new SampleBatchItem({}, {}, canvas);
@@ -226,6 +227,9 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     _update_selection_halos();
     scene()->addItem(_halo_batch_item);
     scene()->addItem(_sample_batch_item);
+    // The template's boundaries stand over the markers, as the writers draw them.
+    for (const RenderPolyline& polyline : record->polylines)
+        if (polyline.above_samples) _add_polyline(polyline);
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);
@@ -428,7 +432,8 @@ QGraphicsTextItem* CustomTemplateGraphicsView::_add_text(const RenderText& text)
 {
     const bool template_label = text.kind == KIND_TEMPLATE_TEXT && !text.annotation_id.isEmpty();
     const bool selected_label = template_label && selected_template_label_id == text.annotation_id;
-    QGraphicsTextItem* item = add_plain_text_item(scene(), text, selected_label ? TEMPLATE_DRAFT_COLOR : text.color);
+    QGraphicsTextItem* item = add_plain_text_item(scene(), text, selected_label ? TEMPLATE_DRAFT_COLOR : text.color,
+                                                  _rendered ? _rendered->background_color : QString());
     if (selected_label) {
         const QRectF bounds = item->boundingRect();
         QPen pen{QColor(TEMPLATE_SELECTION_COLOR)};

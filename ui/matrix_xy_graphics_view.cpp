@@ -384,6 +384,7 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
 
     int line_items = 0;
     for (const RenderLine& line : record->lines) {
+        if (line.above_samples) continue;
         add_render_line(scene(), line);
         ++line_items;
     }
@@ -409,6 +410,12 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     if (_sample_layers.place_looked(scene(), record->sample_marker_looks, sample_markers, record->canvas_bounds()) ||
         !selected_sample_ids.isEmpty() || halo_item_count() > 0)
         _update_halos();
+    // The reference lines stand over the markers, as the writers draw them.
+    for (const RenderLine& line : record->lines) {
+        if (!line.above_samples) continue;
+        add_render_line(scene(), line);
+        ++line_items;
+    }
     int legend_points = 0;
     for (const RenderPoint& point : record->points) {
         add_render_point(scene(), point);
@@ -541,7 +548,8 @@ void MatrixXYGraphicsView::_add_text(const RenderText& text)
 {
     const bool selected = text.kind == QLatin1String("text_annotation") && !text.annotation_id.isEmpty() &&
                           selected_annotation_id && *selected_annotation_id == text.annotation_id;
-    QGraphicsTextItem* item = add_render_text_item(scene(), text, selected);
+    QGraphicsTextItem* item =
+        add_render_text_item(scene(), text, selected, _rendered ? _rendered->background_color : QString());
     if (!text.tooltip.isEmpty()) item->setToolTip(plain_tooltip(text.tooltip));
 }
 

@@ -148,13 +148,15 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     setBackgroundBrush(QBrush(QColor(record->background_color)));
     add_render_images_to_scene(scene(), record->images);
     for (const RenderLine& line : record->lines) {
+        if (line.above_samples) continue;
         QGraphicsLineItem* item = add_render_line(scene(), line);
         if (item && line.kind.startsWith(QLatin1String("legend"))) item->setZValue(1000001.0);
     }
     // The band (negative z-order) under the lines, user polygons above them.
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.z_order < 0) _add_polygon(polygon);
-    for (const RenderPolyline& polyline : record->polylines) _add_polyline(polyline);
+    for (const RenderPolyline& polyline : record->polylines)
+        if (!polyline.above_samples) _add_polyline(polyline);
     for (const RenderPolygon& polygon : record->polygons)
         if (polygon.z_order >= 0) _add_polygon(polygon);
     _add_pending_polygon();
@@ -163,6 +165,11 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _marker_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
     _update_selection_halos();
+    // The array boundaries stand over the markers, as the writers draw them.
+    for (const RenderLine& line : record->lines)
+        if (line.above_samples) add_render_line(scene(), line);
+    for (const RenderPolyline& polyline : record->polylines)
+        if (polyline.above_samples) _add_polyline(polyline);
     for (const RenderPoint& point : record->points)
         if (point.kind != QLatin1String("sample")) add_render_point(scene(), point);
     for (const RenderText& text : record->texts) _add_text(text);
@@ -222,7 +229,8 @@ QGraphicsTextItem* PearceGraphicsView::_add_text(const RenderText& text)
     const bool template_label = text.kind == KIND_PEARCE_TEMPLATE_LABEL && !text.annotation_id.isEmpty();
     const bool selected_label = template_label && selected_template_label_key == text.annotation_id;
     QGraphicsTextItem* item =
-        add_plain_text_item(scene(), text, selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color);
+        add_plain_text_item(scene(), text, selected_label ? PEARCE_SELECTED_LABEL_COLOR : text.color,
+                            _rendered ? _rendered->background_color : QString());
     const bool selected = text.kind == QLatin1String("text_annotation") &&
                           selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;

@@ -141,15 +141,22 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     setBackgroundBrush(QBrush(QColor(record->background_color)));
 
     add_render_images_to_scene(scene(), record->images);
-    for (const RenderLine& line : record->lines) add_render_line(scene(), line);
+    for (const RenderLine& line : record->lines)
+        if (!line.above_samples) add_render_line(scene(), line);
     for (const RenderPolygon& polygon : record->polygons) _add_rendered_polygon(polygon);
-    for (const RenderPolyline& polyline : record->polylines) _add_rendered_polyline(polyline);
+    for (const RenderPolyline& polyline : record->polylines)
+        if (!polyline.above_samples) _add_rendered_polyline(polyline);
     _add_pending_polygon();
 
     // Halos below the markers, markers below the texts: both layers go in here, in
     // the place the per-sample items had.
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
+    // The field boundaries stand over the markers, as the writers draw them.
+    for (const RenderLine& line : record->lines)
+        if (line.above_samples) add_render_line(scene(), line);
+    for (const RenderPolyline& polyline : record->polylines)
+        if (polyline.above_samples) _add_rendered_polyline(polyline);
     // Kinds are read in place: building each of the samples' points only to skip it
     // costs more than the legend it looks for.
     for (std::size_t i = 0; i < record->points.size(); ++i)
@@ -209,7 +216,8 @@ QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
     const bool selected = text.kind == QLatin1String("text_annotation") &&
                           selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;
-    QGraphicsTextItem* item = add_render_text_item(scene(), text, selected);
+    QGraphicsTextItem* item =
+        add_render_text_item(scene(), text, selected, _rendered ? _rendered->background_color : QString());
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
     _register_tas_field_label_item(item, text);

@@ -10,6 +10,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QPen>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -75,7 +77,29 @@ void set_text_content(QGraphicsTextItem& item, const RenderText& text, int point
 
 }  // namespace
 
-QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected)
+QGraphicsTextItem* add_text_halo(QGraphicsTextItem* item, const RenderText& text, const QString& color)
+{
+    if (!item || !text.halo || color.isEmpty()) return nullptr;
+    auto* halo = new QGraphicsTextItem(item);
+    halo->setDocument(item->document()->clone(halo));
+    halo->setFont(item->font());
+    QTextCursor cursor(halo->document());
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat format;
+    QPen pen{QColor(color)};
+    pen.setWidthF(text_halo_width(text.font_size));
+    pen.setJoinStyle(Qt::RoundJoin);
+    format.setTextOutline(pen);
+    format.setForeground(QColor(color));
+    cursor.mergeCharFormat(format);
+    halo->setFlag(QGraphicsItem::ItemStacksBehindParent, true);
+    halo->setAcceptedMouseButtons(Qt::NoButton);
+    halo->setAcceptHoverEvents(false);
+    return halo;
+}
+
+QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected,
+                                        const QString& halo_color)
 {
     auto* item = new QGraphicsTextItem();
     set_text_content(*item, text, scene_text_point_size(text.font_size), text.color);
@@ -86,11 +110,13 @@ QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText&
     item->setRotation(text.rotation);
     if (scene) scene->addItem(item);
     add_text_background(item, text);
+    add_text_halo(item, text, halo_color);
     add_text_selection_outline(item, {.selected = selected, .color = TEXT_SELECTION_COLOR});
     return item;
 }
 
-QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color)
+QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color,
+                                       const QString& halo_color)
 {
     QGraphicsTextItem* item = scene->addText(QString());
     set_text_content(*item, text, std::max(1, static_cast<int>(round_half_even(text.font_size))), color);
@@ -100,6 +126,7 @@ QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& 
     if (text.rotation != 0.0) item->setTransformOriginPoint(bounds.center());
     item->setRotation(text.rotation);
     add_text_background(item, text);
+    add_text_halo(item, text, halo_color);
     return item;
 }
 

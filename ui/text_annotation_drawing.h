@@ -37,10 +37,17 @@ int scene_text_point_size(double font_size);
 // is plain (names may hold "<" or "&"), multi-line text is centred, rotation turns
 // about the centre, legend texts lie above the rest, and the background box and
 // selection outline are added. The caller registers the item for dragging.
-QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected);
+// A haloed text (RenderText::halo) gets its halo in `halo_color`; none without one.
+QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected,
+                                        const QString& halo_color = {});
 // The same text in `color`, with its background box but no selection outline, at the
 // rendered size rounded half to even (at least 1) and anchored at its position.
-QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color);
+QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color,
+                                       const QString& halo_color = {});
+
+// The halo behind a haloed text: the same letters stroked in `color` as the writers
+// draw them, a child stacked behind the text; null for a text without a halo.
+QGraphicsTextItem* add_text_halo(QGraphicsTextItem* item, const RenderText& text, const QString& color);
 
 // A tooltip shown as written: Qt would otherwise read a name that looks like markup
 // as markup. Line breaks stay line breaks.

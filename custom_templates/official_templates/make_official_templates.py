@@ -231,7 +231,7 @@ entry("hansen_2002_sr_y_y_v1.varonite_template", "hansen-2002-sr-y-y", 1, "Hanse
               polygons=fields([("field-adakites", "Archean TTG suites and more recent adakites", [(5, 450), (1, 450), (1, 75), (5, 25), (12, 25), (14, 75)]),
                                ("field-arcs", "Classical volcanic arcs", [(12, 25), (12, 5), (50, 5), (50, 25), (14, 75)])],
                               border_width=1.2),
-              texts=[text("label-adakites", "Adakites /\nArchean TTG", (10, 200), anchor="left"),
+              texts=[text("label-adakites", "Adakites /\nArchean TTG", (10, 200)),
                      text("label-arcs", "Classical volcanic arcs", (30, 40))]),
       geometry_source="Drummond & Defant (1990), fields as given by GeoplotR 1.0 SrY_Y.json; the coordinates of Hansen et al. (2002) themselves were not found")
 
@@ -269,7 +269,8 @@ def fraction_x(value):
 
 
 def fraction_y(value):
-    return value / 17.0
+    # A plot fraction's y runs from the top edge (0) down to the bottom edge (1).
+    return 1.0 - value / 17.0
 
 
 entry("wilson_1989_plutonic_rocks_v2.varonite_template", "wilson-1989-plutonic-rocks", 2,
@@ -312,15 +313,18 @@ entry("wilson_1989_plutonic_rocks_v2.varonite_template", "wilson-1989-plutonic-r
           {"id": "silica-classes", "label": "Silica classes", "coordinate_system": "plot_fraction", "locked": True,
            "default_visible": True, "polylines": [],
            "texts": [{"id": name.lower(), "text": name, "position": [round(fraction_x(x), 6), round(fraction_y(y), 6)],
-                      "font_size": 9.0}
+                      "anchor": "center", "font_size": 9.0}
                      for name, x, y in (("Ultrabasic", 40, 16), ("Basic", 49, 16), ("Intermediate", 58, 16),
                                         ("Acid", 68, 16))]},
           {"id": "alkalinity", "label": "Alkaline and subalkaline", "coordinate_system": "plot_fraction",
            "locked": True, "default_visible": True, "polylines": [],
            "texts": [{"id": "alkaline", "text": "Alkaline", "position": [round(fraction_x(38.5), 6), round(fraction_y(2), 6)],
-                      "font_size": 9.0},
+                      "anchor": "center", "font_size": 9.0},
                      {"id": "subalkaline", "text": "Subalkaline/Tholeiitic",
-                      "position": [round(fraction_x(42), 6), round(fraction_y(1), 6)], "font_size": 9.0}]}])
+                      # Published at (42, 1); a little lower and to the right, so that
+                      # the divide clears the text at the usual figure size as well.
+                      "position": [round(fraction_x(42.5), 6), round(fraction_y(0.6), 6)], "anchor": "left",
+                      "font_size": 9.0}]}])
 
 # 10. Wood: (Th, Hf/3, Ta) = (left, top, right); the GCDkit segments and the fields
 # assembled from them (the IAT/CAB junction where S2 crosses Hf/Th = 3).

@@ -152,8 +152,9 @@ TEST_F(OfficialCatalog, LabelsLieInsideTheirFields)
 
 TEST_F(OfficialCatalog, DigestsAreStable)
 {
-    // Changing these goldens means every project stored with an official template
-    // stops verifying: only a new definition version may change a file.
+    // The digest new projects store with each official template. A project stored
+    // earlier keeps verifying against the state it stored; a file changes only to
+    // mend what it draws (as when its plot-relative texts were mirrored top to bottom).
     const std::pair<const QString*, const char*> goldens[] = {
 #include "official_template_digests.inc"
     };

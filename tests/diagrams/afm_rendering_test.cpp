@@ -204,12 +204,12 @@ TEST(AfmRenderer, DefaultFigureGeometryAndTitles)
     }
     EXPECT_EQ(r.texts[3].text, "Tholeiitic");
     EXPECT_EQ(r.texts[4].text, "Calc-Alkaline");
-    // "Tholeiitic" asked at (432.0, 320.07168) would lie across the dividing line: it
-    // stands just below it, in its own field; the asked place stays its default.
-    expect_point_near(r.texts[3].position, {418.0, 348.07168}, 1e-6);
-    expect_point_near(*r.texts[3].default_position, {432.0, 320.07168});
+    // "Tholeiitic" stands above the dividing line, in the Fe-rich field it names, where
+    // it has room as asked.
+    expect_point_near(r.texts[3].position, {444.7872, 253.30176}, 1e-6);
+    expect_point_near(*r.texts[3].default_position, {444.7872, 253.30176});
     expect_point_near(r.texts[4].position, {355.2768, 498.1248});
-    expect_point_near(r.texts[3].manual_offset, {-14.0, 28.0}, 1e-6);
+    expect_point_near(r.texts[3].manual_offset, {0.0, 0.0}, 1e-6);
     EXPECT_FALSE(r.texts[3].bold);
     EXPECT_EQ(r.texts[3].role, AFM_FIELD_LABEL_ROLE);
     EXPECT_EQ(r.texts[3].text_id, AFM_FIELD_LABEL_THOLEIITIC);
@@ -230,8 +230,8 @@ TEST(AfmFieldLabels, OffsetsAreClampedIntoTheCanvasAndStoredOnlyWhenReal)
     ds.afm_field_label_offsets.insert_or_assign(AFM_FIELD_LABEL_THOLEIITIC, PointOffset{0.0, -1000.0});
     const auto labels = afm_field_label_texts(DEFAULT_TRIANGLE, ds, canvas, AfmStyle{});
     ASSERT_EQ(labels.size(), 2u);
-    expect_point_near(labels[0].position, {432.0, 0.0});
-    EXPECT_NEAR(labels[0].manual_offset.y, -320.07168, 1e-9);
+    expect_point_near(labels[0].position, {444.7872, 0.0});
+    EXPECT_NEAR(labels[0].manual_offset.y, -253.30176, 1e-9);
     EXPECT_EQ(ds.afm_field_label_offsets.at(AFM_FIELD_LABEL_THOLEIITIC).y, -1000.0);  // drawing changes nothing
 
     const Point def{0.0, 320.0};

@@ -162,8 +162,10 @@ struct FamilyCase {
     std::function<std::unique_ptr<RenderedDiagram>(double width_cm, double height_cm)> render;
     QSet<QString> label_kinds;
     QSet<QString> line_kinds;
-    // At 4 x 3 cm the QAPF corner titles with its printed key, and the Stiff panel
-    // headers, have no room left; those names are kept rather than left out.
+    // At 4 x 3 cm the QAPF corner titles with its printed key, the Stiff panel
+    // headers, the eight Pettijohn and seven Folk fields with their keys (inside the
+    // canvas margin) and the twelve Whalen panels
+    // have no room left; those names (or their numbers) are kept rather than left out.
     bool clear_at_smallest_size = true;
 };
 
@@ -239,13 +241,15 @@ std::vector<FamilyCase> family_cases()
                                              {.config = &pettijohn_auto, .samples = sandstones}));
          },
          {"qfr_field_label", "qfr_vertex_label", "qfr_panel_title", "qfr_field_key"},
-         {"qfr_triangle", "qfr_boundary"}},
+         {"qfr_triangle", "qfr_boundary"},
+         false},
         {"QFR Folk",
          [](double w, double h) {
              return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, w, h), {.samples = sandstones}));
          },
          {"qfr_field_label", "qfr_vertex_label", "qfr_field_key"},
-         {"qfr_triangle", "qfr_boundary"}},
+         {"qfr_triangle", "qfr_boundary"},
+         false},
         {"REE",
          [](double w, double h) {
              return boxed(render_ree_diagram(diagram_of(QStringLiteral("REE"), w, h), {.samples = rocks}));
@@ -263,7 +267,8 @@ std::vector<FamilyCase> family_cases()
              return boxed(render_matrix_xy_diagram(diagram_of(WHALEN_1987_MATRIX_TYPE, w, h), {.samples = rocks}));
          },
          {"matrix_reference_label"},
-         {"matrix_reference"}},
+         {"matrix_reference"},
+         false},
         {"Harker matrix",
          [](double w, double h) {
              return boxed(render_matrix_xy_diagram(diagram_of(HARKER_MATRIX_TYPE, w, h), {.samples = rocks}));

@@ -107,11 +107,17 @@ TEST(LabelPlacement, ShrinksThenNumbersAndKeysWhatDoesNotFit)
     EXPECT_FALSE(crosses_any(*key, lines));
     EXPECT_FALSE(add_label_key(texts, {}, like, lines, {.frame = FRAME}));
     EXPECT_EQ(texts.size(), 3u);
-    // With no room for the key, the number goes too.
+    // With no room clear of the lines, the key still names the number: clear of the
+    // texts, else in the frame's top-left corner at the floor size.
     std::vector<RenderText> cramped{label("7", {200.0, 107.0}), label("Qa", {200.0, 50.0})};
-    EXPECT_FALSE(add_label_key(cramped, result, like, lines, {.frame = Rect{150.0, 40.0, 250.0, 120.0}}));
-    ASSERT_EQ(cramped.size(), 1u);
-    EXPECT_EQ(cramped[0].text, "Qa");
+    const Rect small{150.0, 40.0, 250.0, 120.0};
+    EXPECT_TRUE(add_label_key(cramped, result, like, lines, {.frame = small}));
+    ASSERT_EQ(cramped.size(), 3u);
+    EXPECT_EQ(cramped[0].text, "7");
+    EXPECT_EQ(cramped[2].text, "7  Quartz arenite");
+    const Rect cramped_box = render_text_bounds(cramped[2]);
+    EXPECT_GE(cramped_box.left, small.left);
+    EXPECT_GE(cramped_box.top, small.top);
 
     // Never below the floor: a name that fits nowhere and may not be numbered stays as
     // asked and is reported.
@@ -120,7 +126,6 @@ TEST(LabelPlacement, ShrinksThenNumbersAndKeysWhatDoesNotFit)
     const std::vector<LabelPlacementItem> all{{.text_index = 0}, {.text_index = 1}, {.text_index = 2}};
     const LabelPlacementResult left = place_labels(crowded, all, lines, {.frame = FRAME});
     EXPECT_EQ(left.crowded, (std::vector<std::size_t>{1}));
-    EXPECT_TRUE(left.dropped.empty());
     ASSERT_EQ(crowded.size(), 3u);
     EXPECT_EQ(crowded[1].position, (Point{200.0, 107.0}));
     EXPECT_EQ(crowded[1].font_size, 9.0);
@@ -202,4 +207,69 @@ TEST(LabelPlacement, ItemsForKindsFlagTheDraggedOnes)
     EXPECT_TRUE(items[2].may_be_numbered);
     EXPECT_EQ(single_line_label(QStringLiteral("Quartz alkali-\nfeldspar syenite")),
               "Quartz alkali-feldspar syenite");
+}
+
+TEST(LabelPlacement, NamesOfOneKindShrinkTogether)
+{
+    // "Sub-litharenite" fits its narrow band only shrunk; "Quartz arenite" has room at
+    // full size, yet takes the same size, and a name of another kind keeps its own.
+    const std::vector<LabelSegment> lines{{{0.0, 100.0}, {400.0, 100.0}}, {{0.0, 112.0}, {400.0, 112.0}}};
+    std::vector<RenderText> texts{label("Sub-litharenite", {200.0, 106.0}), label("Quartz arenite", {200.0, 50.0}),
+                                  label("Q", {20.0, 20.0})};
+    texts[2].kind = QStringLiteral("vertex_label");
+    const std::vector<LabelPlacementItem> items{
+        {.text_index = 0, .may_be_numbered = true}, {.text_index = 1, .may_be_numbered = true}, {.text_index = 2}};
+    const LabelPlacementResult result = place_labels(texts, items, lines, {.frame = FRAME});
+    EXPECT_TRUE(result.numbered.empty());
+    EXPECT_EQ(texts[0].text, "Sub-litharenite");
+    EXPECT_LT(texts[0].font_size, 9.0);
+    EXPECT_GE(texts[0].font_size, 9.0 * 0.7);
+    EXPECT_EQ(texts[1].font_size, texts[0].font_size);
+    EXPECT_EQ(texts[2].font_size, 9.0);
+    EXPECT_EQ(result.scale, texts[0].font_size / 9.0);
+    EXPECT_FALSE(crosses_any(texts[0], lines));
+    EXPECT_GT(texts[0].position.y, 100.0);
+    EXPECT_LT(texts[0].position.y, 112.0);
+    // Asked for one size, every label takes it.
+    std::vector<RenderText> fixed{label("Dacite", {100.0, 50.0}), label("Rhyolite", {300.0, 50.0})};
+    place_labels(fixed, std::vector<LabelPlacementItem>{{.text_index = 0}, {.text_index = 1}}, {},
+                 {.frame = FRAME, .fixed_scale = 0.8});
+    EXPECT_DOUBLE_EQ(fixed[0].font_size, 9.0 * 0.8);
+    EXPECT_DOUBLE_EQ(fixed[1].font_size, 9.0 * 0.8);
+}
+
+TEST(LabelPlacement, AFieldNameIsNeverLeftOut)
+{
+    // Lines every few units across the whole frame: not even the number finds free
+    // room, inside its field or out. It stands where the name was asked, and the key
+    // names it.
+    const Rect tight{150.0, 135.0, 250.0, 165.0};
+    std::vector<LabelSegment> lines;
+    for (double x = 150.0; x <= 250.0; x += 5.0) lines.push_back({{x, 135.0}, {x, 165.0}});
+    for (double y = 135.0; y <= 165.0; y += 5.0) lines.push_back({{150.0, y}, {250.0, y}});
+    std::vector<RenderText> texts{label("Quartz arenite", {197.5, 147.5})};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0, .may_be_numbered = true}};
+    std::vector<RenderLine> drawn;
+    const LabelPlacementResult result = place_numbered_field_labels(
+        texts, drawn, items, lines, {.frame = tight},
+        {.key_kind = QStringLiteral("field_key"), .font_family = QStringLiteral("Arial"), .font_size = 9.0});
+    ASSERT_EQ(result.numbered.size(), 1u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "1");
+    EXPECT_EQ(texts[0].position, (Point{197.5, 147.5}));
+    EXPECT_EQ(texts[1].kind, "field_key");
+    EXPECT_EQ(texts[1].text, "1  Quartz arenite");
+}
+
+TEST(LabelPlacement, ALabelKeepsToItsOwnFrame)
+{
+    // Two panels side by side: a label asked at the shared edge stays in its panel.
+    const Rect left{0.0, 0.0, 200.0, 300.0};
+    const Rect right{200.0, 0.0, 400.0, 300.0};
+    std::vector<RenderText> texts{label("Within-plate", {198.0, 150.0}), label("Volcanic arc", {202.0, 150.0})};
+    const std::vector<LabelPlacementItem> items{{.text_index = 0, .frame = left}, {.text_index = 1, .frame = right}};
+    const LabelPlacementResult result = place_labels(texts, items, {}, {.frame = FRAME});
+    EXPECT_TRUE(result.crowded.empty());
+    EXPECT_LE(render_text_bounds(texts[0]).right, left.right);
+    EXPECT_GE(render_text_bounds(texts[1]).left, right.left);
 }
