@@ -53,8 +53,10 @@ QString required_literal(QStringView pattern)
             end_run();
             // A class may hold ']' first or escaped; these patterns don't, so skip to ']'.
             while (i + 1 < pattern.size() && pattern[i + 1] != u']') ++i;
-            ++i;
-            if (quantified(i + 1)) ++i;
+            ++i;  // a quantifier after it is read as one below
+        } else if (c == u'{') {
+            end_run();  // a counted repeat of what came before: its digits are no text
+            while (i + 1 < pattern.size() && pattern[i] != u'}') ++i;
         } else if (c == u'|' && depth == 0) {
             return QString();  // either side may match alone: nothing is sure to be there
         } else if (depth > 0 || QStringView(u".^$?*+{}").contains(c) || quantified(i + 1)) {
@@ -265,7 +267,7 @@ Tables build_tables()
         const Tables::Frame& frame = t.frames[std::size_t(i)];
         int side_number = 2 * i;
         for (const Tables::Frame::Side* side : {&frame.english, &frame.spanish}) {
-            // A side without literal text is never tried (see translate_by_frame).
+            // A side without literal text is never tried (see read_by_side).
             if (!side->anchor.isEmpty()) {
                 const QString word = frame_key_word(side->frame);
                 if (word.isEmpty())
