@@ -20,3 +20,15 @@ static void BM_translate_text(benchmark::State& state)
     }
 }
 BENCHMARK(BM_translate_text);
+
+// The same texts one at a time (0 table hit, 1 caption, 2 sentence frame, 3 unknown),
+// to see which path a change moves.
+static void BM_translate_text_each(benchmark::State& state)
+{
+    const QStringList texts{QStringLiteral("Grosor de las marcas de graduación"),
+                            QStringLiteral("Leyenda activa (proyecto): Basaltos"),
+                            QStringLiteral("12 sample(s) omitted from AFM"), QStringLiteral("Basalto del norte 17")};
+    const QString text = texts[qsizetype(state.range(0))];
+    for (auto _ : state) benchmark::DoNotOptimize(translate_text(text, u"en"));
+}
+BENCHMARK(BM_translate_text_each)->DenseRange(0, 3);

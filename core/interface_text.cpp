@@ -17,16 +17,71 @@ namespace varonite {
 
 namespace {
 
+// The longest run of plain characters that every text a pattern matches holds: the
+// literal text outside groups, character classes and quantified characters.
+QString required_literal(QStringView pattern)
+{
+    // The whole-text wrapper "\\A(?:...)\\z" only anchors the pattern it holds.
+    if (pattern.startsWith(u"\\A(?:") && pattern.endsWith(u")\\z")) pattern = pattern.sliced(5).chopped(3);
+    QString best;
+    QString run;
+    int depth = 0;
+    const auto end_run = [&] {
+        if (run.size() > best.size()) best = run;
+        run.clear();
+    };
+    const auto quantified = [&](qsizetype next) {
+        return next < pattern.size() && QStringView(u"?*+{").contains(pattern[next]);
+    };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            const QChar escaped = pattern[++i];
+            if (depth > 0 || escaped.isLetterOrNumber() || quantified(i + 1)) {
+                end_run();
+            } else {
+                run += escaped;
+            }
+            continue;
+        }
+        if (c == u'(') {
+            end_run();
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u'[') {
+            end_run();
+            // A class may hold ']' first or escaped; these patterns don't, so skip to ']'.
+            while (i + 1 < pattern.size() && pattern[i + 1] != u']') ++i;
+            ++i;  // a quantifier after it is read as one below
+        } else if (c == u'{') {
+            end_run();  // a counted repeat of what came before: its digits are no text
+            while (i + 1 < pattern.size() && pattern[i] != u'}') ++i;
+        } else if (c == u'|' && depth == 0) {
+            return QString();  // either side may match alone: nothing is sure to be there
+        } else if (depth > 0 || QStringView(u".^$?*+{}").contains(c) || quantified(i + 1)) {
+            end_run();
+        } else {
+            run += c;
+        }
+    }
+    end_run();
+    return best;
+}
+
 struct Tables {
     std::vector<std::pair<QString, QString>> pairs;
     QHash<QString, qsizetype> lookup;  // text of either language -> last row holding it
     QSet<QString> combo;
     QRegularExpression active_legend_es;
     QRegularExpression active_legend_en;
+    QString active_legend_es_literal;  // tried before the patterns
+    QString active_legend_en_literal;
     struct CountRule {
         QRegularExpression pattern;
         QString english;
         QString spanish;
+        QString required = required_literal(pattern.pattern());  // tried before the pattern
     };
     std::vector<CountRule> count_rules;
     // A sentence frame of the table: "%1" stands for data shown as it is, "%~1" for an
@@ -46,6 +101,11 @@ struct Tables {
     };
     std::vector<Frame> frames;
     QHash<QString, qsizetype> frame_by_english;
+    // Where to look for a frame: each side of a frame (number 2 * frame + 0 for English,
+    // + 1 for Spanish) under the hash of a whole word of its literal text, which every
+    // text it fits holds as a word of its own. Sides without such a word are always tried.
+    QHash<size_t, std::vector<int>> sides_by_word;
+    std::vector<int> sides_without_word;
 };
 
 QRegularExpression whole_text_pattern(const QString& pattern)
@@ -137,6 +197,48 @@ qsizetype literal_length(const QString& frame)
     return length;
 }
 
+bool is_word_char(QChar c) { return c.isLetterOrNumber(); }
+
+// Calls visit with each word of the text: a longest run of letters and digits.
+template <typename Visit>
+void for_each_word(QStringView text, Visit&& visit)
+{
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool word = i < text.size() && is_word_char(text[i]);
+        if (word && start < 0) start = i;
+        if (!word && start >= 0) {
+            visit(text.mid(start, i - start));
+            start = -1;
+        }
+    }
+}
+
+// The longest word a text fitting the frame must hold as a word of its own: one that a
+// literal piece bounds on both sides, by a non-word character or the frame's start or
+// end. A word touching a placeholder is not one, since the value may run on into it.
+QString frame_key_word(const QString& frame)
+{
+    const std::vector<FramePiece> pieces = parse_frame(frame);
+    QString best;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        if (pieces[p].placeholder != 0) continue;
+        const QString& literal = pieces[p].literal;
+        const bool open_start = p > 0;                  // a placeholder comes before
+        const bool open_end = p + 1 < pieces.size();    // a placeholder comes after
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= literal.size(); ++i) {
+            const bool word = i < literal.size() && is_word_char(literal[i]);
+            if (word && start < 0) start = i;
+            if (word || start < 0) continue;
+            const bool bounded = (start > 0 || !open_start) && (i < literal.size() || !open_end);
+            if (bounded && i - start > best.size()) best = literal.mid(start, i - start);
+            start = -1;
+        }
+    }
+    return best;
+}
+
 Tables build_tables()
 {
     Tables t;
@@ -167,6 +269,21 @@ Tables build_tables()
     });
     for (qsizetype i = 0; i < qsizetype(t.frames.size()); ++i)
         t.frame_by_english.insert(t.frames[std::size_t(i)].english.frame, i);
+    for (int i = 0; i < int(t.frames.size()); ++i) {
+        const Tables::Frame& frame = t.frames[std::size_t(i)];
+        int side_number = 2 * i;
+        for (const Tables::Frame::Side* side : {&frame.english, &frame.spanish}) {
+            // A side without literal text is never tried (see read_by_side).
+            if (!side->anchor.isEmpty()) {
+                const QString word = frame_key_word(side->frame);
+                if (word.isEmpty())
+                    t.sides_without_word.push_back(side_number);
+                else
+                    t.sides_by_word[qHash(QStringView(word))].push_back(side_number);
+            }
+            ++side_number;
+        }
+    }
     for (const char8_t* english : COMBO_ENGLISH_TEXTS) {
         const QString text = from_u8(english);
         const auto it = t.lookup.constFind(text);
@@ -175,6 +292,8 @@ Tables build_tables()
     }
     t.active_legend_es = whole_text_pattern(QStringLiteral("Leyenda activa \\((.+)\\): (.+)"));
     t.active_legend_en = whole_text_pattern(QStringLiteral("Active legend \\((.+)\\): (.+)"));
+    t.active_legend_es_literal = required_literal(t.active_legend_es.pattern());
+    t.active_legend_en_literal = required_literal(t.active_legend_en.pattern());
     t.count_rules.push_back({whole_text_pattern(QStringLiteral("(\\d+) resolved sample\\(s\\)\\.")),
                              QStringLiteral("\\1 resolved sample(s)."),
                              QStringLiteral("\\1 muestra(s) resuelta(s).")});
@@ -286,20 +405,46 @@ QString fill_frame(const QString& frame, const QHash<int, QString>& values, cons
     return result;
 }
 
-std::optional<QString> translate_by_frame(const Tables& t, const QString& source, QStringView language)
+// The text read through one side of a frame, when it fits that side.
+std::optional<QString> read_by_side(const Tables::Frame& frame, const Tables::Frame::Side& side, const QString& source,
+                                    bool english, QStringView language)
+{
+    if (side.anchor.isEmpty() || !source.contains(side.anchor)) return std::nullopt;
+    const auto m = side.pattern.match(source);
+    if (!m.hasMatch()) return std::nullopt;
+    QHash<int, QString> values;
+    for (std::size_t i = 0; i < side.placeholders.size(); ++i)
+        values.insert(side.placeholders[i], m.captured(int(i) + 1));
+    return fill_frame(english ? frame.english.frame : frame.spanish.frame, values, frame.nested, language);
+}
+
+std::optional<QString> read_by_side_number(const Tables& t, int side_number, const QString& source, bool english,
+                                           QStringView language)
+{
+    const Tables::Frame& frame = t.frames[std::size_t(side_number / 2)];
+    return read_by_side(frame, side_number % 2 == 0 ? frame.english : frame.spanish, source, english, language);
+}
+
+std::optional<QString> find_by_frame(const Tables& t, const QString& source, QStringView language,
+                                     FrameSearch search)
 {
     const bool english = normalize_language_code(language) == QLatin1String("en");
-    for (const Tables::Frame& frame : t.frames) {
-        for (const Tables::Frame::Side* side : {&frame.english, &frame.spanish}) {
-            if (side->anchor.isEmpty() || !source.contains(side->anchor)) continue;
-            const auto m = side->pattern.match(source);
-            if (!m.hasMatch()) continue;
-            QHash<int, QString> values;
-            for (std::size_t i = 0; i < side->placeholders.size(); ++i)
-                values.insert(side->placeholders[i], m.captured(int(i) + 1));
-            return fill_frame(english ? frame.english.frame : frame.spanish.frame, values, frame.nested, language);
-        }
+    if (search == FrameSearch::Exhaustive) {
+        for (int side_number = 0; side_number < 2 * int(t.frames.size()); ++side_number)
+            if (auto read = read_by_side_number(t, side_number, source, english, language)) return read;
+        return std::nullopt;
     }
+    // Only the sides filed under one of the text's words (or under none) can fit it;
+    // they are tried in the order of the whole list, so the most literal frame still wins.
+    std::vector<int> candidates = t.sides_without_word;
+    for_each_word(source, [&](QStringView word) {
+        if (const auto it = t.sides_by_word.constFind(qHash(word)); it != t.sides_by_word.constEnd())
+            candidates.insert(candidates.end(), it->begin(), it->end());
+    });
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const int side_number : candidates)
+        if (auto read = read_by_side_number(t, side_number, source, english, language)) return read;
     return std::nullopt;
 }
 
@@ -319,19 +464,24 @@ QString translate_text(const QString& source, QStringView language)
         return english ? row.first : row.second;
     }
     if (english) {
-        if (const auto m = t.active_legend_es.match(source); m.hasMatch())
+        if (const auto m = source.contains(t.active_legend_es_literal) ? t.active_legend_es.match(source)
+                                                                       : QRegularExpressionMatch();
+            m.hasMatch())
             return QStringLiteral("Active legend (") + map_scope(m.captured(1), true) + QStringLiteral("): ")
                    + m.captured(2);
     } else {
-        if (const auto m = t.active_legend_en.match(source); m.hasMatch())
+        if (const auto m = source.contains(t.active_legend_en_literal) ? t.active_legend_en.match(source)
+                                                                       : QRegularExpressionMatch();
+            m.hasMatch())
             return QStringLiteral("Leyenda activa (") + map_scope(m.captured(1), false) + QStringLiteral("): ")
                    + m.captured(2);
     }
     for (const auto& rule : t.count_rules) {
+        if (!source.contains(rule.required)) continue;
         const auto m = rule.pattern.match(source);
         if (m.hasMatch()) return fill_template(english ? rule.english : rule.spanish, m);
     }
-    if (auto framed = translate_by_frame(t, source, language)) return *framed;
+    if (auto framed = find_by_frame(t, source, language, FrameSearch::Indexed)) return *framed;
     // A tooltip of several lines in rich text ("<qt>a<br>b</qt>") reads like one in plain text.
     static const QString rich_open = QStringLiteral("<qt>");
     static const QString rich_close = QStringLiteral("</qt>");
@@ -371,6 +521,11 @@ QString translate_frame(const QString& english_frame, const QStringList& values,
     for (const FramePiece& piece : parse_frame(english_frame))
         if (piece.nested) nested.insert(piece.placeholder);
     return fill_frame(english_frame, by_number, nested, language);
+}
+
+std::optional<QString> translate_by_frame(const QString& text, QStringView language, FrameSearch search)
+{
+    return find_by_frame(tables(), text, language, search);
 }
 
 QString translate_value(const Record& text, QStringView language)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,14 @@ void set_active_ui_language(QStringView language);
 
 // The combo-box item texts the language manager may retranslate (both languages).
 bool is_combo_translatable(const QString& text);
+
+// How a text is matched against the sentence frames: through the index of the frames'
+// words, as translate_text does, or by trying every frame in turn (the plain reading
+// that the index must always agree with).
+enum class FrameSearch { Indexed, Exhaustive };
+// The text read through the first sentence frame that fits it (the frames with the
+// most literal text first), in the language; nothing when no frame fits.
+std::optional<QString> translate_by_frame(const QString& text, QStringView language, FrameSearch search);
 
 // The table rows (English, Spanish) in order, for the invariant checks.
 const std::vector<std::pair<QString, QString>>& interface_text_pairs();

@@ -7,6 +7,11 @@
 
 #include <QHash>
 #include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
 
 using namespace varonite;
 
@@ -175,6 +180,113 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
     EXPECT_EQ(translate_frame("Detected sample column: %1", {"Archivo"}, u"en"), "Detected sample column: Archivo");
     // A frame without a row is filled as written.
     EXPECT_EQ(translate_frame("%2 then %1 (%~3)", {"a", "b", "File"}, u"es"), "b then a (Archivo)");
+}
+
+// Each counted message reads in both directions (a cheap pre-check runs before each
+// pattern, so every one of them is tried here with its own text).
+TEST(InterfaceTextTest, EveryCountedMessageReadsBothWays)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"No filter (12 samples)", "Sin filtro (12 muestras)"},
+        {"Settings suspended (3 samples)", "Configuraci\u00f3n suspendida (3 muestras)"},
+        {"1 criterion: 2 omitted; 8/10 plotted", "1 criterio: 2 omitidas; 8/10 graficadas"},
+        {"3 criteria: 2 omitted; 8/10 plotted", "3 criterios: 2 omitidas; 8/10 graficadas"},
+        {"Hidden: 4", "Ocultas: 4"},
+        {"2 Piper warning(s)", "2 advertencia(s) de Piper"},
+        {"5 Stiff warning(s)", "5 advertencia(s) de Stiff"},
+        {"Size: 12 x 9.2 cm  Aspect ratio: 1.30", "Tama\u00f1o: 12 x 9.2 cm  Relaci\u00f3n de aspecto: 1.30"},
+        {"Custom #2ca02c", "Personalizado #2ca02c"},
+        {"Active legend (current View): Basalts", "Leyenda activa (View actual): Basalts"},
+    };
+    for (const auto& [english_text, spanish_text] : cases) {
+        const QString english = QString::fromUtf8(english_text);
+        const QString spanish = QString::fromUtf8(spanish_text);
+        EXPECT_EQ(translate_text(english, u"es"), spanish) << english_text;
+        EXPECT_EQ(translate_text(spanish, u"en"), english) << spanish_text;
+    }
+}
+
+namespace {
+
+bool holds_placeholder(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'%') continue;
+        const qsizetype digit = text[i + 1] == u'~' ? i + 2 : i + 1;
+        if (digit < text.size() && text[digit] >= u'1' && text[digit] <= u'9') return true;
+    }
+    return false;
+}
+
+// The frame with every placeholder ("%1", "%~1") replaced by value and "%%" read as "%".
+QString fill_with(const QString& frame, const QString& value)
+{
+    QString result;
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        if (frame[i] == u'%' && i + 1 < frame.size()) {
+            const qsizetype digit = frame[i + 1] == u'~' ? i + 2 : i + 1;
+            if (digit < frame.size() && frame[digit] >= u'1' && frame[digit] <= u'9') {
+                result += value;
+                i = digit;
+                continue;
+            }
+            if (frame[i + 1] == u'%') {
+                result += u'%';
+                ++i;
+                continue;
+            }
+        }
+        result += frame[i];
+    }
+    return result;
+}
+
+}  // namespace
+
+// translate_text finds a sentence's frame through an index of the frames' words; it must
+// pick the very frame that trying every frame in order picks, on any text.
+TEST(InterfaceTextTest, TheFrameIndexAgreesWithTryingEveryFrame)
+{
+    // Values that run on into the words beside them ("x"), hold several words or a
+    // list, are table texts themselves, or are empty-looking.
+    const QStringList values{QStringLiteral("7"),         QStringLiteral("x"),
+                             QStringLiteral("SiO2"),      QStringLiteral("Basalto del norte 17"),
+                             QStringLiteral("a, b"),      QStringLiteral("Q column"),
+                             QStringLiteral("muestra(s)"), QStringLiteral(" ")};
+    QStringList fitting;
+    QStringList others;
+    for (const auto& [en, es] : interface_text_pairs()) {
+        for (const QString& side : {en, es}) {
+            if (!holds_placeholder(side)) {
+                others << side;  // a plain table text: some hold a frame's words
+                continue;
+            }
+            for (const QString& value : values) fitting << fill_with(side, value);
+            // Near misses: one character off at either end, or cut short.
+            const QString filled = fill_with(side, QStringLiteral("7"));
+            others << filled.mid(1) << filled.chopped(1) << QStringLiteral("Z") + filled << filled.left(filled.size() / 2)
+                   << filled.toUpper();
+        }
+    }
+    ASSERT_FALSE(fitting.isEmpty());
+    others << QStringLiteral("Basalto del norte 17") << QStringLiteral("12 muestras") << QStringLiteral("%1")
+           << QStringLiteral("a\nb") << QStringLiteral("");
+
+    const auto agree = [](const QString& text, QStringView language) {
+        const std::optional<QString> indexed = translate_by_frame(text, language, FrameSearch::Indexed);
+        const std::optional<QString> plain = translate_by_frame(text, language, FrameSearch::Exhaustive);
+        EXPECT_EQ(indexed, plain) << text.toStdString() << " (" << language.toString().toStdString() << ")";
+        return plain.has_value();
+    };
+    for (const QString& text : fitting) {
+        for (const QStringView language : {u"en", u"es"}) {
+            // A filled frame fits some frame, so the two agree on a reading, not on nothing.
+            EXPECT_TRUE(agree(text, language)) << text.toStdString();
+        }
+    }
+    for (const QString& text : others) {
+        for (const QStringView language : {u"en", u"es"}) agree(text, language);
+    }
 }
 
 TEST(InterfaceTextTest, ComboTextsAndActiveLanguage)
