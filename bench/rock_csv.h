@@ -44,6 +44,19 @@ inline double run_until_idle(double quiet_ms = 50.0, double cap_ms = 3000.0)
     return std::chrono::duration<double, std::milli>(last - start).count();
 }
 
+// The first `count` of SiO2, TiO2, Al2O3, Fe2O3, FeO, MnO, MgO, CaO, Na2O, K2O, P2O5 and
+// LOI in wt%, drawn in that order, each from a range typical of igneous rocks.
+inline std::vector<double> major_oxide_values(std::mt19937& random, std::uniform_real_distribution<double>& unit,
+                                              int count)
+{
+    static const double ranges[][2] = {{42.0, 33.0}, {0.2, 2.5},  {12.0, 6.0}, {1.0, 4.0}, {1.0, 9.0},  {0.05, 0.2},
+                                       {0.5, 10.0},  {1.0, 11.0}, {1.5, 4.5},  {0.1, 5.0}, {0.05, 0.6}, {0.1, 3.0}};
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) values.push_back(ranges[i][0] + ranges[i][1] * unit(random));
+    return values;
+}
+
 // 40 columns: name, group, lithology, 12 major oxides, 25 trace elements; nine groups.
 inline QString write_rock_csv(const QString& path, int rows)
 {
@@ -63,20 +76,7 @@ inline QString write_rock_csv(const QString& path, int rows)
     char number[32];
     for (int row = 0; row < rows; ++row) {
         line = "R-" + std::to_string(row) + ",G" + std::to_string(row % 9) + ",basalto";
-        const double silica = 42.0 + 33.0 * unit(random);
-        const double major_values[] = {silica,
-                                       0.2 + 2.5 * unit(random),
-                                       12.0 + 6.0 * unit(random),
-                                       1.0 + 4.0 * unit(random),
-                                       1.0 + 9.0 * unit(random),
-                                       0.05 + 0.2 * unit(random),
-                                       0.5 + 10.0 * unit(random),
-                                       1.0 + 11.0 * unit(random),
-                                       1.5 + 4.5 * unit(random),
-                                       0.1 + 5.0 * unit(random),
-                                       0.05 + 0.6 * unit(random),
-                                       0.1 + 3.0 * unit(random)};
-        for (double value : major_values) {
+        for (double value : major_oxide_values(random, unit, 12)) {
             std::snprintf(number, sizeof number, ",%.3f", value);
             line += number;
         }
@@ -135,19 +135,7 @@ inline QString write_compilation_csv(const QString& path, int rows, double empty
     };
     for (int row = 0; row < rows; ++row) {
         line = "C-" + std::to_string(row) + ",G" + std::to_string(row % 12);
-        const double silica = 42.0 + 33.0 * unit(random);
-        const double major_values[] = {silica,
-                                       0.2 + 2.5 * unit(random),
-                                       12.0 + 6.0 * unit(random),
-                                       1.0 + 4.0 * unit(random),
-                                       1.0 + 9.0 * unit(random),
-                                       0.05 + 0.2 * unit(random),
-                                       0.5 + 10.0 * unit(random),
-                                       1.0 + 11.0 * unit(random),
-                                       1.5 + 4.5 * unit(random),
-                                       0.1 + 5.0 * unit(random),
-                                       0.05 + 0.6 * unit(random)};
-        for (double value : major_values) put(value, false);
+        for (double value : major_oxide_values(random, unit, 11)) put(value, false);
         for (const auto& range : trace_ranges) put(range[0] + range[1] * unit(random), true);
         const double enrichment = 10.0 + 190.0 * unit(random);
         const double slope = 0.4 + 0.6 * unit(random);
