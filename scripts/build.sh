@@ -6,6 +6,9 @@ cd "$here"
 export CCACHE_BASEDIR="$here"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/varonite-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# The build carries debug information, so ccache would otherwise hash the build folder
+# too, and a checkout at another path would never hit the cache.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # Without these ccache refuses every compilation that uses a precompiled header.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 build_dir="${VARONITE_BUILD_DIR:-build}"
