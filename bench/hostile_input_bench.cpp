@@ -133,6 +133,21 @@ void read_with_every_reader(benchmark::State& state, const QString& path)
 
 #define EVERY_READER(name) BENCHMARK(name)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)
 
+// The quick import of the file; a refusal is a result too.
+void quick_import(benchmark::State& state, const QString& path)
+{
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(import_geochem_datasets(path).size());
+        } catch (const VaroniteError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    report_memory(state);
+}
+
 // A workbook made by tests/fixtures/make_hostile_workbooks.py (a few hundred megabytes
 // of shared strings in a file of about 1 MB), named by VARONITE_HOSTILE_WORKBOOK. Run
 // one reader per process under /usr/bin/time -v for its peak memory.
@@ -299,16 +314,7 @@ void BM_hostile_csv_million_columns_one_row(benchmark::State& state)
         text += "\nS1" + QByteArray(999999, ',') + "\n";
         return write_text(QStringLiteral("million_columns.csv"), text);
     }();
-    int refused = 0;
-    for (auto _ : state) {
-        try {
-            benchmark::DoNotOptimize(import_geochem_datasets(path).size());
-        } catch (const VaroniteError&) {
-            ++refused;
-        }
-    }
-    state.counters["refused"] = refused;
-    report_memory(state);
+    quick_import(state, path);
 }
 BENCHMARK(BM_hostile_csv_million_columns_one_row)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -325,16 +331,7 @@ void BM_hostile_ten_thousand_small_sheets(benchmark::State& state)
         }() + "</row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>S1</t></is></c>"
               + repeat("<c><v>1.5</v></c>", 79) + "</row>"),
         {}, 10000);
-    int refused = 0;
-    for (auto _ : state) {
-        try {
-            benchmark::DoNotOptimize(import_geochem_datasets(path).size());
-        } catch (const VaroniteError&) {
-            ++refused;
-        }
-    }
-    state.counters["refused"] = refused;
-    report_memory(state);
+    quick_import(state, path);
 }
 BENCHMARK(BM_hostile_ten_thousand_small_sheets)->Unit(benchmark::kMillisecond)->Iterations(1);
 

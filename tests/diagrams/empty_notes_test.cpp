@@ -16,6 +16,7 @@
 #include "diagrams/piper_rendering.h"
 #include "diagrams/stiff_rendering.h"
 #include "tests/support/gui_app.h"
+#include "support/sample_builders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,11 +31,7 @@ namespace {
 
 SamplePtr sample(const QString& name, std::initializer_list<std::pair<const char*, double>> chemistry)
 {
-    Sample s;
-    s.sample_id = name;
-    s.name = name;
-    for (const auto& [k, v] : chemistry) s.chemistry.insert_or_assign(QString::fromUtf8(k), v);
-    return make_sample(std::move(s));
+    return testing_support::chemistry_sample(name, chemistry);
 }
 
 Diagram diagram_of(const QString& type)

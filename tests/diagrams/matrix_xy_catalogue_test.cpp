@@ -6,6 +6,7 @@
 #include "diagrams/matrix_xy_rendering.h"
 #include "geochem/frost.h"
 #include "projects/diagram_state.h"
+#include "support/sample_builders.h"
 
 #include <cmath>
 #include <limits>
@@ -16,11 +17,7 @@ namespace {
 
 SamplePtr sample(const QString& name, std::initializer_list<std::pair<const char*, double>> chemistry)
 {
-    Sample s;
-    s.sample_id = name;
-    s.name = name;
-    for (const auto& [k, v] : chemistry) s.chemistry.insert_or_assign(QString::fromUtf8(k), v);
-    return make_sample(std::move(s));
+    return testing_support::chemistry_sample(name, chemistry);
 }
 
 Record parse(const char* json) { return parse_json(QByteArray(json)); }

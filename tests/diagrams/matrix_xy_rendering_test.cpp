@@ -6,6 +6,7 @@
 #include "diagrams/text_metrics.h"
 #include "geochem/frost.h"
 #include "tests/diagrams/writer_checks.h"
+#include "support/sample_builders.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,11 +22,7 @@ namespace {
 
 SamplePtr sample(const QString& name, std::initializer_list<std::pair<const char*, double>> chemistry)
 {
-    Sample s;
-    s.sample_id = name;
-    s.name = name;
-    for (const auto& [k, v] : chemistry) s.chemistry.insert_or_assign(QString::fromUtf8(k), v);
-    return make_sample(std::move(s));
+    return testing_support::chemistry_sample(name, chemistry);
 }
 
 Diagram matrix_diagram(const QString& type)
