@@ -230,9 +230,9 @@ void expect_qfr_boundaries(const std::vector<QfrBoundary>& got, const std::pair<
 {
     ASSERT_EQ(got.size(), N) << name;
     for (std::size_t i = 0; i < N; ++i) {
-        const std::string what = std::string(name) + " boundary " + std::to_string(i + 1);
-        expect_qfr(got[i].start, want[i].first, what + " start");
-        expect_qfr(got[i].end, want[i].second, what + " end");
+        SCOPED_TRACE(testing::Message() << name << " boundary " << i + 1);
+        expect_qfr(got[i].start, want[i].first, "start");
+        expect_qfr(got[i].end, want[i].second, "end");
     }
 }
 
