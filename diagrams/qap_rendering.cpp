@@ -8,6 +8,8 @@
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/made_tooltips.h"
+#include "diagrams/small_figure_text.h"
+#include "diagrams/text_metrics.h"
 
 #include <QSet>
 #include <QString>
@@ -44,6 +46,10 @@ const QString KIND_VERTEX_LABEL = QStringLiteral("qap_vertex_label");
 const QString KIND_FIELD_LABEL = QStringLiteral("qap_field_label");
 const QString KIND_FIELD_KEY = QStringLiteral("qap_field_key");
 constexpr double KEY_MARGIN = 16.0;  // scene units, 12 points
+// The smallest canvas (10 × 9.2 cm) on which the corner titles, the field names and
+// the keys stand clear of one another at their full sizes.
+constexpr double FULL_TEXT_WIDTH = 720.0;
+constexpr double FULL_TEXT_HEIGHT = 662.4;
 const QString CENTER = QStringLiteral("center");
 
 struct PlottedQap {
@@ -113,8 +119,13 @@ private:
     // Corner titles: the gap follows the title size, not the text scale.
     void draw_corner_titles();
 
-    // Field labels; the key to the numbered fields stands at the canvas edges.
+    // Field labels; the key to the numbered fields stands in the lower corners of the
+    // canvas, clear of the corner titles.
     void draw_field_labels();
+    // Where each row of the printed key stands: the rows of fields 1 and 4 stacked in
+    // the lower left corner, those of fields 2, 3, 5 and 6 in the lower right one, in
+    // the order of the table, top to bottom.
+    std::vector<Point> key_positions(const std::vector<RenderText>& rows) const;
     double key_margin() const { return std::min({KEY_MARGIN, _canvas_width / 8.0, _canvas_height / 8.0}); }
 
     // Names keep clear of each other and of the lines. A field too small for its name
@@ -135,6 +146,8 @@ private:
     const std::pair<std::array<Point, 4>, Rect> _geometry;
     const std::array<Point, 4>& _vertices;
     const double _text_scale;
+    // Names, titles and keys shrink together on a canvas too small for them.
+    const double _figure_share;
     const double _field_width;
     const std::array<Point, 3> _upper;
     const std::array<Point, 3> _lower;
@@ -159,6 +172,7 @@ QapRender::QapRender(const Diagram& diagram, const QapRenderOptions& options)
       _geometry(qapf_geometry(_canvas_width, _canvas_height)),
       _vertices(_geometry.first),
       _text_scale(options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0),
+      _figure_share(small_figure_text_share(_canvas_width, _canvas_height, FULL_TEXT_WIDTH, FULL_TEXT_HEIGHT)),
       _field_width(_style.field_boundary_line_width * _diagram_style.diagram_line_scale),
       _upper{_vertices[0], _vertices[1], _vertices[2]},
       _lower{_vertices[0], _vertices[3], _vertices[2]},
@@ -261,12 +275,17 @@ void QapRender::draw_fields()
 void QapRender::draw_corner_titles()
 {
     const DiagramStyle& ds = _diagram_style;
-    const double gap = 8.0 + 0.45 * ds.axis_title_font_size;
-    const double size = ds.axis_title_font_size * _text_scale;
+    const double gap = (8.0 + 0.45 * ds.axis_title_font_size) * _figure_share;
+    const double size = ds.axis_title_font_size * _text_scale * _figure_share;
     const AxisTitleTextOptions title_options{.kind = KIND_VERTEX_LABEL, .rotation = 0.0, .tooltip = {}};
     const auto& [a, q, p, f] = _vertices;
     auto& texts = _out.texts;
-    texts.push_back(axis_title_text(QAP_A_TITLE, QStringLiteral("Alkali feldspar"), {a.x - gap, a.y + 0.85 * gap},
+    // The A corner lies close to the canvas edge: where the title has no room there on
+    // one line it breaks after its first word, as a printed figure's would, rather than
+    // stand away from its corner.
+    QString a_title = QStringLiteral("Alkali feldspar");
+    if (a.x - gap - estimated_text_width(a_title, size) < key_margin()) a_title = QStringLiteral("Alkali\nfeldspar");
+    texts.push_back(axis_title_text(QAP_A_TITLE, a_title, {a.x - gap, a.y + 0.85 * gap},
                                     ds, _canvas, _style.text_color, _style.font_family, size, false,
                                     QStringLiteral("right"), title_options));
     texts.push_back(axis_title_text(QAP_Q_TITLE, QStringLiteral("Quartz"), {q.x, q.y - gap}, ds, _canvas,
@@ -278,33 +297,44 @@ void QapRender::draw_corner_titles()
                                     _style.text_color, _style.font_family, size, false, CENTER, title_options));
 }
 
+std::vector<Point> QapRender::key_positions(const std::vector<RenderText>& rows) const
+{
+    std::vector<Point> out(rows.size());
+    const double margin = key_margin();
+    // Measured at the figure's own size, so that the rows keep their places whatever
+    // the zoom of a view whose text follows it.
+    const double size = _style.field_label_font_size * _figure_share * CSS_PX_PER_POINT;
+    // Rows a quarter line apart, each side's block resting on the bottom margin.
+    for (const bool left : {true, false}) {
+        double bottom = _canvas_height - margin;
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            if ((rows[i].anchor == QLatin1String("left")) != left) continue;
+            const double height = size * SVG_TEXT_LINE_HEIGHT * static_cast<double>(rows[i].text.count(u'\n') + 1);
+            out[i] = {left ? margin : _canvas_width - margin, bottom - height / 2.0};
+            bottom -= height + 0.25 * size;
+        }
+    }
+    return out;
+}
+
 void QapRender::draw_field_labels()
 {
+    // The printed key's rows would stand beside the A and P corners at the heights of
+    // their fields, where the corner titles belong: they go to the lower corners.
+    std::vector<RenderText> key_rows;
+    std::vector<std::size_t> key_texts;
     for (const QapFieldLabel& label : qap_field_labels()) {
         Point default_position = qap_to_triangle(label.position, _vertices);
         QString anchor = CENTER;
-        if (label.id.startsWith(QStringLiteral("qap-key-"))) {
-            if (label.position.x < 50.0) {
-                default_position.x = key_margin();
-                anchor = QStringLiteral("left");
-            } else {
-                default_position.x = _canvas_width - key_margin();
-                anchor = QStringLiteral("right");
-            }
-        }
-        PointOffset offset;
-        if (const auto it = _diagram_style.qap_field_label_offsets.find(label.id);
-            it != _diagram_style.qap_field_label_offsets.end())
-            offset = it->second;
-        const Point position = clamped_afm_field_label_position(
-            {default_position.x + offset.x, default_position.y + offset.y}, _canvas);
+        if (label.id.startsWith(QStringLiteral("qap-key-")))
+            anchor = label.position.x < 50.0 ? QStringLiteral("left") : QStringLiteral("right");
         RenderText text;
         text.kind = KIND_FIELD_LABEL;
         text.text = label.text;
-        text.position = position;
+        text.position = default_position;
         text.color = _style.text_color;
         text.font_family = _style.font_family;
-        text.font_size = _style.field_label_font_size * _text_scale;
+        text.font_size = _style.field_label_font_size * _text_scale * _figure_share;
         text.bold = false;
         text.anchor = anchor;
         text.rotation = label.rotation;
@@ -312,8 +342,25 @@ void QapRender::draw_field_labels()
         text.text_id = label.id;
         text.draggable = true;
         text.default_position = default_position;
-        text.manual_offset = {position.x - default_position.x, position.y - default_position.y};
+        if (anchor != CENTER) {
+            key_texts.push_back(_out.texts.size());
+            key_rows.push_back(text);
+        }
         _out.texts.push_back(std::move(text));
+    }
+    const std::vector<Point> keys = key_positions(key_rows);
+    for (std::size_t i = 0; i < key_texts.size(); ++i) _out.texts[key_texts[i]].default_position = keys[i];
+
+    for (std::size_t i = _out.texts.size() - qap_field_labels().size(); i < _out.texts.size(); ++i) {
+        RenderText& text = _out.texts[i];
+        const Point default_position = *text.default_position;
+        PointOffset offset;
+        if (const auto it = _diagram_style.qap_field_label_offsets.find(text.text_id);
+            it != _diagram_style.qap_field_label_offsets.end())
+            offset = it->second;
+        text.position = clamped_afm_field_label_position(
+            {default_position.x + offset.x, default_position.y + offset.y}, _canvas);
+        text.manual_offset = {text.position.x - default_position.x, text.position.y - default_position.y};
     }
 }
 
@@ -324,7 +371,7 @@ void QapRender::place_names()
         texts,
         {{.kind = KIND_VERTEX_LABEL, .offsets = &_diagram_style.axis_title_offsets, .stay_in_field = false},
          {.kind = KIND_FIELD_LABEL, .offsets = &_diagram_style.qap_field_label_offsets, .may_be_numbered = true}});
-    // The printed key's rows come first and keep their places at the canvas edges
+    // The printed key's rows come first and keep their places in the lower corners
     // unless a line runs through one there; the corner titles (which belong to no
     // field and may step past a corner), then the field names, make room around them.
     auto is_key = [&](const LabelPlacementItem& item) {
@@ -346,7 +393,7 @@ void QapRender::place_names()
                                  .leader_kind = QStringLiteral("qap_label_leader"),
                                  .text_color = _style.text_color,
                                  .font_family = _style.font_family,
-                                 .font_size = _style.field_label_font_size * _text_scale,
+                                 .font_size = _style.field_label_font_size * _text_scale * _figure_share,
                                  .line_color = _style.axis_color,
                                  .line_width = 0.5 * _field_width});
 }

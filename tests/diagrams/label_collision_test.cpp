@@ -230,11 +230,13 @@ std::vector<FamilyCase> family_cases()
          false},
         {"QAPF",
          [](double w, double h) {
-             return boxed(render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE, w, h), {.samples = plutons}));
+             // Corner titles at the size the page and the exports give them.
+             Diagram d = diagram_of(QAP_DIAGRAM_TYPE, w, h);
+             d.diagram_style().axis_title_font_size = QAP_DEFAULT_AXIS_TITLE_FONT_SIZE;
+             return boxed(render_qap_diagram(d, {.samples = plutons}));
          },
          {"qap_field_label", "qap_vertex_label", "qap_field_key"},
-         {"qapf_outline", "qap_field_boundary"},
-         false},
+         {"qapf_outline", "qap_field_boundary"}},
         {"QFR Pettijohn auto",
          [](double w, double h) {
              return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, w, h),
@@ -464,9 +466,9 @@ TEST(LabelCollisions, TernarySideNumbersStandOutsideTheTriangle)
 }
 
 // Names that belong to a place stay at it: each Stiff ion name level with its row
-// ("HCO3 + CO3" stood 10 pt above it), QAPF's corner names beside their corners
-// ("Alkali feldspar" stood 94 pt below), and the printed keys a margin in from the
-// canvas edge.
+// ("HCO3 + CO3" stood 10 pt above it), QAPF's corner names at their corners
+// ("Alkali feldspar" stood 70 pt below, where the printed key filled the room beside
+// its corner), and the printed keys a margin in from the canvas edge.
 TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
 {
     static const std::vector<SamplePtr> waters = water_suite();
@@ -486,14 +488,33 @@ TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
     }
     EXPECT_EQ(ion_names, 18);  // three samples, three rows, two sides
 
+    // Each corner title within two of its lines of its corner, at every size a figure
+    // is made at, with the titles at the size the page and the exports give them.
+    const std::pair<double, double> sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
+                                               {10.0, 10.0},
+                                               {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM},
+                                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM},
+                                               {1100.0 / DISPLAY_UNITS_PER_CM, 760.0 / DISPLAY_UNITS_PER_CM}};
+    for (const auto& [width, height] : sizes) {
+        Diagram d = diagram_of(QAP_DIAGRAM_TYPE, width, height);
+        d.diagram_style().axis_title_font_size = QAP_DEFAULT_AXIS_TITLE_FONT_SIZE;
+        const RenderedQapDiagram rendered = render_qap_diagram(d, {.samples = plutons});
+        const std::pair<const char*, Point> corners[] = {{"qap_A_title", rendered.triangle_vertices[0]},
+                                                         {"qap_Q_title", rendered.triangle_vertices[1]},
+                                                         {"qap_P_title", rendered.triangle_vertices[2]},
+                                                         {"qap_F_title", rendered.lower_triangle_vertices[1]}};
+        for (const auto& [key, corner] : corners) {
+            const auto title = std::ranges::find(rendered.texts, QString::fromLatin1(key), &RenderText::text_id);
+            ASSERT_NE(title, rendered.texts.end()) << key;
+            const Rect box = render_text_bounds(*title);
+            const double dx = std::max({box.left - corner.x, 0.0, corner.x - box.right});
+            const double dy = std::max({box.top - corner.y, 0.0, corner.y - box.bottom});
+            EXPECT_LE(std::hypot(dx, dy), 2.0 * title->font_size * CSS_PX_PER_POINT * SVG_TEXT_LINE_HEIGHT)
+                << key << " at " << width << " x " << height << " cm";
+        }
+    }
     const RenderedQapDiagram qap = render_qap_diagram(
         diagram_of(QAP_DIAGRAM_TYPE, DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = plutons});
-    const double title_size = points_to_display_units(DiagramStyle().axis_title_font_size);
-    for (const RenderText& text : qap.texts) {
-        if (text.kind != QLatin1String("qap_vertex_label") || text.text != QLatin1String("Alkali feldspar")) continue;
-        const double moved = text.position.y - text.default_position.value_or(text.position).y;
-        EXPECT_LT(std::abs(moved), title_size) << "moved from its corner by " << moved;
-    }
     auto keys_keep_a_margin = [](const RenderedDiagram& rendered) {
         for (const RenderText& text : rendered.texts) {
             if (!text.kind.endsWith(QLatin1String("_field_key")) && !text.text_id.contains(QLatin1String("-key-")))

@@ -116,7 +116,7 @@ TEST(QapRendering, ItemsTitlesAndKeyLabels)
         const char* text;
         Point at;
         const char* anchor;
-    } titles[] = {{"Alkali feldspar", {107.2, 372.92}, "right"},
+    } titles[] = {{"Alkali\nfeldspar", {107.2, 372.92}, "right"},
                   {"Quartz", {360.0, 49.6}, "center"},
                   {"Plagioclase", {612.8, 372.92}, "left"},
                   {"Feldspathoid", {360.0, 670.4}, "center"}};
@@ -126,24 +126,23 @@ TEST(QapRendering, ItemsTitlesAndKeyLabels)
         expect_near(*r.texts[i].default_position, titles[i].at);
         EXPECT_EQ(r.texts[i].anchor, titles[i].anchor);
     }
-    // "Alkali feldspar" kept on the canvas at 16 pt would run across the outline: the
-    // corner titles stand a size smaller together, one size for all four.
-    EXPECT_NEAR(r.texts[0].font_size, 12.8, 1e-9);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(r.texts[i].font_size, r.texts[0].font_size);
+    // "Alkali feldspar" has no room on one line between the canvas margin and its
+    // corner: it breaks after its first word and keeps the full size, as do the others.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(r.texts[i].font_size, 16.0);
     const struct {
         const char* id;
         double x, y;
         const char* anchor;
-    } keys[] = {{"qap-key-1", 16.0, 298.644, "left"},   {"qap-key-4", 16.0, 467.356, "left"},
-                {"qap-key-2", 704.0, 281.600, "right"}, {"qap-key-3", 704.0, 320.131, "right"},
-                {"qap-key-5", 704.0, 466.156, "right"}, {"qap-key-6", 704.0, 497.530, "right"}};
+    } keys[] = {{"qap-key-1", 16.0, 652.667, "left"},  {"qap-key-4", 16.0, 688.0, "left"},
+                {"qap-key-2", 704.0, 582.0, "right"},   {"qap-key-3", 704.0, 617.333, "right"},
+                {"qap-key-5", 704.0, 652.667, "right"}, {"qap-key-6", 704.0, 688.0, "right"}};
     // The printed key stands 12 pt (16 units) in from the canvas edges, as a margin of
-    // a printed figure. On this small square canvas rows 3, 4 and 5 would lie across
-    // the outline there, so they stand just clear of it, and row 6 makes room for row 5.
+    // a printed figure, stacked in the lower corners, clear of the corner titles.
     for (const auto& k : keys) {
         const RenderText* t = text_by_id(r, k.id);
         ASSERT_TRUE(t) << k.id;
         EXPECT_EQ(t->default_position->x, k.anchor == std::string_view("left") ? 16.0 : 704.0) << k.id;
+        EXPECT_NEAR(t->default_position->y, k.y, 1e-3) << k.id;
     }
     for (const auto& k : keys) {
         const RenderText* t = text_by_id(r, k.id);
@@ -161,6 +160,8 @@ TEST(QapRendering, ItemsTitlesAndKeyLabels)
         render_qap_diagram(qap_diagram(), {.view_scale = 2.0, .scale_text_for_view = true});
     EXPECT_EQ(zoomed.texts[0].font_size, 8.0);
     expect_near(*zoomed.texts[0].default_position, {107.2, 372.92});
+    for (const auto& k : keys)
+        expect_near(*text_by_id(zoomed, k.id)->default_position, *text_by_id(r, k.id)->default_position);
     EXPECT_LE(text_by_id(zoomed, "qap-syenite")->font_size, 5.0);
 }
 
