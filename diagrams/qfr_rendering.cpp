@@ -7,6 +7,7 @@
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/made_tooltips.h"
+#include "diagrams/small_figure_text.h"
 #include "diagrams/text_metrics.h"
 
 #include <QSet>
@@ -44,8 +45,20 @@ const QString KIND_FIELD_LABEL = QStringLiteral("qfr_field_label");
 const QString KIND_PANEL_TITLE = QStringLiteral("qfr_panel_title");
 const QString KIND_FIELD_KEY = QStringLiteral("qfr_field_key");
 constexpr double KEY_MARGIN = 16.0;  // scene units, 12 points
+// The smallest canvas on which the names, corner titles, panel titles and the key
+// stand clear of one another at their full sizes: 6 × 4.5 cm for one triangle, and
+// 8 × 6 cm for the arenite and wacke triangles side by side.
+constexpr double FULL_TEXT_WIDTH = 432.0;
+constexpr double FULL_TEXT_HEIGHT = 324.0;
+constexpr double FULL_TEXT_WIDTH_TWO_PANELS = 576.0;
+constexpr double FULL_TEXT_HEIGHT_TWO_PANELS = 432.0;
 const QString KIND_VERTEX_LABEL = QStringLiteral("qfr_vertex_label");
 const QString CENTER = QStringLiteral("center");
+
+bool shows_two_panels(const QfrConfig& config)
+{
+    return config.scheme != FOLK_1970 && config.pettijohn_mode == PETTIJOHN_AUTO;
+}
 
 QfrLayout single_layout(double width, double height, double fsp_width, double regular_r, double compact_r, double s)
 {
@@ -171,8 +184,7 @@ QfrLayout qfr_layout(double width, double height, const QfrConfig& config, doubl
     const double fsp_width = estimated_text_width(FSP_TEXT, s);
     const double regular_r = estimated_text_width(REGULAR_R_TEXT, s);
     const double compact_r = estimated_text_width(COMPACT_R_TEXT, s);
-    const bool automatic = config.scheme != FOLK_1970 && config.pettijohn_mode == PETTIJOHN_AUTO;
-    return automatic ? double_layout(width, height, fsp_width, regular_r, compact_r, s)
+    return shows_two_panels(config) ? double_layout(width, height, fsp_width, regular_r, compact_r, s)
                      : single_layout(width, height, fsp_width, regular_r, compact_r, s);
 }
 
@@ -236,7 +248,8 @@ private:
 
     void draw_field_labels(const QfrTriangle& triangle, const QfrTemplate& tables);
 
-    double axis_title_size() const { return _ds.axis_title_font_size; }
+    // The corner titles' size on this figure, before any view scale.
+    double axis_title_size() const { return _ds.axis_title_font_size * _share; }
     double top_label_gap() const { return 10.0 + axis_title_size(); }
 
     void draw_panel_title(std::size_t i, const QString& mode);
@@ -259,6 +272,8 @@ private:
     const double _width;
     const double _height;
     const Rect _canvas;
+    // Names, titles and the key shrink together on a canvas too small for them.
+    const double _share;
     const QfrLayout _layout;
     const bool _two;
     const double _scale;
@@ -279,7 +294,10 @@ QfrRender::QfrRender(const Diagram& diagram, const QfrRenderOptions& options)
       _width(diagram.figure_width * DISPLAY_UNITS_PER_CM),
       _height(diagram.figure_height * DISPLAY_UNITS_PER_CM),
       _canvas{0.0, 0.0, _width, _height},
-      _layout(qfr_layout(_width, _height, _config, _ds.axis_title_font_size)),
+      _share(shows_two_panels(_config)
+                 ? small_figure_text_share(_width, _height, FULL_TEXT_WIDTH_TWO_PANELS, FULL_TEXT_HEIGHT_TWO_PANELS)
+                 : small_figure_text_share(_width, _height, FULL_TEXT_WIDTH, FULL_TEXT_HEIGHT)),
+      _layout(qfr_layout(_width, _height, _config, axis_title_size())),
       _two(_layout.triangles.size() == 2),
       _scale(options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-09) : 1.0),
       _field_width(_style.field_boundary_line_width * _ds.diagram_line_scale)
@@ -404,7 +422,7 @@ void QfrRender::draw_field_labels(const QfrTriangle& triangle, const QfrTemplate
         text.position = position;
         text.color = _style.text_color;
         text.font_family = _style.font_family;
-        text.font_size = _style.field_label_font_size * _scale;
+        text.font_size = _style.field_label_font_size * _share * _scale;
         text.bold = false;
         text.anchor = CENTER;
         text.role = QFR_FIELD_LABEL_ROLE;
@@ -427,9 +445,9 @@ void QfrRender::draw_panel_title(std::size_t i, const QString& mode)
     if (title.isEmpty()) return;
     const Rect& panel = _layout.panel_bounds[i];
     const Point& q = _layout.triangles[i][1];
-    const double title_gap = top_label_gap() + 34.0;
+    const double title_gap = top_label_gap() + 34.0 * _share;
     const double label_padding = std::max(5.0, axis_title_size() * 0.4);
-    const double title_font_size = 11.0 * _scale;
+    const double title_font_size = 11.0 * _share * _scale;
     const double available = (panel.right - panel.left) - label_padding * 2.0;
     if (estimated_text_width(title, title_font_size, true) > available)
         title.replace(QStringLiteral(" ("), QStringLiteral("\n("));
@@ -487,7 +505,7 @@ void QfrRender::place_names()
                                  .leader_kind = QStringLiteral("qfr_label_leader"),
                                  .text_color = _style.text_color,
                                  .font_family = _style.font_family,
-                                 .font_size = _style.field_label_font_size * _scale,
+                                 .font_size = _style.field_label_font_size * _share * _scale,
                                  .line_color = _style.axis_color,
                                  .line_width = 0.5 * _field_width});
 }

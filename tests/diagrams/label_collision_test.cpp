@@ -243,15 +243,13 @@ std::vector<FamilyCase> family_cases()
                                              {.config = &pettijohn_auto, .samples = sandstones}));
          },
          {"qfr_field_label", "qfr_vertex_label", "qfr_panel_title", "qfr_field_key"},
-         {"qfr_triangle", "qfr_boundary"},
-         false},
+         {"qfr_triangle", "qfr_field_boundary"}},
         {"QFR Folk",
          [](double w, double h) {
              return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, w, h), {.samples = sandstones}));
          },
          {"qfr_field_label", "qfr_vertex_label", "qfr_field_key"},
-         {"qfr_triangle", "qfr_boundary"},
-         false},
+         {"qfr_triangle", "qfr_field_boundary"}},
         {"REE",
          [](double w, double h) {
              return boxed(render_ree_diagram(diagram_of(QStringLiteral("REE"), w, h), {.samples = rocks}));

@@ -163,8 +163,10 @@ TEST(QfrRendering, ItemCountsKeysAndTitles)
     EXPECT_EQ(text_by_id(pair, "qfr-pettijohn-wacke-panel-title")->text, "Wackes (Matrix 15-75%)");
     EXPECT_NEAR(pair.plot_area.right, 722.08, 1e-9);
 
-    // Narrow panels break the titles before their parenthesis.
-    const RenderedQfrDiagram small = render_qfr_diagram(qfr_diagram(4.0, 3.0), {.config = &automatic});
+    // Panels too narrow for their titles break them before their parenthesis (on a
+    // small figure the titles shrink with it, so here text follows a zoomed-out view).
+    const RenderedQfrDiagram small = render_qfr_diagram(
+        qfr_diagram(8.0, 6.0), {.config = &automatic, .view_scale = 0.5, .scale_text_for_view = true});
     EXPECT_EQ(text_by_id(small, "qfr-pettijohn-arenite-panel-title")->text, "Arenites\n(Matrix < 15%)");
     EXPECT_EQ(text_by_id(small, "qfr-pettijohn-wacke-panel-title")->text, "Wackes\n(Matrix 15-75%)");
 
