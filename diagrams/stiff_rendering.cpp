@@ -5,6 +5,7 @@
 #include "diagrams/empty_notes.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/small_figure_text.h"
 #include "diagrams/stiff_layout.h"
 #include "diagrams/text_metrics.h"
 #include "diagrams/xy_rendering.h"
@@ -72,6 +73,12 @@ const QString KIND_SCALE_TICK = QStringLiteral("stiff_scale_tick");
 const QString KIND_SCALE_LABEL = QStringLiteral("stiff_scale_label");
 // Beside an ion name: 4 units from the panel edge and 8 clear of its row's axis.
 constexpr double ION_LABEL_ROOM = 12.0;
+// The default figure (12 × 9.2 cm), on which the panels' titles, headers and ion names
+// stand clear of one another and of the polygons at their full sizes: on a smaller
+// one they and the room kept for them shrink with it, so that the panels read as the
+// default ones drawn smaller.
+constexpr double FULL_TEXT_WIDTH = 864.0;
+constexpr double FULL_TEXT_HEIGHT = 662.4;
 const QString KIND_PANEL_TITLE = QStringLiteral("stiff_panel_title");
 const QString KIND_SIDE_HEADER = QStringLiteral("stiff_side_header");
 const QString KIND_ION_LABEL = QStringLiteral("stiff_ion_label");
@@ -158,8 +165,10 @@ private:
     void draw_empty_frame(const Rect& slot);
     void draw_axes(const StiffPanelGeometry& g);
 
-    double value_font() const { return _style.value_font_size * _text_scale; }
-    double ion_font() const { return _style.ion_label_font_size * _text_scale; }
+    double value_font() const { return _style.value_font_size * _text_scale * _share; }
+    double ion_font() const { return _style.ion_label_font_size * _text_scale * _share; }
+    // A length of the panel layout, shrunk with the texts on a small figure.
+    double scaled(double length) const { return length * _share; }
 
     // Title and headers.
     void draw_titles(const StiffPanelGeometry& g, const Sample& sample);
@@ -185,6 +194,9 @@ private:
     const double _width;
     const double _height;
     const Rect _canvas;
+    // The panels' texts, and the room kept for them, shrink together on a canvas too
+    // small for them; the legend keeps its size.
+    const double _share;
     const double _layout_text_scale;
     const double _text_scale;
     // A legend source classifies the samples itself and brings its categories' styles.
@@ -211,7 +223,8 @@ StiffRender::StiffRender(const Diagram& diagram, const StiffRenderOptions& optio
       _width(diagram.figure_width * DISPLAY_UNITS_PER_CM),
       _height(diagram.figure_height * DISPLAY_UNITS_PER_CM),
       _canvas{0.0, 0.0, _width, _height},
-      _layout_text_scale(1.0 / std::max(options.view_scale, 0.5)),
+      _share(small_figure_text_share(_width, _height, FULL_TEXT_WIDTH, FULL_TEXT_HEIGHT)),
+      _layout_text_scale(_share / std::max(options.view_scale, 0.5)),
       _text_scale(options.scale_text_for_view ? 1.0 / std::max(options.view_scale, 1e-9) : 1.0),
       _styles(options.group_style_source, options.group_styles, options.samples)
 {
@@ -283,8 +296,9 @@ void StiffRender::select_analyses()
         _scale_max = std::isnan(_config.scale_max) ? 1e-9 : std::max(1e-9, _config.scale_max);
     }
 
-    const PanelGap gaps{.minimum_gap_x = std::max(64.0, _style.ion_label_font_size * _layout_text_scale * 4.8),
-                        .minimum_gap_y = std::max(58.0, std::max(_style.panel_title_font_size,
+    const PanelGap gaps{.minimum_gap_x =
+                            std::max(scaled(64.0), _style.ion_label_font_size * _layout_text_scale * 4.8),
+                        .minimum_gap_y = std::max(scaled(58.0), std::max(_style.panel_title_font_size,
                                                                  _style.value_font_size) *
                                                             _layout_text_scale * 4.1)};
     // With nothing to draw, one panel's frame still stands, to carry the note that
@@ -304,13 +318,13 @@ StiffPanelGeometry StiffRender::panel_geometry(const Rect& slot) const
     const double title_size = _style.panel_title_font_size * _layout_text_scale;
     const double header_size = _style.ion_label_font_size * _layout_text_scale;
     g.value_size = _style.value_font_size * _layout_text_scale;
-    g.title_y = top + std::max(13.0, title_size * 0.9);
-    const double header_band_y = top + std::max(21.0, (title_size + header_size) * 0.7);
-    g.tick_y = header_band_y + std::max(24.0, header_size * 1.5 + g.value_size * 0.9);
-    g.scale_label_y = g.tick_y - std::max(9.0, g.value_size * 1.15);
-    const double rows_top = g.tick_y + std::max(10.0, g.value_size * 1.2);
-    g.rows_bottom = bottom - std::max(9.0, g.value_size * 0.9);
-    if (!(g.rows_bottom > rows_top)) g.rows_bottom = rows_top + std::max(12.0, panel_height * 0.18);
+    g.title_y = top + std::max(scaled(13.0), title_size * 0.9);
+    const double header_band_y = top + std::max(scaled(21.0), (title_size + header_size) * 0.7);
+    g.tick_y = header_band_y + std::max(scaled(24.0), header_size * 1.5 + g.value_size * 0.9);
+    g.scale_label_y = g.tick_y - std::max(scaled(9.0), g.value_size * 1.15);
+    const double rows_top = g.tick_y + std::max(scaled(10.0), g.value_size * 1.2);
+    g.rows_bottom = bottom - std::max(scaled(9.0), g.value_size * 0.9);
+    if (!(g.rows_bottom > rows_top)) g.rows_bottom = rows_top + std::max(scaled(12.0), panel_height * 0.18);
     g.row_y = {rows_top, (rows_top + g.rows_bottom) / 2.0, g.rows_bottom};
     // The gutter beside the rows holds the longest ion name ("HCO3 + CO3") where the
     // panel allows; a name still too long breaks after its "+" (draw_rows).
@@ -318,17 +332,17 @@ StiffPanelGeometry StiffRender::panel_geometry(const Rect& slot) const
     for (const StiffRow& row : stiff_row_values(StiffAnalysis{}, _config.variant, _config.include_fluoride))
         widest_ion = std::max({widest_ion, estimated_text_width(row.cation_label, header_size),
                                estimated_text_width(row.anion_label, header_size)});
-    const double label_gutter = std::max({42.0, std::min(panel_width * 0.24, 92.0),
-                                          std::min(widest_ion + ION_LABEL_ROOM, panel_width * 0.3)});
+    const double label_gutter = std::max({scaled(42.0), std::min(panel_width * 0.24, scaled(92.0)),
+                                          std::min(widest_ion + scaled(ION_LABEL_ROOM), panel_width * 0.3)});
     g.axis_left = left + label_gutter;
     g.axis_right = right - label_gutter;
-    if (g.axis_right - g.axis_left < 24.0) {
-        g.axis_left = left + 8.0;
-        g.axis_right = right - 8.0;
+    if (g.axis_right - g.axis_left < scaled(24.0)) {
+        g.axis_left = left + scaled(8.0);
+        g.axis_right = right - scaled(8.0);
     }
     g.center_x = (g.axis_left + g.axis_right) / 2.0;
     g.half_axis = std::max(1.0, (g.axis_right - g.axis_left) / 2.0);
-    g.header_side_offset = std::max(17.0, header_size * 1.45);
+    g.header_side_offset = std::max(scaled(17.0), header_size * 1.45);
     return g;
 }
 
@@ -405,7 +419,7 @@ void StiffRender::draw_axes(const StiffPanelGeometry& g)
 {
     const double axis_width = std::max(0.25, _ds.axis_line_width * _ds.diagram_line_scale);
     const double grid_width = std::max(0.2, _ds.grid_line_width * _ds.diagram_line_scale);
-    _out.lines.push_back(make_line(KIND_CENTER_AXIS, {g.center_x, g.tick_y}, {g.center_x, g.rows_bottom + 5.0},
+    _out.lines.push_back(make_line(KIND_CENTER_AXIS, {g.center_x, g.tick_y}, {g.center_x, g.rows_bottom + scaled(5.0)},
                                    _style.axis_color, axis_width));
     for (const double y : g.row_y)
         _out.lines.push_back(make_line(KIND_ION_AXIS, {g.axis_left, y}, {g.axis_right, y},
@@ -422,7 +436,7 @@ void StiffRender::draw_axes(const StiffPanelGeometry& g)
         g.half_axis / 2.0 >= (label_width(0.5) + std::max(label_width(1.0), label_width(0.0))) / 2.0 + gap;
     for (const double f : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
         const double x = g.center_x + f * g.half_axis;
-        _out.lines.push_back(make_line(KIND_SCALE_TICK, {x, g.tick_y - 3.0}, {x, g.tick_y + 3.0},
+        _out.lines.push_back(make_line(KIND_SCALE_TICK, {x, g.tick_y - scaled(3.0)}, {x, g.tick_y + scaled(3.0)},
                                        _style.axis_color, axis_width));
         if (std::abs(f) == 0.5 && !halves_fit) continue;
         _out.texts.push_back(plain_text(KIND_SCALE_LABEL, format_tick_label(std::abs(f) * _scale_max),
@@ -436,7 +450,7 @@ void StiffRender::draw_titles(const StiffPanelGeometry& g, const Sample& sample)
     const QString& id = sample.sample_id;
     _out.texts.push_back(movable(id + QStringLiteral(":title"), KIND_PANEL_TITLE, sample.name,
                                  {(g.slot.left + g.slot.right) / 2.0, g.title_y}, _style.text_color,
-                                 _style.panel_title_font_size * _text_scale, true, CENTER));
+                                 _style.panel_title_font_size * _text_scale * _share, true, CENTER));
     _out.texts.push_back(movable(id + QStringLiteral(":header:cations"), KIND_SIDE_HEADER,
                                  QStringLiteral("Cations\n(meq/L)"), {g.axis_left - g.header_side_offset, g.title_y},
                                  _style.text_color, ion_font(), false, CENTER));
@@ -467,19 +481,19 @@ PointList StiffRender::draw_rows(const StiffPanelGeometry& g, const StiffPair& p
             return QString(label).replace(QStringLiteral(" + "), QStringLiteral(" +\n"));
         };
         _out.texts.push_back(movable(ion_key + QStringLiteral(":cation"), KIND_ION_LABEL,
-                                     fitted(row.cation_label, g.axis_left - g.slot.left - ION_LABEL_ROOM),
-                                     {g.slot.left + 4.0, y}, _style.text_color, ion_font(), false, LEFT));
+                                     fitted(row.cation_label, g.axis_left - g.slot.left - scaled(ION_LABEL_ROOM)),
+                                     {g.slot.left + scaled(4.0), y}, _style.text_color, ion_font(), false, LEFT));
         _out.texts.push_back(movable(ion_key + QStringLiteral(":anion"), KIND_ION_LABEL,
-                                     fitted(row.anion_label, g.slot.right - g.axis_right - ION_LABEL_ROOM),
-                                     {g.slot.right - 4.0, y}, _style.text_color, ion_font(), false, RIGHT));
+                                     fitted(row.anion_label, g.slot.right - g.axis_right - scaled(ION_LABEL_ROOM)),
+                                     {g.slot.right - scaled(4.0), y}, _style.text_color, ion_font(), false, RIGHT));
         if (_style.show_values) {
             const Point c = cation_points[r];
             const Point a = anion_points[r];
             _out.texts.push_back(plain_text(KIND_VALUE_LABEL, detail::stiff_format_value(row.cation_value),
-                                            {c.x - 4.0, y - 10.0}, _style.text_color, _style.font_family,
+                                            {c.x - scaled(4.0), y - scaled(10.0)}, _style.text_color, _style.font_family,
                                             value_font(), RIGHT));
             _out.texts.push_back(plain_text(KIND_VALUE_LABEL, detail::stiff_format_value(row.anion_value),
-                                            {a.x + 4.0, y - 10.0}, _style.text_color, _style.font_family,
+                                            {a.x + scaled(4.0), y - scaled(10.0)}, _style.text_color, _style.font_family,
                                             value_font(), LEFT));
         }
         tooltip += u'\n' + row.cation_label + u'=' + three_decimals(row.cation_value) + QStringLiteral("; ") +
@@ -542,7 +556,7 @@ void StiffRender::draw_charge_balance(const StiffPanelGeometry& g, const QString
     _out.texts.push_back(movable(id + QStringLiteral(":cbe"), KIND_CHARGE_BALANCE,
                                  QStringLiteral("CBE ") + value + u'%',
                                  {(g.slot.left + g.slot.right) / 2.0,
-                                  g.slot.bottom + std::max(16.0, g.value_size * 1.25)},
+                                  g.slot.bottom + std::max(scaled(16.0), g.value_size * 1.25)},
                                  color, value_font(), false, CENTER));
 }
 

@@ -226,8 +226,7 @@ std::vector<FamilyCase> family_cases()
              return boxed(render_stiff_diagram(diagram_of(QStringLiteral("STIFF"), w, h), {.samples = waters}));
          },
          {"stiff_ion_label", "stiff_panel_title", "stiff_side_header"},
-         {},
-         false},
+         {}},
         {"QAPF",
          [](double w, double h) {
              // Corner titles at the size the page and the exports give them.
