@@ -8,6 +8,7 @@
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
 #include "diagrams/matrix_xy_rendering.h"
+#include "diagrams/small_figure_text.h"
 #include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
 #include "geochem/frost.h"
@@ -383,6 +384,10 @@ const RenderedMatrixPanel* find_rendered_panel(const RenderedMatrixXYDiagram& re
 
 namespace {
 
+// The canvas (10 × 7.5 cm) below which a matrix's frame shrinks with the figure.
+constexpr double FULL_FRAME_WIDTH = 720.0;
+constexpr double FULL_FRAME_HEIGHT = 540.0;
+
 // The legend without any sample's own style: the look a category's samples share, so a
 // category never takes the own style of whichever sample happens to come first.
 class CategoryLooks final : public GroupStyleSource {
@@ -533,6 +538,14 @@ private:
     // The reference labels of every panel, placed once all panels are drawn: each
     // panel's in its own plot, all at one size.
     void place_reference_labels();
+    // On a figure smaller than the default the panels shrink faster than the figure
+    // (their frame texts keep their size), and the names in them shrink with the figure
+    // so that they still find room, as numbers with a key where names do not.
+    double reference_label_share() const
+    {
+        return small_figure_text_share(_canvas_width, _canvas_height, DEFAULT_FIGURE_WIDTH_CM * DISPLAY_UNITS_PER_CM,
+                                       DEFAULT_FIGURE_HEIGHT_CM * DISPLAY_UNITS_PER_CM);
+    }
 
     // The samples inside the panel's ranges; gives the observations a regression fits.
     std::vector<RegressionObservation> draw_samples(std::size_t index, const MatrixPanelData& data,
@@ -553,6 +566,9 @@ private:
     const MatrixXYConfig& _config;
     const MatrixXYStyle _style;
     const DiagramStyle& _diagram_style;
+    // The diagram style with the frame's texts and ticks at the size this figure gives
+    // them (see lay_out_panels).
+    DiagramStyle _frame_style;
     const QSet<QString>& _selected;
     const std::vector<SamplePtr> _samples;
     const double _text_scale;
@@ -709,22 +725,31 @@ void MatrixRender::lay_out_panels()
 {
     _canvas_width = _diagram.figure_width * DISPLAY_UNITS_PER_CM;
     _canvas_height = _diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    // Below 10 × 7.5 cm the axis titles, tick labels and ticks of a full-size frame would
+    // leave the panels next to no room: they shrink with the figure, so that a small
+    // matrix reads as a larger one drawn smaller.
+    const double frame_share = small_figure_text_share(_canvas_width, _canvas_height, FULL_FRAME_WIDTH,
+                                                       FULL_FRAME_HEIGHT);
+    _frame_style = _diagram_style;
+    _frame_style.axis_title_font_size *= frame_share;
+    _frame_style.tick_label_font_size *= frame_share;
+    _frame_style.major_tick_length *= frame_share;
     const int y_tick_room = static_cast<int>(std::min<qsizetype>(_y_tick_characters, 64));
-    _area = matrix_plot_area(_canvas_width, _canvas_height, _diagram_style, y_tick_room);
+    _area = matrix_plot_area(_canvas_width, _canvas_height, _frame_style, y_tick_room);
     bool inner_x_titles = false;
     for (std::size_t index = 0; index < _drawn.size(); ++index)
         inner_x_titles = inner_x_titles || (static_cast<int>(index) + _columns < static_cast<int>(_drawn.size()) &&
                                             matrix_panel_titles_own_x(_drawn, index, _columns));
-    _rects = matrix_panel_rects(_area, _diagram_style, static_cast<int>(_drawn.size()), _type, y_tick_room,
+    _rects = matrix_panel_rects(_area, _frame_style, static_cast<int>(_drawn.size()), _type, y_tick_room,
                                 inner_x_titles);
 
     _line_scale = _diagram_style.diagram_line_scale;
     _axis_width = _diagram_style.axis_line_width * _line_scale;
     _tick_width = _diagram_style.tick_line_width * _line_scale;
     _grid_width = _diagram_style.grid_line_width * _line_scale;
-    _axis_label_size = _diagram_style.axis_title_font_size * _text_scale;
-    _tick_label_size = _diagram_style.tick_label_font_size * _text_scale;
-    _tick_outside = outside_tick_extent(_diagram_style.major_tick_length, _diagram_style.tick_direction);
+    _axis_label_size = _frame_style.axis_title_font_size * _text_scale;
+    _tick_label_size = _frame_style.tick_label_font_size * _text_scale;
+    _tick_outside = outside_tick_extent(_frame_style.major_tick_length, _frame_style.tick_direction);
     _every_x_title = _type == PEARCE_1984_GRANITE_MATRIX_TYPE;
 
     for (std::size_t index = 0; index < _specs.size() && index < _rects.size(); ++index) {
@@ -821,7 +846,7 @@ void MatrixRender::draw_panel(std::size_t index)
     // A panel with no panel below it carries the X title, so that the last row of a
     // partly filled grid is not the only one labelled; so does one whose X variable
     // is not the one titled at the foot of its column.
-    append_all(_out.lines, panel_lines(plot, spec, _style, _diagram_style, _axis_width, _tick_width, _grid_width));
+    append_all(_out.lines, panel_lines(plot, spec, _style, _frame_style, _axis_width, _tick_width, _grid_width));
     const bool show_x_label = _every_x_title || matrix_panel_titles_own_x(_drawn, index, _columns);
     append_all(_out.texts,
                panel_texts(plot, spec, _style, _axis_label_size, _tick_label_size, _tick_outside, show_x_label));
@@ -898,7 +923,7 @@ void MatrixRender::draw_references(const MatrixPanel& panel, const Rect& plot, c
         t.position = to_scene({label.position.first, label.position.second});
         t.color = _style.text_color;
         t.font_family = _style.font_family;
-        t.font_size = _style.reference_label_font_size * _text_scale;
+        t.font_size = _style.reference_label_font_size * _text_scale * reference_label_share();
         t.anchor = label.anchor;
         t.rotation = label.along_lines ? slope_of_nearest(reference_segments, t.position) : label.rotation;
         reference_items.push_back({.text_index = _out.texts.size(), .may_be_numbered = true});

@@ -162,11 +162,6 @@ struct FamilyCase {
     std::function<std::unique_ptr<RenderedDiagram>(double width_cm, double height_cm)> render;
     QSet<QString> label_kinds;
     QSet<QString> line_kinds;
-    // At 4 x 3 cm the QAPF corner titles with its printed key, the Stiff panel
-    // headers, the eight Pettijohn and seven Folk fields with their keys (inside the
-    // canvas margin) and the twelve Whalen panels
-    // have no room left; those names (or their numbers) are kept rather than left out.
-    bool clear_at_smallest_size = true;
 };
 
 Diagram diagram_of(const QString& type, double width_cm, double height_cm)
@@ -266,8 +261,7 @@ std::vector<FamilyCase> family_cases()
              return boxed(render_matrix_xy_diagram(diagram_of(WHALEN_1987_MATRIX_TYPE, w, h), {.samples = rocks}));
          },
          {"matrix_reference_label"},
-         {"matrix_reference"},
-         false},
+         {"matrix_reference"}},
         {"Harker matrix",
          [](double w, double h) {
              return boxed(render_matrix_xy_diagram(diagram_of(HARKER_MATRIX_TYPE, w, h), {.samples = rocks}));
@@ -325,7 +319,6 @@ TEST(LabelCollisions, NoFamilyPrintsOneNameOverAnotherOrOverALine)
                                                {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM}};
     for (const FamilyCase& family : family_cases()) {
         for (const auto& [width, height] : sizes) {
-            if (!family.clear_at_smallest_size && width == MIN_FIGURE_WIDTH_CM) continue;
             const std::unique_ptr<RenderedDiagram> rendered = family.render(width, height);
             const QStringList found = collisions(*rendered, family.label_kinds, family.line_kinds);
             EXPECT_TRUE(found.isEmpty()) << family.name << " at " << width << " x " << height << " cm:\n  "
