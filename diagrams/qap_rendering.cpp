@@ -46,8 +46,8 @@ const QString KIND_VERTEX_LABEL = QStringLiteral("qap_vertex_label");
 const QString KIND_FIELD_LABEL = QStringLiteral("qap_field_label");
 const QString KIND_FIELD_KEY = QStringLiteral("qap_field_key");
 constexpr double KEY_MARGIN = 16.0;  // scene units, 12 points
-// The smallest canvas (10 × 9.2 cm) on which the corner titles, the field names and
-// the keys stand clear of one another at their full sizes.
+// A canvas (10 × 9.2 cm) on which the corner titles, the field names and the keys
+// stand clear of one another at their full sizes; on a smaller one they shrink with it.
 constexpr double FULL_TEXT_WIDTH = 720.0;
 constexpr double FULL_TEXT_HEIGHT = 662.4;
 const QString CENTER = QStringLiteral("center");

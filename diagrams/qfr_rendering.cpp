@@ -45,9 +45,9 @@ const QString KIND_FIELD_LABEL = QStringLiteral("qfr_field_label");
 const QString KIND_PANEL_TITLE = QStringLiteral("qfr_panel_title");
 const QString KIND_FIELD_KEY = QStringLiteral("qfr_field_key");
 constexpr double KEY_MARGIN = 16.0;  // scene units, 12 points
-// The smallest canvas on which the names, corner titles, panel titles and the key
-// stand clear of one another at their full sizes: 6 × 4.5 cm for one triangle, and
-// 8 × 6 cm for the arenite and wacke triangles side by side.
+// A canvas on which the names, corner titles, panel titles and the key stand clear of
+// one another at their full sizes, 6 × 4.5 cm for one triangle and 8 × 6 cm for the
+// arenite and wacke triangles side by side; on a smaller one they shrink with it.
 constexpr double FULL_TEXT_WIDTH = 432.0;
 constexpr double FULL_TEXT_HEIGHT = 324.0;
 constexpr double FULL_TEXT_WIDTH_TWO_PANELS = 576.0;

@@ -32,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -479,20 +480,10 @@ TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
     EXPECT_EQ(ion_names, 18);  // three samples, three rows, two sides
 
     // Each corner title within two of its lines of its corner, at every size a figure
-    // is made at, with the titles at the size the page and the exports give them.
-    const std::pair<double, double> sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
-                                               {10.0, 10.0},
-                                               {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM},
-                                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM},
-                                               {1100.0 / DISPLAY_UNITS_PER_CM, 760.0 / DISPLAY_UNITS_PER_CM}};
-    for (const auto& [width, height] : sizes) {
-        Diagram d = diagram_of(QAP_DIAGRAM_TYPE, width, height);
-        d.diagram_style().axis_title_font_size = QAP_DEFAULT_AXIS_TITLE_FONT_SIZE;
-        const RenderedQapDiagram rendered = render_qap_diagram(d, {.samples = plutons});
-        const std::pair<const char*, Point> corners[] = {{"qap_A_title", rendered.triangle_vertices[0]},
-                                                         {"qap_Q_title", rendered.triangle_vertices[1]},
-                                                         {"qap_P_title", rendered.triangle_vertices[2]},
-                                                         {"qap_F_title", rendered.lower_triangle_vertices[1]}};
+    // is made at, with the QAPF titles at the size the page and the exports give them.
+    static const std::vector<SamplePtr> sandstones = sandstone_suite();
+    auto titles_at_corners = [](const RenderedDiagram& rendered,
+                                std::initializer_list<std::pair<const char*, Point>> corners, const char* where) {
         for (const auto& [key, corner] : corners) {
             const auto title = std::ranges::find(rendered.texts, QString::fromLatin1(key), &RenderText::text_id);
             ASSERT_NE(title, rendered.texts.end()) << key;
@@ -500,8 +491,32 @@ TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
             const double dx = std::max({box.left - corner.x, 0.0, corner.x - box.right});
             const double dy = std::max({box.top - corner.y, 0.0, corner.y - box.bottom});
             EXPECT_LE(std::hypot(dx, dy), 2.0 * title->font_size * CSS_PX_PER_POINT * SVG_TEXT_LINE_HEIGHT)
-                << key << " at " << width << " x " << height << " cm";
+                << key << " at " << where;
         }
+    };
+    const std::pair<double, double> sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
+                                               {10.0, 10.0},
+                                               {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM},
+                                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM},
+                                               {1100.0 / DISPLAY_UNITS_PER_CM, 760.0 / DISPLAY_UNITS_PER_CM}};
+    for (const auto& [width, height] : sizes) {
+        const std::string where = std::to_string(width) + " x " + std::to_string(height) + " cm";
+        Diagram d = diagram_of(QAP_DIAGRAM_TYPE, width, height);
+        d.diagram_style().axis_title_font_size = QAP_DEFAULT_AXIS_TITLE_FONT_SIZE;
+        const RenderedQapDiagram qapf = render_qap_diagram(d, {.samples = plutons});
+        titles_at_corners(qapf,
+                          {{"qap_A_title", qapf.triangle_vertices[0]},
+                           {"qap_Q_title", qapf.triangle_vertices[1]},
+                           {"qap_P_title", qapf.triangle_vertices[2]},
+                           {"qap_F_title", qapf.lower_triangle_vertices[1]}},
+                          where.c_str());
+        const RenderedQfrDiagram folk =
+            render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, width, height), {.samples = sandstones});
+        titles_at_corners(folk,
+                          {{"qfr-folk-fsp-vertex", folk.triangle_vertices[0]},
+                           {"qfr-folk-q-vertex", folk.triangle_vertices[1]},
+                           {"qfr-folk-r-vertex", folk.triangle_vertices[2]}},
+                          where.c_str());
     }
     const RenderedQapDiagram qap = render_qap_diagram(
         diagram_of(QAP_DIAGRAM_TYPE, DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = plutons});
@@ -516,7 +531,6 @@ TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
         }
     };
     keys_keep_a_margin(qap);
-    static const std::vector<SamplePtr> sandstones = sandstone_suite();
     keys_keep_a_margin(render_qfr_diagram(
         diagram_of(QFR_DIAGRAM_TYPE, DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = sandstones}));
 }
