@@ -388,14 +388,31 @@ void QapRender::place_names()
     // Names and keys keep a printed figure's margin from the canvas edge.
     const double margin = key_margin();
     const Rect frame{_canvas.left + margin, _canvas.top + margin, _canvas.right - margin, _canvas.bottom - margin};
-    place_numbered_field_labels(texts, _out.lines, items, segments, {.frame = frame, .first_number = 7},
-                                {.key_kind = KIND_FIELD_KEY,
-                                 .leader_kind = QStringLiteral("qap_label_leader"),
-                                 .text_color = _style.text_color,
-                                 .font_family = _style.font_family,
-                                 .font_size = _style.field_label_font_size * _text_scale * _figure_share,
-                                 .line_color = _style.axis_color,
-                                 .line_width = 0.5 * _field_width});
+    const LabelPlacementOptions options{.frame = frame, .first_number = 7};
+    LabelPlacementResult placed = place_labels(texts, items, segments, options);
+    add_label_leaders(_out.lines, placed,
+                      {.kind = QStringLiteral("qap_label_leader"),
+                       .color = _style.axis_color,
+                       .width = 0.5 * _field_width});
+    // A field the printed key already numbers (1 to 6) keeps its own digit where it had
+    // to fall back to a number: a second number ("11  1") would send the reader to two
+    // keys. The other numbers close up after it.
+    std::erase_if(placed.numbered, [&](const NumberedLabel& label) {
+        bool digit = false;
+        label.name.toInt(&digit);
+        if (digit) texts[label.text_index].text = label.name;
+        return digit;
+    });
+    for (std::size_t i = 0; i < placed.numbered.size(); ++i) {
+        NumberedLabel& label = placed.numbered[i];
+        label.number = options.first_number + static_cast<int>(i);
+        texts[label.text_index].text = QString::number(label.number);
+    }
+    const RenderText key{.kind = KIND_FIELD_KEY,
+                         .color = _style.text_color,
+                         .font_family = _style.font_family,
+                         .font_size = _style.field_label_font_size * _text_scale * _figure_share};
+    add_label_key(texts, placed, key, segments, options);
 }
 
 // What a marker's "<name>: Q=…, A=…, P=…, F=…" tooltip is written from when read.

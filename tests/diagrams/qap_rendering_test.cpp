@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
+#include "core/diagram/diagram_style.h"
 #include "core/style_fields.h"
+#include "diagrams/label_placement.h"
+#include "diagrams/qap_geometry.h"
 #include "diagrams/qap_rendering.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +168,40 @@ TEST(QapRendering, ItemsTitlesAndKeyLabels)
     for (const auto& k : keys)
         expect_near(*text_by_id(zoomed, k.id)->default_position, *text_by_id(r, k.id)->default_position);
     EXPECT_LE(text_by_id(zoomed, "qap-syenite")->font_size, 5.0);
+}
+
+// On the smallest figure most fields show numbers: every field is still named, each
+// number once, by the key (7 onwards, no gaps) or, for fields 1 to 6, by the printed
+// key; those keep their own digits and never get a second number.
+TEST(QapRendering, SmallestFigureNamesEveryFieldOnce)
+{
+    Diagram d = qap_diagram();
+    d.figure_width = MIN_FIGURE_WIDTH_CM;
+    d.figure_height = MIN_FIGURE_HEIGHT_CM;
+    const RenderedQapDiagram r = render_qap_diagram(d);
+    const auto key = std::ranges::find(r.texts, QStringLiteral("qap_field_key"), &RenderText::kind);
+    ASSERT_NE(key, r.texts.end());
+    const QStringList rows = key->text.split(u'\n');
+    ASSERT_GE(rows.size(), 2);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList parts = rows[i].split(QStringLiteral("  "));
+        ASSERT_EQ(parts.size(), 2) << rows[i].toStdString();
+        EXPECT_EQ(parts[0].toInt(), 7 + i) << rows[i].toStdString();
+        bool number = false;
+        parts[1].toInt(&number);
+        EXPECT_FALSE(number) << rows[i].toStdString();
+    }
+    const auto& labels = qap_field_labels();
+    for (const QapFieldLabel& label : labels) {
+        if (label.id.startsWith(QStringLiteral("qap-key-"))) continue;
+        const RenderText* t = text_by_id(r, label.id);
+        ASSERT_TRUE(t) << label.id.toStdString();
+        if (t->text == label.text) continue;  // named in its field
+        const int number = t->text.toInt();
+        ASSERT_GE(number, 7) << label.id.toStdString() << " shows " << t->text.toStdString();
+        EXPECT_EQ(rows[number - 7].section(QStringLiteral("  "), 1), single_line_label(label.text))
+            << label.id.toStdString();
+    }
 }
 
 TEST(QapRendering, SamplesTrianglesTooltipsAndWarnings)
