@@ -624,6 +624,26 @@ QString full_lower(const QString& text)
     return out;
 }
 
+// The key of plain ASCII text, which decomposition, combining marks and full case
+// mapping all leave as it is: its letters and digits, lower-cased. None for any other
+// text.
+std::optional<QString> ascii_matching_key(const QString& text)
+{
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    QString key(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80) return std::nullopt;
+        if (c >= u'A' && c <= u'Z') out[kept++] = static_cast<char16_t>(c | 0x20);
+        else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) out[kept++] = c;
+    }
+    key.truncate(kept);
+    return key;
+}
+
 QString compute_matching_key(const QString& text)
 {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
@@ -651,6 +671,8 @@ constexpr qsizetype HEADER_MEMO_LIMIT = 16384;
 
 QString normalize_column(const QString& text)
 {
+    // ASCII headers, nearly all of them, cost less to key than to look up.
+    if (std::optional<QString> key = ascii_matching_key(text)) return *std::move(key);
     static QMutex mutex;
     static QHash<QString, QString> memo;
     {
@@ -696,22 +718,38 @@ OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QStr
     return result;
 }
 
+namespace {
+
+// Every key an alias of a recognised column has: a header with another key names no
+// such column, and is passed over as soon as its key is known.
+const QSet<QString>& alias_keys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) out.insert(key);
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [canonical, names] : *table)
+                for (const QString& key : _normalized_alias_names(names)) out.insert(key);
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
 ColumnMap detect_columns(const QStringList& columns)
 {
-    QStringList distinct;
-    QSet<QString> seen;
-    for (const QString& column : columns) {
-        const QString trimmed = trim_text(column);
-        if (trimmed.isEmpty() || seen.contains(trimmed)) continue;
-        seen.insert(trimmed);
-        distinct.append(trimmed);
-    }
+    // Of the headers that share a key, the last one stands for it. Only keys that some
+    // alias has are kept, so a table of a million columns keeps a handful.
+    const QSet<QString>& wanted = alias_keys();
     OrderedMap<QString, QString> normalized;
-    for (const QString& header : distinct) {
+    for (const QString& column : columns) {
+        const QString header = trim_text(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
-        if (header == u"F") continue;
-        normalized.insert_or_assign(normalize_column(header), header);
+        if (header.isEmpty() || header == u"F") continue;
+        QString key = normalize_column(header);
+        if (wanted.contains(key)) normalized.insert_or_assign(std::move(key), header);
     }
     ColumnMap map;
     for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
@@ -1144,10 +1182,11 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     // (two headers that differ only in surrounding spaces name the same position).
     // Positions are counted in one pass, so a table of many columns costs no pairwise comparison.
     _other_takes.assign(_other_columns.size(), 1);
-    QHash<int, std::size_t> readers;
-    for (const auto& [column, position] : _other_columns) ++readers[position];
+    // Counted by position + 1: a header the table cannot find (-1) counts too.
+    std::vector<std::uint32_t> readers(static_cast<std::size_t>(_table.keys().size()) + 1, 0);
+    for (const auto& [column, position] : _other_columns) ++readers[static_cast<std::size_t>(position + 1)];
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
-        if (readers.value(_other_columns[k].second) > 1) _other_takes[k] = 0;
+        if (readers[static_cast<std::size_t>(_other_columns[k].second + 1)] > 1) _other_takes[k] = 0;
 }
 
 int DatasetBuilder::extra_slot(const QString& key)
@@ -1159,7 +1198,9 @@ int DatasetBuilder::extra_slot(const QString& key)
 void DatasetBuilder::add_step(const QString& key, bool assign)
 {
     _steps.push_back({key, assign});
-    _step_keys.emplace_back(key);
+    // Taken from the shared names when a row first holds a value for the step: a
+    // table of a million columns with few values takes few.
+    _step_keys.emplace_back();
 }
 
 void DatasetBuilder::plan_stored_values()
@@ -1401,6 +1442,7 @@ const PresencePattern& DatasetBuilder::presence_pattern()
     std::vector<std::size_t> deciding_step;
     for (std::size_t s = 0; s < _steps.size(); ++s) {
         if (!_step_present[s]) continue;
+        if (_step_keys[s].is_null()) _step_keys[s] = SharedKey(_steps[s].key);
         const auto [it, inserted] = map.try_emplace(_step_keys[s], 0.0);
         const auto position = static_cast<std::size_t>(it - map.begin());
         if (inserted) deciding_step.push_back(s);
@@ -1495,10 +1537,19 @@ void prepend_warnings(Dataset& dataset, const QStringList& warnings, const QStri
 
 QStringList unique_header_names(const QStringList& trimmed_headers, QStringList& warnings)
 {
+    // Most headers name each column once: one pass tells, and the names come back as
+    // they are. A header of a million columns then costs one set, sized up front.
     QSet<QString> taken;
-    for (const QString& h : trimmed_headers)
-        if (!h.isEmpty()) taken.insert(h);
+    taken.reserve(trimmed_headers.size());
+    qsizetype named = 0;
+    for (const QString& h : trimmed_headers) {
+        if (h.isEmpty()) continue;
+        taken.insert(h);
+        ++named;
+    }
+    if (taken.size() == named) return trimmed_headers;
     QSet<QString> seen;
+    seen.reserve(taken.size());
     QHash<QString, qsizetype> next_number;
     QStringList out;
     for (const QString& header : trimmed_headers) {
