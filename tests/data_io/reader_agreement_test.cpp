@@ -244,6 +244,8 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         {"a cell whose reference names another row",
          header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A5\"><v>1</v></c>"),
          {"cell A5", "names row 5, but the cell is stored in row 3"}},
+        {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>"),
+         {"worksheet 'Data', row 3: ", "'x3' is no whole number"}},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>"),
          {"cell C", "names no row"}},
         {"rows out of order",
