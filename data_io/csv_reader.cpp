@@ -5,6 +5,7 @@
 #include "data_io/geochem_import.h"
 
 #include "core/errors.h"
+#include "core/file_errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
 
@@ -269,7 +270,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
                       + QStringLiteral(": it is a device or a pipe, not a file. Choose the CSV file itself."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file_error_reason(file));
     if (file.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                 + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
