@@ -1282,6 +1282,14 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"Source header at position %1 changed from %2 to %3.", u8"El encabezado de origen en la posición %1 cambió de %2 a %3."},
     {u8"Field %1 contains %2 formula(s) without cached results (%3).", u8"El campo %1 contiene %2 fórmula(s) sin resultado guardado (%3)."},
     {u8"Field %1 contains %2 formula(s) without cached results (%3, and %4 more).", u8"El campo %1 contiene %2 fórmula(s) sin resultado guardado (%3 y %4 más)."},
+    {u8"Blocking:", u8"Bloqueos:"},
+    {u8"Other diagnostics:", u8"Otros diagnósticos:"},
+    {u8"Ready after confirmation.", u8"Lista tras la confirmación."},
+    {u8"Diagnostics:", u8"Diagnósticos:"},
+    {u8"%1 formula cell(s) have stored Excel results and can be imported.", u8"%1 celda(s) con fórmula tienen un resultado de Excel guardado y se pueden importar."},
+    {u8"%1 populated cell(s) use an Excel percentage format; confirm stored value or ×100 where applicable.", u8"%1 celda(s) con datos usan un formato de porcentaje de Excel; confirme el valor guardado o ×100 según corresponda."},
+    {u8"%1 formula cell(s) in %2 have no stored Excel result and will be imported as missing values.", u8"%1 celda(s) con fórmula en %2 no tienen un resultado de Excel guardado y se importarán como valores ausentes."},
+    {u8"%1 formula cell(s) in %2 have no stored Excel result and cannot safely identify samples.", u8"%1 celda(s) con fórmula en %2 no tienen un resultado de Excel guardado y no pueden identificar muestras con seguridad."},
 
     // Large sets: progress and timing texts.
 
