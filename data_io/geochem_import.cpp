@@ -997,6 +997,7 @@ private:
     std::vector<bool> _other_distance;
     std::vector<std::int64_t> _other_populated;
     std::vector<char> _other_takes;
+    std::vector<int> _imported_positions;  // of each imported column in the table
 
     SmallOrderedMap<QString, QString> _extra_template;
     std::vector<ChemistryStep> _steps;
@@ -1048,9 +1049,16 @@ Dataset DatasetBuilder::build()
         warn(QStringLiteral("No rows found in imported file."));
         return std::move(_dataset);
     }
-    for (const QString& key : _table.keys()) {
-        const QString trimmed = trim_text(key);
-        if (!trimmed.isEmpty()) _dataset.imported_columns.append(trimmed);
+    // Keys are unique, so a key that trimming leaves as it is stands at its own position;
+    // only a trimmed one is looked up by its text.
+    const QStringList& keys = _table.keys();
+    _dataset.imported_columns.reserve(keys.size());
+    _imported_positions.reserve(static_cast<std::size_t>(keys.size()));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString trimmed = trim_text(keys[k]);
+        if (trimmed.isEmpty()) continue;
+        _dataset.imported_columns.append(trimmed);
+        _imported_positions.push_back(trimmed.size() == keys[k].size() ? static_cast<int>(k) : _table.column(trimmed));
     }
     read_censoring_options();
     if (_options.skip_sheets.contains(_sheet_key)) {
@@ -1129,7 +1137,7 @@ QSet<QString> DatasetBuilder::distance_columns()
     std::vector<std::size_t> unseen;
     for (qsizetype c = 0; c < imported_count; ++c) {
         const QString& column = _dataset.imported_columns[c];
-        km_index[static_cast<std::size_t>(c)] = _table.column(column);
+        km_index[static_cast<std::size_t>(c)] = _imported_positions[static_cast<std::size_t>(c)];
         km[static_cast<std::size_t>(c)] = mentions_km(column);
         if (!km[static_cast<std::size_t>(c)]) unseen.push_back(static_cast<std::size_t>(c));
     }
@@ -1172,9 +1180,10 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     }
     for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);
 
-    for (const QString& column : _dataset.imported_columns) {
+    for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
+        const QString& column = _dataset.imported_columns[c];
         if (column.isEmpty() || represented.contains(column)) continue;
-        _other_columns.emplace_back(column, _table.column(column));
+        _other_columns.emplace_back(column, _imported_positions[static_cast<std::size_t>(c)]);
         _other_distance.push_back(distance_columns.contains(column));
     }
     _other_populated.assign(_other_columns.size(), 0);
@@ -1535,19 +1544,50 @@ void prepend_warnings(Dataset& dataset, const QStringList& warnings, const QStri
 
 }  // namespace
 
+namespace {
+
+// Whether a non-empty name stands twice in the list: one pass over the names' hashes in
+// an open table, comparing texts only when their hashes meet.
+bool has_repeated_name(const QStringList& names)
+{
+    int bits = 4;
+    while ((std::size_t{1} << bits) < static_cast<std::size_t>(names.size()) * 2) ++bits;
+    const std::size_t slots = std::size_t{1} << bits;
+    struct Slot {
+        std::size_t hash = 0;
+        qsizetype index = -1;
+    };
+    std::vector<Slot> table(slots);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        if (name.isEmpty()) continue;
+        const std::size_t hash = qHash(name);
+        // A multiplicative mix spreads the slots over the whole table, so that names
+        // alike do not crowd one run of it.
+        const std::size_t start = static_cast<std::size_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        for (std::size_t at = start;; at = (at + 1) & (slots - 1)) {
+            Slot& slot = table[at];
+            if (slot.index < 0) {
+                slot = {hash, i};
+                break;
+            }
+            if (slot.hash == hash && names[slot.index] == name) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 QStringList unique_header_names(const QStringList& trimmed_headers, QStringList& warnings)
 {
     // Most headers name each column once: one pass tells, and the names come back as
-    // they are. A header of a million columns then costs one set, sized up front.
+    // they are.
+    if (!has_repeated_name(trimmed_headers)) return trimmed_headers;
     QSet<QString> taken;
     taken.reserve(trimmed_headers.size());
-    qsizetype named = 0;
-    for (const QString& h : trimmed_headers) {
-        if (h.isEmpty()) continue;
-        taken.insert(h);
-        ++named;
-    }
-    if (taken.size() == named) return trimmed_headers;
+    for (const QString& h : trimmed_headers)
+        if (!h.isEmpty()) taken.insert(h);
     QSet<QString> seen;
     seen.reserve(taken.size());
     QHash<QString, qsizetype> next_number;
