@@ -504,7 +504,9 @@ QStringList read_csv_header_keys(const QString& path)
             for (const QString& key : unique_header_names(trimmed, warnings))
                 if (!key.isEmpty()) header.append(key);
         });
-        *complete = records > 1;
+        // A start that ends with a line end outside quotes (else the parse throws)
+        // holds the whole first record, however long it is.
+        *complete = records > 1 || (records == 1 && text.endsWith('\n'));
         return header;
     };
     bool complete = false;
