@@ -3,6 +3,7 @@
 
 #include "data_io/csv_grid.h"
 #include "data_io/geochem_import.h"
+#include "data_io/geochem_import_detail.h"
 
 #include "core/errors.h"
 #include "core/file_errors.h"
@@ -386,7 +387,7 @@ CsvGrid read_csv_grid(const QString& path)
         if (!have_header) {
             have_header = true;
             QStringList trimmed_header;
-            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(grid.bytes, grid.unescaped, h)));
+            for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
             const QStringList header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
                 if (header[k].isEmpty()) continue;
@@ -499,7 +500,7 @@ QStringList read_csv_header_keys(const QString& path)
         parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             if (records++ != 0) return;
             QStringList trimmed;
-            for (const CsvGrid::Cell& cell : record) trimmed.append(trim_text(cell_text(text, unescaped, cell)));
+            for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
             QStringList warnings;
             for (const QString& key : unique_header_names(trimmed, warnings))
                 if (!key.isEmpty()) header.append(key);
@@ -550,7 +551,7 @@ ReadTable read_csv_table(const QString& path)
             if (!have_header) {
                 have_header = true;
                 QStringList trimmed_header;
-                for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(bytes, unescaped, h)));
+                for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
                 header = unique_header_names(trimmed_header, table.warnings);
                 return;
             }

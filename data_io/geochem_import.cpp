@@ -744,7 +744,7 @@ ColumnMap detect_columns(const QStringList& columns)
     const QSet<QString>& wanted = alias_keys();
     OrderedMap<QString, QString> normalized;
     for (const QString& column : columns) {
-        const QString header = trim_text(column);
+        const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
         if (header.isEmpty() || header == u"F") continue;
@@ -1055,10 +1055,10 @@ Dataset DatasetBuilder::build()
     _dataset.imported_columns.reserve(keys.size());
     _imported_positions.reserve(static_cast<std::size_t>(keys.size()));
     for (qsizetype k = 0; k < keys.size(); ++k) {
-        const QString trimmed = trim_text(keys[k]);
-        if (trimmed.isEmpty()) continue;
-        _dataset.imported_columns.append(trimmed);
-        _imported_positions.push_back(trimmed.size() == keys[k].size() ? static_cast<int>(k) : _table.column(trimmed));
+        const QString column = trimmed(keys[k]);
+        if (column.isEmpty()) continue;
+        _dataset.imported_columns.append(column);
+        _imported_positions.push_back(column.size() == keys[k].size() ? static_cast<int>(k) : _table.column(column));
     }
     read_censoring_options();
     if (_options.skip_sheets.contains(_sheet_key)) {
@@ -1727,8 +1727,8 @@ QStringList trimmed_columns(const QStringList& keys)
 {
     QStringList columns;
     for (const QString& key : keys) {
-        const QString trimmed = trim_text(key);
-        if (!trimmed.isEmpty()) columns.append(trimmed);
+        const QString column = trimmed(key);
+        if (!column.isEmpty()) columns.append(column);
     }
     return columns;
 }
