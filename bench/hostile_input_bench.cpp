@@ -318,6 +318,30 @@ void BM_hostile_csv_million_columns_one_row(benchmark::State& state)
 }
 BENCHMARK(BM_hostile_csv_million_columns_one_row)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same file through the window's "Import data" action: the check for a missing
+// sample column, then the import.
+void BM_hostile_csv_million_columns_window_action(benchmark::State& state)
+{
+    static const QString path = [] {
+        QByteArray text = "Sample";
+        for (int c = 1; c < 1000000; ++c) text += ",c" + QByteArray::number(c);
+        text += "\nS1" + QByteArray(999999, ',') + "\n";
+        return write_text(QStringLiteral("million_columns_window.csv"), text);
+    }();
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(identifier_fallback_requests(path).size());
+            benchmark::DoNotOptimize(import_geochem_datasets(path).size());
+        } catch (const VaroniteError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    report_memory(state);
+}
+BENCHMARK(BM_hostile_csv_million_columns_window_action)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 10,000 small sheets of the same workbook part through the quick import.
 void BM_hostile_ten_thousand_small_sheets(benchmark::State& state)
 {

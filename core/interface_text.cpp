@@ -498,6 +498,11 @@ QString translate_text(const QString& source, QStringView language)
     bool changed = false;
     for (QString& line : lines) {
         QString translated = translate_text(line, language);
+        // An item of a list ("- text", "\u2022 text") reads as the text after its mark.
+        if (translated == line && line.size() > 2 && (line[0] == u'-' || line[0] == u'\u2022') && line[1] == u' ') {
+            const QString item = line.mid(2);
+            if (QString read = translate_text(item, language); read != item) translated = line.left(2) + read;
+        }
         if (translated != line) {
             line = std::move(translated);
             changed = true;

@@ -34,8 +34,9 @@ int order_from(const Record& value)
     case Record::value_t::number_unsigned: return static_cast<int>(value.get<long long>());
     case Record::value_t::number_float: {
         const double d = value.get<double>();
-        if (std::isnan(d)) throw InvalidValueError(QStringLiteral("cannot convert float NaN to integer"));
-        if (std::isinf(d)) throw OverflowError(QStringLiteral("cannot convert float infinity to integer"));
+        if (std::isnan(d)) throw InvalidValueError(
+            QStringLiteral("A whole number is needed here, but the value is not a number (NaN)"));
+        if (std::isinf(d)) throw OverflowError(QStringLiteral("A whole number is needed here, but the value is infinite"));
         return static_cast<int>(std::trunc(d));
     }
     case Record::value_t::string: {
@@ -45,9 +46,7 @@ int order_from(const Record& value)
         throw InvalidValueError(quoted_text(record_string(value)) + QStringLiteral(" is no whole number"));
     }
     default:
-        throw WrongTypeError(QStringLiteral("int() argument must be a string, a bytes-like object or a real number, "
-                                            "not '%1'")
-                                 .arg(record_kind_name(value)));
+        throw WrongTypeError(QStringLiteral("A whole number is needed here, not ") + kind_in_words(value));
     }
 }
 

@@ -24,6 +24,18 @@ QString record_kind_name(const Record& value)
     }
 }
 
+QString kind_in_words(const Record& value)
+{
+    switch (value.type()) {
+    case Record::value_t::null: return QStringLiteral("an empty value (null)");
+    case Record::value_t::boolean: return QStringLiteral("true or false");
+    case Record::value_t::string: return QStringLiteral("a text");
+    case Record::value_t::array: return QStringLiteral("a list");
+    case Record::value_t::object: return QStringLiteral("a group of named values");
+    default: return QStringLiteral("a number");
+    }
+}
+
 QString record_repr(const Record& value)
 {
     if (value.is_string()) return quoted_text(record_string(value));
@@ -51,11 +63,10 @@ double to_number(const Record& value)
     case Record::value_t::string: {
         const QString text = record_string(value);
         if (auto parsed = parse_number_text(text)) return *parsed;
-        throw InvalidValueError(QStringLiteral("could not convert string to float: ") + quoted_text(text));
+        throw InvalidValueError(quoted_text(text) + QStringLiteral(" cannot be read as a number"));
     }
     default:
-        throw WrongTypeError(QStringLiteral("float() argument must be a string or a real number, not '") +
-                             record_kind_name(value) + u'\'');
+        throw WrongTypeError(QStringLiteral("A number is needed here, not ") + kind_in_words(value));
     }
 }
 
@@ -67,28 +78,28 @@ long long to_integer(const Record& value)
     case Record::value_t::number_unsigned: {
         const auto u = value.get<unsigned long long>();
         if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-            throw OverflowError(QStringLiteral("integer too large: ") + QString::number(u));
+            throw OverflowError(QStringLiteral("Integer value too large: ") + QString::number(u));
         return static_cast<long long>(u);
     }
     case Record::value_t::number_float: {
         const double d = value.get<double>();
-        if (std::isnan(d)) throw InvalidValueError(QStringLiteral("cannot convert float NaN to integer"));
-        if (std::isinf(d)) throw OverflowError(QStringLiteral("cannot convert float infinity to integer"));
+        if (std::isnan(d)) throw InvalidValueError(
+            QStringLiteral("A whole number is needed here, but the value is not a number (NaN)"));
+        if (std::isinf(d)) throw OverflowError(QStringLiteral("A whole number is needed here, but the value is infinite"));
         const double t = std::trunc(d);
         if (t >= 9223372036854775808.0 || t < -9223372036854775808.0)
-            throw OverflowError(QStringLiteral("integer too large: ") + repr_double(d));
+            throw OverflowError(QStringLiteral("Integer value too large: ") + repr_double(d));
         return static_cast<long long>(t);
     }
     case Record::value_t::string: {
         const QString text = record_string(value);
         bool overflow = false;
         if (auto parsed = parse_integer_text(text, &overflow)) return *parsed;
-        if (overflow) throw OverflowError(QStringLiteral("integer too large: ") + quoted_text(text));
+        if (overflow) throw OverflowError(QStringLiteral("Integer value too large: ") + quoted_text(text));
         throw InvalidValueError(quoted_text(text) + QStringLiteral(" is no whole number"));
     }
     default:
-        throw WrongTypeError(QStringLiteral("int() argument must be a string, a bytes-like object or a real number, not '") +
-                             record_kind_name(value) + u'\'');
+        throw WrongTypeError(QStringLiteral("A whole number is needed here, not ") + kind_in_words(value));
     }
 }
 

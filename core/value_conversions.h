@@ -29,6 +29,9 @@ inline bool is_set(const Record* value) { return value != nullptr && truth_value
 // "float", "str", "list", "dict".
 QString record_kind_name(const Record& value);
 
+// The value's kind in the words of a message to the user: "a list", "a text", ...
+QString kind_in_words(const Record& value);
+
 // The value as a message shows it: a text in its quoted form, numbers as text.
 QString record_repr(const Record& value);
 

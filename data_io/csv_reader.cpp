@@ -3,8 +3,10 @@
 
 #include "data_io/csv_grid.h"
 #include "data_io/geochem_import.h"
+#include "data_io/geochem_import_detail.h"
 
 #include "core/errors.h"
+#include "core/file_errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
 
@@ -269,7 +271,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
                       + QStringLiteral(": it is a device or a pipe, not a file. Choose the CSV file itself."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
+        throw OsError(QStringLiteral("Cannot open ") + quoted_text(path) + QStringLiteral(": ") + file_error_reason(file));
     if (file.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                 + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
@@ -385,7 +387,7 @@ CsvGrid read_csv_grid(const QString& path)
         if (!have_header) {
             have_header = true;
             QStringList trimmed_header;
-            for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(grid.bytes, grid.unescaped, h)));
+            for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(grid.bytes, grid.unescaped, h)));
             const QStringList header = unique_header_names(trimmed_header, grid.warnings);
             for (qsizetype k = 0; k < header.size(); ++k) {
                 if (header[k].isEmpty()) continue;
@@ -498,12 +500,14 @@ QStringList read_csv_header_keys(const QString& path)
         parse_csv(text, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             if (records++ != 0) return;
             QStringList trimmed;
-            for (const CsvGrid::Cell& cell : record) trimmed.append(trim_text(cell_text(text, unescaped, cell)));
+            for (const CsvGrid::Cell& cell : record) trimmed.append(detail::trimmed(cell_text(text, unescaped, cell)));
             QStringList warnings;
             for (const QString& key : unique_header_names(trimmed, warnings))
                 if (!key.isEmpty()) header.append(key);
         });
-        *complete = records > 1;
+        // A start that ends with a line end outside quotes (else the parse throws)
+        // holds the whole first record, however long it is.
+        *complete = records > 1 || (records == 1 && text.endsWith('\n'));
         return header;
     };
     bool complete = false;
@@ -547,7 +551,7 @@ ReadTable read_csv_table(const QString& path)
             if (!have_header) {
                 have_header = true;
                 QStringList trimmed_header;
-                for (const CsvGrid::Cell& h : record) trimmed_header.append(trim_text(cell_text(bytes, unescaped, h)));
+                for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
                 header = unique_header_names(trimmed_header, table.warnings);
                 return;
             }

@@ -624,6 +624,26 @@ QString full_lower(const QString& text)
     return out;
 }
 
+// The key of plain ASCII text, which decomposition, combining marks and full case
+// mapping all leave as it is: its letters and digits, lower-cased. None for any other
+// text.
+std::optional<QString> ascii_matching_key(const QString& text)
+{
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    QString key(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80) return std::nullopt;
+        if (c >= u'A' && c <= u'Z') out[kept++] = static_cast<char16_t>(c | 0x20);
+        else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) out[kept++] = c;
+    }
+    key.truncate(kept);
+    return key;
+}
+
 QString compute_matching_key(const QString& text)
 {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
@@ -651,6 +671,8 @@ constexpr qsizetype HEADER_MEMO_LIMIT = 16384;
 
 QString normalize_column(const QString& text)
 {
+    // ASCII headers, nearly all of them, cost less to key than to look up.
+    if (std::optional<QString> key = ascii_matching_key(text)) return *std::move(key);
     static QMutex mutex;
     static QHash<QString, QString> memo;
     {
@@ -696,22 +718,38 @@ OrderedMap<QString, QString> detect_alias_columns(const OrderedMap<QString, QStr
     return result;
 }
 
+namespace {
+
+// Every key an alias of a recognised column has: a header with another key names no
+// such column, and is passed over as soon as its key is known.
+const QSet<QString>& alias_keys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> out;
+        for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) out.insert(key);
+        for (const AliasTable* table : {&CHEMISTRY_ALIASES, &TEXT_ALIASES, &COORDINATE_ALIASES})
+            for (const auto& [canonical, names] : *table)
+                for (const QString& key : _normalized_alias_names(names)) out.insert(key);
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
 ColumnMap detect_columns(const QStringList& columns)
 {
-    QStringList distinct;
-    QSet<QString> seen;
-    for (const QString& column : columns) {
-        const QString trimmed = trim_text(column);
-        if (trimmed.isEmpty() || seen.contains(trimmed)) continue;
-        seen.insert(trimmed);
-        distinct.append(trimmed);
-    }
+    // Of the headers that share a key, the last one stands for it. Only keys that some
+    // alias has are kept, so a table of a million columns keeps a handful.
+    const QSet<QString>& wanted = alias_keys();
     OrderedMap<QString, QString> normalized;
-    for (const QString& header : distinct) {
+    for (const QString& column : columns) {
+        const QString header = trimmed(column);
         // A bare "F" names no column (it is neither fluoride nor foid); letting it take
         // the key "f" would hide a fluoride column headed "F-" in the same table.
-        if (header == u"F") continue;
-        normalized.insert_or_assign(normalize_column(header), header);
+        if (header.isEmpty() || header == u"F") continue;
+        QString key = normalize_column(header);
+        if (wanted.contains(key)) normalized.insert_or_assign(std::move(key), header);
     }
     ColumnMap map;
     for (const QString& key : _normalized_alias_names(SAMPLE_COLUMN_ALIASES)) {
@@ -959,6 +997,7 @@ private:
     std::vector<bool> _other_distance;
     std::vector<std::int64_t> _other_populated;
     std::vector<char> _other_takes;
+    std::vector<int> _imported_positions;  // of each imported column in the table
 
     SmallOrderedMap<QString, QString> _extra_template;
     std::vector<ChemistryStep> _steps;
@@ -1010,9 +1049,16 @@ Dataset DatasetBuilder::build()
         warn(QStringLiteral("No rows found in imported file."));
         return std::move(_dataset);
     }
-    for (const QString& key : _table.keys()) {
-        const QString trimmed = trim_text(key);
-        if (!trimmed.isEmpty()) _dataset.imported_columns.append(trimmed);
+    // Keys are unique, so a key that trimming leaves as it is stands at its own position;
+    // only a trimmed one is looked up by its text.
+    const QStringList& keys = _table.keys();
+    _dataset.imported_columns.reserve(keys.size());
+    _imported_positions.reserve(static_cast<std::size_t>(keys.size()));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString column = trimmed(keys[k]);
+        if (column.isEmpty()) continue;
+        _dataset.imported_columns.append(column);
+        _imported_positions.push_back(column.size() == keys[k].size() ? static_cast<int>(k) : _table.column(column));
     }
     read_censoring_options();
     if (_options.skip_sheets.contains(_sheet_key)) {
@@ -1091,7 +1137,7 @@ QSet<QString> DatasetBuilder::distance_columns()
     std::vector<std::size_t> unseen;
     for (qsizetype c = 0; c < imported_count; ++c) {
         const QString& column = _dataset.imported_columns[c];
-        km_index[static_cast<std::size_t>(c)] = _table.column(column);
+        km_index[static_cast<std::size_t>(c)] = _imported_positions[static_cast<std::size_t>(c)];
         km[static_cast<std::size_t>(c)] = mentions_km(column);
         if (!km[static_cast<std::size_t>(c)]) unseen.push_back(static_cast<std::size_t>(c));
     }
@@ -1134,9 +1180,10 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     }
     for (const auto& [name, h] : _column_map.coordinates) represented.insert(h);
 
-    for (const QString& column : _dataset.imported_columns) {
+    for (qsizetype c = 0; c < _dataset.imported_columns.size(); ++c) {
+        const QString& column = _dataset.imported_columns[c];
         if (column.isEmpty() || represented.contains(column)) continue;
-        _other_columns.emplace_back(column, _table.column(column));
+        _other_columns.emplace_back(column, _imported_positions[static_cast<std::size_t>(c)]);
         _other_distance.push_back(distance_columns.contains(column));
     }
     _other_populated.assign(_other_columns.size(), 0);
@@ -1144,10 +1191,11 @@ void DatasetBuilder::plan_other_columns(const QSet<QString>& distance_columns)
     // (two headers that differ only in surrounding spaces name the same position).
     // Positions are counted in one pass, so a table of many columns costs no pairwise comparison.
     _other_takes.assign(_other_columns.size(), 1);
-    QHash<int, std::size_t> readers;
-    for (const auto& [column, position] : _other_columns) ++readers[position];
+    // Counted by position + 1: a header the table cannot find (-1) counts too.
+    std::vector<std::uint32_t> readers(static_cast<std::size_t>(_table.keys().size()) + 1, 0);
+    for (const auto& [column, position] : _other_columns) ++readers[static_cast<std::size_t>(position + 1)];
     for (std::size_t k = 0; k < _other_columns.size(); ++k)
-        if (readers.value(_other_columns[k].second) > 1) _other_takes[k] = 0;
+        if (readers[static_cast<std::size_t>(_other_columns[k].second + 1)] > 1) _other_takes[k] = 0;
 }
 
 int DatasetBuilder::extra_slot(const QString& key)
@@ -1159,7 +1207,9 @@ int DatasetBuilder::extra_slot(const QString& key)
 void DatasetBuilder::add_step(const QString& key, bool assign)
 {
     _steps.push_back({key, assign});
-    _step_keys.emplace_back(key);
+    // Taken from the shared names when a row first holds a value for the step: a
+    // table of a million columns with few values takes few.
+    _step_keys.emplace_back();
 }
 
 void DatasetBuilder::plan_stored_values()
@@ -1401,6 +1451,7 @@ const PresencePattern& DatasetBuilder::presence_pattern()
     std::vector<std::size_t> deciding_step;
     for (std::size_t s = 0; s < _steps.size(); ++s) {
         if (!_step_present[s]) continue;
+        if (_step_keys[s].is_null()) _step_keys[s] = SharedKey(_steps[s].key);
         const auto [it, inserted] = map.try_emplace(_step_keys[s], 0.0);
         const auto position = static_cast<std::size_t>(it - map.begin());
         if (inserted) deciding_step.push_back(s);
@@ -1493,12 +1544,52 @@ void prepend_warnings(Dataset& dataset, const QStringList& warnings, const QStri
 
 }  // namespace
 
+namespace {
+
+// Whether a non-empty name stands twice in the list: one pass over the names' hashes in
+// an open table, comparing texts only when their hashes meet.
+bool has_repeated_name(const QStringList& names)
+{
+    int bits = 4;
+    while ((std::size_t{1} << bits) < static_cast<std::size_t>(names.size()) * 2) ++bits;
+    const std::size_t slots = std::size_t{1} << bits;
+    struct Slot {
+        std::size_t hash = 0;
+        qsizetype index = -1;
+    };
+    std::vector<Slot> table(slots);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        if (name.isEmpty()) continue;
+        const std::size_t hash = qHash(name);
+        // A multiplicative mix spreads the slots over the whole table, so that names
+        // alike do not crowd one run of it.
+        const std::size_t start = static_cast<std::size_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        for (std::size_t at = start;; at = (at + 1) & (slots - 1)) {
+            Slot& slot = table[at];
+            if (slot.index < 0) {
+                slot = {hash, i};
+                break;
+            }
+            if (slot.hash == hash && names[slot.index] == name) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 QStringList unique_header_names(const QStringList& trimmed_headers, QStringList& warnings)
 {
+    // Most headers name each column once: one pass tells, and the names come back as
+    // they are.
+    if (!has_repeated_name(trimmed_headers)) return trimmed_headers;
     QSet<QString> taken;
+    taken.reserve(trimmed_headers.size());
     for (const QString& h : trimmed_headers)
         if (!h.isEmpty()) taken.insert(h);
     QSet<QString> seen;
+    seen.reserve(taken.size());
     QHash<QString, qsizetype> next_number;
     QStringList out;
     for (const QString& header : trimmed_headers) {
@@ -1636,8 +1727,8 @@ QStringList trimmed_columns(const QStringList& keys)
 {
     QStringList columns;
     for (const QString& key : keys) {
-        const QString trimmed = trim_text(key);
-        if (!trimmed.isEmpty()) columns.append(trimmed);
+        const QString column = trimmed(key);
+        if (!column.isEmpty()) columns.append(column);
     }
     return columns;
 }

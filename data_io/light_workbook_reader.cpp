@@ -292,12 +292,15 @@ void LightSheetHandler::start_row(const char* r)
     _previous_column = -1;
     // A row without "r" follows the previous one; a stated number must name a
     // worksheet row, as the grid readers demand.
-    std::int64_t number = _row + 1;
+    const std::int64_t previous = _row;
+    // A number that does not read is named by the row the element stands at, the one
+    // after the previous row, as every reader names it.
+    _row = previous + 1;
+    std::int64_t number = _row;
     if (r != nullptr && *r != '\0') {
         const std::optional<std::int64_t> digits = plain_digits(r);
         number = digits ? *digits : parse_workbook_integer(QString::fromUtf8(r));
     }
-    const std::int64_t previous = _row;
     _row = number;
     check_row_number(number);
     check_row_order(number, previous);

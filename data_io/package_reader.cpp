@@ -28,13 +28,32 @@ QString grouped(std::int64_t value)
     return digits;
 }
 
+// What went wrong with the archive, in words a user can act on. The four reasons met
+// most keep the archive library's own short texts, which messages have always shown.
 QString libzip_error_text(int code)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
+    switch (code) {
+    case ZIP_ER_NOZIP: return QStringLiteral("Not a zip archive");
+    case ZIP_ER_INCONS: return QStringLiteral("Zip archive inconsistent");
+    case ZIP_ER_EOF: return QStringLiteral("Premature end of file");
+    case ZIP_ER_CRC: return QStringLiteral("CRC error");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return QStringLiteral("the file could not be read from its disk or folder");
+    case ZIP_ER_OPEN: return QStringLiteral("the file could not be opened (is it readable, and not in use by another program?)");
+    case ZIP_ER_NOENT: return QStringLiteral("the file is not there (was it moved or deleted?)");
+    case ZIP_ER_MEMORY: return QStringLiteral("there was not enough memory to read it");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("it is compressed in a way this program cannot read; save it again from a spreadsheet program");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("it is protected by a password; save it again without a password and import that copy");
+    case ZIP_ER_MULTIDISK: return QStringLiteral("it is an archive split over several files, which cannot be read");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("its compressed data are damaged");
+    default: return QStringLiteral("the archive could not be read");
+    }
 }
 
 }  // namespace
@@ -113,7 +132,7 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
     zip_stat_init(&stat);
     if (zip_stat_index(_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
         throw InvalidValueError(QStringLiteral("Cannot read item ") + quoted_text(name) + QStringLiteral(": ")
-                                + QString::fromUtf8(zip_strerror(_archive)));
+                                + libzip_error_text(zip_error_code_zip(zip_get_error(_archive))));
     const std::int64_t remaining_total = _limits.max_total_bytes - _total_read;
     const std::int64_t cap = std::min(_limits.max_member_bytes, remaining_total);
     auto too_large = [&]() {
@@ -129,7 +148,7 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
     zip_file_t* file = zip_fopen_index(_archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr)
         throw InvalidValueError(QStringLiteral("Cannot open item ") + quoted_text(name) + QStringLiteral(": ")
-                                + QString::fromUtf8(zip_strerror(_archive)));
+                                + libzip_error_text(zip_error_code_zip(zip_get_error(_archive))));
     struct Closer {
         zip_file_t* file;
         ~Closer()
@@ -143,7 +162,7 @@ void ZipPackage::read_chunks(const QString& name, const std::function<void(const
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
         if (got < 0)
             throw PackageMemberError(QStringLiteral("Item ") + quoted_text(name) + QStringLiteral(" is damaged: ")
-                                     + QString::fromUtf8(zip_file_strerror(file)));
+                                     + libzip_error_text(zip_error_code_zip(zip_file_get_error(file))));
         if (got == 0) break;
         // ... and again while inflating, since a damaged or hostile header may lie.
         produced += got;
@@ -227,6 +246,32 @@ void run_parser(ParseState& state, const QByteArray& data, const QString& part_n
     feed_parser(state, data.constData(), static_cast<std::size_t>(data.size()), true, part_name);
 }
 
+// What is wrong with a part's XML, in words a user can act on.
+QString xml_error_text(XML_Error code)
+{
+    switch (code) {
+    case XML_ERROR_NO_MEMORY: return QStringLiteral("there was not enough memory to read it");
+    case XML_ERROR_NO_ELEMENTS: return QStringLiteral("the part is empty or holds no elements");
+    case XML_ERROR_INVALID_TOKEN:
+        return QStringLiteral("it holds a character or a mark that is not allowed where it stands");
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR: return QStringLiteral("it ends in the middle of an element; the part is cut short");
+    case XML_ERROR_TAG_MISMATCH: return QStringLiteral("an element is closed under another name than it was opened with");
+    case XML_ERROR_DUPLICATE_ATTRIBUTE: return QStringLiteral("an element gives the same attribute twice");
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return QStringLiteral("more follows after the end of the part's main element");
+    case XML_ERROR_UNDEFINED_ENTITY:
+        return QStringLiteral("it names a character by an entity (&name;) that is not defined");
+    case XML_ERROR_BAD_CHAR_REF: return QStringLiteral("it names a character by a number (&#...;) that no text may hold");
+    case XML_ERROR_MISPLACED_XML_PI:
+    case XML_ERROR_XML_DECL: return QStringLiteral("its XML declaration (<?xml ...?>) is malformed or misplaced");
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING: return QStringLiteral("its text is not in the encoding it names");
+    case XML_ERROR_UNCLOSED_CDATA_SECTION: return QStringLiteral("a CDATA section is never closed");
+    case XML_ERROR_UNBOUND_PREFIX: return QStringLiteral("an element or attribute uses a namespace prefix that is not declared");
+    default: return QStringLiteral("its XML breaks the rules of the format");
+    }
+}
+
 void check_status(ParseState& state, XML_Status status, const QString& part_name)
 {
     if (state.failure) std::rethrow_exception(state.failure);
@@ -240,7 +285,7 @@ void check_status(ParseState& state, XML_Status status, const QString& part_name
                                                 .arg(MAX_XML_DEPTH)
                                                 .arg(XML_GetCurrentLineNumber(state.parser)));
     if (status != XML_STATUS_OK) {
-        const QString reason = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(state.parser)));
+        const QString reason = xml_error_text(XML_GetErrorCode(state.parser));
         throw InvalidValueError(part_name + QStringLiteral(" is not well-formed XML: ") + reason
                                 + QStringLiteral(": line %1, column %2")
                                       .arg(XML_GetCurrentLineNumber(state.parser))

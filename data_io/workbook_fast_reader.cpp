@@ -314,9 +314,12 @@ FastSheetHandler::Kind FastSheetHandler::start_row(const char** attrs)
     const char* r = find_plain_attribute(attrs, "r");
     // A fault is named by this row, not by the cell read last.
     _cell_in_row = false;
-    std::int64_t number = _row + 1;
-    if (r != nullptr && *r != '\0') number = integer_of(r);
     const std::int64_t previous = _row;
+    // A number that does not read is named by the row the element stands at, the one
+    // after the previous row, as every reader names it.
+    _row = previous + 1;
+    std::int64_t number = _row;
+    if (r != nullptr && *r != '\0') number = integer_of(r);
     _row = number;
     check_row_number(number);
     check_row_order(number, previous);

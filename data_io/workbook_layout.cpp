@@ -563,6 +563,14 @@ bool has_alias_key(QStringView part)
                                              static_cast<std::size_t>(key.size())));
         return views;
     }();
+    // What follows an ASCII start only lengthens the key: once that start's key is
+    // longer than every alias key, the text has none (a cell of 100 MB is settled
+    // after a few dozen characters).
+    static const qsizetype longest = [] {
+        qsizetype n = 0;
+        for (const QString& key : _alias_keys()) n = std::max(n, key.size());
+        return n;
+    }();
     QVarLengthArray<QChar, 64> key;
     bool ascii = true;
     for (QChar c : part) {
@@ -574,6 +582,7 @@ bool has_alias_key(QStringView part)
         // ASCII needs no decomposition: its key is its letters and digits, lower-cased.
         if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) key.append(c);
         else if (u >= u'A' && u <= u'Z') key.append(QChar(u + 32));
+        if (key.size() > longest) return false;
     }
     const QString normalized = ascii ? QString() : normalize_column(part.toString());
     const QStringView wanted = ascii ? QStringView(key.constData(), key.size()) : QStringView(normalized);

@@ -487,6 +487,10 @@ private:
     mutable std::int64_t _place_column = 0;
     // A cell whose own reference is refused is named as written.
     QString _place_reference;
+    // While a cell element is read, a fault inside it (broken XML) is named at that cell:
+    // by its reference as written, or else by its column.
+    bool _place_in_cell = false;
+    std::string _place_cell_reference;
     // What the part held, as streamed.
     std::vector<RawCell> _cells;
     bool _in_order = true;
@@ -584,6 +588,9 @@ const SheetReader::FormatKind& SheetReader::format_kind(const QString& format) c
 QString SheetReader::place() const
 {
     if (!_place_reference.isEmpty()) return QStringLiteral("cell ") + _place_reference;
+    if (_place_in_cell && !_place_cell_reference.empty())
+        return QStringLiteral("cell ") + QString::fromUtf8(_place_cell_reference.data(),
+                                                         static_cast<qsizetype>(_place_cell_reference.size()));
     if (_place_row < 1) return {};
     if (_place_column < 1) return QStringLiteral("row %1").arg(_place_row);
     return QStringLiteral("cell ") + _column_name(_place_column) + QString::number(_place_row);
@@ -652,6 +659,7 @@ void SheetReader::reset_stream()
     _stored_cells = 0;
     _extent_row = _extent_column = 1;
     _place_row = _place_column = 0;
+    _place_in_cell = false;
 }
 
 void SheetReader::add_cell(const Key& key, RawCell cell, const RawCellExtra* extra, const QString* shared_group,
@@ -1267,6 +1275,10 @@ void LosslessSheetHandler::start_cell(const char** attributes)
     _cell_needs_extra = false;
     _cell_has_r = r != nullptr && *r != '\0';
     if (_cell_has_r) _cell_r_copy.assign(r);
+    _reader._place_in_cell = true;
+    if (_cell_has_r) _reader._place_cell_reference.assign(r);
+    else _reader._place_cell_reference.clear();
+    _reader._place_column = _cell_has_r ? 0 : _previous_column + 1;
     _cell_style = 0;
     if (s != nullptr && *s != '\0') {
         std::int32_t style = 0;
@@ -1293,6 +1305,8 @@ void LosslessSheetHandler::start_cell(const char** attributes)
 
 void LosslessSheetHandler::finish_cell()
 {
+    _reader._place_in_cell = false;
+    _reader._place_column = 0;
     SheetReader::Key key{_row_number, _previous_column + 1};
     if (_cell_has_r) {
         try {

@@ -1,5 +1,6 @@
 #include "projects/project_file.h"
 
+#include "core/file_errors.h"
 #include "core/json_io.h"
 #include "core/project.h"
 #include "core/text_utils.h"
@@ -163,6 +164,11 @@ Project read_project(const Record& document, Record* consumable, JsonArrayReader
     throw ProjectFileError(QStringLiteral("Could not read project file: ") + why);
 }
 
+QString unreadable_file(const QString& path, const QFileDevice& file)
+{
+    return QStringLiteral("the file ") + quoted_text(path) + QStringLiteral(" cannot be read: ") + file_error_reason(file);
+}
+
 // The size of the project file at `path`, refused when it is missing, no regular file
 // or above the cap.
 std::uintmax_t measured_file_size(const QString& path)
@@ -184,7 +190,7 @@ QByteArray read_file_bytes(const QString& path)
     const std::uintmax_t size = measured_file_size(path);
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail_to_read(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+    if (!file.open(QIODevice::ReadOnly)) fail_to_read(unreadable_file(path, file));
     // The measured size plus one byte, then the rest in pieces: asking for the cap in
     // one read makes a buffer of the cap's size for every file, however small. The
     // file may have grown since it was measured, so the cap is checked on what came.
@@ -197,7 +203,7 @@ QByteArray read_file_bytes(const QString& path)
         if (more.isEmpty()) break;
         bytes += more;
     }
-    if (file.error() != QFileDevice::NoError) fail_to_read(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+    if (file.error() != QFileDevice::NoError) fail_to_read(unreadable_file(path, file));
     if (bytes.size() > MAX_PROJECT_FILE_BYTES)
         fail_to_read(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
     return bytes;
@@ -443,7 +449,7 @@ Project load_project(const QString& path)
     const std::uintmax_t size = measured_file_size(path);
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) fail_to_read(file.errorString() + QStringLiteral(": ") + quoted_text(path));
+        if (!file.open(QIODevice::ReadOnly)) fail_to_read(unreadable_file(path, file));
         if (auto view = MappedFile::map(file.handle(), static_cast<std::size_t>(size)))
             if (std::optional<Project> project = parse_mapped_project(std::move(view))) return std::move(*project);
     }

@@ -492,6 +492,10 @@ void SheetRecipePage::_refresh_diagnostics()
         if (!messages.isEmpty()) text += QStringLiteral("\n\nOther diagnostics:") + bullet + messages.join(bullet);
     } else if (!messages.isEmpty()) {
         text = QStringLiteral("Ready after confirmation.\n\nDiagnostics:") + bullet + messages.join(bullet);
+    }
+    if (!text.isEmpty()) {
+        // Read line by line: the headings and each listed reason follow the interface language.
+        text = translate_text(text, active_ui_language());
     } else {
         // Set after the page is shown as well: it follows the interface language.
         text = translate_text(QStringLiteral("Ready for confirmed import."), active_ui_language());

@@ -5,6 +5,7 @@
 #include "data_io/geochem_import_detail.h"
 
 #include "core/errors.h"
+#include "data_io/csv_grid.h"
 #include "data_io/package_reader.h"
 #include "data_io/workbook_grid.h"
 #include "package_builder.h"
@@ -701,6 +702,20 @@ TEST(CsvImport, IdentifierCheckDecidesFromTheHeaderWhereItCan)
     const auto long_asked = identifier_fallback_requests(write("long_unnamed.csv", long_unnamed));
     ASSERT_EQ(long_asked.size(), 1u);
     EXPECT_EQ(long_asked[0].columns.size(), 3);
+
+    // A header of one line longer than that part, with a name repeated, and one whose
+    // quoted name holds that part's last line end: the keys the table has.
+    QByteArray wide = "Sample";
+    for (int c = 0; c < 20000; ++c) wide += ",c" + QByteArray::number(c);
+    wide += ",c5\nS-1" + QByteArray(20001, ',') + "\n";
+    QByteArray quoted = "Sample,\"" + QByteArray(70000, 'x') + "\n" + QByteArray(10, 'y') + "\",SiO2\nS-1,a,50\n";
+    for (const auto& [name, text] : {std::pair{"wide.csv", wide}, std::pair{"quoted.csv", quoted}}) {
+        const QString path = write(QString::fromLatin1(name), text);
+        const ReadTable table = read_csv_table(path);
+        QStringList table_keys;
+        for (const auto& [key, value] : table.rows.front()) table_keys.append(key);
+        EXPECT_EQ(detail::read_csv_header_keys(path), table_keys) << name;
+    }
 }
 
 // ---------------------------------------------------------------------------------

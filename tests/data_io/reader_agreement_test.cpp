@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "core/sample.h"
+#include "core/value_conversions.h"
 #include "data_io/geochem_import.h"
 #include "data_io/import_recipe.h"
 #include "data_io/quick_sheet_table.h"
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -244,6 +246,17 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         {"a cell whose reference names another row",
          header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A5\"><v>1</v></c>"),
          {"cell A5", "names row 5, but the cell is stored in row 3"}},
+        {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>"),
+         {"worksheet 'Data', row 3: ", "'x3' is no whole number"}},
+        // XML that breaks inside a cell is named at that cell.
+        {"an element closed under another name", header_row() + "<row r=\"2\"><c r=\"A2\"><v>1</c></v></row>",
+         {"worksheet 'Data', cell A2: ", "an element is closed under another name than it was opened with"}},
+        {"an element closed under another name in a cell without a reference",
+         header_row() + "<row r=\"2\">" + inline_cell("A2", "S1") + "<c><v>1</c></v></row>",
+         {"worksheet 'Data', cell B2: ", "an element is closed under another name than it was opened with"}},
+        {"an entity that is not defined",
+         header_row() + "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&nbsp;</v></c></row>",
+         {"worksheet 'Data', cell A2: ", "it names a character by an entity (&name;) that is not defined"}},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>"),
          {"cell C", "names no row"}},
         {"rows out of order",
@@ -422,7 +435,9 @@ QString english_words(const QString& message)
                                                         R"(workbook|file|not|could|read|lies|stored|holds|which|)"
                                                         R"(damaged|after|outside|names|sheet|part|quote|line|never|)"
                                                         R"(opens|closed|device|pipe|choose|itself|import|type|date|)"
-                                                        R"(number|whole|true|false)\b)"),
+                                                        R"(number|whole|true|false|recipe|field|header|must|needed|here|value|element|)"
+                                                        R"(closed|name|there|moved|deleted|formula|results|more|)"
+                                                        R"(list|empty|infinite|character)\b)"),
                                          QRegularExpression::CaseInsensitiveOption
                                              | QRegularExpression::UseUnicodePropertiesOption);
     QStringList found;
@@ -451,6 +466,10 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         {"a number cell that is no number", header_row() + record_row("<c r=\"C2\"><v>abc</v></c>")},
         {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>")},
         {"a sheet whose part is missing", header_row() + record_row(), {}, {}, Form::missing_sheet_part},
+        // The XML parser's reasons, told in words.
+        {"an element closed under another name", header_row() + "<row r=\"2\"><c r=\"A2\"><v>1</c></v></row>"},
+        {"an entity that is not defined", header_row() + "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&nbsp;</v></c></row>"},
+        {"a character no text may hold", header_row() + "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&#1;</v></c></row>"},
     };
     QTemporaryDir dir;
     std::vector<QString> messages;
@@ -490,6 +509,33 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
          [&] { read_workbook_grid_fast(csv(QStringLiteral("renamed.xlsx"), "Sample,SiO2\n")); }},
         {QStringLiteral("a workbook that is not there"),
          [&] { read_workbook_grid(dir.filePath(QStringLiteral("gone.xlsx"))); }},
+        {QStringLiteral("a CSV file that is not there"),
+         [&] { import_geochem_datasets(dir.filePath(QStringLiteral("gone.csv"))); }},
+        {QStringLiteral("a workbook cut short"),
+         [&] {
+             QFile whole(write_case(dir, QStringLiteral("whole.xlsx"), Case{"plain", header_row() + record_row()}));
+             EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
+             read_workbook_grid_fast(csv(QStringLiteral("cut.xlsx"), whole.readAll().left(200)));
+         }},
+        // A recipe the worksheet no longer fits, as the import dialog's import applies it.
+        {QStringLiteral("a recipe that no longer fits"),
+         [&] {
+             const QString path = write_case(dir, QStringLiteral("recipe.xlsx"), Case{"plain", header_row() + record_row()});
+             const WorkbookGrid grid = read_workbook_grid_fast(path);
+             ImportRecipe recipe = import_recipe_from_schema(*analyze_workbook_structure(grid).sheets.at(0).schema);
+             recipe.header_depth = 5;
+             recipe.fields.at(0).source_header = QStringLiteral("Name");
+             recipe.censored_custom_fraction = 2.0;
+             recipe.censored_value_handling = QStringLiteral("custom_fraction");
+             import_excel_with_recipes(path, {recipe}, {.workbook = &grid});
+         }},
+        // The value conversions behind stored settings.
+        {QStringLiteral("a text that is no number"), [] { to_number(Record("abc")); }},
+        {QStringLiteral("a list for a number"), [] { to_number(Record::array({1, 2})); }},
+        {QStringLiteral("nothing for a whole number"), [] { to_integer(Record(nullptr)); }},
+        {QStringLiteral("NaN for a whole number"), [] { to_integer(Record(std::nan(""))); }},
+        {QStringLiteral("infinity for a whole number"), [] { to_integer(Record(HUGE_VAL)); }},
+        {QStringLiteral("a whole number too large"), [] { to_integer(Record("99999999999999999999")); }},
     };
     for (const auto& [what, road] : other_roads) {
         try {
@@ -498,6 +544,37 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         } catch (const VaroniteError& error) {
             messages.push_back(error.message());
         }
+    }
+    // Every reason the recipe checks list, formulas without results among them.
+    {
+        std::string rows = header_row();
+        for (int r = 2; r <= 7; ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"str\"><f>\"S\"&amp;ROW()</f></c><c r=\"B" + n
+                    + "\"><v>50</v></c></row>";
+        }
+        const WorkbookGrid grid =
+            read_workbook_grid_fast(write_case(dir, QStringLiteral("formulas.xlsx"), Case{"formulas", rows}));
+        ImportRecipe recipe = import_recipe_from_schema(*analyze_workbook_structure(grid).sheets.at(0).schema);
+        const QStringList uncached = validate_import_recipe(recipe, &grid.sheets.at(0));
+        ASSERT_EQ(uncached.size(), 1);
+        EXPECT_EQ(uncached.front(),
+                  "Field 'Sample' contains 6 formula(s) without cached results (A2, A3, A4, A5, and 2 more).");
+        messages.push_back(uncached.front());
+        recipe.record_positions.resize(3);
+        recipe.sheet_name = QStringLiteral("Other");
+        for (const QString& message : validate_import_recipe(recipe, &grid.sheets.at(0))) messages.push_back(message);
+        ImportRecipe broken;
+        broken.censored_value_handling = QStringLiteral("guess");
+        broken.header_depth = 4;
+        broken.data_start = 9;
+        broken.record_positions = {2, 2};
+        broken.fields = {{.source_position = 1, .target_name = QString(), .role = QStringLiteral("sample_identifier")},
+                         {.source_position = 1, .target_name = QString(), .role = QStringLiteral("sample_identifier")}};
+        for (const QString& message : validate_import_recipe(broken)) messages.push_back(message);
+        broken.fields.clear();
+        broken.record_positions.clear();
+        for (const QString& message : validate_import_recipe(broken)) messages.push_back(message);
     }
     // A file that reads, with the warnings the import gives for it.
     for (const Dataset& dataset : import_geochem_datasets(

@@ -115,6 +115,16 @@ TEST(WorkbookLayoutAccess, RecognitionAndStatistics)
     EXPECT_EQ(_data_statistics(sheet, ROWS, {4}, {2, 3}), (std::pair<double, double>{0.0, 0.0}));
 }
 
+// Only letters and digits make a header's key: a long run of anything else before an
+// alias still leaves the alias, while a long text of letters is settled as no header.
+TEST(WorkbookLayoutAccess, LongHeaderTextsAreJudgedByTheirKey)
+{
+    const QString padded = QString(500, u'-') + QStringLiteral(" SiO2 ") + QString(500, u' ');
+    EXPECT_EQ(_detect_header(padded).chemistry.at(QStringLiteral("SiO2")), padded.trimmed());
+    EXPECT_EQ(_detect_header(QString(200, u'a') + QStringLiteral("SiO2")), ColumnMap{});
+    EXPECT_EQ(_detect_header(QString(200, u'a') + QString::fromUtf16(u"\u00e9SiO2")), ColumnMap{});
+}
+
 TEST(WorkbookLayoutDetection, LimitsAreCheckedFirst)
 {
     const SheetGrid sheet = SheetBuilder().build();

@@ -537,3 +537,22 @@ TEST(WorkbookImportDialog, TextsSetAfterShowingFollowTheInterfaceLanguage)
     }
     set_active_ui_language(previous);
 }
+
+TEST(SheetRecipePage, BlockingReasonsFollowTheInterfaceLanguage)
+{
+    const QString previous = active_ui_language();
+    set_active_ui_language(u"es");
+    {
+        const WorkbookGrid grid = fixture("layouts_openpyxl.xlsx");
+        SheetRecipePage page(grid.sheets[0]);
+        // Requiring results of TiO2 blocks the sheet.
+        page.field_model()->setData(cell(page, 3, FieldMappingModel::UncachedFormulaColumn), 1);
+        const QString text = page.diagnostics()->text();
+        EXPECT_TRUE(text.startsWith(u"Bloqueos:\n\u2022 El campo 'Major elements (wt%) | TiO2' contiene "_qs))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(u"\n\nOtros diagn\u00f3sticos:\n\u2022 4 celda(s) con datos usan "_qs)) << text.toStdString();
+        for (const char* english : {"without cached results", "formula cell(s)", "populated cell(s)"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(english))) << text.toStdString();
+    }
+    set_active_ui_language(previous);
+}
