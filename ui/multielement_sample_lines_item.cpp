@@ -230,10 +230,10 @@ inline bool all_full(const std::uint8_t* row, int first, int end)
 #endif
 }
 
-// Which columns of a strip are fully covered on every row of a band of four rows, for
-// passing over the part of a segment that would change nothing. Cover only grows, so a
-// column once found full stays full; the columns a segment may have raised are looked
-// at again once it is laid.
+// Which columns of a strip are fully covered on every row of a band of four rows, and
+// on every row of the strip, for passing over the part of a segment that would change
+// nothing. Cover only grows, so a column once found full stays full; the columns a
+// segment may have raised are looked at again once it is laid.
 class FullColumns {
 public:
     static constexpr int kBand = 4;
@@ -241,11 +241,12 @@ public:
     // `cells` gives row y of the strip at cells + y * stride, rows [begin, end).
     FullColumns(const std::uint8_t* cells, int width, std::size_t stride, int begin, int end)
         : _cells(cells), _width(width), _stride(stride), _begin(begin), _end(end),
-          _full(static_cast<std::size_t>((end - begin + kBand - 1) / kBand) * static_cast<std::size_t>(width),
-                std::uint8_t{0})
+          _bands((end - begin + kBand - 1) / kBand),
+          _words((static_cast<std::size_t>(std::max(width, 0)) + 63) / 64),
+          _bits((static_cast<std::size_t>(_bands) + 1) * _words, std::uint64_t{0})
     {
         // Cover laid before (what later looks hide) counts from the start.
-        for (int band = 0; band * kBand < end - begin; ++band) update(band, 0, width);
+        for (int band = 0; band < _bands; ++band) update(band, 0, width);
     }
 
     // The band that row y lies in, and its last row.
@@ -253,40 +254,62 @@ public:
     int band_last_row(int band) const { return std::min(_end, _begin + (band + 1) * kBand) - 1; }
 
     // Whether every column in [first, end), clamped to the grid, is full on the band's rows.
-    bool all_full(int band, int first, int end) const
-    {
-        first = std::max(first, 0);
-        end = std::min(end, _width);
-        const std::uint8_t* flags = _full.data() + static_cast<std::size_t>(band) * static_cast<std::size_t>(_width);
-        for (int x = first; x < end; ++x)
-            if (!flags[x]) return false;
-        return true;
-    }
+    bool band_full(int band, int first, int end) const { return all_set(band, first, end); }
+    // The same on every row of the strip.
+    bool strip_full(int first, int end) const { return all_set(_bands, first, end); }
 
     // Looks again at columns [first, end), clamped to the grid, of the band.
     void update(int band, int first, int end)
     {
         first = std::max(first, 0);
         end = std::min(end, _width);
-        std::uint8_t* flags = _full.data() + static_cast<std::size_t>(band) * static_cast<std::size_t>(_width);
+        std::uint64_t* bits = row(band);
+        std::uint64_t* strip = row(_bands);
         const int first_row = _begin + band * kBand, last_row = band_last_row(band);
         const std::uint8_t* top = _cells + static_cast<std::size_t>(first_row) * _stride;
         for (int x = first; x < end; ++x) {
-            if (flags[x]) continue;
+            const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+            std::uint64_t& word = bits[x >> 6];
+            if (word & bit) continue;
             std::uint8_t all = 255;
             const std::uint8_t* cell = top + x;
             for (int y = first_row; y <= last_row; ++y, cell += _stride) all &= *cell;
-            flags[x] = all == 255 ? 1 : 0;
+            if (all != 255) continue;
+            word |= bit;
+            bool every_band = true;
+            for (int other = 0; other < _bands && every_band; ++other) every_band = (row(other)[x >> 6] & bit) != 0;
+            if (every_band) strip[x >> 6] |= bit;
         }
     }
 
 private:
+    std::uint64_t* row(int level) { return _bits.data() + static_cast<std::size_t>(level) * _words; }
+    const std::uint64_t* row(int level) const { return _bits.data() + static_cast<std::size_t>(level) * _words; }
+
+    bool all_set(int level, int first, int end) const
+    {
+        first = std::max(first, 0);
+        end = std::min(end, _width);
+        if (first >= end) return true;
+        const std::uint64_t* words = row(level);
+        const int w0 = first >> 6, w1 = (end - 1) >> 6;
+        const std::uint64_t from_first = ~std::uint64_t{0} << (first & 63);
+        const std::uint64_t to_last = ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
+        if (w0 == w1) return (words[w0] & from_first & to_last) == (from_first & to_last);
+        if ((words[w0] & from_first) != from_first) return false;
+        for (int w = w0 + 1; w < w1; ++w)
+            if (words[w] != ~std::uint64_t{0}) return false;
+        return (words[w1] & to_last) == to_last;
+    }
+
     const std::uint8_t* _cells;
     int _width;
     std::size_t _stride;
     int _begin;
     int _end;
-    std::vector<std::uint8_t> _full;
+    int _bands;
+    std::size_t _words;
+    std::vector<std::uint64_t> _bits;  // a row of bits per band, then one for the strip
 };
 
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
@@ -573,24 +596,30 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
                     cover.run(row, first, end, rx, ry);
                 }
             };
-            // Band by band, the columns the segment can raise on the band's rows: its edges
-            // move steadily from row to row, so the band's first and last rows bound them
-            // (with a cell to spare each side for rounding, and the three a group of four
-            // may write past a row's end). Where every one of them is already full on every
-            // row of the band, the segment changes nothing there.
-            for (int band_top = top; band_top <= bottom;) {
-                const int band = full_columns.band_of(band_top);
-                const int band_bottom = std::min(bottom, full_columns.band_last_row(band));
+            // The columns the segment can raise on rows [from, to]: its edges move steadily
+            // from row to row, so the first and last rows bound them, with a cell to spare
+            // each side for rounding. (A group of four may write up to three cells past a
+            // row's run; those lie beyond the stroke's reach and get no cover.) Where every
+            // one of them is already full on every row, the segment changes nothing there.
+            const auto columns_of = [&](int from, int to) {
                 float left = box_left, right = box_right;
                 if (steep) {
-                    const float centre_top = ax + (static_cast<float>(band_top) + 0.5f - ay) * run;
-                    const float centre_bottom = ax + (static_cast<float>(band_bottom) + 0.5f - ay) * run;
+                    const float centre_top = ax + (static_cast<float>(from) + 0.5f - ay) * run;
+                    const float centre_bottom = ax + (static_cast<float>(to) + 0.5f - ay) * run;
                     left = std::max(left, std::min(centre_top, centre_bottom) - spread);
                     right = std::min(right, std::max(centre_top, centre_bottom) + spread);
                 }
-                const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns)) - 1;
-                const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns)) + 1;
-                if (!full_columns.all_full(band, first, end)) {
+                return std::pair(static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns)) - 1,
+                                 static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns)) + 1);
+            };
+            // Most segments of a crowded plot cross whole strips that are already full;
+            // the others are looked at band by band.
+            if (const auto [first, end] = columns_of(top, bottom); full_columns.strip_full(first, end)) continue;
+            for (int band_top = top; band_top <= bottom;) {
+                const int band = full_columns.band_of(band_top);
+                const int band_bottom = std::min(bottom, full_columns.band_last_row(band));
+                const auto [first, end] = columns_of(band_top, band_bottom);
+                if (!full_columns.band_full(band, first, end)) {
                     cover_rows(band_top, band_bottom);
                     full_columns.update(band, first, end);
                 }
