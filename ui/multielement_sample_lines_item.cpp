@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -529,7 +530,10 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(_width);
-    FullColumns full_columns(cells, _width, _stride, row_begin, row_end);
+    // A line thinner than a pixel covers no cell fully, so no column of its strip fills:
+    // its segments are laid without asking.
+    std::optional<FullColumns> full_columns;
+    if (!thin) full_columns.emplace(cells, _width, _stride, row_begin, row_end);
     for (std::size_t line = 0; line < source.size(); ++line) {
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
@@ -614,14 +618,18 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             };
             // Most segments of a crowded plot cross whole strips that are already full;
             // the others are looked at band by band.
-            if (const auto [first, end] = columns_of(top, bottom); full_columns.strip_full(first, end)) continue;
+            if (!full_columns) {
+                cover_rows(top, bottom);
+                continue;
+            }
+            if (const auto [first, end] = columns_of(top, bottom); full_columns->strip_full(first, end)) continue;
             for (int band_top = top; band_top <= bottom;) {
-                const int band = full_columns.band_of(band_top);
-                const int band_bottom = std::min(bottom, full_columns.band_last_row(band));
+                const int band = full_columns->band_of(band_top);
+                const int band_bottom = std::min(bottom, full_columns->band_last_row(band));
                 const auto [first, end] = columns_of(band_top, band_bottom);
-                if (!full_columns.band_full(band, first, end)) {
+                if (!full_columns->band_full(band, first, end)) {
                     cover_rows(band_top, band_bottom);
-                    full_columns.update(band, first, end);
+                    full_columns->update(band, first, end);
                 }
                 band_top = band_bottom + 1;
             }

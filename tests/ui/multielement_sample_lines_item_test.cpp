@@ -265,10 +265,11 @@ TEST(StrokeCoverage, ThinLinesFollowTheDistanceRuleAtEverySlope)
 
 TEST(StrokeCoverage, CrowdedLinesKeepTheDistanceRuleAtTheEdgesOfWhatTheyFill)
 {
-    // A hundred and fifty patterns fill the middle of the grid fully long before the last is
-    // laid, and stop short of its sides: where the rows are full a segment is passed
-    // over, and every cell at the edges of the filled area, along the patterns' ends
-    // and above and below them, still gets the cover the distance rule gives it.
+    // A hundred and fifty patterns fill the middle of the grid long before the last is
+    // laid, and stop short of its sides: where the rows hold the most cover a line of
+    // that width gives (full, or less for a line thinner than a pixel) a segment is
+    // passed over, and every cell at the edges of the filled area, along the patterns'
+    // ends and above and below them, still gets the cover the distance rule gives it.
     const int width = 90, height = 75;
     std::uint32_t random = 11;
     const auto next = [&random] {
@@ -282,9 +283,16 @@ TEST(StrokeCoverage, CrowdedLinesKeepTheDistanceRuleAtTheEdgesOfWhatTheyFill)
         for (int e = 0; e < 6; ++e) points.emplace_back(8.3 + e * 14.6, 10.0 + 50.0 * next() + (e % 2) * 6.0);
     }
     starts.push_back(static_cast<std::uint32_t>(points.size()));
-    for (const double half_width : {0.77, 1.6}) {
+    // A line thinner than a pixel gives its most only on its centre line, so far fewer
+    // cells reach it.
+    const struct {
+        double half_width;
+        int fewest_at_most;
+    } cases[] = {{0.38, 20}, {0.77, 2500}, {1.6, 2500}};
+    for (const auto& [half_width, fewest_at_most] : cases) {
         StrokeCoverage coverage(width, height);
         coverage.stroke(points, starts, half_width);
+        const int most = static_cast<int>(std::min(1.0, 2.0 * half_width) * 255.0 + 0.5);
         int differing = 0, full = 0, partial = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -292,11 +300,11 @@ TEST(StrokeCoverage, CrowdedLinesKeepTheDistanceRuleAtTheEdgesOfWhatTheyFill)
                 const int actual = coverage.at(x, y);
                 EXPECT_NEAR(actual, expected, 1) << half_width << " at " << x << ", " << y;
                 differing += actual != expected;
-                full += expected == 255;
-                partial += expected > 0 && expected < 255;
+                full += expected == most;
+                partial += expected > 0 && expected < most;
             }
         EXPECT_LT(differing, 20) << half_width;
-        EXPECT_GT(full, 2500) << half_width << ": the middle is filled";
+        EXPECT_GT(full, fewest_at_most) << half_width << ": the middle is filled";
         EXPECT_GT(partial, 150) << half_width << ": soft edges all round";
     }
 }
