@@ -296,7 +296,9 @@ double ms_until_idle()
 // A page's first show with 100,000 rock samples, as a tab of the window would show it:
 // the samples are handed over while the page is hidden, then it is shown. Reports the
 // call, the time until the event loop is idle, and the heap the shown page holds.
-// range(0): samples; range(1): 0 REE, 1 spider.
+// range(0): samples; range(1): 0 REE, 1 spider; range(2): the page's width, 1366 (a
+// full screen: lines over a pixel wide) or 900 (a tab of the window beside its panels:
+// the plot is drawn at about half size and its lines are thinner than a pixel).
 void BM_multielement_page_first_show(benchmark::State& state)
 {
     if (!ensure_application()) return state.SkipWithError("needs a QApplication");
@@ -306,7 +308,7 @@ void BM_multielement_page_first_show(benchmark::State& state)
         std::unique_ptr<MultielementDiagramWidget> page;
         if (state.range(1) != 0) page = std::make_unique<SpiderDiagramWidget>();
         else page = std::make_unique<ReeDiagramWidget>();
-        page->resize(1366, 768);
+        page->resize(static_cast<int>(state.range(2)), state.range(2) >= 1366 ? 768 : 520);
         page->set_samples(samples);
         const auto started = std::chrono::steady_clock::now();
         page->show();
@@ -325,8 +327,8 @@ void BM_multielement_page_first_show(benchmark::State& state)
     }
 }
 BENCHMARK(BM_multielement_page_first_show)
-    ->ArgsProduct({{100000}, {0, 1}})
-    ->ArgNames({"samples", "spider"})
+    ->ArgsProduct({{100000}, {0, 1}, {1366, 900}})
+    ->ArgNames({"samples", "spider", "width"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

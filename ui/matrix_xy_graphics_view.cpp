@@ -362,10 +362,10 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     // record each.
     _rendered_points.clear();
     _sample_points_cache.reset();
-    std::vector<LookedMarker> sample_markers;
+    std::vector<PackedMarker> sample_markers;
     sample_markers.reserve(record->sample_markers.size());
     for (const MatrixSampleMarker& marker : record->sample_markers)
-        sample_markers.push_back(LookedMarker{QPointF(marker.position.x, marker.position.y), marker.look});
+        sample_markers.push_back(PackedMarker::from(QPointF(marker.position.x, marker.position.y), marker.look));
     _rendered_polygons.clear();
     _rendered_annotation_lines.clear();
     _rendered_annotation_texts.clear();
@@ -407,7 +407,8 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
     // markers as their own items above the plot.
     // The rings follow a refilled layer, and any selection: the same positions may now
     // belong to other samples.
-    if (_sample_layers.place_looked(scene(), record->sample_marker_looks, sample_markers, record->canvas_bounds()) ||
+    if (_sample_layers.place_looked(scene(), record->sample_marker_looks, std::move(sample_markers),
+                                    record->canvas_bounds()) ||
         !selected_sample_ids.isEmpty() || halo_item_count() > 0)
         _update_halos();
     // The reference lines stand over the markers, as the writers draw them.

@@ -523,7 +523,7 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     // One look per sample (its run) and per listed point, read where they are; the
     // layer folds looks that draw alike into one stamp and takes the list over.
     std::vector<const RenderPoint*> looks;
-    std::vector<LookedMarker> placed;
+    std::vector<PackedMarker> placed;
     placed.reserve(_drawn_sample_point_count());
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
@@ -532,13 +532,13 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
             looks.push_back(&markers.runs[r].look);
             const std::size_t end = run_end(markers, r);
             for (std::size_t i = markers.runs[r].first; i < end; ++i)
-                placed.push_back(LookedMarker{QPointF(markers.positions[i].x, markers.positions[i].y),
-                                              static_cast<std::uint32_t>(r)});
+                placed.push_back(PackedMarker::from(QPointF(markers.positions[i].x, markers.positions[i].y),
+                                                    static_cast<std::uint32_t>(r)));
         }
     }
     for (const RenderPoint* point : _listed_sample_points) {
-        placed.push_back(LookedMarker{QPointF(point->position.x, point->position.y),
-                                      static_cast<std::uint32_t>(looks.size())});
+        placed.push_back(PackedMarker::from(QPointF(point->position.x, point->position.y),
+                                            static_cast<std::uint32_t>(looks.size())));
         looks.push_back(point);
     }
     _sample_batch_item->set_looked_markers(looks, std::move(placed), canvas);

@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -230,6 +231,88 @@ inline bool all_full(const std::uint8_t* row, int first, int end)
 #endif
 }
 
+// Which columns of a strip are fully covered on every row of a band of four rows, and
+// on every row of the strip, for passing over the part of a segment that would change
+// nothing. Cover only grows, so a column once found full stays full; the columns a
+// segment may have raised are looked at again once it is laid.
+class FullColumns {
+public:
+    static constexpr int kBand = 4;
+
+    // `cells` gives row y of the strip at cells + y * stride, rows [begin, end).
+    FullColumns(const std::uint8_t* cells, int width, std::size_t stride, int begin, int end)
+        : _cells(cells), _width(width), _stride(stride), _begin(begin), _end(end),
+          _bands((end - begin + kBand - 1) / kBand),
+          _words((static_cast<std::size_t>(std::max(width, 0)) + 63) / 64),
+          _bits((static_cast<std::size_t>(_bands) + 1) * _words, std::uint64_t{0})
+    {
+        // Cover laid before (what later looks hide) counts from the start.
+        for (int band = 0; band < _bands; ++band) update(band, 0, width);
+    }
+
+    // The band that row y lies in, and its last row.
+    int band_of(int y) const { return (y - _begin) / kBand; }
+    int band_last_row(int band) const { return std::min(_end, _begin + (band + 1) * kBand) - 1; }
+
+    // Whether every column in [first, end), clamped to the grid, is full on the band's rows.
+    bool band_full(int band, int first, int end) const { return all_set(band, first, end); }
+    // The same on every row of the strip.
+    bool strip_full(int first, int end) const { return all_set(_bands, first, end); }
+
+    // Looks again at columns [first, end), clamped to the grid, of the band.
+    void update(int band, int first, int end)
+    {
+        first = std::max(first, 0);
+        end = std::min(end, _width);
+        std::uint64_t* bits = row(band);
+        std::uint64_t* strip = row(_bands);
+        const int first_row = _begin + band * kBand, last_row = band_last_row(band);
+        const std::uint8_t* top = _cells + static_cast<std::size_t>(first_row) * _stride;
+        for (int x = first; x < end; ++x) {
+            const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+            std::uint64_t& word = bits[x >> 6];
+            if (word & bit) continue;
+            std::uint8_t all = 255;
+            const std::uint8_t* cell = top + x;
+            for (int y = first_row; y <= last_row; ++y, cell += _stride) all &= *cell;
+            if (all != 255) continue;
+            word |= bit;
+            bool every_band = true;
+            for (int other = 0; other < _bands && every_band; ++other) every_band = (row(other)[x >> 6] & bit) != 0;
+            if (every_band) strip[x >> 6] |= bit;
+        }
+    }
+
+private:
+    std::uint64_t* row(int level) { return _bits.data() + static_cast<std::size_t>(level) * _words; }
+    const std::uint64_t* row(int level) const { return _bits.data() + static_cast<std::size_t>(level) * _words; }
+
+    bool all_set(int level, int first, int end) const
+    {
+        first = std::max(first, 0);
+        end = std::min(end, _width);
+        if (first >= end) return true;
+        const std::uint64_t* words = row(level);
+        const int w0 = first >> 6, w1 = (end - 1) >> 6;
+        const std::uint64_t from_first = ~std::uint64_t{0} << (first & 63);
+        const std::uint64_t to_last = ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
+        if (w0 == w1) return (words[w0] & from_first & to_last) == (from_first & to_last);
+        if ((words[w0] & from_first) != from_first) return false;
+        for (int w = w0 + 1; w < w1; ++w)
+            if (words[w] != ~std::uint64_t{0}) return false;
+        return (words[w1] & to_last) == to_last;
+    }
+
+    const std::uint8_t* _cells;
+    int _width;
+    std::size_t _stride;
+    int _begin;
+    int _end;
+    int _bands;
+    std::size_t _words;
+    std::vector<std::uint64_t> _bits;  // a row of bits per band, then one for the strip
+};
+
 // Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
 // points[starts[k + 1]].
 struct GridPolylines {
@@ -247,24 +330,73 @@ struct GridPolylines {
     }
 };
 
-// A look's scene polylines, mapped to the grid point by point as they are read.
-struct MappedPolylines {
-    const StrokeCoverage::StrokeLook& look;
+// A look's polylines mapped to the grid once, into one array in line order, and cut
+// into pieces of a few segments, each with the rows it spans: a strip of rows passes
+// over the pieces above or below it without reading their points (a whole pattern
+// spans most of the plot and would reach nearly every strip), and reads the others
+// from memory laid out in the order it reads them. Pieces share their end points, so
+// every segment is in one piece.
+struct PiecedPolylines {
+    struct Piece {
+        float highest;
+        float lowest;
+        std::uint32_t first;  // the piece's first point in `points`
+        std::uint32_t count;
+    };
+    static constexpr std::uint32_t kSegments = 4;
 
-    std::size_t size() const { return look.lines.size(); }
-    // False when the line lies wholly above or below the rows from `top` to `bottom`;
-    // then so does each of its segments, which the same test passes over.
-    bool may_reach(std::size_t line, float radius, float top, float bottom) const
+    std::vector<Piece> pieces;
+    std::vector<std::pair<float, float>> points;
+
+    explicit PiecedPolylines(const StrokeCoverage::StrokeLook& look)
     {
-        const auto [highest, lowest] = look.rows[line];
-        return lowest + radius > top && highest - radius < bottom;
+        std::size_t piece_count = 0, point_count = 0;
+        for (const std::span<const Point> line : look.lines) {
+            if (line.size() < 2) continue;
+            piece_count += (line.size() - 2) / kSegments + 1;
+            point_count += line.size();
+        }
+        pieces.reserve(piece_count);
+        points.reserve(point_count);
+        for (const std::span<const Point> line : look.lines) {
+            if (line.size() < 2) continue;
+            const auto line_start = static_cast<std::uint32_t>(points.size());
+            for (const Point& p : line)
+                points.emplace_back(static_cast<float>(look.scale_x * p.x + look.shift_x - look.left),
+                                    static_cast<float>(look.scale_y * p.y + look.shift_y - look.top));
+            for (std::size_t first = 0; first + 1 < line.size(); first += kSegments) {
+                const std::size_t end = std::min(line.size(), first + kSegments + 1);
+                float highest = INFINITY, lowest = -INFINITY;
+                for (std::size_t i = first; i < end; ++i) {
+                    const float y = points[line_start + i].second;
+                    // A coordinate that is not a number leaves the piece reaching every row,
+                    // and its segments are then passed over one by one.
+                    if (std::isnan(y)) {
+                        highest = -INFINITY;
+                        lowest = INFINITY;
+                        break;
+                    }
+                    highest = std::min(highest, y);
+                    lowest = std::max(lowest, y);
+                }
+                pieces.push_back(Piece{highest, lowest, line_start + static_cast<std::uint32_t>(first),
+                                       static_cast<std::uint32_t>(end - first)});
+            }
+        }
     }
-    std::size_t length(std::size_t line) const { return look.lines[line].size(); }
-    void at(std::size_t line, std::size_t i, float& x, float& y) const
+
+    std::size_t size() const { return pieces.size(); }
+    bool may_reach(std::size_t piece, float radius, float top, float bottom) const
     {
-        const Point& p = look.lines[line][i];
-        x = static_cast<float>(look.scale_x * p.x + look.shift_x - look.left);
-        y = static_cast<float>(look.scale_y * p.y + look.shift_y - look.top);
+        const Piece& p = pieces[piece];
+        return p.lowest + radius > top && p.highest - radius < bottom;
+    }
+    std::size_t length(std::size_t piece) const { return pieces[piece].count; }
+    void at(std::size_t piece, std::size_t i, float& x, float& y) const
+    {
+        const std::pair<float, float>& p = points[pieces[piece].first + i];
+        x = p.first;
+        y = p.second;
     }
 };
 
@@ -332,6 +464,9 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     std::ptrdiff_t running = 0;
     for (std::size_t strip = 0; strip < weight.size(); ++strip)
         weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
+    std::vector<PiecedPolylines> pieced;
+    pieced.reserve(looks.size());
+    for (const StrokeLook& look : looks) pieced.emplace_back(look);
     in_strips([&](int begin, int end) {
         const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
         std::vector<std::uint8_t> strip(cells_per_look * looks.size() + kTail);
@@ -339,7 +474,7 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
         for (std::size_t k = looks.size(); k-- > 0;) {
             std::uint8_t* const cells = strip.data() + k * cells_per_look;
             std::copy(hidden.begin(), hidden.end(), cells);
-            stroke_rows(MappedPolylines{looks[k]}, looks[k].half_width, begin, end, cells);
+            stroke_rows(pieced[k], looks[k].half_width, begin, end, cells);
             if (k > 0 && hides_below(looks[k]))
                 std::transform(cells, cells + cells_per_look, hidden.begin(),
                                [](std::uint8_t cover) { return cover == 255 ? std::uint8_t{255} : std::uint8_t{0}; });
@@ -395,6 +530,10 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // Pixel centres of this strip lie strictly between these.
     const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
     const float columns = static_cast<float>(_width);
+    // A line thinner than a pixel covers no cell fully, so no column of its strip fills:
+    // its segments are laid without asking.
+    std::optional<FullColumns> full_columns;
+    if (!thin) full_columns.emplace(cells, _width, _stride, row_begin, row_end);
     for (std::size_t line = 0; line < source.size(); ++line) {
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
@@ -423,39 +562,76 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
             const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
             const int bottom =
                 std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
+            if (top > bottom) continue;
+            // Rows [band_top, band_bottom] of the segment, as one row at a time would cover them.
+            const auto cover_rows = [&](int band_top, int band_bottom) {
 #if defined(__SSE2__)
-            // A thin line's steep segment reaches at most four cells of a row (its spread
-            // is below one and a half cells): its rows go four at a time.
-            if (thin && steep && spread <= 1.49f) {
-                cover.steep_rows([&](int y) { return cells + static_cast<std::size_t>(y) * _stride; }, top, bottom,
-                                 ax, ay, run, spread, box_left, box_right, columns);
-                continue;
-            }
+                // A thin line's steep segment reaches at most four cells of a row (its spread
+                // is below one and a half cells): its rows go four at a time.
+                if (thin && steep && spread <= 1.49f) {
+                    cover.steep_rows([&](int y) { return cells + static_cast<std::size_t>(y) * _stride; }, band_top,
+                                     band_bottom, ax, ay, run, spread, box_left, box_right, columns);
+                    return;
+                }
 #endif
-            for (int y = top; y <= bottom; ++y) {
-                const float ry = static_cast<float>(y) + 0.5f - ay;
+                for (int y = band_top; y <= band_bottom; ++y) {
+                    const float ry = static_cast<float>(y) + 0.5f - ay;
+                    float left = box_left, right = box_right;
+                    if (steep) {
+                        const float centre = ax + ry * run;
+                        left = std::max(left, centre - spread);
+                        right = std::min(right, centre + spread);
+                    }
+                    // The pixels whose centres can lie between left and right (one more at
+                    // most); both ends are clamped before truncating, which then floors.
+                    const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
+                    const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
+                    std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
+                    const float rx = static_cast<float>(first) + 0.5f - ax;
+                    // Steep and thin segments reach a few cells of each row: one group of
+                    // four, raised without first asking whether they are full (a full cell
+                    // keeps its cover either way).
+                    if (end - first <= 0) continue;
+                    if (thin && end - first <= 4) {
+                        cover.group(row + first, rx, ry);
+                        continue;
+                    }
+                    if (all_full(row, first, end)) continue;
+                    cover.run(row, first, end, rx, ry);
+                }
+            };
+            // The columns the segment can raise on rows [from, to]: its edges move steadily
+            // from row to row, so the first and last rows bound them, with a cell to spare
+            // each side for rounding. (A group of four may write up to three cells past a
+            // row's run; those lie beyond the stroke's reach and get no cover.) Where every
+            // one of them is already full on every row, the segment changes nothing there.
+            const auto columns_of = [&](int from, int to) {
                 float left = box_left, right = box_right;
                 if (steep) {
-                    const float centre = ax + ry * run;
-                    left = std::max(left, centre - spread);
-                    right = std::min(right, centre + spread);
+                    const float centre_top = ax + (static_cast<float>(from) + 0.5f - ay) * run;
+                    const float centre_bottom = ax + (static_cast<float>(to) + 0.5f - ay) * run;
+                    left = std::max(left, std::min(centre_top, centre_bottom) - spread);
+                    right = std::min(right, std::max(centre_top, centre_bottom) + spread);
                 }
-                // The pixels whose centres can lie between left and right (one more at
-                // most); both ends are clamped before truncating, which then floors.
-                const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
-                const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
-                std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
-                const float rx = static_cast<float>(first) + 0.5f - ax;
-                // Steep and thin segments reach a few cells of each row: one group of
-                // four, raised without first asking whether they are full (a full cell
-                // keeps its cover either way).
-                if (end - first <= 0) continue;
-                if (thin && end - first <= 4) {
-                    cover.group(row + first, rx, ry);
-                    continue;
+                return std::pair(static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns)) - 1,
+                                 static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns)) + 1);
+            };
+            // Most segments of a crowded plot cross whole strips that are already full;
+            // the others are looked at band by band.
+            if (!full_columns) {
+                cover_rows(top, bottom);
+                continue;
+            }
+            if (const auto [first, end] = columns_of(top, bottom); full_columns->strip_full(first, end)) continue;
+            for (int band_top = top; band_top <= bottom;) {
+                const int band = full_columns->band_of(band_top);
+                const int band_bottom = std::min(bottom, full_columns->band_last_row(band));
+                const auto [first, end] = columns_of(band_top, band_bottom);
+                if (!full_columns->band_full(band, first, end)) {
+                    cover_rows(band_top, band_bottom);
+                    full_columns->update(band, first, end);
                 }
-                if (all_full(row, first, end)) continue;
-                cover.run(row, first, end, rx, ry);
+                band_top = band_bottom + 1;
             }
         }
     }

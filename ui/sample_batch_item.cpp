@@ -72,14 +72,14 @@ int MarkerSpatialIndex::cell_of(double value, double origin, int cells) const
     return static_cast<int>(std::min<double>(cell, cells - 1));
 }
 
-void MarkerSpatialIndex::build(std::span<const LookedMarker> markers, double reach)
+void MarkerSpatialIndex::build(std::span<const PackedMarker> markers, double reach)
 {
     clear();
     _count = markers.size();
     if (_count == 0) return;
-    double left = markers.front().position.x(), right = left, top = markers.front().position.y(), bottom = top;
-    for (const LookedMarker& marker : markers) {
-        const QPointF& p = marker.position;
+    double left = markers.front().x, right = left, top = markers.front().y, bottom = top;
+    for (const PackedMarker& marker : markers) {
+        const QPointF p = marker.position();
         if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
         left = std::min(left, p.x());
         right = std::max(right, p.x());
@@ -121,13 +121,13 @@ void MarkerSpatialIndex::build(std::span<const LookedMarker> markers, double rea
         for (std::thread& thread : threads) thread.join();
     };
     on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* counts) {
-        for (std::size_t i = begin; i < end; ++i) ++counts[cell_index(markers[i].position)];
+        for (std::size_t i = begin; i < end; ++i) ++counts[cell_index(markers[i].position())];
     });
     place_counts(slots, cells, workers, _cell_start);
     _entries.resize(_count);
     on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* fill) {
         for (std::size_t i = begin; i < end; ++i)
-            _entries[fill[cell_index(markers[i].position)]++] = static_cast<std::uint32_t>(i);
+            _entries[fill[cell_index(markers[i].position())]++] = static_cast<std::uint32_t>(i);
     });
 }
 
@@ -388,7 +388,7 @@ void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
         previous = &point;
         previous_symbol = symbol;
         const Point& position = listed_position(points, i);
-        _markers.push_back(Marker{QPointF(position.x, position.y), symbol});
+        _markers.push_back(Marker::from(QPointF(position.x, position.y), symbol));
     }
     rebuild_index();
     update();
@@ -419,6 +419,16 @@ bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, 
 bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
                                          const Rect& bounds)
 {
+    std::vector<PackedMarker> packed;
+    packed.reserve(markers.size());
+    for (const LookedMarker& marker : markers) packed.push_back(PackedMarker::from(marker.position, marker.look));
+    std::vector<LookedMarker>().swap(markers);
+    return set_looked_markers(looks, std::move(packed), bounds);
+}
+
+bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<PackedMarker> markers,
+                                         const Rect& bounds)
+{
     static const RenderPoint no_look{};
     const auto look_at = [&looks](std::size_t index) -> const RenderPoint& {
         return index < looks.size() && looks[index] ? *looks[index] : no_look;
@@ -429,7 +439,7 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
     std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
     std::vector<RenderPoint> symbol_looks;
     QHash<SymbolKey, std::uint32_t> symbols;
-    for (LookedMarker& marker : markers) {
+    for (PackedMarker& marker : markers) {
         const std::size_t look = std::min<std::size_t>(marker.look, looks.size());
         std::uint32_t& symbol = symbol_of_look[look];
         if (symbol == unassigned) {
@@ -449,7 +459,7 @@ bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> loo
 
     const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
     const auto same_marker = [](const Marker& a, const Marker& b) {
-        return a.look == b.look && a.position.x() == b.position.x() && a.position.y() == b.position.y();
+        return a.look == b.look && a.x == b.x && a.y == b.y;
     };
     const auto same_look = [](const RenderPoint& a, const RenderPoint& b) { return symbol_key(a) == symbol_key(b); };
     if (new_bounds == _bounds && _lines.empty() && _symbol_looks.size() == _symbols.size() &&
@@ -496,7 +506,7 @@ void SampleBatchItem::set_rings(const std::vector<std::pair<QPointF, double>>& r
         } else {
             index = *found;
         }
-        _markers.push_back(Marker{centre, index});
+        _markers.push_back(Marker::from(centre, index));
     }
     rebuild_index();
     update();
@@ -579,11 +589,11 @@ void SampleBatchItem::paint_markers_plain(QPainter* painter, const QRectF& expos
 {
     const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
     for (const Marker& marker : _markers) {
-        if (!visible.contains(marker.position)) continue;
+        if (!visible.contains(marker.position())) continue;
         const Symbol& symbol = *_symbols[marker.look];
         painter->save();
         painter->setOpacity(symbol.opacity);
-        painter->translate(marker.position);
+        painter->translate(marker.position());
         draw_symbol(painter, symbol.fill_path, symbol.stroke_path, symbol.pen, symbol.brush);
         painter->restore();
     }
@@ -696,7 +706,7 @@ bool clip_keeps_whole_pixels(const QPainter* painter)
 
 QPoint SampleBatchItem::stamp_position(const Marker& marker, const QTransform& world) const
 {
-    const QPointF at = world.map(marker.position) + _symbols[marker.look]->stamp_offset;
+    const QPointF at = world.map(marker.position()) + _symbols[marker.look]->stamp_offset;
     return QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
 }
 
@@ -705,7 +715,7 @@ std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QT
 {
     std::vector<Stamped> stamped;
     for (std::size_t i = 0; i < _markers.size(); ++i) {
-        if (!visible.contains(_markers[i].position)) continue;
+        if (!visible.contains(_markers[i].position())) continue;
         const QPoint at = stamp_position(_markers[i], world);
         stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
     }
@@ -922,7 +932,7 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
         std::size_t* const counts = slot.data() + w * strip_count;
         const auto [begin, end] = slice_of(w);
         for (std::size_t i = begin; i < end; ++i) {
-            if (!visible.contains(_markers[i].position)) continue;
+            if (!visible.contains(_markers[i].position())) continue;
             const auto [first, last] = strips_of(_markers[i], stamp_position(_markers[i], world));
             for (int strip = first; strip <= last; ++strip) ++counts[strip];
         }
@@ -934,7 +944,7 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
         std::size_t* const fill = slot.data() + w * strip_count;
         const auto [begin, end] = slice_of(w);
         for (std::size_t i = begin; i < end; ++i) {
-            if (!visible.contains(_markers[i].position)) continue;
+            if (!visible.contains(_markers[i].position())) continue;
             const QPoint at = stamp_position(_markers[i], world);
             const auto [first, last] = strips_of(_markers[i], at);
             for (int strip = first; strip <= last; ++strip)
@@ -1004,7 +1014,7 @@ std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point
                             [&](std::uint32_t i) {
                                 const Marker& marker = _markers[i];
                                 const Symbol& symbol = *_symbols[marker.look];
-                                const QPointF d = scene_point - marker.position;
+                                const QPointF d = scene_point - marker.position();
                                 const double distance_px = std::hypot(d.x(), d.y()) * scale;
                                 const double hit_px = std::max(
                                     MINIMUM_SAMPLE_HIT_RADIUS_PX,
@@ -1024,7 +1034,7 @@ std::vector<std::uint32_t> SampleBatchItem::markers_in(const QRectF& scene_rect)
     std::vector<std::uint32_t> found;
     const QRectF rect = scene_rect.normalized();
     index().visit_candidates(rect, [&](std::uint32_t i) {
-        const QPointF& p = _markers[i].position;
+        const QPointF p = _markers[i].position();
         if (p.x() >= rect.left() && p.x() <= rect.right() && p.y() >= rect.top() && p.y() <= rect.bottom())
             found.push_back(i);
     });

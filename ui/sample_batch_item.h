@@ -36,6 +36,21 @@ struct LookedMarker {
     std::uint32_t look = 0;
 };
 
+// A marker as a layer keeps it: its position in single precision, which places it on
+// the screen to a ten-thousandth of a pixel, and the index of its look. Half the room
+// of a LookedMarker, for layers of millions of markers.
+struct PackedMarker {
+    float x = 0.0f;
+    float y = 0.0f;
+    std::uint32_t look = 0;
+
+    static PackedMarker from(const QPointF& position, std::uint32_t look)
+    {
+        return PackedMarker{static_cast<float>(position.x()), static_cast<float>(position.y()), look};
+    }
+    QPointF position() const { return QPointF(x, y); }
+};
+
 // Positions of markers bucketed in square cells; indices refer to the order the
 // markers were given in.
 class MarkerSpatialIndex {
@@ -43,7 +58,7 @@ public:
     MarkerSpatialIndex() = default;
     // `reach` is the largest distance from a position at which it can still be hit
     // or drawn; it sets the cell size.
-    void build(std::span<const LookedMarker> markers, double reach);
+    void build(std::span<const PackedMarker> markers, double reach);
     void clear();
     bool empty() const { return _count == 0; }
 
@@ -90,6 +105,9 @@ public:
     // As above, with the looks where they already are (none is copied).
     bool set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
                             const Rect& bounds);
+    // As above, for markers already packed as the layer keeps them.
+    bool set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<PackedMarker> markers,
+                            const Rect& bounds);
     // Rings of the given radius (scene units) and pen about each centre: halos.
     void set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen);
 
@@ -107,7 +125,7 @@ public:
     std::optional<std::size_t> marker_at(const QPointF& scene_point, double view_scale) const;
     // Indices of the markers whose centre lies in the scene rectangle, ascending.
     std::vector<std::uint32_t> markers_in(const QRectF& scene_rect) const;
-    QPointF marker_position(std::size_t index) const { return _markers[index].position; }
+    QPointF marker_position(std::size_t index) const { return _markers[index].position(); }
 
     // Markers whose every drawn pixel a later opaque marker overwrites are left out
     // when stamping; the picture is the same either way (tests paint both).
@@ -126,7 +144,7 @@ public:
 private:
     struct Symbol;
     // Inside the item a marker's `look` names its symbol.
-    using Marker = LookedMarker;
+    using Marker = PackedMarker;
 
     std::uint32_t symbol_for(const RenderPoint& point);
     template <class Points>

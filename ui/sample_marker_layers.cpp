@@ -75,10 +75,22 @@ void SampleMarkerLayers::update_halos(const DrawnSamplePoints& drawn, const QSet
 bool SampleMarkerLayers::place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
                                       const std::vector<LookedMarker>& markers, const Rect& canvas)
 {
+    std::vector<PackedMarker> packed;
+    packed.reserve(markers.size());
+    for (const LookedMarker& marker : markers) packed.push_back(PackedMarker::from(marker.position, marker.look));
+    return place_looked(scene, looks, std::move(packed), canvas);
+}
+
+bool SampleMarkerLayers::place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
+                                      std::vector<PackedMarker> markers, const Rect& canvas)
+{
     const bool first = !_markers;
     if (!_halos) _halos = new SampleBatchItem({}, {}, canvas);
     if (!_markers) _markers = new SampleBatchItem({}, {}, canvas);
-    const bool refilled = _markers->set_looked_markers(looks, markers, canvas) || first;
+    std::vector<const RenderPoint*> listed;
+    listed.reserve(looks.size());
+    for (const RenderPoint& look : looks) listed.push_back(&look);
+    const bool refilled = _markers->set_looked_markers(listed, std::move(markers), canvas) || first;
     if (scene) {
         if (_halos->scene() != scene) scene->addItem(_halos);
         if (_markers->scene() != scene) scene->addItem(_markers);

@@ -23,6 +23,7 @@ namespace varonite {
 
 class SampleBatchItem;
 struct LookedMarker;
+struct PackedMarker;
 
 // Whether two renders draw the same markers; the selection flag is drawn by the halo
 // layer, not by the markers, so it does not count.
@@ -49,6 +50,9 @@ public:
     // Answers whether the marker layer was refilled; the halos then need new rings.
     bool place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
                       const std::vector<LookedMarker>& markers, const Rect& canvas);
+    // As above, for markers packed as the layer keeps them; the list is taken over.
+    bool place_looked(QGraphicsScene* scene, const std::vector<RenderPoint>& looks,
+                      std::vector<PackedMarker> markers, const Rect& canvas);
     // Halo rings (centre, radius in scene units) in the selection style.
     void set_halo_rings(const std::vector<std::pair<QPointF, double>>& rings);
 

@@ -64,6 +64,25 @@ QImage painted(const std::shared_ptr<RenderedMultielementDiagram>& record, const
     return image;
 }
 
+// The cover of cell (x, y) by the distance rule: the largest any segment gives it.
+int expected_cover(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts, double half_width,
+                   int x, int y)
+{
+    const double radius = std::max(half_width, 0.5) + 0.5, strength = std::min(1.0, 2.0 * half_width) * 255.0;
+    const double px = x + 0.5, py = y + 0.5;
+    int expected = 0;
+    for (std::size_t line = 0; line + 1 < starts.size(); ++line)
+        for (std::uint32_t i = starts[line] + 1; i < starts[line + 1]; ++i) {
+            const QPointF a = points[i - 1], b = points[i];
+            const double dx = b.x() - a.x(), dy = b.y() - a.y(), length = std::hypot(dx, dy);
+            const double along = std::clamp(((px - a.x()) * dx + (py - a.y()) * dy) / length, 0.0, length);
+            const double distance = std::hypot(px - a.x() - along * dx / length, py - a.y() - along * dy / length);
+            const double cover = std::clamp(radius - distance, 0.0, 1.0);
+            expected = std::max(expected, static_cast<int>(cover * strength + 0.5));
+        }
+    return expected;
+}
+
 // A cell of a coverage grid and the range its cover must lie in.
 struct CoverageCase {
     const char* what;
@@ -229,22 +248,10 @@ TEST(StrokeCoverage, ThinLinesFollowTheDistanceRuleAtEverySlope)
     for (const double half_width : {0.15, 0.4}) {
         StrokeCoverage coverage(width, height);
         coverage.stroke(points, starts, half_width);
-        const double radius = 1.0, strength = 2.0 * half_width * 255.0;
         int differing = 0, covered = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                int expected = 0;
-                for (std::size_t line = 0; line + 1 < starts.size(); ++line)
-                    for (std::uint32_t i = starts[line] + 1; i < starts[line + 1]; ++i) {
-                        const QPointF a = points[i - 1], b = points[i];
-                        const double dx = b.x() - a.x(), dy = b.y() - a.y(), length = std::hypot(dx, dy);
-                        const double along = std::clamp(((px - a.x()) * dx + (py - a.y()) * dy) / length, 0.0, length);
-                        const double distance =
-                            std::hypot(px - a.x() - along * dx / length, py - a.y() - along * dy / length);
-                        const double cover = std::clamp(radius - distance, 0.0, 1.0);
-                        expected = std::max(expected, static_cast<int>(cover * strength + 0.5));
-                    }
+                const int expected = expected_cover(points, starts, half_width, x, y);
                 const int actual = coverage.at(x, y);
                 // Single precision may round a cover the other way, never further.
                 EXPECT_NEAR(actual, expected, 1) << half_width << " at " << x << ", " << y;
@@ -253,6 +260,52 @@ TEST(StrokeCoverage, ThinLinesFollowTheDistanceRuleAtEverySlope)
             }
         EXPECT_LT(differing, covered / 50) << half_width;
         EXPECT_GT(covered, 400) << half_width;
+    }
+}
+
+TEST(StrokeCoverage, CrowdedLinesKeepTheDistanceRuleAtTheEdgesOfWhatTheyFill)
+{
+    // A hundred and fifty patterns fill the middle of the grid long before the last is
+    // laid, and stop short of its sides: where the rows hold the most cover a line of
+    // that width gives (full, or less for a line thinner than a pixel) a segment is
+    // passed over, and every cell at the edges of the filled area, along the patterns'
+    // ends and above and below them, still gets the cover the distance rule gives it.
+    const int width = 90, height = 75;
+    std::uint32_t random = 11;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    };
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> starts;
+    for (int line = 0; line < 150; ++line) {
+        starts.push_back(static_cast<std::uint32_t>(points.size()));
+        for (int e = 0; e < 6; ++e) points.emplace_back(8.3 + e * 14.6, 10.0 + 50.0 * next() + (e % 2) * 6.0);
+    }
+    starts.push_back(static_cast<std::uint32_t>(points.size()));
+    // A line thinner than a pixel gives its most only on its centre line, so far fewer
+    // cells reach it.
+    const struct {
+        double half_width;
+        int fewest_at_most;
+    } cases[] = {{0.38, 20}, {0.77, 2500}, {1.6, 2500}};
+    for (const auto& [half_width, fewest_at_most] : cases) {
+        StrokeCoverage coverage(width, height);
+        coverage.stroke(points, starts, half_width);
+        const int most = static_cast<int>(std::min(1.0, 2.0 * half_width) * 255.0 + 0.5);
+        int differing = 0, full = 0, partial = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int expected = expected_cover(points, starts, half_width, x, y);
+                const int actual = coverage.at(x, y);
+                EXPECT_NEAR(actual, expected, 1) << half_width << " at " << x << ", " << y;
+                differing += actual != expected;
+                full += expected == most;
+                partial += expected > 0 && expected < most;
+            }
+        EXPECT_LT(differing, 20) << half_width;
+        EXPECT_GT(full, fewest_at_most) << half_width << ": the middle is filled";
+        EXPECT_GT(partial, 150) << half_width << ": soft edges all round";
     }
 }
 
