@@ -51,7 +51,9 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const Choice& choice = _choices[static_cast<std::size_t>(index.row())];
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return choice.text;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            // The box is marked as worksheet text; only the generated choice is the interface's own.
+            return choice.position == 0 ? translate_text(choice.text, active_ui_language()) : choice.text;
         if (role == Qt::UserRole)
             return choice.position == 0 ? QVariant(QStringLiteral("generated")) : QVariant(qlonglong(choice.position));
         return {};

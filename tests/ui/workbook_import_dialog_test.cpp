@@ -570,6 +570,7 @@ TEST(WorkbookImportDialog, LayoutAndSummaryNotesFollowTheInterfaceLanguage)
             << ready.confidence_label()->text().toStdString();
         EXPECT_TRUE(ready.candidate_combo()->itemText(0).startsWith(u"Muestras en filas \u2014 encabezado 1:1, datos desde 2 ("_qs))
             << ready.candidate_combo()->itemText(0).toStdString();
+        EXPECT_EQ(ready.identifier_combo()->itemText(0), QString::fromUtf16(u"Generar nombres determin\u00edsticos"));
         SheetRecipePage& notes = *pages[4];
         EXPECT_EQ(notes.confidence_label()->text(), QStringLiteral("Ninguna tabla candidata"));
         EXPECT_EQ(notes.diagnostics()->text(),
