@@ -142,12 +142,13 @@ void WorkbookImportPreviewDialog::_update_accept_enabled()
     if (included == 0) {
         _summary->setText(shown_text(QStringLiteral("Select at least one worksheet to import.")));
     } else if (error_count != 0) {
-        _summary->setText(QString::number(error_count)
-                          + QStringLiteral(" blocking issue(s) remain. Open the marked worksheet tabs and resolve "
-                                           "them before importing."));
+        _summary->setText(shown_text(QString::number(error_count)
+                                     + QStringLiteral(" blocking issue(s) remain. Open the marked worksheet tabs and "
+                                                      "resolve them before importing.")));
     } else {
-        _summary->setText(QString::number(included) + QStringLiteral(" worksheet(s), ") + QString::number(record_count)
-                          + QStringLiteral(" source record(s) ready for confirmed import."));
+        _summary->setText(shown_text(QString::number(included) + QStringLiteral(" worksheet(s), ")
+                                     + QString::number(record_count)
+                                     + QStringLiteral(" source record(s) ready for confirmed import.")));
     }
 }
 

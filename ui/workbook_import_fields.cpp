@@ -1,5 +1,6 @@
 #include "ui/workbook_import_fields.h"
 
+#include "core/text_frames.h"
 #include "data_io/geochem_import.h"
 #include "ui/i18n.h"
 
@@ -140,7 +141,8 @@ QVariant FieldMappingModel::data(const QModelIndex& index, int role) const
     case SourceHeaderColumn:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return row.source_header.isEmpty()
-                       ? QStringLiteral("<blank field ") + QString::number(row.source_position) + QLatin1Char('>')
+                       ? translate_frame(QStringLiteral("<blank field %1>"), {QString::number(row.source_position)},
+                                         active_ui_language())
                        : row.source_header;
         return {};
     case TargetColumn:

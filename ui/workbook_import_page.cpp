@@ -51,7 +51,9 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const Choice& choice = _choices[static_cast<std::size_t>(index.row())];
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return choice.text;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            // The box is marked as worksheet text; only the generated choice is the interface's own.
+            return choice.position == 0 ? translate_text(choice.text, active_ui_language()) : choice.text;
         if (role == Qt::UserRole)
             return choice.position == 0 ? QVariant(QStringLiteral("generated")) : QVariant(qlonglong(choice.position));
         return {};
@@ -174,7 +176,10 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
     _candidate_combo = new QComboBox(structure);
     _candidate_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _candidate_combo->setMinimumContentsLength(40);
-    for (const LayoutCandidate& candidate : _analysis.candidates) _candidate_combo->addItem(candidate_text(candidate));
+    // Each layout is told in words of the interface, and follows a change of language.
+    for (const LayoutCandidate& candidate : _analysis.candidates)
+        _candidate_combo->addItem(translate_text(candidate_text(candidate), active_ui_language()));
+    mark_interface_items(_candidate_combo);
     _identifier_combo = new QComboBox(structure);
     // A worksheet may offer a very long list: size the box without measuring every entry.
     _identifier_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -243,8 +248,9 @@ SheetRecipePage::SheetRecipePage(const SheetGrid& sheet, const SheetRecipePageOp
         _prepare_default_candidate();
         if (options.materialize) materialize();
     } else {
-        _confidence_label->setText(QStringLiteral("No table candidate"));
-        _diagnostics->setText(QStringLiteral("This worksheet contains no analyzable table and cannot be imported."));
+        _confidence_label->setText(translate_text(QStringLiteral("No table candidate"), active_ui_language()));
+        _diagnostics->setText(translate_text(
+            QStringLiteral("This worksheet contains no analyzable table and cannot be imported."), active_ui_language()));
     }
 }
 
@@ -263,7 +269,8 @@ void SheetRecipePage::_set_confidence_text(const LayoutCandidate& candidate)
 {
     QString text = QStringLiteral("Structure confidence: ") + percent_text(candidate.confidence);
     if (_analysis.ambiguous) text += QString::fromUtf16(u" \u2014 confirmation recommended");
-    _confidence_label->setText(text);
+    // Set again when another layout is chosen, after the page is shown.
+    _confidence_label->setText(translate_text(text, active_ui_language()));
 }
 
 void SheetRecipePage::_prepare_default_candidate()

@@ -19,6 +19,7 @@
 #include "data_io/workbook_schema.h"
 #include "package_builder.h"
 #include "qstring_printer.h"
+#include "sheet_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -437,7 +438,9 @@ QString english_words(const QString& message)
                                                         R"(opens|closed|device|pipe|choose|itself|import|type|date|)"
                                                         R"(number|whole|true|false|recipe|field|header|must|needed|here|value|element|)"
                                                         R"(closed|name|there|moved|deleted|formula|results|more|)"
-                                                        R"(list|empty|infinite|character)\b)"),
+                                                        R"(list|empty|infinite|character|maps|conflicting|units|populated|position|percentage|)"
+                                                        R"(format|fields|same|duplicated|identifier|recognized|)"
+                                                        R"(blank|table|confirmed)\b)"),
                                          QRegularExpression::CaseInsensitiveOption
                                              | QRegularExpression::UseUnicodePropertiesOption);
     QStringList found;
@@ -575,6 +578,53 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         broken.fields.clear();
         broken.record_positions.clear();
         for (const QString& message : validate_import_recipe(broken)) messages.push_back(message);
+    }
+    // The notes the Excel import dialog gives about a worksheet's headers and fields:
+    // conflicting variables or units, a field without a header, repeated fields, formulas
+    // and percentages, and the sample identifier.
+    {
+        using varonite::testing::real;
+        using varonite::testing::text;
+        varonite::testing::SheetBuilder b(QStringLiteral("Notes"));
+        for (std::int64_t r = 2; r <= 3; ++r) {
+            b.row(r, 1, {text("S"), text("T"), real(1), real(2), real(3)});
+            b.formula(r, 6, QStringLiteral("=C2"), real(4));
+            b.set(r, 7, real(0.5), {.number_format = QStringLiteral("0.0%")});
+            b.formula(r, 8, QStringLiteral("=C2"));
+        }
+        const SheetGrid sheet = b.build();
+        const std::vector<QStringList> headers{
+            {"Sample"}, {"sample"}, {"CaO wt%", "ppm"}, {"SiO2", "Lithology"}, {}, {"MgO"}, {"Al2O3"}, {"Na2O"},
+            {"TiO2"},   {"tio2"},   {"Lithology"},      {"litologia"},        {"Latitude"}, {"lat"}, {"Notes"}, {"notes"}};
+        LayoutCandidate candidate;
+        candidate.sheet_name = sheet.name();
+        candidate.orientation = QStringLiteral("samples_by_rows");
+        candidate.header_start = 1;
+        candidate.header_depth = 1;
+        candidate.data_start = 2;
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            candidate.field_positions.push_back(static_cast<std::int64_t>(i) + 1);
+        candidate.header_parts = headers;
+        candidate.record_positions = {2, 3};
+        QStringList codes;
+        for (const ImportDiagnostic& note : normalize_layout_candidate(sheet, candidate).diagnostics) {
+            codes << note.code;
+            messages.push_back(note.message);
+        }
+        // One field, and no sample identifier among them.
+        candidate.field_positions = {15};
+        candidate.header_parts = {{"Notes"}};
+        for (const ImportDiagnostic& note : normalize_layout_candidate(sheet, candidate).diagnostics) {
+            codes << note.code;
+            messages.push_back(note.message);
+        }
+        for (const char* code : {"conflicting_header_mapping", "conflicting_units", "blank_header",
+                                 "cached_formula_values", "percentage_number_format", "formula_without_cached_result",
+                                 "duplicate_canonical_mapping", "duplicate_source_header",
+                                 "duplicate_sample_identifier", "missing_sample_identifier"})
+            EXPECT_TRUE(codes.contains(QString::fromLatin1(code))) << code;
+        // Repeated fields of every kind: identifier, chemistry, text and coordinate.
+        EXPECT_EQ(codes.count(QStringLiteral("duplicate_canonical_mapping")), 4);
     }
     // A file that reads, with the warnings the import gives for it.
     for (const Dataset& dataset : import_geochem_datasets(

@@ -8,6 +8,7 @@
 #include "core/background_disposal.h"
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "core/project.h"
 #include "core/project_records.h"
 #include "core/sample.h"
@@ -405,6 +406,12 @@ TEST(IdentifierColumnDialogTest, ListsCandidatesWithTheirPreviewAndAnswers)
     EXPECT_EQ(dialog.combo->itemText(2), QStringLiteral("Blank"));
     EXPECT_EQ(dialog.combo->itemData(3).toString(), IdentifierColumnDialog::GENERATE_AUTOMATIC);
     EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::CANCEL);
+    // The question names the sheet, and reads in either language.
+    const QLabel* question = dialog.findChild<QLabel*>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(translate_text(question->text(), u"es"),
+              QString::fromUtf16(u"No se detect\u00f3 ninguna columna identificadora de muestras en la hoja Hoja1, pero "
+                                 u"se encontraron columnas geoqu\u00edmicas. Elija una columna para identificar cada fila."));
 
     dialog._use_selected();
     EXPECT_EQ(dialog.choice, IdentifierFallbackChoice::USE_COLUMN);

@@ -556,3 +556,39 @@ TEST(SheetRecipePage, BlockingReasonsFollowTheInterfaceLanguage)
     }
     set_active_ui_language(previous);
 }
+
+TEST(WorkbookImportDialog, LayoutAndSummaryNotesFollowTheInterfaceLanguage)
+{
+    const QString previous = active_ui_language();
+    set_active_ui_language(u"es");
+    {
+        WorkbookImportPreviewDialog dialog(fixture("review_sheets.xlsx"));
+        const std::vector<SheetRecipePage*>& pages = dialog.pages();
+        SheetRecipePage& ready = *pages[0];
+        ready.materialize();
+        EXPECT_TRUE(ready.confidence_label()->text().startsWith(u"Confianza en la estructura: "_qs))
+            << ready.confidence_label()->text().toStdString();
+        EXPECT_TRUE(ready.candidate_combo()->itemText(0).startsWith(u"Muestras en filas \u2014 encabezado 1:1, datos desde 2 ("_qs))
+            << ready.candidate_combo()->itemText(0).toStdString();
+        EXPECT_EQ(ready.identifier_combo()->itemText(0), QString::fromUtf16(u"Generar nombres determin\u00edsticos"));
+        SheetRecipePage& notes = *pages[4];
+        EXPECT_EQ(notes.confidence_label()->text(), QStringLiteral("Ninguna tabla candidata"));
+        EXPECT_EQ(notes.diagnostics()->text(),
+                  QStringLiteral("Esta hoja no contiene ninguna tabla analizable y no se puede importar."));
+        EXPECT_EQ(dialog.summary()->text(),
+                  u"Quedan 3 problema(s) que bloquean la importaci\u00f3n. Abra las pesta\u00f1as de hoja marcadas y "
+                  u"resu\u00e9lvalos antes de importar."_qs);
+        pages[1]->include_checkbox()->setChecked(false);
+        pages[2]->include_checkbox()->setChecked(false);
+        pages[3]->include_checkbox()->setChecked(true);
+        EXPECT_EQ(dialog.summary()->text(),
+                  u"2 hoja(s) y 5 registro(s) de origen listos para la importaci\u00f3n confirmada."_qs);
+
+        // A field without a header is named by its position, in words of the interface.
+        FieldMappingModel model;
+        model.reset_rows({FieldRow{.source_position = 5}}, nullptr, nullptr);
+        EXPECT_EQ(model.index(0, FieldMappingModel::SourceHeaderColumn).data().toString(),
+                  QStringLiteral("<campo sin encabezado 5>"));
+    }
+    set_active_ui_language(previous);
+}
