@@ -31,6 +31,9 @@ struct StiffSelection {
 struct PanelGap {
     double minimum_gap_x = 64.0;
     double minimum_gap_y = 58.0;
+    // The least margins between the panels and the canvas edges.
+    double minimum_outer_x = 24.0;
+    double minimum_outer_y = 30.0;
 };
 
 namespace detail {
