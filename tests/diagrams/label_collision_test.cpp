@@ -442,7 +442,8 @@ TEST(LabelCollisions, FrameTextsStayClearOfTextsAndLines)
         bool numbers_among_themselves;
     };
     const FrameSize sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM, true},
-                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM, true}};
+                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM, true},
+                               {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM, false}};
     for (const FrameCase& frame : frame_cases()) {
         for (const auto& [width, height, numbers_among_themselves] : sizes) {
             const std::unique_ptr<RenderedDiagram> rendered = frame.render(width, height);
@@ -462,6 +463,34 @@ TEST(LabelCollisions, FrameTextsStayClearOfTextsAndLines)
             const QStringList found = collisions(*rendered, text_kinds, line_kinds, number_kinds);
             EXPECT_TRUE(found.isEmpty()) << frame.name.toStdString() << " at " << width << " x " << height
                                          << " cm:\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
+}
+
+// No text leaves the canvas, whatever the figure's size: a long rotated axis title of
+// a small matrix panel ran past the top edge and was cut off.
+TEST(LabelCollisions, EveryTextStaysOnTheCanvas)
+{
+    for (const FrameCase& frame : frame_cases()) {
+        for (const auto& [width, height] : FIGURE_SIZES) {
+            const std::unique_ptr<RenderedDiagram> rendered = frame.render(width, height);
+            const Rect canvas = rendered->canvas_bounds();
+            QStringList outside;
+            for (const RenderText& text : rendered->texts) {
+                if (text.text.trimmed().isEmpty()) continue;
+                const Rect box = render_text_bounds(text);
+                if (box.left < canvas.left - 0.5 || box.top < canvas.top - 0.5 || box.right > canvas.right + 0.5 ||
+                    box.bottom > canvas.bottom + 0.5)
+                    outside << QStringLiteral("\"%1\" (%2) at %3, %4 .. %5, %6")
+                                   .arg(QString(text.text).replace(u'\n', u' '), text.kind)
+                                   .arg(box.left)
+                                   .arg(box.top)
+                                   .arg(box.right)
+                                   .arg(box.bottom);
+            }
+            EXPECT_TRUE(outside.isEmpty()) << frame.name.toStdString() << " at " << width << " x " << height
+                                           << " cm on " << canvas.right << " x " << canvas.bottom << ":\n  "
+                                           << outside.join(QStringLiteral("\n  ")).toStdString();
         }
     }
 }
