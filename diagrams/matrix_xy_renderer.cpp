@@ -785,8 +785,15 @@ double MatrixRender::axis_title_share() const
         const double length = unturned_text_extent(text).width;
         if (length > room) share = std::min(share, room / length);
     };
+    const auto columns = static_cast<std::size_t>(std::max(1, _columns));
     for (std::size_t index = 0; index < _specs.size() && index < _rects.size(); ++index) {
-        fit(_specs[index].y_axis.label, _rects[index].height());
+        // A Y title may reach into half the gap above and below its panel (the X
+        // titles there stand under their own panels, clear of it), or to the canvas edge.
+        const Rect& plot = _rects[index];
+        const double above = index >= columns ? (plot.top - _rects[index - columns].bottom) / 2.0 : plot.top;
+        const double below =
+            index + columns < _rects.size() ? (_rects[index + columns].top - plot.bottom) / 2.0 : _canvas_height - plot.bottom;
+        fit(_specs[index].y_axis.label, plot.height() + 2.0 * std::max(0.0, std::min(above, below) - 2.0));
         if (_every_x_title || matrix_panel_titles_own_x(_drawn, index, _columns))
             fit(_specs[index].x_axis.label, _rects[index].width());
     }
