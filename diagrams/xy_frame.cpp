@@ -16,11 +16,13 @@ RenderedXYBase render_xy_base(const Diagram& diagram, const XYPlotSpec& spec, co
 {
     const double width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
     const double height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
-    // The margins are shares of the canvas: on a figure smaller than the default the
-    // tick labels, titles, ticks and the gaps between them shrink with it, so that they
-    // stay in the margins instead of running over one another and off the canvas.
-    const double share = small_figure_text_share(width, height, DEFAULT_FIGURE_WIDTH_CM * DISPLAY_UNITS_PER_CM,
-                                                 DEFAULT_FIGURE_HEIGHT_CM * DISPLAY_UNITS_PER_CM);
+    // The margins are shares of the canvas, wide enough for the frame's texts at full
+    // size down to 10 × 7.5 cm: on a smaller figure the tick labels, titles, ticks and
+    // the gaps between them shrink with it, so that they stay in the margins instead of
+    // running over one another and off the canvas.
+    constexpr double FULL_FRAME_WIDTH = 720.0;
+    constexpr double FULL_FRAME_HEIGHT = 540.0;
+    const double share = small_figure_text_share(width, height, FULL_FRAME_WIDTH, FULL_FRAME_HEIGHT);
     const DiagramStyle style = small_figure_frame_style(full_style, share);
     const double label_gap = 8.0 * share;
     const Rect canvas{0.0, 0.0, width, height};
