@@ -34,6 +34,9 @@ struct PanelGap {
     // The least margins between the panels and the canvas edges.
     double minimum_outer_x = 24.0;
     double minimum_outer_y = 30.0;
+    // The least size of a panel.
+    double minimum_panel_width = 40.0;
+    double minimum_panel_height = 55.0;
 };
 
 namespace detail {

@@ -388,6 +388,22 @@ std::vector<FrameCase> frame_cases()
                                diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE, w, h), t, {.samples = rocks}));
                        }});
     }
+    // A full grid of Stiff panels (nine by default).
+    static const std::vector<SamplePtr> nine_waters = [] {
+        std::vector<SamplePtr> out;
+        for (int round = 0; round < 3; ++round)
+            for (const SamplePtr& w : water_suite()) {
+                Sample s = *w;
+                s.sample_id += QString::number(round);
+                s.name = s.sample_id;
+                out.push_back(make_sample(std::move(s)));
+            }
+        return out;
+    }();
+    out.push_back({QStringLiteral("Stiff, nine panels"), [](double w, double h) {
+                       return boxed(render_stiff_diagram(diagram_of(QStringLiteral("STIFF"), w, h),
+                                                         {.samples = nine_waters}));
+                   }});
     for (const QString& type : {FROST_2001_MATRIX_TYPE, FROST_FROST_2008_MATRIX_TYPE, PEARCE_1984_GRANITE_MATRIX_TYPE})
         out.push_back({type, [type](double w, double h) {
                            return boxed(render_matrix_xy_diagram(diagram_of(type, w, h), {.samples = rocks}));
