@@ -15,6 +15,8 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/label_placement.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/small_figure_text.h"
+#include "diagrams/text_metrics.h"
 #include "diagrams/xy_rendering.h"
 #include "geochem/generic_xy.h"
 
@@ -631,6 +633,18 @@ struct Common {
     std::vector<QString> categories;
 };
 
+// The diagram style with the frame's texts and ticks shrunk on a figure smaller than
+// the default one, on which they stand clear of the plot and of one another: at full
+// size they would leave a small figure's plot next to no room, or be pushed over its
+// numbers to stay on the canvas.
+DiagramStyle frame_style(const Common& c)
+{
+    return small_figure_frame_style(c.diagram_style,
+                                    small_figure_text_share(c.canvas_width, c.canvas_height,
+                                                            DEFAULT_FIGURE_WIDTH_CM * DISPLAY_UNITS_PER_CM,
+                                                            DEFAULT_FIGURE_HEIGHT_CM * DISPLAY_UNITS_PER_CM));
+}
+
 // The first sample of each category among the chosen ones, in order of appearance:
 // style inference and the legend depend on nothing else.
 std::vector<SamplePtr> first_of_each_category(std::span<const SamplePtr> samples, const std::vector<QString>& categories,
@@ -843,8 +857,13 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
     out.images = guide_image(diagram_template, c.style, plot_area);
     const double grid_count = static_cast<double>(c.config.x_grid_count);
     const bool show_ticks = ternary_ticks_visible(diagram_template);
-    out.lines = ternary_axis_lines(calibration, c.diagram_style, c.style, grid_count, show_ticks);
-    out.texts = ternary_axis_texts(calibration, c.diagram_style, c.style, c.text_scale, grid_count, show_ticks);
+    const DiagramStyle frame = frame_style(c);
+    out.lines = ternary_axis_lines(calibration, frame, c.style, grid_count, show_ticks);
+    out.texts = ternary_axis_texts(calibration, frame, c.style, c.text_scale, grid_count, show_ticks);
+    // A wide corner name beside a corner near the canvas edge ("Sr/2") stays whole.
+    for (RenderText& text : out.texts)
+        if (text.kind == QLatin1String("custom_axis_label"))
+            text.position = clamp_render_text_position(text, text.position, c.canvas);
     out.polygons = template_polygons(fitted, *transform, &c.config);
     out.polylines = template_polylines(fitted, *transform, &c.config);
     const std::size_t first_template_text = out.texts.size();
@@ -1036,8 +1055,9 @@ void add_template_items(RenderedCustomTemplateDiagram& out, const Diagram& diagr
 {
     const auto& xy = std::get<CustomXYTransform>(transform);
     out.images = guide_image(diagram_template, c.style, plot_area);
-    out.lines = axis_lines(visible, c.diagram_style, c.style, c.canvas_width, c.canvas_height, &c.config);
-    out.texts = axis_texts(visible, c.diagram_style, c.style, c.canvas, c.text_scale, &c.config);
+    const DiagramStyle frame = frame_style(c);
+    out.lines = axis_lines(visible, frame, c.style, c.canvas_width, c.canvas_height, &c.config);
+    out.texts = axis_texts(visible, frame, c.style, c.canvas, c.text_scale, &c.config);
     out.polygons = template_polygons(visible, transform, &c.config);
     out.polylines = template_polylines(visible, transform, &c.config);
     append_all(out.polylines, render_data_coordinate_overlays(visible, xy, &c.config));

@@ -546,6 +546,10 @@ private:
         return small_figure_text_share(_canvas_width, _canvas_height, DEFAULT_FIGURE_WIDTH_CM * DISPLAY_UNITS_PER_CM,
                                        DEFAULT_FIGURE_HEIGHT_CM * DISPLAY_UNITS_PER_CM);
     }
+    // A title longer than its panel's side (a long ratio beside a panel of a small
+    // figure) would run past the panels beside it and off the canvas: the axis titles of
+    // every panel shrink together, to the size at which the longest fits its side.
+    double axis_title_share() const;
 
     // The samples inside the panel's ranges; gives the observations a regression fits.
     std::vector<RegressionObservation> draw_samples(std::size_t index, const MatrixPanelData& data,
@@ -751,6 +755,7 @@ void MatrixRender::lay_out_panels()
     _tick_label_size = _frame_style.tick_label_font_size * _text_scale;
     _tick_outside = outside_tick_extent(_frame_style.major_tick_length, _frame_style.tick_direction);
     _every_x_title = _type == PEARCE_1984_GRANITE_MATRIX_TYPE;
+    _axis_label_size *= axis_title_share();
 
     for (std::size_t index = 0; index < _specs.size() && index < _rects.size(); ++index) {
         XYPlotSpec& spec = _specs[index];
@@ -766,6 +771,33 @@ void MatrixRender::lay_out_panels()
         const double height = matrix_text_height(_tick_label_size);
         thin(spec.y_axis, automatic.y_count, _rects[index].height(), [&](double) { return height; });
     }
+}
+
+double MatrixRender::axis_title_share() const
+{
+    double share = 1.0;
+    auto fit = [&](const QString& title, double room) {
+        if (title.isEmpty() || !(room > 0.0)) return;
+        RenderText text;
+        text.text = title;
+        text.font_family = _style.font_family;
+        text.font_size = _axis_label_size;
+        const double length = unturned_text_extent(text).width;
+        if (length > room) share = std::min(share, room / length);
+    };
+    const auto columns = static_cast<std::size_t>(std::max(1, _columns));
+    for (std::size_t index = 0; index < _specs.size() && index < _rects.size(); ++index) {
+        // A Y title may reach into half the gap above and below its panel (the X
+        // titles there stand under their own panels, clear of it), or to the canvas edge.
+        const Rect& plot = _rects[index];
+        const double above = index >= columns ? (plot.top - _rects[index - columns].bottom) / 2.0 : plot.top;
+        const double below =
+            index + columns < _rects.size() ? (_rects[index + columns].top - plot.bottom) / 2.0 : _canvas_height - plot.bottom;
+        fit(_specs[index].y_axis.label, plot.height() + 2.0 * std::max(0.0, std::min(above, below) - 2.0));
+        if (_every_x_title || matrix_panel_titles_own_x(_drawn, index, _columns))
+            fit(_specs[index].x_axis.label, _rects[index].width());
+    }
+    return share;
 }
 
 void MatrixRender::find_sample_looks()

@@ -9,6 +9,7 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
 
@@ -733,12 +734,19 @@ RenderedMultielementDiagram MultielementRender::run()
     draw_frame();
     draw_element_slots();
     draw_value_ticks();
-    _out.texts.push_back(axis_title_text(
-        Y_AXIS_TITLE, QStringLiteral("Sample / ") + _normalization.name(),
-        {4.0 + points_to_display_units(_style.y_axis_title_font_size) / 2.0, (_plot.top + _plot.bottom) / 2.0},
-        _diagram_style, original_bounds(), _style.text_color, _style.font_family,
-        _style.y_axis_title_font_size * _text_scale, true, QStringLiteral("center"),
-        {.kind = QStringLiteral("multielement_y_axis_label"), .rotation = -90.0}));
+    {
+        // A title longer than the plot is tall (a small figure) shrinks to its height
+        // rather than run off the canvas.
+        const QString title = QStringLiteral("Sample / ") + _normalization.name();
+        const double length = estimated_text_width(title, _style.y_axis_title_font_size * _text_scale, true);
+        const double room = _plot.bottom - _plot.top;
+        const double fit = length > room && room > 0.0 ? room / length : 1.0;
+        const double size = _style.y_axis_title_font_size * fit;
+        _out.texts.push_back(axis_title_text(
+            Y_AXIS_TITLE, title, {4.0 + points_to_display_units(size) / 2.0, (_plot.top + _plot.bottom) / 2.0},
+            _diagram_style, original_bounds(), _style.text_color, _style.font_family, size * _text_scale, true,
+            QStringLiteral("center"), {.kind = QStringLiteral("multielement_y_axis_label"), .rotation = -90.0}));
+    }
     _out.points.reserve(legend_entries.size());
     draw_samples();
     MultielementPolygonItems polygon_items =

@@ -82,12 +82,14 @@ std::vector<Rect> stiff_panel_rectangles(double width, double height, int count,
     if (count <= 0) return {};
     const int columns = std::max(1, std::min({4, requested_columns, count}));
     const int rows = (count + columns - 1) / columns;
-    const double outer_x = std::max(24.0, 0.032 * width);
-    const double outer_y = std::max(30.0, 0.045 * height);
+    const double outer_x = std::max(gaps.minimum_outer_x, 0.032 * width);
+    const double outer_y = std::max(gaps.minimum_outer_y, 0.045 * height);
     const double gap_x = std::max(gaps.minimum_gap_x, 0.032 * width);
     const double gap_y = std::max(gaps.minimum_gap_y, 0.04 * height);
-    const double panel_width = std::max(40.0, (width - 2 * outer_x - (columns - 1) * gap_x) / columns);
-    const double panel_height = std::max(55.0, (height - 2 * outer_y - (rows - 1) * gap_y) / rows);
+    const double panel_width =
+        std::max(gaps.minimum_panel_width, (width - 2 * outer_x - (columns - 1) * gap_x) / columns);
+    const double panel_height =
+        std::max(gaps.minimum_panel_height, (height - 2 * outer_y - (rows - 1) * gap_y) / rows);
     std::vector<Rect> panels;
     panels.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {

@@ -31,6 +31,12 @@ struct StiffSelection {
 struct PanelGap {
     double minimum_gap_x = 64.0;
     double minimum_gap_y = 58.0;
+    // The least margins between the panels and the canvas edges.
+    double minimum_outer_x = 24.0;
+    double minimum_outer_y = 30.0;
+    // The least size of a panel.
+    double minimum_panel_width = 40.0;
+    double minimum_panel_height = 55.0;
 };
 
 namespace detail {

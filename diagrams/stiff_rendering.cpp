@@ -300,7 +300,15 @@ void StiffRender::select_analyses()
                             std::max(scaled(64.0), _style.ion_label_font_size * _layout_text_scale * 4.8),
                         .minimum_gap_y = std::max(scaled(58.0), std::max(_style.panel_title_font_size,
                                                                  _style.value_font_size) *
-                                                            _layout_text_scale * 4.1)};
+                                                            _layout_text_scale * 4.1),
+                        // Margins kept at full size on a small figure would narrow its
+                        // panels until their names no longer stand beside their rows,
+                        // and least panel sizes kept at full size would run a full grid
+                        // of panels past the canvas edge.
+                        .minimum_outer_x = scaled(24.0),
+                        .minimum_outer_y = scaled(30.0),
+                        .minimum_panel_width = scaled(40.0),
+                        .minimum_panel_height = scaled(55.0)};
     // With nothing to draw, one panel's frame still stands, to carry the note that
     // says why.
     const int panel_count = std::max(1, static_cast<int>(_reference->size()));

@@ -2,6 +2,7 @@
 #include "core/diagram/diagram.h"
 #include "core/diagram/diagram_style.h"
 #include "diagrams/axis_titles.h"
+#include "diagrams/small_figure_text.h"
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
 
@@ -10,11 +11,20 @@
 
 namespace varonite {
 
-RenderedXYBase render_xy_base(const Diagram& diagram, const XYPlotSpec& spec, const DiagramStyle& style,
+RenderedXYBase render_xy_base(const Diagram& diagram, const XYPlotSpec& spec, const DiagramStyle& full_style,
                               const XYBaseOptions& options)
 {
     const double width = diagram.figure_width * DISPLAY_UNITS_PER_CM;
     const double height = diagram.figure_height * DISPLAY_UNITS_PER_CM;
+    // The margins are shares of the canvas, wide enough for the frame's texts at full
+    // size down to 10 × 7.5 cm: on a smaller figure the tick labels, titles, ticks and
+    // the gaps between them shrink with it, so that they stay in the margins instead of
+    // running over one another and off the canvas.
+    constexpr double FULL_FRAME_WIDTH = 720.0;
+    constexpr double FULL_FRAME_HEIGHT = 540.0;
+    const double share = small_figure_text_share(width, height, FULL_FRAME_WIDTH, FULL_FRAME_HEIGHT);
+    const DiagramStyle style = small_figure_frame_style(full_style, share);
+    const double label_gap = 8.0 * share;
     const Rect canvas{0.0, 0.0, width, height};
     const Rect plot = cartesian_plot_area(width, height);
     const double left = plot.left, top = plot.top, right = plot.right, bottom = plot.bottom;
@@ -98,7 +108,7 @@ RenderedXYBase render_xy_base(const Diagram& diagram, const XYPlotSpec& spec, co
         add_tick(tick, tick_segment({x, bottom}, {0.0, 1.0}, M, direction));
         if (full_frame) add_tick(opposite_tick, tick_segment({x, top}, {0.0, -1.0}, M, direction));
         if (!(shared_linear_origin && is_near_zero(v))) {
-            add_label(tick_label, format_tick_label(v), {x, (bottom + major_outside) + 8.0}, QStringLiteral("top"));
+            add_label(tick_label, format_tick_label(v), {x, (bottom + major_outside) + label_gap}, QStringLiteral("top"));
         }
     }
     for (double v : spec.y_axis.major_ticks) {
@@ -106,15 +116,17 @@ RenderedXYBase render_xy_base(const Diagram& diagram, const XYPlotSpec& spec, co
         add_tick(tick, tick_segment({left, y}, {-1.0, 0.0}, M, direction));
         if (full_frame) add_tick(opposite_tick, tick_segment({right, y}, {1.0, 0.0}, M, direction));
         if (!(shared_linear_origin && is_near_zero(v))) {
-            add_label(tick_label, format_tick_label(v), {(left - major_outside) - 8.0, y}, QStringLiteral("right"));
+            add_label(tick_label, format_tick_label(v), {(left - major_outside) - label_gap, y}, QStringLiteral("right"));
         }
     }
     if (shared_linear_origin) {
         add_label(QStringLiteral("xy_shared_origin_label"), QStringLiteral("0"),
-                  {left - 5.0, (bottom + major_outside) + 8.0}, QStringLiteral("top"));
+                  {left - 5.0 * share, (bottom + major_outside) + label_gap}, QStringLiteral("top"));
     }
 
-    const auto [title_offset_x, title_offset_y] = axis_title_offsets(style);
+    const auto [full_offset_x, full_offset_y] = axis_title_offsets(full_style);
+    const double title_offset_x = full_offset_x * share;
+    const double title_offset_y = full_offset_y * share;
     const double title_size = style.axis_title_font_size * text_scale;
     const QString title_kind = QStringLiteral("xy_axis_label");
     const QString center = QStringLiteral("center");

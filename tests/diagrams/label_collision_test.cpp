@@ -286,13 +286,18 @@ std::vector<FamilyCase> family_cases()
     };
 }
 
-// Names that overlap and names struck through by a line, one text each.
+// Names that overlap and names struck through by a line, one text each. Texts of
+// `obstacle_kinds` must stay clear of the names but are not held clear of one another.
 QStringList collisions(const RenderedDiagram& rendered, const QSet<QString>& label_kinds,
-                       const QSet<QString>& line_kinds)
+                       const QSet<QString>& line_kinds, const QSet<QString>& obstacle_kinds = {})
 {
     std::vector<const RenderText*> labels;
-    for (const RenderText& t : rendered.texts)
-        if (label_kinds.contains(t.kind) && !t.text.trimmed().isEmpty()) labels.push_back(&t);
+    std::vector<const RenderText*> obstacles;
+    for (const RenderText& t : rendered.texts) {
+        if (t.text.trimmed().isEmpty()) continue;
+        if (label_kinds.contains(t.kind)) labels.push_back(&t);
+        else if (obstacle_kinds.contains(t.kind)) obstacles.push_back(&t);
+    }
     const std::vector<LabelSegment> lines =
         label_segments(rendered, [&](const QString& kind) { return line_kinds.contains(kind); });
     QStringList found;
@@ -302,6 +307,9 @@ QStringList collisions(const RenderedDiagram& rendered, const QSet<QString>& lab
         for (std::size_t j = i + 1; j < labels.size(); ++j)
             if (boxes_overlap(a, box_of(*labels[j])))
                 found << QStringLiteral("\"%1\" overlaps \"%2\"").arg(name(*labels[i]), name(*labels[j]));
+        for (const RenderText* other : obstacles)
+            if (boxes_overlap(a, box_of(*other)))
+                found << QStringLiteral("\"%1\" overlaps \"%2\"").arg(name(*labels[i]), name(*other));
         for (const LabelSegment& line : lines) {
             if (line_strikes(a, line)) {
                 found << QStringLiteral("\"%1\" is crossed by a line").arg(name(*labels[i]));
@@ -380,6 +388,22 @@ std::vector<FrameCase> frame_cases()
                                diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE, w, h), t, {.samples = rocks}));
                        }});
     }
+    // A full grid of Stiff panels (nine by default).
+    static const std::vector<SamplePtr> nine_waters = [] {
+        std::vector<SamplePtr> out;
+        for (int round = 0; round < 3; ++round)
+            for (const SamplePtr& w : water_suite()) {
+                Sample s = *w;
+                s.sample_id += QString::number(round);
+                s.name = s.sample_id;
+                out.push_back(make_sample(std::move(s)));
+            }
+        return out;
+    }();
+    out.push_back({QStringLiteral("Stiff, nine panels"), [](double w, double h) {
+                       return boxed(render_stiff_diagram(diagram_of(QStringLiteral("STIFF"), w, h),
+                                                         {.samples = nine_waters}));
+                   }});
     for (const QString& type : {FROST_2001_MATRIX_TYPE, FROST_FROST_2008_MATRIX_TYPE, PEARCE_1984_GRANITE_MATRIX_TYPE})
         out.push_back({type, [type](double w, double h) {
                            return boxed(render_matrix_xy_diagram(diagram_of(type, w, h), {.samples = rocks}));
@@ -402,31 +426,87 @@ bool inside_triangle(Point p, const std::vector<Point>& corners)
 
 }  // namespace
 
+// The numbers of a figure's frame: tick labels, a ternary's side numbers, a scale's
+// values and a profile's element names.
+bool is_frame_number(const QString& kind)
+{
+    for (const char* part : {"tick_label", "side_tick", "scale_label", "element_label"})
+        if (kind.contains(QLatin1String(part))) return true;
+    return false;
+}
+
+// Every size the checks on a whole figure walk: the default, the smallest, a square,
+// and the plot of a wide and of a narrow window.
+constexpr std::pair<double, double> FIGURE_SIZES[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
+                                                      {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM},
+                                                      {10.0, 10.0},
+                                                      {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM},
+                                                      {1100.0 / DISPLAY_UNITS_PER_CM, 760.0 / DISPLAY_UNITS_PER_CM}};
+
 // Tick labels, axis titles, ternary side numbers and panel headers neither overlap
 // one another nor stand on a line of the figure ("100" on "Zr (ppm)", "0.1" on "0.09",
-// a side number through its own tick), at the default and the smallest size and at the
-// size of a wide window.
+// a side number through its own tick), at the default size and at the size of a wide
+// window; at the smallest size the titles and headers keep clear of the numbers, of
+// one another and of the lines.
 TEST(LabelCollisions, FrameTextsStayClearOfTextsAndLines)
 {
     // At 4 x 3 cm nine panels or a tick every 20 % cannot all be printed at their
-    // size; the frame texts are held to the sizes a figure is made at.
-    const std::pair<double, double> sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
-                                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM}};
+    // size, so there the numbers are not held clear of one another.
+    struct FrameSize {
+        double width;
+        double height;
+        bool numbers_among_themselves;
+    };
+    const FrameSize sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM, true},
+                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM, true},
+                               {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM, false}};
     for (const FrameCase& frame : frame_cases()) {
-        for (const auto& [width, height] : sizes) {
+        for (const auto& [width, height, numbers_among_themselves] : sizes) {
             const std::unique_ptr<RenderedDiagram> rendered = frame.render(width, height);
             QSet<QString> text_kinds;
+            QSet<QString> number_kinds;
             QSet<QString> line_kinds;
-            for (const RenderText& t : rendered->texts)
-                if (is_frame_text(t.kind)) text_kinds.insert(t.kind);
+            for (const RenderText& t : rendered->texts) {
+                if (!is_frame_text(t.kind)) continue;
+                if (!numbers_among_themselves && is_frame_number(t.kind)) number_kinds.insert(t.kind);
+                else text_kinds.insert(t.kind);
+            }
             for (const RenderLine& l : rendered->lines)
                 if (is_solid_line(l.kind)) line_kinds.insert(l.kind);
             for (const RenderPolyline& l : rendered->polylines)
                 if (is_solid_line(l.kind)) line_kinds.insert(l.kind);
             EXPECT_FALSE(text_kinds.isEmpty()) << frame.name.toStdString();
-            const QStringList found = collisions(*rendered, text_kinds, line_kinds);
+            const QStringList found = collisions(*rendered, text_kinds, line_kinds, number_kinds);
             EXPECT_TRUE(found.isEmpty()) << frame.name.toStdString() << " at " << width << " x " << height
                                          << " cm:\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
+}
+
+// No text leaves the canvas, whatever the figure's size: a long rotated axis title of
+// a small matrix panel ran past the top edge and was cut off.
+TEST(LabelCollisions, EveryTextStaysOnTheCanvas)
+{
+    for (const FrameCase& frame : frame_cases()) {
+        for (const auto& [width, height] : FIGURE_SIZES) {
+            const std::unique_ptr<RenderedDiagram> rendered = frame.render(width, height);
+            const Rect canvas = rendered->canvas_bounds();
+            QStringList outside;
+            for (const RenderText& text : rendered->texts) {
+                if (text.text.trimmed().isEmpty()) continue;
+                const Rect box = render_text_bounds(text);
+                if (box.left < canvas.left - 0.5 || box.top < canvas.top - 0.5 || box.right > canvas.right + 0.5 ||
+                    box.bottom > canvas.bottom + 0.5)
+                    outside << QStringLiteral("\"%1\" (%2) at %3, %4 .. %5, %6")
+                                   .arg(QString(text.text).replace(u'\n', u' '), text.kind)
+                                   .arg(box.left)
+                                   .arg(box.top)
+                                   .arg(box.right)
+                                   .arg(box.bottom);
+            }
+            EXPECT_TRUE(outside.isEmpty()) << frame.name.toStdString() << " at " << width << " x " << height
+                                           << " cm on " << canvas.right << " x " << canvas.bottom << ":\n  "
+                                           << outside.join(QStringLiteral("\n  ")).toStdString();
         }
     }
 }
@@ -464,20 +544,40 @@ TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
 {
     static const std::vector<SamplePtr> waters = water_suite();
     static const std::vector<SamplePtr> plutons = plutonic_suite();
-    const RenderedStiffDiagram stiff = render_stiff_diagram(
-        diagram_of(QStringLiteral("STIFF"), DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = waters});
-    std::vector<double> rows;
-    for (const RenderLine& line : stiff.lines)
-        if (line.kind == QLatin1String("stiff_ion_axis")) rows.push_back(line.start.y);
-    ASSERT_FALSE(rows.empty());
-    int ion_names = 0;
-    for (const RenderText& text : stiff.texts) {
-        if (text.kind != QLatin1String("stiff_ion_label")) continue;
-        ++ion_names;
-        const bool level = std::ranges::any_of(rows, [&](double y) { return std::abs(y - text.position.y) < 0.5; });
-        EXPECT_TRUE(level) << text.text.toStdString() << " at y " << text.position.y;
+    // Each Stiff ion name level with a row, and the "Cations"/"Anions" headers beside
+    // their panel's title (its baseline runs through them), at every size.
+    for (const auto& [width, height] : FIGURE_SIZES) {
+        const std::string where = std::to_string(width) + " x " + std::to_string(height) + " cm";
+        const RenderedStiffDiagram stiff =
+            render_stiff_diagram(diagram_of(QStringLiteral("STIFF"), width, height), {.samples = waters});
+        std::vector<double> rows;
+        for (const RenderLine& line : stiff.lines)
+            if (line.kind == QLatin1String("stiff_ion_axis")) rows.push_back(line.start.y);
+        ASSERT_FALSE(rows.empty()) << where;
+        std::vector<double> titles;
+        for (const RenderText& text : stiff.texts)
+            if (text.kind == QLatin1String("stiff_panel_title")) titles.push_back(text.position.y);
+        EXPECT_EQ(titles.size(), 3u) << where;
+        int ion_names = 0;
+        int headers = 0;
+        for (const RenderText& text : stiff.texts) {
+            bool level = false;
+            if (text.kind == QLatin1String("stiff_ion_label")) {
+                ++ion_names;
+                level = std::ranges::any_of(rows, [&](double y) { return std::abs(y - text.position.y) < 0.5; });
+            } else if (text.kind == QLatin1String("stiff_side_header")) {
+                ++headers;
+                const Rect box = render_text_bounds(text);
+                level = std::ranges::any_of(titles, [&](double y) { return box.top < y && y < box.bottom; });
+            } else {
+                continue;
+            }
+            EXPECT_TRUE(level) << QString(text.text).replace(u'\n', u' ').toStdString() << " at y "
+                               << text.position.y << " at " << where;
+        }
+        EXPECT_EQ(ion_names, 18) << where;  // three samples, three rows, two sides
+        EXPECT_EQ(headers, 6) << where;
     }
-    EXPECT_EQ(ion_names, 18);  // three samples, three rows, two sides
 
     // Each corner title within two of its lines of its corner, at every size a figure
     // is made at, with the QAPF titles at the size the page and the exports give them.
@@ -494,12 +594,7 @@ TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
                 << key << " at " << where;
         }
     };
-    const std::pair<double, double> sizes[] = {{DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
-                                               {10.0, 10.0},
-                                               {MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM},
-                                               {1366.0 / DISPLAY_UNITS_PER_CM, 768.0 / DISPLAY_UNITS_PER_CM},
-                                               {1100.0 / DISPLAY_UNITS_PER_CM, 760.0 / DISPLAY_UNITS_PER_CM}};
-    for (const auto& [width, height] : sizes) {
+    for (const auto& [width, height] : FIGURE_SIZES) {
         const std::string where = std::to_string(width) + " x " + std::to_string(height) + " cm";
         Diagram d = diagram_of(QAP_DIAGRAM_TYPE, width, height);
         d.diagram_style().axis_title_font_size = QAP_DEFAULT_AXIS_TITLE_FONT_SIZE;
