@@ -688,10 +688,12 @@ private:
     static void read_chemistry(JsonCursor& cursor, std::string&& key, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
-        const Record number = cursor.read_value(depth);
         double stored = std::nan("");
-        if (number.is_number()) stored = number.get<double>();
-        else if (!number.is_null()) JsonCursor::give_up();
+        if (!cursor.read_number(stored)) {
+            const Record number = cursor.read_value(depth);
+            if (number.is_number()) stored = number.get<double>();
+            else if (!number.is_null()) JsonCursor::give_up();
+        }
         // A repeated variable keeps its first position and takes the last value.
         state.current->sample->chemistry[state.reader->_keys.shared(state.position++, key)] = stored;
     }
