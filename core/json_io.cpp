@@ -404,7 +404,14 @@ private:
 
     static void append_utf8(std::string& out, char32_t cp);
 
-    std::string parse_string();
+    std::string parse_string()
+    {
+        std::string out;
+        parse_string(out);
+        return out;
+    }
+    // The same into `out`, whose room is reused.
+    void parse_string(std::string& out);
 
     // The grammar of an array: `element(depth)` reads each element at the cursor.
     template <typename Element>
@@ -431,6 +438,12 @@ public:
     void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context);
     void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context);
     Record cursor_value(int depth) { return parse_value(depth); }
+    bool cursor_string(std::string& utf8)
+    {
+        if (_pos >= _s.size() || _s[_pos] != '"') return false;
+        parse_string(utf8);
+        return true;
+    }
     bool cursor_number(double& value)
     {
         if (_pos < _s.size() && _s[_pos] == 'n' && match("null")) {
@@ -722,7 +735,7 @@ void Parser::append_utf8(std::string& out, char32_t cp)
     }
 }
 
-std::string Parser::parse_string()
+void Parser::parse_string(std::string& out)
 {
     ++_pos;  // opening quote
     // Keys and most texts are plain ASCII without escapes: taken in one piece.
@@ -737,10 +750,11 @@ std::string Parser::parse_string()
         }
         if (p != end && *p == '"') {
             _pos = p + 1 - _s.bytes;
-            return std::string(start, static_cast<std::size_t>(p - start));
+            out.assign(start, static_cast<std::size_t>(p - start));
+            return;
         }
     }
-    std::string out;
+    out.clear();
     while (true) {
         if (_pos >= _s.size()) fail("Unterminated string starting at");
         const unsigned char c = static_cast<unsigned char>(_s[_pos]);
@@ -801,7 +815,6 @@ std::string Parser::parse_string()
         out.append(_s.constData() + _pos, static_cast<size_t>(len));
         _pos += len;
     }
-    return out;
 }
 
 template <typename Element>
@@ -946,6 +959,8 @@ void JsonCursor::read_object(int depth, void (*member)(JsonCursor&, std::string&
 Record JsonCursor::read_value(int depth) { return static_cast<Parser*>(_parser)->cursor_value(depth); }
 
 bool JsonCursor::read_number(double& value) { return static_cast<Parser*>(_parser)->cursor_number(value); }
+
+bool JsonCursor::read_string(std::string& utf8) { return static_cast<Parser*>(_parser)->cursor_string(utf8); }
 
 void JsonCursor::give_up() { throw GiveUp(); }
 

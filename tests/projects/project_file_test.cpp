@@ -306,6 +306,8 @@ TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": null})"), "null extra values"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": {}, "unit": 5})"),
          "empty extra values and a numeric unit"},
+        {QStringLiteral(R"({"sample_id": "b\u00e9", "name": "B \"q\" \u00fc ü", "group": "G\n", "group": "H"})"),
+         "escaped texts and a repeated group"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "unit": 5})"), "numeric unit"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "dataset_id": null})"), "null dataset id"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "latitude": "12"})"), "text latitude"},
