@@ -97,4 +97,24 @@ BENCHMARK(BM_CompilationProjectLoad)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// Any project file, named by VARONITE_BENCH_PROJECT (a project the window walk saved,
+// say): loaded five times, for profiles of the reader on a real file.
+void BM_NamedProjectLoad(benchmark::State& state)
+{
+    const QString path = QString::fromLocal8Bit(qgetenv("VARONITE_BENCH_PROJECT"));
+    for (auto _ : state) {
+        Project project = load_project(path);
+        state.PauseTiming();
+        { Project gone = std::move(project); }
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+
+[[maybe_unused]] const bool g_named_project = [] {
+    if (qEnvironmentVariableIsEmpty("VARONITE_BENCH_PROJECT")) return false;
+    benchmark::RegisterBenchmark("BM_NamedProjectLoad", BM_NamedProjectLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+    return true;
+}();
+
 }  // namespace

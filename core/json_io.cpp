@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
@@ -533,23 +534,23 @@ void Parser::skip_ws()
     // Most calls stand at a value or a delimiter already.
     if (p == end || static_cast<unsigned char>(*p) > ' ') return;
     while (p != end) {
-        const char c = *p;
-        if (c == ' ') {
-            // Indentation comes in runs: eight spaces at a time where they are.
+        if constexpr (std::endian::native == std::endian::little) {
+            // Indentation comes in runs of spaces: eight bytes at a time, the first
+            // byte that is no space found by its bit position.
             if (end - p >= 8) {
                 std::uint64_t word;
                 std::memcpy(&word, p, 8);
-                if (word == 0x2020202020202020ULL) {
+                const std::uint64_t others = word ^ 0x2020202020202020ULL;
+                if (others == 0) {
                     p += 8;
                     continue;
                 }
+                p += std::countr_zero(others) / 8;
             }
-            ++p;
-        } else if (c == '\n' || c == '\t' || c == '\r') {
-            ++p;
-        } else {
-            break;
         }
+        const char c = *p;
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p;
+        else break;
     }
     _pos = p - _s.bytes;
 }

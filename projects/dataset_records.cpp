@@ -507,9 +507,10 @@ struct PreparedSample {
 
 // Texts that repeat from sample to sample (dataset id, unit, group ...): each distinct
 // text becomes one QString that the samples share, instead of one allocation each.
-// A fixed table of the texts seen last, one per slot of their hash, so a file of
-// distinct texts costs no more than the texts themselves and no search: a text that
-// is not in its slot takes the slot.
+// A fixed table, one text per slot of its hash, so a file of distinct texts costs no
+// more than the texts themselves and no search: a text whose slot holds another is
+// not shared (letting go of the other, in a sample read long ago, costs more than
+// sharing saves).
 class SharedTexts {
 public:
     QString text(const std::string& utf8)
@@ -519,9 +520,11 @@ public:
         if (_last && _last->utf8 == utf8) return _last->text;
         if (_slots.empty()) _slots.resize(SLOTS);
         Slot& slot = _slots[slot_of(utf8)];
-        if (slot.utf8 != utf8 || slot.text.isNull()) {
+        if (slot.text.isNull()) {
             slot.text = QString::fromStdString(utf8);
             slot.utf8 = utf8;
+        } else if (slot.utf8 != utf8) {
+            return QString::fromStdString(utf8);
         }
         _last = &slot;
         return slot.text;
@@ -732,12 +735,15 @@ private:
     static void read_extra_value(JsonCursor& cursor, std::string&& key, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
-        const Record text = cursor.read_value(depth);
         // Anything but a text gets the record reader's message.
-        if (!text.is_string()) JsonCursor::give_up();
+        std::string& text = state.reader->_text;
+        if (!cursor.read_string(text)) {
+            cursor.read_value(depth);
+            JsonCursor::give_up();
+        }
         // A repeated column keeps its first position and takes the last text.
         state.current->sample->extra_values[state.reader->_extra_keys.text(state.position++, key)] =
-            state.reader->_extra_texts.text(text.get_ref<const std::string&>());
+            state.reader->_extra_texts.text(text);
     }
 
     std::vector<std::vector<PreparedSample>> _arrays;

@@ -172,6 +172,31 @@ TEST(JsonText, StringsKeepTextAndEscapeOnlyWhatJsonNeeds)
     EXPECT_EQ(parse_json(dump_json(Record(long_text))).get<std::string>(), long_text);
 }
 
+// White space is skipped several bytes at a time: runs of every length and mix, at
+// the end of the text too, and a byte that is no JSON white space still stops it.
+TEST(JsonText, WhiteSpaceRunsOfAnyLength)
+{
+    std::mt19937 random(7);
+    const char blanks[] = {' ', ' ', ' ', '\n', '\t', '\r'};
+    const auto run = [&](int length) {
+        QByteArray text;
+        for (int i = 0; i < length; ++i) text += blanks[random() % sizeof blanks];
+        return text;
+    };
+    for (int length = 0; length <= 24; ++length) {
+        const QByteArray text = run(length) + "{" + run(length) + "\"a\"" + run(length) + ":" + run(length) + "[" +
+                                run(length) + "1.5" + run(length) + "," + run(length) + "\"x y\"" + run(length) + "]" +
+                                run(length) + "}" + run(length);
+        ASSERT_EQ(parse_json(text), Record::parse(R"({"a": [1.5, "x y"]})")) << length;
+        for (const char stray : {'\v', '\f', '\0', '\xa0'}) {
+            QByteArray broken = run(length) + "[" + QByteArray(9, ' ');
+            broken += stray;
+            broken += QByteArray(9, ' ') + "1]";
+            EXPECT_THROW(parse_json(broken), JsonSyntaxError) << length << " " << int(stray);
+        }
+    }
+}
+
 // Objects are gathered on one stack shared by every open object; repeated keys must
 // still be found in small and hashed objects alike after nested objects moved it.
 TEST(JsonText, RepeatedKeysAcrossNestedObjectsKeepFirstPositionAndLastValue)
