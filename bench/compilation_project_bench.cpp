@@ -99,6 +99,8 @@ BENCHMARK(BM_CompilationProjectLoad)
 
 // Any project file, named by VARONITE_BENCH_PROJECT (a project the window walk saved,
 // say): loaded five times, for profiles of the reader on a real file.
+//
+//     VARONITE_BENCH_PROJECT=walk.varonite build/bench/varonite_bench --benchmark_filter=BM_NamedProject
 void BM_NamedProjectLoad(benchmark::State& state)
 {
     const QString path = QString::fromLocal8Bit(qgetenv("VARONITE_BENCH_PROJECT"));
@@ -111,9 +113,23 @@ void BM_NamedProjectLoad(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 
+// The same project saved again, five times, to VARONITE_BENCH_SAVE_TO or a temporary
+// file: a file this program saved comes back byte for byte.
+void BM_NamedProjectSave(benchmark::State& state)
+{
+    Project project = load_project(QString::fromLocal8Bit(qgetenv("VARONITE_BENCH_PROJECT")));
+    const QString target = qEnvironmentVariableIsEmpty("VARONITE_BENCH_SAVE_TO")
+                               ? bench_folder().filePath(QStringLiteral("named.varonite"))
+                               : QString::fromLocal8Bit(qgetenv("VARONITE_BENCH_SAVE_TO"));
+    QString written;
+    for (auto _ : state) written = save_project(target, project);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(written).size()) / 1e6;
+}
+
 [[maybe_unused]] const bool g_named_project = [] {
     if (qEnvironmentVariableIsEmpty("VARONITE_BENCH_PROJECT")) return false;
     benchmark::RegisterBenchmark("BM_NamedProjectLoad", BM_NamedProjectLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("BM_NamedProjectSave", BM_NamedProjectSave)->Unit(benchmark::kMillisecond)->Iterations(5);
     return true;
 }();
 
