@@ -63,20 +63,41 @@ public:
         return slot.first;
     }
 
-    // The same as a key the chemistry maps share, looked up once per distinct key.
+    // The same as a key the chemistry maps share, made once per distinct key: samples
+    // with empty cells left out shift their keys from one position to another, and
+    // each key is found again instead of being made anew.
     const SharedKey& shared(std::size_t position, const std::string& key)
     {
-        const QString& variable = text(position, key);
         if (position >= _shared.size()) _shared.resize(position + 1);
-        SharedKey& slot = _shared[position];
-        if (slot.is_null() || (slot.text().constData() != variable.constData() && slot.text() != variable))
-            slot = SharedKey(variable);
-        return slot;
+        SharedSlot& slot = _shared[position];
+        if ((slot.known || !slot.own.is_null()) && slot.utf8 == key) return slot.key();
+        slot.utf8 = key;
+        slot.known = nullptr;
+        auto known = _known.find(key);
+        if (known == _known.end()) {
+            if (_known.size() >= KNOWN_LIMIT) {
+                // A file of ever new keys: each position keeps its own, as it comes.
+                slot.own = SharedKey(QString::fromStdString(key));
+                return slot.own;
+            }
+            known = _known.emplace(key, SharedKey(QString::fromStdString(key))).first;
+        }
+        slot.own = SharedKey();
+        slot.known = &known->second;
+        return *slot.known;
     }
 
 private:
+    static constexpr std::size_t KNOWN_LIMIT = 65536;
+    struct SharedSlot {
+        std::string utf8;
+        const SharedKey* known = nullptr;  // an entry of `_known`, which stays put
+        SharedKey own;                     // else the slot's own key
+        const SharedKey& key() const { return known ? *known : own; }
+    };
     std::vector<std::pair<QString, std::string>> _keys;
-    std::vector<SharedKey> _shared;
+    std::vector<SharedSlot> _shared;
+    std::unordered_map<std::string, SharedKey> _known;
 };
 
 Record sample_record(const Sample& sample, KeyTexts& keys)
