@@ -744,6 +744,25 @@ void Parser::parse_string(std::string& out)
         const char* const start = _s.bytes + _pos;
         const char* const end = _s.bytes + _s.length;
         const char* p = start;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time: the lowest flagged byte of each test is exact
+            // (a borrow only flags bytes above a true one), so the first byte that is
+            // a quote, a reverse solidus, a control or non-ASCII is found by its bit.
+            constexpr std::uint64_t ones = 0x0101010101010101ULL;
+            constexpr std::uint64_t highs = 0x8080808080808080ULL;
+            const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t special = zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) |
+                                              ((word - ones * 0x20) & ~word & highs) | (word & highs);
+                if (special != 0) {
+                    p += std::countr_zero(special) / 8;
+                    break;
+                }
+                p += 8;
+            }
+        }
         while (p != end) {
             const auto c = static_cast<unsigned char>(*p);
             if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;

@@ -170,6 +170,23 @@ TEST(JsonText, StringsKeepTextAndEscapeOnlyWhatJsonNeeds)
     // Escapes mixed with long plain runs read back whole.
     const std::string long_text = std::string(5000, 'x') + "\"\n" + std::string(3, 'y') + "é" + std::string(70, 'z');
     EXPECT_EQ(parse_json(dump_json(Record(long_text))).get<std::string>(), long_text);
+    // Texts are scanned several bytes at a time: each kind of byte that ends a plain
+    // run, at every place in and around a word, and the last bytes of the document.
+    for (const std::string& stop : std::vector<std::string>{"\"", "\\", "\n", std::string(1, '\x1f'), std::string(1, '\0'), "é", "\x7f", " "}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string text = std::string(at, 'a') + stop + std::string(17 - at, 'b');
+            ASSERT_EQ(parse_json(dump_json(Record(text))).get<std::string>(), text) << at;
+            const Record key = Record::object({{text, 1}});
+            ASSERT_EQ(parse_json(compact_json(key)), key) << at;
+        }
+    }
+    // Bytes a text may not hold are refused wherever they stand in a word.
+    for (std::size_t at = 0; at <= 17; ++at) {
+        for (const char bad : {'\x01', '\x1f', '\xff', '\xc0'}) {
+            const QByteArray text = "\"" + QByteArray(static_cast<qsizetype>(at), 'a') + bad + QByteArray(17, 'b') + "\"";
+            EXPECT_THROW(parse_json(text), JsonSyntaxError) << at << " " << int(bad);
+        }
+    }
 }
 
 // White space is skipped several bytes at a time: runs of every length and mix, at
