@@ -9,6 +9,18 @@
 //
 // The project file is made once per process (an import and a save outside the
 // timing) and reused by both benchmarks; run the load alone for its memory figure.
+//
+// Figures at 100,000 rows (201 MB file; mean of 5 rounds, least of three processes
+// run in turn with the build before the streamed number and text changes; 8 shared
+// cores at a 1-minute load of 6.7-7.5):
+//
+// | step                  | full, before | full, now | sparse, before | sparse, now |
+// |-----------------------|--------------|-----------|----------------|-------------|
+// | save (wall / CPU)     | 684 / 508 ms | 482 / 351 | 690 / 544 ms   | 447 / 342   |
+// | load                  | 737 ms       | 497 ms    | 811 ms         | 551 ms      |
+//
+// Instructions (callgrind, 10,000 rows, five rounds): save 2.98 G -> 1.47 G, load
+// 3.75 G -> 2.48 G (full file).
 
 #include "heap_in_use.h"
 #include "rock_csv.h"
