@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +64,18 @@ void AtomicFileWriter::write(std::string_view bytes)
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        _written += n;
     }
+#ifdef __linux__
+    // A large file goes to the disk while the rest of it is still being made, instead
+    // of all at the sync in commit(), which then waits only for the last part. This
+    // only starts the writing (it waits for nothing); commit() still syncs the whole.
+    constexpr long long kWriteBackStep = 8LL << 20;
+    if (_written - _written_back >= kWriteBackStep) {
+        ::sync_file_range(_fd, _written_back, _written - _written_back, SYNC_FILE_RANGE_WRITE);
+        _written_back = _written;
+    }
+#endif
 }
 
 void AtomicFileWriter::commit()

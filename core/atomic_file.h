@@ -31,6 +31,8 @@ private:
     QString _path;
     QByteArray _temporary;
     int _fd = -1;
+    long long _written = 0;      // bytes in the temporary file
+    long long _written_back = 0;  // bytes whose writing to the disk has been started
 };
 
 }  // namespace varonite

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
@@ -147,11 +148,58 @@ namespace {
 
 inline void write_string(JsonOut& out, std::string_view s) { out.string(s); }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The text of `d` when it is a decimal of at most 15 significant digits from 1e-4 up
+// to below 1e15, as measured values mostly are: false for anything else.
+//
+// The fewest decimals k whose scaled value round(|d| * 10^k) divides back to |d| give
+// the shortest digits. Two decimals of at most 15 digits never read as the same
+// double, so the one found is the one the general road finds; and below 10^15 the
+// rounding of the scaling is off by far less than half a unit, so none is missed.
+bool append_short_decimal(JsonOut& out, double d)
+{
+    const double magnitude = std::fabs(d);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+    for (int k = 0; k <= 19; ++k) {
+        const double scaled = magnitude * kExactPowersOfTen[k];
+        if (scaled >= 1e15) return false;
+        const double whole = std::nearbyint(scaled);
+        if (whole / kExactPowersOfTen[k] != magnitude) continue;
+        char digits[24];
+        char* const digits_end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(whole)).ptr;
+        const int count = static_cast<int>(digits_end - digits);
+        char text[48];
+        char* w = text;
+        if (d < 0) *w++ = '-';
+        if (k == 0) {
+            w = std::copy(digits, digits_end, w);
+            *w++ = '.';
+            *w++ = '0';
+        } else if (count > k) {
+            w = std::copy(digits, digits_end - k, w);
+            *w++ = '.';
+            w = std::copy(digits_end - k, digits_end, w);
+        } else {
+            *w++ = '0';
+            *w++ = '.';
+            w = std::fill_n(w, k - count, '0');
+            w = std::copy(digits, digits_end, w);
+        }
+        out.append(text, static_cast<std::size_t>(w - text));
+        return true;
+    }
+    return false;
+}
+
 // The shortest text that reads back to `d`, in the form repr_double gives it (plain
 // notation with a fraction from 1e-4 up to below 1e16, else d[.ddd]e±XX), written
 // straight into the output: a project holds millions of numbers.
 void append_float(JsonOut& out, double d)
 {
+    if (append_short_decimal(out, d)) return;
     char sci[32];
     const auto res = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
     const char* p = sci;
@@ -315,9 +363,22 @@ void write_compact(JsonOut& out, const Record& v, bool sorted, const char* item_
     }
 }
 
+// The document's bytes as the parser reads them: plain indexing, no checks of Qt's own
+// (a project's text is read byte by byte, two hundred million times).
+struct JsonText {
+    const char* bytes;
+    qsizetype length;
+    char operator[](qsizetype i) const { return bytes[i]; }
+    qsizetype size() const { return length; }
+    const char* constData() const { return bytes; }
+};
+
 class Parser {
 public:
-    Parser(const QByteArray& text, const JsonReadOptions& options) : _s(text), _options(options) {}
+    Parser(const QByteArray& text, const JsonReadOptions& options)
+        : _s{text.constData(), text.size()}, _options(options)
+    {
+    }
 
     Record parse_document();
 
@@ -332,14 +393,26 @@ private:
 
     Record parse_number();
 
+    // A number without an exponent and of at most 18 digits, read at the cursor:
+    // integers only when `integers` is set (as their double value). False, with the
+    // cursor where it was, for any other value.
+    bool plain_number(double& value, bool integers);
+
     unsigned read_hex4();
 
     // Length of the well-formed UTF-8 sequence at `pos` (1 to 4), 0 when there is none.
-    static int utf8_sequence_length(const QByteArray& s, qsizetype pos);
+    static int utf8_sequence_length(const JsonText& s, qsizetype pos);
 
     static void append_utf8(std::string& out, char32_t cp);
 
-    std::string parse_string();
+    std::string parse_string()
+    {
+        std::string out;
+        parse_string(out);
+        return out;
+    }
+    // The same into `out`, whose room is reused.
+    void parse_string(std::string& out);
 
     // The grammar of an array: `element(depth)` reads each element at the cursor.
     template <typename Element>
@@ -366,6 +439,20 @@ public:
     void cursor_array(int depth, void (*element)(JsonCursor&, int, void*), void* context);
     void cursor_object(int depth, void (*member)(JsonCursor&, std::string&&, int, void*), void* context);
     Record cursor_value(int depth) { return parse_value(depth); }
+    bool cursor_string(std::string& utf8)
+    {
+        if (_pos >= _s.size() || _s[_pos] != '"') return false;
+        parse_string(utf8);
+        return true;
+    }
+    bool cursor_number(double& value)
+    {
+        if (_pos < _s.size() && _s[_pos] == 'n' && match("null")) {
+            value = std::nan("");
+            return true;
+        }
+        return plain_number(value, true);
+    }
 
 private:
     using ObjectEntries = Record::object_t::Container;
@@ -413,7 +500,7 @@ private:
     // Members of the objects being read, innermost last.
     std::vector<Member> _members;
 
-    const QByteArray& _s;
+    const JsonText _s;
     JsonReadOptions _options;
     qsizetype _pos = 0;
 };
@@ -442,11 +529,77 @@ Record Parser::parse_document()
 
 void Parser::skip_ws()
 {
-    while (_pos < _s.size()) {
-        const char c = _s[_pos];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++_pos;
+    const char* p = _s.bytes + _pos;
+    const char* const end = _s.bytes + _s.length;
+    // Most calls stand at a value or a delimiter already.
+    if (p == end || static_cast<unsigned char>(*p) > ' ') return;
+    while (p != end) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Indentation comes in runs of spaces: eight bytes at a time, the first
+            // byte that is no space found by its bit position.
+            if (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t others = word ^ 0x2020202020202020ULL;
+                if (others == 0) {
+                    p += 8;
+                    continue;
+                }
+                p += std::countr_zero(others) / 8;
+            }
+        }
+        const char c = *p;
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p;
         else break;
     }
+    _pos = p - _s.bytes;
+}
+
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool Parser::plain_number(double& value, bool integers)
+{
+    const char* p = _s.bytes + _pos;
+    const char* const end = _s.bytes + _s.length;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    if (p == end || !is_digit(*p)) return false;
+    // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    if (*p == '0') {
+        ++p;
+    } else {
+        for (; p != end && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    bool integral = true;
+    if (p != end && *p == '.') {
+        if (p + 1 == end || !is_digit(p[1])) return false;
+        integral = false;
+        for (++p; p != end && is_digit(*p); ++p, ++digits, --exponent)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) return false;
+    if (digits > 18) return false;
+    if (integral) {
+        if (!integers) return false;
+        // As the integer it is read as, then converted: "-0" gives 0.0.
+        const auto whole = static_cast<long long>(mantissa);
+        value = static_cast<double>(negative ? -whole : whole);
+    } else {
+        // Both operands exact, so the one rounding of the division is the correctly
+        // rounded value of the text.
+        if (mantissa > (std::uint64_t(1) << 53) || exponent < -22) return false;
+        const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[-exponent];
+        value = negative ? -magnitude : magnitude;
+    }
+    _pos = p - _s.bytes;
+    return true;
 }
 
 bool Parser::match(const char* literal)
@@ -483,6 +636,8 @@ Record Parser::parse_value(int depth, int route)
 
 Record Parser::parse_number()
 {
+    // Most numbers of a document are short decimal fractions.
+    if (double d = 0.0; plain_number(d, false)) return Record(d);
     const qsizetype start = _pos;
     if (_s[_pos] == '-') ++_pos;
     if (_pos >= _s.size() || !(_s[_pos] >= '0' && _s[_pos] <= '9')) { _pos = start; fail("Expecting value"); }
@@ -541,7 +696,7 @@ unsigned Parser::read_hex4()
     return v;
 }
 
-int Parser::utf8_sequence_length(const QByteArray& s, qsizetype pos)
+int Parser::utf8_sequence_length(const JsonText& s, qsizetype pos)
 {
     auto byte = [&](qsizetype i) { return static_cast<unsigned char>(s[pos + i]); };
     const unsigned char c = byte(0);
@@ -581,10 +736,45 @@ void Parser::append_utf8(std::string& out, char32_t cp)
     }
 }
 
-std::string Parser::parse_string()
+void Parser::parse_string(std::string& out)
 {
     ++_pos;  // opening quote
-    std::string out;
+    // Keys and most texts are plain ASCII without escapes: taken in one piece.
+    {
+        const char* const start = _s.bytes + _pos;
+        const char* const end = _s.bytes + _s.length;
+        const char* p = start;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time: the lowest flagged byte of each test is exact
+            // (a borrow only flags bytes above a true one), so the first byte that is
+            // a quote, a reverse solidus, a control or non-ASCII is found by its bit.
+            constexpr std::uint64_t ones = 0x0101010101010101ULL;
+            constexpr std::uint64_t highs = 0x8080808080808080ULL;
+            const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t special = zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) |
+                                              ((word - ones * 0x20) & ~word & highs) | (word & highs);
+                if (special != 0) {
+                    p += std::countr_zero(special) / 8;
+                    break;
+                }
+                p += 8;
+            }
+        }
+        while (p != end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+            ++p;
+        }
+        if (p != end && *p == '"') {
+            _pos = p + 1 - _s.bytes;
+            out.assign(start, static_cast<std::size_t>(p - start));
+            return;
+        }
+    }
+    out.clear();
     while (true) {
         if (_pos >= _s.size()) fail("Unterminated string starting at");
         const unsigned char c = static_cast<unsigned char>(_s[_pos]);
@@ -645,7 +835,6 @@ std::string Parser::parse_string()
         out.append(_s.constData() + _pos, static_cast<size_t>(len));
         _pos += len;
     }
-    return out;
 }
 
 template <typename Element>
@@ -788,6 +977,10 @@ void JsonCursor::read_object(int depth, void (*member)(JsonCursor&, std::string&
 }
 
 Record JsonCursor::read_value(int depth) { return static_cast<Parser*>(_parser)->cursor_value(depth); }
+
+bool JsonCursor::read_number(double& value) { return static_cast<Parser*>(_parser)->cursor_number(value); }
+
+bool JsonCursor::read_string(std::string& utf8) { return static_cast<Parser*>(_parser)->cursor_string(utf8); }
 
 void JsonCursor::give_up() { throw GiveUp(); }
 

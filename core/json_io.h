@@ -144,6 +144,11 @@ public:
                      void* context);
     // Any value, as a record.
     Record read_value(int depth);
+    // A plain number (no exponent, at most 18 digits) or null (NaN), read without a
+    // record; false, reading nothing, for any other value, which read_value then reads.
+    bool read_number(double& value);
+    // A text into `utf8` (its room reused); false, reading nothing, for any other value.
+    bool read_string(std::string& utf8);
     // Leaves the array to be read as records (from its start, by the ordinary reader).
     [[noreturn]] static void give_up();
 

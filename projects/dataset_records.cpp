@@ -63,20 +63,41 @@ public:
         return slot.first;
     }
 
-    // The same as a key the chemistry maps share, looked up once per distinct key.
+    // The same as a key the chemistry maps share, made once per distinct key: samples
+    // with empty cells left out shift their keys from one position to another, and
+    // each key is found again instead of being made anew.
     const SharedKey& shared(std::size_t position, const std::string& key)
     {
-        const QString& variable = text(position, key);
         if (position >= _shared.size()) _shared.resize(position + 1);
-        SharedKey& slot = _shared[position];
-        if (slot.is_null() || (slot.text().constData() != variable.constData() && slot.text() != variable))
-            slot = SharedKey(variable);
-        return slot;
+        SharedSlot& slot = _shared[position];
+        if ((slot.known || !slot.own.is_null()) && slot.utf8 == key) return slot.key();
+        slot.utf8 = key;
+        slot.known = nullptr;
+        auto known = _known.find(key);
+        if (known == _known.end()) {
+            if (_known.size() >= KNOWN_LIMIT) {
+                // A file of ever new keys: each position keeps its own, as it comes.
+                slot.own = SharedKey(QString::fromStdString(key));
+                return slot.own;
+            }
+            known = _known.emplace(key, SharedKey(QString::fromStdString(key))).first;
+        }
+        slot.own = SharedKey();
+        slot.known = &known->second;
+        return *slot.known;
     }
 
 private:
+    static constexpr std::size_t KNOWN_LIMIT = 65536;
+    struct SharedSlot {
+        std::string utf8;
+        const SharedKey* known = nullptr;  // an entry of `_known`, which stays put
+        SharedKey own;                     // else the slot's own key
+        const SharedKey& key() const { return known ? *known : own; }
+    };
     std::vector<std::pair<QString, std::string>> _keys;
-    std::vector<SharedKey> _shared;
+    std::vector<SharedSlot> _shared;
+    std::unordered_map<std::string, SharedKey> _known;
 };
 
 Record sample_record(const Sample& sample, KeyTexts& keys)
@@ -507,22 +528,43 @@ struct PreparedSample {
 
 // Texts that repeat from sample to sample (dataset id, unit, group ...): each distinct
 // text becomes one QString that the samples share, instead of one allocation each.
-// Bounded, so a file of distinct texts costs no more than the texts themselves.
+// A fixed table, one text per slot of its hash, so a file of distinct texts costs no
+// more than the texts themselves and no search: a text whose slot holds another is
+// not shared (letting go of the other, in a sample read long ago, costs more than
+// sharing saves).
 class SharedTexts {
 public:
     QString text(const std::string& utf8)
     {
         if (utf8.empty()) return QString();
-        auto it = _texts.find(utf8);
-        if (it != _texts.end()) return it->second;
-        QString text = QString::fromStdString(utf8);
-        if (_texts.size() < LIMIT) _texts.emplace(utf8, text);
-        return text;
+        // Samples mostly come in runs of one text (a dataset, a group).
+        if (_last && _last->utf8 == utf8) return _last->text;
+        if (_slots.empty()) _slots.resize(SLOTS);
+        Slot& slot = _slots[slot_of(utf8)];
+        if (slot.text.isNull()) {
+            slot.text = QString::fromStdString(utf8);
+            slot.utf8 = utf8;
+        } else if (slot.utf8 != utf8) {
+            return QString::fromStdString(utf8);
+        }
+        _last = &slot;
+        return slot.text;
     }
 
 private:
-    static constexpr std::size_t LIMIT = 4096;
-    std::unordered_map<std::string, QString> _texts;
+    static constexpr std::size_t SLOTS = 4096;
+    struct Slot {
+        std::string utf8;
+        QString text;
+    };
+    static std::size_t slot_of(const std::string& utf8)
+    {
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const char c : utf8) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return (hash ^ (hash >> 15)) & (SLOTS - 1);
+    }
+    std::vector<Slot> _slots;
+    const Slot* _last = nullptr;
 };
 
 // A blank sample to copy: a default-made Sample draws a random id, which every read
@@ -587,7 +629,7 @@ private:
     {
         auto& state = *static_cast<State*>(context);
         if (cursor.peek() != '{') JsonCursor::give_up();
-        state.samples->push_back({std::make_shared<Sample>(blank_sample()), Record::object()});
+        state.samples->push_back({std::make_shared<Sample>(blank_sample()), Record()});
         state.current = &state.samples->back();
         state.current->sample->chemistry.reserve(state.reader->_chemistry_hint);
         state.chemistry_seen = false;
@@ -652,31 +694,44 @@ private:
             state.reader->_extra_hint = current.sample->extra_values.size();
             return;
         }
+        const Usual usual = usual_member(key);
+        // A repeated usual member would take its last value, possibly from the record.
+        const auto repeated_usual = [&] {
+            if ((current.streamed & usual.bit) != 0) return true;
+            if (current.fields.is_object())
+                for (const auto& member : current.fields.get_ref<Record::object_t&>())
+                    if (member.first == key) return true;
+            return false;
+        };
+        if (usual.text && cursor.peek() == '"') {
+            if (repeated_usual()) JsonCursor::give_up();
+            std::string& utf8 = state.reader->_text;
+            cursor.read_string(utf8);
+            (*current.sample).*usual.text =
+                usual.shared ? state.reader->_texts[std::countr_zero(usual.bit)].text(utf8) : QString::fromStdString(utf8);
+            current.streamed |= usual.bit;
+            return;
+        }
         Record value = cursor.read_value(depth);
-        auto& members = current.fields.get_ref<Record::object_t&>();
-        if (const Usual usual = usual_member(key); usual.bit != 0) {
-            // A repeated usual member would take its last value, possibly from the record.
-            if ((current.streamed & usual.bit) != 0) JsonCursor::give_up();
-            for (const auto& member : members)
-                if (member.first == key) JsonCursor::give_up();
+        // The record of the other members is made for the few samples that have any.
+        const auto other_members = [&current]() -> Record::object_t& {
+            if (!current.fields.is_object()) current.fields = Record::object();
+            return current.fields.get_ref<Record::object_t&>();
+        };
+        if (usual.bit != 0) {
+            if (repeated_usual()) JsonCursor::give_up();
             Sample& sample = *current.sample;
-            if (usual.text && value.is_string()) {
-                const std::string& utf8 = value.get_ref<const std::string&>();
-                sample.*usual.text =
-                    usual.shared ? state.reader->_texts[std::countr_zero(usual.bit)].text(utf8) : QString::fromStdString(utf8);
-                current.streamed |= usual.bit;
-                return;
-            }
             if (usual.number && (value.is_null() || (value.is_number() && std::isfinite(value.get<double>())))) {
                 sample.*usual.number = value.is_null() ? std::nullopt : std::optional<double>(value.get<double>());
                 current.streamed |= usual.bit;
                 return;
             }
             // Of another kind: the dataset reader reports it.
-            members.emplace_back(std::move(key), std::move(value));
+            other_members().emplace_back(std::move(key), std::move(value));
             return;
         }
         // A repeated key keeps its first position and takes the last value.
+        auto& members = other_members();
         for (auto& member : members)
             if (member.first == key) {
                 member.second = std::move(value);
@@ -688,10 +743,12 @@ private:
     static void read_chemistry(JsonCursor& cursor, std::string&& key, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
-        const Record number = cursor.read_value(depth);
         double stored = std::nan("");
-        if (number.is_number()) stored = number.get<double>();
-        else if (!number.is_null()) JsonCursor::give_up();
+        if (!cursor.read_number(stored)) {
+            const Record number = cursor.read_value(depth);
+            if (number.is_number()) stored = number.get<double>();
+            else if (!number.is_null()) JsonCursor::give_up();
+        }
         // A repeated variable keeps its first position and takes the last value.
         state.current->sample->chemistry[state.reader->_keys.shared(state.position++, key)] = stored;
     }
@@ -699,12 +756,15 @@ private:
     static void read_extra_value(JsonCursor& cursor, std::string&& key, int depth, void* context)
     {
         auto& state = *static_cast<State*>(context);
-        const Record text = cursor.read_value(depth);
         // Anything but a text gets the record reader's message.
-        if (!text.is_string()) JsonCursor::give_up();
+        std::string& text = state.reader->_text;
+        if (!cursor.read_string(text)) {
+            cursor.read_value(depth);
+            JsonCursor::give_up();
+        }
         // A repeated column keeps its first position and takes the last text.
         state.current->sample->extra_values[state.reader->_extra_keys.text(state.position++, key)] =
-            state.reader->_extra_texts.text(text.get_ref<const std::string&>());
+            state.reader->_extra_texts.text(text);
     }
 
     std::vector<std::vector<PreparedSample>> _arrays;
@@ -715,6 +775,7 @@ private:
     SharedTexts _extra_texts;
     std::size_t _extra_hint = 0;
     SharedTexts _texts[11];  // by StreamedMember bit
+    std::string _text;       // the text being read, its room reused
     std::size_t _chemistry_hint = 0;
     std::function<void()> _after_each_batch;
     std::size_t _read_since_batch = 0;
@@ -850,6 +911,7 @@ Dataset read_dataset(const Record& value, long long index, Record* release, Json
                 sample.source_file_path = dataset.source_path;
                 sample.source_file_name = source_file_name;
             } else {
+                if (entry.fields.is_null()) entry.fields = Record::object();
                 read_sample_fields(entry.fields, sample_path(index, static_cast<long long>(position)), sample,
                                    dataset.id, dataset.source_path, dataset.source_file_name, dataset.source_sheet_name,
                                    entry.streamed);

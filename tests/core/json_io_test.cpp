@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace varonite {
 namespace {
@@ -33,6 +38,76 @@ TEST(JsonNumbers, FloatsAreWrittenInTheReferenceForm)
         const Record back = parse_json(written);
         ASSERT_TRUE(back.is_number_float()) << written.constData();
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back.get<double>()), std::bit_cast<std::uint64_t>(value)) << written.constData();
+    }
+}
+
+// Measured values are short decimals; both the writer and the reader take them by a
+// road of their own, which must give exactly what the general one gives: the same
+// shortest text, and the correctly rounded double, whether read as a record or by an
+// array reader straight into a model.
+TEST(JsonNumbers, ShortDecimalsWriteAndReadExactly)
+{
+    std::vector<std::string> texts{"0.0001", "0.00010000000000000002", "0.1", "0.3", "-2.5", "1200.5", "7.0",
+                                   "999999999999999.9", "99999999999999.99", "100000000000000.0", "0.30000000000000004",
+                                   "123456789012345.6", "1234567890.12345678", "9007199254740993.5", "-0.0", "0.0",
+                                   "-0", "12", "-7", "0.000099999", "5.0000000000000001", "4.35", "2.675", "1e-05"};
+    std::mt19937_64 random(57);
+    for (int i = 0; i < 60000; ++i) {
+        // 1 to 19 digits with the point anywhere among them, now and then a sign.
+        const int digits = 1 + static_cast<int>(random() % 19);
+        std::string text = random() % 4 == 0 ? "-" : "";
+        std::string body;
+        for (int d = 0; d < digits; ++d) body += static_cast<char>('0' + random() % 10);
+        body.erase(0, std::min(body.find_first_not_of('0'), body.size() - 1));
+        const std::size_t point = random() % body.size();
+        text += point == 0 ? "0." + body : body.substr(0, point) + "." + body.substr(point);
+        texts.push_back(text);
+    }
+
+    // Reads the array at "values" straight into doubles, as the project reader does.
+    struct Straight final : JsonArrayReader {
+        std::vector<double> values;
+        const std::vector<std::string_view>& route() const override
+        {
+            static const std::vector<std::string_view> keys = {"values"};
+            return keys;
+        }
+        Record read_array(JsonCursor& cursor, int depth) override
+        {
+            cursor.read_array(depth, [](JsonCursor& c, int d, void* self) {
+                double value = 0.0;
+                if (!c.read_number(value)) value = c.read_value(d).get<double>();
+                static_cast<Straight*>(self)->values.push_back(value);
+            }, this);
+            return Record(nullptr);
+        }
+    };
+
+    QByteArray document = "{\"values\": [";
+    for (const std::string& text : texts) document += QByteArray::fromStdString(text) + ",\n    ";
+    document += "null]}";
+    Straight straight;
+    parse_json(document, {.array_reader = &straight});
+    ASSERT_EQ(straight.values.size(), texts.size() + 1);
+    EXPECT_TRUE(std::isnan(straight.values.back()));
+
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        double expected = 0.0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(parsed.ptr, text.data() + text.size()) << text;
+        // An integer reads as an integer record; its double drops the sign of zero.
+        const Record read = parse_json(QByteArray::fromStdString(text));
+        const double value = read.get<double>();
+        if (read.is_number_float()) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << text;
+        } else {
+            ASSERT_EQ(value, expected) << text;
+        }
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(straight.values[i]), std::bit_cast<std::uint64_t>(value)) << text;
+        if (read.is_number_float()) {
+            ASSERT_EQ(dump_json(read), QByteArray::fromStdString(repr_double_std(value)) + '\n') << text;
+        }
     }
 }
 
@@ -95,6 +170,48 @@ TEST(JsonText, StringsKeepTextAndEscapeOnlyWhatJsonNeeds)
     // Escapes mixed with long plain runs read back whole.
     const std::string long_text = std::string(5000, 'x') + "\"\n" + std::string(3, 'y') + "é" + std::string(70, 'z');
     EXPECT_EQ(parse_json(dump_json(Record(long_text))).get<std::string>(), long_text);
+    // Texts are scanned several bytes at a time: each kind of byte that ends a plain
+    // run, at every place in and around a word, and the last bytes of the document.
+    for (const std::string& stop : std::vector<std::string>{"\"", "\\", "\n", std::string(1, '\x1f'), std::string(1, '\0'), "é", "\x7f", " "}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string text = std::string(at, 'a') + stop + std::string(17 - at, 'b');
+            ASSERT_EQ(parse_json(dump_json(Record(text))).get<std::string>(), text) << at;
+            const Record key = Record::object({{text, 1}});
+            ASSERT_EQ(parse_json(compact_json(key)), key) << at;
+        }
+    }
+    // Bytes a text may not hold are refused wherever they stand in a word.
+    for (std::size_t at = 0; at <= 17; ++at) {
+        for (const char bad : {'\x01', '\x1f', '\xff', '\xc0'}) {
+            const QByteArray text = "\"" + QByteArray(static_cast<qsizetype>(at), 'a') + bad + QByteArray(17, 'b') + "\"";
+            EXPECT_THROW(parse_json(text), JsonSyntaxError) << at << " " << int(bad);
+        }
+    }
+}
+
+// White space is skipped several bytes at a time: runs of every length and mix, at
+// the end of the text too, and a byte that is no JSON white space still stops it.
+TEST(JsonText, WhiteSpaceRunsOfAnyLength)
+{
+    std::mt19937 random(7);
+    const char blanks[] = {' ', ' ', ' ', '\n', '\t', '\r'};
+    const auto run = [&](int length) {
+        QByteArray text;
+        for (int i = 0; i < length; ++i) text += blanks[random() % sizeof blanks];
+        return text;
+    };
+    for (int length = 0; length <= 24; ++length) {
+        const QByteArray text = run(length) + "{" + run(length) + "\"a\"" + run(length) + ":" + run(length) + "[" +
+                                run(length) + "1.5" + run(length) + "," + run(length) + "\"x y\"" + run(length) + "]" +
+                                run(length) + "}" + run(length);
+        ASSERT_EQ(parse_json(text), Record::parse(R"({"a": [1.5, "x y"]})")) << length;
+        for (const char stray : {'\v', '\f', '\0', '\xa0'}) {
+            QByteArray broken = run(length) + "[" + QByteArray(9, ' ');
+            broken += stray;
+            broken += QByteArray(9, ' ') + "1]";
+            EXPECT_THROW(parse_json(broken), JsonSyntaxError) << length << " " << int(stray);
+        }
+    }
 }
 
 // Objects are gathered on one stack shared by every open object; repeated keys must

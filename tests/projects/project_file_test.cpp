@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -214,6 +216,65 @@ TEST_F(ProjectFileTest, AFilledProjectSavesLoadsAndSavesAgainByteIdentical)
     EXPECT_EQ(data["hidden_sample_ids"], json(R"(["s-2"])"));
 }
 
+// The datasets section of a saved file, byte for byte as the fixture holds it: numbers
+// of every size and kind, missing and unstorable values, texts with escapes and
+// non-ASCII, censored readings, coordinates and styles. Files saved earlier are
+// compared and merged by users; their form never changes.
+TEST_F(ProjectFileTest, SamplesOfEveryValueKindKeepTheirExactText)
+{
+    const double numbers[] = {0.5,     49.5,  1200.5, 0.0001, 9.999e-05, 1.0 / 3.0, 1e-05, 5e-324, 1e22, 1.5e16,
+                              1e15,    100.0, -0.0,   0.0,    -2.75,     0.1 + 0.2, 123456789012345.6,
+                              4.35,    2.675, 1e16,   -1e-300, 0.30000000000000004, 99999999999999.99};
+    Dataset dataset;
+    dataset.id = QStringLiteral("d-kinds");
+    dataset.name = QStringLiteral("Kinds ñ");
+    dataset.source_path = QStringLiteral("/data/kinds.csv");
+    dataset.imported_columns = {QStringLiteral("SiO2"), QStringLiteral("Zr")};
+    for (int n = 0; n < 3; ++n) {
+        Sample sample;
+        sample.sample_id = QStringLiteral("k-%1").arg(n);
+        sample.name = n == 1 ? QString::fromUtf8("quote \" back\\ tab\t nl\n ctl\x01 é 𝔊") : QStringLiteral("K %1").arg(n);
+        sample.dataset_id = dataset.id;
+        sample.group = QStringLiteral("G");
+        for (std::size_t i = 0; i < std::size(numbers); ++i)
+            sample.chemistry[QStringLiteral("V%1").arg(i)] = (n == 2 ? -1.0 : 1.0) * numbers[i];
+        sample.chemistry[QStringLiteral("missing")] = std::nan("");
+        sample.chemistry[QStringLiteral("infinite")] = std::numeric_limits<double>::infinity();
+        sample.chemistry[QString::fromUtf8("Fe₂O₃")] = 7.25;
+        if (n != 0) {
+            sample.extra_values[QStringLiteral("Site")] = QString::fromUtf8("Rhône \"2\"");
+            sample.extra_values[QStringLiteral("empty")] = QString();
+            sample.censored_values[QStringLiteral("Th")] = CensoredMeasurement{
+                QStringLiteral("<0.5"), QStringLiteral("<"), 0.5, QStringLiteral("half_limit"), 0.25, QStringLiteral("Th")};
+            sample.censored_values[QStringLiteral("U")] = CensoredMeasurement{
+                QStringLiteral("<1"), QStringLiteral("<"), 1.0, QStringLiteral("missing"), std::nan(""), QString()};
+            sample.latitude = -45.125;
+            sample.longitude = 120.0;
+            sample.elevation = 1e-05;
+            sample.coordinate_source = QStringLiteral("GPS");
+            sample.set_marker_style(QStringLiteral("triangle"), QStringLiteral("#00aa11"));
+            sample.set_line_symbol_style(true, false);
+        }
+        dataset.samples.push_back(make_sample(std::move(sample)));
+    }
+    Project project(ProjectFields{.datasets = {make_dataset(std::move(dataset))}});
+    const QByteArray text = read_all(save_project(path(QStringLiteral("kinds")), project));
+    const qsizetype start = text.indexOf("    \"datasets\": [");
+    const qsizetype end = text.indexOf("    \"group_styles\": ");
+    ASSERT_GE(start, 0);
+    ASSERT_GT(end, start);
+    const QByteArray datasets = text.mid(start, end - start);
+    const QByteArray expected = read_all(QStringLiteral(VARONITE_FIXTURES_DIR "/projects/every_value_kind_datasets.txt"));
+    if (datasets != expected) {
+        write_all(path(QStringLiteral("every_value_kind_datasets.txt")), datasets);
+        FAIL() << "the datasets text differs from the fixture; written to "
+               << path(QStringLiteral("every_value_kind_datasets.txt")).toStdString();
+    }
+    // And it reads back to the same text.
+    Project loaded = load_project(path(QStringLiteral("kinds.varonite")));
+    EXPECT_EQ(read_all(save_project(path(QStringLiteral("again")), loaded)), text);
+}
+
 // Samples are written straight into the text, not through records: the file must hold
 // exactly the text of the project's records, whatever the samples hold.
 TEST_F(ProjectFileTest, SavedSamplesAreTheTextOfTheirRecords)
@@ -306,6 +367,8 @@ TEST_F(ProjectFileTest, SamplesReadFromTheTextMatchTheRecordReader)
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": null})"), "null extra values"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "extra_values": {}, "unit": 5})"),
          "empty extra values and a numeric unit"},
+        {QStringLiteral(R"({"sample_id": "b\u00e9", "name": "B \"q\" \u00fc ü", "group": "G\n", "group": "H"})"),
+         "escaped texts and a repeated group"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "unit": 5})"), "numeric unit"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "dataset_id": null})"), "null dataset id"},
         {QStringLiteral(R"({"sample_id": "b", "name": "B", "latitude": "12"})"), "text latitude"},
