@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <span>
 
 namespace varonite {
 
@@ -283,7 +284,7 @@ RenderText render_custom_template_text(const TextAnnotation& text, const CustomT
 // template's lines and field outlines inside the plot; a text the user moved (an
 // override with a position) stays where it was put.
 void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first, const Rect& frame,
-                          const CustomTemplateConfig& config)
+                          const CustomTemplateConfig& config, std::span<const RenderText> obstacles)
 {
     std::vector<LabelPlacementItem> items;
     for (std::size_t i = first; i < out.texts.size(); ++i) {
@@ -302,8 +303,13 @@ void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first,
         for (std::size_t i = 0; i < polygon.points.size(); ++i)
             lines.push_back({polygon.points[i], polygon.points[(i + 1) % polygon.points.size()]});
     }
+    // The schematic texts (a silica class over its band) are drawn after the names and
+    // the key, which keep clear of them.
+    LabelPlacementOptions options{.frame = frame};
+    for (const RenderText& text : obstacles)
+        if (!text.text.trimmed().isEmpty()) options.occupied.push_back(label_box(text));
     const QString color = out.texts[items.front().text_index].color;
-    place_numbered_field_labels(out.texts, out.lines, items, lines, {.frame = frame},
+    place_numbered_field_labels(out.texts, out.lines, items, lines, options,
                                 {.key_kind = QStringLiteral("custom_template_field_key"),
                                  .leader_kind = QStringLiteral("custom_template_label_leader"),
                                  .text_color = color,
@@ -637,12 +643,40 @@ struct Common {
 // the default one, on which they stand clear of the plot and of one another: at full
 // size they would leave a small figure's plot next to no room, or be pushed over its
 // numbers to stay on the canvas.
-DiagramStyle frame_style(const Common& c)
+double small_figure_share(const Common& c)
 {
-    return small_figure_frame_style(c.diagram_style,
-                                    small_figure_text_share(c.canvas_width, c.canvas_height,
-                                                            DEFAULT_FIGURE_WIDTH_CM * DISPLAY_UNITS_PER_CM,
-                                                            DEFAULT_FIGURE_HEIGHT_CM * DISPLAY_UNITS_PER_CM));
+    return small_figure_text_share(c.canvas_width, c.canvas_height, DEFAULT_FIGURE_WIDTH_CM * DISPLAY_UNITS_PER_CM,
+                                   DEFAULT_FIGURE_HEIGHT_CM * DISPLAY_UNITS_PER_CM);
+}
+
+DiagramStyle frame_style(const Common& c) { return small_figure_frame_style(c.diagram_style, small_figure_share(c)); }
+
+// The template's field names, its schematic texts and so the key to its numbered
+// fields shrink with the frame on a small figure, each kind to one size, so that the
+// figure reads as the full one drawn smaller.
+void shrink_for_small_figure(std::vector<RenderText>& texts, const Common& c)
+{
+    const double share = small_figure_share(c);
+    if (share >= 1.0) return;
+    for (RenderText& text : texts) text.font_size *= share;
+}
+
+// The template's texts and its schematic overlays (placed by plot fraction), both
+// shrunk with a small figure; the texts are placed clear of the overlays' texts.
+void add_template_texts_and_overlays(RenderedCustomTemplateDiagram& out, const CustomDiagramTemplate& diagram_template,
+                                     const CustomDiagramTemplate& shown, const CustomTemplateTransform& transform,
+                                     const Rect& plot_area, const Common& c)
+{
+    SchematicOverlayItems schematic =
+        render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
+    shrink_for_small_figure(schematic.texts, c);
+    std::vector<RenderText> names = template_texts(shown, transform, c.style, c.text_scale, &c.config);
+    shrink_for_small_figure(names, c);
+    const std::size_t first_template_text = out.texts.size();
+    append_all(out.texts, std::move(names));
+    place_template_texts(out, first_template_text, plot_area, c.config, schematic.texts);
+    append_all(out.polylines, std::move(schematic.polylines));
+    append_all(out.texts, std::move(schematic.texts));
 }
 
 // The first sample of each category among the chosen ones, in order of appearance:
@@ -866,13 +900,7 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
             text.position = clamp_render_text_position(text, text.position, c.canvas);
     out.polygons = template_polygons(fitted, *transform, &c.config);
     out.polylines = template_polylines(fitted, *transform, &c.config);
-    const std::size_t first_template_text = out.texts.size();
-    append_all(out.texts, template_texts(fitted, *transform, c.style, c.text_scale, &c.config));
-    place_template_texts(out, first_template_text, plot_area, c.config);
-    SchematicOverlayItems schematic =
-        render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
-    append_all(out.polylines, std::move(schematic.polylines));
-    append_all(out.texts, std::move(schematic.texts));
+    add_template_texts_and_overlays(out, diagram_template, fitted, *transform, plot_area, c);
     add_annotations(
         out, diagram, ANNOTATION_TERNARY,
         [&](double a, double b) {
@@ -1061,13 +1089,7 @@ void add_template_items(RenderedCustomTemplateDiagram& out, const Diagram& diagr
     out.polygons = template_polygons(visible, transform, &c.config);
     out.polylines = template_polylines(visible, transform, &c.config);
     append_all(out.polylines, render_data_coordinate_overlays(visible, xy, &c.config));
-    const std::size_t first_template_text = out.texts.size();
-    append_all(out.texts, template_texts(visible, transform, c.style, c.text_scale, &c.config));
-    place_template_texts(out, first_template_text, plot_area, c.config);
-    SchematicOverlayItems schematic =
-        render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
-    append_all(out.polylines, std::move(schematic.polylines));
-    append_all(out.texts, std::move(schematic.texts));
+    add_template_texts_and_overlays(out, diagram_template, visible, transform, plot_area, c);
     add_annotations(
         out, diagram, ANNOTATION_CARTESIAN, [&](double x, double y) { return template_scene_point(xy, x, y); },
         [&](double x, double y) { return point_in_template_domain({x, y}, visible); }, c);
