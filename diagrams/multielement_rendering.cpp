@@ -9,6 +9,7 @@
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
 #include "diagrams/legend_rendering.h"
+#include "diagrams/small_figure_text.h"
 #include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
@@ -612,6 +613,28 @@ struct PlottedSeries {
 // cache when it fits), the range and plot, the legend rows, the frame (grid, axes,
 // element slots, decade and minor ticks, title), the sample lines and markers, the
 // polygons, legend and canvas, the user's lines and texts, then the diagnostics.
+// The share of their size that a profile's names, numbers and ticks keep on a figure
+// smaller than the default one, on which they stand clear of one another.
+double small_figure_profile_share(const Diagram& diagram)
+{
+    return small_figure_text_share(diagram.figure_width * DISPLAY_UNITS_PER_CM,
+                                   diagram.figure_height * DISPLAY_UNITS_PER_CM,
+                                   DEFAULT_FIGURE_WIDTH_CM * DISPLAY_UNITS_PER_CM,
+                                   DEFAULT_FIGURE_HEIGHT_CM * DISPLAY_UNITS_PER_CM);
+}
+
+// The profile's style with its element names, tick numbers and axis title shrunk
+// together with a small figure.
+MultielementStyle small_figure_profile_style(MultielementStyle style, const Diagram& diagram)
+{
+    const double share = small_figure_profile_share(diagram);
+    if (share >= 1.0) return style;
+    style.y_axis_title_font_size *= share;
+    style.x_element_label_font_size *= share;
+    style.y_tick_label_font_size *= share;
+    return style;
+}
+
 class MultielementRender {
 public:
     MultielementRender(const Diagram& diagram, const QStringList& elements, const NormalizationTable& normalization,
@@ -683,9 +706,12 @@ private:
     const NormalizationTable& _normalization;
     const MultielementRenderOptions& _options;
     const MultielementStyle _style;
-    const DiagramStyle& _diagram_style;
+    const DiagramStyle _diagram_style;
     const int _element_count;
     const double _text_scale;
+    // The element names' size: the style's, or smaller where the slots of a small
+    // figure leave two names of a row less room than they take.
+    double _element_font_size = 0.0;
 
     std::optional<MultielementSeriesCache> _built;
     const MultielementSeriesCache* _cache = nullptr;
@@ -715,8 +741,9 @@ MultielementRender::MultielementRender(const Diagram& diagram, const QStringList
       _elements(elements),
       _normalization(normalization),
       _options(options),
-      _style(options.style.value_or(MultielementStyle{})),
-      _diagram_style(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style()),
+      _style(small_figure_profile_style(options.style.value_or(MultielementStyle{}), diagram)),
+      _diagram_style(small_figure_frame_style(_style.diagram_style ? *_style.diagram_style : diagram.diagram_style(),
+                                              small_figure_profile_share(diagram))),
       _element_count(static_cast<int>(elements.size())),
       _text_scale(options.scale_text_for_view ? 1.0 / std::max(std::abs(options.view_scale), 1e-09) : 1.0)
 {
@@ -802,6 +829,15 @@ void MultielementRender::lay_out()
     _y_ticks = logarithmic_ticks(_y_range.first, _y_range.second);
     for (double tick : _y_ticks) _tick_labels << format_log_value(tick);
     _plot = multielement_plot_rect(canvas_width(), canvas_height(), &_style, _tick_labels, &_diagram_style);
+    _element_font_size = _style.x_element_label_font_size;
+    if (small_figure_profile_share(_diagram) >= 1.0 || _element_count < 3) return;
+    // The names stand in two staggered rows, so each has the room of two slots beside
+    // the neighbour of its own row, less a gap that keeps them apart.
+    const double room = 2.0 * std::abs(scene_x(1) - scene_x(0)) - 2.0;
+    double widest = 0.0;
+    for (const QString& element : _elements)
+        widest = std::max(widest, estimated_text_width(element, _element_font_size * _text_scale));
+    if (widest > room && room > 0.0) _element_font_size *= room / widest;
 }
 
 void MultielementRender::choose_styles()
@@ -928,9 +964,9 @@ void MultielementRender::draw_element_slots()
         tick(x_tick, tick_segment({x, _plot.bottom}, {0.0, 1.0}, major, direction));
         if (full_frame()) tick(opposite_x_tick, tick_segment({x, _plot.top}, {0.0, -1.0}, major, direction));
         add_text(element_label, _elements[index],
-                 {x, element_label_y(index, _plot.bottom, _style.x_element_label_font_size, major,
+                 {x, element_label_y(index, _plot.bottom, _element_font_size, major,
                                      _diagram_style.element_label_row_spacing)},
-                 _style.x_element_label_font_size * _text_scale, anchor_top);
+                 _element_font_size * _text_scale, anchor_top);
     }
 }
 
