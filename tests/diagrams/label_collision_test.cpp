@@ -25,7 +25,9 @@
 #include "diagrams/text_metrics.h"
 #include "diagrams/xy_rendering.h"
 
+#include <QDir>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -628,4 +630,56 @@ TEST(LabelCollisions, RowAndCornerNamesStayAtTheirPlaces)
     keys_keep_a_margin(qap);
     keys_keep_a_margin(render_qfr_diagram(
         diagram_of(QFR_DIAGRAM_TYPE, DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM), {.samples = sandstones}));
+}
+
+// On the smallest figure every text of an official template (field names, the key to
+// its numbered fields, the schematic texts such as Wilson's silica classes, the axis
+// numbers) and of the REE and spider profiles (element names, tick numbers) keeps a
+// gap to every other: a small figure is the full one drawn smaller, not its names
+// piled onto one another ("Ultrabasic" on the key's first row, "RbBa" touching).
+TEST(LabelCollisions, SmallTemplatesAndProfilesKeepTheirTextsApart)
+{
+    static const std::vector<SamplePtr> rocks = rock_suite();
+    std::vector<FrameCase> cases;
+    const QString folder = QStringLiteral(VARONITE_FIXTURES_DIR "/../../custom_templates/official_templates");
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.varonite_template")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 13);
+    for (const QString& file : files) {
+        const CustomDiagramTemplate t = load_template(folder + u'/' + file);
+        cases.push_back({file, [t](double w, double h) {
+                             return boxed(render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE, w, h),
+                                                                         t, {.samples = rocks}));
+                         }});
+    }
+    cases.push_back({QStringLiteral("REE"), [](double w, double h) {
+                         return boxed(render_ree_diagram(diagram_of(QStringLiteral("REE"), w, h), {.samples = rocks}));
+                     }});
+    cases.push_back({QStringLiteral("Spider"), [](double w, double h) {
+                         return boxed(
+                             render_spider_diagram(diagram_of(QStringLiteral("SPIDER"), w, h), {.samples = rocks}));
+                     }});
+
+    // Each box grown by this much on every side: two texts closer than about a
+    // scene unit read as one word.
+    constexpr double GAP = 0.75;
+    auto grown = [](Box box) {
+        box.local = {box.local.left - GAP, box.local.top - GAP, box.local.right + GAP, box.local.bottom + GAP};
+        return box;
+    };
+    for (const FrameCase& figure : cases) {
+        const std::unique_ptr<RenderedDiagram> rendered = figure.render(MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM);
+        std::vector<const RenderText*> texts;
+        for (const RenderText& t : rendered->texts)
+            if (!t.text.trimmed().isEmpty() && !t.kind.startsWith(QLatin1String("legend"))) texts.push_back(&t);
+        QStringList found;
+        auto name = [](const RenderText& t) { return QString(t.text).replace(u'\n', u' '); };
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                if (boxes_overlap(grown(box_of(*texts[i])), grown(box_of(*texts[j]))))
+                    found << QStringLiteral("\"%1\" (%2) touches \"%3\" (%4)")
+                                 .arg(name(*texts[i]), texts[i]->kind, name(*texts[j]), texts[j]->kind);
+        EXPECT_TRUE(found.isEmpty()) << figure.name.toStdString() << ":\n  "
+                                     << found.join(QStringLiteral("\n  ")).toStdString();
+    }
 }
