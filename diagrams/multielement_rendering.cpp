@@ -609,10 +609,6 @@ struct PlottedSeries {
     std::size_t first_log;
 };
 
-// One render of a multielement (REE or spider) diagram: the series (from the caller's
-// cache when it fits), the range and plot, the legend rows, the frame (grid, axes,
-// element slots, decade and minor ticks, title), the sample lines and markers, the
-// polygons, legend and canvas, the user's lines and texts, then the diagnostics.
 // The share of their size that a profile's names, numbers and ticks keep on a figure
 // smaller than the default one, on which they stand clear of one another.
 double small_figure_profile_share(const Diagram& diagram)
@@ -635,6 +631,10 @@ MultielementStyle small_figure_profile_style(MultielementStyle style, const Diag
     return style;
 }
 
+// One render of a multielement (REE or spider) diagram: the series (from the caller's
+// cache when it fits), the range and plot, the legend rows, the frame (grid, axes,
+// element slots, decade and minor ticks, title), the sample lines and markers, the
+// polygons, legend and canvas, the user's lines and texts, then the diagnostics.
 class MultielementRender {
 public:
     MultielementRender(const Diagram& diagram, const QStringList& elements, const NormalizationTable& normalization,
@@ -709,9 +709,6 @@ private:
     const DiagramStyle _diagram_style;
     const int _element_count;
     const double _text_scale;
-    // The element names' size: the style's, or smaller where the slots of a small
-    // figure leave two names of a row less room than they take.
-    double _element_font_size = 0.0;
 
     std::optional<MultielementSeriesCache> _built;
     const MultielementSeriesCache* _cache = nullptr;
@@ -829,15 +826,6 @@ void MultielementRender::lay_out()
     _y_ticks = logarithmic_ticks(_y_range.first, _y_range.second);
     for (double tick : _y_ticks) _tick_labels << format_log_value(tick);
     _plot = multielement_plot_rect(canvas_width(), canvas_height(), &_style, _tick_labels, &_diagram_style);
-    _element_font_size = _style.x_element_label_font_size;
-    if (small_figure_profile_share(_diagram) >= 1.0 || _element_count < 3) return;
-    // The names stand in two staggered rows, so each has the room of two slots beside
-    // the neighbour of its own row, less a gap that keeps them apart.
-    const double room = 2.0 * std::abs(scene_x(1) - scene_x(0)) - 2.0;
-    double widest = 0.0;
-    for (const QString& element : _elements)
-        widest = std::max(widest, estimated_text_width(element, _element_font_size * _text_scale));
-    if (widest > room && room > 0.0) _element_font_size *= room / widest;
 }
 
 void MultielementRender::choose_styles()
@@ -964,9 +952,9 @@ void MultielementRender::draw_element_slots()
         tick(x_tick, tick_segment({x, _plot.bottom}, {0.0, 1.0}, major, direction));
         if (full_frame()) tick(opposite_x_tick, tick_segment({x, _plot.top}, {0.0, -1.0}, major, direction));
         add_text(element_label, _elements[index],
-                 {x, element_label_y(index, _plot.bottom, _element_font_size, major,
+                 {x, element_label_y(index, _plot.bottom, _style.x_element_label_font_size, major,
                                      _diagram_style.element_label_row_spacing)},
-                 _element_font_size * _text_scale, anchor_top);
+                 _style.x_element_label_font_size * _text_scale, anchor_top);
     }
 }
 
