@@ -149,6 +149,8 @@ TEST(DistanceVariables, OfferedLabels)
     EXPECT_TRUE(available_distance_km_variables(std::vector<const Sample*>{&e1, &e2, &e1}).isEmpty());
     EXPECT_EQ(available_distance_km_variables(std::vector<const Sample*>{&e1, &e2, &e1, &e3}),
               QStringList{"Distance (km)"});
+    const Sample f = with_columns(make_sample({}), {{"Site", "2 km"}});
+    EXPECT_EQ(available_distance_km_variables(std::vector<const Sample*>{&e2, &f}), QStringList{"Site (km)"});
 }
 
 TEST(DistanceVariables, Resolution)
