@@ -4,6 +4,7 @@
 
 #include "core/diagram/diagram.h"
 #include "diagrams/generic_xy_vector_export.h"
+#include "geochem/generic_xy.h"
 #include "ui/generic_xy_graphics_view.h"
 
 #include <QApplication>
@@ -47,6 +48,27 @@ Diagram bench_diagram()
     diagram.linear_regression_enabled = true;
     return diagram;
 }
+
+// The variables offered for a compilation: six text columns beside the chemistry,
+// none of them distances, so every cell is looked at once.
+void BM_generic_xy_offered_variables(benchmark::State& state)
+{
+    static const QString sites[] = {QStringLiteral("Kilauea 1959"), QStringLiteral("Etna"),
+                                    QStringLiteral("Mauna Kea"), QStringLiteral("  Hekla ")};
+    std::vector<SamplePtr> samples = generic_xy_samples(static_cast<int>(state.range(0)));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        Sample s = *samples[i];
+        s.extra_values[QStringLiteral("Site")] = sites[i % 4];
+        s.extra_values[QStringLiteral("Reference")] = QStringLiteral("Smith et al. (2001), p. %1").arg(i % 97);
+        s.extra_values[QStringLiteral("Rock type")] = QStringLiteral("basalt");
+        s.extra_values[QStringLiteral("Lat")] = QString::number(19.0 + (i % 100) * 0.01);
+        s.extra_values[QStringLiteral("Lon")] = QString::number(-155.0 + (i % 100) * 0.01);
+        s.extra_values[QStringLiteral("Distance")] = QString::number(i % 50);
+        samples[i] = make_sample(std::move(s));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(available_variables(samples));
+}
+BENCHMARK(BM_generic_xy_offered_variables)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_render_generic_xy_sio2_mgo(benchmark::State& state)
 {

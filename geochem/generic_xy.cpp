@@ -8,6 +8,7 @@
 #include "core/text_utils.h"
 #include "geochem/derived.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -980,16 +981,89 @@ void sort_casefolded(QStringList& names)
 
 }  // namespace
 
+namespace {
+
+// A cell can only read as a number when it holds a decimal digit (any script's).
+bool has_decimal_digit(const QString& cell)
+{
+    for (const QChar c : cell)
+        if (c.isDigit()) return true;
+    return false;
+}
+
+// A cell can only write "km" when it holds a k (the Kelvin sign folds to one too).
+bool has_letter_k(const QString& cell)
+{
+    for (const QChar c : cell)
+        if (c == u'k' || c == u'K' || c == QChar(0x212A)) return true;
+    return false;
+}
+
+// One column's verdict, gathered cell by cell across the samples; it is settled at
+// the first cell that shows the column holds distances.
+struct KmColumnScan {
+    QString name;  // trimmed
+    bool header_km = false;
+    bool is_km = false;
+
+    void read(const QString& cell)
+    {
+        if (is_km || !has_decimal_digit(cell)) return;
+        if (!header_km && !has_letter_k(cell)) return;
+        const DistanceKmValue v = parse_distance_km_value(cell);
+        if (v.value && (header_km || v.explicit_unit)) is_km = true;
+    }
+};
+
+}  // namespace
+
 QStringList available_distance_km_variables(const std::vector<const Sample*>& samples)
 {
-    OrderedMap<QString, QStringList> columns;
-    for (const Sample* sample : samples)
-        for (const auto& [name, cell] : sample->extra_values) columns[trim_text(name)] << trim_text(cell);
+    // Columns in order of first appearance, one per trimmed name. The samples of a
+    // dataset share their column layout, so the slots of the previous sample's
+    // columns are reused while the names repeat.
+    std::vector<KmColumnScan> columns;
+    QHash<QString, int> slot_of_trimmed;
+    QHash<QString, int> slot_of_name;
+    std::vector<QString> run_names;
+    std::vector<int> run_slots;
+    auto slot_for = [&](const QString& name) {
+        const auto known = slot_of_name.constFind(name);
+        if (known != slot_of_name.cend()) return *known;
+        const QString trimmed = trim_text(name);
+        auto it = slot_of_trimmed.constFind(trimmed);
+        int slot = 0;
+        if (it != slot_of_trimmed.cend()) {
+            slot = *it;
+        } else {
+            slot = static_cast<int>(columns.size());
+            columns.push_back({trimmed, has_km_header_suffix(trimmed)});
+            slot_of_trimmed.insert(trimmed, slot);
+        }
+        slot_of_name.insert(name, slot);
+        return slot;
+    };
+    for (const Sample* sample : samples) {
+        const auto& cells = sample->extra_values;
+        const bool repeats = cells.size() == run_names.size() &&
+                             std::equal(cells.begin(), cells.end(), run_names.begin(),
+                                        [](const auto& entry, const QString& name) { return entry.first == name; });
+        if (!repeats) {
+            run_names.clear();
+            run_slots.clear();
+            for (const auto& [name, cell] : cells) {
+                run_names.push_back(name);
+                run_slots.push_back(slot_for(name));
+            }
+        }
+        size_t i = 0;
+        for (const auto& [name, cell] : cells) columns[static_cast<size_t>(run_slots[i++])].read(cell);
+    }
     QStringList labels;
     QSet<QString> seen;
-    for (const auto& [name, cells] : columns) {
-        if (!is_km_distance_column(name, cells)) continue;
-        const QString label = distance_km_axis_label(name);
+    for (const KmColumnScan& column : columns) {
+        if (!column.is_km) continue;
+        const QString label = distance_km_axis_label(column.name);
         if (seen.contains(label)) continue;
         seen.insert(label);
         labels << label;

@@ -132,6 +132,8 @@ TEST(DistanceVariables, OfferedLabels)
     EXPECT_EQ(offered({{"", "3 km"}}), QStringList{" (km)"});
     EXPECT_EQ(offered({{"Distance km", "1"}, {"Distance (km)", "2"}}), QStringList{"Distance (km)"});
     EXPECT_EQ(offered({{"C", "1 km"}, {"b", "2 km"}}), (QStringList{"b (km)", "C (km)"}));
+    EXPECT_EQ(offered({{"Dist", "4 \xE2\x84\xAAm"}}), QStringList{"Dist (km)"});  // Kelvin sign
+    EXPECT_TRUE(offered({{"Site", "K2"}}).isEmpty());
 
     // Cells gathered across samples decide together.
     const Sample d1 = with_columns(make_sample({}), {{"Distance", "1.5"}});
@@ -139,6 +141,16 @@ TEST(DistanceVariables, OfferedLabels)
     EXPECT_TRUE(available_distance_km_variables(std::vector<const Sample*>{&d1}).isEmpty());
     EXPECT_EQ(available_distance_km_variables(std::vector<const Sample*>{&d1, &d2}), QStringList{"Distance (km)"});
     EXPECT_TRUE(available_distance_km_variables(std::vector<const Sample*>{}).isEmpty());
+
+    // A column keeps what its cells showed while the column layout changes between samples.
+    const Sample e1 = with_columns(make_sample({}), {{"Site", "Kilauea"}, {"Distance", "1.5"}});
+    const Sample e2 = with_columns(make_sample({}), {{"Distance ", "n.d."}});
+    const Sample e3 = with_columns(make_sample({}), {{"Site", "K2"}, {"Distance", "2 km"}});
+    EXPECT_TRUE(available_distance_km_variables(std::vector<const Sample*>{&e1, &e2, &e1}).isEmpty());
+    EXPECT_EQ(available_distance_km_variables(std::vector<const Sample*>{&e1, &e2, &e1, &e3}),
+              QStringList{"Distance (km)"});
+    const Sample f = with_columns(make_sample({}), {{"Site", "2 km"}});
+    EXPECT_EQ(available_distance_km_variables(std::vector<const Sample*>{&e2, &f}), QStringList{"Site (km)"});
 }
 
 TEST(DistanceVariables, Resolution)
