@@ -350,15 +350,11 @@ QString cell_text(const QByteArray& bytes, const std::string& unescaped, const C
     return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
 
-}  // namespace
-
-namespace detail {
-
-CsvGrid read_csv_grid(const QString& path)
+// The grid of a file's checked text.
+CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect)
 {
     using Cell = CsvGrid::Cell;
     CsvGrid grid;
-    auto [bytes, dialect] = read_csv_bytes(path);
     grid.bytes = std::move(bytes);
     // Stored cells cost at least their delimiter each, so the text bounds them; the
     // empty cells that pad short lines cost nothing in the text and have a budget,
@@ -477,14 +473,11 @@ CsvGrid read_csv_grid(const QString& path)
     return grid;
 }
 
-// The header's keys as read_csv_table names them. The whole file is still read and
-// checked (size, encoding), but only its first record is parsed: the start of the text
-// up to a line end past 64 KiB, or all of it when the header runs on beyond that.
-QStringList read_csv_header_keys(const QString& path)
+// The header's keys of a file's checked text: only its first record is parsed, from
+// the start of the text up to a line end past 64 KiB, or all of it when the header runs
+// on beyond that.
+QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, const CsvDialect& dialect)
 {
-    const auto read = read_csv_bytes(path);
-    const QByteArray& bytes = read.first;
-    const CsvDialect& dialect = read.second;
     constexpr qsizetype kPrefix = 1 << 16;
     qsizetype end = bytes.size();
     if (end > kPrefix) {
@@ -520,6 +513,41 @@ QStringList read_csv_header_keys(const QString& path)
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
     }
+}
+
+}  // namespace
+
+namespace detail {
+
+CsvGrid read_csv_grid(const QString& path)
+{
+    auto [bytes, dialect] = read_csv_bytes(path);
+    return grid_of_text(path, std::move(bytes), dialect);
+}
+
+// The header's keys as read_csv_table names them. The whole file is still read and
+// checked (size, encoding), but only its first record is parsed.
+QStringList read_csv_header_keys(const QString& path)
+{
+    const auto read = read_csv_bytes(path);
+    return header_keys_of_text(path, read.first, read.second);
+}
+
+CsvReading read_csv_once(const QString& path)
+{
+    auto [bytes, dialect] = read_csv_bytes(path);
+    CsvReading reading;
+    try {
+        reading.grid = grid_of_text(path, bytes, dialect);
+        reading.keys = reading.grid->keys;
+    } catch (...) {
+        // A fault past the header belongs to the datasets, as a second reading would
+        // find it there; the header is read on its own, and its faults raise here.
+        reading.grid.reset();
+        reading.grid_error = std::current_exception();
+        reading.keys = header_keys_of_text(path, bytes, dialect);
+    }
+    return reading;
 }
 
 }  // namespace detail

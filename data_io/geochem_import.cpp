@@ -1530,21 +1530,27 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
     return out;
 }
 
+namespace {
+
+// The datasets of one CSV grid: one dataset named after the file.
+std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& grid, const std::optional<ImportOptions>& options)
+{
+    CellTable cells(grid);
+    Dataset dataset = dataset_from_table(
+        cells, {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
+    prepend_warnings(dataset, grid.warnings, QString());
+    std::vector<Dataset> out;
+    out.push_back(std::move(dataset));
+    return out;
+}
+
+}  // namespace
+
 std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options)
 {
     const QString suffix = path_suffix(path);
     const QString lower = suffix.toLower();
-    if (lower == u".csv") {
-        const CsvGrid grid = read_csv_grid(path);
-        CellTable cells(grid);
-        Dataset dataset = dataset_from_table(
-            cells,
-            {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
-        prepend_warnings(dataset, grid.warnings, QString());
-        std::vector<Dataset> out;
-        out.push_back(std::move(dataset));
-        return out;
-    }
+    if (lower == u".csv") return datasets_of_grid(path, read_csv_grid(path), options);
     if (lower == u".xlsx" || lower == u".xlsm") return datasets_from_xlsx(path, options);
     throw InvalidValueError(QStringLiteral("Unsupported geochemical data format: ") + suffix);
 }
@@ -1670,16 +1676,53 @@ std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(co
     return request;
 }
 
+namespace {
+
+// The request of a CSV file whose header keys are known.
+std::vector<IdentifierFallbackRequest> csv_identifier_requests(const QString& path, const QStringList& keys)
+{
+    std::vector<IdentifierFallbackRequest> out;
+    // Most files name their samples in a column the header shows: their rows are read
+    // into maps only when the header leaves the question open.
+    if (!may_need_identifier(keys)) return out;
+    if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
+        out.push_back(std::move(*request));
+    return out;
+}
+
+bool is_csv_path(const QString& path) { return path_suffix(path).toLower() == u".csv"; }
+
+}  // namespace
+
+QuickImportSource::QuickImportSource(const QString& path) : _path(path)
+{
+    if (is_csv_path(path)) _csv = std::make_unique<detail::CsvReading>(detail::read_csv_once(path));
+}
+
+QuickImportSource::~QuickImportSource() = default;
+QuickImportSource::QuickImportSource(QuickImportSource&&) noexcept = default;
+QuickImportSource& QuickImportSource::operator=(QuickImportSource&&) noexcept = default;
+
+std::vector<IdentifierFallbackRequest> QuickImportSource::identifier_fallback_requests() const
+{
+    if (!_csv) return varonite::identifier_fallback_requests(_path);
+    return csv_identifier_requests(_path, _csv->keys);
+}
+
+std::vector<Dataset> QuickImportSource::datasets(const std::optional<ImportOptions>& options)
+{
+    if (!_csv) return import_geochem_datasets(_path, options);
+    const std::unique_ptr<detail::CsvReading> reading = std::move(_csv);
+    if (reading->grid_error) std::rethrow_exception(reading->grid_error);
+    return datasets_of_grid(_path, *reading->grid, options);
+}
+
 std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path)
 {
     const QString lower = path_suffix(path).toLower();
     std::vector<IdentifierFallbackRequest> out;
     if (lower == u".csv") {
-        // Most files name their samples in a column the header shows: their rows are
-        // read into maps only when the header leaves the question open.
-        if (!may_need_identifier(read_csv_header_keys(path))) return out;
-        if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
-            out.push_back(std::move(*request));
+        return csv_identifier_requests(path, read_csv_header_keys(path));
     } else if (lower == u".xlsx" || lower == u".xlsm") {
         for (const QuickSheetTable& table : read_quick_sheet_tables(path)) {
             // Most sheets name their samples: their rows are made only when one does not.
