@@ -416,8 +416,10 @@ void BM_WindowWalk(benchmark::State& state)
 }
 // The import step of the walk alone, repeated: "Importar datos" of the same
 // compilation into a fresh window until the event loop falls idle (the window is made
-// and closed outside the timing). The minimum over the rounds is the figure to compare
-// under load; pandas' time of the same file is given beside it.
+// and closed outside the timing). The first round is the walk's import step (the
+// first import of the process, the allocator's heaps still to be grown); the others
+// show what a second import costs. Under load compare the first rounds of several
+// processes by their minimum; pandas' time of the same file is given beside them.
 void BM_WindowImportCompilation(benchmark::State& state)
 {
     bench::bench_application();
@@ -434,6 +436,7 @@ void BM_WindowImportCompilation(benchmark::State& state)
     dialogs.warning = [](QWidget*, const QString&) {};
     dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     dialogs.titled_warning = [](const TitledMessage&) {};
+    double first_ms = -1.0;
     double best_ms = -1.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -449,16 +452,20 @@ void BM_WindowImportCompilation(benchmark::State& state)
         const double call = ms_since(start);
         const double idle = run_until_idle();
         const double took = idle < 0 ? IDLE_CAP_MS + call : call + idle;
-        best_ms = best_ms < 0 ? took : std::min(best_ms, took);
+        if (first_ms < 0) first_ms = took;
+        else best_ms = best_ms < 0 ? took : std::min(best_ms, took);
         state.PauseTiming();
+        std::fprintf(stderr, "import of %zu samples until idle: %.0f ms (load %.2f)\n",
+                     window->current_project().all_samples().size(), took, load_average());
         window.reset();
         run_until_idle();
         state.ResumeTiming();
     }
-    state.counters["best_until_idle_s"] = best_ms / 1000.0;
+    state.counters["first_until_idle_s"] = first_ms / 1000.0;
+    state.counters["later_best_until_idle_s"] = best_ms / 1000.0;
     if (pandas_s > 0) {
         state.counters["pandas_read_csv_s"] = pandas_s;
-        state.counters["best_over_pandas"] = best_ms / 1000.0 / pandas_s;
+        state.counters["first_over_pandas"] = first_ms / 1000.0 / pandas_s;
     }
     state.counters["load"] = load_average();
     reset_kit_dialogs();
@@ -468,7 +475,7 @@ BENCHMARK(BM_WindowImportCompilation)
     ->Args({10000, 1})
     ->Args({100000, 0})
     ->Args({100000, 1})
-    ->Iterations(5)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // The engine's part of that step: the file to datasets in hand, without the window.

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "platform/memory_allocator.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -273,7 +274,21 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     if (file.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                 + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
-    QByteArray bytes = file.readAll();
+    // Read into a block of the file's size whose pages come in large: faulting tens of
+    // megabytes in page by page costs more than copying them. A file that grew since
+    // its size was taken is read on to its end.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
+        if (read < 0)
+            throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
+        if (read == 0) break;
+        got += read;
+    }
+    bytes.truncate(got);
+    bytes += file.readAll();
     file.close();
     if (bytes.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
@@ -434,6 +449,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         const std::size_t text_bound = starts[p + 1] - starts[p] + 1;
         const std::size_t width = positions.size();
         read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);
+        advise_large_pages(read[p].cells.data(), read[p].cells.capacity() * sizeof(Cell));
     }
     const auto read_piece = [&](std::size_t p) {
         try {
@@ -465,6 +481,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         total += piece.cells.size();
     }
     grid.cells.reserve(total);
+    advise_large_pages(grid.cells.data(), grid.cells.capacity() * sizeof(Cell));
     for (Piece& piece : read) {
         grid.cells.insert(grid.cells.end(), piece.cells.begin(), piece.cells.end());
         grid.rows += piece.rows;
