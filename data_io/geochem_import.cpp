@@ -971,6 +971,8 @@ private:
     std::vector<std::int64_t> _chemistry_populated;
     // Set while the samples are built from a table whose numbers are read in place.
     std::optional<NumbersAhead> _numbers_ahead;
+    // Where the samples and their maps are made, while they are built.
+    std::optional<detail::BlockPool> _pool;
     std::vector<int> _ahead_position;        // per chemistry column; -1 when read through its text
     std::vector<int> _other_ahead_position;  // per other column
     std::vector<ChemistryColumn> _chemistry_columns;
@@ -1216,10 +1218,14 @@ void DatasetBuilder::build_samples()
     // Every row usually brings a name of its own: room for all of them at once spares
     // rehashing the set as it grows.
     _used.taken.reserve(static_cast<qsizetype>(row_count));
-    // The samples about to be made are one large growth of the heap: faulted in large
-    // pages rather than 4 KB at a time. A sample with its id, name and maps takes about
-    // 600 bytes plus 16 per value.
-    advise_large_pages_for_heap_growth(row_count * (600 + 16 * (_steps.size() + _extra_template.size())));
+    // The samples and their maps are made together and kept together: they come from
+    // a pool of large chunks faulted in large pages, rather than from the heap a small
+    // page at a time (the worker thread an import runs on has a heap of its own, which
+    // takes no such advice). A sample with its maps takes about 450 bytes plus 16 per
+    // value and 48 per kept text; the texts themselves (name, id, kept texts) come from
+    // the heap, which is one large growth when this thread's heap is the main one.
+    _pool.emplace(row_count * (450 + 16 * _steps.size() + 48 * _extra_template.size()));
+    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()));
     // The numbers under canonical names and of the other columns are read ahead, in
     // parallel with the samples.
     std::vector<int> in_place;
@@ -1244,6 +1250,7 @@ void DatasetBuilder::build_samples()
         _dataset.samples.push_back(build_sample(row, data_index, *name));
     }
     _numbers_ahead.reset();
+    _pool.reset();
 }
 
 std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index)
@@ -1270,10 +1277,10 @@ SamplePtr DatasetBuilder::build_sample(std::size_t row, std::int64_t data_index,
 
     // Default-initialised: every member of a sample has its own initialiser, and the
     // zeroing that value-initialisation adds first is a second write of each new sample.
-    auto sample = std::make_shared_for_overwrite<Sample>();
+    auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*_pool));
     sample->name = unique;
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
-    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template);
+    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*_pool);
     read_chemistry(row, data_index, *sample);
     if (_identifier_number_stored) {
         // Identifiers are mostly names: a text that starts with a letter is no finite
@@ -1420,7 +1427,7 @@ const PresencePattern& DatasetBuilder::presence_pattern()
 void DatasetBuilder::store_chemistry(Sample& sample)
 {
     const PresencePattern& pattern = presence_pattern();
-    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map);
+    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map, &*_pool);
     if (sample.chemistry.empty()) return;
     const auto first = sample.chemistry.begin();
     for (std::size_t s = 0; s < _steps.size(); ++s)
