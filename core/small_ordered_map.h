@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -604,12 +605,19 @@ public:
         Header* block = Block::allocate(other.size(), pool);
         const Entry* from = Block::entries_of(other._block);
         Entry* to = Block::entries_of(block);
+        block->size = static_cast<std::uint32_t>(other.size());
+        _block = block;
+        if (other.capacity() == other.size()) {
+            // Blocks of one capacity lay out alike: the entries and the index are copied
+            // as they stand (a copy of a fitted map, as each imported sample's is).
+            std::memcpy(static_cast<void*>(to), from, Block::block_bytes(other.size()) - Block::ENTRIES_OFFSET);
+            for (size_type i = 0; i < other.size(); ++i) detail::retain_key_text(to[i].key);
+            return;
+        }
         for (size_type i = 0; i < other.size(); ++i) {
             to[i] = from[i];
             detail::retain_key_text(to[i].key);
         }
-        block->size = static_cast<std::uint32_t>(other.size());
-        _block = block;
         rebuild_index();
     }
     SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}

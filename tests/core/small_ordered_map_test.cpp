@@ -307,7 +307,12 @@ void check_pooled_copies()
         EXPECT_TRUE(m == expected);
         EXPECT_EQ(keys(m), keys(expected));
     }
-    for (std::size_t i = 400; i < pooled.size(); ++i) EXPECT_TRUE(pooled[i] == model);
+    // Copies of fitted maps, whose index is copied rather than rebuilt, find every key.
+    for (std::size_t i = 400; i < pooled.size(); ++i) {
+        EXPECT_TRUE(pooled[i] == model);
+        for (int k = 0; k < 20; ++k) EXPECT_EQ(pooled[i].at(QStringLiteral("K%1").arg(k)), value_of<Value>(k));
+        EXPECT_FALSE(pooled[i].contains(QStringLiteral("K20")));
+    }
     // Dropped in an order unlike the one they were made in.
     for (std::size_t i = 0; i < pooled.size(); i += 2) pooled[i] = {};
     pooled.clear();
