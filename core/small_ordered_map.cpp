@@ -75,7 +75,7 @@ std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to *
 constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 constexpr std::size_t kPrefix = (sizeof(void*) + kAlign - 1) / kAlign * kAlign;
 constexpr std::size_t kSmallestChunk = std::size_t(64) << 10;
-constexpr std::size_t kLargestChunk = std::size_t(32) << 20;
+constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
 // Chunks start on a large page, so that every whole large page of one can be one.
 constexpr std::align_val_t kChunkAlign{std::size_t(2) << 20};
 
