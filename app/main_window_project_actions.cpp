@@ -358,12 +358,23 @@ void VaroniteMainWindow::import_data()
         return;
     }
 
+    // The file is read once: the check keeps what it read for the import.
+    struct Checked {
+        std::shared_ptr<QuickImportSource> source;
+        std::vector<IdentifierFallbackRequest> requests;
+    };
+    std::shared_ptr<QuickImportSource> source;
     std::vector<IdentifierFallbackRequest> requests;
     try {
-        std::optional<std::vector<IdentifierFallbackRequest>> found = run_with_progress<std::vector<IdentifierFallbackRequest>>(
-            this, QStringLiteral("Revisando el archivo..."), [path] { return identifier_fallback_requests(path); });
+        std::optional<Checked> found =
+            run_with_progress<Checked>(this, QStringLiteral("Revisando el archivo..."), [path] {
+                auto read = std::make_shared<QuickImportSource>(path);
+                std::vector<IdentifierFallbackRequest> asked = read->identifier_fallback_requests();
+                return Checked{std::move(read), std::move(asked)};
+            });
         if (!found) return;
-        requests = std::move(*found);
+        source = std::move(found->source);
+        requests = std::move(found->requests);
     } catch (...) {
         show_kit_critical(this, QStringLiteral("No se pudo revisar el archivo:\n") + error_text(std::current_exception()));
         return;
@@ -375,7 +386,7 @@ void VaroniteMainWindow::import_data()
     try {
         std::optional<std::vector<Dataset>> imported = run_with_progress<std::vector<Dataset>>(
             this, QStringLiteral("Importando datos..."),
-            [path, options = *options] { return import_geochem_datasets(path, options); });
+            [source, options = *options] { return source->datasets(options); });
         if (!imported) return;
         datasets = shared_datasets(std::move(*imported));
     } catch (...) {

@@ -414,6 +414,84 @@ void BM_WindowWalk(benchmark::State& state)
     reset_kit_dialogs();
     set_official_template_directory(QString());
 }
+// The import step of the walk alone, repeated: "Importar datos" of the same
+// compilation into a fresh window until the event loop falls idle (the window is made
+// and closed outside the timing). The first round is the walk's import step (the
+// first import of the process, the allocator's heaps still to be grown); the others
+// show what a second import costs. Under load compare the first rounds of several
+// processes by their minimum; pandas' time of the same file is given beside them.
+void BM_WindowImportCompilation(benchmark::State& state)
+{
+    bench::bench_application();
+    const int samples = static_cast<int>(state.range(0));
+    const bool sparse = state.range(1) != 0;
+    QTemporaryDir dir;
+    const QString csv =
+        write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")), samples, sparse ? 0.3 : 0.0);
+    // VARONITE_NO_PANDAS leaves pandas out, for profiling the import alone.
+    const double pandas_s = std::getenv("VARONITE_NO_PANDAS") ? -1.0 : pandas_read_csv_seconds(csv).value_or(-1.0);
+    KitDialogs& dialogs = kit_dialogs();
+    dialogs.open_file = [&csv](const OpenFileRequest&) { return csv; };
+    dialogs.information = [](QWidget*, const QString&) {};
+    dialogs.warning = [](QWidget*, const QString&) {};
+    dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
+    dialogs.titled_warning = [](const TitledMessage&) {};
+    double first_ms = -1.0;
+    double best_ms = -1.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt,
+                                                           std::make_shared<MemorySettingsBackend>());
+        window->resize(1366, 768);
+        window->show();
+        window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
+        run_until_idle();
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        window->import_data();
+        const double call = ms_since(start);
+        const double idle = run_until_idle();
+        const double took = idle < 0 ? IDLE_CAP_MS + call : call + idle;
+        if (first_ms < 0) first_ms = took;
+        else best_ms = best_ms < 0 ? took : std::min(best_ms, took);
+        state.PauseTiming();
+        std::fprintf(stderr, "import of %zu samples until idle: %.0f ms (load %.2f)\n",
+                     window->current_project().all_samples().size(), took, load_average());
+        window.reset();
+        run_until_idle();
+        state.ResumeTiming();
+    }
+    state.counters["first_until_idle_s"] = first_ms / 1000.0;
+    state.counters["later_best_until_idle_s"] = best_ms / 1000.0;
+    if (pandas_s > 0) {
+        state.counters["pandas_read_csv_s"] = pandas_s;
+        state.counters["first_over_pandas"] = first_ms / 1000.0 / pandas_s;
+    }
+    state.counters["load"] = load_average();
+    reset_kit_dialogs();
+}
+BENCHMARK(BM_WindowImportCompilation)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's part of that step: the file to datasets in hand, without the window.
+void BM_CompilationToDatasets(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString csv = write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")),
+                                              static_cast<int>(state.range(0)), state.range(1) != 0 ? 0.3 : 0.0);
+    bench::time_csv_to_datasets(state, csv);
+}
+BENCHMARK(BM_CompilationToDatasets)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 // {rows, sparse}
 BENCHMARK(BM_WindowWalk)
     ->Args({10000, 0})

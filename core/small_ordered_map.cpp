@@ -1,6 +1,11 @@
 #include "core/small_ordered_map.h"
 
+#include "platform/memory_allocator.h"
+
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <unordered_map>
 
@@ -53,6 +58,69 @@ void release_key_text(SharedKeyText* key) noexcept
     // Found first: the key text must not be erased while it is the argument.
     const auto it = table.texts.find(key->text);
     if (it != table.texts.end() && it->second.get() == key) table.texts.erase(it);
+}
+
+struct BlockPool::Chunk {
+    std::atomic<std::size_t> refs{1};  // the pool's own, while it hands out from here
+    std::size_t size = 0;
+    std::size_t used = 0;
+};
+
+namespace {
+
+std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+// Each block is preceded by the address of its chunk, in a prefix that keeps the
+// block at the alignment of operator new.
+constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+constexpr std::size_t kPrefix = (sizeof(void*) + kAlign - 1) / kAlign * kAlign;
+constexpr std::size_t kSmallestChunk = std::size_t(64) << 10;
+constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
+// Chunks start on a large page, so that every whole large page of one can be one.
+constexpr std::align_val_t kChunkAlign{std::size_t(2) << 20};
+
+}  // namespace
+
+BlockPool::BlockPool(std::size_t expected_bytes)
+    : _chunk_bytes(std::clamp(round_up(expected_bytes, kSmallestChunk), kSmallestChunk, kLargestChunk))
+{
+}
+
+BlockPool::~BlockPool()
+{
+    if (_chunk) unref(_chunk);
+}
+
+void* BlockPool::allocate(std::size_t bytes)
+{
+    const std::size_t need = kPrefix + round_up(std::max<std::size_t>(bytes, 1), kAlign);
+    const std::size_t header = round_up(sizeof(Chunk), kAlign);
+    if (!_chunk || _chunk->size - _chunk->used < need) {
+        const std::size_t size = std::max(_chunk_bytes, need);
+        void* memory = ::operator new(header + size, kChunkAlign);
+        advise_large_pages(memory, header + size);
+        auto* chunk = new (memory) Chunk;
+        chunk->size = size;
+        // The pool's reference moves to the new chunk; the old one lives on in its blocks.
+        if (Chunk* previous = std::exchange(_chunk, chunk)) unref(previous);
+    }
+    std::byte* at = reinterpret_cast<std::byte*>(_chunk) + header + _chunk->used;
+    _chunk->used += need;
+    *reinterpret_cast<Chunk**>(at) = _chunk;
+    _chunk->refs.fetch_add(1, std::memory_order_relaxed);
+    return at + kPrefix;
+}
+
+void BlockPool::release(void* block) noexcept
+{
+    unref(*reinterpret_cast<Chunk**>(static_cast<std::byte*>(block) - kPrefix));
+}
+
+void BlockPool::unref(Chunk* chunk) noexcept
+{
+    if (chunk->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    chunk->~Chunk();
+    ::operator delete(static_cast<void*>(chunk), kChunkAlign);
 }
 
 }  // namespace varonite::detail

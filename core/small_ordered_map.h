@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -29,6 +30,52 @@ namespace varonite {
 
 namespace detail {
 
+// Room for many small blocks made together and kept together (the samples of an
+// import and their maps): the blocks are taken one after another from a few large
+// chunks whose pages come in large, instead of each from the heap, whose fresh pages
+// would be faulted in one small page at a time. Each block keeps a reference to its
+// chunk, which is freed with its last block; a block may be given back from any
+// thread, but one pool hands out blocks to one thread at a time.
+class BlockPool {
+public:
+    // `expected_bytes`: about how much the pool will hand out, which sizes its chunks.
+    explicit BlockPool(std::size_t expected_bytes);
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    // A block of `bytes` at the alignment of operator new.
+    void* allocate(std::size_t bytes);
+    // Gives back a block that some pool handed out.
+    static void release(void* block) noexcept;
+
+private:
+    struct Chunk;
+    static void unref(Chunk* chunk) noexcept;
+    Chunk* _chunk = nullptr;
+    std::size_t _chunk_bytes;
+};
+
+// An allocator over a pool, for std::allocate_shared: what it allocates goes back to
+// the pool's chunk whenever it is freed, the pool itself gone or not.
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    BlockPool* pool;
+    explicit PoolAllocator(BlockPool& owner) noexcept : pool(&owner) {}
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>& other) noexcept : pool(other.pool)
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(pool->allocate(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t) noexcept { BlockPool::release(block); }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>& other) const noexcept
+    {
+        return pool == other.pool;
+    }
+};
+
 // The block both map forms keep their entries in: a small header, the entries in
 // insertion order, and past a few entries an index. Up to LINEAR_LIMIT entries a scan
 // beats hashing the key; wider maps keep the index after their entries: open
@@ -40,6 +87,7 @@ struct SmallMapBlock {
     struct Header {
         std::uint32_t size;
         std::uint32_t capacity;
+        std::uint32_t pooled;  // taken from a BlockPool rather than the heap
     };
     static constexpr size_type LINEAR_LIMIT = 16;
     static constexpr size_type ENTRIES_OFFSET =
@@ -60,15 +108,23 @@ struct SmallMapBlock {
         return index_offset(capacity) + slot_count(capacity) * slot_width(capacity);
     }
 
-    static Header* allocate(size_type capacity)
+    static Header* allocate(size_type capacity, BlockPool* pool = nullptr)
     {
         if (capacity > UINT32_MAX / 4) throw std::length_error("Too many entries.");
-        auto* block = static_cast<Header*>(::operator new(block_bytes(capacity)));
+        auto* block = static_cast<Header*>(pool ? pool->allocate(block_bytes(capacity))
+                                                : ::operator new(block_bytes(capacity)));
         block->size = 0;
         block->capacity = static_cast<std::uint32_t>(capacity);
+        block->pooled = pool ? 1 : 0;
         return block;
     }
-    static void deallocate(Header* block) noexcept { ::operator delete(block); }
+    static void deallocate(Header* block) noexcept
+    {
+        if (block->pooled)
+            BlockPool::release(block);
+        else
+            ::operator delete(block);
+    }
     static Entry* entries_of(Header* block)
     {
         return std::launder(reinterpret_cast<Entry*>(reinterpret_cast<std::byte*>(block) + ENTRIES_OFFSET));
@@ -151,10 +207,13 @@ public:
     {
         insert(first, last);
     }
-    SmallOrderedMap(const SmallOrderedMap& other)
+    SmallOrderedMap(const SmallOrderedMap& other) : SmallOrderedMap(other, nullptr) {}
+    // A copy whose block is taken from `pool` (none: from the heap); it grows, if ever,
+    // into a block of the heap.
+    SmallOrderedMap(const SmallOrderedMap& other, detail::BlockPool* pool)
     {
         if (other.empty()) return;
-        Header* block = Block::allocate(other.size());
+        Header* block = Block::allocate(other.size(), pool);
         size_type built = 0;
         try {
             for (; built < other.size(); ++built) new (Block::entries_of(block) + built) value_type(other.entries()[built]);
@@ -537,18 +596,28 @@ public:
     {
         insert(first, last);
     }
-    SmallOrderedMap(const SmallOrderedMap& other)
+    SmallOrderedMap(const SmallOrderedMap& other) : SmallOrderedMap(other, nullptr) {}
+    // A copy whose block is taken from `pool` (none: from the heap); it grows, if ever,
+    // into a block of the heap.
+    SmallOrderedMap(const SmallOrderedMap& other, detail::BlockPool* pool)
     {
         if (other.empty()) return;
-        Header* block = Block::allocate(other.size());
+        Header* block = Block::allocate(other.size(), pool);
         const Entry* from = Block::entries_of(other._block);
         Entry* to = Block::entries_of(block);
+        block->size = static_cast<std::uint32_t>(other.size());
+        _block = block;
+        if (other.capacity() == other.size()) {
+            // Blocks of one capacity lay out alike: the entries and the index are copied
+            // as they stand (a copy of a fitted map, as each imported sample's is).
+            std::memcpy(static_cast<void*>(to), from, Block::block_bytes(other.size()) - Block::ENTRIES_OFFSET);
+            for (size_type i = 0; i < other.size(); ++i) detail::retain_key_text(to[i].key);
+            return;
+        }
         for (size_type i = 0; i < other.size(); ++i) {
             to[i] = from[i];
             detail::retain_key_text(to[i].key);
         }
-        block->size = static_cast<std::uint32_t>(other.size());
-        _block = block;
         rebuild_index();
     }
     SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}

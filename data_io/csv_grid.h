@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +54,16 @@ struct CsvGrid {
 CsvGrid read_csv_grid(const QString& path);
 // The header's keys as read_csv_table names them.
 QStringList read_csv_header_keys(const QString& path);
+
+// A file read once for both steps of a quick import: the header's keys as
+// read_csv_header_keys gives them, and the grid, or what reading the grid raised (an
+// unclosed quote below the header, too many cells), kept for the step that asks for
+// the grid. Raises what read_csv_header_keys raises.
+struct CsvReading {
+    QStringList keys;
+    std::optional<CsvGrid> grid;
+    std::exception_ptr grid_error;
+};
+CsvReading read_csv_once(const QString& path);
 
 }  // namespace varonite::detail

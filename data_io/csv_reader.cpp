@@ -9,6 +9,7 @@
 #include "core/file_errors.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "platform/memory_allocator.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -275,7 +276,21 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     if (file.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
                                 + QStringLiteral(" is larger than 2 GB; split it into smaller files and import those."));
-    QByteArray bytes = file.readAll();
+    // Read into a block of the file's size whose pages come in large: faulting tens of
+    // megabytes in page by page costs more than copying them. A file that grew since
+    // its size was taken is read on to its end.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
+        if (read < 0)
+            throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
+        if (read == 0) break;
+        got += read;
+    }
+    bytes.truncate(got);
+    bytes += file.readAll();
     file.close();
     if (bytes.size() > CSV_MAX_BYTES)
         throw InvalidValueError(QStringLiteral("File ") + quoted_text(QFileInfo(path).fileName())
@@ -352,15 +367,11 @@ QString cell_text(const QByteArray& bytes, const std::string& unescaped, const C
     return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
 
-}  // namespace
-
-namespace detail {
-
-CsvGrid read_csv_grid(const QString& path)
+// The grid of a file's checked text.
+CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect)
 {
     using Cell = CsvGrid::Cell;
     CsvGrid grid;
-    auto [bytes, dialect] = read_csv_bytes(path);
     grid.bytes = std::move(bytes);
     // Stored cells cost at least their delimiter each, so the text bounds them; the
     // empty cells that pad short lines cost nothing in the text and have a budget,
@@ -440,6 +451,7 @@ CsvGrid read_csv_grid(const QString& path)
         const std::size_t text_bound = starts[p + 1] - starts[p] + 1;
         const std::size_t width = positions.size();
         read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);
+        advise_large_pages(read[p].cells.data(), read[p].cells.capacity() * sizeof(Cell));
     }
     const auto read_piece = [&](std::size_t p) {
         try {
@@ -471,6 +483,7 @@ CsvGrid read_csv_grid(const QString& path)
         total += piece.cells.size();
     }
     grid.cells.reserve(total);
+    advise_large_pages(grid.cells.data(), grid.cells.capacity() * sizeof(Cell));
     for (Piece& piece : read) {
         grid.cells.insert(grid.cells.end(), piece.cells.begin(), piece.cells.end());
         grid.rows += piece.rows;
@@ -479,14 +492,11 @@ CsvGrid read_csv_grid(const QString& path)
     return grid;
 }
 
-// The header's keys as read_csv_table names them. The whole file is still read and
-// checked (size, encoding), but only its first record is parsed: the start of the text
-// up to a line end past 64 KiB, or all of it when the header runs on beyond that.
-QStringList read_csv_header_keys(const QString& path)
+// The header's keys of a file's checked text: only its first record is parsed, from
+// the start of the text up to a line end past 64 KiB, or all of it when the header runs
+// on beyond that.
+QStringList header_keys_of_text(const QString& path, const QByteArray& bytes, const CsvDialect& dialect)
 {
-    const auto read = read_csv_bytes(path);
-    const QByteArray& bytes = read.first;
-    const CsvDialect& dialect = read.second;
     constexpr qsizetype kPrefix = 1 << 16;
     qsizetype end = bytes.size();
     if (end > kPrefix) {
@@ -524,6 +534,41 @@ QStringList read_csv_header_keys(const QString& path)
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
     }
+}
+
+}  // namespace
+
+namespace detail {
+
+CsvGrid read_csv_grid(const QString& path)
+{
+    auto [bytes, dialect] = read_csv_bytes(path);
+    return grid_of_text(path, std::move(bytes), dialect);
+}
+
+// The header's keys as read_csv_table names them. The whole file is still read and
+// checked (size, encoding), but only its first record is parsed.
+QStringList read_csv_header_keys(const QString& path)
+{
+    const auto read = read_csv_bytes(path);
+    return header_keys_of_text(path, read.first, read.second);
+}
+
+CsvReading read_csv_once(const QString& path)
+{
+    auto [bytes, dialect] = read_csv_bytes(path);
+    CsvReading reading;
+    try {
+        reading.grid = grid_of_text(path, bytes, dialect);
+        reading.keys = reading.grid->keys;
+    } catch (...) {
+        // A fault past the header belongs to the datasets, as a second reading would
+        // find it there; the header is read on its own, and its faults raise here.
+        reading.grid.reset();
+        reading.grid_error = std::current_exception();
+        reading.keys = header_keys_of_text(path, bytes, dialect);
+    }
+    return reading;
 }
 
 }  // namespace detail

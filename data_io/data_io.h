@@ -8,7 +8,7 @@
 // - workbook_object_model.h: read_workbook_grid
 // - geochem_import.h: IdentifierFallbackRequest, ExcelSheetSummary, ImportOptions,
 //   CensoredValueHandling, DEFAULT_CENSORED_CUSTOM_FRACTION, DEFAULT_CENSORED_VALUE_HANDLING,
-//   identifier_fallback_requests, import_geochem_datasets, import_geochem_file,
+//   identifier_fallback_requests, import_geochem_datasets, import_geochem_file, QuickImportSource,
 //   inspect_excel_workbook, parse_number_with_censoring, parse_selected_excel_sheets
 // - excel_preflight.h: SimpleSheetPreflight, SimpleWorkbookPreflight,
 //   attach_automatic_import_recipes, inspect_simple_workbook, simple_preflight_from_summaries

@@ -1010,6 +1010,8 @@ private:
     std::vector<std::int64_t> _chemistry_populated;
     // Set while the samples are built from a table whose numbers are read in place.
     std::optional<NumbersAhead> _numbers_ahead;
+    // Where the samples and their maps are made, while they are built.
+    std::optional<detail::BlockPool> _pool;
     std::vector<int> _ahead_position;        // per chemistry column; -1 when read through its text
     std::vector<int> _other_ahead_position;  // per other column
     std::vector<ChemistryColumn> _chemistry_columns;
@@ -1266,10 +1268,14 @@ void DatasetBuilder::build_samples()
     // Every row usually brings a name of its own: room for all of them at once spares
     // rehashing the set as it grows.
     _used.taken.reserve(static_cast<qsizetype>(row_count));
-    // The samples about to be made are one large growth of the heap: faulted in large
-    // pages rather than 4 KB at a time. A sample with its id, name and maps takes about
-    // 600 bytes plus 16 per value.
-    advise_large_pages_for_heap_growth(row_count * (600 + 16 * (_steps.size() + _extra_template.size())));
+    // The samples and their maps are made together and kept together: they come from
+    // a pool of large chunks faulted in large pages, rather than from the heap a small
+    // page at a time (the worker thread an import runs on has a heap of its own, which
+    // takes no such advice). A sample with its maps takes about 450 bytes plus 16 per
+    // value and 48 per kept text; the texts themselves (name, id, kept texts) come from
+    // the heap, which is one large growth when this thread's heap is the main one.
+    _pool.emplace(row_count * (450 + 16 * _steps.size() + 48 * _extra_template.size()));
+    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()));
     // The numbers under canonical names and of the other columns are read ahead, in
     // parallel with the samples.
     std::vector<int> in_place;
@@ -1294,6 +1300,7 @@ void DatasetBuilder::build_samples()
         _dataset.samples.push_back(build_sample(row, data_index, *name));
     }
     _numbers_ahead.reset();
+    _pool.reset();
 }
 
 std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index)
@@ -1320,10 +1327,10 @@ SamplePtr DatasetBuilder::build_sample(std::size_t row, std::int64_t data_index,
 
     // Default-initialised: every member of a sample has its own initialiser, and the
     // zeroing that value-initialisation adds first is a second write of each new sample.
-    auto sample = std::make_shared_for_overwrite<Sample>();
+    auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*_pool));
     sample->name = unique;
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
-    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template);
+    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*_pool);
     read_chemistry(row, data_index, *sample);
     if (_identifier_number_stored) {
         // Identifiers are mostly names: a text that starts with a letter is no finite
@@ -1471,7 +1478,7 @@ const PresencePattern& DatasetBuilder::presence_pattern()
 void DatasetBuilder::store_chemistry(Sample& sample)
 {
     const PresencePattern& pattern = presence_pattern();
-    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map);
+    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map, &*_pool);
     if (sample.chemistry.empty()) return;
     const auto first = sample.chemistry.begin();
     for (std::size_t s = 0; s < _steps.size(); ++s)
@@ -1621,21 +1628,27 @@ QStringList unique_header_names(const QStringList& trimmed_headers, QStringList&
     return out;
 }
 
+namespace {
+
+// The datasets of one CSV grid: one dataset named after the file.
+std::vector<Dataset> datasets_of_grid(const QString& path, const CsvGrid& grid, const std::optional<ImportOptions>& options)
+{
+    CellTable cells(grid);
+    Dataset dataset = dataset_from_table(
+        cells, {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
+    prepend_warnings(dataset, grid.warnings, QString());
+    std::vector<Dataset> out;
+    out.push_back(std::move(dataset));
+    return out;
+}
+
+}  // namespace
+
 std::vector<Dataset> import_geochem_datasets(const QString& path, const std::optional<ImportOptions>& options)
 {
     const QString suffix = path_suffix(path);
     const QString lower = suffix.toLower();
-    if (lower == u".csv") {
-        const CsvGrid grid = read_csv_grid(path);
-        CellTable cells(grid);
-        Dataset dataset = dataset_from_table(
-            cells,
-            {.path = path, .dataset_name = path_stem(path), .sheet_name = QString(), .options = options});
-        prepend_warnings(dataset, grid.warnings, QString());
-        std::vector<Dataset> out;
-        out.push_back(std::move(dataset));
-        return out;
-    }
+    if (lower == u".csv") return datasets_of_grid(path, read_csv_grid(path), options);
     if (lower == u".xlsx" || lower == u".xlsm") return datasets_from_xlsx(path, options);
     throw InvalidValueError(QStringLiteral("Unsupported geochemical data format: ") + suffix);
 }
@@ -1761,16 +1774,53 @@ std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(co
     return request;
 }
 
+namespace {
+
+// The request of a CSV file whose header keys are known.
+std::vector<IdentifierFallbackRequest> csv_identifier_requests(const QString& path, const QStringList& keys)
+{
+    std::vector<IdentifierFallbackRequest> out;
+    // Most files name their samples in a column the header shows: their rows are read
+    // into maps only when the header leaves the question open.
+    if (!may_need_identifier(keys)) return out;
+    if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
+        out.push_back(std::move(*request));
+    return out;
+}
+
+bool is_csv_path(const QString& path) { return path_suffix(path).toLower() == u".csv"; }
+
+}  // namespace
+
+QuickImportSource::QuickImportSource(const QString& path) : _path(path)
+{
+    if (is_csv_path(path)) _csv = std::make_unique<detail::CsvReading>(detail::read_csv_once(path));
+}
+
+QuickImportSource::~QuickImportSource() = default;
+QuickImportSource::QuickImportSource(QuickImportSource&&) noexcept = default;
+QuickImportSource& QuickImportSource::operator=(QuickImportSource&&) noexcept = default;
+
+std::vector<IdentifierFallbackRequest> QuickImportSource::identifier_fallback_requests() const
+{
+    if (!_csv) return varonite::identifier_fallback_requests(_path);
+    return csv_identifier_requests(_path, _csv->keys);
+}
+
+std::vector<Dataset> QuickImportSource::datasets(const std::optional<ImportOptions>& options)
+{
+    if (!_csv) return import_geochem_datasets(_path, options);
+    const std::unique_ptr<detail::CsvReading> reading = std::move(_csv);
+    if (reading->grid_error) std::rethrow_exception(reading->grid_error);
+    return datasets_of_grid(_path, *reading->grid, options);
+}
+
 std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path)
 {
     const QString lower = path_suffix(path).toLower();
     std::vector<IdentifierFallbackRequest> out;
     if (lower == u".csv") {
-        // Most files name their samples in a column the header shows: their rows are
-        // read into maps only when the header leaves the question open.
-        if (!may_need_identifier(read_csv_header_keys(path))) return out;
-        if (auto request = identifier_fallback_request_for_rows(read_csv_rows(path), path_stem(path)))
-            out.push_back(std::move(*request));
+        return csv_identifier_requests(path, read_csv_header_keys(path));
     } else if (lower == u".xlsx" || lower == u".xlsm") {
         for (const QuickSheetTable& table : read_quick_sheet_tables(path)) {
             // Most sheets name their samples: their rows are made only when one does not.

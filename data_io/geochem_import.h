@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -172,6 +173,33 @@ std::vector<Dataset> datasets_from_xlsx(const QString& path, const std::optional
 HeaderKeyedRows read_csv_rows(const QString& path);
 ReadTable read_csv_table(const QString& path);
 std::vector<IdentifierFallbackRequest> identifier_fallback_requests(const QString& path);
+
+namespace detail {
+struct CsvReading;
+}
+
+// A file the quick import reads once for both of its steps: which column names the
+// samples, and then the datasets. A CSV file is read on construction, which raises what
+// identifier_fallback_requests raises; a fault past its header (an unclosed quote, too
+// many cells) is raised by datasets(), as import_geochem_datasets raises it. Any other
+// file is read at each step, as those two functions read it.
+class QuickImportSource {
+public:
+    explicit QuickImportSource(const QString& path);
+    ~QuickImportSource();
+    QuickImportSource(QuickImportSource&&) noexcept;
+    QuickImportSource& operator=(QuickImportSource&&) noexcept;
+
+    const QString& path() const { return _path; }
+    std::vector<IdentifierFallbackRequest> identifier_fallback_requests() const;
+    // The datasets import_geochem_datasets makes of the file as read. A CSV file's
+    // reading is given up on the way, so a source gives its datasets once.
+    std::vector<Dataset> datasets(const std::optional<ImportOptions>& options = {});
+
+private:
+    QString _path;
+    std::unique_ptr<detail::CsvReading> _csv;
+};
 std::optional<IdentifierFallbackRequest> identifier_fallback_request_for_rows(const HeaderKeyedRows& rows,
                                                                                const QString& sheet_name);
 std::vector<Dataset> parse_selected_excel_sheets(const QString& path, const QStringList& selected_sheet_names,

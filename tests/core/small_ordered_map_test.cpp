@@ -8,6 +8,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -246,5 +247,98 @@ TEST(Sample, MakeSampleFitsItsMapsAndKeepsEveryEntry)
             EXPECT_EQ(made->extra_values.at(QStringLiteral("X%1").arg(i)), QString::number(i));
         }
         EXPECT_FALSE(made->chemistry.contains(QStringLiteral("E%1").arg(count)));
+    }
+}
+
+// Maps copied into blocks of a pool behave as heap copies through every change, and
+// outlive the pool: growing moves them to the heap, erasing gives their block back.
+// Many maps over small chunks, so that blocks of one chunk are freed in every order.
+template <typename Value>
+Value value_of(int i)
+{
+    if constexpr (std::is_same_v<Value, QString>)
+        return QString::number(i);
+    else
+        return Value(i);
+}
+
+template <typename Value>
+void check_pooled_copies()
+{
+    SmallOrderedMap<QString, Value> model;
+    for (int i = 0; i < 20; ++i) model.insert_or_assign(QStringLiteral("K%1").arg(i), value_of<Value>(i));
+    std::vector<SmallOrderedMap<QString, Value>> pooled;
+    pooled.reserve(1000);  // references into it stay valid while copies are added
+    {
+        detail::BlockPool pool(1);  // the smallest chunks
+        for (int i = 0; i < 400; ++i) pooled.emplace_back(model, &pool);
+    }
+    for (std::size_t i = 0; i < 400; ++i) {
+        SCOPED_TRACE(i);
+        SmallOrderedMap<QString, Value>& m = pooled[i];
+        SmallOrderedMap<QString, Value> expected(model);
+        ASSERT_TRUE(m == expected);
+        switch (i % 5) {
+        case 0:  // grows past its block
+            m[QStringLiteral("new")] = value_of<Value>(1);
+            expected[QStringLiteral("new")] = value_of<Value>(1);
+            break;
+        case 1:  // emptied
+            for (int k = 0; k < 20; ++k) m.erase(QStringLiteral("K%1").arg(k));
+            expected.clear();
+            EXPECT_EQ(m.capacity(), 0u);
+            break;
+        case 2:  // loses one entry, written in place
+            m.erase(QStringLiteral("K7"));
+            m.insert_or_assign(QStringLiteral("K3"), value_of<Value>(33));
+            expected.erase(QStringLiteral("K7"));
+            expected.insert_or_assign(QStringLiteral("K3"), value_of<Value>(33));
+            break;
+        case 3:  // copied, then dropped while its copy lives on
+            pooled.push_back(SmallOrderedMap<QString, Value>(m));
+            m = SmallOrderedMap<QString, Value>();
+            expected.clear();
+            break;
+        default:  // moved out
+            expected = std::move(m);
+            m = expected;
+            break;
+        }
+        EXPECT_TRUE(m == expected);
+        EXPECT_EQ(keys(m), keys(expected));
+    }
+    // Copies of fitted maps, whose index is copied rather than rebuilt, find every key.
+    for (std::size_t i = 400; i < pooled.size(); ++i) {
+        EXPECT_TRUE(pooled[i] == model);
+        for (int k = 0; k < 20; ++k) EXPECT_EQ(pooled[i].at(QStringLiteral("K%1").arg(k)), value_of<Value>(k));
+        EXPECT_FALSE(pooled[i].contains(QStringLiteral("K20")));
+    }
+    // Dropped in an order unlike the one they were made in.
+    for (std::size_t i = 0; i < pooled.size(); i += 2) pooled[i] = {};
+    pooled.clear();
+}
+
+TEST(SmallOrderedMap, PooledCopiesBehaveAsHeapCopiesAndOutliveThePool)
+{
+    check_pooled_copies<double>();
+    check_pooled_copies<QString>();
+}
+
+TEST(Sample, SamplesMadeInAPoolOutliveIt)
+{
+    std::vector<SamplePtr> samples;
+    {
+        detail::BlockPool pool(1);
+        for (int i = 0; i < 300; ++i) {
+            auto sample = std::allocate_shared<Sample>(detail::PoolAllocator<Sample>(pool));
+            sample->name = QStringLiteral("S%1").arg(i);
+            sample->chemistry = SmallOrderedMap<QString, double>({{QStringLiteral("SiO2"), 50.0 + i}}, &pool);
+            samples.push_back(std::move(sample));
+        }
+    }
+    for (std::size_t i = 0; i < samples.size(); i += 3) samples[i].reset();
+    for (std::size_t i = 1; i < samples.size(); i += 3) {
+        EXPECT_EQ(samples[i]->name, QStringLiteral("S%1").arg(i));
+        EXPECT_EQ(samples[i]->value(QStringLiteral("SiO2")), 50.0 + static_cast<double>(i));
     }
 }

@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -851,4 +852,67 @@ TEST(CsvImport, BytesReadAsTheirText)
     for (const QByteArray& bad : {split + "x\xC3", split + "\xFF\n", QByteArray("Sample\n\xED\xA0\x80\n")})
         EXPECT_TRUE(invalid_value_message([&] { read_csv_rows(write_text(dir, "bad.csv", bad)); })
                         .startsWith(QStringLiteral("File 'bad.csv' is not valid UTF-8 text.")));
+}
+
+// The window's import reads a file once for both of its steps. Each step must answer
+// what reading the file again would: the same questions, the same datasets, and each
+// refusal at the same step with the same message.
+TEST(QuickImportSource, AnswersAsTwoReadingsWouldAtEachStep)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool refused_at_check;
+        bool refused_at_import;
+    };
+    const std::vector<Case> cases{
+        {"named.csv", "Sample,SiO2,Na2O,K2O,Ba\nA,50,3,1,<5\nA,51,3.1,1.2,700\n,52,3,1,\n", false, false},
+        {"unnamed.csv", "Code,SiO2,Na2O,K2O\nX1,50,3,1\nX2,51,3,1\n", false, false},
+        {"bom_quoted.csv", "\xEF\xBB\xBFSample;SiO2;Note\n\"A\";\"50,5\";\"a \"\"b\"\"\"\n", false, false},
+        {"duplicate_header.csv", "Sample,Ba,Ba\nA,1,2\n", false, false},
+        {"empty.csv", "", false, false},
+        {"header_only.csv", "Sample,SiO2\n", false, false},
+        // A small file is parsed whole for its header; past 64 KiB only the start is.
+        {"quote_below_header.csv", "Sample,SiO2\nA,1\n\"B,2\nC,3\n", true, false},
+        {"quote_far_below_header.csv", "Sample,SiO2\n" + QByteArray("A,1\n").repeated(20000) + "\"B,2\nC,3\n", false,
+         true},
+        {"quote_in_header.csv", "Sample,\"SiO2\nA,1\n", true, false},
+        {"latin1.csv", "Sample\nR\xe9\n", true, false},
+        {"datos.txt", "Sample\nA\n", false, true},
+    };
+    for (const Case& c : cases) {
+        const QString path = write_text(dir, c.name, c.bytes);
+        const QString before_check = invalid_value_message([&] { identifier_fallback_requests(path); });
+        std::optional<QuickImportSource> source;
+        const QString at_check = invalid_value_message([&] { source.emplace(path); });
+        EXPECT_EQ(at_check, before_check) << c.name;
+        EXPECT_EQ(at_check != "no error", c.refused_at_check) << c.name;
+        if (!source) continue;
+        EXPECT_TRUE(source->identifier_fallback_requests() == identifier_fallback_requests(path)) << c.name;
+
+        std::vector<Dataset> expected;
+        const QString before_import = invalid_value_message([&] { expected = import_geochem_datasets(path); });
+        std::vector<Dataset> got;
+        const QString at_import = invalid_value_message([&] { got = source->datasets(); });
+        EXPECT_EQ(at_import, before_import) << c.name;
+        EXPECT_EQ(at_import != "no error", c.refused_at_import) << c.name;
+        ASSERT_EQ(got.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // Sample ids are handed out afresh by every import.
+            ASSERT_EQ(got[i].samples.size(), expected[i].samples.size()) << c.name;
+            for (std::size_t s = 0; s < got[i].samples.size(); ++s)
+                got[i].samples[s]->sample_id = expected[i].samples[s]->sample_id;
+            EXPECT_TRUE(got[i] == expected[i]) << c.name;
+        }
+    }
+
+    // The datasets come from the text the check read, whatever the file holds by then.
+    const QString path = write_text(dir, "changed.csv", "Sample,SiO2\nA,50\n");
+    QuickImportSource source(path);
+    write_text(dir, "changed.csv", "Sample,SiO2\nB,60\nC,61\n");
+    const std::vector<Dataset> datasets = source.datasets();
+    ASSERT_EQ(datasets.size(), 1u);
+    ASSERT_EQ(datasets[0].samples.size(), 1u);
+    EXPECT_EQ(datasets[0].samples[0]->name, "A");
 }
