@@ -1172,6 +1172,8 @@ const InterfaceTextPair INTERFACE_TEXT_PAIRS[] = {
     {u8"Cannot open %1: it is a folder, not a file. Choose the CSV file itself.", u8"No se puede abrir %1: es una carpeta, no un archivo. Elija el propio archivo CSV."},
     {u8"Cannot open %1: it is a device or a pipe, not a file. Choose the CSV file itself.", u8"No se puede abrir %1: es un dispositivo o una tubería, no un archivo. Elija el propio archivo CSV."},
     {u8"Cannot open %1: %~2", u8"No se puede abrir %1: %~2"},
+    {u8"Cannot read %1: %~2", u8"No se puede leer %1: %~2"},
+    {u8"Columns without a header hold values that were not imported: %1.", u8"Hay columnas sin encabezado con valores que no se importaron: %1."},
     {u8"File %1 is larger than 2 GB; split it into smaller files and import those.", u8"El archivo %1 ocupa más de 2 GB; divídalo en archivos más pequeños e impórtelos."},
     {u8"File %1 is not valid UTF-8 text. It looks like UTF-16 (\"Unicode\") text. Save it again as \"CSV UTF-8\" and import that file.", u8"El archivo %1 no es texto UTF-8 válido. Parece texto UTF-16 (\"Unicode\"). Guárdelo de nuevo como \"CSV UTF-8\" e importe ese archivo."},
     {u8"File %1 is not valid UTF-8 text. It looks like text in an older encoding (such as Latin-1 or Windows-1252). Save it again as \"CSV UTF-8\" and import that file.", u8"El archivo %1 no es texto UTF-8 válido. Parece texto en una codificación antigua (como Latin-1 o Windows-1252). Guárdelo de nuevo como \"CSV UTF-8\" e importe ese archivo."},

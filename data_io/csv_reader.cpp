@@ -4,6 +4,7 @@
 #include "data_io/csv_grid.h"
 #include "data_io/geochem_import.h"
 #include "data_io/geochem_import_detail.h"
+#include "data_io/unheaded_columns.h"
 
 #include "core/errors.h"
 #include "core/file_errors.h"
@@ -285,7 +286,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     while (got < bytes.size()) {
         const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
         if (read < 0)
-            throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ") + file.errorString());
+            throw OsError(QStringLiteral("Cannot read ") + quoted_text(path) + QStringLiteral(": ") + file_error_reason(file));
         if (read == 0) break;
         got += read;
     }
@@ -367,6 +368,43 @@ QString cell_text(const QByteArray& bytes, const std::string& unescaped, const C
     return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
 
+std::string_view cell_view(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
+{
+    if (cell.offset == CsvGrid::kMissing) return {};
+    return (cell.size & CsvGrid::kUnescaped) ? std::string_view(unescaped).substr(cell.offset, cell.size & ~CsvGrid::kUnescaped)
+                                             : std::string_view(bytes.constData() + cell.offset, cell.size);
+}
+
+// Notes the columns of a data record that hold a value where the header names none.
+class UnheadedRecordColumns {
+public:
+    explicit UnheadedRecordColumns(const QStringList& header) : _width(header.size())
+    {
+        for (qsizetype k = 0; k < header.size(); ++k)
+            if (header[k].isEmpty()) _blank.push_back(k);
+    }
+    void note(const QByteArray& bytes, const std::string& unescaped, const std::vector<CsvGrid::Cell>& record)
+    {
+        const auto size = static_cast<qsizetype>(record.size());
+        for (qsizetype k : _blank) {
+            if (k >= size) break;
+            if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
+        }
+        for (qsizetype k = _width; k < size; ++k)
+            if (holds_value(cell_view(bytes, unescaped, record[static_cast<std::size_t>(k)]))) columns.add(k);
+    }
+
+    detail::UnheadedColumns columns;
+
+private:
+    static bool holds_value(std::string_view text)
+    {
+        return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r'; });
+    }
+    qsizetype _width;
+    std::vector<qsizetype> _blank;
+};
+
 // The grid of a file's checked text.
 CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect)
 {
@@ -380,9 +418,12 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     std::atomic<std::int64_t> cells_left{cell_limit};
     bool have_header = false;
     std::vector<qsizetype> positions;  // record position of each key
+    UnheadedRecordColumns unheaded{QStringList()};
     // A data record's cells under the keys, after `cells`.
-    const auto add_record = [&](std::vector<Cell>& cells, std::size_t& rows, const std::vector<Cell>& record) {
+    const auto add_record = [&](std::vector<Cell>& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
+                                const std::string& unescaped, const std::vector<Cell>& record) {
         if (record.empty()) return;  // blank line
+        left_out.note(grid.bytes, unescaped, record);
         const qsizetype record_size = static_cast<qsizetype>(record.size());
         // Short records are padded to the header's width; the padding is what a
         // hostile file multiplies, so the cells held are bounded before they are made.
@@ -405,9 +446,10 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 grid.keys.append(header[k]);
                 positions.push_back(k);
             }
+            unheaded = UnheadedRecordColumns(header);
             return;
         }
-        add_record(grid.cells, grid.rows, record);
+        add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record);
     };
     // Without quotes every LF ends a record, so a large file is read in pieces that
     // start after one, at once, and their cells are joined in order: the same grid.
@@ -426,6 +468,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         } catch (const UnclosedQuote& unclosed) {
             throw_unclosed_quote(path, grid.bytes, unclosed);
         }
+        unheaded.columns.warn(grid.warnings);
         return grid;
     }
     parse_csv(grid.bytes, 0, header_end, dialect, grid.unescaped, on_record);
@@ -440,9 +483,12 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     struct Piece {
         std::vector<Cell> cells;
         std::size_t rows = 0;
+        UnheadedRecordColumns left_out;
         std::exception_ptr error;
     };
-    std::vector<Piece> read(starts.size() - 1);
+    std::vector<Piece> read;
+    read.reserve(starts.size() - 1);
+    for (std::size_t p = 0; p + 1 < starts.size(); ++p) read.push_back(Piece{{}, 0, unheaded, nullptr});
     // Each piece's room is taken here, for a cell under every key of each of its lines:
     // a helper that grew its list would leave the memory with its own thread's heap.
     // Cells beyond the padding cost a byte of text each, which bounds the room.
@@ -457,7 +503,9 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         try {
             std::string unused;  // no quotes, so nothing is unescaped
             parse_csv(grid.bytes, starts[p], starts[p + 1], dialect, unused,
-                      [&](const std::vector<Cell>& record) { add_record(read[p].cells, read[p].rows, record); });
+                      [&](const std::vector<Cell>& record) {
+                          add_record(read[p].cells, read[p].rows, read[p].left_out, unused, record);
+                      });
         } catch (...) {
             read[p].error = std::current_exception();
         }
@@ -488,7 +536,9 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         grid.cells.insert(grid.cells.end(), piece.cells.begin(), piece.cells.end());
         grid.rows += piece.rows;
         std::vector<Cell>().swap(piece.cells);
+        unheaded.columns.merge(piece.left_out.columns);
     }
+    unheaded.columns.warn(grid.warnings);
     return grid;
 }
 
@@ -590,6 +640,7 @@ ReadTable read_csv_table(const QString& path)
     std::int64_t cells_left = cell_limit;
     bool have_header = false;
     QStringList header;
+    UnheadedRecordColumns unheaded{QStringList()};
     try {
         parse_csv(bytes, dialect, unescaped, [&](const std::vector<CsvGrid::Cell>& record) {
             const qsizetype record_size = static_cast<qsizetype>(record.size());
@@ -598,9 +649,11 @@ ReadTable read_csv_table(const QString& path)
                 QStringList trimmed_header;
                 for (const CsvGrid::Cell& h : record) trimmed_header.append(detail::trimmed(cell_text(bytes, unescaped, h)));
                 header = unique_header_names(trimmed_header, table.warnings);
+                unheaded = UnheadedRecordColumns(header);
                 return;
             }
             if (record.empty()) return;  // blank line
+            unheaded.note(bytes, unescaped, record);
             cells_left -= std::max<qsizetype>(header.size() - record_size, 0);
             if (cells_left < 0) throw_too_many_cells(path, cell_limit, header.size());
             HeaderKeyedRow row;
@@ -616,6 +669,7 @@ ReadTable read_csv_table(const QString& path)
     } catch (const UnclosedQuote& unclosed) {
         throw_unclosed_quote(path, bytes, unclosed);
     }
+    unheaded.columns.warn(table.warnings);
     table.rows.reserve(gathered.size());
     for (HeaderKeyedRow& row : gathered) table.rows.push_back(std::move(row));
     return table;

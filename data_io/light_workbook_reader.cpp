@@ -13,6 +13,7 @@
 #include "data_io/workbook_rules.h"
 
 #include "data_io/quick_sheet_table.h"
+#include "data_io/unheaded_columns.h"
 
 #include <QFileInfo>
 
@@ -401,6 +402,9 @@ public:
     {
     }
 
+    // Tells, among the sheet's warnings, which columns held values no header names.
+    void warn_unheaded() const { _unheaded.warn(_table.warnings); }
+
 private:
     void row_started() override
     {
@@ -412,6 +416,11 @@ private:
     {
         if (!_have_header) {
             _header_cells[_column] = cell_text(*_table.shared_strings);
+            return;
+        }
+        if (!takes(_column)) {
+            if (!_unheaded_seen(_column) && !trim_text(cell_text(*_table.shared_strings)).isEmpty())
+                _unheaded.add(_column);
             return;
         }
         QuickSheetTable::Cell cell;
@@ -481,6 +490,8 @@ private:
     std::map<std::int64_t, QString> _header_cells;  // the header row, by column
     std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
     std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
+    detail::UnheadedColumns _unheaded;
+    bool _unheaded_seen(std::int64_t column) const { return _unheaded.covers(column); }
 };
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
@@ -528,16 +539,23 @@ HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings
     const QStringList header = unique_header_names(trimmed, local_warnings);
     if (warnings != nullptr) warnings->append(local_warnings);
     rows.reserve(matrix.size() - 1);
+    detail::UnheadedColumns unheaded;
     for (std::size_t r = 1; r < matrix.size(); ++r) {
         const QStringList& cells = matrix[r];
         HeaderKeyedRow row;
         row.reserve(static_cast<std::size_t>(header.size()));
         for (qsizetype k = 0; k < header.size(); ++k) {
-            if (header[k].isEmpty()) continue;
+            if (header[k].isEmpty()) {
+                if (k < cells.size() && !unheaded.covers(k) && !trim_text(cells[k]).isEmpty()) unheaded.add(k);
+                continue;
+            }
             row.insert_or_assign(header[k], k < cells.size() ? cells[k] : QString());
         }
+        for (qsizetype k = header.size(); k < cells.size(); ++k)
+            if (!unheaded.covers(k) && !trim_text(cells[k]).isEmpty()) unheaded.add(k);
         rows.push_back(std::move(row));
     }
+    if (warnings != nullptr) unheaded.warn(*warnings);
     return rows;
 }
 
@@ -676,7 +694,10 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         } catch (...) {
             rethrow_sheet_error(handler, sheet_name, budget);
         }
-        if (scanned) return;
+        if (scanned) {
+            handler.warn_unheaded();
+            return;
+        }
     }
     budget = before;
     padding = padding_before;
@@ -687,6 +708,7 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
     } catch (...) {
         rethrow_sheet_error(handler, sheet_name, budget);
     }
+    handler.warn_unheaded();
 }
 
 std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& path, std::int64_t padding_cells)

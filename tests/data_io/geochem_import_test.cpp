@@ -424,8 +424,16 @@ TEST(CsvImport, ShapesOfSmallFiles)
     const Dataset empty = import_geochem_file(dir.filePath(QStringLiteral("empty.csv")));
     EXPECT_EQ(empty.warnings, Q({u"No rows found in imported file."}));
     const Dataset blank = import_geochem_file(dir.filePath(QStringLiteral("blank_first.csv")));
-    EXPECT_EQ(blank.warnings, Q({u"Missing SiO2 column.", u"Missing Na2O column.", u"Missing K2O column.",
+    // With no header, the values of "A,1" are named by no column: said rather than lost unseen.
+    EXPECT_EQ(blank.warnings, Q({u"Columns without a header hold values that were not imported: 1, 2.",
+                                 u"Missing SiO2 column.", u"Missing Na2O column.", u"Missing K2O column.",
                                  u"Missing sample name column."}));
+    // Past the header's end, and under a blank header cell, alike; blank cells are no values.
+    const QString past = write_text(dir, "past_header.csv", "Sample,,SiO2\nA, ,50,7\nB,x,51\n");
+    const Dataset past_header = import_geochem_file(past);
+    EXPECT_TRUE(past_header.warnings.contains(QStringLiteral("Columns without a header hold values that were not imported: 2, 4.")))
+        << past_header.warnings.join(u'\n').toStdString();
+    ASSERT_EQ(past_header.samples.size(), 2u);
     const QString invalid = write_text(dir, "latin1.csv", QByteArray("Sample\nR\xe9\n"));
     EXPECT_TRUE(invalid_value_message([&] { read_csv_rows(invalid); })
                     .startsWith(QStringLiteral("File 'latin1.csv' is not valid UTF-8 text. It looks like text in an older encoding")));
@@ -792,7 +800,9 @@ TEST(LightWorkbookReader, MatrixRulesOnHandMadeSheets)
     // "SiO2" and "SiO2 " are one header after trimming: both survive, the later renamed.
     EXPECT_EQ(row_value(rows[0], QStringLiteral("SiO2")), "50");
     EXPECT_EQ(row_value(rows[0], QStringLiteral("SiO2 (2)")), "51");
-    EXPECT_EQ(warnings, Q({u"Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'."}));
+    // B5 holds a value under a blank header: it cannot be keyed, and the warning says so.
+    EXPECT_EQ(warnings, Q({u"Column 'SiO2' appears more than once; the later column was imported as 'SiO2 (2)'.",
+                           u"Columns without a header hold values that were not imported: 2."}));
 
     const auto sheets = workbook_sheets(archive);
     ASSERT_EQ(sheets.size(), 2u);

@@ -186,6 +186,13 @@ TEST(QuickImportRoad, CellsRowsAndHeadersAsTheRowsHoldThem)
         SCOPED_TRACE(c.what);
         expect_same_import(one_sheet(dir, QStringLiteral("case%1.xlsx").arg(n++), c.sheet_data));
     }
+    // A value that no header names cannot be imported; both roads say which column held it.
+    const auto told = expect_same_import(
+        one_sheet(dir, QStringLiteral("unheaded.xlsx"), HEADER + row(2, str("A2", "S-1") + num("B2", "50") + num("H2", "7"))));
+    ASSERT_TRUE(told.value.has_value() && !told.value->empty());
+    EXPECT_TRUE(told.value->front().warnings.join(u'\n').contains(
+        QStringLiteral("Columns without a header hold values that were not imported: 8.")))
+        << told.value->front().warnings.join(u'\n').toStdString();
 }
 
 TEST(QuickImportRoad, SheetsShareOneCellBudgetAndOptionsApplyPerSheet)
