@@ -5,6 +5,7 @@
 // in at most half the time pandas' read_csv takes on the same file.
 
 #include "bench_application.h"
+#include "bench_window.h"
 #include "rock_csv.h"
 
 #include "app/main_window.h"
@@ -75,19 +76,11 @@ static void BM_WindowImportRockCsv(benchmark::State& state)
     const QString path = rock_csv(static_cast<int>(state.range(0)));
     KitDialogs& dialogs = kit_dialogs();
     const KitDialogs saved = dialogs;
-    dialogs.open_file = [&path](const OpenFileRequest&) { return path; };
-    dialogs.information = [](QWidget*, const QString&) {};
-    dialogs.warning = [](QWidget*, const QString&) {};
-    dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
-    dialogs.titled_warning = [](const TitledMessage&) {};
+    bench::answer_dialogs_with(path);
     double total_ms = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt,
-                                                           std::make_shared<MemorySettingsBackend>());
-        window->resize(1366, 768);
-        window->show();
-        bench::run_until_idle();
+        auto window = bench::shown_window();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window->import_data();

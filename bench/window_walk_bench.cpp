@@ -30,6 +30,7 @@
 // bench/window_walk.md.
 
 #include "bench_application.h"
+#include "bench_window.h"
 #include "heap_in_use.h"
 #include "rock_csv.h"
 
@@ -430,22 +431,12 @@ void BM_WindowImportCompilation(benchmark::State& state)
         write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")), samples, sparse ? 0.3 : 0.0);
     // VARONITE_NO_PANDAS leaves pandas out, for profiling the import alone.
     const double pandas_s = std::getenv("VARONITE_NO_PANDAS") ? -1.0 : pandas_read_csv_seconds(csv).value_or(-1.0);
-    KitDialogs& dialogs = kit_dialogs();
-    dialogs.open_file = [&csv](const OpenFileRequest&) { return csv; };
-    dialogs.information = [](QWidget*, const QString&) {};
-    dialogs.warning = [](QWidget*, const QString&) {};
-    dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
-    dialogs.titled_warning = [](const TitledMessage&) {};
+    bench::answer_dialogs_with(csv);
     double first_ms = -1.0;
     double best_ms = -1.0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<VaroniteMainWindow>(StartupProgress{}, std::nullopt,
-                                                           std::make_shared<MemorySettingsBackend>());
-        window->resize(1366, 768);
-        window->show();
-        window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
-        run_until_idle();
+        auto window = bench::shown_window();
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         window->import_data();

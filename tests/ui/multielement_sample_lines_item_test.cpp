@@ -83,6 +83,24 @@ int expected_cover(const std::vector<QPointF>& points, const std::vector<std::ui
     return expected;
 }
 
+// Strokes the lines on a grid of the given size and hands each cell's cover by the
+// distance rule and as stroked to `tally`; single precision may round a cover the
+// other way, never further.
+template <typename Tally>
+void compare_covers(int width, int height, const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
+                    double half_width, Tally tally)
+{
+    StrokeCoverage coverage(width, height);
+    coverage.stroke(points, starts, half_width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int expected = expected_cover(points, starts, half_width, x, y);
+            const int actual = coverage.at(x, y);
+            EXPECT_NEAR(actual, expected, 1) << half_width << " at " << x << ", " << y;
+            tally(expected, actual);
+        }
+}
+
 // A cell of a coverage grid and the range its cover must lie in.
 struct CoverageCase {
     const char* what;
@@ -246,18 +264,11 @@ TEST(StrokeCoverage, ThinLinesFollowTheDistanceRuleAtEverySlope)
     };
     const std::vector<std::uint32_t> starts = {0u, 2u, 4u, 7u, 9u, 11u, 13u, 15u};
     for (const double half_width : {0.15, 0.4}) {
-        StrokeCoverage coverage(width, height);
-        coverage.stroke(points, starts, half_width);
         int differing = 0, covered = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const int expected = expected_cover(points, starts, half_width, x, y);
-                const int actual = coverage.at(x, y);
-                // Single precision may round a cover the other way, never further.
-                EXPECT_NEAR(actual, expected, 1) << half_width << " at " << x << ", " << y;
-                differing += actual != expected;
-                covered += expected > 0;
-            }
+        compare_covers(width, height, points, starts, half_width, [&](int expected, int actual) {
+            differing += actual != expected;
+            covered += expected > 0;
+        });
         EXPECT_LT(differing, covered / 50) << half_width;
         EXPECT_GT(covered, 400) << half_width;
     }
@@ -290,19 +301,13 @@ TEST(StrokeCoverage, CrowdedLinesKeepTheDistanceRuleAtTheEdgesOfWhatTheyFill)
         int fewest_at_most;
     } cases[] = {{0.38, 20}, {0.77, 2500}, {1.6, 2500}};
     for (const auto& [half_width, fewest_at_most] : cases) {
-        StrokeCoverage coverage(width, height);
-        coverage.stroke(points, starts, half_width);
         const int most = static_cast<int>(std::min(1.0, 2.0 * half_width) * 255.0 + 0.5);
         int differing = 0, full = 0, partial = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const int expected = expected_cover(points, starts, half_width, x, y);
-                const int actual = coverage.at(x, y);
-                EXPECT_NEAR(actual, expected, 1) << half_width << " at " << x << ", " << y;
-                differing += actual != expected;
-                full += expected == most;
-                partial += expected > 0 && expected < most;
-            }
+        compare_covers(width, height, points, starts, half_width, [&](int expected, int actual) {
+            differing += actual != expected;
+            full += expected == most;
+            partial += expected > 0 && expected < most;
+        });
         EXPECT_LT(differing, 20) << half_width;
         EXPECT_GT(full, fewest_at_most) << half_width << ": the middle is filled";
         EXPECT_GT(partial, 150) << half_width << ": soft edges all round";

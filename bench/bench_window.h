@@ -1,0 +1,42 @@
+// The window as the import benchmarks start it: dialogs that answer without a user,
+// and a fresh window shown at a laptop's size with nothing left to do.
+#pragma once
+
+#include "rock_csv.h"
+
+#include "app/main_window.h"
+#include "core/user_settings.h"
+#include "ui/kit_dialogs.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace varonite::bench {
+
+// Every file the window asks for is `path`; notes pass unseen, errors are printed.
+inline void answer_dialogs_with(const QString& path)
+{
+    KitDialogs& dialogs = kit_dialogs();
+    dialogs.open_file = [path](const OpenFileRequest&) { return path; };
+    dialogs.information = [](QWidget*, const QString&) {};
+    dialogs.warning = [](QWidget*, const QString&) {};
+    dialogs.critical = [](QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
+    dialogs.titled_warning = [](const TitledMessage&) {};
+}
+
+// A new window at 1366 x 768, shown, that drops unsaved changes when closed.
+inline std::unique_ptr<VaroniteMainWindow> shown_window()
+{
+    auto window = std::make_unique<VaroniteMainWindow>(
+        StartupProgress{}, std::nullopt, std::make_shared<MemorySettingsBackend>());
+    window->resize(1366, 768);
+    window->show();
+    window->ask_unsaved_changes = [](QWidget*) { return UnsavedChangesAnswer::Discard; };
+    run_until_idle();
+    return window;
+}
+
+}  // namespace varonite::bench
