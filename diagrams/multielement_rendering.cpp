@@ -13,6 +13,7 @@
 #include "diagrams/text_metrics.h"
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
+#include "platform/memory_allocator.h"
 
 #include <QSet>
 #include <QString>
@@ -159,6 +160,9 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     cache.series.resize(samples.size());
     // The points' room is set aside here: memory taken on the threads below would stay
     // with them after the series are gone, out of reach of this thread's later work.
+    // A hundred thousand small blocks are carved from heap that comes in large pages.
+    advise_large_pages_for_heap_growth(samples.size()
+                                       * (static_cast<std::size_t>(elements.size()) * sizeof(NormalizedPoint) + 32));
     for (MultielementSeries& series : cache.series) series.points.reserve(static_cast<std::size_t>(elements.size()));
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
@@ -174,6 +178,8 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     std::vector<std::size_t> first_point(cache.series.size() + 1, 0);
     for (std::size_t i = 0; i < cache.series.size(); ++i)
         first_point[i + 1] = first_point[i] + cache.series[i].points.size();
+    cache.log_values.reserve(first_point.back());
+    advise_large_pages(cache.log_values.data(), first_point.back() * sizeof(double));
     cache.log_values.resize(first_point.back());
     in_chunks(cache.series.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -997,9 +1003,15 @@ void MultielementRender::draw_samples()
     MultielementMarkers& sample_markers = _out.sample_markers;
     sample_markers.elements = _elements;
     if (_style.show_markers) {
+        // Millions of markers: their arrays come in large pages rather than being
+        // faulted in 4 KB at a time as they are filled.
         sample_markers.positions.reserve(_marker_count);
+        advise_large_pages(sample_markers.positions.data(), _marker_count * sizeof(Point));
         sample_markers.values.reserve(_marker_count);
+        advise_large_pages(sample_markers.values.data(), _marker_count * sizeof(double));
         sample_markers.element_indices.reserve(_marker_count);
+        advise_large_pages(sample_markers.element_indices.data(),
+                           _marker_count * sizeof(decltype(sample_markers.element_indices)::value_type));
         sample_markers.runs.reserve(_plotted.size());
     }
     const std::size_t line_count = _style.show_lines ? _line_count : 0;

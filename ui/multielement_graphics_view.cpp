@@ -5,6 +5,7 @@
 #include "core/normalization.h"
 #include "core/number_text.h"
 #include "diagrams/polygon_geometry.h"
+#include "platform/memory_allocator.h"
 #include "ui/annotation_drawing.h"
 #include "ui/annotation_style_panels.h"
 #include "ui/annotation_view_selection.h"
@@ -525,6 +526,7 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     std::vector<const RenderPoint*> looks;
     std::vector<PackedMarker> placed;
     placed.reserve(_drawn_sample_point_count());
+    advise_large_pages(placed.data(), placed.capacity() * sizeof(PackedMarker));
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         looks.reserve(markers.runs.size() + _listed_sample_points.size());

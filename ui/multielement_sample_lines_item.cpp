@@ -1,6 +1,7 @@
 #include "ui/multielement_sample_lines_item.h"
 
 #include "diagrams/multielement_rendering.h"
+#include "platform/memory_allocator.h"
 #include "ui/diagram_view_items.h"
 #include "ui/marker_drawing.h"
 
@@ -358,6 +359,7 @@ struct PiecedPolylines {
         }
         pieces.reserve(piece_count);
         points.reserve(point_count);
+        advise_large_pages(points.data(), points.capacity() * sizeof(decltype(points)::value_type));
         for (const std::span<const Point> line : look.lines) {
             if (line.size() < 2) continue;
             const auto line_start = static_cast<std::uint32_t>(points.size());
