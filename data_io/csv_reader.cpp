@@ -360,19 +360,17 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
                                   .arg(grouped_count(columns)));
 }
 
-QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
-{
-    std::string_view v = (cell.size & CsvGrid::kUnescaped)
-                             ? std::string_view(unescaped).substr(cell.offset, cell.size & ~CsvGrid::kUnescaped)
-                             : std::string_view(bytes.constData() + cell.offset, cell.size);
-    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
-}
-
 std::string_view cell_view(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
 {
     if (cell.offset == CsvGrid::kMissing) return {};
     return (cell.size & CsvGrid::kUnescaped) ? std::string_view(unescaped).substr(cell.offset, cell.size & ~CsvGrid::kUnescaped)
                                              : std::string_view(bytes.constData() + cell.offset, cell.size);
+}
+
+QString cell_text(const QByteArray& bytes, const std::string& unescaped, const CsvGrid::Cell& cell)
+{
+    const std::string_view v = cell_view(bytes, unescaped, cell);
+    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
 }
 
 // Notes the columns of a data record that hold a value where the header names none.

@@ -419,7 +419,7 @@ private:
             return;
         }
         if (!takes(_column)) {
-            if (!_unheaded_seen(_column) && !trim_text(cell_text(*_table.shared_strings)).isEmpty())
+            if (!_unheaded.covers(_column) && !trim_text(cell_text(*_table.shared_strings)).isEmpty())
                 _unheaded.add(_column);
             return;
         }
@@ -491,7 +491,6 @@ private:
     std::vector<int> _key_of_column;                 // header column -> key, -1 for an unnamed one
     std::vector<QuickSheetTable::Cell> _slots;       // the data row being read, one per key
     detail::UnheadedColumns _unheaded;
-    bool _unheaded_seen(std::int64_t column) const { return _unheaded.covers(column); }
 };
 
 QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path).completeBaseName(); }
