@@ -269,6 +269,10 @@ bool VaroniteMainWindow::_add_imported_datasets(std::vector<DatasetPtr> datasets
     }
     const long long previous_count = static_cast<long long>(project->datasets.size());
     const long long new_count = static_cast<long long>(datasets.size());
+    // The page, the tables and the project's lists take a few hundred bytes a sample
+    // in arrays of one entry a sample: heap pages marked for large pages now spare
+    // faulting each of those arrays in a small page at a time.
+    advise_large_pages_for_heap_growth(static_cast<std::size_t>(imported) * 320);
     project->add_datasets(std::move(datasets));
     // The page on screen is drawn now; the others catch up when they are shown.
     _refresh_active_page_after_samples_changed();

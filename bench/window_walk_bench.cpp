@@ -62,6 +62,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -438,16 +439,27 @@ void BM_WindowImportCompilation(benchmark::State& state)
         state.PauseTiming();
         auto window = bench::shown_window();
         state.ResumeTiming();
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const double peak_before = status_bytes("VmHWM:");
         const Clock::time_point start = Clock::now();
         window->import_data();
         const double call = ms_since(start);
         const double idle = run_until_idle();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
         const double took = idle < 0 ? IDLE_CAP_MS + call : call + idle;
         if (first_ms < 0) first_ms = took;
         else best_ms = best_ms < 0 ? took : std::min(best_ms, took);
         state.PauseTiming();
-        std::fprintf(stderr, "import of %zu samples until idle: %.0f ms (load %.2f)\n",
-                     window->current_project().all_samples().size(), took, load_average());
+        std::fprintf(stderr,
+                     "import of %zu samples until idle: %.0f ms (call %.0f ms), %ld page faults, peak %+.0f MB, "
+                     "system time %.0f ms (load %.2f)\n",
+                     window->current_project().all_samples().size(), took, call, after.ru_minflt - before.ru_minflt,
+                     (status_bytes("VmHWM:") - peak_before) / 1048576.0,
+                     (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000.0
+                         + (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000.0,
+                     load_average());
         window.reset();
         run_until_idle();
         state.ResumeTiming();

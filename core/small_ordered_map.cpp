@@ -76,8 +76,6 @@ constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 constexpr std::size_t kPrefix = (sizeof(void*) + kAlign - 1) / kAlign * kAlign;
 constexpr std::size_t kSmallestChunk = std::size_t(64) << 10;
 constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
-// Chunks start on a large page, so that every whole large page of one can be one.
-constexpr std::align_val_t kChunkAlign{std::size_t(2) << 20};
 
 }  // namespace
 
@@ -97,8 +95,7 @@ void* BlockPool::allocate(std::size_t bytes)
     const std::size_t header = round_up(sizeof(Chunk), kAlign);
     if (!_chunk || _chunk->size - _chunk->used < need) {
         const std::size_t size = std::max(_chunk_bytes, need);
-        void* memory = ::operator new(header + size, kChunkAlign);
-        advise_large_pages(memory, header + size);
+        void* memory = allocate_pool_block(header + size);
         auto* chunk = new (memory) Chunk;
         chunk->size = size;
         // The pool's reference moves to the new chunk; the old one lives on in its blocks.
@@ -119,8 +116,9 @@ void BlockPool::release(void* block) noexcept
 void BlockPool::unref(Chunk* chunk) noexcept
 {
     if (chunk->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    const std::size_t bytes = round_up(sizeof(Chunk), kAlign) + chunk->size;
     chunk->~Chunk();
-    ::operator delete(static_cast<void*>(chunk), kChunkAlign);
+    release_pool_block(chunk, bytes);
 }
 
 }  // namespace varonite::detail

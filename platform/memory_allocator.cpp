@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <unistd.h>
 #include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -49,21 +51,76 @@ void advise_large_pages(void* data, std::size_t size)
 
 void advise_large_pages_for_heap_growth(std::size_t bytes)
 {
-#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Small requests are not worth a system call; large ones are cut so that the block
-    // stays below the mapping and trimming thresholds tune_memory_allocator sets
-    // (with the top pad added), and is carved from the heap's top rather than mapped
-    // apart. Released at once, it joins the top of the heap, marked.
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) \
+    && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    // Small requests are not worth a system call; large ones are cut so that a block
+    // stays below the mapping and trimming thresholds tune_memory_allocator sets.
     constexpr std::size_t smallest = std::size_t(8) << 20;
     constexpr std::size_t largest = std::size_t(160) << 20;
     if (bytes < smallest) return;
     if (bytes > largest) bytes = largest;
-    void* block = std::malloc(bytes);
-    if (!block) return;
-    advise_large_pages(block, bytes);
-    std::free(block);
+    // Small blocks are carved from the free space at the top of the calling thread's
+    // heap once the free lists are empty, so that is the space to mark, whole: a block
+    // of `bytes` released at once may have come from a hole further down, or (in a
+    // thread's own heap) from a reservation of its own that is unmapped as it is freed.
+    void* probe = std::malloc(64);
+    if (!probe) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(probe);
+    const auto brk_end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (at < brk_end) {
+        // The main heap: grown by at least `bytes` if its top is short of that (the
+        // block, released, joins the top), and its whole top marked.
+        if (::mallinfo2().keepcost < bytes) {
+            if (void* block = std::malloc(bytes)) std::free(block);
+        }
+        const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+        const std::size_t top = ::mallinfo2().keepcost;
+        if (top > 0 && top <= end) advise_large_pages(reinterpret_cast<void*>(end - top), top);
+    } else {
+        // A thread's heap is a reservation of a fixed power-of-two size at an address
+        // aligned to it (64 MiB on 64-bit systems), made readable as it grows: marking
+        // the whole reservation marks the part still to come.
+        constexpr std::uintptr_t reservation = std::uintptr_t(64) << 20;
+        const std::uintptr_t start = at & ~(reservation - 1);
+        advise_large_pages(reinterpret_cast<void*>(at), start + reservation - at);
+    }
+    std::free(probe);
 #else
     (void)bytes;
+#endif
+}
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+}
+
+void* allocate_pool_block(std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Mapped with a large page to spare, then cut to start on a large-page boundary.
+    const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
+    void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    const std::uintptr_t tail = start + length + kLargePage - (aligned + length);
+    if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+#else
+    return ::operator new(bytes, std::align_val_t{kLargePage});
+#endif
+}
+
+void release_pool_block(void* block, std::size_t bytes) noexcept
+{
+    if (!block) return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    ::munmap(block, (bytes + 4095) & ~std::size_t(4095));
+#else
+    (void)bytes;
+    ::operator delete(block, std::align_val_t{kLargePage});
 #endif
 }
 

@@ -30,6 +30,15 @@ void advise_large_pages(void* data, std::size_t size);
 // which keep such a block in the heap once released; does nothing elsewhere.
 void advise_large_pages_for_heap_growth(std::size_t bytes);
 
+// A block of at least `bytes` for a pool of many small objects, mapped apart from the
+// heap on a large-page boundary and marked for large pages, so that filling it faults
+// a large page at a time and leaves no gap in the heap for small blocks to fault in
+// page by page. Aligned to at least __STDCPP_DEFAULT_NEW_ALIGNMENT__; throws
+// std::bad_alloc when there is no memory. Give it back with release_pool_block and
+// the same size.
+void* allocate_pool_block(std::size_t bytes);
+void release_pool_block(void* block, std::size_t bytes) noexcept;
+
 // Bytes the allocator has handed out and not had back, or none where it cannot say.
 std::optional<std::size_t> heap_bytes_in_use();
 

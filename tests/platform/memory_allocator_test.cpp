@@ -14,10 +14,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -68,6 +72,41 @@ TEST(MemoryAllocator, ReleaseGivesFreedHeapBack)
     release_free_memory();
     EXPECT_LT(resident_bytes() + (64ll << 20), kept);
 }
+
+#if defined(MADV_HUGEPAGE)
+// Whether the mapping holding `address` is marked for large pages.
+bool marked_for_large_pages(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(maps, line)) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2 && line.find('-') < line.find(' '))
+            inside = start <= at && at < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.find(" hg") != std::string::npos;
+    }
+    return false;
+}
+
+// A pool block starts on a large page, is marked for large pages, can be written
+// whole, and is gone from the process once released.
+TEST(MemoryAllocator, PoolBlocksAreLargePageMappingsOfTheirOwn)
+{
+    constexpr std::size_t size = (std::size_t(6) << 20) + 100;
+    auto* block = static_cast<char*>(allocate_pool_block(size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    std::memset(block, 7, size);
+    EXPECT_EQ(block[size - 1], 7);
+    EXPECT_TRUE(marked_for_large_pages(block + size - 1));
+    release_pool_block(block, size);
+    EXPECT_FALSE(marked_for_large_pages(block));
+}
+#endif
 #endif
 
 // Runs the event loop for `ms` milliseconds.
