@@ -280,6 +280,9 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // Read into a block of the file's size whose pages come in large: faulting tens of
     // megabytes in page by page costs more than copying them. A file that grew since
     // its size was taken is read on to its end.
+    // The heap this thread takes the text and then its cells from (about as large again,
+    // twice while pieces read at once are joined) is marked the same way.
+    advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()) * 3);
     QByteArray bytes(file.size(), Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     qint64 got = 0;

@@ -55,7 +55,7 @@ void advise_large_pages_for_heap_growth(std::size_t bytes)
     && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     // Small requests are not worth a system call; large ones are cut so that a block
     // stays below the mapping and trimming thresholds tune_memory_allocator sets.
-    constexpr std::size_t smallest = std::size_t(8) << 20;
+    constexpr std::size_t smallest = std::size_t(2) << 20;
     constexpr std::size_t largest = std::size_t(160) << 20;
     if (bytes < smallest) return;
     if (bytes > largest) bytes = largest;

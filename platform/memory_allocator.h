@@ -23,11 +23,13 @@ void tune_memory_allocator();
 // more than filling it. A hint only; does nothing where there is no such facility.
 void advise_large_pages(void* data, std::size_t size);
 
-// The same hint for heap memory about to be taken by many small blocks, about `bytes`
-// in all (the samples of a large project as it is read): the heap is grown by that
-// much at once and its new pages marked, so that the blocks made next are faulted in
-// a large page at a time. Takes effect only with tune_memory_allocator's settings,
-// which keep such a block in the heap once released; does nothing elsewhere.
+// The same hint for heap memory about to be taken by many blocks, about `bytes` in all
+// (the samples of a large project as it is read, a file's text and cells): the free
+// space at the top of the calling thread's heap, which those blocks are carved from,
+// is marked (the main heap grown by `bytes` first when its top is shorter), so that
+// they are faulted in a large page at a time. Below a large page it does nothing;
+// it takes effect only with tune_memory_allocator's settings, which keep the heap's
+// top in the process, and does nothing where there is no such facility.
 void advise_large_pages_for_heap_growth(std::size_t bytes);
 
 // A block of at least `bytes` for a pool of many small objects, mapped apart from the
