@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/memory_allocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -31,7 +33,7 @@ struct CsvGrid {
     QStringList keys;
     QByteArray bytes;  // the file without its byte order mark
     std::string unescaped;
-    std::vector<Cell> cells;
+    std::vector<Cell, LargeBlockAllocator<Cell>> cells;
     std::size_t rows = 0;
     QStringList warnings;
 

@@ -280,9 +280,9 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     // Read into a block of the file's size whose pages come in large: faulting tens of
     // megabytes in page by page costs more than copying them. A file that grew since
     // its size was taken is read on to its end.
-    // The heap this thread takes the text and then its cells from (about as large again,
-    // twice while pieces read at once are joined) is marked the same way.
-    advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()) * 3);
+    // The heap this thread takes the text from is marked the same way, so that the
+    // block's first and last large pages come in large as well.
+    advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
     QByteArray bytes(file.size(), Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     qint64 got = 0;
@@ -421,7 +421,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     std::vector<qsizetype> positions;  // record position of each key
     UnheadedRecordColumns unheaded{QStringList()};
     // A data record's cells under the keys, after `cells`.
-    const auto add_record = [&](std::vector<Cell>& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
+    const auto add_record = [&](decltype(grid.cells)& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
                                 const std::string& unescaped, const std::vector<Cell>& record) {
         if (record.empty()) return;  // blank line
         left_out.note(grid.bytes, unescaped, record);
@@ -482,7 +482,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     }
     starts.push_back(size);
     struct Piece {
-        std::vector<Cell> cells;
+        decltype(grid.cells) cells;
         std::size_t rows = 0;
         UnheadedRecordColumns left_out;
         std::exception_ptr error;
@@ -498,7 +498,6 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         const std::size_t text_bound = starts[p + 1] - starts[p] + 1;
         const std::size_t width = positions.size();
         read[p].cells.reserve(width > 0 && lines > text_bound / width ? text_bound : lines * width);
-        advise_large_pages(read[p].cells.data(), read[p].cells.capacity() * sizeof(Cell));
     }
     const auto read_piece = [&](std::size_t p) {
         try {
@@ -532,11 +531,10 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         total += piece.cells.size();
     }
     grid.cells.reserve(total);
-    advise_large_pages(grid.cells.data(), grid.cells.capacity() * sizeof(Cell));
     for (Piece& piece : read) {
         grid.cells.insert(grid.cells.end(), piece.cells.begin(), piece.cells.end());
         grid.rows += piece.rows;
-        std::vector<Cell>().swap(piece.cells);
+        decltype(grid.cells)().swap(piece.cells);
         unheaded.columns.merge(piece.left_out.columns);
     }
     unheaded.columns.warn(grid.warnings);

@@ -3,6 +3,7 @@
 // drawings and tables again and again.
 
 #include <cstddef>
+#include <new>
 #include <functional>
 #include <optional>
 
@@ -40,6 +41,42 @@ void advise_large_pages_for_heap_growth(std::size_t bytes);
 // the same size.
 void* allocate_pool_block(std::size_t bytes);
 void release_pool_block(void* block, std::size_t bytes) noexcept;
+
+// An allocator for large lists that live for one burst of work (a file's cells as it
+// is read): from a large page up, a list takes a pool block, so that it is faulted in
+// a large page at a time and, once released, goes back to the system at once rather
+// than staying resident at the top of a worker thread's heap, which the allocator
+// never trims. Smaller lists come from the heap.
+template <typename T>
+struct LargeBlockAllocator {
+    using value_type = T;
+    static constexpr std::size_t kSmallestBlock = std::size_t(2) << 20;
+
+    LargeBlockAllocator() noexcept = default;
+    template <typename U>
+    LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes >= kSmallestBlock ? allocate_pool_block(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T* block, std::size_t n) noexcept
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kSmallestBlock)
+            release_pool_block(block, bytes);
+        else
+            ::operator delete(block);
+    }
+    template <typename U>
+    bool operator==(const LargeBlockAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 // Bytes the allocator has handed out and not had back, or none where it cannot say.
 std::optional<std::size_t> heap_bytes_in_use();

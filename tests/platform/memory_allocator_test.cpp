@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -105,6 +106,22 @@ TEST(MemoryAllocator, PoolBlocksAreLargePageMappingsOfTheirOwn)
     EXPECT_TRUE(marked_for_large_pages(block + size - 1));
     release_pool_block(block, size);
     EXPECT_FALSE(marked_for_large_pages(block));
+}
+
+// A list of a large page or more takes a pool block and gives it back whole when it is
+// released.
+TEST(MemoryAllocator, LargeListsTakePoolBlocks)
+{
+    std::vector<std::uint64_t, LargeBlockAllocator<std::uint64_t>> list;
+    list.reserve(LargeBlockAllocator<std::uint64_t>::kSmallestBlock / sizeof(std::uint64_t) + 1);
+    list.assign(list.capacity(), 42u);
+    const void* block = list.data();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    EXPECT_TRUE(marked_for_large_pages(block));
+    std::vector<std::uint64_t, LargeBlockAllocator<std::uint64_t>>().swap(list);
+    EXPECT_FALSE(marked_for_large_pages(block));
+    std::vector<std::uint64_t, LargeBlockAllocator<std::uint64_t>> small(1000, 7u);
+    EXPECT_EQ(small.back(), 7u);
 }
 #endif
 #endif
