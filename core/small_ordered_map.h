@@ -599,26 +599,23 @@ public:
     SmallOrderedMap(const SmallOrderedMap& other) : SmallOrderedMap(other, nullptr) {}
     // A copy whose block is taken from `pool` (none: from the heap); it grows, if ever,
     // into a block of the heap.
-    SmallOrderedMap(const SmallOrderedMap& other, detail::BlockPool* pool)
+    SmallOrderedMap(const SmallOrderedMap& other, detail::BlockPool* pool) { copy_from(other, pool, true); }
+
+    // Many copies of one map (a reader's template, a sample per row) take the key
+    // references they need in one step each rather than one per key per copy:
+    // take_key_references(n) on the template pays for n copies made with the
+    // `Prepaid` constructor, and give_back_key_references returns what went unused.
+    // Both need the template to hold its keys the while.
+    struct Prepaid {};
+    SmallOrderedMap(const SmallOrderedMap& other, detail::BlockPool* pool, Prepaid) { copy_from(other, pool, false); }
+    void take_key_references(std::uint32_t copies) const noexcept
     {
-        if (other.empty()) return;
-        Header* block = Block::allocate(other.size(), pool);
-        const Entry* from = Block::entries_of(other._block);
-        Entry* to = Block::entries_of(block);
-        block->size = static_cast<std::uint32_t>(other.size());
-        _block = block;
-        if (other.capacity() == other.size()) {
-            // Blocks of one capacity lay out alike: the entries and the index are copied
-            // as they stand (a copy of a fitted map, as each imported sample's is).
-            std::memcpy(static_cast<void*>(to), from, Block::block_bytes(other.size()) - Block::ENTRIES_OFFSET);
-            for (size_type i = 0; i < other.size(); ++i) detail::retain_key_text(to[i].key);
-            return;
-        }
-        for (size_type i = 0; i < other.size(); ++i) {
-            to[i] = from[i];
-            detail::retain_key_text(to[i].key);
-        }
-        rebuild_index();
+        for (size_type i = 0; i < size(); ++i) entries()[i].key->refs.fetch_add(copies, std::memory_order_relaxed);
+    }
+    void give_back_key_references(std::uint32_t copies) const noexcept
+    {
+        // The template's own reference keeps every count above what is given back.
+        for (size_type i = 0; i < size(); ++i) entries()[i].key->refs.fetch_sub(copies, std::memory_order_relaxed);
     }
     SmallOrderedMap(SmallOrderedMap&& other) noexcept : _block(std::exchange(other._block, nullptr)) {}
     SmallOrderedMap& operator=(const SmallOrderedMap& other)
@@ -771,6 +768,28 @@ private:
 
     Entry* entries() const noexcept { return _block ? Block::entries_of(_block) : nullptr; }
 
+    void copy_from(const SmallOrderedMap& other, detail::BlockPool* pool, bool retain_keys)
+    {
+        if (other.empty()) return;
+        Header* block = Block::allocate(other.size(), pool);
+        const Entry* from = Block::entries_of(other._block);
+        Entry* to = Block::entries_of(block);
+        block->size = static_cast<std::uint32_t>(other.size());
+        _block = block;
+        if (other.capacity() == other.size()) {
+            // Blocks of one capacity lay out alike: the entries and the index are copied
+            // as they stand (a copy of a fitted map, as each imported sample's is).
+            std::memcpy(static_cast<void*>(to), from, Block::block_bytes(other.size()) - Block::ENTRIES_OFFSET);
+            if (retain_keys)
+                for (size_type i = 0; i < other.size(); ++i) detail::retain_key_text(to[i].key);
+            return;
+        }
+        for (size_type i = 0; i < other.size(); ++i) {
+            to[i] = from[i];
+            if (retain_keys) detail::retain_key_text(to[i].key);
+        }
+        rebuild_index();
+    }
     void release() noexcept
     {
         if (!_block) return;

@@ -890,6 +890,7 @@ struct PresencePattern {
     std::vector<char> present;
     SmallOrderedMap<QString, double> map;
     std::vector<int> slots;
+    std::uint32_t prepaid = 0;  // copies of `map` whose key references are taken
 };
 
 // A text field or coordinate column of the samples and where it is read.
@@ -951,7 +952,7 @@ private:
     void plan_fields();
 
     // The pattern of the steps present in this row, learnt when new.
-    const PresencePattern& presence_pattern();
+    PresencePattern& presence_pattern();
 
     void build_samples();
 
@@ -1292,6 +1293,14 @@ void DatasetBuilder::build_samples()
         in_place.push_back(_other_columns[k].second);
     }
     if (_table.reads_in_place() && !in_place.empty()) _numbers_ahead.emplace(_table, std::move(in_place));
+    // What the patterns took for copies never made goes back, however the loop ends.
+    struct GiveBackPrepaid {
+        std::vector<PresencePattern>& patterns;
+        ~GiveBackPrepaid()
+        {
+            for (PresencePattern& pattern : patterns) pattern.map.give_back_key_references(std::exchange(pattern.prepaid, 0));
+        }
+    } give_back{_patterns};
     std::int64_t data_index = 0;
     for (std::size_t row = 0; row < row_count; ++row) {
         ++data_index;
@@ -1438,7 +1447,7 @@ void DatasetBuilder::read_other_columns(std::size_t row, Sample& sample)
     }
 }
 
-const PresencePattern& DatasetBuilder::presence_pattern()
+PresencePattern& DatasetBuilder::presence_pattern()
 {
     for (std::size_t p = 0; p < _patterns.size(); ++p) {
         if (_patterns[p].present != _step_present) continue;
@@ -1470,15 +1479,27 @@ const PresencePattern& DatasetBuilder::presence_pattern()
     pattern.map = SmallOrderedMap<QString, double>(map);
     // A few patterns are kept: files mostly repeat one or two.
     constexpr std::size_t kKeptPatterns = 8;
-    if (_patterns.size() == kKeptPatterns) _patterns.pop_back();
+    if (_patterns.size() == kKeptPatterns) {
+        PresencePattern& oldest = _patterns.back();
+        oldest.map.give_back_key_references(std::exchange(oldest.prepaid, 0));
+        _patterns.pop_back();
+    }
     _patterns.insert(_patterns.begin(), std::move(pattern));
     return _patterns.front();
 }
 
 void DatasetBuilder::store_chemistry(Sample& sample)
 {
-    const PresencePattern& pattern = presence_pattern();
-    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map, &*_pool);
+    PresencePattern& pattern = presence_pattern();
+    // The key references of a sample's copy are taken a few thousand copies at a time:
+    // one shared count per key per copy would be most of the copying.
+    constexpr std::uint32_t kPrepaidCopies = 4096;
+    if (pattern.prepaid == 0) {
+        pattern.map.take_key_references(kPrepaidCopies);
+        pattern.prepaid = kPrepaidCopies;
+    }
+    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map, &*_pool, SmallOrderedMap<QString, double>::Prepaid{});
+    --pattern.prepaid;
     if (sample.chemistry.empty()) return;
     const auto first = sample.chemistry.begin();
     for (std::size_t s = 0; s < _steps.size(); ++s)

@@ -478,6 +478,41 @@ TEST(DatasetBuilder, KeyOrderWithAndWithoutGaps)
 
 // Each sample stores the keys of the values its own row holds, in column order, with
 // the row's own numbers, however the rows with and without gaps alternate.
+// The samples' maps share their key texts with counts taken for many copies at once:
+// thousands of rows of one gap pattern among sixteen others (more than are kept at a
+// time) keep every value in place, and once the samples are gone so is every count,
+// so that the name's text is made afresh.
+TEST(DatasetBuilder, SharedKeyCountsBalanceOverManyPatterns)
+{
+    QTemporaryDir dir;
+    QByteArray text = "Sample,SiO2,Pq1,Pq2,Pq3,Pq4\n";
+    constexpr int rows = 9000;
+    for (int r = 0; r < rows; ++r) {
+        const int pattern = r % 7 == 0 ? (r / 7) % 16 : 15;
+        text += "S" + QByteArray::number(r) + "," + QByteArray::number(40 + r % 30);
+        for (int k = 0; k < 4; ++k) text += "," + ((pattern >> k) & 1 ? QByteArray::number(r * 10 + k) : QByteArray());
+        text += "\n";
+    }
+    {
+        const Dataset many = import_geochem_file(write_text(dir, "patterns.csv", text));
+        ASSERT_EQ(many.samples.size(), static_cast<std::size_t>(rows));
+        for (const int r : {0, 1, 7, 4096, 4097, 8999}) {
+            SCOPED_TRACE(r);
+            const Sample& sample = *many.samples[static_cast<std::size_t>(r)];
+            const int pattern = r % 7 == 0 ? (r / 7) % 16 : 15;
+            EXPECT_EQ(sample.value(QStringLiteral("SiO2")), 40.0 + r % 30);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(sample.value(QStringLiteral("Pq%1").arg(k + 1)),
+                          (pattern >> k) & 1 ? std::optional<double>(r * 10.0 + k) : std::nullopt);
+        }
+    }
+    for (const char* name : {"Pq1", "Pq4"}) {
+        detail::SharedKeyText* key = detail::acquire_key_text(QString::fromUtf8(name));
+        EXPECT_EQ(key->refs.load(), 1u) << name;
+        detail::release_key_text(key);
+    }
+}
+
 TEST(DatasetBuilder, ChemistryKeysFollowEachRowsGaps)
 {
     QTemporaryDir dir;
