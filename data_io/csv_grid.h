@@ -30,12 +30,28 @@ struct CsvGrid {
     static constexpr std::uint32_t kUnescaped = 0x80000000u;
     static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;  // offset of a cell past a short record
 
+    using Cells = std::vector<Cell, LargeBlockAllocator<Cell>>;
+
     QStringList keys;
     QByteArray bytes;  // the file without its byte order mark
     std::string unescaped;
-    std::vector<Cell, LargeBlockAllocator<Cell>> cells;
+    // The cells, a row of keys.size() after another: of a file read in one run, in
+    // `cells`; of a large file read in pieces at once, in a list a piece, kept as read
+    // rather than joined into a second copy. `row_cells` points at each row's first
+    // cell in whichever list holds it.
+    Cells cells;
+    std::vector<Cells> pieces;
+    std::vector<const Cell*> row_cells;
     std::size_t rows = 0;
     QStringList warnings;
+
+    CsvGrid() = default;
+    // Moving keeps every list's storage, so the row pointers stay good; a copy's
+    // would point into the original.
+    CsvGrid(CsvGrid&&) noexcept = default;
+    CsvGrid& operator=(CsvGrid&&) noexcept = default;
+    CsvGrid(const CsvGrid&) = delete;
+    CsvGrid& operator=(const CsvGrid&) = delete;
 
     std::string_view view(const Cell& cell) const
     {
@@ -43,10 +59,10 @@ struct CsvGrid {
         if (cell.size & kUnescaped) return std::string_view(unescaped).substr(cell.offset, cell.size & ~kUnescaped);
         return std::string_view(bytes.constData() + cell.offset, cell.size);
     }
-    std::string_view view(std::size_t index) const { return view(cells[index]); }
-    QString text(std::size_t index) const
+    std::string_view view(std::size_t row, std::size_t column) const { return view(row_cells[row][column]); }
+    QString text(std::size_t row, std::size_t column) const
     {
-        const std::string_view v = view(index);
+        const std::string_view v = view(row, column);
         return v.empty() ? QString() : QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
     }
 };

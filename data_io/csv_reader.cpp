@@ -406,6 +406,23 @@ private:
     std::vector<qsizetype> _blank;
 };
 
+// Points each row of the grid at its first cell: the rows of `cells` come first, then
+// those of each piece in order.
+void point_rows_at_cells(CsvGrid& grid)
+{
+    const std::size_t width = static_cast<std::size_t>(grid.keys.size());
+    grid.row_cells.clear();
+    grid.row_cells.reserve(grid.rows);
+    const auto add_rows = [&](const CsvGrid::Cells& cells) {
+        if (width == 0) return;
+        for (std::size_t at = 0; at + width <= cells.size(); at += width) grid.row_cells.push_back(cells.data() + at);
+    };
+    add_rows(grid.cells);
+    for (const CsvGrid::Cells& piece : grid.pieces) add_rows(piece);
+    // A grid without keys has rows but no cells to point at.
+    grid.row_cells.resize(grid.rows, nullptr);
+}
+
 // The grid of a file's checked text.
 CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& dialect)
 {
@@ -421,7 +438,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     std::vector<qsizetype> positions;  // record position of each key
     UnheadedRecordColumns unheaded{QStringList()};
     // A data record's cells under the keys, after `cells`.
-    const auto add_record = [&](decltype(grid.cells)& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
+    const auto add_record = [&](CsvGrid::Cells& cells, std::size_t& rows, UnheadedRecordColumns& left_out,
                                 const std::string& unescaped, const std::vector<Cell>& record) {
         if (record.empty()) return;  // blank line
         left_out.note(grid.bytes, unescaped, record);
@@ -469,6 +486,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         } catch (const UnclosedQuote& unclosed) {
             throw_unclosed_quote(path, grid.bytes, unclosed);
         }
+        point_rows_at_cells(grid);
         unheaded.columns.warn(grid.warnings);
         return grid;
     }
@@ -482,7 +500,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     }
     starts.push_back(size);
     struct Piece {
-        decltype(grid.cells) cells;
+        CsvGrid::Cells cells;
         std::size_t rows = 0;
         UnheadedRecordColumns left_out;
         std::exception_ptr error;
@@ -525,18 +543,16 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     if (first_own > 0)
         for (std::size_t p = first_own; p < read.size(); ++p) read_piece(p);
     for (std::thread& helper : helpers) helper.join();
-    std::size_t total = grid.cells.size();
-    for (const Piece& piece : read) {
+    for (const Piece& piece : read)
         if (piece.error) std::rethrow_exception(piece.error);
-        total += piece.cells.size();
-    }
-    grid.cells.reserve(total);
+    // The pieces are kept as read: joining them would fault in and fill a second copy
+    // of every cell.
     for (Piece& piece : read) {
-        grid.cells.insert(grid.cells.end(), piece.cells.begin(), piece.cells.end());
         grid.rows += piece.rows;
-        decltype(grid.cells)().swap(piece.cells);
         unheaded.columns.merge(piece.left_out.columns);
+        grid.pieces.push_back(std::move(piece.cells));
     }
+    point_rows_at_cells(grid);
     unheaded.columns.warn(grid.warnings);
     return grid;
 }

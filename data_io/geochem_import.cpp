@@ -316,7 +316,7 @@ public:
         if (column < 0) return std::nullopt;
         std::string_view v;
         if (_csv != nullptr) {
-            v = _csv->view(flat(row, column));
+            v = _csv->view(row, static_cast<std::size_t>(column));
         } else if (_sheet != nullptr) {
             const std::optional<std::string_view> bytes =
                 _sheet->value_bytes(_sheet->at(row, static_cast<std::size_t>(column)));
@@ -344,7 +344,7 @@ public:
     {
         if (_csv != nullptr) {
             if (column < 0) return {};
-            return trimmed(_csv->text(flat(row, column)));
+            return trimmed(_csv->text(row, static_cast<std::size_t>(column)));
         }
         if (_sheet != nullptr) {
             if (column < 0) return {};
@@ -369,7 +369,7 @@ public:
     QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache) const
     {
         if (_csv == nullptr || column < 0) return cell(row, column, header);
-        const std::string_view bytes = _csv->view(flat(row, column));
+        const std::string_view bytes = _csv->view(row, static_cast<std::size_t>(column));
         if (bytes.empty() || bytes.size() > kInternedBytes) return cell(row, column, header);
         std::string key(bytes);
         if (auto it = cache.find(key); it != cache.end()) return it->second;
@@ -404,7 +404,7 @@ public:
     // it removes only white space from the ends.
     bool cell_mentions_km(std::size_t row, int column, const std::optional<QString>& header) const
     {
-        if (column >= 0 && _csv != nullptr) return bytes_mention_km(_csv->view(flat(row, column)));
+        if (column >= 0 && _csv != nullptr) return bytes_mention_km(_csv->view(row, static_cast<std::size_t>(column)));
         if (column >= 0 && _sheet != nullptr) {
             const QuickSheetTable::Cell& cell = _sheet->at(row, static_cast<std::size_t>(column));
             if (const std::optional<std::string_view> bytes = _sheet->value_bytes(cell)) return bytes_mention_km(*bytes);
@@ -426,10 +426,6 @@ private:
     {
         for (qsizetype k = 0; k < _keys.size(); ++k) _index.insert(_keys[k], static_cast<int>(k));
         _width = static_cast<int>(_keys.size());
-    }
-    std::size_t flat(std::size_t row, int column) const
-    {
-        return row * static_cast<std::size_t>(_width) + static_cast<std::size_t>(column);
     }
     static bool any_non_ascii(std::string_view text)
     {
