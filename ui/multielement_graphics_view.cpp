@@ -530,6 +530,7 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         looks.reserve(markers.runs.size() + _listed_sample_points.size());
+        advise_large_pages(looks.data(), looks.capacity() * sizeof(const RenderPoint*));
         for (std::size_t r = 0; r < markers.runs.size(); ++r) {
             looks.push_back(&markers.runs[r].look);
             const std::size_t end = run_end(markers, r);
