@@ -631,7 +631,9 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     }
     t.text_seconds = seconds_since(mark);
     _incremental_resize_handle_item = _add_diagram_resize_handle(*record);
-    _incremental_scene_signature = _resize_incremental_signature(*record);
+    _incremental_scene_signature.reset();
+    _incremental_scene_record = record;
+    _incremental_scene_state = _signature_state();
     t.item_creation_seconds = seconds_since(items_started);
 }
 
@@ -650,6 +652,7 @@ QList<QGraphicsItem*> MultielementGraphicsView::_add_annotation_line(const Rende
 void MultielementGraphicsView::_reset_incremental_scene_items()
 {
     _incremental_scene_signature.reset();
+    _incremental_scene_record.reset();
     _incremental_line_items.clear();
     _incremental_polygon_items.clear();
     _incremental_polyline_items.clear();
