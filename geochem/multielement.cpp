@@ -106,41 +106,54 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
     if (!same_list) {
         hints.named = elements;
         hints.names.assign(elements.begin(), elements.end());
+        // The kept lists name elements of the old list.
+        for (std::vector<int>& kept : hints.kept_positions) kept.assign(1, -1);
     }
     series.sample = &sample;
     series.points.clear();
-    series.missing_elements.clear();
-    series.nonpositive_elements.clear();
-    series.missing_normalization.clear();
-    series.invalid_normalization.clear();
+    for (std::vector<int>& left_out : hints.left_out) left_out.clear();
+    enum Reason { MISSING, NONPOSITIVE, MISSING_NORMALIZATION, INVALID_NORMALIZATION };
     series.points.reserve(static_cast<std::size_t>(elements.size()));
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
         const auto value = hinted_value(sample, element, hints.positions[static_cast<std::size_t>(index)]);
         if (!value) {
-            series.missing_elements << element;
+            hints.left_out[MISSING].push_back(index);
             continue;
         }
         if (*value <= 0.0) {
-            series.nonpositive_elements << element;
+            hints.left_out[NONPOSITIVE].push_back(index);
             continue;
         }
         const auto reference =
             static_cast<std::size_t>(index) < references.size() ? references[static_cast<std::size_t>(index)] : std::nullopt;
         if (!reference) {
-            series.missing_normalization << element;
+            hints.left_out[MISSING_NORMALIZATION].push_back(index);
             continue;
         }
         if (!std::isfinite(*reference) || *reference <= 0.0) {
-            series.invalid_normalization << element;
+            hints.left_out[INVALID_NORMALIZATION].push_back(index);
             continue;
         }
         const double quotient = *value / *reference;
         if (!std::isfinite(quotient) || quotient <= 0.0) {
-            series.nonpositive_elements << element;
+            hints.left_out[NONPOSITIVE].push_back(index);
             continue;
         }
         series.points.push_back({index, hints.names[static_cast<std::size_t>(index)], quotient});
+    }
+    QStringList* const lists[] = {&series.missing_elements, &series.nonpositive_elements,
+                                  &series.missing_normalization, &series.invalid_normalization};
+    for (std::size_t reason = 0; reason < hints.left_out.size(); ++reason) {
+        const std::vector<int>& left_out = hints.left_out[reason];
+        if (left_out != hints.kept_positions[reason]) {
+            hints.kept_positions[reason] = left_out;
+            QStringList named;
+            named.reserve(static_cast<qsizetype>(left_out.size()));
+            for (const int index : left_out) named << elements[index];
+            hints.kept_lists[reason] = std::move(named);
+        }
+        *lists[reason] = hints.kept_lists[reason];
     }
 }
 
