@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -299,6 +301,16 @@ double ms_until_idle()
 // range(0): samples; range(1): 0 REE, 1 spider; range(2): the page's width, 1366 (a
 // full screen: lines over a pixel wide) or 900 (a tab of the window beside its panels:
 // the plot is drawn at about half size and its lines are thinner than a pixel).
+// The process's user and system time so far, every thread's, in milliseconds: the work
+// a step does on every core, which a busy machine stretches less than its wall time.
+std::pair<double, double> process_cpu_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
 void BM_multielement_page_first_show(benchmark::State& state)
 {
     if (!ensure_application()) return state.SkipWithError("needs a QApplication");
@@ -309,11 +321,22 @@ void BM_multielement_page_first_show(benchmark::State& state)
         if (state.range(1) != 0) page = std::make_unique<SpiderDiagramWidget>();
         else page = std::make_unique<ReeDiagramWidget>();
         page->resize(static_cast<int>(state.range(2)), state.range(2) >= 1366 ? 768 : 520);
+        const auto [user_before, system_before] = process_cpu_ms();
+        const auto render_started = std::chrono::steady_clock::now();
         page->set_samples(samples);
+        const auto [user_rendered, system_rendered] = process_cpu_ms();
         const auto started = std::chrono::steady_clock::now();
         page->show();
         const double call = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const double idle = ms_until_idle();
+        const auto [user_after, system_after] = process_cpu_ms();
+        // The samples handed over (the render and the scene built), then the first show
+        // until idle (the paint); CPU time of every thread, user and system.
+        state.counters["samples_set_ms"] = std::chrono::duration<double, std::milli>(started - render_started).count();
+        state.counters["samples_set_user_ms"] = user_rendered - user_before;
+        state.counters["samples_set_sys_ms"] = system_rendered - system_before;
+        state.counters["shown_user_ms"] = user_after - user_rendered;
+        state.counters["shown_sys_ms"] = system_after - system_rendered;
         state.counters["show_ms"] = call;
         state.counters["until_idle_ms"] = idle < 0 ? -1.0 : call + idle;
         state.counters["heap_MB"] = (varonite::bench::heap_in_use_bytes() - heap_before) / 1048576.0;
