@@ -148,9 +148,15 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
         const std::vector<int>& left_out = hints.left_out[reason];
         if (left_out != hints.kept_positions[reason]) {
             hints.kept_positions[reason] = left_out;
+            // The names are the texts kept for the life of the program, taken without a
+            // count of their users: a hundred thousand lists made side by side on several
+            // threads would otherwise all count on the same few texts.
             QStringList named;
             named.reserve(static_cast<qsizetype>(left_out.size()));
-            for (const int index : left_out) named << elements[index];
+            for (const int index : left_out) {
+                const QString& kept = hints.names[static_cast<std::size_t>(index)].text();
+                named << QString::fromRawData(kept.constData(), kept.size());
+            }
             hints.kept_lists[reason] = std::move(named);
         }
         *lists[reason] = hints.kept_lists[reason];
