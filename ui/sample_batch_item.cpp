@@ -1,5 +1,7 @@
 #include "ui/sample_batch_item.h"
 
+#include "platform/memory_allocator.h"
+
 #include "core/symbols.h"
 #include "diagrams/markers.h"
 #include "ui/drawn_sample_points.h"
@@ -972,7 +974,12 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
     });
     std::vector<std::size_t> strip_start;
     place_counts(slot, strip_count, workers, strip_start);
-    std::vector<Stamped> entries(strip_start[strip_count]);
+    // Millions of entries, each written below: left unset here, and in large pages
+    // rather than faulted in 4 KB at a time as they are written.
+    const std::size_t entry_count = strip_start[strip_count];
+    const std::unique_ptr<Stamped[]> entry_block(new Stamped[entry_count]);
+    advise_large_pages(entry_block.get(), entry_count * sizeof(Stamped));
+    Stamped* const entries = entry_block.get();
     on_threads([&](unsigned w) {
         std::size_t* const fill = slot.data() + w * strip_count;
         const auto [begin, end] = slice_of(w);
@@ -999,7 +1006,7 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
             const LayerRows strip_rows{first_row, bytes_per_line, device.width(), rows};
             // Within the strip a stamp whose pixels there are all overwritten later
             // changes nothing there.
-            std::span<Stamped> strip_stamps(entries.data() + strip_start[strip], entries.data() + strip_start[strip + 1]);
+            std::span<Stamped> strip_stamps(entries + strip_start[strip], entries + strip_start[strip + 1]);
             if (skip_hidden)
                 strip_stamps = strip_stamps.first(
                     drop_hidden(strip_stamps, QSize(device.width(), rows), QPoint(0, top), HIDDEN_SEARCH_TRIAL_IN_STRIP));
