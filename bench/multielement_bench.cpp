@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -254,11 +256,23 @@ void BM_sample_lines_thin_looks(benchmark::State& state)
 }
 BENCHMARK(BM_sample_lines_thin_looks)->Arg(80)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The process's user and system time so far, every thread's, in milliseconds: the work
+// a step does on every core, which a busy machine stretches less than its wall time.
+std::pair<double, double> process_cpu_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
 // Samples as the rock CSV of the window walk holds them: 25 trace elements (no Cs, K
 // or Ti, so each spider pattern breaks into runs and every sample carries a warning),
-// nine groups.
-std::vector<SamplePtr> rock_samples(int count)
+// nine groups. Sparse: 30 % of the trace cells left empty, at random, as compilations
+// hold them, so that the samples leave out different elements.
+std::vector<SamplePtr> rock_samples(int count, bool sparse = false)
 {
+    std::uint32_t random = 17;
     static const char* traces[] = {"Rb", "Sr", "Ba", "Y",  "Zr", "Nb", "Th", "U",  "La", "Ce", "Pr", "Nd", "Sm",
                                    "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "Pb"};
     std::vector<SamplePtr> samples;
@@ -268,10 +282,13 @@ std::vector<SamplePtr> rock_samples(int count)
         s.sample_id = QStringLiteral("R-%1").arg(i);
         s.name = s.sample_id;
         s.group = QStringLiteral("G%1").arg(i % 9);
-        for (int t = 0; t < 25; ++t)
+        for (int t = 0; t < 25; ++t) {
+            random = random * 1664525u + 1013904223u;
+            if (sparse && (random >> 8) % 10 < 3) continue;
             s.chemistry.insert_or_assign(QString::fromLatin1(traces[t]),
                                          0.5 + 200.0 * static_cast<double>((i * 7919 + t * 104729) % 10007) /
                                                    10007.0 / (1 + t % 7));
+        }
         samples.push_back(make_sample(std::move(s)));
     }
     return samples;
@@ -293,6 +310,27 @@ double ms_until_idle()
     return std::chrono::duration<double, std::milli>(last - start).count();
 }
 
+// The spider series of 100,000 rock samples, full or sparse: the normalisation every
+// render without a series cache starts with. CPU time of every thread, user and system.
+void BM_spider_series_cache(benchmark::State& state)
+{
+    const auto samples = rock_samples(100000, state.range(0) != 0);
+    const QStringList elements = spider_diagram_elements(nullptr);
+    double user = 0.0, system = 0.0;
+    for (auto _ : state) {
+        const auto [user_before, system_before] = process_cpu_ms();
+        MultielementSeriesCache cache = build_multielement_series_cache(samples, elements, PRIMITIVE_MANTLE);
+        benchmark::DoNotOptimize(cache.series.data());
+        cache = {};
+        const auto [user_after, system_after] = process_cpu_ms();
+        user += user_after - user_before;
+        system += system_after - system_before;
+    }
+    state.counters["user_ms"] = benchmark::Counter(user, benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] = benchmark::Counter(system, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_spider_series_cache)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A page's first show with 100,000 rock samples, as a tab of the window would show it:
 // the samples are handed over while the page is hidden, then it is shown. Reports the
 // call, the time until the event loop is idle, and the heap the shown page holds.
@@ -309,11 +347,22 @@ void BM_multielement_page_first_show(benchmark::State& state)
         if (state.range(1) != 0) page = std::make_unique<SpiderDiagramWidget>();
         else page = std::make_unique<ReeDiagramWidget>();
         page->resize(static_cast<int>(state.range(2)), state.range(2) >= 1366 ? 768 : 520);
+        const auto [user_before, system_before] = process_cpu_ms();
+        const auto render_started = std::chrono::steady_clock::now();
         page->set_samples(samples);
+        const auto [user_rendered, system_rendered] = process_cpu_ms();
         const auto started = std::chrono::steady_clock::now();
         page->show();
         const double call = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const double idle = ms_until_idle();
+        const auto [user_after, system_after] = process_cpu_ms();
+        // The samples handed over (the render and the scene built), then the first show
+        // until idle (the paint); CPU time of every thread, user and system.
+        state.counters["samples_set_ms"] = std::chrono::duration<double, std::milli>(started - render_started).count();
+        state.counters["samples_set_user_ms"] = user_rendered - user_before;
+        state.counters["samples_set_sys_ms"] = system_rendered - system_before;
+        state.counters["shown_user_ms"] = user_after - user_rendered;
+        state.counters["shown_sys_ms"] = system_after - system_rendered;
         state.counters["show_ms"] = call;
         state.counters["until_idle_ms"] = idle < 0 ? -1.0 : call + idle;
         state.counters["heap_MB"] = (varonite::bench::heap_in_use_bytes() - heap_before) / 1048576.0;

@@ -144,6 +144,16 @@ void in_chunks(std::size_t count, std::size_t smallest, const std::function<void
         if (failure) std::rethrow_exception(failure);
 }
 
+// Room for `count` items, in large pages where that is many megabytes: the per-sample
+// arrays of a hundred thousand samples would otherwise be faulted in 4 KB at a time
+// as they are filled.
+template <typename T>
+void reserve_in_large_pages(std::vector<T>& items, std::size_t count)
+{
+    items.reserve(count);
+    advise_large_pages(items.data(), items.capacity() * sizeof(T));
+}
+
 // Fewer samples than this are normalised on the calling thread alone.
 constexpr std::size_t kSamplesPerChunk = 4096;
 
@@ -156,6 +166,7 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     MultielementSeriesCache cache;
     cache.elements = elements;
     cache.normalization_name = normalization.name();
+    reserve_in_large_pages(cache.series, samples.size());
     cache.samples.assign(samples.begin(), samples.end());
     cache.series.resize(samples.size());
     // The points' room is set aside here: memory taken on the threads below would stay
@@ -178,8 +189,7 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     std::vector<std::size_t> first_point(cache.series.size() + 1, 0);
     for (std::size_t i = 0; i < cache.series.size(); ++i)
         first_point[i + 1] = first_point[i] + cache.series[i].points.size();
-    cache.log_values.reserve(first_point.back());
-    advise_large_pages(cache.log_values.data(), first_point.back() * sizeof(double));
+    reserve_in_large_pages(cache.log_values, first_point.back());
     cache.log_values.resize(first_point.back());
     in_chunks(cache.series.size(), kSamplesPerChunk, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -802,7 +812,7 @@ void MultielementRender::find_series()
         _built = build_multielement_series_cache(samples, _elements, _normalization);
         _cache = &*_built;
     }
-    _plotted.reserve(_cache->series.size());
+    reserve_in_large_pages(_plotted, _cache->series.size());
     double lowest = INFINITY, highest = -INFINITY;
     for (const MultielementSeries& series : _cache->series) {
         const std::size_t first_log = _point_total;
@@ -1005,20 +1015,17 @@ void MultielementRender::draw_samples()
     if (_style.show_markers) {
         // Millions of markers: their arrays come in large pages rather than being
         // faulted in 4 KB at a time as they are filled.
-        sample_markers.positions.reserve(_marker_count);
-        advise_large_pages(sample_markers.positions.data(), _marker_count * sizeof(Point));
-        sample_markers.values.reserve(_marker_count);
-        advise_large_pages(sample_markers.values.data(), _marker_count * sizeof(double));
-        sample_markers.element_indices.reserve(_marker_count);
-        advise_large_pages(sample_markers.element_indices.data(),
-                           _marker_count * sizeof(decltype(sample_markers.element_indices)::value_type));
-        sample_markers.runs.reserve(_plotted.size());
+        reserve_in_large_pages(sample_markers.positions, _marker_count);
+        reserve_in_large_pages(sample_markers.values, _marker_count);
+        reserve_in_large_pages(sample_markers.element_indices, _marker_count);
+        reserve_in_large_pages(sample_markers.runs, _plotted.size());
     }
     const std::size_t line_count = _style.show_lines ? _line_count : 0;
     if (_options.flat_sample_lines) {
-        _out.sample_lines.lines.reserve(line_count);
+        reserve_in_large_pages(_out.sample_lines.lines, line_count);
+        if (_style.show_lines) reserve_in_large_pages(_out.sample_lines.owners, _plotted.size());
         // Without markers every line keeps its own points.
-        if (_style.show_lines && !_style.show_markers) _out.sample_lines.points.reserve(_marker_count);
+        if (_style.show_lines && !_style.show_markers) reserve_in_large_pages(_out.sample_lines.points, _marker_count);
     } else {
         _out.polylines.reserve(line_count + _diagram.line_annotations.size());
     }
@@ -1130,6 +1137,18 @@ void MultielementRender::count_diagnostics()
 {
     MultielementDiagnostics& diagnostics = _out.diagnostics;
     diagnostics.total_samples = static_cast<int>(_cache->series.size());
+    // A compilation may warn about every sample: the list and its texts are taken in
+    // large pages, about the texts' size (each holds the name and a few element names).
+    std::size_t warned = 0, text_bytes = 0;
+    for (const MultielementSeries& series : _cache->series) {
+        if (series.is_plottable() && series.missing_elements.isEmpty() && series.nonpositive_elements.isEmpty()
+            && series.missing_normalization.isEmpty() && series.invalid_normalization.isEmpty())
+            continue;
+        ++warned;
+        text_bytes += 128 + 2 * static_cast<std::size_t>(series.sample ? series.sample->name.size() : 0);
+    }
+    reserve_in_large_pages(_out.warnings, _out.warnings.size() + warned);
+    advise_large_pages_for_heap_growth(text_bytes);
     for (const MultielementSeries& series : _cache->series) {
         if (QString warning = series_warning(series); !warning.isEmpty()) _out.warnings.push_back(std::move(warning));
         if (!series.is_plottable()) ++diagnostics.omitted_samples;

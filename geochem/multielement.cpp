@@ -62,12 +62,28 @@ std::vector<std::optional<double>> normalization_values(const QStringList& eleme
 namespace {
 
 // Sample::value with a guess at the entry's position: keys are unique in the map, so an
-// entry with the element's name at the guessed place is the entry.
-std::optional<double> hinted_value(const Sample& sample, const QString& element, std::size_t& hint)
+// entry with the element's name at the guessed place is the entry. Every name of a
+// chemistry map is the one shared text of its kind, so the entry is known by the
+// address of its name; samples with empty cells hold their entries a few places
+// before or after the last sample's, which are looked at next.
+std::optional<double> hinted_value(const Sample& sample, const QString& element, const SharedKey& key,
+                                   std::size_t& hint)
 {
     const auto& chemistry = sample.chemistry;
     auto entry = chemistry.end();
-    if (hint < chemistry.size() && chemistry.begin()[hint].first == element) {
+    const QString* const name = &key.text();
+    const std::size_t size = chemistry.size();
+    const auto named_at = [&](std::size_t at) { return at < size && &chemistry.begin()[at].first == name; };
+    constexpr std::size_t kNear = 4;
+    std::size_t found = size;
+    if (!key.is_null()) {
+        for (std::size_t step = 0; step <= kNear && found == size; ++step) {
+            if (named_at(hint + step)) found = hint + step;
+            else if (step > 0 && step <= hint && named_at(hint - step)) found = hint - step;
+        }
+    }
+    if (found < size) {
+        hint = found;
         entry = chemistry.begin() + static_cast<std::ptrdiff_t>(hint);
     } else {
         entry = chemistry.find(element);
@@ -106,41 +122,64 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
     if (!same_list) {
         hints.named = elements;
         hints.names.assign(elements.begin(), elements.end());
+        hints.keys.clear();
+        hints.keys.reserve(static_cast<std::size_t>(elements.size()));
+        for (const QString& element : elements) hints.keys.emplace_back(element);
+        // The kept lists name elements of the old list.
+        for (std::vector<int>& kept : hints.kept_positions) kept.assign(1, -1);
     }
     series.sample = &sample;
     series.points.clear();
-    series.missing_elements.clear();
-    series.nonpositive_elements.clear();
-    series.missing_normalization.clear();
-    series.invalid_normalization.clear();
+    for (std::vector<int>& left_out : hints.left_out) left_out.clear();
+    enum Reason { MISSING, NONPOSITIVE, MISSING_NORMALIZATION, INVALID_NORMALIZATION };
     series.points.reserve(static_cast<std::size_t>(elements.size()));
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
-        const auto value = hinted_value(sample, element, hints.positions[static_cast<std::size_t>(index)]);
+        const auto value = hinted_value(sample, element, hints.keys[static_cast<std::size_t>(index)],
+                                        hints.positions[static_cast<std::size_t>(index)]);
         if (!value) {
-            series.missing_elements << element;
+            hints.left_out[MISSING].push_back(index);
             continue;
         }
         if (*value <= 0.0) {
-            series.nonpositive_elements << element;
+            hints.left_out[NONPOSITIVE].push_back(index);
             continue;
         }
         const auto reference =
             static_cast<std::size_t>(index) < references.size() ? references[static_cast<std::size_t>(index)] : std::nullopt;
         if (!reference) {
-            series.missing_normalization << element;
+            hints.left_out[MISSING_NORMALIZATION].push_back(index);
             continue;
         }
         if (!std::isfinite(*reference) || *reference <= 0.0) {
-            series.invalid_normalization << element;
+            hints.left_out[INVALID_NORMALIZATION].push_back(index);
             continue;
         }
         const double quotient = *value / *reference;
         if (!std::isfinite(quotient) || quotient <= 0.0) {
-            series.nonpositive_elements << element;
+            hints.left_out[NONPOSITIVE].push_back(index);
             continue;
         }
         series.points.push_back({index, hints.names[static_cast<std::size_t>(index)], quotient});
+    }
+    QStringList* const lists[] = {&series.missing_elements, &series.nonpositive_elements,
+                                  &series.missing_normalization, &series.invalid_normalization};
+    for (std::size_t reason = 0; reason < hints.left_out.size(); ++reason) {
+        const std::vector<int>& left_out = hints.left_out[reason];
+        if (left_out != hints.kept_positions[reason]) {
+            hints.kept_positions[reason] = left_out;
+            // The names are the texts kept for the life of the program, taken without a
+            // count of their users: a hundred thousand lists made side by side on several
+            // threads would otherwise all count on the same few texts.
+            QStringList named;
+            named.reserve(static_cast<qsizetype>(left_out.size()));
+            for (const int index : left_out) {
+                const QString& kept = hints.names[static_cast<std::size_t>(index)].text();
+                named << QString::fromRawData(kept.constData(), kept.size());
+            }
+            hints.kept_lists[reason] = std::move(named);
+        }
+        *lists[reason] = hints.kept_lists[reason];
     }
 }
 

@@ -3,9 +3,12 @@
 // reference table, the elements left out and why, and the runs of neighbouring
 // elements along which lines are drawn.
 
+#include "core/small_ordered_map.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -77,6 +80,16 @@ struct ElementPositionHints {
     // The names of the list the points were last made for, looked up once per list.
     QStringList named;
     std::vector<ElementName> names;
+    // The same names as the chemistry maps share them: an entry whose name is one of
+    // these is known by its address, without comparing texts.
+    std::vector<SharedKey> keys;
+    // Samples of one table mostly leave out the same elements for the same reasons: the
+    // positions left out of the last series, by reason (missing, not positive, no
+    // normalisation, invalid normalisation), and the lists made for them, which the next
+    // series that leaves out the same positions shares instead of making its own.
+    std::array<std::vector<int>, 4> left_out;
+    std::array<std::vector<int>, 4> kept_positions;
+    std::array<QStringList, 4> kept_lists;
 };
 // The same series, the look-ups guided by (and updating) `hints`.
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,

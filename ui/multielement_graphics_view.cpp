@@ -530,6 +530,7 @@ void MultielementGraphicsView::_place_sample_markers(const Rect& canvas)
     if (const RenderedMultielementDiagram* rendered = rendered_multielement()) {
         const MultielementMarkers& markers = rendered->sample_markers;
         looks.reserve(markers.runs.size() + _listed_sample_points.size());
+        advise_large_pages(looks.data(), looks.capacity() * sizeof(const RenderPoint*));
         for (std::size_t r = 0; r < markers.runs.size(); ++r) {
             looks.push_back(&markers.runs[r].look);
             const std::size_t end = run_end(markers, r);
@@ -630,7 +631,9 @@ void MultielementGraphicsView::_show_record(const std::shared_ptr<RenderedMultie
     }
     t.text_seconds = seconds_since(mark);
     _incremental_resize_handle_item = _add_diagram_resize_handle(*record);
-    _incremental_scene_signature = _resize_incremental_signature(*record);
+    _incremental_scene_signature.reset();
+    _incremental_scene_record = record;
+    _incremental_scene_state = _signature_state();
     t.item_creation_seconds = seconds_since(items_started);
 }
 
@@ -649,6 +652,7 @@ QList<QGraphicsItem*> MultielementGraphicsView::_add_annotation_line(const Rende
 void MultielementGraphicsView::_reset_incremental_scene_items()
 {
     _incremental_scene_signature.reset();
+    _incremental_scene_record.reset();
     _incremental_line_items.clear();
     _incremental_polygon_items.clear();
     _incremental_polyline_items.clear();

@@ -185,6 +185,21 @@ public:
     // selection, the pending polygon), never a position: equal signatures mean the
     // scene items still pair one to one with the new record.
     std::string _resize_incremental_signature(const RenderedMultielementDiagram& rendered) const;
+    // The view's part of a signature: what is selected and how many vertices the
+    // pending polygon has.
+    struct SignatureState {
+        std::optional<QString> selected_polygon_id;
+        std::optional<QString> selected_annotation_id;
+        std::size_t pending_polygon_vertices = 0;
+    };
+    SignatureState _signature_state() const;
+    std::string _resize_incremental_signature(const RenderedMultielementDiagram& rendered,
+                                              const SignatureState& state) const;
+    // The signature of the last full rebuild, worked out when a resize step first asks
+    // for it from that rebuild's record and view state: hashing a hundred thousand
+    // samples' looks at every rebuild would slow each one for a drag that may never
+    // come. None once that record is gone.
+    const std::optional<std::string>& _scene_signature();
     // Moves and reshapes the items of the last full rebuild for the new record. On a
     // fallback nothing has been changed and the caller rebuilds the scene.
     ResizeUpdateOutcome _try_resize_incremental_update(const std::shared_ptr<RenderedMultielementDiagram>& record);
@@ -275,6 +290,8 @@ private:
     // The items of the last full rebuild, paired by position with the record's lists;
     // an in-place resize update reshapes them.
     std::optional<std::string> _incremental_scene_signature;
+    std::weak_ptr<const RenderedMultielementDiagram> _incremental_scene_record;
+    SignatureState _incremental_scene_state;
     std::vector<QGraphicsLineItem*> _incremental_line_items;
     std::vector<QList<QGraphicsItem*>> _incremental_polygon_items;
     std::vector<QList<QGraphicsItem*>> _incremental_polyline_items;

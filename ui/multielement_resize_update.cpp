@@ -89,10 +89,25 @@ private:
 
 }  // namespace
 
+MultielementGraphicsView::SignatureState MultielementGraphicsView::_signature_state() const
+{
+    return {.selected_polygon_id = selected_polygon_id,
+            .selected_annotation_id = selected_annotation_id,
+            .pending_polygon_vertices = _pending_polygon_vertices.size()};
+}
+
 std::string MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered) const
 {
+    return _resize_incremental_signature(rendered, _signature_state());
+}
+
+std::string MultielementGraphicsView::_resize_incremental_signature(const RenderedMultielementDiagram& rendered,
+                                                                    const SignatureState& state) const
+{
     SignatureWriter out;
-    const auto selected_annotation = [this](const QString& id) {
+    const std::optional<QString>& selected_annotation_id = state.selected_annotation_id;
+    const std::optional<QString>& selected_polygon_id = state.selected_polygon_id;
+    const auto selected_annotation = [&selected_annotation_id](const QString& id) {
         return selected_annotation_id ? *selected_annotation_id == id : id.isEmpty();
     };
     out << quint64(rendered.lines.size());
@@ -132,8 +147,17 @@ std::string MultielementGraphicsView::_resize_incremental_signature(const Render
         out << t.kind << t.text << t.color << t.font_family << t.font_size << t.bold << t.anchor
             << selected_annotation(t.annotation_id) << t.rotation << t.role << t.text_id << t.draggable;
     }
-    out << rendered.background_color << quint64(_pending_polygon_vertices.size());
+    out << rendered.background_color << quint64(state.pending_polygon_vertices);
     return out.finish();
+}
+
+const std::optional<std::string>& MultielementGraphicsView::_scene_signature()
+{
+    if (!_incremental_scene_signature) {
+        if (const std::shared_ptr<const RenderedMultielementDiagram> built = _incremental_scene_record.lock())
+            _incremental_scene_signature = _resize_incremental_signature(*built, _incremental_scene_state);
+    }
+    return _incremental_scene_signature;
 }
 
 MultielementGraphicsView::ResizeUpdateOutcome
@@ -155,8 +179,8 @@ MultielementGraphicsView::_try_resize_incremental_update(const std::shared_ptr<R
     };
     if (active_tool == ActiveDiagramTool::ADD_POLYGON) return fallback(QStringLiteral("active_tool_add_polygon"));
     if (!_pending_polygon_vertices.empty()) return fallback(QStringLiteral("pending_polygon_vertices"));
-    if (!_incremental_scene_signature) return fallback(QStringLiteral("missing_incremental_scene_signature"));
-    if (*_incremental_scene_signature != signature) return fallback(QStringLiteral("visual_signature_changed"));
+    if (!_scene_signature()) return fallback(QStringLiteral("missing_incremental_scene_signature"));
+    if (*_scene_signature() != signature) return fallback(QStringLiteral("visual_signature_changed"));
     if (_incremental_line_items.size() != record->lines.size())
         return fallback(mismatch("line_item_count_mismatch", _incremental_line_items.size(), record->lines.size()));
     if (_incremental_polygon_items.size() != record->polygons.size())

@@ -358,6 +358,7 @@ struct PiecedPolylines {
             point_count += line.size();
         }
         pieces.reserve(piece_count);
+        advise_large_pages(pieces.data(), pieces.capacity() * sizeof(Piece));
         points.reserve(point_count);
         advise_large_pages(points.data(), points.capacity() * sizeof(decltype(points)::value_type));
         for (const std::span<const Point> line : look.lines) {

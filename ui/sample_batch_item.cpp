@@ -1,5 +1,7 @@
 #include "ui/sample_batch_item.h"
 
+#include "platform/memory_allocator.h"
+
 #include "core/symbols.h"
 #include "diagrams/markers.h"
 #include "ui/drawn_sample_points.h"
@@ -20,6 +22,10 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varonite {
 
@@ -286,17 +292,46 @@ struct LayerRows {
 // rows' edges: per pixel what the raster painter's source-over gives (an opaque pixel
 // replaces, a clear one leaves, any other adds itself to what lies beneath times its
 // transparency).
+#if defined(__SSE2__)
+// Four pixels of source over at once, with byte_mul's arithmetic channel by channel:
+// s + byte_mul(d, 255 - alpha of s). That is what lay_stamp gives each pixel, its two
+// shortcuts included (byte_mul(d, 0) is 0 and byte_mul(d, 255) is d), and premultiplied
+// channels never carry into their neighbours.
+inline __m128i source_over_four(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // 255 - alpha of each source pixel, in both 16-bit halves of its 32-bit lane.
+    __m128i keep = _mm_srli_epi32(_mm_andnot_si128(s, _mm_set1_epi32(-1)), 24);
+    keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
+    const auto times = [&](__m128i channels, __m128i factors) {
+        const __m128i product = _mm_mullo_epi16(channels, factors);
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), _mm_set1_epi16(0x80)), 8);
+    };
+    const __m128i low = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(keep, keep));
+    const __m128i high = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(keep, keep));
+    return _mm_add_epi8(s, _mm_packus_epi16(low, high));
+}
+#endif
+
 void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
 {
     const int top = std::max(0, -y);
     const int bottom = std::min(stamp.image.height(), target.height - y);
     for (int row = top; row < bottom; ++row) {
-        const int left = std::max(stamp.ink[static_cast<std::size_t>(row)].first, -x);
+        int left = std::max(stamp.ink[static_cast<std::size_t>(row)].first, -x);
         const int right = std::min(stamp.ink[static_cast<std::size_t>(row)].second, target.width - x - 1);
         const auto* source = reinterpret_cast<const std::uint32_t*>(stamp.image.constScanLine(row));
         auto* destination =
             reinterpret_cast<std::uint32_t*>(target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line) +
             x;
+#if defined(__SSE2__)
+        for (; left + 3 <= right; left += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + left));
+            auto* d = reinterpret_cast<__m128i*>(destination + left);
+            _mm_storeu_si128(d, source_over_four(s, _mm_loadu_si128(d)));
+        }
+#endif
         for (int column = left; column <= right; ++column) {
             const std::uint32_t s = source[column];
             if (s >= 0xff000000u) destination[column] = s;
@@ -939,7 +974,12 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
     });
     std::vector<std::size_t> strip_start;
     place_counts(slot, strip_count, workers, strip_start);
-    std::vector<Stamped> entries(strip_start[strip_count]);
+    // Millions of entries, each written below: left unset here, and in large pages
+    // rather than faulted in 4 KB at a time as they are written.
+    const std::size_t entry_count = strip_start[strip_count];
+    const std::unique_ptr<Stamped[]> entry_block(new Stamped[entry_count]);
+    advise_large_pages(entry_block.get(), entry_count * sizeof(Stamped));
+    Stamped* const entries = entry_block.get();
     on_threads([&](unsigned w) {
         std::size_t* const fill = slot.data() + w * strip_count;
         const auto [begin, end] = slice_of(w);
@@ -966,7 +1006,7 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
             const LayerRows strip_rows{first_row, bytes_per_line, device.width(), rows};
             // Within the strip a stamp whose pixels there are all overwritten later
             // changes nothing there.
-            std::span<Stamped> strip_stamps(entries.data() + strip_start[strip], entries.data() + strip_start[strip + 1]);
+            std::span<Stamped> strip_stamps(entries + strip_start[strip], entries + strip_start[strip + 1]);
             if (skip_hidden)
                 strip_stamps = strip_stamps.first(
                     drop_hidden(strip_stamps, QSize(device.width(), rows), QPoint(0, top), HIDDEN_SEARCH_TRIAL_IN_STRIP));

@@ -97,6 +97,14 @@ TEST(Multielement, PointsNameTheirElementsWhenHintsMoveToAnotherList)
     EXPECT_EQ(a.points[1].element.text(), "Ce");
     EXPECT_EQ(b.points[0].element.text(), "Nd");
     EXPECT_EQ(b.points[1].element, ElementName("Sm"));
+    // The same positions left out of both lists name the elements of each.
+    const Sample t = make_sample({{"La", 10.0}, {"Nd", 5.0}});
+    const MultielementSeries c = normalized_series(t, first, normalization_values(first, C1_CHONDRITE), hints);
+    const MultielementSeries d = normalized_series(t, second, normalization_values(second, C1_CHONDRITE), hints);
+    const MultielementSeries e = normalized_series(t, first, normalization_values(first, C1_CHONDRITE), hints);
+    EXPECT_EQ(c.missing_elements, QStringList{"Ce"});
+    EXPECT_EQ(d.missing_elements, QStringList{"Sm"});
+    EXPECT_EQ(e.missing_elements, QStringList{"Ce"});
     EXPECT_EQ((NormalizedPoint{0, "La", 1.0}), (NormalizedPoint{0, QStringLiteral("La"), 1.0}));
     EXPECT_FALSE((NormalizedPoint{0, "La", 1.0}) == (NormalizedPoint{0, "Ce", 1.0}));
 }

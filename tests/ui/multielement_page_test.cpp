@@ -647,6 +647,28 @@ TEST_F(ReePageTest, ResizePreviewMovesTheExistingItemsAndMatchesAFullRedraw)
     EXPECT_EQ(view()->last_redraw_route_reason, "active_tool_add_polygon");
 }
 
+TEST_F(ReePageTest, AResizeStepComparesWithTheStateTheSceneWasBuiltIn)
+{
+    // The kept items show the selection of their rebuild. An annotation selected since,
+    // with no rebuild in between, is not among them: the next resize step must rebuild,
+    // and the one after it can move the new items in place.
+    page->diagram->line_annotations.push_back(LineAnnotation(
+        {.points = {{QStringLiteral("La"), 5000.0}, {QStringLiteral("Nd"), 5000.0}},
+         .coordinate_system = ANNOTATION_MULTIELEMENT_LOG}));
+    view()->redraw();
+    const auto preview = [this] {
+        page->diagram->figure_width *= 1.1;
+        view()->is_interactive_resize_preview = true;
+        view()->redraw();
+        view()->is_interactive_resize_preview = false;
+    };
+    view()->selected_annotation_id = page->diagram->line_annotations.back().id;
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "visual_signature_changed");
+    preview();
+    EXPECT_EQ(view()->last_redraw_route_reason, "none");
+}
+
 TEST_F(ReePageTest, ExportsAddTheExtensionAndReportFailures)
 {
     QTemporaryDir dir;
