@@ -141,6 +141,16 @@ struct StepLine {
     double settled_rss = 0.0;
 };
 
+// The process's system time so far, in milliseconds: on a virtual machine most of it
+// is the kernel clearing pages the process touches for the first time, whose speed
+// varies from run to run.
+double system_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
+}
+
 class Walk {
 public:
     Walk(int samples, double baseline, double heap_baseline)
@@ -151,10 +161,12 @@ public:
     template <class F>
     StepLine step(const std::string& name, F&& action)
     {
+        const double system_before = system_ms();
         const Clock::time_point start = Clock::now();
         action();
         const double call = ms_since(start);
         const double idle = run_until_idle();
+        const double system = system_ms() - system_before;
         StepLine line{name, call, idle < 0 ? -1.0 : call + idle, resident_bytes(), heap_in_use_bytes()};
         wait_until_settled();
         line.settled_rss = resident_bytes();
@@ -163,8 +175,8 @@ public:
         char until_idle[16];
         if (line.idle_ms < 0) std::snprintf(until_idle, sizeof until_idle, "busy");
         else std::snprintf(until_idle, sizeof until_idle, "%.0f", line.idle_ms);
-        std::fprintf(stderr, "%-34s %9.0f %12s %9.0f %10.0f %9.0f %10.0f %11.0f %9.0f %6.2f\n", name.c_str(), call,
-                     until_idle, line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample,
+        std::fprintf(stderr, "%-34s %9.0f %12s %8.0f %9.0f %10.0f %9.0f %10.0f %11.0f %9.0f %6.2f\n", name.c_str(), call,
+                     until_idle, system, line.rss / 1048576.0, per_sample, line.heap / 1048576.0, heap_per_sample,
                      line.settled_rss / 1048576.0, status_bytes("VmHWM:") / 1048576.0, load_average());
         lines.push_back(line);
         return line;
@@ -340,8 +352,8 @@ void BM_WindowWalk(benchmark::State& state)
                      samples, sparse ? ", 30 % of trace and REE cells empty" : "", load_average(),
                      baseline / 1048576.0,
                      pandas_s ? qPrintable(QString::number(*pandas_s, 'f', 3) + QStringLiteral(" s")) : "not available");
-        std::fprintf(stderr, "%-34s %9s %12s %9s %10s %9s %10s %11s %9s %6s\n", "step", "call ms", "until idle", "RSS MB",
-                     "B/sample", "heap MB", "heap B/s", "settled MB", "peak MB", "load");
+        std::fprintf(stderr, "%-34s %9s %12s %8s %9s %10s %9s %10s %11s %9s %6s\n", "step", "call ms", "until idle",
+                     "sys ms", "RSS MB", "B/sample", "heap MB", "heap B/s", "settled MB", "peak MB", "load");
         Walk walk(samples, baseline, heap_in_use_bytes());
 
         const StepLine import = walk.step("import CSV", [&] { window->import_data(); });
@@ -392,11 +404,17 @@ void BM_WindowWalk(benchmark::State& state)
         state.counters["save_s"] = save.idle_ms / 1000.0;
         // The peak with every type open, after the save (the open below holds two projects for a while).
         state.counters["peak_after_save_MB"] = status_bytes("VmHWM:") / 1048576.0;
+        // VARONITE_WALK_KEEP_PROJECT keeps a copy of the saved project, for timing its opening apart.
+        if (const char* keep = std::getenv("VARONITE_WALK_KEEP_PROJECT")) {
+            QFile::remove(QString::fromLocal8Bit(keep));
+            QFile::copy(project_path, QString::fromLocal8Bit(keep));
+        }
         const FreshOpen fresh = fresh_open(project_path);
         state.counters["fresh_open_s"] = fresh.seconds;
         state.counters["fresh_open_peak_MB"] = fresh.peak_mb;
-        std::fprintf(stderr, "%-34s %9s %12.0f %9s %10s %9s %10s %11s %9.0f  (load %.2f)\n", "open in a fresh program",
-                     "", fresh.seconds * 1000.0, "", "", "", "", "", fresh.peak_mb, load_average());
+        std::fprintf(stderr, "%-34s %9s %12.0f %8s %9s %10s %9s %10s %11s %9.0f  (load %.2f)\n",
+                     "open in a fresh program", "", fresh.seconds * 1000.0, "", "", "", "", "", "", fresh.peak_mb,
+                     load_average());
         open_answer = project_path;
         window->set_project_modified(false);
         const StepLine reopen = walk.step("open project", [&] { from_event_loop([&] { window->open_project(); }); });

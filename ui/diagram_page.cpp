@@ -1,6 +1,7 @@
 #include "ui/diagram_page.h"
 
 #include "core/project.h"
+#include "platform/memory_allocator.h"
 #include "ui/empty_canvas_note.h"
 #include "ui/render_when_shown.h"
 #include "ui/resizable_diagram_view.h"
@@ -25,6 +26,9 @@ void DiagramPage::show_samples(const Project& project, std::vector<SamplePtr> sa
     // Samples, styles and selection arrive in three steps; the page draws once, after
     // the last of them, instead of once per step.
     const RenderWhenShown::Batch render_once;
+    // A page's render and layers take a few hundred bytes a sample in large arrays:
+    // heap marked for large pages now spares faulting them in a small page at a time.
+    advise_large_pages_for_heap_growth(samples.size() * 512);
     // Before the samples, so the render they cause can say why it draws nothing; inside
     // the batch, so a note that closes and resizes the view adds no render of its own.
     long long project_samples = 0;
