@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <unistd.h>
 #include <memory>
 #include <new>
 #include <utility>
@@ -19,6 +18,7 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace varonite {
@@ -70,11 +70,13 @@ void advise_large_pages_for_heap_growth(std::size_t bytes)
     if (at < brk_end) {
         // The main heap: grown by at least `bytes` if its top is short of that (the
         // block, released, joins the top), and its whole top marked.
-        if (::mallinfo2().keepcost < bytes) {
+        // (The allocator's statistics walk its free lists: asked again only after growing.)
+        std::size_t top = ::mallinfo2().keepcost;
+        if (top < bytes) {
             if (void* block = std::malloc(bytes)) std::free(block);
+            top = ::mallinfo2().keepcost;
         }
         const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-        const std::size_t top = ::mallinfo2().keepcost;
         if (top > 0 && top <= end) advise_large_pages(reinterpret_cast<void*>(end - top), top);
     } else {
         // A thread's heap is a reservation of a fixed power-of-two size at an address
