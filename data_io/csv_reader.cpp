@@ -465,6 +465,14 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 positions.push_back(k);
             }
             unheaded = UnheadedRecordColumns(header);
+            // Room for a cell under every key of each line at once: grown by doubling,
+            // the list would fault in and copy about twice its size. Only while that
+            // room stays within a few times the text: a file of short lines under a
+            // wide header grows its list as it goes instead.
+            const std::size_t lines = count_line_ends(grid.bytes.constData(), grid.bytes.constData() + grid.bytes.size()) + 1;
+            const std::size_t width = positions.size();
+            const std::size_t room_bound = (static_cast<std::size_t>(grid.bytes.size()) + 1) * 4 / sizeof(Cell);
+            if (width > 0 && lines <= room_bound / width) grid.cells.reserve(lines * width);
             return;
         }
         add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record);
