@@ -2,13 +2,38 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace varonite {
+
+namespace {
+
+// The text of a cell that is a single line of text drawn by the standard delegate in
+// the view's own font, with nothing beside it; none for any other cell.
+std::optional<QString> plain_text_of_cell(const QAbstractItemView* view, const QModelIndex& index)
+{
+    const QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+    if (!delegate || delegate->metaObject() != &QStyledItemDelegate::staticMetaObject) return std::nullopt;
+    for (const int role : {Qt::DecorationRole, Qt::CheckStateRole, Qt::FontRole, Qt::SizeHintRole})
+        if (index.data(role).isValid()) return std::nullopt;
+    const QVariant display = index.data(Qt::DisplayRole);
+    if (display.isValid() && display.metaType() != QMetaType::fromType<QString>()) return std::nullopt;
+    QString text = display.toString();
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return std::nullopt;
+    return text;
+}
+
+}  // namespace
 
 int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header, int column, int max_width)
 {
@@ -19,8 +44,39 @@ int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header
     // A table draws a grid line between cells; the delegate's hint does not count it.
     const auto* table = qobject_cast<const QTableView*>(view);
     const int grid = table && table->showGrid() ? 1 : 0;
+    // A cell of plain text under the standard delegate is as wide as its text's advance
+    // plus margins that are the same for every such cell of the column, so only the
+    // widest of those texts needs the delegate's measure, which lays the text out and
+    // costs far more than the advance. Advances are sums of glyph advances in fixed
+    // point: texts of equal advance measure alike, and one of each is measured. Any
+    // other cell (an icon, a check box, a font of its own, a line break, a delegate of
+    // its own) is measured as it is.
+    const QFontMetricsF metrics(view->font());
+    struct Candidate {
+        qreal advance;
+        int row;
+    };
+    std::vector<Candidate> plain;
+    plain.reserve(static_cast<std::size_t>(rows));
+    qreal widest = -1.0;
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = model->index(row, column, view->rootIndex());
+        if (const std::optional<QString> text = plain_text_of_cell(view, index)) {
+            const qreal advance = metrics.horizontalAdvance(*text);
+            plain.push_back({advance, row});
+            widest = std::max(widest, advance);
+            continue;
+        }
+        width = std::max(width, view->sizeHintForIndex(index).width() + grid);
+    }
+    // The delegate lays out whole pixels: a text within a pixel of the widest may still
+    // come out as wide, so each distinct advance there is measured.
+    std::vector<qreal> measured;
+    for (const Candidate& candidate : plain) {
+        if (candidate.advance < widest - 1.0) continue;
+        if (std::find(measured.begin(), measured.end(), candidate.advance) != measured.end()) continue;
+        measured.push_back(candidate.advance);
+        const QModelIndex index = model->index(candidate.row, column, view->rootIndex());
         width = std::max(width, view->sizeHintForIndex(index).width() + grid);
     }
     return std::min(width, max_width);
