@@ -11,6 +11,35 @@ std::optional<double> Sample::value(const QString& variable) const
     return it->second;
 }
 
+std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
+                                             std::size_t& hint)
+{
+    const auto& chemistry = sample.chemistry;
+    const QString* const shared = &key.text();
+    const std::size_t size = chemistry.size();
+    const auto named_at = [&](std::size_t at) { return at < size && &chemistry.begin()[at].first == shared; };
+    constexpr std::size_t kNear = 4;
+    std::size_t found = size;
+    if (!key.is_null()) {
+        for (std::size_t step = 0; step <= kNear && found == size; ++step) {
+            if (named_at(hint + step)) found = hint + step;
+            else if (step > 0 && step <= hint && named_at(hint - step)) found = hint - step;
+        }
+    }
+    auto entry = chemistry.end();
+    if (found < size) {
+        hint = found;
+        entry = chemistry.begin() + static_cast<std::ptrdiff_t>(hint);
+    } else {
+        entry = chemistry.find(name);
+        if (entry == chemistry.end()) return std::nullopt;
+        hint = static_cast<std::size_t>(entry - chemistry.begin());
+    }
+    const double value = entry->second;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 void Sample::shrink_to_fit()
 {
     chemistry.shrink_to_fit();

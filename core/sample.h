@@ -79,6 +79,27 @@ struct Sample {
     bool operator==(const Sample& other) const;
 };
 
+// Sample::value with a guess at the entry's position, for a value read from many samples
+// in a row: keys are unique in the map, and every name of a chemistry map is the one
+// shared text of its kind, so an entry whose name is `key`'s text by address is the
+// entry. Samples of one table hold their entries at the same place, or (with empty
+// cells) a few places before or after, which are looked at before the map is searched
+// by `name`. `hint` is the place found, for the next sample.
+std::optional<double> hinted_chemistry_value(const Sample& sample, const QString& name, const SharedKey& key,
+                                             std::size_t& hint);
+
+// One variable read from sample after sample through hinted_chemistry_value.
+class ChemistryValueReader {
+public:
+    explicit ChemistryValueReader(const QString& name) : _name(name), _key(name) {}
+    std::optional<double> value(const Sample& sample) { return hinted_chemistry_value(sample, _name, _key, _hint); }
+
+private:
+    QString _name;
+    SharedKey _key;
+    std::size_t _hint = 0;
+};
+
 // Samples are shared by identity between datasets, pages and selections.
 using SamplePtr = std::shared_ptr<Sample>;
 

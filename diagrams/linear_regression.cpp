@@ -247,9 +247,25 @@ RegressionLines build_regression_lines(const RegressionLineOptions& options)
     // The category of every sample, in sample order.
     std::vector<int> sample_category(options.samples.size(), -1);
     const bool categories_given = options.sample_categories.size() == options.samples.size();
+    const bool indices_given = !categories_given && options.sample_category_indices.size() == options.samples.size();
+    // With indices, each of the caller's categories is looked up once.
+    std::vector<int> category_of_index(indices_given ? options.category_names.size() : 0, -1);
     for (std::size_t i = 0; i < options.samples.size(); ++i) {
         const SamplePtr& sample = options.samples[i];
         if (!sample) continue;
+        if (indices_given) {
+            const std::uint32_t given = options.sample_category_indices[i];
+            if (given < category_of_index.size()) {
+                int& known = category_of_index[given];
+                if (known < 0) {
+                    const QString& name = options.category_names[given];
+                    const int found = find_category(name);
+                    known = found >= 0 ? found : add_category(name);
+                }
+                sample_category[i] = last_hit = known;
+                continue;
+            }
+        }
         const QString name = categories_given ? options.sample_categories[i]
                                               : sample_legend_category(*sample, options.group_styles);
         const int found = find_category(name);

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -129,6 +130,10 @@ struct RegressionLineOptions {
     // already worked them out for this draw with the same styles (entries of null
     // samples are ignored); empty: worked out here.
     std::span<const QString> sample_categories{};
+    // The same as indices into `category_names`, which spares a text per sample; used
+    // when sample_categories is empty.
+    std::span<const std::uint32_t> sample_category_indices{};
+    std::span<const QString> category_names{};
     QString x_label{};
     QString y_label{};
     // The caller's data-to-scene mapping (data units, not logarithms).

@@ -547,7 +547,9 @@ private:
     std::vector<Point> _visible_points;
     std::vector<QString> _category_names;            // in order of first appearance
     std::vector<std::uint32_t> _visible_categories;  // indices into _category_names
-    std::vector<QString> _sample_categories;  // index for index with the samples, for the regression
+    // Index for index with the samples, for the regression: the index of each sample's
+    // category in _category_names (that of a null sample is never read).
+    std::vector<std::uint32_t> _sample_categories;
     std::optional<RenderStyleChoice> _styles;
     std::vector<RenderLegendEntry> _legend_entries;
     DiagramAreas _areas;
@@ -612,7 +614,19 @@ void TasRender::sort_samples()
     _visible_samples.reserve(all_samples.size());
     _visible_points.reserve(all_samples.size());
     _visible_categories.reserve(all_samples.size());
-    _sample_categories.resize(all_samples.size());
+    _sample_categories.assign(all_samples.size(), 0);
+    // SiO2 and the alkalis as tas_point reads them, with each entry looked for where the
+    // sample before held it.
+    ChemistryValueReader sio2(SIO2);
+    ChemistryValueReader na2o(QStringLiteral("Na2O"));
+    ChemistryValueReader k2o(QStringLiteral("K2O"));
+    const auto point_of = [&](const Sample& sample) -> std::optional<Point> {
+        const std::optional<double> x = sio2.value(sample);
+        if (!x) return std::nullopt;
+        const std::optional<double> alkalis = total_alkalis(na2o.value(sample), k2o.value(sample));
+        if (!alkalis) return std::nullopt;
+        return Point{*x, *alkalis};
+    };
     StyleInferenceSamples first_of_category(classifier, _options.group_styles);
     std::vector<SamplePtr> first_visible_of_category;
     // Categories are few: each name is looked up once per sample, and everything
@@ -631,8 +645,8 @@ void TasRender::sort_samples()
             first_of_category.add(sample, category);
         }
         const std::uint32_t category_at = *found;
-        _sample_categories[index] = _category_names[category_at];
-        const std::optional<Point> point = tas_point(*sample);
+        _sample_categories[index] = category_at;
+        const std::optional<Point> point = point_of(*sample);
         if (point && point_in_domain(*point, _domain)) {
             if (!seen_visible[category_at]) {
                 seen_visible[category_at] = true;
@@ -898,7 +912,8 @@ void TasRender::draw_regression()
     regression.samples = _options.samples;
     regression.observations = observations;
     regression.group_styles = &_styles->source();
-    regression.sample_categories = _sample_categories;
+    regression.sample_category_indices = _sample_categories;
+    regression.category_names = _category_names;
     regression.x_label = SIO2;
     regression.y_label = QStringLiteral("Na2O + K2O");
     regression.data_to_scene = [this](const Point& p) { return _frame.map(p); };

@@ -8,8 +8,11 @@ namespace varonite {
 
 std::optional<double> total_alkalis(const Sample& sample)
 {
-    const auto na2o = sample.value(QStringLiteral("Na2O"));
-    const auto k2o = sample.value(QStringLiteral("K2O"));
+    return total_alkalis(sample.value(QStringLiteral("Na2O")), sample.value(QStringLiteral("K2O")));
+}
+
+std::optional<double> total_alkalis(std::optional<double> na2o, std::optional<double> k2o)
+{
     if (!na2o || !k2o) return std::nullopt;
     const double sum = *na2o + *k2o;
     if (!std::isfinite(sum)) return std::nullopt;

@@ -59,44 +59,6 @@ std::vector<std::optional<double>> normalization_values(const QStringList& eleme
     return values;
 }
 
-namespace {
-
-// Sample::value with a guess at the entry's position: keys are unique in the map, so an
-// entry with the element's name at the guessed place is the entry. Every name of a
-// chemistry map is the one shared text of its kind, so the entry is known by the
-// address of its name; samples with empty cells hold their entries a few places
-// before or after the last sample's, which are looked at next.
-std::optional<double> hinted_value(const Sample& sample, const QString& element, const SharedKey& key,
-                                   std::size_t& hint)
-{
-    const auto& chemistry = sample.chemistry;
-    auto entry = chemistry.end();
-    const QString* const name = &key.text();
-    const std::size_t size = chemistry.size();
-    const auto named_at = [&](std::size_t at) { return at < size && &chemistry.begin()[at].first == name; };
-    constexpr std::size_t kNear = 4;
-    std::size_t found = size;
-    if (!key.is_null()) {
-        for (std::size_t step = 0; step <= kNear && found == size; ++step) {
-            if (named_at(hint + step)) found = hint + step;
-            else if (step > 0 && step <= hint && named_at(hint - step)) found = hint - step;
-        }
-    }
-    if (found < size) {
-        hint = found;
-        entry = chemistry.begin() + static_cast<std::ptrdiff_t>(hint);
-    } else {
-        entry = chemistry.find(element);
-        if (entry == chemistry.end()) return std::nullopt;
-        hint = static_cast<std::size_t>(entry - chemistry.begin());
-    }
-    const double value = entry->second;
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      std::span<const std::optional<double>> references)
 {
@@ -135,7 +97,7 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
     series.points.reserve(static_cast<std::size_t>(elements.size()));
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
-        const auto value = hinted_value(sample, element, hints.keys[static_cast<std::size_t>(index)],
+        const auto value = hinted_chemistry_value(sample, element, hints.keys[static_cast<std::size_t>(index)],
                                         hints.positions[static_cast<std::size_t>(index)]);
         if (!value) {
             hints.left_out[MISSING].push_back(index);

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -205,6 +208,36 @@ TEST(SmallOrderedMap, StoringUnderAKeyReadFromTheMapItself)
     m.insert_or_assign(std::string("second"), std::string("w"));  // full: the next store grows
     m.try_emplace(m.begin()->second, m.begin()->first);
     EXPECT_EQ(m.at("v"), std::string(40, 'k'));
+}
+
+// A reader that looks for each entry where the sample before held it gives what
+// Sample::value gives, whatever the next sample's layout: the same place, a few places
+// either side (empty cells), far away, missing, not finite, or a map of other keys.
+TEST(SmallOrderedMap, HintedReadsGiveWhatTheValueGives)
+{
+    const auto sample_of = [](std::vector<std::pair<QString, double>> entries) {
+        auto sample = std::make_shared<Sample>();
+        for (const auto& [key, value] : entries) sample->chemistry.insert_or_assign(key, value);
+        return sample;
+    };
+    std::vector<std::pair<QString, double>> wide;
+    for (int i = 0; i < 30; ++i) wide.emplace_back(QStringLiteral("T%1").arg(i), i);
+    wide.emplace_back(QStringLiteral("K2O"), 4.5);
+    std::vector<SamplePtr> samples{
+        sample_of({{"SiO2", 50.0}, {"Na2O", 3.0}, {"K2O", 1.0}}),
+        sample_of({{"SiO2", 51.0}, {"Na2O", 3.1}, {"K2O", 1.1}}),
+        sample_of({{"Na2O", 3.2}, {"K2O", 1.2}}),
+        sample_of({{"TiO2", 1.0}, {"Al2O3", 15.0}, {"SiO2", 52.0}, {"K2O", 1.3}}),
+        sample_of({{"SiO2", std::nan("")}, {"Na2O", std::numeric_limits<double>::infinity()}, {"K2O", 1.4}}),
+        sample_of(wide),
+        sample_of({}),
+        sample_of({{"SiO2", 53.0}, {"Na2O", 3.3}, {"K2O", 1.5}}),
+    };
+    for (const QString& name : {QStringLiteral("SiO2"), QStringLiteral("Na2O"), QStringLiteral("K2O")}) {
+        ChemistryValueReader reader(name);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            EXPECT_EQ(reader.value(*samples[i]), samples[i]->value(name)) << name.toStdString() << " of sample " << i;
+    }
 }
 
 TEST(SmallOrderedMap, SampleMapsKeepTheirMeaning)

@@ -372,6 +372,44 @@ TEST(BuildRegressionLinesTest, CategoryOrderAndDefaultCategory)
     EXPECT_EQ(out.results[2].color, QStringLiteral("#dc2626"));
 }
 
+// A caller may hand over the categories it worked out, as texts or as indices into its
+// list of names: either gives what working them out here gives, null samples skipped.
+TEST(BuildRegressionLinesTest, GivenCategoriesAsTextsOrIndicesAgree)
+{
+    Fixture f;
+    f.add(QStringLiteral("B"), {{1, 3}, {2, 5}});
+    f.samples.push_back(nullptr);
+    f.add(QStringLiteral("A"), {{0, 0}, {4, 8}});
+    f.add(QStringLiteral("B"), {{3, 7}});
+    f.add(QStringLiteral("A"), {{2, 4}, {6, 12}});
+    const RegressionLines worked_out = f.run();
+    const auto with = [&](std::span<const QString> texts, std::span<const std::uint32_t> indices,
+                          std::span<const QString> names) {
+        return build_regression_lines({.settings = {.enabled = true, .styles = &f.styles},
+                                       .samples = f.samples,
+                                       .observations = f.observations,
+                                       .sample_categories = texts,
+                                       .sample_category_indices = indices,
+                                       .category_names = names,
+                                       .x_label = QStringLiteral("x"),
+                                       .y_label = QStringLiteral("y"),
+                                       .data_to_scene = [](const Point& p) { return p; }});
+    };
+    const std::vector<QString> texts{QStringLiteral("B"), QString(), QStringLiteral("A"), QStringLiteral("B"),
+                                     QStringLiteral("A")};
+    const std::vector<QString> names{QStringLiteral("B"), QStringLiteral("A")};
+    const std::vector<std::uint32_t> indices{0, 7, 1, 0, 1};
+    for (const RegressionLines& given : {with(texts, {}, {}), with({}, indices, names)}) {
+        ASSERT_EQ(given.results.size(), 2u);
+        EXPECT_EQ(given.lines, worked_out.lines);
+        for (std::size_t i = 0; i < given.results.size(); ++i) {
+            EXPECT_EQ(given.results[i].group_name, worked_out.results[i].group_name);
+            EXPECT_EQ(given.results[i].sample_count, worked_out.results[i].sample_count);
+            EXPECT_EQ(given.results[i].slope, worked_out.results[i].slope);
+        }
+    }
+}
+
 TEST(BuildRegressionLinesTest, ObservationsOfUnknownCategoriesAreIgnored)
 {
     Fixture f;
