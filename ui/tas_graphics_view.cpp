@@ -106,6 +106,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     // The sample layers outlive the scene clear: a render whose markers did not change
     // (a zoom step, a style change that leaves the markers alone) keeps them as they are.
     _sample_layers.lift_out_of(scene());
+    _text_items.lift_out_of(scene());
     scene()->clear();
     _clear_axis_title_items();
     _clear_tas_field_label_items();
@@ -162,6 +163,7 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     for (std::size_t i = 0; i < record->points.size(); ++i)
         if (record->points.kind(i) == QLatin1String("legend_marker")) add_render_point(scene(), record->points[i]);
     for (const RenderText& text : record->texts) _add_rendered_text(text);
+    _text_items.drop_unused();
     _add_diagram_resize_handle(*record);
     update_linear_regression_summary(this, record->regression_results);
     return record;
@@ -217,7 +219,7 @@ QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
                           selected_annotation_kind == QLatin1String("text") && selected_annotation_id &&
                           *selected_annotation_id == text.annotation_id;
     QGraphicsTextItem* item =
-        add_render_text_item(scene(), text, selected, _rendered ? _rendered->background_color : QString());
+        _text_items.add(scene(), text, selected, _rendered ? _rendered->background_color : QString());
     if (!text.tooltip.isEmpty()) item->setToolTip(text.tooltip);
     _register_axis_title_item(item, text);
     _register_tas_field_label_item(item, text);

@@ -20,6 +20,7 @@
 #include "ui/field_label_drag.h"
 #include "ui/resizable_diagram_view.h"
 #include "ui/sample_marker_layers.h"
+#include "ui/text_annotation_drawing.h"
 
 #include <QHash>
 #include <QSet>
@@ -148,6 +149,7 @@ protected:
 private:
     // The two layers that stand in for per-sample items; they survive scene clears.
     SampleMarkerLayers _sample_layers;
+    RenderTextItemCache _text_items;
 
     QGraphicsTextItem* _add_rendered_text(const RenderText& text);
     void _add_rendered_polygon(const RenderPolygon& polygon);

@@ -115,6 +115,61 @@ QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText&
     return item;
 }
 
+RenderTextItemCache::~RenderTextItemCache()
+{
+    drop_unused();
+}
+
+void RenderTextItemCache::lift_out_of(QGraphicsScene* scene)
+{
+    drop_unused();
+    for (Entry& entry : _placed) {
+        QGraphicsTextItem* item = entry.item.data();
+        // An item the scene deleted, or one handed to another scene, is not ours to keep.
+        if (!item || item->scene() != scene || item->parentItem()) continue;
+        scene->removeItem(item);
+        const QString key = entry.text.text;
+        _lifted[key].push_back(std::move(entry));
+    }
+    _placed.clear();
+}
+
+QGraphicsTextItem* RenderTextItemCache::add(QGraphicsScene* scene, const RenderText& text, bool selected,
+                                            const QString& halo_color)
+{
+    QGraphicsTextItem* item = nullptr;
+    const auto bucket = _lifted.find(text.text);
+    if (bucket != _lifted.end()) {
+        std::vector<Entry>& entries = bucket.value();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (!it->item || it->selected != selected || it->halo_color != halo_color || !(it->text == text)) continue;
+            item = it->item.data();
+            entries.erase(it);
+            break;
+        }
+    }
+    if (item) {
+        // Where the text stands, as add_render_text_item places it: a drag may have
+        // moved the item since.
+        const QRectF bounds = item->boundingRect();
+        const Point origin = view_adjusted_text_origin(text.position, bounds.width(), bounds.height(), text.anchor, 1.0);
+        item->setPos(origin.x, origin.y);
+        if (scene) scene->addItem(item);
+    } else {
+        item = add_render_text_item(scene, text, selected, halo_color);
+    }
+    _placed.push_back({text, selected, halo_color, item});
+    return item;
+}
+
+void RenderTextItemCache::drop_unused()
+{
+    for (auto& entries : _lifted)
+        for (Entry& entry : entries)
+            if (QGraphicsTextItem* item = entry.item.data(); item && !item->scene()) delete item;
+    _lifted.clear();
+}
+
 QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color,
                                        const QString& halo_color)
 {

@@ -5,7 +5,11 @@
 
 #include "diagrams/render_primitives.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
+
+#include <vector>
 
 class QGraphicsRectItem;
 class QGraphicsScene;
@@ -40,6 +44,39 @@ int scene_text_point_size(double font_size);
 // A haloed text (RenderText::halo) gets its halo in `halo_color`; none without one.
 QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected,
                                         const QString& halo_color = {});
+// The text items of one draw of a view, kept for the next: a text drawn again exactly
+// as before (the same record, selection and halo colour) takes its old item back
+// instead of laying out its document and halo again, which is most of the cost of a
+// redraw that changes the samples and leaves the frame, names and legend as they were.
+// The view lifts its items out of the scene before clearing it, adds each text
+// through `add`, then drops what no text took.
+class RenderTextItemCache {
+public:
+    RenderTextItemCache() = default;
+    RenderTextItemCache(const RenderTextItemCache&) = delete;
+    RenderTextItemCache& operator=(const RenderTextItemCache&) = delete;
+    ~RenderTextItemCache();
+
+    // Takes the items made through `add` that still stand in `scene` out of it; the
+    // cache holds them until they are added again or dropped.
+    void lift_out_of(QGraphicsScene* scene);
+    // add_render_text_item, with a lifted item of the same text when there is one,
+    // put back at the place the text gives.
+    QGraphicsTextItem* add(QGraphicsScene* scene, const RenderText& text, bool selected, const QString& halo_color);
+    // Deletes the lifted items that no text took again.
+    void drop_unused();
+
+private:
+    struct Entry {
+        RenderText text;
+        bool selected = false;
+        QString halo_color;
+        QPointer<QGraphicsTextItem> item;
+    };
+    std::vector<Entry> _placed;            // added since the last lift, in order
+    QHash<QString, std::vector<Entry>> _lifted;  // by the text's characters
+};
+
 // The same text in `color`, with its background box but no selection outline, at the
 // rendered size rounded half to even (at least 1) and anchored at its position.
 QGraphicsTextItem* add_plain_text_item(QGraphicsScene* scene, const RenderText& text, const QString& color,

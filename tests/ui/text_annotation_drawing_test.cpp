@@ -54,5 +54,60 @@ TEST(TextAnnotationDrawing, SelectionOutlineIsDashedCosmeticAndOptional)
     EXPECT_TRUE(scene.items().isEmpty());
 }
 
+// A redraw that draws a text exactly as before takes the old item back, at the place
+// the text gives; a text drawn otherwise (moved, selected, another halo colour) gets
+// an item of its own, and what no text took is deleted. Items the scene deleted on
+// its own are let go.
+TEST(TextAnnotationDrawing, RedrawsTakeBackTheItemsOfUnchangedTexts)
+{
+    const RenderText basalt{.kind = QStringLiteral("field_label"), .text = QStringLiteral("Basalt"),
+                            .position = {120, 80}, .color = QStringLiteral("#111827"),
+                            .font_family = QStringLiteral("Arial"), .font_size = 10, .anchor = QStringLiteral("center"),
+                            .halo = true};
+    RenderText title = basalt;
+    title.kind = QStringLiteral("axis_title");
+    title.text = QStringLiteral("SiO2 (wt%)");
+    title.halo = false;
+    title.rotation = -90;
+    const QString halo = QStringLiteral("#ffffff");
+
+    QGraphicsScene scene;
+    RenderTextItemCache cache;
+    QPointer<QGraphicsTextItem> first_basalt = cache.add(&scene, basalt, false, halo);
+    QPointer<QGraphicsTextItem> first_title = cache.add(&scene, title, false, halo);
+    first_basalt->setPos(0, 0);  // as a drag leaves it
+
+    cache.lift_out_of(&scene);
+    scene.clear();
+    EXPECT_TRUE(scene.items().isEmpty());
+    ASSERT_TRUE(first_basalt && first_title);
+    QGraphicsTextItem* again = cache.add(&scene, basalt, false, halo);
+    EXPECT_EQ(again, first_basalt.data());
+    QGraphicsScene fresh_scene;
+    QGraphicsTextItem* fresh = add_render_text_item(&fresh_scene, basalt, false, halo);
+    EXPECT_EQ(again->pos(), fresh->pos());
+    EXPECT_EQ(again->childItems().size(), fresh->childItems().size());  // the halo came along
+    RenderText moved_title = title;
+    moved_title.position.x += 5;
+    EXPECT_NE(cache.add(&scene, moved_title, false, halo), first_title.data());
+    cache.drop_unused();
+    EXPECT_FALSE(first_title);  // no text took it
+    EXPECT_EQ(scene.items().size(), 2 + 1);  // two texts and the halo
+
+    // Selected, or haloed in another colour, a text is drawn anew.
+    cache.lift_out_of(&scene);
+    EXPECT_NE(cache.add(&scene, basalt, true, halo), first_basalt.data());
+    cache.lift_out_of(&scene);
+    QPointer<QGraphicsTextItem> dark = cache.add(&scene, basalt, false, QStringLiteral("#000000"));
+    EXPECT_NE(dark.data(), first_basalt.data());
+    cache.drop_unused();
+
+    // A scene cleared without lifting deletes the items; the cache lets them go.
+    scene.clear();
+    EXPECT_FALSE(dark);
+    cache.lift_out_of(&scene);
+    EXPECT_NE(cache.add(&scene, basalt, false, QStringLiteral("#000000")), nullptr);
+}
+
 }  // namespace
 }  // namespace varonite
