@@ -513,6 +513,32 @@ BENCHMARK(BM_CompilationToDatasets)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// What the window's import asks of the project once the samples are built: the
+// datasets added, which fits the table layout to the columns the samples hold (every
+// sample's names walked once). Each round adds to a project of its own, kept alive, so
+// that no round finds the last one's answer kept for its address.
+void BM_CompilationAddedToProject(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString csv = write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")),
+                                              static_cast<int>(state.range(0)), state.range(1) != 0 ? 0.3 : 0.0);
+    std::vector<DatasetPtr> datasets;
+    for (Dataset& dataset : import_geochem_datasets(csv)) datasets.push_back(std::make_shared<Dataset>(std::move(dataset)));
+    std::vector<std::unique_ptr<Project>> projects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        projects.push_back(std::make_unique<Project>());
+        state.ResumeTiming();
+        projects.back()->add_datasets(datasets);
+        benchmark::DoNotOptimize(projects.back()->normal_table_layout);
+    }
+}
+BENCHMARK(BM_CompilationAddedToProject)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 // {rows, sparse}
 BENCHMARK(BM_WindowWalk)
     ->Args({10000, 0})

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace varonite {
@@ -380,6 +382,64 @@ QStringList Project::available_table_columns() const
 
 namespace {
 
+// A set of texts known by the address and length of their characters: the few
+// distinct names of a table, met again and again. Texts that are not shared would fill
+// it with an entry each: past a few thousand it takes no more, and every text it does
+// not hold counts as new.
+class SeenTexts {
+public:
+    // Whether `text` was not in the set; it is afterwards, while there is room.
+    bool insert(const QString& text)
+    {
+        const Entry entry{text.constData(), text.size()};
+        if (_used * 2 >= _slots.size()) {
+            if (_slots.size() >= kMostSlots) return !contains(entry);
+            grow();
+        }
+        return place(entry);
+    }
+
+private:
+    struct Entry {
+        const QChar* characters = nullptr;
+        qsizetype size = 0;
+        bool operator==(const Entry&) const = default;
+    };
+    static constexpr std::size_t kMostSlots = 8192;
+
+    std::size_t slot_of(const Entry& entry) const
+    {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.characters));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (_slots.size() - 1);
+    }
+    bool contains(const Entry& entry) const
+    {
+        for (std::size_t at = slot_of(entry); _slots[at].characters; at = (at + 1) & (_slots.size() - 1))
+            if (_slots[at] == entry) return true;
+        return false;
+    }
+    bool place(const Entry& entry)
+    {
+        std::size_t at = slot_of(entry);
+        for (; _slots[at].characters; at = (at + 1) & (_slots.size() - 1))
+            if (_slots[at] == entry) return false;
+        _slots[at] = entry;
+        ++_used;
+        return true;
+    }
+    void grow()
+    {
+        std::vector<Entry> old = std::move(_slots);
+        _slots.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+        _used = 0;
+        for (const Entry& entry : old)
+            if (entry.characters) place(entry);
+    }
+
+    std::vector<Entry> _slots;
+    std::size_t _used = 0;
+};
+
 QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
 {
     QStringList result = project_metadata_columns();
@@ -401,21 +461,27 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     };
     if (coordinates)
         for (const QString& c : coordinate_metadata_columns()) place(c);
-    // Samples read from one table hold one shared text per name, in the same order: a
-    // sample whose names are the previous sample's, text for text, adds none of its own.
-    std::vector<const QString*> previous_chemistry;
-    std::vector<const QString*> previous_extra;
-    auto place_names = [&](const auto& map, std::vector<const QString*>& previous) {
+    // Samples read from one table hold one shared text per name, mostly in the same
+    // order: a sample whose names are the previous sample's, text for text, adds none of
+    // its own. Any other sample's names are known by the address of their characters: a
+    // text met before, at any sample, is found in a small table of those addresses
+    // instead of by hashing its characters (a sparse table's samples each leave out
+    // other names). Texts that are not shared are placed by their characters, which
+    // gives the same list.
+    SeenTexts seen;
+    using Name = std::pair<const QChar*, qsizetype>;
+    std::vector<Name> previous_chemistry;
+    std::vector<Name> previous_extra;
+    auto place_names = [&](const auto& map, std::vector<Name>& previous) {
         const bool same = map.size() == previous.size() &&
-                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const QString* name) {
-                              const QString& key = entry.first;
-                              return key.constData() == name->constData() && key.size() == name->size();
+                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const Name& name) {
+                              return entry.first.constData() == name.first && entry.first.size() == name.second;
                           });
         if (same) return;
         previous.clear();
         for (const auto& [key, value] : map) {
-            place(key);
-            previous.push_back(&key);
+            previous.emplace_back(key.constData(), key.size());
+            if (seen.insert(key)) place(key);
         }
     };
     for (const DatasetPtr& d : datasets) {

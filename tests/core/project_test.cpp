@@ -191,6 +191,31 @@ TEST(ProjectColumns, ASampleWithAsManyNamesAsThePreviousStillAddsItsOwn)
     EXPECT_EQ(p.available_table_columns(), (project_metadata_columns() + QStringList{"SiO2", "MgO", "Edad", "La", "Zona"}));
 }
 
+// Samples of a sparse table each leave out other names; a name is known again wherever
+// it was met first, whether its text is shared or a copy of its own (thousands of them
+// here), and a name read from the first characters of a longer one is still its own.
+TEST(ProjectColumns, SparseSamplesAndUnsharedTextsGiveEachNameOnceInOrder)
+{
+    static const QChar letters[] = {u'L', u'a', u'Y', u'b'};
+    const QString lanthanum = QString::fromRawData(letters, 2);  // "La", on the characters of "LaYb"
+    const QString la_yb = QString::fromRawData(letters, 4);
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 6000; ++i) {
+        auto s = sample(QStringLiteral("s%1").arg(i));
+        if (i % 3 != 1) s->chemistry[QStringLiteral("SiO2")] = 1;
+        if (i % 2 == 0) s->chemistry[QStringLiteral("La")] = 2;
+        // Kept texts keep the characters they are given: these two share theirs.
+        if (i == 4001) s->extra_values[lanthanum] = "y";
+        if (i == 4003) s->extra_values[la_yb] = "z";
+        s->extra_values[QStringLiteral("Zona %1").arg(i % 5 == 4 ? 1 : 0)] = "x";  // a text of its own each time
+        samples.push_back(s);
+    }
+    Project p({.datasets = {dataset("A", samples)}});
+    EXPECT_EQ(p.available_table_columns(),
+              (project_metadata_columns() + QStringList{"SiO2", "La", "Zona 0", "Zona 1", "LaYb"}));
+    EXPECT_EQ(samples[4003]->extra_values.begin()->first.constData(), letters);
+}
+
 // The available columns are kept between asks; every change that can alter them must
 // still show on the next ask.
 TEST(ProjectColumns, KeptAvailableColumnsFollowEveryChangeOfTheSamples)
