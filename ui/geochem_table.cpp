@@ -411,16 +411,35 @@ void GeochemTableModel::_refresh_id_index(const std::vector<SamplePtr>& import_o
     index.stamp = std::move(stamp);
     index.datasets.assign(_datasets.begin(), _datasets.end());
     index.order = std::move(order);
-    index.position_by_id.reserve(qsizetype(import_order.size()));
-    for (size_t i = 0; i < import_order.size(); ++i) {
-        const qsizetype before = index.position_by_id.size();
-        int& position = index.position_by_id[import_order[i]->sample_id];
-        if (index.position_by_id.size() == before)
-            index.duplicate_ids.insert(import_order[i]->sample_id);
-        else
-            position = int(i);
-    }
     index.valid = true;
+}
+
+// Hashing every id is most of the index's cost and only a lookup by id needs it: an
+// import or a change of context that looks no row up by id is spared it. The positions
+// are made at the first lookup from the datasets' lists as they are then (the model
+// holds the datasets, so every sample read is alive): the lists the index was made for
+// unless a list changed without the rows being rebuilt, and a lookup checks the row it
+// finds.
+void GeochemTableModel::_build_id_positions() const
+{
+    IdIndex& index = _id_index;
+    if (index.positions_built) return;
+    index.positions_built = true;
+    std::size_t total = 0;
+    for (const DatasetPtr& d : _datasets) total += d->samples.size();
+    index.position_by_id.reserve(qsizetype(total));
+    int position = 0;
+    for (const DatasetPtr& d : _datasets) {
+        for (const SamplePtr& sample : d->samples) {
+            const qsizetype before = index.position_by_id.size();
+            int& stored = index.position_by_id[sample->sample_id];
+            if (index.position_by_id.size() == before)
+                index.duplicate_ids.insert(sample->sample_id);
+            else
+                stored = position;
+            ++position;
+        }
+    }
 }
 
 SamplePtr GeochemTableModel::sample_at_row(int row) const
@@ -465,6 +484,7 @@ std::vector<SamplePtr> GeochemTableModel::samples_for_ids(const QSet<QString>& s
 
 int GeochemTableModel::row_for_sample_id(const QString& sample_id) const
 {
+    _build_id_positions();
     if (_id_index.duplicate_ids.contains(sample_id)) {
         // Several records carry the id: the last row wins.
         for (size_t r = _samples.size(); r-- > 0;)

@@ -288,6 +288,7 @@ private:
     void _rebuild_sample_rows();
     std::optional<std::vector<qsizetype>> _filtered_positions(const std::vector<SamplePtr>& import_order) const;
     void _refresh_id_index(const std::vector<SamplePtr>& import_order);
+    void _build_id_positions() const;
     void _clear_sort_if_column_left();
     std::optional<double> _column_number(const Sample& sample, const QString& column, const ColumnInfo& info) const;
     QVariant _sort_value(const Sample& sample, const QString& column, const ColumnInfo& info) const;
@@ -316,11 +317,14 @@ private:
         // at the same address.
         std::vector<std::weak_ptr<Dataset>> datasets;
         std::vector<const Sample*> order;
+        // Made when a row is first looked up by id (_build_id_positions).
         QHash<QString, int> position_by_id;
         QSet<QString> duplicate_ids;
+        bool positions_built = false;
         bool valid = false;
     };
-    IdIndex _id_index;
+    // The positions by id are filled in by a lookup, hence mutable.
+    mutable IdIndex _id_index;
     // The index of the lists shown before the last change: a table that goes back and
     // forth between two contexts (a page and a View) takes it up again unbuilt.
     IdIndex _previous_id_index;

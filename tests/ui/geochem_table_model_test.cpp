@@ -1201,4 +1201,14 @@ TEST(GeochemTableColumns, RowLookupsStayRightWhenTheTableGoesBackAndForthBetween
     copy = std::vector<DatasetPtr>{dataset_of("ds1", {a})};
     m.set_datasets(copy, {.emit_samples_changed = false});
     EXPECT_EQ(m.rows_for_sample_ids({"a", "c"}), QList<int>{0});
+
+    // Listings shown and left again before any row was looked up by id are looked up
+    // right when one is.
+    m.set_datasets(whole, {.emit_samples_changed = false});
+    m.set_datasets(copy, {.emit_samples_changed = false});
+    m.set_datasets(whole, {.emit_samples_changed = false});
+    EXPECT_EQ(m.rows_for_sample_ids({"a", "c", "d"}), (QList<int>{0, 1, 2}));
+    m.set_datasets(copy, {.emit_samples_changed = false});
+    EXPECT_EQ(m.row_for_sample_id("a"), 0);
+    EXPECT_EQ(m.row_for_sample_id("d"), -1);
 }
