@@ -6,6 +6,7 @@
 
 #include "bench_application.h"
 #include "export_file_size.h"
+#include "rock_csv.h"
 
 #include "core/diagram/diagram.h"
 #include "diagrams/hydro_vector_export.h"
@@ -88,6 +89,26 @@ void BM_render_piper(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_render_piper)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The Piper render of the 57-column compilation's analyses, full and sparse (30 % of
+// the trace and REE cells empty): the ions stand at other places in every sample of
+// the sparse file.
+void BM_render_piper_compilation(benchmark::State& state)
+{
+    ensure_application();
+    QTemporaryDir dir;
+    const QString csv = bench::write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")),
+                                                     static_cast<int>(state.range(0)), state.range(1) != 0 ? 0.3 : 0.0);
+    std::vector<SamplePtr> samples;
+    for (Dataset& dataset : import_geochem_datasets(csv))
+        samples.insert(samples.end(), dataset.samples.begin(), dataset.samples.end());
+    const Diagram diagram = hydro_diagram(PIPER_DIAGRAM_TYPE);
+    for (auto _ : state) {
+        RenderedPiperDiagram rendered = render_piper_diagram(diagram, {.samples = samples});
+        benchmark::DoNotOptimize(rendered.points);
+    }
+}
+BENCHMARK(BM_render_piper_compilation)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 // Every sample is analysed; at most 12 panels are drawn.
 void BM_render_stiff(benchmark::State& state)

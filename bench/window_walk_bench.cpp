@@ -513,6 +513,45 @@ BENCHMARK(BM_CompilationToDatasets)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// One page of the "Diagramas" menu added as a tab to a window that imported the
+// compilation (outside the timing), until the event loop falls idle: the walk's page
+// step alone, for profiling. {rows, sparse, page}: the page's place in the registry.
+void BM_WindowCompilationPage(benchmark::State& state)
+{
+    bench::bench_application();
+    QTemporaryDir dir;
+    const QString csv = write_compilation_csv(dir.filePath(QStringLiteral("compilacion.csv")),
+                                              static_cast<int>(state.range(0)), state.range(1) != 0 ? 0.3 : 0.0);
+    const std::vector<DiagramRegistryEntry>& entries = diagram_registry_entries();
+    const auto page = static_cast<std::size_t>(state.range(2));
+    if (page >= entries.size() || !entries[page].factory) return state.SkipWithError("no such page");
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    bench::answer_dialogs_with(csv);
+    state.SetLabel(entries[page].diagram_type.toStdString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = bench::shown_window();
+        window->import_data();
+        run_until_idle();
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        window->add_diagram_instance(entries[page].diagram_type);
+        const double idle = run_until_idle();
+        state.counters["until_idle_ms"] = idle < 0 ? -1.0 : ms_since(start);
+        state.PauseTiming();
+        window.reset();
+        run_until_idle();
+        state.ResumeTiming();
+    }
+    reset_kit_dialogs();
+    set_official_template_directory(QString());
+}
+BENCHMARK(BM_WindowCompilationPage)
+    ->ArgsProduct({{100000}, {0, 1}, {2, 3, 4, 5, 12, 13, 15}})
+    ->ArgNames({"rows", "sparse", "page"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // What the window's import asks of the project once the samples are built: the
 // datasets added, which fits the table layout to the columns the samples hold (every
 // sample's names walked once). Each round adds to a project of its own, kept alive, so

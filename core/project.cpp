@@ -1,5 +1,6 @@
 #include "core/project.h"
 
+#include "core/chemistry_key_run.h"
 #include "core/env_switch.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -382,64 +383,6 @@ QStringList Project::available_table_columns() const
 
 namespace {
 
-// A set of texts known by the address and length of their characters: the few
-// distinct names of a table, met again and again. Texts that are not shared would fill
-// it with an entry each: past a few thousand it takes no more, and every text it does
-// not hold counts as new.
-class SeenTexts {
-public:
-    // Whether `text` was not in the set; it is afterwards, while there is room.
-    bool insert(const QString& text)
-    {
-        const Entry entry{text.constData(), text.size()};
-        if (_used * 2 >= _slots.size()) {
-            if (_slots.size() >= kMostSlots) return !contains(entry);
-            grow();
-        }
-        return place(entry);
-    }
-
-private:
-    struct Entry {
-        const QChar* characters = nullptr;
-        qsizetype size = 0;
-        bool operator==(const Entry&) const = default;
-    };
-    static constexpr std::size_t kMostSlots = 8192;
-
-    std::size_t slot_of(const Entry& entry) const
-    {
-        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry.characters));
-        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (_slots.size() - 1);
-    }
-    bool contains(const Entry& entry) const
-    {
-        for (std::size_t at = slot_of(entry); _slots[at].characters; at = (at + 1) & (_slots.size() - 1))
-            if (_slots[at] == entry) return true;
-        return false;
-    }
-    bool place(const Entry& entry)
-    {
-        std::size_t at = slot_of(entry);
-        for (; _slots[at].characters; at = (at + 1) & (_slots.size() - 1))
-            if (_slots[at] == entry) return false;
-        _slots[at] = entry;
-        ++_used;
-        return true;
-    }
-    void grow()
-    {
-        std::vector<Entry> old = std::move(_slots);
-        _slots.assign(old.empty() ? 64 : old.size() * 2, Entry{});
-        _used = 0;
-        for (const Entry& entry : old)
-            if (entry.characters) place(entry);
-    }
-
-    std::vector<Entry> _slots;
-    std::size_t _used = 0;
-};
-
 QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
 {
     QStringList result = project_metadata_columns();
@@ -468,7 +411,7 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     // instead of by hashing its characters (a sparse table's samples each leave out
     // other names). Texts that are not shared are placed by their characters, which
     // gives the same list.
-    SeenTexts seen;
+    KeyTextSet seen;
     using Name = std::pair<const QChar*, qsizetype>;
     std::vector<Name> previous_chemistry;
     std::vector<Name> previous_extra;

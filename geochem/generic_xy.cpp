@@ -1086,10 +1086,11 @@ QStringList available_variables(const std::vector<const Sample*>& samples)
     QStringList chemistry;
     QSet<QString> seen;
     ChemistryKeyRun run;
+    KeyTextSet met;
     for (const Sample* sample : samples) {
         if (run.repeats(*sample)) continue;
         for (const auto& [name, value] : sample->chemistry) {
-            if (seen.contains(name)) continue;
+            if (!met.insert(name) || seen.contains(name)) continue;
             seen.insert(name);
             if (!distance_keys.isEmpty() && distance_keys.contains(normalized_variable_key(distance_km_axis_label(name))))
                 continue;

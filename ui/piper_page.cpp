@@ -76,9 +76,11 @@ QStringList sorted_chemistry_keys(const std::vector<SamplePtr>& samples)
 {
     std::set<QString> keys;  // QString orders by UTF-16 code units: character-code order
     ChemistryKeyRun run;
+    KeyTextSet met;
     for (const SamplePtr& sample : samples) {
         if (!sample || run.repeats(*sample)) continue;
-        for (const auto& entry : sample->chemistry) keys.insert(entry.first);
+        for (const auto& entry : sample->chemistry)
+            if (met.insert(entry.first)) keys.insert(entry.first);
     }
     QStringList out;
     out.reserve(static_cast<qsizetype>(keys.size()));
