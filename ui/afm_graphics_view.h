@@ -156,6 +156,11 @@ Q_SIGNALS:
 protected:
     // The renderer call of redraw(); subclasses with their own renderer replace it.
     virtual RenderedDiagramPtr render_record();
+    // Whether the picture changes with the view's scale. The ternary renderers scale
+    // their texts for the view only for an export of the current view, so a refit
+    // on show or resize keeps the drawn record; a family whose layout follows the
+    // scale says so and is drawn again.
+    virtual bool picture_follows_view_scale() const { return false; }
     // The style as the family's own record. A style of another kind keeps its ternary
     // fields in `fallback`, whose family fields stay at their defaults.
     template <class FamilyStyle>
@@ -202,6 +207,8 @@ protected:
 
 private:
     bool _initialized = false;
+    // True while a show or resize refits the canvas.
+    bool _refitting = false;
 };
 
 using AfmViewFactory = std::function<AfmGraphicsView*(std::shared_ptr<Diagram>, TernaryStyle)>;

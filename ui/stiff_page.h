@@ -42,6 +42,8 @@ public:
     void reset_stiff_label_positions();
     // Also keeps the sample polygons of the drawn record for the hit tests.
     RenderedDiagramPtr redraw() override;
+    // The panels' texts are laid out at the view's scale.
+    bool picture_follows_view_scale() const override { return true; }
     // The last Stiff record; null before the first render.
     const RenderedStiffDiagram* rendered_stiff() const;
 

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -233,6 +234,35 @@ std::unique_ptr<VaroniteMainWindow> shown_empty_window(testing_support::MainWind
 }
 
 }  // namespace
+
+// A ternary page drawn once when it is added keeps that drawing when its layout then
+// gives the view its size: its picture does not change with the view's scale, so the
+// refit only fits the canvas into the view.
+TEST(WindowIdle, ATernaryPageAddedDrawsOnceAndFitsItsCanvas)
+{
+    ImportedWindow imported;
+    VaroniteMainWindow* window = imported.window.get();
+    ASSERT_TRUE(imported.answers->errors.isEmpty());
+    QTest::qWait(50);
+    testing::internal::GetCapturedStdout();
+    for (const char* type : {"AFM", "QAP_STRECKEISEN_1967", "QFR_SANDSTONE_CLASSIFICATION", "PIPER_HYDROCHEMISTRY"}) {
+        const long long before = RenderWhenShown::render_count();
+        const DiagramInstancePtr added = window->add_diagram_instance(QString::fromLatin1(type));
+        QTest::qWait(100);
+        EXPECT_EQ(RenderWhenShown::render_count() - before, 1) << type;
+        const DiagramPage* page = DiagramPage::of(window->instance_pages().value(added->id));
+        ASSERT_TRUE(page) << type;
+        const ResizableDiagramGraphicsViewMixin* view = page->diagram_view();
+        ASSERT_TRUE(view->rendered()) << type;
+        // The whole canvas shows, touching the viewport on one side at least.
+        const QRectF canvas = view->scene()->sceneRect();
+        const QRect shown = view->mapFromScene(canvas).boundingRect();
+        const QRect viewport = view->viewport()->rect();
+        EXPECT_TRUE(viewport.adjusted(-1, -1, 1, 1).contains(shown)) << type;
+        EXPECT_TRUE(std::abs(shown.width() - viewport.width()) <= 6 || std::abs(shown.height() - viewport.height()) <= 6)
+            << type << " " << shown.width() << "x" << shown.height() << " in " << viewport.width() << "x" << viewport.height();
+    }
+}
 
 // The first import into an empty window: the TAS page on screen loses its "no samples
 // yet" note and draws its samples once, at the size it keeps once the note's strip has
