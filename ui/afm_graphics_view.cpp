@@ -41,7 +41,6 @@
 #include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QHelpEvent>
-#include <QScopedValueRollback>
 #include <QToolTip>
 #include <QKeyEvent>
 #include <QLabel>
@@ -106,14 +105,12 @@ void AfmGraphicsView::reset_view() { fit_canvas_in_view(); }
 // and resize until the user zooms or pans.
 void AfmGraphicsView::resizeEvent(QResizeEvent* event)
 {
-    const QScopedValueRollback<bool> refitting(_refitting, true);
     if (_initialized) ResizableDiagramGraphicsViewMixin::resizeEvent(event);
     else QGraphicsView::resizeEvent(event);
 }
 
 void AfmGraphicsView::showEvent(QShowEvent* event)
 {
-    const QScopedValueRollback<bool> refitting(_refitting, true);
     if (_initialized) ResizableDiagramGraphicsViewMixin::showEvent(event);
     else QGraphicsView::showEvent(event);
 }
@@ -146,9 +143,7 @@ RenderedDiagramPtr AfmGraphicsView::redraw()
     // A refit draws the same record again unless the picture follows the scale: at a
     // hundred thousand samples, a page's first show would draw it twice, once before
     // its layout gave the view its size and once after.
-    if (_refitting && _rendered && !has_deferred_render() && !is_interactive_resize_preview &&
-        !picture_follows_view_scale())
-        return _rendered;
+    if (refit_keeps_picture() && !picture_follows_view_scale()) return _rendered;
     if (defer_render_while_hidden()) return _rendered;
     RenderedDiagramPtr record;
     try {

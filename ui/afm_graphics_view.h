@@ -207,8 +207,6 @@ protected:
 
 private:
     bool _initialized = false;
-    // True while a show or resize refits the canvas.
-    bool _refitting = false;
 };
 
 using AfmViewFactory = std::function<AfmGraphicsView*(std::shared_ptr<Diagram>, TernaryStyle)>;

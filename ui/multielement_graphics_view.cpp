@@ -55,7 +55,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QResizeEvent>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -204,23 +203,11 @@ long long sample_lines_in(const RenderedMultielementDiagram& record)
 
 }  // namespace
 
-void MultielementGraphicsView::showEvent(QShowEvent* event)
-{
-    const QScopedValueRollback<bool> refitting(_refitting, true);
-    AnnotationToolView<MultielementGraphicsView>::showEvent(event);
-}
-
-void MultielementGraphicsView::resizeEvent(QResizeEvent* event)
-{
-    const QScopedValueRollback<bool> refitting(_refitting, true);
-    AnnotationToolView<MultielementGraphicsView>::resizeEvent(event);
-}
-
 RenderedDiagramPtr MultielementGraphicsView::redraw()
 {
     // The renderer is never asked to scale text for the view, so a refit would draw
     // the same record again: at a hundred thousand samples, a second of work for nothing.
-    if (_refitting && _rendered && !has_deferred_render() && !is_interactive_resize_preview) return _rendered;
+    if (refit_keeps_picture()) return _rendered;
     if (defer_render_while_hidden()) return _rendered;
     RedrawReport report;
     report.started = Clock::now();

@@ -223,10 +223,6 @@ Q_SIGNALS:
     void polygon_creation_finished();
 
 protected:
-    // Showing the view or resizing it refits the canvas, which asks for a redraw; this
-    // page's picture does not depend on the zoom, so a picture that is up to date is kept.
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool handle_tool_press(QMouseEvent* event) override;
     bool handle_host_press(QMouseEvent* event) override;
     std::optional<QString> sample_id_at(const QPoint& position) const override;
@@ -278,8 +274,6 @@ private:
     void _place_sample_lines(const std::shared_ptr<RenderedMultielementDiagram>& record);
     void _add_pending_polygon();
 
-    // True while a show or resize refits the canvas.
-    bool _refitting = false;
     SampleBatchItem* _sample_batch_item = nullptr;
     MultielementSampleLinesItem* _sample_lines_item = nullptr;
     SampleBatchItem* _halo_batch_item = nullptr;

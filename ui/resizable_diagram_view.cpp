@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizePolicy>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -311,12 +312,14 @@ void ResizableDiagramGraphicsViewMixin::set_top_note_margin(int pixels)
 
 void ResizableDiagramGraphicsViewMixin::showEvent(QShowEvent* event)
 {
+    const QScopedValueRollback<bool> refitting(_refitting_canvas, true);
     QGraphicsView::showEvent(event);
     if (_follows_canvas_fit && scene()) _guarded([this] { _refit_after_geometry_change(); });
 }
 
 void ResizableDiagramGraphicsViewMixin::resizeEvent(QResizeEvent* event)
 {
+    const QScopedValueRollback<bool> refitting(_refitting_canvas, true);
     QGraphicsView::resizeEvent(event);
     if (_follows_canvas_fit && scene() && isVisible() && !_canvas_gesture_active())
         _guarded([this] { _refit_after_geometry_change(); });

@@ -254,6 +254,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // True while a show or resize only refits the canvas into the view and the shown
+    // picture is up to date: a host whose picture does not follow the view's scale
+    // keeps it instead of drawing the same record again.
+    bool refit_keeps_picture() const
+    {
+        return _refitting_canvas && _rendered && !has_deferred_render() && !is_interactive_resize_preview;
+    }
 
     // Seconds of the monotonic clock; tests replace it to drive the preview throttle.
     virtual double monotonic_seconds() const;
@@ -305,6 +312,8 @@ private:
     std::optional<QPoint> _wheel_anchor;
     bool _follows_canvas_fit = true;
     bool _fitting = false;
+    // Set while showEvent or resizeEvent runs.
+    bool _refitting_canvas = false;
     bool _fit_scheduled = false;
     QRectF _last_canvas_rect;
     QRectF _fitted_canvas_rect;
