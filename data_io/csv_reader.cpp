@@ -285,6 +285,7 @@ std::pair<QByteArray, CsvDialect> read_csv_bytes(const QString& path)
     advise_large_pages_for_heap_growth(static_cast<std::size_t>(file.size()));
     QByteArray bytes(file.size(), Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    populate_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     qint64 got = 0;
     while (got < bytes.size()) {
         const qint64 read = file.read(bytes.data() + got, bytes.size() - got);

@@ -1272,7 +1272,7 @@ void DatasetBuilder::build_samples()
     // value and 48 per kept text; the texts themselves (name, id, kept texts) come from
     // the heap, which is one large growth when this thread's heap is the main one.
     _pool.emplace(row_count * (450 + 16 * _steps.size() + 48 * _extra_template.size()));
-    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()));
+    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()), true);
     // The numbers under canonical names and of the other columns are read ahead, in
     // parallel with the samples.
     std::vector<int> in_place;

@@ -152,6 +152,7 @@ void reserve_in_large_pages(std::vector<T>& items, std::size_t count)
 {
     items.reserve(count);
     advise_large_pages(items.data(), items.capacity() * sizeof(T));
+    populate_pages(items.data(), items.capacity() * sizeof(T));
 }
 
 // Fewer samples than this are normalised on the calling thread alone.
@@ -173,7 +174,8 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     // with them after the series are gone, out of reach of this thread's later work.
     // A hundred thousand small blocks are carved from heap that comes in large pages.
     advise_large_pages_for_heap_growth(samples.size()
-                                       * (static_cast<std::size_t>(elements.size()) * sizeof(NormalizedPoint) + 32));
+                                       * (static_cast<std::size_t>(elements.size()) * sizeof(NormalizedPoint) + 32),
+                                       true);
     for (MultielementSeries& series : cache.series) series.points.reserve(static_cast<std::size_t>(elements.size()));
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);

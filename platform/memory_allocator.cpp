@@ -8,10 +8,16 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -49,7 +55,52 @@ void advise_large_pages(void* data, std::size_t size)
 #endif
 }
 
-void advise_large_pages_for_heap_growth(std::size_t bytes)
+void populate_pages(void* data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Each thread takes at least this much; a block smaller than one share is left to
+    // fault in as it is filled.
+    constexpr std::size_t share = std::size_t(2) << 20;
+    constexpr std::uintptr_t page = 4096;
+    // Older kernels refuse the request: asked once, then never again.
+    static std::atomic<bool> unsupported{false};
+    if (size < share || unsupported.load(std::memory_order_relaxed)) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end <= start) return;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::clamp<std::size_t>((end - start) / share, 1, std::min<std::size_t>(cores, 8));
+    // Parts start on large-page boundaries, so no large page is faulted by two threads.
+    constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
+    const auto bound = [&](std::size_t part) {
+        if (part == 0) return start;
+        if (part == parts) return end;
+        return std::clamp((start + (end - start) / parts * part) & ~(large_page - 1), start, end);
+    };
+    const auto populate = [&](std::size_t part) {
+        const std::uintptr_t from = bound(part), to = bound(part + 1);
+        if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
+            && errno == EINVAL)
+            unsupported.store(true, std::memory_order_relaxed);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            threads.emplace_back(populate, part);
+        } catch (const std::system_error&) {
+            populate(part);
+        }
+    }
+    populate(0);
+    for (std::thread& thread : threads) thread.join();
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
 {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) \
     && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
@@ -77,7 +128,11 @@ void advise_large_pages_for_heap_growth(std::size_t bytes)
             top = ::mallinfo2().keepcost;
         }
         const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-        if (top > 0 && top <= end) advise_large_pages(reinterpret_cast<void*>(end - top), top);
+        if (top > 0 && top <= end) {
+            advise_large_pages(reinterpret_cast<void*>(end - top), top);
+            // Blocks are carved from the bottom of the top upwards.
+            if (fault_in) populate_pages(reinterpret_cast<void*>(end - top), std::min(top, bytes));
+        }
     } else {
         // A thread's heap is a reservation of a fixed power-of-two size at an address
         // aligned to it (64 MiB on 64-bit systems), made readable as it grows: marking
@@ -85,10 +140,20 @@ void advise_large_pages_for_heap_growth(std::size_t bytes)
         constexpr std::uintptr_t reservation = std::uintptr_t(64) << 20;
         const std::uintptr_t start = at & ~(reservation - 1);
         advise_large_pages(reinterpret_cast<void*>(at), start + reservation - at);
+        // The heap grows only as far as it is asked, so it is asked for `bytes` at once
+        // (no more than its reservation holds, which a larger block would leave for a
+        // mapping of its own): the block comes from its top, and freed it joins the top
+        // again, faulted in.
+        const std::size_t room = start + reservation - at - std::size_t(64 << 10);
+        if (void* block = fault_in && room > smallest ? std::malloc(std::min(bytes, room)) : nullptr) {
+            populate_pages(block, std::min(bytes, room));
+            std::free(block);
+        }
     }
     std::free(probe);
 #else
     (void)bytes;
+    (void)fault_in;
 #endif
 }
 
@@ -109,6 +174,7 @@ void* allocate_pool_block(std::size_t bytes)
     const std::uintptr_t tail = start + length + kLargePage - (aligned + length);
     if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
     ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    populate_pages(reinterpret_cast<void*>(aligned), length);
     return reinterpret_cast<void*>(aligned);
 #else
     return ::operator new(bytes, std::align_val_t{kLargePage});

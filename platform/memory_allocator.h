@@ -24,19 +24,30 @@ void tune_memory_allocator();
 // more than filling it. A hint only; does nothing where there is no such facility.
 void advise_large_pages(void* data, std::size_t size);
 
+// Faults in the whole pages of a block that is about to be filled, on a few threads at
+// once, leaving its contents as they are. A fresh page costs the system more than
+// filling it does (on a virtual machine that hands free memory back to its host, a
+// large page costs a few milliseconds), and a lone thread filling a hundred megabytes
+// would wait on one fault after another. Below a few megabytes, or where there is no
+// such facility, it does nothing and the pages fault in as they are filled.
+void populate_pages(void* data, std::size_t size);
+
 // The same hint for heap memory about to be taken by many blocks, about `bytes` in all
 // (the samples of a large project as it is read, a file's text and cells): the free
 // space at the top of the calling thread's heap, which those blocks are carved from,
 // is marked (the main heap grown by `bytes` first when its top is shorter), so that
-// they are faulted in a large page at a time. Below a large page it does nothing;
-// it takes effect only with tune_memory_allocator's settings, which keep the heap's
-// top in the process, and does nothing where there is no such facility.
-void advise_large_pages_for_heap_growth(std::size_t bytes);
+// they are faulted in a large page at a time. With `fault_in`, for a caller that knows
+// its blocks will take about `bytes`, that much of it is also faulted in at once
+// (populate_pages); a guess is better left unfaulted, since what it overshoots would
+// stay resident. Below a large page it does nothing; it takes effect only with
+// tune_memory_allocator's settings, which keep the heap's top in the process, and does
+// nothing where there is no such facility.
+void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in = false);
 
 // A block of at least `bytes` for a pool of many small objects, mapped apart from the
-// heap on a large-page boundary and marked for large pages, so that filling it faults
-// a large page at a time and leaves no gap in the heap for small blocks to fault in
-// page by page. Aligned to at least __STDCPP_DEFAULT_NEW_ALIGNMENT__; throws
+// heap on a large-page boundary, marked for large pages and faulted in at once
+// (populate_pages): it is meant to be filled, and it leaves no gap in the heap for
+// small blocks to fault in page by page. Aligned to at least __STDCPP_DEFAULT_NEW_ALIGNMENT__; throws
 // std::bad_alloc when there is no memory. Give it back with release_pool_block and
 // the same size.
 void* allocate_pool_block(std::size_t bytes);

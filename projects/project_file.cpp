@@ -196,6 +196,7 @@ QByteArray read_file_bytes(const QString& path)
     // file may have grown since it was measured, so the cap is checked on what came.
     QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    populate_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     const qint64 first = file.read(bytes.data(), bytes.size());
     bytes.resize(std::max<qint64>(first, 0));
     while (file.error() == QFileDevice::NoError && bytes.size() <= MAX_PROJECT_FILE_BYTES && !file.atEnd()) {
@@ -417,7 +418,7 @@ Project parse_project_bytes(QByteArray bytes)
 std::optional<Project> parse_mapped_project(std::unique_ptr<MappedFile> view)
 {
     // The samples take about two thirds of their text in fresh heap memory.
-    advise_large_pages_for_heap_growth(view->size() / 3 * 2);
+    advise_large_pages_for_heap_growth(view->size() / 3 * 2, true);
     Record document;
     // The text read so far leaves the resident memory every few thousand samples, so
     // the read costs the samples it builds and not also the whole text beside them.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -107,6 +108,73 @@ TEST(MemoryAllocator, PoolBlocksAreLargePageMappingsOfTheirOwn)
     release_pool_block(block, size);
     EXPECT_FALSE(marked_for_large_pages(block));
 }
+
+#if defined(MADV_POPULATE_WRITE)
+// How many of the pages of [data, data + size) are in memory.
+std::size_t resident_pages(const void* data, std::size_t size)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const std::size_t length = reinterpret_cast<std::uintptr_t>(data) + size - start;
+    std::vector<unsigned char> in_core((length + page - 1) / page);
+    if (::mincore(reinterpret_cast<void*>(start), length, in_core.data()) != 0) return 0;
+    std::size_t resident = 0;
+    for (const unsigned char flags : in_core) resident += flags & 1u;
+    return resident;
+}
+
+// Whether this kernel faults pages in on request; older ones refuse it.
+bool kernel_populates()
+{
+    constexpr std::size_t size = std::size_t(4) << 20;
+    void* probe = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    const bool populated = ::madvise(probe, size, MADV_POPULATE_WRITE) == 0;
+    ::munmap(probe, size);
+    return populated;
+}
+
+// A block to be filled is faulted in whole, on a few threads, and what it already held
+// stays as it was; pool blocks and the heap a worker thread is about to carve many small
+// blocks from come faulted in the same way.
+TEST(MemoryAllocator, BlocksAboutToBeFilledAreFaultedInWithTheirContentsKept)
+{
+    if (!kernel_populates()) GTEST_SKIP() << "this kernel does not fault pages in on request";
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t size = (std::size_t(24) << 20) + 12345;
+    auto* mapped = static_cast<char*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mapped, MAP_FAILED);
+    std::memset(mapped + 3 * page, 0x5a, 1000);
+    std::memcpy(mapped + size - 7, "kept!!", 7);
+    EXPECT_LT(resident_pages(mapped, size), 8u);
+    populate_pages(mapped, size);
+    EXPECT_EQ(resident_pages(mapped, size), (size + page - 1) / page);
+    EXPECT_EQ(mapped[3 * page], 0x5a);
+    EXPECT_EQ(mapped[3 * page + 999], 0x5a);
+    EXPECT_EQ(mapped[3 * page + 1000], 0);
+    EXPECT_STREQ(mapped + size - 7, "kept!!");
+    ::munmap(mapped, size);
+
+    constexpr std::size_t pool_size = std::size_t(10) << 20;
+    void* pool = allocate_pool_block(pool_size);
+    EXPECT_EQ(resident_pages(pool, pool_size), pool_size / page);
+    release_pool_block(pool, pool_size);
+
+    // The heap of a thread: what is carved from its top next is in memory before it
+    // is written (under the program's settings, which keep such a block in the heap).
+    tune_memory_allocator();
+    std::size_t ahead = 0;
+    constexpr std::size_t carved = std::size_t(16) << 20;
+    std::thread worker([&] {
+        advise_large_pages_for_heap_growth(std::size_t(24) << 20, true);
+        void* block = std::malloc(carved);
+        ahead = resident_pages(block, carved);
+        std::free(block);
+    });
+    worker.join();
+    EXPECT_GE(ahead, carved / page);
+}
+#endif
 
 // A list of a large page or more takes a pool block and gives it back whole when it is
 // released.
