@@ -122,7 +122,11 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
         // The main heap: grown by at least `bytes` if its top is short of that (the
         // block, released, joins the top), and its whole top marked.
         // (The allocator's statistics walk its free lists: asked again only after growing.)
-        std::size_t top = ::mallinfo2().keepcost;
+        const struct mallinfo2 before = ::mallinfo2();
+        std::size_t top = before.keepcost;
+        // Free blocks below the top are taken first: what they hold needs no faulting
+        // in at the top (a project opened over another reuses the one it replaces).
+        const std::size_t holes = before.fordblks > top ? before.fordblks - top : 0;
         if (top < bytes) {
             if (void* block = std::malloc(bytes)) std::free(block);
             top = ::mallinfo2().keepcost;
@@ -131,7 +135,8 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
         if (top > 0 && top <= end) {
             advise_large_pages(reinterpret_cast<void*>(end - top), top);
             // Blocks are carved from the bottom of the top upwards.
-            if (fault_in) populate_pages(reinterpret_cast<void*>(end - top), std::min(top, bytes));
+            if (fault_in && holes < bytes)
+                populate_pages(reinterpret_cast<void*>(end - top), std::min(top, bytes - holes));
         }
     } else {
         // A thread's heap is a reservation of a fixed power-of-two size at an address
