@@ -144,15 +144,18 @@ void in_chunks(std::size_t count, std::size_t smallest, const std::function<void
         if (failure) std::rethrow_exception(failure);
 }
 
-// Room for `count` items, in large pages where that is many megabytes: the per-sample
-// arrays of a hundred thousand samples would otherwise be faulted in 4 KB at a time
-// as they are filled.
+// Room for `count` items, in large pages where that is many megabytes, faulted in at
+// once: the per-sample arrays of a hundred thousand samples would otherwise be faulted
+// in 4 KB at a time as they are filled. With `together`, the room joins the blocks to
+// be faulted in with it instead.
 template <typename T>
-void reserve_in_large_pages(std::vector<T>& items, std::size_t count)
+void reserve_in_large_pages(std::vector<T>& items, std::size_t count, std::vector<PageBlock>* together = nullptr)
 {
     items.reserve(count);
-    advise_large_pages(items.data(), items.capacity() * sizeof(T));
-    populate_pages(items.data(), items.capacity() * sizeof(T));
+    const PageBlock block{items.data(), items.capacity() * sizeof(T)};
+    advise_large_pages(block.data, block.size);
+    if (together) together->push_back(block);
+    else populate_pages(block.data, block.size);
 }
 
 // Fewer samples than this are normalised on the calling thread alone.
@@ -1014,23 +1017,25 @@ void MultielementRender::draw_samples()
 {
     MultielementMarkers& sample_markers = _out.sample_markers;
     sample_markers.elements = _elements;
+    // Millions of markers: their arrays come in large pages, all faulted in together.
+    std::vector<PageBlock> blocks;
     if (_style.show_markers) {
-        // Millions of markers: their arrays come in large pages rather than being
-        // faulted in 4 KB at a time as they are filled.
-        reserve_in_large_pages(sample_markers.positions, _marker_count);
-        reserve_in_large_pages(sample_markers.values, _marker_count);
-        reserve_in_large_pages(sample_markers.element_indices, _marker_count);
-        reserve_in_large_pages(sample_markers.runs, _plotted.size());
+        reserve_in_large_pages(sample_markers.positions, _marker_count, &blocks);
+        reserve_in_large_pages(sample_markers.values, _marker_count, &blocks);
+        reserve_in_large_pages(sample_markers.element_indices, _marker_count, &blocks);
+        reserve_in_large_pages(sample_markers.runs, _plotted.size(), &blocks);
     }
     const std::size_t line_count = _style.show_lines ? _line_count : 0;
     if (_options.flat_sample_lines) {
-        reserve_in_large_pages(_out.sample_lines.lines, line_count);
-        if (_style.show_lines) reserve_in_large_pages(_out.sample_lines.owners, _plotted.size());
+        reserve_in_large_pages(_out.sample_lines.lines, line_count, &blocks);
+        if (_style.show_lines) reserve_in_large_pages(_out.sample_lines.owners, _plotted.size(), &blocks);
         // Without markers every line keeps its own points.
-        if (_style.show_lines && !_style.show_markers) reserve_in_large_pages(_out.sample_lines.points, _marker_count);
+        if (_style.show_lines && !_style.show_markers)
+            reserve_in_large_pages(_out.sample_lines.points, _marker_count, &blocks);
     } else {
         _out.polylines.reserve(line_count + _diagram.line_annotations.size());
     }
+    populate_pages(blocks);
     SampleMarkerResolver markers(*_style_source);
     for (const PlottedSeries& entry : _plotted) draw_series(entry, markers.resolve(*entry.series->sample));
 }

@@ -57,31 +57,50 @@ void advise_large_pages(void* data, std::size_t size)
 
 void populate_pages(void* data, std::size_t size)
 {
+    const PageBlock block{data, size};
+    populate_pages(std::span<const PageBlock>(&block, 1));
+}
+
+void populate_pages(std::span<const PageBlock> blocks)
+{
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // Each thread takes at least this much; a block smaller than one share is left to
-    // fault in as it is filled.
-    constexpr std::size_t share = std::size_t(2) << 20;
+    // Blocks are cut at large-page boundaries into pieces, and each thread takes a run
+    // of at least one piece: a large page is never faulted by two threads. A block
+    // smaller than a large page is left to fault in as it is filled.
     constexpr std::uintptr_t page = 4096;
+    constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
     // Older kernels refuse the request: asked once, then never again.
     static std::atomic<bool> unsupported{false};
-    if (size < share || unsupported.load(std::memory_order_relaxed)) return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (end <= start) return;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t parts = std::clamp<std::size_t>((end - start) / share, 1, std::min<std::size_t>(cores, 8));
-    // Parts start on large-page boundaries, so no large page is faulted by two threads.
-    constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
-    const auto bound = [&](std::size_t part) {
-        if (part == 0) return start;
-        if (part == parts) return end;
-        return std::clamp((start + (end - start) / parts * part) & ~(large_page - 1), start, end);
+    if (unsupported.load(std::memory_order_relaxed)) return;
+    struct Piece {
+        std::uintptr_t from, to;
     };
+    std::vector<Piece> pieces;
+    for (const PageBlock& block : blocks) {
+        if (!block.data || block.size < large_page) continue;
+        const auto start = (reinterpret_cast<std::uintptr_t>(block.data) + page - 1) & ~(page - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(block.data) + block.size) & ~(page - 1);
+        for (std::uintptr_t from = start; from < end;) {
+            const std::uintptr_t to = std::min(end, (from & ~(large_page - 1)) + large_page);
+            pieces.push_back({from, to});
+            from = to;
+        }
+    }
+    if (pieces.empty()) return;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min<std::size_t>({pieces.size(), cores, 8});
     const auto populate = [&](std::size_t part) {
-        const std::uintptr_t from = bound(part), to = bound(part + 1);
-        if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
-            && errno == EINVAL)
-            unsupported.store(true, std::memory_order_relaxed);
+        const std::size_t first = pieces.size() * part / parts, last = pieces.size() * (part + 1) / parts;
+        for (std::size_t i = first; i < last;) {
+            // Neighbouring pieces of one block go in one request.
+            std::size_t j = i + 1;
+            while (j < last && pieces[j].from == pieces[j - 1].to) ++j;
+            if (::madvise(reinterpret_cast<void*>(pieces[i].from), pieces[j - 1].to - pieces[i].from,
+                          MADV_POPULATE_WRITE) != 0
+                && errno == EINVAL)
+                unsupported.store(true, std::memory_order_relaxed);
+            i = j;
+        }
     };
     std::vector<std::thread> threads;
     threads.reserve(parts - 1);
@@ -95,8 +114,7 @@ void populate_pages(void* data, std::size_t size)
     populate(0);
     for (std::thread& thread : threads) thread.join();
 #else
-    (void)data;
-    (void)size;
+    (void)blocks;
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <functional>
 #include <optional>
+#include <span>
 
 class QObject;
 class QTimer;
@@ -31,6 +32,13 @@ void advise_large_pages(void* data, std::size_t size);
 // would wait on one fault after another. Below a few megabytes, or where there is no
 // such facility, it does nothing and the pages fault in as they are filled.
 void populate_pages(void* data, std::size_t size);
+// Several blocks faulted in together, each thread taking its share of all of them
+// rather than each block in turn waiting for its own few threads.
+struct PageBlock {
+    void* data = nullptr;
+    std::size_t size = 0;
+};
+void populate_pages(std::span<const PageBlock> blocks);
 
 // The same hint for heap memory about to be taken by many blocks, about `bytes` in all
 // (the samples of a large project as it is read, a file's text and cells): the free
