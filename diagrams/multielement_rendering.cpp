@@ -170,16 +170,18 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
     MultielementSeriesCache cache;
     cache.elements = elements;
     cache.normalization_name = normalization.name();
-    reserve_in_large_pages(cache.series, samples.size());
     cache.samples.assign(samples.begin(), samples.end());
+    const auto element_count = static_cast<std::size_t>(elements.size());
+    // Room for every element of every series, in one array: the series are written into
+    // it side by side, each into its own stretch, and it is faulted in at once with the
+    // series' own records.
+    std::vector<PageBlock> blocks;
+    reserve_in_large_pages(cache.series, samples.size(), &blocks);
+    auto room = std::make_shared<std::vector<NormalizedPoint>>();
+    reserve_in_large_pages(*room, samples.size() * element_count, &blocks);
+    populate_pages(blocks);
     cache.series.resize(samples.size());
-    // The points' room is set aside here: memory taken on the threads below would stay
-    // with them after the series are gone, out of reach of this thread's later work.
-    // A hundred thousand small blocks are carved from heap that comes in large pages.
-    advise_large_pages_for_heap_growth(samples.size()
-                                       * (static_cast<std::size_t>(elements.size()) * sizeof(NormalizedPoint) + 32),
-                                       true);
-    for (MultielementSeries& series : cache.series) series.points.reserve(static_cast<std::size_t>(elements.size()));
+    room->resize(samples.size() * element_count);
     static const Sample empty_sample;
     const std::vector<std::optional<double>> references = normalization_values(elements, normalization);
     // Samples are independent of each other: a hundred thousand are normalised in chunks
@@ -188,9 +190,18 @@ MultielementSeriesCache build_multielement_series_cache(std::span<const SamplePt
         ElementPositionHints hints;
         for (std::size_t i = begin; i < end; ++i) {
             const SamplePtr& sample = cache.samples[i];
-            normalized_series_into(cache.series[i], sample ? *sample : empty_sample, elements, references, hints);
+            CachedMultielementSeries& series = cache.series[i];
+            series.sample = sample ? sample.get() : &empty_sample;
+            const std::span<NormalizedPoint> own(room->data() + i * element_count, element_count);
+            const std::size_t count = normalized_points_into(
+                own,
+                {&series.missing_elements, &series.nonpositive_elements, &series.missing_normalization,
+                 &series.invalid_normalization},
+                *series.sample, elements, references, hints);
+            series.points = own.first(count);
         }
     });
+    cache.point_room = std::move(room);
     std::vector<std::size_t> first_point(cache.series.size() + 1, 0);
     for (std::size_t i = 0; i < cache.series.size(); ++i)
         first_point[i + 1] = first_point[i] + cache.series[i].points.size();
@@ -213,7 +224,10 @@ std::vector<std::vector<NormalizedPoint>> multielement_line_runs(const std::vect
     return {points};
 }
 
-QString series_warning(const MultielementSeries& series)
+namespace {
+
+template <typename Series>
+QString warning_of_series(const Series& series)
 {
     // Written into one text without lists of parts: a render warns about every sample
     // that misses an element, a hundred thousand of them in a large project.
@@ -257,6 +271,12 @@ QString series_warning(const MultielementSeries& series)
     text += u'.';
     return text;
 }
+
+}  // namespace
+
+QString series_warning(const MultielementSeries& series) { return warning_of_series(series); }
+
+QString series_warning(const CachedMultielementSeries& series) { return warning_of_series(series); }
 
 // ---- Frame -------------------------------------------------------------------------
 
@@ -626,7 +646,7 @@ std::vector<SamplePtr> first_sample_per_group(std::span<const SamplePtr> samples
 
 // Each plotted series with where its logarithms start in the cache.
 struct PlottedSeries {
-    const MultielementSeries* series;
+    const CachedMultielementSeries* series;
     std::size_t first_log;
 };
 
@@ -704,7 +724,7 @@ private:
 
     // The end of the run of neighbouring elements that starts at `start` (a missing
     // element splits a pattern unless the style connects across it).
-    std::size_t run_end(const std::vector<NormalizedPoint>& all, std::size_t start) const;
+    std::size_t run_end(std::span<const NormalizedPoint> all, std::size_t start) const;
 
     // Sample lines (one polyline per run of neighbouring elements) and markers.
     void draw_samples();
@@ -713,7 +733,7 @@ private:
 
     // The same lines as draw_series lists among the polylines, into the flat form.
     template <typename Position>
-    void draw_flat_lines(const Sample& sample, const std::vector<NormalizedPoint>& all,
+    void draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
                          const ResolvedMarkerStyle& resolved, const Position& position);
 
     // Line, arrow and text annotations anchored to (element, value).
@@ -819,7 +839,7 @@ void MultielementRender::find_series()
     }
     reserve_in_large_pages(_plotted, _cache->series.size());
     double lowest = INFINITY, highest = -INFINITY;
-    for (const MultielementSeries& series : _cache->series) {
+    for (const CachedMultielementSeries& series : _cache->series) {
         const std::size_t first_log = _point_total;
         _point_total += series.points.size();
         if (!series.is_plottable()) continue;
@@ -830,7 +850,7 @@ void MultielementRender::find_series()
             highest = std::max(highest, p.value);
         }
         // The lines this series may draw, counted while its points are at hand.
-        const std::vector<NormalizedPoint>& all = series.points;
+        const std::span<const NormalizedPoint> all = series.points;
         for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
             end = run_end(all, start);
             if (end - start >= 2) ++_line_count;
@@ -1005,7 +1025,7 @@ void MultielementRender::draw_value_ticks()
     }
 }
 
-std::size_t MultielementRender::run_end(const std::vector<NormalizedPoint>& all, std::size_t start) const
+std::size_t MultielementRender::run_end(std::span<const NormalizedPoint> all, std::size_t start) const
 {
     std::size_t end = start + 1;
     while (end < all.size() && (_style.connect_across_missing_elements || all[end].index == all[end - 1].index + 1))
@@ -1044,7 +1064,7 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
 {
     static const QSet<QString> no_selection;
     const QSet<QString>& selected = _options.selected_sample_ids ? *_options.selected_sample_ids : no_selection;
-    const MultielementSeries* series = entry.series;
+    const CachedMultielementSeries* series = entry.series;
     const Sample& sample = *series->sample;
     const bool cached_logs = _cache->log_values.size() == _point_total;
     const double* logs = cached_logs ? _cache->log_values.data() + entry.first_log : nullptr;
@@ -1059,7 +1079,7 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
         draw_flat_lines(sample, series->points, resolved, position);
     } else if (_style.show_lines && resolved.draw_line) {
         // The runs of multielement_line_runs, walked in place rather than copied.
-        const std::vector<NormalizedPoint>& all = series->points;
+        const std::span<const NormalizedPoint> all = series->points;
         for (std::size_t start = 0, end = 0; start < all.size(); start = end) {
             end = run_end(all, start);
             if (end - start < 2) continue;
@@ -1092,7 +1112,7 @@ void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedM
 }
 
 template <typename Position>
-void MultielementRender::draw_flat_lines(const Sample& sample, const std::vector<NormalizedPoint>& all,
+void MultielementRender::draw_flat_lines(const Sample& sample, std::span<const NormalizedPoint> all,
                                          const ResolvedMarkerStyle& resolved, const Position& position)
 {
     MultielementSampleLines& flat = _out.sample_lines;
@@ -1147,7 +1167,7 @@ void MultielementRender::count_diagnostics()
     // A compilation may warn about every sample: the list and its texts are taken in
     // large pages, about the texts' size (each holds the name and a few element names).
     std::size_t warned = 0, text_bytes = 0;
-    for (const MultielementSeries& series : _cache->series) {
+    for (const CachedMultielementSeries& series : _cache->series) {
         if (series.is_plottable() && series.missing_elements.isEmpty() && series.nonpositive_elements.isEmpty()
             && series.missing_normalization.isEmpty() && series.invalid_normalization.isEmpty())
             continue;
@@ -1156,7 +1176,7 @@ void MultielementRender::count_diagnostics()
     }
     reserve_in_large_pages(_out.warnings, _out.warnings.size() + warned);
     advise_large_pages_for_heap_growth(text_bytes);
-    for (const MultielementSeries& series : _cache->series) {
+    for (const CachedMultielementSeries& series : _cache->series) {
         if (QString warning = series_warning(series); !warning.isEmpty()) _out.warnings.push_back(std::move(warning));
         if (!series.is_plottable()) ++diagnostics.omitted_samples;
         diagnostics.missing_values += static_cast<int>(series.missing_elements.size());

@@ -76,14 +76,30 @@ struct MultielementDiagnostics {
     bool operator==(const MultielementDiagnostics&) const = default;
 };
 
+// One sample's series as a cache keeps it: its points lie in the cache's one array.
+struct CachedMultielementSeries {
+    const Sample* sample = nullptr;  // the caller's sample, not a copy
+    std::span<const NormalizedPoint> points;
+    QStringList missing_elements;
+    QStringList nonpositive_elements;
+    QStringList missing_normalization;
+    QStringList invalid_normalization;
+
+    // Two points at least, neighbours or not.
+    bool is_plottable() const { return points.size() >= 2; }
+};
+
 // One normalisation of a sample set for one element list and one table (keyed by its
 // name only). Each series points into the sample it was built from, which the cache
-// keeps alive.
+// keeps alive, and its points into one array with room for every element of every
+// series, shared by the cache's copies: a hundred thousand series are written side by
+// side into memory faulted in at once, rather than into as many blocks of the heap.
 struct MultielementSeriesCache {
     QStringList elements;
     QString normalization_name;
     std::vector<SamplePtr> samples;
-    std::vector<MultielementSeries> series;
+    std::vector<CachedMultielementSeries> series;
+    std::shared_ptr<const std::vector<NormalizedPoint>> point_room;
     // log10 of every point's value, series after series; a render maps these to the
     // axis instead of taking the logarithms again. Ignored unless it has one entry per point.
     std::vector<double> log_values;
@@ -228,6 +244,7 @@ std::vector<std::vector<NormalizedPoint>> multielement_line_runs(const std::vect
                                                                  bool connect_across_missing_elements);
 // "Sample <name>: <issues>." or empty when there is nothing to report.
 QString series_warning(const MultielementSeries& series);
+QString series_warning(const CachedMultielementSeries& series);
 
 // ---- Polygon annotations ---------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace varonite {
@@ -77,6 +78,21 @@ MultielementSeries normalized_series(const Sample& sample, const QStringList& el
 void normalized_series_into(MultielementSeries& series, const Sample& sample, const QStringList& elements,
                             std::span<const std::optional<double>> references, ElementPositionHints& hints)
 {
+    series.sample = &sample;
+    series.points.resize(static_cast<std::size_t>(elements.size()));
+    const std::size_t count = normalized_points_into(series.points,
+                                                     {&series.missing_elements, &series.nonpositive_elements,
+                                                      &series.missing_normalization, &series.invalid_normalization},
+                                                     sample, elements, references, hints);
+    series.points.resize(count);
+}
+
+std::size_t normalized_points_into(std::span<NormalizedPoint> room, const LeftOutElements& left_out_lists,
+                                   const Sample& sample, const QStringList& elements,
+                                   std::span<const std::optional<double>> references, ElementPositionHints& hints)
+{
+    if (room.size() < static_cast<std::size_t>(elements.size()))
+        throw std::length_error("normalized_points_into: less room than elements");
     hints.positions.resize(static_cast<std::size_t>(elements.size()), 0);
     // Series after series read the same list: the same array, or else equal texts.
     const bool same_list = hints.names.size() == static_cast<std::size_t>(elements.size())
@@ -90,11 +106,9 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
         // The kept lists name elements of the old list.
         for (std::vector<int>& kept : hints.kept_positions) kept.assign(1, -1);
     }
-    series.sample = &sample;
-    series.points.clear();
+    std::size_t count = 0;
     for (std::vector<int>& left_out : hints.left_out) left_out.clear();
     enum Reason { MISSING, NONPOSITIVE, MISSING_NORMALIZATION, INVALID_NORMALIZATION };
-    series.points.reserve(static_cast<std::size_t>(elements.size()));
     for (int index = 0; index < elements.size(); ++index) {
         const QString& element = elements[index];
         const auto value = hinted_chemistry_value(sample, element, hints.keys[static_cast<std::size_t>(index)],
@@ -122,10 +136,10 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
             hints.left_out[NONPOSITIVE].push_back(index);
             continue;
         }
-        series.points.push_back({index, hints.names[static_cast<std::size_t>(index)], quotient});
+        room[count++] = {index, hints.names[static_cast<std::size_t>(index)], quotient};
     }
-    QStringList* const lists[] = {&series.missing_elements, &series.nonpositive_elements,
-                                  &series.missing_normalization, &series.invalid_normalization};
+    QStringList* const lists[] = {left_out_lists.missing, left_out_lists.nonpositive,
+                                  left_out_lists.missing_normalization, left_out_lists.invalid_normalization};
     for (std::size_t reason = 0; reason < hints.left_out.size(); ++reason) {
         const std::vector<int>& left_out = hints.left_out[reason];
         if (left_out != hints.kept_positions[reason]) {
@@ -141,8 +155,9 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
             }
             hints.kept_lists[reason] = std::move(named);
         }
-        *lists[reason] = hints.kept_lists[reason];
+        if (lists[reason]) *lists[reason] = hints.kept_lists[reason];
     }
+    return count;
 }
 
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,

@@ -94,10 +94,22 @@ struct ElementPositionHints {
 // The same series, the look-ups guided by (and updating) `hints`.
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      std::span<const std::optional<double>> references, ElementPositionHints& hints);
-// The same series written over `series`: its points keep the room reserved for them,
-// so a caller may set that room aside on one thread and fill it on another.
+// The same series written over `series`: its points keep the room reserved for them.
 void normalized_series_into(MultielementSeries& series, const Sample& sample, const QStringList& elements,
                             std::span<const std::optional<double>> references, ElementPositionHints& hints);
+// The elements a series leaves out, by reason, in the order of MultielementSeries' lists.
+struct LeftOutElements {
+    QStringList* missing = nullptr;
+    QStringList* nonpositive = nullptr;
+    QStringList* missing_normalization = nullptr;
+    QStringList* invalid_normalization = nullptr;
+};
+// The same series' points written into `room` (one place per element at least) and
+// its left-out elements into `left_out`: the count of points written. Many series are
+// written side by side into one array, each into room set aside for it.
+std::size_t normalized_points_into(std::span<NormalizedPoint> room, const LeftOutElements& left_out,
+                                   const Sample& sample, const QStringList& elements,
+                                   std::span<const std::optional<double>> references, ElementPositionHints& hints);
 std::vector<std::vector<NormalizedPoint>> contiguous_point_runs(const std::vector<NormalizedPoint>& points);
 
 }  // namespace varonite

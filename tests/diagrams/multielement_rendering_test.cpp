@@ -249,11 +249,11 @@ TEST(MultielementSeries, ALargeSetIsNormalisedAsEachSampleOnItsOwn)
     const Sample none;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const MultielementSeries alone = normalized_series(samples[i] ? *samples[i] : none, elements, table);
-        const MultielementSeries& series = cache.series[i];
+        const CachedMultielementSeries& series = cache.series[i];
         if (samples[i]) {
             EXPECT_EQ(series.sample, samples[i].get()) << i;
         }
-        ASSERT_EQ(series.points, alone.points) << i;
+        ASSERT_EQ(std::vector<NormalizedPoint>(series.points.begin(), series.points.end()), alone.points) << i;
         EXPECT_EQ(series.missing_elements, alone.missing_elements) << i;
         EXPECT_EQ(series.nonpositive_elements, alone.nonpositive_elements) << i;
         EXPECT_EQ(series.missing_normalization, alone.missing_normalization) << i;
@@ -340,6 +340,17 @@ TEST(MultielementSeries, CacheIsUsedOnlyForTheSameKey)
         diagram, elements, NormalizationTable("Other", TableValues{{"La", 1.0}, {"Ce", 1.0}}, ""), {.samples = samples,
                                                                                         .series_cache = &cache});
     EXPECT_EQ(other_table.sample_markers.tooltip(0), "a: La = 99");
+
+    // A copy holds the series' points on its own once the cache it was taken from is gone.
+    auto original = std::make_unique<MultielementSeriesCache>(build_multielement_series_cache(samples, elements, C1_CHONDRITE));
+    const MultielementSeriesCache copy = *original;
+    const auto from_original =
+        render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples, .series_cache = &*original});
+    original.reset();
+    const auto from_copy =
+        render_multielement_diagram(diagram, elements, C1_CHONDRITE, {.samples = samples, .series_cache = &copy});
+    EXPECT_EQ(from_copy.sample_markers.positions, from_original.sample_markers.positions);
+    EXPECT_EQ(from_copy.sample_markers.values, from_original.sample_markers.values);
 }
 
 // The series a render builds for itself go with it; the record must hold everything

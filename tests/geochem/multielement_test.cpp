@@ -5,6 +5,10 @@
 #include "make_sample.h"
 
 #include <cmath>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <vector>
 
 using namespace varonite;
 using varonite::testing::make_sample;
@@ -105,6 +109,15 @@ TEST(Multielement, PointsNameTheirElementsWhenHintsMoveToAnotherList)
     EXPECT_EQ(c.missing_elements, QStringList{"Ce"});
     EXPECT_EQ(d.missing_elements, QStringList{"Sm"});
     EXPECT_EQ(e.missing_elements, QStringList{"Ce"});
+    // Points written into room set aside for them are the series' own; too little room is refused.
+    std::vector<NormalizedPoint> room(first.size());
+    QStringList missing;
+    ElementPositionHints fresh;
+    const std::vector<std::optional<double>> references = normalization_values(first, C1_CHONDRITE);
+    EXPECT_EQ(normalized_points_into(room, {.missing = &missing}, t, first, references, fresh), 1u);
+    EXPECT_EQ(room[0], c.points[0]);
+    EXPECT_EQ(missing, QStringList{"Ce"});
+    EXPECT_THROW(normalized_points_into(std::span(room).first(1), {}, t, first, references, fresh), std::length_error);
     EXPECT_EQ((NormalizedPoint{0, "La", 1.0}), (NormalizedPoint{0, QStringLiteral("La"), 1.0}));
     EXPECT_FALSE((NormalizedPoint{0, "La", 1.0}) == (NormalizedPoint{0, "Ce", 1.0}));
 }
