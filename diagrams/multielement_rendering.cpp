@@ -14,6 +14,7 @@
 #include "diagrams/tick_layout.h"
 #include "diagrams/xy_rendering.h"
 #include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
 
 #include <QSet>
 #include <QString>
@@ -26,7 +27,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -129,17 +129,7 @@ void in_chunks(std::size_t count, std::size_t smallest, const std::function<void
             failures[chunk] = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(chunks - 1);
-    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
-        try {
-            threads.emplace_back(run, chunk);
-        } catch (const std::system_error&) {
-            run(chunk);
-        }
-    }
-    run(0);
-    for (std::thread& thread : threads) thread.join();
+    run_parts_on_threads(chunks, run);
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }

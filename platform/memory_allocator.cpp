@@ -1,5 +1,7 @@
 #include "platform/memory_allocator.h"
 
+#include "platform/thread_parts.h"
+
 // Any C library header names the library (__GLIBC__); without one the test below is
 // always false and the settings are silently skipped.
 #include <cstdlib>
@@ -14,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -102,17 +103,7 @@ void populate_pages(std::span<const PageBlock> blocks)
             i = j;
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(parts - 1);
-    for (std::size_t part = 1; part < parts; ++part) {
-        try {
-            threads.emplace_back(populate, part);
-        } catch (const std::system_error&) {
-            populate(part);
-        }
-    }
-    populate(0);
-    for (std::thread& thread : threads) thread.join();
+    run_parts_on_threads(parts, populate);
 #else
     (void)blocks;
 #endif
