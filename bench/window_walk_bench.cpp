@@ -539,6 +539,9 @@ void BM_WindowCompilationPage(benchmark::State& state)
         const double idle = run_until_idle();
         state.counters["until_idle_ms"] = idle < 0 ? -1.0 : ms_since(start);
         state.PauseTiming();
+        // VARONITE_PAGE_SHOT names a PNG file: the window as the page first showed, to look at.
+        if (const QString shot = qEnvironmentVariable("VARONITE_PAGE_SHOT"); !shot.isEmpty())
+            window->grab().save(shot);
         window.reset();
         run_until_idle();
         state.ResumeTiming();
