@@ -158,7 +158,9 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
         // (no more than its reservation holds, which a larger block would leave for a
         // mapping of its own): the block comes from its top, and freed it joins the top
         // again, faulted in.
-        const std::size_t room = start + reservation - at - std::size_t(64 << 10);
+        constexpr std::size_t spare = std::size_t(64) << 10;
+        const std::size_t left = start + reservation - at;
+        const std::size_t room = left > spare ? left - spare : 0;
         if (void* block = fault_in && room > smallest ? std::malloc(std::min(bytes, room)) : nullptr) {
             populate_pages(block, std::min(bytes, room));
             std::free(block);

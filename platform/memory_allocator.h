@@ -29,8 +29,9 @@ void advise_large_pages(void* data, std::size_t size);
 // once, leaving its contents as they are. A fresh page costs the system more than
 // filling it does (on a virtual machine that hands free memory back to its host, a
 // large page costs a few milliseconds), and a lone thread filling a hundred megabytes
-// would wait on one fault after another. Below a few megabytes, or where there is no
-// such facility, it does nothing and the pages fault in as they are filled.
+// would wait on one fault after another. For a block smaller than a large page, or
+// where there is no such facility, it does nothing and the pages fault in as they are
+// filled.
 void populate_pages(void* data, std::size_t size);
 // Several blocks faulted in together, each thread taking its share of all of them
 // rather than each block in turn waiting for its own few threads.
@@ -55,9 +56,9 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in = false
 // A block of at least `bytes` for a pool of many small objects, mapped apart from the
 // heap on a large-page boundary, marked for large pages and faulted in at once
 // (populate_pages): it is meant to be filled, and it leaves no gap in the heap for
-// small blocks to fault in page by page. Aligned to at least __STDCPP_DEFAULT_NEW_ALIGNMENT__; throws
-// std::bad_alloc when there is no memory. Give it back with release_pool_block and
-// the same size.
+// small blocks to fault in page by page. Aligned to at least
+// __STDCPP_DEFAULT_NEW_ALIGNMENT__; throws std::bad_alloc when there is no memory.
+// Give it back with release_pool_block and the same size.
 void* allocate_pool_block(std::size_t bytes);
 void release_pool_block(void* block, std::size_t bytes) noexcept;
 
