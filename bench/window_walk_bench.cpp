@@ -550,7 +550,7 @@ void BM_WindowCompilationPage(benchmark::State& state)
     set_official_template_directory(QString());
 }
 BENCHMARK(BM_WindowCompilationPage)
-    ->ArgsProduct({{100000}, {0, 1}, {2, 3, 4, 5, 12, 13, 15}})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {2, 3, 4, 5, 12, 13, 15}})
     ->ArgNames({"rows", "sparse", "page"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -601,9 +601,9 @@ TEST(InterfaceTextTable, EachTextHasOneCounterpartPerLanguage)
 }
 
 // Not a check: writes, in both languages and at a laptop's size, the window on the TAS,
-// Piper, QAPF, Whalen and an official template's pages, with a saved View in the Views
-// tab, a file dialog and the import report, to the folder named by VARONITE_SHOTS_DIR
-// (run with --gtest_also_run_disabled_tests).
+// Piper, QAPF, Whalen, REE, spider and an official template's pages, with a saved View
+// in the Views tab, a file dialog and the import report, to the folder named by
+// VARONITE_SHOTS_DIR (run with --gtest_also_run_disabled_tests).
 TEST(LanguageWalk, DISABLED_Screenshots)
 {
     const QString folder = qEnvironmentVariable("VARONITE_SHOTS_DIR");
@@ -617,6 +617,8 @@ TEST(LanguageWalk, DISABLED_Screenshots)
                                                      {QStringLiteral("PIPER_HYDROCHEMISTRY"), "piper"},
                                                      {QStringLiteral("QAP_STRECKEISEN_1967"), "qapf"},
                                                      {QStringLiteral("WHALEN_1987_MATRIX"), "whalen"},
+                                                     {QStringLiteral("REE_CHONDRITE"), "ree"},
+                                                     {QStringLiteral("SPIDER_PRIMITIVE_MANTLE"), "spider"},
                                                      {official, "official_template"}};
     const auto settle = [] {
         for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
