@@ -430,6 +430,18 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
     using Cell = CsvGrid::Cell;
     CsvGrid grid;
     grid.bytes = std::move(bytes);
+    // Without quotes every LF ends a record, so a large file is read in pieces that
+    // start after one, at once, and their cells are joined in order: the same grid.
+    const std::size_t size = static_cast<std::size_t>(grid.bytes.size());
+    const char* data = grid.bytes.constData();
+    const std::size_t header_end = [&]() -> std::size_t {
+        const void* line_end = std::memchr(data, '\n', size);
+        return line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1 : size;
+    }();
+    const std::size_t pieces = std::min<std::size_t>(
+        {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
+    const char quote = static_cast<char>(dialect.quote.unicode());
+    const bool in_one_run = pieces < 2 || std::memchr(data, quote, size) != nullptr;
     // Stored cells cost at least their delimiter each, so the text bounds them; the
     // empty cells that pad short lines cost nothing in the text and have a budget,
     // shared by the pieces read at once.
@@ -466,6 +478,9 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
                 positions.push_back(k);
             }
             unheaded = UnheadedRecordColumns(header);
+            // A file read in pieces keeps only its header's line here: each piece takes
+            // room of its own below.
+            if (!in_one_run) return;
             // Room for a cell under every key of each line at once: grown by doubling,
             // the list would fault in and copy about twice its size. Only while that
             // room stays within a few times the text: a file of short lines under a
@@ -478,18 +493,7 @@ CsvGrid grid_of_text(const QString& path, QByteArray bytes, const CsvDialect& di
         }
         add_record(grid.cells, grid.rows, unheaded, grid.unescaped, record);
     };
-    // Without quotes every LF ends a record, so a large file is read in pieces that
-    // start after one, at once, and their cells are joined in order: the same grid.
-    const std::size_t size = static_cast<std::size_t>(grid.bytes.size());
-    const char* data = grid.bytes.constData();
-    const std::size_t header_end = [&]() -> std::size_t {
-        const void* line_end = std::memchr(data, '\n', size);
-        return line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1 : size;
-    }();
-    const std::size_t pieces = std::min<std::size_t>(
-        {kMaxCsvPieces, std::max(1u, std::thread::hardware_concurrency()), (size - header_end) / kCsvPieceBytes});
-    const char quote = static_cast<char>(dialect.quote.unicode());
-    if (pieces < 2 || std::memchr(data, quote, size) != nullptr) {
+    if (in_one_run) {
         try {
             parse_csv(grid.bytes, dialect, grid.unescaped, on_record);
         } catch (const UnclosedQuote& unclosed) {

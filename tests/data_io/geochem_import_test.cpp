@@ -668,6 +668,11 @@ TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
     const Dataset expected = dataset_from_rows(read.rows, {.path = path, .dataset_name = QStringLiteral("big")});
     ASSERT_GT(direct.samples.size(), 40000u);
     expect_same_import(direct, read.warnings, expected);
+    // Only the pieces take room for the rows' cells: the list of a file read in one run
+    // is left empty, not sized for every line as well.
+    const detail::CsvGrid grid = detail::read_csv_grid(path);
+    EXPECT_GT(grid.pieces.size(), 1u);
+    EXPECT_EQ(grid.cells.capacity(), 0u);
 
     // Padding past the budget is refused with the one reading's message, wherever it lies.
     QByteArray short_records = "Sample";
