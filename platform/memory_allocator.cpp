@@ -65,9 +65,9 @@ void populate_pages(void* data, std::size_t size)
 void populate_pages(std::span<const PageBlock> blocks)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // Blocks are cut at large-page boundaries into pieces, and each thread takes a run
-    // of at least one piece: a large page is never faulted by two threads. A block
-    // smaller than a large page is left to fault in as it is filled.
+    // Blocks are cut at large-page boundaries into pieces, and the threads take one
+    // piece at a time: a large page is never faulted by two threads. A block smaller
+    // than a large page is left to fault in as it is filled.
     constexpr std::uintptr_t page = 4096;
     constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
     // Older kernels refuse the request: asked once, then never again.
@@ -90,18 +90,15 @@ void populate_pages(std::span<const PageBlock> blocks)
     if (pieces.empty()) return;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t parts = std::min<std::size_t>({pieces.size(), cores, 8});
-    const auto populate = [&](std::size_t part) {
-        const std::size_t first = pieces.size() * part / parts, last = pieces.size() * (part + 1) / parts;
-        for (std::size_t i = first; i < last;) {
-            // Neighbouring pieces of one block go in one request.
-            std::size_t j = i + 1;
-            while (j < last && pieces[j].from == pieces[j - 1].to) ++j;
-            if (::madvise(reinterpret_cast<void*>(pieces[i].from), pieces[j - 1].to - pieces[i].from,
-                          MADV_POPULATE_WRITE) != 0
+    // Pieces are taken one at a time: where some of a block is already in memory, or
+    // the system is slow to give some pages, a fixed share per thread would leave one
+    // thread faulting on its own at the end.
+    std::atomic<std::size_t> next{0};
+    const auto populate = [&](std::size_t) {
+        for (std::size_t i = next++; i < pieces.size(); i = next++)
+            if (::madvise(reinterpret_cast<void*>(pieces[i].from), pieces[i].to - pieces[i].from, MADV_POPULATE_WRITE) != 0
                 && errno == EINVAL)
                 unsupported.store(true, std::memory_order_relaxed);
-            i = j;
-        }
     };
     run_parts_on_threads(parts, populate);
 #else
