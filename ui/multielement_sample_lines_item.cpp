@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -470,25 +471,61 @@ void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& l
     std::vector<PiecedPolylines> pieced;
     pieced.reserve(looks.size());
     for (const StrokeLook& look : looks) pieced.emplace_back(look);
-    in_strips([&](int begin, int end) {
+    // The lines crowd a few strips, which take many times longer than the others: each
+    // strip's lines are shared among a few parts, stroked apart into coverage of their
+    // own and then joined. A pixel keeps the largest cover of any part, as it keeps the
+    // largest of any segment, so the picture is the one the strip stroked whole gives;
+    // a pixel that a later look hides is hidden by one part's lines, which start that
+    // part's coverage of the looks below full there, and so the joined coverage too.
+    const int parts = std::clamp((8 * static_cast<int>(strip_threads(strips)) + strips - 1) / std::max(strips, 1), 1, 8);
+    std::vector<std::vector<std::uint8_t>> coverage(static_cast<std::size_t>(std::max(strips, 0) * parts));
+    const std::unique_ptr<std::atomic<int>[]> parts_left(new std::atomic<int>[static_cast<std::size_t>(std::max(strips, 1))]);
+    for (int strip = 0; strip < strips; ++strip) parts_left[static_cast<std::size_t>(strip)].store(parts);
+    in_strip_parts([&](int strip, int part) {
+        const int begin = strip * kStrip, end = std::min(_height, begin + kStrip);
         const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
-        std::vector<std::uint8_t> strip(cells_per_look * looks.size() + kTail);
+        std::vector<std::uint8_t>& own = coverage[static_cast<std::size_t>(strip * parts + part)];
+        own.assign(cells_per_look * looks.size() + kTail, 0);
         std::vector<std::uint8_t> hidden(cells_per_look);
         for (std::size_t k = looks.size(); k-- > 0;) {
-            std::uint8_t* const cells = strip.data() + k * cells_per_look;
+            std::uint8_t* const cells = own.data() + k * cells_per_look;
             std::copy(hidden.begin(), hidden.end(), cells);
-            stroke_rows(pieced[k], looks[k].half_width, begin, end, cells);
+            const std::size_t lines = pieced[k].size();
+            stroke_rows(pieced[k], looks[k].half_width, begin, end, cells, lines * static_cast<std::size_t>(part) / parts,
+                        lines * static_cast<std::size_t>(part + 1) / parts);
             if (k > 0 && hides_below(looks[k]))
                 std::transform(cells, cells + cells_per_look, hidden.begin(),
                                [](std::uint8_t cover) { return cover == 255 ? std::uint8_t{255} : std::uint8_t{0}; });
         }
+        // The last part of the strip to be done joins them and lays the looks on.
+        if (parts_left[static_cast<std::size_t>(strip)].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        std::vector<std::uint8_t>& joined = coverage[static_cast<std::size_t>(strip * parts)];
+        for (int other = 1; other < parts; ++other) {
+            std::vector<std::uint8_t>& more = coverage[static_cast<std::size_t>(strip * parts + other)];
+            std::transform(joined.begin(), joined.end(), more.begin(), joined.begin(),
+                           [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
+            std::vector<std::uint8_t>().swap(more);
+        }
         for (std::size_t k = 0; k < looks.size(); ++k)
             compose_rows(pixels, bytes_per_line, looks[k].color, looks[k].opacity, begin, end,
-                         strip.data() + k * cells_per_look);
-    }, weight);
+                         joined.data() + k * cells_per_look);
+        std::vector<std::uint8_t>().swap(joined);
+    }, parts, weight);
 }
 
 void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight)
+{
+    in_strip_parts([&](int strip, int) { work(strip * kStrip, std::min(_height, (strip + 1) * kStrip)); }, 1, weight);
+}
+
+unsigned StrokeCoverage::strip_threads(int items)
+{
+    const unsigned most = std::min(8u, static_cast<unsigned>(std::max(items, 1)));
+    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
+
+void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, int parts,
+                                    std::span<const std::size_t> weight)
 {
     // Narrow strips of rows are handed out in turn to a few threads: a thread the
     // system holds back leaves its next strips to the others. Strips share no pixel,
@@ -501,14 +538,13 @@ void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::s
         std::stable_sort(order.begin(), order.end(), [&weight](int a, int b) {
             return weight[static_cast<std::size_t>(a)] > weight[static_cast<std::size_t>(b)];
         });
-    const unsigned most = std::min(8u, static_cast<unsigned>(std::max(strips, 1)));
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    parts = std::max(parts, 1);
+    const int items = strips * parts;
+    const unsigned workers = strip_threads(items);
     std::atomic<int> next{0};
     const auto run = [&] {
-        for (int taken = next++; taken < strips; taken = next++) {
-            const int strip = order[static_cast<std::size_t>(taken)];
-            work(strip * kStrip, std::min(_height, (strip + 1) * kStrip));
-        }
+        for (int taken = next++; taken < items; taken = next++)
+            work(order[static_cast<std::size_t>(taken / parts)], taken % parts);
     };
     std::vector<std::thread> threads;
     for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
@@ -518,7 +554,7 @@ void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::s
 
 template <class Source>
 void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end,
-                                 std::uint8_t* strip_cells)
+                                 std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line)
 {
     // Row y of the strip, with the strip's first row at strip_cells.
     std::uint8_t* const cells = strip_cells - static_cast<std::ptrdiff_t>(row_begin) * static_cast<std::ptrdiff_t>(_stride);
@@ -537,7 +573,7 @@ void StrokeCoverage::stroke_rows(const Source& source, double half_width, int ro
     // its segments are laid without asking.
     std::optional<FullColumns> full_columns;
     if (!thin) full_columns.emplace(cells, _width, _stride, row_begin, row_end);
-    for (std::size_t line = 0; line < source.size(); ++line) {
+    for (std::size_t line = first_line, lines = std::min(last_line, source.size()); line < lines; ++line) {
         const std::size_t count = source.length(line);
         if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
         float bx = 0.0f, by = 0.0f;

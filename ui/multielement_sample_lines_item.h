@@ -74,14 +74,20 @@ private:
     // Runs `work` on every strip, on this thread and a few others; strips of greater
     // `weight` (one per strip, when given) are handed out first.
     void in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight = {});
+    // Runs `work(strip, part)` on each of `parts` parts of every strip, in the same way;
+    // the parts of a strip are handed out together.
+    void in_strip_parts(const std::function<void(int, int)>& work, int parts, std::span<const std::size_t> weight);
+    // The threads in_strip_parts shares `items` pieces of work among, its own included.
+    static unsigned strip_threads(int items);
     // Composes rows [begin, end) of a layer's pixels from the coverage whose row `begin`
     // starts at strip_cells.
     void compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity, int begin,
                       int end, const std::uint8_t* strip_cells) const;
     // Raises the coverage whose row `row_begin` starts at strip_cells by the source's
-    // polylines over rows [row_begin, row_end), as stroke() does.
+    // polylines [first_line, last_line) over rows [row_begin, row_end), as stroke() does.
     template <class Source>
-    void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells);
+    void stroke_rows(const Source& source, double half_width, int row_begin, int row_end, std::uint8_t* strip_cells,
+                     std::size_t first_line = 0, std::size_t last_line = SIZE_MAX);
 
     int _width = 0;
     int _height = 0;

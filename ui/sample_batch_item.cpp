@@ -15,6 +15,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <numeric>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -993,9 +994,20 @@ void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world
     });
     std::atomic<std::size_t> laid{0};
     const QPainter::RenderHints hints = painter->renderHints();
+    // Markers crowd a few strips, which take longest: handed out first, none of them is
+    // left to run on its own at the end.
+    std::vector<int> order(strip_count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&strip_start](int a, int b) {
+        const auto stamps_in = [&strip_start](int strip) {
+            return strip_start[static_cast<std::size_t>(strip) + 1] - strip_start[static_cast<std::size_t>(strip)];
+        };
+        return stamps_in(a) > stamps_in(b);
+    });
     std::atomic<int> next{0};
     const auto run = [&] {
-        for (int strip = next++; strip < strips; strip = next++) {
+        for (int taken = next++; taken < strips; taken = next++) {
+            const int strip = order[static_cast<std::size_t>(taken)];
             const int top = strip * STAMP_STRIP_ROWS;
             const int rows = std::min(STAMP_STRIP_ROWS, height - top);
             uchar* const first_row = pixels + static_cast<qsizetype>(top) * bytes_per_line;
