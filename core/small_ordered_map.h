@@ -39,6 +39,8 @@ namespace detail {
 class BlockPool {
 public:
     // `expected_bytes`: about how much the pool will hand out, which sizes its chunks.
+    // While more is expected than the chunks made so far hold, the next chunk is made
+    // and faulted in on another thread as the current one is filled.
     explicit BlockPool(std::size_t expected_bytes);
     ~BlockPool();
     BlockPool(const BlockPool&) = delete;
@@ -51,9 +53,16 @@ public:
 
 private:
     struct Chunk;
+    struct Ahead;
     static void unref(Chunk* chunk) noexcept;
+    // Room for a chunk of `size` bytes after its header: the one made ahead when it
+    // has that size, else a fresh one.
+    void* chunk_memory(std::size_t size);
+    void make_next_ahead();
     Chunk* _chunk = nullptr;
     std::size_t _chunk_bytes;
+    std::size_t _expected_left;  // expected beyond the chunks made so far
+    std::unique_ptr<Ahead> _ahead;
 };
 
 // An allocator over a pool, for std::allocate_shared: what it allocates goes back to

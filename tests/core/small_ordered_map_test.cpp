@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -355,6 +357,39 @@ TEST(SmallOrderedMap, PooledCopiesBehaveAsHeapCopiesAndOutliveThePool)
 {
     check_pooled_copies<double>();
     check_pooled_copies<QString>();
+}
+
+// A pool that expects several chunks makes the next one on another thread while the
+// current one fills: every block keeps what was written into it, none overlaps another,
+// a block larger than a chunk gets room of its own, and a chunk made ahead for nothing
+// is given back with the pool.
+TEST(BlockPool, ChunksMadeAheadHoldEveryBlock)
+{
+    constexpr std::size_t kChunk = std::size_t(8) << 20;
+    for (const std::size_t expected : {3 * kChunk, 12 * kChunk}) {
+        SCOPED_TRACE(expected);
+        std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+        {
+            detail::BlockPool pool(expected);
+            for (std::size_t i = 0, total = 0; total < 3 * kChunk; ++i) {
+                const std::size_t size = i == 7000 ? kChunk + 4096 : 1000 + i % 24;
+                auto* block = static_cast<unsigned char*>(pool.allocate(size));
+                std::memset(block, static_cast<int>(i % 251), size);
+                blocks.emplace_back(block, size);
+                total += size;
+            }
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const auto [block, size] = blocks[i];
+            ASSERT_EQ(block[0], i % 251) << i;
+            ASSERT_EQ(block[size - 1], i % 251) << i;
+        }
+        std::vector<std::pair<unsigned char*, std::size_t>> by_address = blocks;
+        std::sort(by_address.begin(), by_address.end());
+        for (std::size_t i = 1; i < by_address.size(); ++i)
+            ASSERT_LE(by_address[i - 1].first + by_address[i - 1].second, by_address[i].first);
+        for (const auto& [block, size] : blocks) detail::BlockPool::release(block);
+    }
 }
 
 TEST(Sample, SamplesMadeInAPoolOutliveIt)
