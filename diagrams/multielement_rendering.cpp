@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/normalization.h"
 #include "core/number_text.h"
+#include "core/prefetch.h"
 #include "core/style_fields_table.h"
 #include "core/text_utils.h"
 #include "diagrams/annotation_rendering.h"
@@ -21,6 +22,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -1047,7 +1049,19 @@ void MultielementRender::draw_samples()
     }
     populate_pages(blocks);
     SampleMarkerResolver markers(*_style_source);
-    for (const PlottedSeries& entry : _plotted) draw_series(entry, markers.resolve(*entry.series->sample));
+    // Each drawn sample's id and name are copied into the record: the counts of a
+    // hundred thousand texts spread over the heap, each a miss of the cache. They are
+    // fetched a few samples ahead, while the samples before are drawn.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < _plotted.size(); ++i) {
+        if (i + kAhead < _plotted.size()) {
+            const Sample& coming = *_plotted[i + kAhead].series->sample;
+            prefetch_text(coming.sample_id);
+            prefetch_text(coming.name);
+            prefetch_text(coming.group);
+        }
+        draw_series(_plotted[i], markers.resolve(*_plotted[i].series->sample));
+    }
 }
 
 void MultielementRender::draw_series(const PlottedSeries& entry, const ResolvedMarkerStyle& resolved)

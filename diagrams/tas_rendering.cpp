@@ -3,6 +3,7 @@
 #include "core/diagram/diagram.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/prefetch.h"
 #include "core/style_fields_table.h"
 #include "diagrams/annotation_rendering.h"
 #include "diagrams/axis_titles.h"
@@ -887,7 +888,13 @@ void TasRender::draw_samples()
     // alone: it is made once per pair, and each sample adds only its position and texts.
     constexpr std::uint32_t NO_LOOK = UINT32_MAX;
     std::vector<std::array<std::uint32_t, 2>> looks(_category_names.size(), {NO_LOOK, NO_LOOK});
+    // Each sample's id and name are copied into the record: fetched a few samples ahead.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < _visible_samples.size(); ++i) {
+        if (i + kAhead < _visible_samples.size()) {
+            prefetch_text(_visible_samples[i + kAhead]->sample_id);
+            prefetch_text(_visible_samples[i + kAhead]->name);
+        }
         const Sample& sample = *_visible_samples[i];
         const bool selected = !_selected.isEmpty() && _selected.contains(sample.sample_id);
         const QString& category = _category_names[_visible_categories[i]];
