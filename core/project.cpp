@@ -427,14 +427,10 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
             if (seen.insert(key)) place(key);
         }
     };
-    // A chemistry map with the names of the one before adds none, which its shared
-    // names tell without their texts being read.
-    const SmallOrderedMap<QString, double>* previous_map = nullptr;
     for (const DatasetPtr& d : datasets) {
         for (const QString& c : d->imported_columns) place(c);
         for (const SamplePtr& s : d->samples) {
-            if (!previous_map || !s->chemistry.has_same_keys(*previous_map)) place_names(s->chemistry, previous_chemistry);
-            previous_map = &s->chemistry;
+            place_names(s->chemistry, previous_chemistry);
             place_names(s->extra_values, previous_extra);
         }
     }

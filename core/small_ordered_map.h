@@ -751,18 +751,6 @@ public:
         return 1;
     }
 
-    // The same names in the same order as `other`, whatever the values: compared by
-    // their shared texts, without reading the texts.
-    bool has_same_keys(const SmallOrderedMap& other) const noexcept
-    {
-        if (size() != other.size()) return false;
-        const Entry* x = entries();
-        const Entry* y = other.entries();
-        for (size_type i = 0; i < size(); ++i)
-            if (x[i].key != y[i].key) return false;
-        return true;
-    }
-
     // Same entries in the same order (a name is one shared text, so names compare by it).
     friend bool operator==(const SmallOrderedMap& a, const SmallOrderedMap& b)
     {
