@@ -71,13 +71,6 @@ MultielementSeries normalized_series(const Sample& sample, const QStringList& el
                                      std::span<const std::optional<double>> references, ElementPositionHints& hints)
 {
     MultielementSeries series;
-    normalized_series_into(series, sample, elements, references, hints);
-    return series;
-}
-
-void normalized_series_into(MultielementSeries& series, const Sample& sample, const QStringList& elements,
-                            std::span<const std::optional<double>> references, ElementPositionHints& hints)
-{
     series.sample = &sample;
     series.points.resize(static_cast<std::size_t>(elements.size()));
     const std::size_t count = normalized_points_into(series.points,
@@ -85,6 +78,7 @@ void normalized_series_into(MultielementSeries& series, const Sample& sample, co
                                                       &series.missing_normalization, &series.invalid_normalization},
                                                      sample, elements, references, hints);
     series.points.resize(count);
+    return series;
 }
 
 std::size_t normalized_points_into(std::span<NormalizedPoint> room, const LeftOutElements& left_out_lists,

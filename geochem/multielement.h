@@ -94,9 +94,6 @@ struct ElementPositionHints {
 // The same series, the look-ups guided by (and updating) `hints`.
 MultielementSeries normalized_series(const Sample& sample, const QStringList& elements,
                                      std::span<const std::optional<double>> references, ElementPositionHints& hints);
-// The same series written over `series`: its points keep the room reserved for them.
-void normalized_series_into(MultielementSeries& series, const Sample& sample, const QStringList& elements,
-                            std::span<const std::optional<double>> references, ElementPositionHints& hints);
 // The elements a series leaves out, by reason, in the order of MultielementSeries' lists.
 struct LeftOutElements {
     QStringList* missing = nullptr;

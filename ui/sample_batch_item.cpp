@@ -15,11 +15,11 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
-#include <numeric>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <utility>
