@@ -77,7 +77,6 @@ std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to *
 constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 constexpr std::size_t kPrefix = (sizeof(void*) + kAlign - 1) / kAlign * kAlign;
 constexpr std::size_t kSmallestChunk = std::size_t(64) << 10;
-constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
 
 }  // namespace
 
@@ -88,8 +87,9 @@ struct BlockPool::Ahead {
     std::size_t bytes = 0;
 };
 
-BlockPool::BlockPool(std::size_t expected_bytes)
-    : _chunk_bytes(std::clamp(round_up(expected_bytes, kSmallestChunk), kSmallestChunk, kLargestChunk)),
+BlockPool::BlockPool(std::size_t expected_bytes, std::size_t largest_chunk)
+    : _chunk_bytes(std::clamp(round_up(expected_bytes, kSmallestChunk), kSmallestChunk,
+                              std::max(kSmallestChunk, round_up(largest_chunk, kSmallestChunk)))),
       _expected_left(expected_bytes)
 {
 }

@@ -40,8 +40,11 @@ class BlockPool {
 public:
     // `expected_bytes`: about how much the pool will hand out, which sizes its chunks.
     // While more is expected than the chunks made so far hold, the next chunk is made
-    // and faulted in on another thread as the current one is filled.
-    explicit BlockPool(std::size_t expected_bytes);
+    // and faulted in on another thread as the current one is filled. A chunk holds at
+    // most `largest_chunk` bytes (a block larger than that gets room of its own): several
+    // pools filled side by side each leave their last chunk partly unused.
+    static constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
+    explicit BlockPool(std::size_t expected_bytes, std::size_t largest_chunk = kLargestChunk);
     ~BlockPool();
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;

@@ -8,6 +8,7 @@
 #include "data_io/geochem_import_detail.h"
 #include "data_io/quick_sheet_table.h"
 #include "platform/memory_allocator.h"
+#include "platform/thread_parts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,9 @@
 #include <charconv>
 #include <deque>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -461,136 +464,6 @@ private:
 
 }  // namespace
 
-namespace {
-
-// The plain numbers of some columns of a table, read by helper threads a block of rows
-// at a time ahead of the one reader, who waits only when it reaches a block no helper
-// has finished (and then reads a block itself rather than idle). Reading a number is
-// most of the work of a wide table of analyses, and each cell is read on its own. The
-// blocks go round a ring of a few megabytes: a helper never runs further ahead.
-class NumbersAhead {
-public:
-    NumbersAhead(const CellTable& table, std::vector<int> columns)
-        : _table(table),
-          _columns(std::move(columns)),
-          _width(_columns.size()),
-          _rows(table.size()),
-          // Never more rows to a block than the table has, nor more blocks in the ring
-          // than it fills: the room follows the rows present, not the column count alone.
-          _block_rows(std::min(std::max<std::size_t>(kMinBlockRows, kBlockCells / std::max<std::size_t>(_width, 1)),
-                               std::max<std::size_t>(_rows, 1))),
-          _blocks((_rows + _block_rows - 1) / _block_rows),
-          _ring(std::clamp<std::size_t>(_blocks, 1, kRingBlocks)),
-          // Every slot is written before it is read: no zero filling.
-          _values(std::make_unique_for_overwrite<double[]>(_ring * _block_rows * _width)),
-          _done(new std::atomic<std::size_t>[_ring])
-    {
-        for (std::size_t slot = 0; slot < _ring; ++slot) _done[slot].store(kNone, std::memory_order_relaxed);
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t helpers = std::min<std::size_t>({cores - 1, kMaxHelpers, _blocks > 0 ? _blocks - 1 : 0});
-        _helpers.reserve(helpers);  // only starting a thread may fail below
-        for (std::size_t h = 0; h < helpers; ++h) {
-            try {
-                _helpers.emplace_back([this] { help(); });
-            } catch (const std::system_error&) {
-                break;  // no thread to be had: the reader reads the blocks itself
-            }
-        }
-    }
-    NumbersAhead(const NumbersAhead&) = delete;
-    NumbersAhead& operator=(const NumbersAhead&) = delete;
-    ~NumbersAhead()
-    {
-        _stop.store(true, std::memory_order_relaxed);
-        _reader_block.store(kNone / 2, std::memory_order_release);  // no helper waits for room any more
-        _reader_block.notify_all();
-        for (std::thread& helper : _helpers) helper.join();
-    }
-
-    // The cell of the k-th column as a finite plain number, or NaN. Rows are asked for
-    // in order.
-    double at(std::size_t row, std::size_t k)
-    {
-        const std::size_t block = row / _block_rows;
-        if (block != _checked_block) {
-            if (block != _reader_block.load(std::memory_order_relaxed)) {
-                // The blocks before this one are read: their room is free again.
-                _reader_block.store(block, std::memory_order_release);
-                _reader_block.notify_all();
-            }
-            std::atomic<std::size_t>& done = _done[block % _ring];
-            for (std::size_t seen = done.load(std::memory_order_acquire); seen != block;
-                 seen = done.load(std::memory_order_acquire)) {
-                if (!read_block_within(block + _ring)) done.wait(seen, std::memory_order_acquire);
-            }
-            _checked_block = block;
-        }
-        return _values[((block % _ring) * _block_rows + row % _block_rows) * _width + k];
-    }
-
-private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kBlockCells = 1 << 16;
-    static constexpr std::size_t kMinBlockRows = 64;
-    static constexpr std::size_t kRingBlocks = 16;
-    static constexpr std::size_t kMaxHelpers = 3;
-
-    void help()
-    {
-        while (!_stop.load(std::memory_order_relaxed)) {
-            const std::size_t block = _next.fetch_add(1, std::memory_order_relaxed);
-            if (block >= _blocks) return;
-            // Room in the ring: the reader has moved past the block that used it last.
-            for (std::size_t reader = _reader_block.load(std::memory_order_acquire); block >= reader + _ring;
-                 reader = _reader_block.load(std::memory_order_acquire))
-                _reader_block.wait(reader, std::memory_order_acquire);
-            if (_stop.load(std::memory_order_relaxed)) return;
-            read_block(block);
-        }
-    }
-
-    // The reader reads the next unclaimed block itself when it lies before `limit`.
-    bool read_block_within(std::size_t limit)
-    {
-        std::size_t block = _next.load(std::memory_order_relaxed);
-        do {
-            if (block >= _blocks || block >= limit) return false;
-        } while (!_next.compare_exchange_weak(block, block + 1, std::memory_order_relaxed));
-        read_block(block);
-        return true;
-    }
-
-    void read_block(std::size_t block)
-    {
-        const std::size_t first = block * _block_rows;
-        const std::size_t last = std::min(_rows, first + _block_rows);
-        double* out = _values.get() + (block % _ring) * _block_rows * _width;
-        for (std::size_t row = first; row < last; ++row)
-            for (const int column : _columns)
-                *out++ = _table.plain_number(row, column).value_or(std::numeric_limits<double>::quiet_NaN());
-        std::atomic<std::size_t>& done = _done[block % _ring];
-        done.store(block, std::memory_order_release);
-        done.notify_all();
-    }
-
-    const CellTable& _table;
-    const std::vector<int> _columns;
-    const std::size_t _width;
-    const std::size_t _rows;
-    const std::size_t _block_rows;
-    const std::size_t _blocks;
-    const std::size_t _ring;  // blocks in the ring
-    std::unique_ptr<double[]> _values;
-    std::unique_ptr<std::atomic<std::size_t>[]> _done;  // per ring slot: the block read into it
-    std::atomic<std::size_t> _next{0};                  // the first block nobody claimed
-    std::atomic<std::size_t> _reader_block{0};
-    std::atomic<bool> _stop{false};
-    std::size_t _checked_block = kNone;
-    std::vector<std::thread> _helpers;
-};
-
-}  // namespace
-
 QString CellTable::row_value(const HeaderKeyedRow& row, const std::optional<QString>& column)
 {
     return varonite::row_value(row, column);
@@ -896,7 +769,6 @@ struct FieldColumn {
     int index = -1;
     QString Sample::*text = nullptr;
     std::optional<double> Sample::*coordinate = nullptr;
-    CellTable::TextCache shared_texts;
 };
 
 // A recognised chemistry column and where it is read.
@@ -906,6 +778,70 @@ struct ChemistryColumn {
     int index;
     int extra_slot;  // -1 when the header is the canonical name itself
 };
+
+bool censored_key_less(const QString& a, const QString& b) { return code_point_less(a, b); }
+using CensoredCounts = std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)>;
+
+// What one thread keeps while it builds the samples of its blocks of rows: the values
+// of the row at hand, the patterns it has met, its own pool, text caches and counts,
+// and the warnings of the block being built.
+struct RowWork {
+    RowWork(std::size_t steps, std::size_t text_fields, std::size_t chemistry_columns, std::size_t other_columns)
+        : step_values(steps, 0.0),
+          step_present(steps, 0),
+          step_keys(steps),
+          text_caches(text_fields),
+          chemistry_populated(chemistry_columns, 0),
+          other_populated(other_columns, 0),
+          censored_counts(censored_key_less)
+    {
+    }
+    RowWork(const RowWork&) = delete;
+    RowWork& operator=(const RowWork&) = delete;
+    // What the patterns took for copies never made goes back, however the rows end.
+    ~RowWork()
+    {
+        for (PresencePattern& pattern : patterns) pattern.map.give_back_key_references(std::exchange(pattern.prepaid, 0));
+    }
+
+    std::vector<double> step_values;
+    std::vector<char> step_present;
+    // Taken from the shared names when a row first holds a value for the step: a
+    // table of a million columns with few values takes few.
+    std::vector<SharedKey> step_keys;
+    std::vector<PresencePattern> patterns;          // the most recently used first
+    std::vector<CellTable::TextCache> text_caches;  // per text field
+    std::vector<std::int64_t> chemistry_populated;
+    std::vector<std::int64_t> other_populated;
+    CensoredCounts censored_counts;
+    std::optional<detail::BlockPool> pool;
+    QStringList* warnings = nullptr;  // the current block's
+};
+
+// A warning about a row's name: it comes before the row's other warnings.
+struct RowWarning {
+    std::size_t row;
+    QString text;
+};
+
+// Whether the non-empty names differ from each other; `hashes` are their qHash values.
+bool names_are_distinct(const std::vector<QString>& names, const std::vector<std::size_t>& hashes)
+{
+    std::size_t slots = 16;
+    while (slots < 2 * names.size()) slots *= 2;
+    const std::size_t mask = slots - 1;
+    std::vector<std::uint32_t> table(slots, 0);  // row + 1; 0 is free
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        if (names[row].isEmpty()) continue;
+        std::size_t slot = hashes[row] & mask;
+        for (; table[slot] != 0; slot = (slot + 1) & mask) {
+            const std::size_t other = table[slot] - 1;
+            if (hashes[other] == hashes[row] && names[other] == names[row]) return false;
+        }
+        table[slot] = static_cast<std::uint32_t>(row + 1);
+    }
+    return true;
+}
 
 // Builds one dataset from a table in named steps: the dataset's own fields, the
 // below-detection rule, the identifier, the distance columns, the plan of the values
@@ -918,6 +854,8 @@ public:
 
 private:
     void warn(const QString& message);
+    // A warning as the dataset lists it.
+    QString warning_text(const QString& message) const;
 
     void read_censoring_options();
 
@@ -947,30 +885,37 @@ private:
     // The text fields and coordinates with the positions they are read at.
     void plan_fields();
 
-    // The pattern of the steps present in this row, learnt when new.
-    PresencePattern& presence_pattern();
-
+    // The names in row order, as each is unique among those of the rows before it;
+    // then the samples, blocks of rows at a time on a few threads, each block's
+    // warnings kept apart and given out in the order of the rows.
     void build_samples();
 
     QString row_number(std::int64_t data_index) const { return QString::number(data_index + 1); }
 
     // The row's sample name before it is made unique; none for a row without one.
-    std::optional<QString> row_name(std::size_t row, std::int64_t data_index);
+    // `identifier_text`: the identifier cell when the name is read from it.
+    std::optional<QString> row_name(std::size_t row, std::int64_t data_index, std::vector<RowWarning>& warnings,
+                                    QString& identifier_text);
 
-    SamplePtr build_sample(std::size_t row, std::int64_t data_index, const QString& name);
+    SamplePtr build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+                           const QString& identifier_text);
 
     QString& extra_at(Sample& sample, int slot) { return (sample.extra_values.begin() + slot)->second; }
 
-    void count_censored(Sample& sample, const QString& key, const ParsedCensoredValue& record, const QString& column);
+    void count_censored(RowWork& work, Sample& sample, const QString& key, const ParsedCensoredValue& record,
+                        const QString& column);
 
-    void read_chemistry(std::size_t row, std::int64_t data_index, Sample& sample);
+    void read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
 
     // The text fields and the coordinates.
-    void read_fields(std::size_t row, std::int64_t data_index, Sample& sample);
+    void read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample);
 
-    void read_other_columns(std::size_t row, Sample& sample);
+    void read_other_columns(RowWork& work, std::size_t row, Sample& sample);
 
-    void store_chemistry(Sample& sample);
+    // The pattern of the steps present in the row at hand, learnt when new.
+    PresencePattern& presence_pattern(RowWork& work);
+
+    void store_chemistry(RowWork& work, Sample& sample);
 
     void summarize_censored_values();
 
@@ -992,36 +937,25 @@ private:
     QSet<QString> _chemistry_headers;
     std::vector<std::pair<QString, int>> _other_columns;
     std::vector<bool> _other_distance;
-    std::vector<std::int64_t> _other_populated;
+    std::vector<std::int64_t> _other_populated;  // summed over the threads
     std::vector<char> _other_takes;
     std::vector<int> _imported_positions;  // of each imported column in the table
 
     SmallOrderedMap<QString, QString> _extra_template;
     std::vector<ChemistryStep> _steps;
-    std::vector<SharedKey> _step_keys;
-    std::vector<PresencePattern> _patterns;  // the most recently used first
     int _identifier_index = -1;
-    QString _identifier_text;  // of the row being read
     std::vector<FieldColumn> _text_fields;
     std::vector<FieldColumn> _coordinate_fields;
-    std::vector<std::int64_t> _chemistry_populated;
-    // Set while the samples are built from a table whose numbers are read in place.
-    std::optional<NumbersAhead> _numbers_ahead;
-    // Where the samples and their maps are made, while they are built.
-    std::optional<detail::BlockPool> _pool;
-    std::vector<int> _ahead_position;        // per chemistry column; -1 when read through its text
-    std::vector<int> _other_ahead_position;  // per other column
+    std::vector<std::int64_t> _chemistry_populated;  // summed over the threads
     std::vector<ChemistryColumn> _chemistry_columns;
     bool _identifier_number_stored = false;
     std::size_t _identifier_step = 0;
     std::size_t _other_step = 0;
     std::vector<int> _other_extra_slots;
-    std::vector<double> _step_values;
-    std::vector<char> _step_present;
 
     UsedSampleNames _used;
     OrderedMap<QString, std::int64_t> _populated;
-    std::map<QString, std::int64_t, bool (*)(const QString&, const QString&)> _censored_counts;
+    CensoredCounts _censored_counts;  // summed over the threads
 };
 
 DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments& arguments)
@@ -1032,7 +966,7 @@ DatasetBuilder::DatasetBuilder(CellTable& table, const DatasetFromRowsArguments&
       _path_text(arguments.path ? *arguments.path : QString()),
       _file_name(arguments.path ? last_component(*arguments.path) : QString()),
       _options(arguments.options.value_or(ImportOptions{})),
-      _censored_counts([](const QString& a, const QString& b) { return code_point_less(a, b); })
+      _censored_counts(censored_key_less)
 {
 }
 
@@ -1073,9 +1007,11 @@ Dataset DatasetBuilder::build()
     return std::move(_dataset);
 }
 
-void DatasetBuilder::warn(const QString& message)
+void DatasetBuilder::warn(const QString& message) { _dataset.warnings.append(warning_text(message)); }
+
+QString DatasetBuilder::warning_text(const QString& message) const
 {
-    _dataset.warnings.append(_sheet_name.isEmpty() ? message : u'[' + _sheet_name + QStringLiteral("] ") + message);
+    return _sheet_name.isEmpty() ? message : u'[' + _sheet_name + QStringLiteral("] ") + message;
 }
 
 void DatasetBuilder::read_censoring_options()
@@ -1206,9 +1142,6 @@ int DatasetBuilder::extra_slot(const QString& key)
 void DatasetBuilder::add_step(const QString& key, bool assign)
 {
     _steps.push_back({key, assign});
-    // Taken from the shared names when a row first holds a value for the step: a
-    // table of a million columns with few values takes few.
-    _step_keys.emplace_back();
 }
 
 void DatasetBuilder::plan_stored_values()
@@ -1231,8 +1164,6 @@ void DatasetBuilder::plan_stored_values()
         _other_extra_slots.push_back(extra_slot(_other_columns[k].first));
         add_step(_other_columns[k].first, false);
     }
-    _step_values.assign(_steps.size(), 0.0);
-    _step_present.assign(_steps.size(), 0);
 }
 
 // Where each recognised field of a sample is stored.
@@ -1253,104 +1184,169 @@ void DatasetBuilder::plan_fields()
 {
     _identifier_index = _table.column(_identifier_column);
     for (const auto& [field, column] : _column_map.text)
-        _text_fields.push_back({field, column, _table.column(column), field_target(field, TEXT_FIELD_TARGETS), nullptr, {}});
+        _text_fields.push_back({field, column, _table.column(column), field_target(field, TEXT_FIELD_TARGETS), nullptr});
     for (const auto& [field, column] : _column_map.coordinates)
         _coordinate_fields.push_back(
-            {field, column, _table.column(column), nullptr, field_target(field, COORDINATE_TARGETS), {}});
+            {field, column, _table.column(column), nullptr, field_target(field, COORDINATE_TARGETS)});
 }
+
+// Rows are built a block at a time: a block's samples and warnings are one thread's.
+constexpr std::size_t kRowsPerBlock = 512;
+// The threads' pools each leave their last chunk partly filled: small chunks keep
+// that room small.
+constexpr std::size_t kThreadPoolChunk = std::size_t(2) << 20;
 
 void DatasetBuilder::build_samples()
 {
     const std::size_t row_count = _table.size();
-    // Every row usually brings a name of its own: room for all of them at once spares
-    // rehashing the set as it grows.
-    _used.taken.reserve(static_cast<qsizetype>(row_count));
+    const std::size_t blocks = (row_count + kRowsPerBlock - 1) / kRowsPerBlock;
+    const std::size_t workers =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, std::max<std::size_t>(blocks, 1)});
     // The samples and their maps are made together and kept together: they come from
-    // a pool of large chunks faulted in large pages, rather than from the heap a small
-    // page at a time (the worker thread an import runs on has a heap of its own, which
-    // takes no such advice). A sample with its maps takes about 450 bytes plus 16 per
-    // value and 48 per kept text; the texts themselves (name, id, kept texts) come from
-    // the heap, which is one large growth when this thread's heap is the main one.
-    _pool.emplace(row_count * (450 + 16 * _steps.size() + 48 * _extra_template.size()));
-    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()), true);
-    // The numbers under canonical names and of the other columns are read ahead, in
-    // parallel with the samples.
-    std::vector<int> in_place;
-    _ahead_position.assign(_chemistry_columns.size(), -1);
-    for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
-        if (_chemistry_columns[c].extra_slot >= 0 || _chemistry_columns[c].index < 0) continue;
-        _ahead_position[c] = static_cast<int>(in_place.size());
-        in_place.push_back(_chemistry_columns[c].index);
+    // pools of large chunks faulted in at once (in large pages where those pay off),
+    // rather than from the heap a page at a time as they are filled. A sample with
+    // its maps takes about 450 bytes plus 16 per value and 48 per kept text; the texts
+    // themselves (name, id, kept texts) come from each thread's heap, which is one
+    // large growth when it is the main one.
+    const std::size_t pool_bytes = row_count * (450 + 16 * _steps.size() + 48 * _extra_template.size());
+    std::vector<std::unique_ptr<RowWork>> works;
+    works.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) {
+        works.push_back(std::make_unique<RowWork>(_steps.size(), _text_fields.size(), _chemistry_columns.size(),
+                                                  _other_columns.size()));
+        works.back()->pool.emplace(pool_bytes / workers, workers > 1 ? kThreadPoolChunk : detail::BlockPool::kLargestChunk);
     }
-    _other_ahead_position.assign(_other_columns.size(), -1);
-    for (std::size_t k = 0; k < _other_columns.size(); ++k) {
-        if (_other_columns[k].second < 0) continue;
-        _other_ahead_position[k] = static_cast<int>(in_place.size());
-        in_place.push_back(_other_columns[k].second);
-    }
-    if (_table.reads_in_place() && !in_place.empty()) _numbers_ahead.emplace(_table, std::move(in_place));
-    // What the patterns took for copies never made goes back, however the loop ends.
-    struct GiveBackPrepaid {
-        std::vector<PresencePattern>& patterns;
-        ~GiveBackPrepaid()
-        {
-            for (PresencePattern& pattern : patterns) pattern.map.give_back_key_references(std::exchange(pattern.prepaid, 0));
+    advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
+    // Each block of rows goes to the next thread free; the first failure is raised
+    // here once every thread has stopped.
+    const auto in_blocks = [&](const auto& work_on) {
+        std::atomic<std::size_t> next_block{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::exception_ptr> failures(workers);
+        run_parts_on_threads(workers, [&](std::size_t w) {
+            try {
+                for (std::size_t block = next_block++; block < blocks && !failed.load(std::memory_order_relaxed);
+                     block = next_block++)
+                    work_on(*works[w], block, block * kRowsPerBlock, std::min(row_count, (block + 1) * kRowsPerBlock));
+            } catch (...) {
+                failures[w] = std::current_exception();
+                failed.store(true, std::memory_order_relaxed);
+            }
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    };
+
+    // The rows' names, read side by side.
+    std::vector<QString> names(row_count);  // empty for a row that gives no sample
+    std::vector<QString> identifier_texts(_identifier_number_stored ? row_count : 0);
+    std::vector<std::size_t> hashes(row_count);
+    std::vector<std::vector<RowWarning>> block_name_warnings(blocks);
+    in_blocks([&](RowWork&, std::size_t block, std::size_t first, std::size_t last) {
+        for (std::size_t row = first; row < last; ++row) {
+            QString identifier_text;
+            std::optional<QString> name =
+                row_name(row, static_cast<std::int64_t>(row) + 1, block_name_warnings[block], identifier_text);
+            if (!name) continue;
+            hashes[row] = qHash(*name);
+            names[row] = *std::move(name);
+            if (_identifier_number_stored) identifier_texts[row] = std::move(identifier_text);
         }
-    } give_back{_patterns};
-    std::int64_t data_index = 0;
-    for (std::size_t row = 0; row < row_count; ++row) {
-        ++data_index;
-        std::optional<QString> name = row_name(row, data_index);
-        if (!name) continue;
-        _dataset.samples.push_back(build_sample(row, data_index, *name));
+    });
+    std::vector<RowWarning> name_warnings;  // in row order
+    for (std::vector<RowWarning>& warnings : block_name_warnings)
+        std::move(warnings.begin(), warnings.end(), std::back_inserter(name_warnings));
+    // Then made unique, in row order. Nearly always every name differs, which one pass
+    // over their hashes shows; otherwise each name is made unique among those of the
+    // rows before it.
+    if (!names_are_distinct(names, hashes)) {
+        _used.taken.reserve(static_cast<qsizetype>(row_count));
+        std::vector<RowWarning> duplicates;
+        for (std::size_t row = 0; row < row_count; ++row) {
+            if (names[row].isEmpty()) continue;
+            const std::int64_t data_index = static_cast<std::int64_t>(row) + 1;
+            QString unique = unique_sample_name(names[row], data_index, _used);
+            if (unique != names[row])
+                duplicates.push_back({row, warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                                        + QStringLiteral(": duplicate identifier ") + quoted_text(names[row])
+                                                        + QStringLiteral(" resolved as ") + unique + u'.')});
+            names[row] = std::move(unique);
+        }
+        // A row's own warnings about its name come before the duplicate's.
+        std::vector<RowWarning> merged;
+        merged.reserve(name_warnings.size() + duplicates.size());
+        std::merge(std::make_move_iterator(name_warnings.begin()), std::make_move_iterator(name_warnings.end()),
+                   std::make_move_iterator(duplicates.begin()), std::make_move_iterator(duplicates.end()),
+                   std::back_inserter(merged), [](const RowWarning& a, const RowWarning& b) { return a.row < b.row; });
+        name_warnings = std::move(merged);
     }
-    _numbers_ahead.reset();
-    _pool.reset();
+    hashes = {};
+
+    // Then the samples.
+    std::vector<SamplePtr> built(row_count);
+    std::vector<QStringList> block_warnings(blocks);
+    in_blocks([&](RowWork& work, std::size_t block, std::size_t first, std::size_t last) {
+        work.warnings = &block_warnings[block];
+        auto said = std::lower_bound(name_warnings.begin(), name_warnings.end(), first,
+                                     [](const RowWarning& warning, std::size_t row) { return warning.row < row; });
+        for (std::size_t row = first; row < last; ++row) {
+            for (; said != name_warnings.end() && said->row == row; ++said) work.warnings->append(said->text);
+            if (names[row].isEmpty()) continue;
+            built[row] = build_sample(work, row, static_cast<std::int64_t>(row) + 1, names[row],
+                                      _identifier_number_stored ? identifier_texts[row] : QString());
+        }
+    });
+
+    _dataset.samples.reserve(row_count);
+    for (SamplePtr& sample : built)
+        if (sample) _dataset.samples.push_back(std::move(sample));
+    for (const QStringList& warnings : block_warnings) _dataset.warnings.append(warnings);
+    for (const std::unique_ptr<RowWork>& work : works) {
+        for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) _chemistry_populated[c] += work->chemistry_populated[c];
+        for (std::size_t k = 0; k < _other_columns.size(); ++k) _other_populated[k] += work->other_populated[k];
+        for (const auto& [key, count] : work->censored_counts) _censored_counts[key] += count;
+    }
 }
 
-std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index)
+std::optional<QString> DatasetBuilder::row_name(std::size_t row, std::int64_t data_index,
+                                                std::vector<RowWarning>& warnings, QString& identifier_text)
 {
     if (_generated_names) return generated_sample_name(_sheet_key, data_index);
-    _identifier_text = _table.cell(row, _identifier_index, _identifier_column);
-    if (!_identifier_text.isEmpty()) return _identifier_text;
+    identifier_text = _table.cell(row, _identifier_index, _identifier_column);
+    if (!identifier_text.isEmpty()) return identifier_text;
     if (!_identifier_is_override) {
-        warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": missing sample name."));
+        warnings.push_back({row, warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": missing sample name."))});
         return std::nullopt;
     }
     QString name = generated_sample_name(_sheet_key, data_index);
-    warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": empty row identifier replaced with ")
-         + name + u'.');
+    warnings.push_back({row, warning_text(QStringLiteral("Row ") + row_number(data_index)
+                                          + QStringLiteral(": empty row identifier replaced with ") + name + u'.')});
     return name;
 }
 
-SamplePtr DatasetBuilder::build_sample(std::size_t row, std::int64_t data_index, const QString& name)
+SamplePtr DatasetBuilder::build_sample(RowWork& work, std::size_t row, std::int64_t data_index, const QString& name,
+                                       const QString& identifier_text)
 {
-    const QString unique = unique_sample_name(name, data_index, _used);
-    if (unique != name)
-        warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": duplicate identifier ")
-             + quoted_text(name) + QStringLiteral(" resolved as ") + unique + u'.');
-
     // Default-initialised: every member of a sample has its own initialiser, and the
     // zeroing that value-initialisation adds first is a second write of each new sample.
-    auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*_pool));
-    sample->name = unique;
+    auto sample = std::allocate_shared_for_overwrite<Sample>(detail::PoolAllocator<Sample>(*work.pool));
+    sample->name = name;
     // Copy-constructed: assigning into the empty map would grow it one entry at a time.
-    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*_pool);
-    read_chemistry(row, data_index, *sample);
+    sample->extra_values = SmallOrderedMap<QString, QString>(_extra_template, &*work.pool);
+    read_chemistry(work, row, data_index, *sample);
     if (_identifier_number_stored) {
         // Identifiers are mostly names: a text that starts with a letter is no finite
         // number ("nan" and "inf" read as unusable too), so it skips the general road.
         // Stored identifiers come from a column, never generated: row_name read it.
-        const QString& identifier_text = _identifier_text;
         const double number = identifier_text.isEmpty() || identifier_text.front().isLetter()
                                   ? std::numeric_limits<double>::quiet_NaN()
                                   : parse_number(identifier_text);
-        _step_values[_identifier_step] = number;
-        _step_present[_identifier_step] = !std::isnan(number);
+        work.step_values[_identifier_step] = number;
+        work.step_present[_identifier_step] = !std::isnan(number);
     }
-    read_fields(row, data_index, *sample);
-    read_other_columns(row, *sample);
-    store_chemistry(*sample);
+    read_fields(work, row, data_index, *sample);
+    read_other_columns(work, row, *sample);
+    store_chemistry(work, *sample);
     sample->dataset_id = _dataset.id;
     sample->source_sheet_name = _sheet_name;
     sample->source_file_path = _path_text;
@@ -1359,50 +1355,51 @@ SamplePtr DatasetBuilder::build_sample(std::size_t row, std::int64_t data_index,
     return sample;
 }
 
-void DatasetBuilder::count_censored(Sample& sample, const QString& key, const ParsedCensoredValue& record, const QString& column)
+void DatasetBuilder::count_censored(RowWork& work, Sample& sample, const QString& key,
+                                    const ParsedCensoredValue& record, const QString& column)
 {
-    ++_censored_counts[key];
+    ++work.censored_counts[key];
     sample.censored_values.insert_or_assign(
         key, CensoredMeasurement{record.raw_text, record.qualifier, record.limit, record.handling,
                                  record.effective_value, column});
 }
 
-void DatasetBuilder::read_chemistry(std::size_t row, std::int64_t data_index, Sample& sample)
+void DatasetBuilder::read_chemistry(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
 {
     for (std::size_t c = 0; c < _chemistry_columns.size(); ++c) {
         const ChemistryColumn& chemistry = _chemistry_columns[c];
         // A plain number under its canonical name keeps no text: read it in place.
         if (chemistry.extra_slot < 0) {
-            const double number = _numbers_ahead && _ahead_position[c] >= 0
-                                      ? _numbers_ahead->at(row, static_cast<std::size_t>(_ahead_position[c]))
-                                      : _table.plain_number(row, chemistry.index).value_or(std::numeric_limits<double>::quiet_NaN());
+            const double number =
+                _table.plain_number(row, chemistry.index).value_or(std::numeric_limits<double>::quiet_NaN());
             if (!std::isnan(number)) {
-                ++_chemistry_populated[c];
-                _step_values[c] = number;
-                _step_present[c] = 1;
+                ++work.chemistry_populated[c];
+                work.step_values[c] = number;
+                work.step_present[c] = 1;
                 continue;
             }
         }
         const QString raw = _table.cell(row, chemistry.index, chemistry.column);
-        if (!raw.isEmpty()) ++_chemistry_populated[c];
+        if (!raw.isEmpty()) ++work.chemistry_populated[c];
         auto [value, record] = parse_number_with_checked_censoring(raw, _censoring);
-        _step_values[c] = value;
-        _step_present[c] = 1;
+        work.step_values[c] = value;
+        work.step_present[c] = 1;
         if (chemistry.extra_slot >= 0) extra_at(sample, chemistry.extra_slot) = raw;
         if (record) {
-            count_censored(sample, chemistry.canonical, *record, chemistry.column);
+            count_censored(work, sample, chemistry.canonical, *record, chemistry.column);
         } else if (!raw.isEmpty() && std::isnan(value)) {
-            warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ")
-                 + chemistry.canonical + QStringLiteral(" value ") + quoted_text(raw)
-                 + QStringLiteral(" for sample ") + sample.name + u'.');
+            work.warnings->append(warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ")
+                                               + chemistry.canonical + QStringLiteral(" value ") + quoted_text(raw)
+                                               + QStringLiteral(" for sample ") + sample.name + u'.'));
         }
     }
 }
 
-void DatasetBuilder::read_fields(std::size_t row, std::int64_t data_index, Sample& sample)
+void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t data_index, Sample& sample)
 {
-    for (FieldColumn& text : _text_fields) {
-        QString value = _table.cell_shared(row, text.index, text.header, text.shared_texts);
+    for (std::size_t f = 0; f < _text_fields.size(); ++f) {
+        const FieldColumn& text = _text_fields[f];
+        QString value = _table.cell_shared(row, text.index, text.header, work.text_caches[f]);
         if (text.text) sample.*text.text = std::move(value);
     }
     for (const FieldColumn& coordinate_column : _coordinate_fields) {
@@ -1412,59 +1409,58 @@ void DatasetBuilder::read_fields(std::size_t row, std::int64_t data_index, Sampl
         const double number = parse_plain_number(raw);
         const std::optional<double> coordinate = std::isnan(number) ? std::nullopt : std::optional<double>(number);
         if (!raw.isEmpty() && std::isnan(number))
-            warn(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ") + field
-                 + QStringLiteral(" value ") + quoted_text(raw) + QStringLiteral(" for sample ") + sample.name
-                 + u'.');
+            work.warnings->append(warning_text(QStringLiteral("Row ") + row_number(data_index) + QStringLiteral(": invalid ")
+                                               + field + QStringLiteral(" value ") + quoted_text(raw)
+                                               + QStringLiteral(" for sample ") + sample.name + u'.'));
         if (coordinate_column.coordinate) sample.*coordinate_column.coordinate = coordinate;
     }
 }
 
-void DatasetBuilder::read_other_columns(std::size_t row, Sample& sample)
+void DatasetBuilder::read_other_columns(RowWork& work, std::size_t row, Sample& sample)
 {
     for (std::size_t k = 0; k < _other_columns.size(); ++k) {
         const QString& column = _other_columns[k].first;
         // The last reading of this cell: it moves on into the sample's extra values.
         QString raw = _other_takes[k] ? _table.take(row, _other_columns[k].second, column)
                                       : _table.cell(row, _other_columns[k].second, column);
-        if (!raw.isEmpty()) ++_other_populated[k];
-        // A plain number read ahead is what the text reads as, and no below-detection
+        if (!raw.isEmpty()) ++work.other_populated[k];
+        // A plain number read in place is what the text reads as, and no below-detection
         // record.
-        double value = _numbers_ahead && _other_ahead_position[k] >= 0
-                           ? _numbers_ahead->at(row, static_cast<std::size_t>(_other_ahead_position[k]))
-                           : std::numeric_limits<double>::quiet_NaN();
+        double value = _table.plain_number(row, _other_columns[k].second).value_or(std::numeric_limits<double>::quiet_NaN());
         if (std::isnan(value)) {
             auto [number, record] = parse_number_with_checked_censoring(raw, _censoring);
             value = number;
-            if (record) count_censored(sample, column, *record, column);
+            if (record) count_censored(work, sample, column, *record, column);
         }
-        _step_values[_other_step + k] = value;
-        _step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];
+        work.step_values[_other_step + k] = value;
+        work.step_present[_other_step + k] = !raw.isEmpty() && !std::isnan(value) && !_other_distance[k];
         extra_at(sample, _other_extra_slots[k]) = std::move(raw);
     }
 }
 
-PresencePattern& DatasetBuilder::presence_pattern()
+PresencePattern& DatasetBuilder::presence_pattern(RowWork& work)
 {
-    for (std::size_t p = 0; p < _patterns.size(); ++p) {
-        if (_patterns[p].present != _step_present) continue;
-        if (p != 0) std::rotate(_patterns.begin(), _patterns.begin() + static_cast<std::ptrdiff_t>(p),
-                                _patterns.begin() + static_cast<std::ptrdiff_t>(p) + 1);
-        return _patterns.front();
+    std::vector<PresencePattern>& patterns = work.patterns;
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        if (patterns[p].present != work.step_present) continue;
+        if (p != 0) std::rotate(patterns.begin(), patterns.begin() + static_cast<std::ptrdiff_t>(p),
+                                patterns.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+        return patterns.front();
     }
     // The stores of the present steps replayed once: an assigning step replaces the
     // value, any other keeps an earlier one (a recognised canonical name is never
     // overwritten), so each key's value comes from its last assigning step, or else
     // from its first.
     PresencePattern pattern;
-    pattern.present = _step_present;
+    pattern.present = work.step_present;
     pattern.slots.assign(_steps.size(), -1);
     SmallOrderedMap<QString, double> map;
-    map.reserve(static_cast<std::size_t>(std::count(_step_present.begin(), _step_present.end(), char(1))));
+    map.reserve(static_cast<std::size_t>(std::count(work.step_present.begin(), work.step_present.end(), char(1))));
     std::vector<std::size_t> deciding_step;
     for (std::size_t s = 0; s < _steps.size(); ++s) {
-        if (!_step_present[s]) continue;
-        if (_step_keys[s].is_null()) _step_keys[s] = SharedKey(_steps[s].key);
-        const auto [it, inserted] = map.try_emplace(_step_keys[s], 0.0);
+        if (!work.step_present[s]) continue;
+        if (work.step_keys[s].is_null()) work.step_keys[s] = SharedKey(_steps[s].key);
+        const auto [it, inserted] = map.try_emplace(work.step_keys[s], 0.0);
         const auto position = static_cast<std::size_t>(it - map.begin());
         if (inserted) deciding_step.push_back(s);
         else if (_steps[s].assign) deciding_step[position] = s;
@@ -1475,18 +1471,18 @@ PresencePattern& DatasetBuilder::presence_pattern()
     pattern.map = SmallOrderedMap<QString, double>(map);
     // A few patterns are kept: files mostly repeat one or two.
     constexpr std::size_t kKeptPatterns = 8;
-    if (_patterns.size() == kKeptPatterns) {
-        PresencePattern& oldest = _patterns.back();
+    if (patterns.size() == kKeptPatterns) {
+        PresencePattern& oldest = patterns.back();
         oldest.map.give_back_key_references(std::exchange(oldest.prepaid, 0));
-        _patterns.pop_back();
+        patterns.pop_back();
     }
-    _patterns.insert(_patterns.begin(), std::move(pattern));
-    return _patterns.front();
+    patterns.insert(patterns.begin(), std::move(pattern));
+    return patterns.front();
 }
 
-void DatasetBuilder::store_chemistry(Sample& sample)
+void DatasetBuilder::store_chemistry(RowWork& work, Sample& sample)
 {
-    PresencePattern& pattern = presence_pattern();
+    PresencePattern& pattern = presence_pattern(work);
     // The key references of a sample's copy are taken a few thousand copies at a time:
     // one shared count per key per copy would be most of the copying.
     constexpr std::uint32_t kPrepaidCopies = 4096;
@@ -1494,12 +1490,13 @@ void DatasetBuilder::store_chemistry(Sample& sample)
         pattern.map.take_key_references(kPrepaidCopies);
         pattern.prepaid = kPrepaidCopies;
     }
-    sample.chemistry = SmallOrderedMap<QString, double>(pattern.map, &*_pool, SmallOrderedMap<QString, double>::Prepaid{});
+    sample.chemistry =
+        SmallOrderedMap<QString, double>(pattern.map, &*work.pool, SmallOrderedMap<QString, double>::Prepaid{});
     --pattern.prepaid;
     if (sample.chemistry.empty()) return;
     const auto first = sample.chemistry.begin();
     for (std::size_t s = 0; s < _steps.size(); ++s)
-        if (pattern.slots[s] >= 0) (first + pattern.slots[s])->second = _step_values[s];
+        if (pattern.slots[s] >= 0) (first + pattern.slots[s])->second = work.step_values[s];
 }
 
 void DatasetBuilder::summarize_censored_values()

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -346,6 +347,65 @@ TEST(DatasetBuilder, ChemistryCoordinatesAndExtras)
         "limit (L/2); original qualifiers and limits were preserved.")));
 }
 
+// A table of thousands of rows is built in blocks side by side: the samples, their
+// names and every warning still come in the order of the rows, each row's name
+// warnings first, and the counts behind the summary cover every block. The same rows
+// are read through the header-keyed rows and from a CSV file's bytes in place.
+TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
+{
+    constexpr int kRows = 3000;
+    const auto name_of = [](int r) {
+        if (r == 10 || r == 2047) return QString();                  // no name
+        if (r == 1500) return QStringLiteral("S3");                  // a name seen in another block
+        if (r == 2600) return QStringLiteral("S3__row_1501");        // a name handed out before
+        if (r == 2900) return QStringLiteral("S2999");               // a later row's own name
+        return QStringLiteral("S%1").arg(r);
+    };
+    const auto silica_of = [](int r) { return r % 700 == 5 || r == 1500 ? QStringLiteral("x") : QStringLiteral("%1").arg(40 + r % 30); };
+    const auto soda_of = [](int r) { return r % 100 == 0 ? QStringLiteral("<0.5") : QStringLiteral("3"); };
+    std::vector<QStringList> records;
+    QByteArray csv = "Sample,SiO2,Na2O\n";
+    for (int r = 0; r < kRows; ++r) {
+        records.push_back({name_of(r), silica_of(r), soda_of(r)});
+        csv += name_of(r).toUtf8() + "," + silica_of(r).toUtf8() + "," + soda_of(r).toUtf8() + "\n";
+    }
+    // What reading the rows one after another gives.
+    QStringList expected_rows;
+    QStringList expected_names;
+    for (int r = 0; r < kRows; ++r) {
+        const QString row = QStringLiteral("Row %1: ").arg(r + 2);
+        if (name_of(r).isEmpty()) {
+            expected_rows.append(row + QStringLiteral("missing sample name."));
+            continue;
+        }
+        QString name = name_of(r);
+        if (r == 1500) name = QStringLiteral("S3__row_1501");
+        if (r == 2600) name = QStringLiteral("S3__row_1501__row_2601");
+        if (r == 2999) name = QStringLiteral("S2999__row_3000");
+        if (name != name_of(r))
+            expected_rows.append(row + QStringLiteral("duplicate identifier '%1' resolved as %2.").arg(name_of(r), name));
+        if (silica_of(r) == u"x") expected_rows.append(row + QStringLiteral("invalid SiO2 value 'x' for sample %1.").arg(name));
+        expected_names.append(name);
+    }
+    QTemporaryDir dir;
+    const Dataset from_rows = dataset_from_rows(table(Q({u"Sample", u"SiO2", u"Na2O"}), records));
+    const Dataset from_file = import_geochem_file(write_text(dir, "blocks.csv", csv));
+    for (const Dataset* d : {&from_rows, &from_file}) {
+        SCOPED_TRACE(d == &from_rows ? "rows" : "file");
+        QStringList names;
+        for (const SamplePtr& sample : d->samples) names.append(sample->name);
+        EXPECT_EQ(names, expected_names);
+        EXPECT_EQ(d->warnings.filter(QRegularExpression(QStringLiteral("^Row "))), expected_rows);
+        ASSERT_EQ(d->samples.size(), static_cast<std::size_t>(kRows - 2));
+        EXPECT_EQ(d->samples[1999]->value(QStringLiteral("SiO2")), 40.0 + 2000 % 30);  // row 2000, after a gap
+        // 30 censored cells of 2,998 populated ones (rows 10 and 2047 give no sample).
+        EXPECT_TRUE(d->warnings.contains(QStringLiteral(
+            "Na2O: 30 of 2998 populated value(s) (1.0%) were reported below detection limits and handled as half the "
+            "detection limit (L/2); original qualifiers and limits were preserved.")));
+        EXPECT_TRUE(d->warnings.last().startsWith(QStringLiteral("Na2O: 30 of 2998")));
+    }
+}
+
 TEST(DatasetBuilder, CensoredSummaryThreshold)
 {
     for (const auto& [censored, expect_warning] : {std::pair{3, false}, std::pair{4, true}}) {
@@ -641,11 +701,11 @@ TEST(CsvImport, DirectImportMatchesHeaderKeyedRows)
 
 // A CSV file large enough to be read in pieces at once gives the grid the one reading
 // gives: blank lines, CR LF and lone CR endings, short and long records anywhere; and
-// its numbers, read ahead on helper threads, the values the text reads as.
+// its samples, built on several threads a block of rows at a time, what the rows give.
 TEST(CsvImport, LargeFileReadInPiecesMatchesHeaderKeyedRows)
 {
     QTemporaryDir dir;
-    // Twenty columns of numbers: the numbers read ahead go many times round their ring.
+    // Twenty columns of numbers over tens of thousands of rows: many blocks of rows.
     QByteArray text = "Sample,SiO2,Na2O,K2O,Group,Notes";
     for (int k = 1; k <= 16; ++k) text += ",E" + QByteArray::number(k);
     text += "\r\n";
