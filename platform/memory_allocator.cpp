@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <thread>
@@ -43,9 +45,41 @@ void tune_memory_allocator()
 #endif
 }
 
+namespace detail {
+
+bool balloon_reports_free_pages(const std::string& devices)
+{
+    // The balloon is virtio device 5; its features read as one digit per bit, and bit 5
+    // is free page reporting.
+    constexpr std::size_t kReportingBit = 5;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& device : std::filesystem::directory_iterator(devices, error)) {
+        std::ifstream id(device.path() / "device");
+        std::string kind;
+        if (!(id >> kind) || (kind != "0x0005" && kind != "5")) continue;
+        std::ifstream bits(device.path() / "features");
+        std::string features;
+        if (bits >> features && features.size() > kReportingBit && features[kReportingBit] == '1') return true;
+    }
+    return false;
+}
+
+}  // namespace detail
+
+bool large_pages_pay_off()
+{
+    static const bool pay = [] {
+        if (const char* value = std::getenv("VARONITE_LARGE_PAGES"); value && (*value == '0' || *value == '1'))
+            return *value == '1';
+        return !detail::balloon_reports_free_pages("/sys/bus/virtio/devices");
+    }();
+    return pay;
+}
+
 void advise_large_pages(void* data, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (!large_pages_pay_off()) return;
     constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
     const auto start = (reinterpret_cast<std::uintptr_t>(data) + large_page - 1) & ~(large_page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(large_page - 1);
@@ -186,7 +220,7 @@ void* allocate_pool_block(std::size_t bytes)
     if (aligned > start) ::munmap(mapped, aligned - start);
     const std::uintptr_t tail = start + length + kLargePage - (aligned + length);
     if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    if (large_pages_pay_off()) ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
     populate_pages(reinterpret_cast<void*>(aligned), length);
     return reinterpret_cast<void*>(aligned);
 #else

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 class QObject;
 class QTimer;
@@ -20,9 +21,23 @@ namespace varonite {
 // allocator has no such settings.
 void tune_memory_allocator();
 
+// Whether large pages pay on this machine. On a virtual machine that hands its free
+// memory back to the host (free page reporting), a fresh large page comes back from
+// the host several times slower than the same memory in small pages, on one thread
+// or many (160 MB: 290-400 ms against 95 ms); there no large pages are asked for.
+// VARONITE_LARGE_PAGES=0 or 1 decides instead. Read once per process.
+bool large_pages_pay_off();
+
+namespace detail {
+// Whether a memory balloon among the virtio devices under `devices` (as
+// /sys/bus/virtio/devices lists them) reports free pages to the host.
+bool balloon_reports_free_pages(const std::string& devices);
+}  // namespace detail
+
 // Asks for large pages behind the whole pages of a block of many megabytes that is
 // about to be filled (a project file's text): faulting it in page by page costs
-// more than filling it. A hint only; does nothing where there is no such facility.
+// more than filling it. A hint only; does nothing where there is no such facility
+// or large pages do not pay off.
 void advise_large_pages(void* data, std::size_t size);
 
 // Faults in the whole pages of a block that is about to be filled, on a few threads at

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -94,8 +96,8 @@ bool marked_for_large_pages(const void* address)
     return false;
 }
 
-// A pool block starts on a large page, is marked for large pages, can be written
-// whole, and is gone from the process once released.
+// A pool block starts on a large page, is marked for large pages where they pay off,
+// can be written whole, and is gone from the process once released.
 TEST(MemoryAllocator, PoolBlocksAreLargePageMappingsOfTheirOwn)
 {
     constexpr std::size_t size = (std::size_t(6) << 20) + 100;
@@ -104,7 +106,8 @@ TEST(MemoryAllocator, PoolBlocksAreLargePageMappingsOfTheirOwn)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
     std::memset(block, 7, size);
     EXPECT_EQ(block[size - 1], 7);
-    EXPECT_TRUE(marked_for_large_pages(block + size - 1));
+    // Marked only where large pages pay off (not on a machine handing free memory back to its host).
+    EXPECT_EQ(marked_for_large_pages(block + size - 1), large_pages_pay_off());
     release_pool_block(block, size);
     EXPECT_FALSE(marked_for_large_pages(block));
 }
@@ -185,7 +188,7 @@ TEST(MemoryAllocator, LargeListsTakePoolBlocks)
     list.assign(list.capacity(), 42u);
     const void* block = list.data();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
-    EXPECT_TRUE(marked_for_large_pages(block));
+    EXPECT_EQ(marked_for_large_pages(block), large_pages_pay_off());
     std::vector<std::uint64_t, LargeBlockAllocator<std::uint64_t>>().swap(list);
     EXPECT_FALSE(marked_for_large_pages(block));
     std::vector<std::uint64_t, LargeBlockAllocator<std::uint64_t>> small(1000, 7u);
@@ -193,6 +196,28 @@ TEST(MemoryAllocator, LargeListsTakePoolBlocks)
 }
 #endif
 #endif
+
+// Large pages are left out where a memory balloon hands free pages back to the host:
+// only a balloon's own features count, and only its free page reporting.
+TEST(MemoryAllocator, FreePageReportingIsReadFromTheBalloonsFeatures)
+{
+    QTemporaryDir root;
+    const auto device = [&](const char* name, const char* id, const char* features) {
+        const std::filesystem::path path = std::filesystem::path(root.path().toStdString()) / name;
+        std::filesystem::create_directories(path);
+        std::ofstream(path / "device") << id << "\n";
+        std::ofstream(path / "features") << features << "\n";
+    };
+    const std::string devices = root.path().toStdString();
+    EXPECT_FALSE(detail::balloon_reports_free_pages(devices + "/none"));
+    device("virtio0", "0x0001", "11000101101110110000000000000100");  // a network card: bit 5 is another feature
+    device("virtio1", "0x0005", "01100001");                          // a balloon without reporting
+    EXPECT_FALSE(detail::balloon_reports_free_pages(devices));
+    device("virtio1", "0x0005", "0110010100000000");
+    EXPECT_TRUE(detail::balloon_reports_free_pages(devices));
+    device("virtio1", "0x0005", "01100");  // too short to say
+    EXPECT_FALSE(detail::balloon_reports_free_pages(devices));
+}
 
 // Runs the event loop for `ms` milliseconds.
 void run_events_for(int ms)
