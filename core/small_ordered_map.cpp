@@ -87,10 +87,11 @@ struct BlockPool::Ahead {
     std::size_t bytes = 0;
 };
 
-BlockPool::BlockPool(std::size_t expected_bytes, std::size_t largest_chunk)
+BlockPool::BlockPool(std::size_t expected_bytes, std::size_t largest_chunk, bool ahead)
     : _chunk_bytes(std::clamp(round_up(expected_bytes, kSmallestChunk), kSmallestChunk,
                               std::max(kSmallestChunk, round_up(largest_chunk, kSmallestChunk)))),
-      _expected_left(expected_bytes)
+      _expected_left(expected_bytes),
+      _makes_ahead(ahead)
 {
 }
 
@@ -107,7 +108,7 @@ void BlockPool::make_next_ahead()
 {
     // Only the chunks the expected total still needs: one made in vain would be a
     // whole chunk of memory faulted in for nothing.
-    if (_expected_left < _chunk_bytes) return;
+    if (!_makes_ahead || _expected_left < _chunk_bytes) return;
     auto ahead = std::make_unique<Ahead>();
     ahead->bytes = round_up(sizeof(Chunk), kAlign) + _chunk_bytes;
     Ahead* const target = ahead.get();

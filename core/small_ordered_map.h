@@ -40,11 +40,13 @@ class BlockPool {
 public:
     // `expected_bytes`: about how much the pool will hand out, which sizes its chunks.
     // While more is expected than the chunks made so far hold, the next chunk is made
-    // and faulted in on another thread as the current one is filled. A chunk holds at
-    // most `largest_chunk` bytes (a block larger than that gets room of its own): several
-    // pools filled side by side each leave their last chunk partly unused.
+    // and faulted in on another thread as the current one is filled, unless `ahead` is
+    // off (pools filled side by side on threads of their own, which fault their chunks
+    // in in parallel already). A chunk holds at most `largest_chunk` bytes (a block
+    // larger than that gets room of its own): several pools filled side by side each
+    // leave their last chunk partly unused.
     static constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
-    explicit BlockPool(std::size_t expected_bytes, std::size_t largest_chunk = kLargestChunk);
+    explicit BlockPool(std::size_t expected_bytes, std::size_t largest_chunk = kLargestChunk, bool ahead = true);
     ~BlockPool();
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
@@ -65,6 +67,7 @@ private:
     Chunk* _chunk = nullptr;
     std::size_t _chunk_bytes;
     std::size_t _expected_left;  // expected beyond the chunks made so far
+    bool _makes_ahead;
     std::unique_ptr<Ahead> _ahead;
 };
 

@@ -211,8 +211,16 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 void* allocate_pool_block(std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Mapped with a large page to spare, then cut to start on a large-page boundary.
     const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
+    if (!large_pages_pay_off()) {
+        // Small pages need no boundary: no ends to cut off (each cut makes every
+        // processor running one of the process's threads flush its address cache).
+        void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        populate_pages(mapped, length);
+        return mapped;
+    }
+    // Mapped with a large page to spare, then cut to start on a large-page boundary.
     void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);

@@ -69,7 +69,8 @@ void populate_pages(std::span<const PageBlock> blocks);
 void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in = false);
 
 // A block of at least `bytes` for a pool of many small objects, mapped apart from the
-// heap on a large-page boundary, marked for large pages and faulted in at once
+// heap (where large pages pay off, on a large-page boundary and marked for them) and
+// faulted in at once
 // (populate_pages): it is meant to be filled, and it leaves no gap in the heap for
 // small blocks to fault in page by page. Aligned to at least
 // __STDCPP_DEFAULT_NEW_ALIGNMENT__; throws std::bad_alloc when there is no memory.

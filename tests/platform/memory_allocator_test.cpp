@@ -96,14 +96,14 @@ bool marked_for_large_pages(const void* address)
     return false;
 }
 
-// A pool block starts on a large page, is marked for large pages where they pay off,
-// can be written whole, and is gone from the process once released.
+// A pool block starts on a large page and is marked for them where they pay off, can
+// be written whole, and is gone from the process once released.
 TEST(MemoryAllocator, PoolBlocksAreLargePageMappingsOfTheirOwn)
 {
     constexpr std::size_t size = (std::size_t(6) << 20) + 100;
     auto* block = static_cast<char*>(allocate_pool_block(size));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    if (large_pages_pay_off()) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
     std::memset(block, 7, size);
     EXPECT_EQ(block[size - 1], 7);
     // Marked only where large pages pay off (not on a machine handing free memory back to its host).
@@ -187,7 +187,7 @@ TEST(MemoryAllocator, LargeListsTakePoolBlocks)
     list.reserve(LargeBlockAllocator<std::uint64_t>::kSmallestBlock / sizeof(std::uint64_t) + 1);
     list.assign(list.capacity(), 42u);
     const void* block = list.data();
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    if (large_pages_pay_off()) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
     EXPECT_EQ(marked_for_large_pages(block), large_pages_pay_off());
     std::vector<std::uint64_t, LargeBlockAllocator<std::uint64_t>>().swap(list);
     EXPECT_FALSE(marked_for_large_pages(block));
