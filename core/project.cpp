@@ -5,13 +5,17 @@
 #include "core/number_text.h"
 #include "core/text_utils.h"
 #include "core/value_conversions.h"
+#include "platform/thread_parts.h"
 
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <mutex>
+#include <span>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -383,6 +387,45 @@ QStringList Project::available_table_columns() const
 
 namespace {
 
+// Fewer samples than this are scanned on the calling thread alone.
+constexpr std::size_t kSamplesPerNameScan = 16384;
+
+// The chemistry and extra names of `samples`, each the first time it is met, in order.
+std::vector<QString> names_in_order(std::span<const SamplePtr> samples)
+{
+    // Samples read from one table hold one shared text per name, mostly in the same
+    // order: a sample whose names are the previous sample's, text for text, adds none of
+    // its own. Any other sample's names are known by the address of their characters: a
+    // text met before, at any sample, is found in a small table of those addresses
+    // instead of by hashing its characters (a sparse table's samples each leave out
+    // other names). Texts that are not shared are then told apart by their characters.
+    std::vector<QString> names;
+    KeyTextSet seen;
+    QSet<QString> listed;
+    using Name = std::pair<const QChar*, qsizetype>;
+    std::vector<Name> previous_chemistry;
+    std::vector<Name> previous_extra;
+    auto add_names = [&](const auto& map, std::vector<Name>& previous) {
+        const bool same = map.size() == previous.size() &&
+                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const Name& name) {
+                              return entry.first.constData() == name.first && entry.first.size() == name.second;
+                          });
+        if (same) return;
+        previous.clear();
+        for (const auto& [key, value] : map) {
+            previous.emplace_back(key.constData(), key.size());
+            if (!seen.insert(key) || listed.contains(key)) continue;
+            listed.insert(key);
+            names.push_back(key);
+        }
+    };
+    for (const SamplePtr& s : samples) {
+        add_names(s->chemistry, previous_chemistry);
+        add_names(s->extra_values, previous_extra);
+    }
+    return names;
+}
+
 QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
 {
     QStringList result = project_metadata_columns();
@@ -404,35 +447,29 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
     };
     if (coordinates)
         for (const QString& c : coordinate_metadata_columns()) place(c);
-    // Samples read from one table hold one shared text per name, mostly in the same
-    // order: a sample whose names are the previous sample's, text for text, adds none of
-    // its own. Any other sample's names are known by the address of their characters: a
-    // text met before, at any sample, is found in a small table of those addresses
-    // instead of by hashing its characters (a sparse table's samples each leave out
-    // other names). Texts that are not shared are placed by their characters, which
-    // gives the same list.
-    KeyTextSet seen;
-    using Name = std::pair<const QChar*, qsizetype>;
-    std::vector<Name> previous_chemistry;
-    std::vector<Name> previous_extra;
-    auto place_names = [&](const auto& map, std::vector<Name>& previous) {
-        const bool same = map.size() == previous.size() &&
-                          std::equal(map.begin(), map.end(), previous.begin(), [](const auto& entry, const Name& name) {
-                              return entry.first.constData() == name.first && entry.first.size() == name.second;
-                          });
-        if (same) return;
-        previous.clear();
-        for (const auto& [key, value] : map) {
-            previous.emplace_back(key.constData(), key.size());
-            if (seen.insert(key)) place(key);
-        }
-    };
     for (const DatasetPtr& d : datasets) {
         for (const QString& c : d->imported_columns) place(c);
-        for (const SamplePtr& s : d->samples) {
-            place_names(s->chemistry, previous_chemistry);
-            place_names(s->extra_values, previous_extra);
-        }
+        // A stretch of samples at a time, side by side: what each stretch names first,
+        // in the order it names it, placed stretch after stretch, is what one pass over
+        // the samples would place.
+        const std::vector<SamplePtr>& samples = d->samples;
+        const std::size_t parts = std::clamp<std::size_t>(
+            samples.size() / kSamplesPerNameScan, 1, std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8));
+        std::vector<std::vector<QString>> named(parts);
+        std::vector<std::exception_ptr> failures(parts);
+        run_parts_on_threads(parts, [&](std::size_t part) {
+            const std::size_t first = samples.size() * part / parts;
+            const std::size_t last = samples.size() * (part + 1) / parts;
+            try {
+                named[part] = names_in_order(std::span<const SamplePtr>(samples).subspan(first, last - first));
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+        for (const std::vector<QString>& names : named)
+            for (const QString& name : names) place(name);
     }
     return result;
 }

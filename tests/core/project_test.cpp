@@ -216,6 +216,27 @@ TEST(ProjectColumns, SparseSamplesAndUnsharedTextsGiveEachNameOnceInOrder)
     EXPECT_EQ(samples[4003]->extra_values.begin()->first.constData(), letters);
 }
 
+// A large dataset's samples are scanned in stretches side by side: each name still
+// stands where one pass over the samples meets it first, across the stretches' ends.
+TEST(ProjectColumns, NamesOfALargeDatasetComeInTheOrderTheyAreFirstMet)
+{
+    std::vector<SamplePtr> samples;
+    const QString silica = QStringLiteral("SiO2");
+    for (int i = 0; i < 50000; ++i) {
+        auto s = sample(QStringLiteral("s%1").arg(i));
+        s->chemistry[silica] = 1;
+        if (i == 49000) s->chemistry[QStringLiteral("Zr")] = 2;
+        if (i == 20000 || i == 49500) s->chemistry[QStringLiteral("Nb")] = 3;
+        if (i == 36000) s->chemistry[QStringLiteral("Yb")] = 4;
+        if (i == 36001) s->chemistry[QStringLiteral("Ba")] = 5;
+        if (i == 10 || i == 49999) s->extra_values[QStringLiteral("Zona")] = "x";
+        samples.push_back(s);
+    }
+    Project p({.datasets = {dataset("A", samples)}});
+    EXPECT_EQ(p.available_table_columns(),
+              (project_metadata_columns() + QStringList{"SiO2", "Zona", "Nb", "Yb", "Ba", "Zr"}));
+}
+
 // The available columns are kept between asks; every change that can alter them must
 // still show on the next ask.
 TEST(ProjectColumns, KeptAvailableColumnsFollowEveryChangeOfTheSamples)
