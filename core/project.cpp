@@ -12,10 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -453,21 +451,11 @@ QStringList scan_table_columns(const std::vector<DatasetPtr>& datasets)
         // in the order it names it, placed stretch after stretch, is what one pass over
         // the samples would place.
         const std::vector<SamplePtr>& samples = d->samples;
-        const std::size_t parts = std::clamp<std::size_t>(
-            samples.size() / kSamplesPerNameScan, 1, std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8));
-        std::vector<std::vector<QString>> named(parts);
-        std::vector<std::exception_ptr> failures(parts);
-        run_parts_on_threads(parts, [&](std::size_t part) {
-            const std::size_t first = samples.size() * part / parts;
-            const std::size_t last = samples.size() * (part + 1) / parts;
-            try {
-                named[part] = names_in_order(std::span<const SamplePtr>(samples).subspan(first, last - first));
-            } catch (...) {
-                failures[part] = std::current_exception();
-            }
+        const std::size_t stretches = stretches_for(samples.size(), kSamplesPerNameScan);
+        std::vector<std::vector<QString>> named(stretches);
+        run_in_stretches(samples.size(), stretches, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+            named[stretch] = names_in_order(std::span<const SamplePtr>(samples).subspan(begin, end - begin));
         });
-        for (const std::exception_ptr& failure : failures)
-            if (failure) std::rethrow_exception(failure);
         for (const std::vector<QString>& names : named)
             for (const QString& name : names) place(name);
     }

@@ -115,25 +115,12 @@ bool MultielementSeriesCache::matches(std::span<const SamplePtr> other_samples, 
 
 namespace {
 
-// Runs work(begin, end) over [0, count) in a few chunks of at least `smallest` items,
-// one on this thread and the others on threads of their own (or here, when no thread
-// can be had); the first failure is raised here once every chunk has finished.
+// Runs work(begin, end) over [0, count) in a few stretches of at least `smallest`
+// items side by side.
 void in_chunks(std::size_t count, std::size_t smallest, const std::function<void(std::size_t, std::size_t)>& work)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunks = std::clamp<std::size_t>(count / std::max<std::size_t>(smallest, 1), 1,
-                                                       std::min<std::size_t>(cores, 8));
-    std::vector<std::exception_ptr> failures(chunks);
-    const auto run = [&](std::size_t chunk) {
-        try {
-            work(count * chunk / chunks, count * (chunk + 1) / chunks);
-        } catch (...) {
-            failures[chunk] = std::current_exception();
-        }
-    };
-    run_parts_on_threads(chunks, run);
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    run_in_stretches(count, stretches_for(count, smallest),
+                     [&](std::size_t, std::size_t begin, std::size_t end) { work(begin, end); });
 }
 
 // Room for `count` items, in large pages where that is many megabytes, faulted in at

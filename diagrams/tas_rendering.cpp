@@ -13,6 +13,7 @@
 #include "diagrams/tas_geometry_helpers.h"
 #include "diagrams/tick_layout.h"
 #include "geochem/derived.h"
+#include "platform/thread_parts.h"
 
 #include <QHash>
 #include <QSet>
@@ -608,6 +609,9 @@ const QSet<QString>& TasRender::no_selection()
     return none;
 }
 
+// Fewer samples than this have their points read on the calling thread alone.
+constexpr std::size_t kSamplesPerPointStretch = 16384;
+
 void TasRender::sort_samples()
 {
     const std::span<const SamplePtr> all_samples = _options.samples;
@@ -617,17 +621,23 @@ void TasRender::sort_samples()
     _visible_categories.reserve(all_samples.size());
     _sample_categories.assign(all_samples.size(), 0);
     // SiO2 and the alkalis as tas_point reads them, with each entry looked for where the
-    // sample before held it.
-    ChemistryValueReader sio2(SIO2);
-    ChemistryValueReader na2o(QStringLiteral("Na2O"));
-    ChemistryValueReader k2o(QStringLiteral("K2O"));
-    const auto point_of = [&](const Sample& sample) -> std::optional<Point> {
-        const std::optional<double> x = sio2.value(sample);
-        if (!x) return std::nullopt;
-        const std::optional<double> alkalis = total_alkalis(na2o.value(sample), k2o.value(sample));
-        if (!alkalis) return std::nullopt;
-        return Point{*x, *alkalis};
-    };
+    // sample before held it; stretches of samples side by side, since reading them
+    // waits on memory sample after sample.
+    std::vector<std::optional<Point>> points(all_samples.size());
+    run_in_stretches(all_samples.size(), stretches_for(all_samples.size(), kSamplesPerPointStretch),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         ChemistryValueReader sio2(SIO2);
+                         ChemistryValueReader na2o(QStringLiteral("Na2O"));
+                         ChemistryValueReader k2o(QStringLiteral("K2O"));
+                         for (std::size_t index = begin; index < end; ++index) {
+                             if (!all_samples[index]) continue;
+                             const Sample& sample = *all_samples[index];
+                             const std::optional<double> x = sio2.value(sample);
+                             if (!x) continue;
+                             const std::optional<double> alkalis = total_alkalis(na2o.value(sample), k2o.value(sample));
+                             if (alkalis) points[index] = Point{*x, *alkalis};
+                         }
+                     });
     StyleInferenceSamples first_of_category(classifier, _options.group_styles);
     std::vector<SamplePtr> first_visible_of_category;
     // Categories are few: each name is looked up once per sample, and everything
@@ -647,7 +657,7 @@ void TasRender::sort_samples()
         }
         const std::uint32_t category_at = *found;
         _sample_categories[index] = category_at;
-        const std::optional<Point> point = point_of(*sample);
+        const std::optional<Point>& point = points[index];
         if (point && point_in_domain(*point, _domain)) {
             if (!seen_visible[category_at]) {
                 seen_visible[category_at] = true;

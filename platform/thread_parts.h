@@ -11,4 +11,14 @@ namespace varonite {
 // returns once every part has finished. A part must not throw.
 void run_parts_on_threads(std::size_t parts, const std::function<void(std::size_t)>& part);
 
+// How many stretches of at least `smallest` items `count` items are cut into for
+// run_in_stretches: at least one, and no more than the processors, nor eight.
+std::size_t stretches_for(std::size_t count, std::size_t smallest);
+
+// Runs work(stretch, begin, end) over `stretches` equal stretches of [0, count) side by
+// side (run_parts_on_threads); the first failure is raised here once every stretch has
+// finished.
+void run_in_stretches(std::size_t count, std::size_t stretches,
+                      const std::function<void(std::size_t stretch, std::size_t begin, std::size_t end)>& work);
+
 }  // namespace varonite
