@@ -188,6 +188,8 @@ std::function<void(QProgressDialog&)>& import_progress_hook()
 template <typename Result>
 std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work)
 {
+    // What the work allocates reuses what earlier work freed.
+    const FreeMemoryHold hold;
     struct Shared {
         std::mutex mutex;
         std::optional<Result> result;

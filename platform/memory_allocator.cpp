@@ -266,12 +266,23 @@ void release_free_memory()
 #endif
 }
 
+namespace {
+std::atomic<int> free_memory_holds{0};
+}
+
+FreeMemoryHold::FreeMemoryHold() { free_memory_holds.fetch_add(1, std::memory_order_relaxed); }
+FreeMemoryHold::~FreeMemoryHold() { free_memory_holds.fetch_sub(1, std::memory_order_relaxed); }
+bool free_memory_release_held() { return free_memory_holds.load(std::memory_order_relaxed) > 0; }
+
 QTimer* release_free_memory_when_settled(QObject* owner, std::function<long long()> work_count, int delay_ms)
 {
     auto* timer = new QTimer(owner);
     timer->setSingleShot(true);
     timer->setInterval(delay_ms);
-    QObject::connect(timer, &QTimer::timeout, timer, [] { release_free_memory(); });
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (free_memory_release_held()) timer->start();
+        else release_free_memory();
+    });
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(owner->thread());
     if (!dispatcher) return timer;
     // Each wake with new work pushes the release back, so it runs once after the last.

@@ -123,6 +123,19 @@ std::optional<std::size_t> heap_bytes_in_use();
 // gigabyte free. Does nothing where the allocator has no such call.
 void release_free_memory();
 
+// Holds back the release of free memory while it lives: work under way on another
+// thread (an import, a project being read) is about to take what was freed, and
+// giving it back now would only have it faulted in again.
+class FreeMemoryHold {
+public:
+    FreeMemoryHold();
+    ~FreeMemoryHold();
+    FreeMemoryHold(const FreeMemoryHold&) = delete;
+    FreeMemoryHold& operator=(const FreeMemoryHold&) = delete;
+};
+// Whether some FreeMemoryHold lives.
+bool free_memory_release_held();
+
 // How long the window stays quiet after its last burst of work before the free memory
 // goes back: long enough that a run of zoom steps or renders keeps reusing it.
 inline constexpr int MEMORY_SETTLE_DELAY_MS = 250;
@@ -130,8 +143,9 @@ inline constexpr int MEMORY_SETTLE_DELAY_MS = 250;
 // Calls release_free_memory once the program settles: `delay_ms` after the event loop
 // last woke to find `work_count` changed (the renders run so far, say). A wake that
 // finds it unchanged, the release's own included, arms nothing, so a program at rest
-// stays at rest. The answer is the single-shot timer, a child of `owner`, that runs
-// the release; without an event loop in the owner's thread it never runs.
+// stays at rest. While the release is held back, the timer is only started again.
+// The answer is the single-shot timer, a child of `owner`, that runs the release;
+// without an event loop in the owner's thread it never runs.
 QTimer* release_free_memory_when_settled(QObject* owner, std::function<long long()> work_count,
                                          int delay_ms = MEMORY_SETTLE_DELAY_MS);
 

@@ -232,7 +232,7 @@ void run_events_for(int ms)
 
 // The release runs once after work, late enough that a run of work reuses the memory,
 // and a program at rest is left at rest: no release without new work, and the
-// release's own wake arms nothing.
+// release's own wake arms nothing; a hold puts it off.
 TEST(MemoryAllocator, ReleaseRunsOnceAfterTheLastWork)
 {
     testing_support::ensure_gui_application();
@@ -261,6 +261,19 @@ TEST(MemoryAllocator, ReleaseRunsOnceAfterTheLastWork)
     ++work;
     run_events_for(200);
     EXPECT_EQ(releases, 2);
+
+    // Work under way elsewhere holds the release back: the timer only starts again, and
+    // the release comes once the hold is gone.
+    {
+        const FreeMemoryHold hold;
+        ++work;
+        run_events_for(200);
+        EXPECT_TRUE(free_memory_release_held());
+        EXPECT_TRUE(release->isActive());
+    }
+    EXPECT_FALSE(free_memory_release_held());
+    run_events_for(150);
+    EXPECT_FALSE(release->isActive());
 }
 
 }  // namespace
