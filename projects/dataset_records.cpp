@@ -5,14 +5,21 @@
 #include "core/errors.h"
 #include "core/json_io.h"
 #include "projects/project_values.h"
+#include "platform/thread_parts.h"
 
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -839,20 +846,127 @@ Record dataset_to_dict(const Dataset& dataset) { return dataset_record(dataset, 
 
 Record dataset_to_dict_without_samples(const Dataset& dataset) { return dataset_record(dataset, false); }
 
-void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
+namespace {
+
+// Samples are written a block at a time; a block's text is about a megabyte.
+constexpr std::size_t kSamplesPerTextBlock = 512;
+
+// The samples' records into `text`, each after its separator and indent.
+void write_sample_records(JsonTextWriter& text, std::span<const Sample* const> samples, bool first_of_all, int level)
 {
-    SampleTextWriter writer(out, level + 1);
-    bool first = true;
-    for (const SamplePtr& sample : dataset.samples) {
-        if (!sample) continue;
-        out += first ? std::string_view("[\n") : std::string_view(",\n");
-        first = false;
-        out.indent(level + 1);
+    SampleTextWriter writer(text, level + 1);
+    for (const Sample* sample : samples) {
+        if (!first_of_all) text += std::string_view(",\n");
+        first_of_all = false;
+        text.indent(level + 1);
         writer.write(*sample);
     }
-    if (first) {
+}
+
+}  // namespace
+
+void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
+{
+    std::vector<const Sample*> samples;
+    samples.reserve(dataset.samples.size());
+    for (const SamplePtr& sample : dataset.samples)
+        if (sample) samples.push_back(sample.get());
+    if (samples.empty()) {
         out += "[]";
         return;
+    }
+    out += std::string_view("[\n");
+    const std::size_t blocks = (samples.size() + kSamplesPerTextBlock - 1) / kSamplesPerTextBlock;
+    const std::size_t writers = std::min<std::size_t>(stretches_for(blocks, 1), blocks - 1);
+    if (writers == 0) {
+        write_sample_records(out, samples, true, level);
+    } else {
+        // Blocks are written side by side on a few threads and go into `out` in order on
+        // this one; only a few blocks beyond the one `out` waits for are written ahead,
+        // so the text in memory stays a few megabytes whatever the project's size.
+        const std::size_t ahead = 2 * writers + 2;
+        struct Slot {
+            std::size_t block = static_cast<std::size_t>(-1);  // the block it holds, once written
+            std::vector<QByteArray> pieces;
+            std::exception_ptr error;
+        };
+        std::vector<Slot> slots(ahead);
+        std::mutex lock;
+        std::condition_variable changed;
+        std::size_t claimed = 0;  // blocks handed to a writer
+        std::size_t taken = 0;    // blocks gone into `out`
+        bool stop = false;
+        std::exception_ptr failure;
+        const auto write_block = [&](std::size_t block) {
+            Slot written;
+            written.block = block;
+            try {
+                const std::size_t first = block * kSamplesPerTextBlock;
+                const std::size_t count = std::min(kSamplesPerTextBlock, samples.size() - first);
+                JsonTextWriter text;
+                write_sample_records(text, std::span<const Sample* const>(samples).subspan(first, count), block == 0, level);
+                written.pieces = text.take_pieces();
+            } catch (...) {
+                written.error = std::current_exception();
+            }
+            return written;
+        };
+        const auto write_blocks = [&] {
+            for (;;) {
+                std::size_t block;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return stop || claimed >= blocks || claimed < taken + ahead; });
+                    if (stop || claimed >= blocks) return;
+                    block = claimed++;
+                }
+                Slot written = write_block(block);
+                {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    slots[block % ahead] = std::move(written);
+                }
+                changed.notify_all();
+            }
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(writers);
+        for (std::size_t w = 0; w < writers; ++w) {
+            try {
+                threads.emplace_back(write_blocks);
+            } catch (const std::system_error&) {
+                break;  // fewer threads: this one writes what no thread has taken
+            }
+        }
+        try {
+            for (std::size_t block = 0; block < blocks; ++block) {
+                Slot next;
+                bool own = false;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return slots[block % ahead].block == block || claimed <= block; });
+                    if (slots[block % ahead].block == block) {
+                        next = std::exchange(slots[block % ahead], Slot{});
+                    } else {
+                        claimed = block + 1;
+                        own = true;
+                    }
+                    taken = block + 1;
+                }
+                changed.notify_all();
+                if (own) next = write_block(block);
+                if (next.error) std::rethrow_exception(next.error);
+                for (const QByteArray& piece : next.pieces)
+                    out.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+            }
+        } catch (...) {
+            // The writers stop at their next block.
+            failure = std::current_exception();
+            const std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : threads) thread.join();
+        if (failure) std::rethrow_exception(failure);
     }
     out += '\n';
     out.indent(level);
