@@ -25,6 +25,11 @@ namespace varonite {
 // text at every doubling.
 class JsonTextWriter {
 public:
+    JsonTextWriter() = default;
+    // Writes into `room` first, as far as its size goes: a block taken back from an
+    // earlier writer is reused instead of fresh memory being faulted in again.
+    explicit JsonTextWriter(QByteArray room) : _bytes(std::move(room)) {}
+
     void append(const char* text, std::size_t n)
     {
         if (n) std::memcpy(room(n), text, n);

@@ -848,8 +848,8 @@ Record dataset_to_dict_without_samples(const Dataset& dataset) { return dataset_
 
 namespace {
 
-// Samples are written a block at a time; a block's text is about a megabyte.
-constexpr std::size_t kSamplesPerTextBlock = 512;
+// Samples are written a block at a time; a block's text is about half a megabyte.
+constexpr std::size_t kSamplesPerTextBlock = 256;
 
 // The samples' records into `text`, each after its separator and indent.
 void write_sample_records(JsonTextWriter& text, std::span<const Sample* const> samples, bool first_of_all, int level)
@@ -883,8 +883,9 @@ void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
     } else {
         // Blocks are written side by side on a few threads and go into `out` in order on
         // this one; only a few blocks beyond the one `out` waits for are written ahead,
-        // so the text in memory stays a few megabytes whatever the project's size.
-        const std::size_t ahead = 2 * writers + 2;
+        // so the text in memory stays a few megabytes whatever the project's size, and
+        // the room of a block gone into `out` is handed to the next block written.
+        const std::size_t ahead = writers + 2;
         struct Slot {
             std::size_t block = static_cast<std::size_t>(-1);  // the block it holds, once written
             std::vector<QByteArray> pieces;
@@ -897,13 +898,22 @@ void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
         std::size_t taken = 0;    // blocks gone into `out`
         bool stop = false;
         std::exception_ptr failure;
+        std::vector<QByteArray> spare;  // rooms of blocks gone into `out`
         const auto write_block = [&](std::size_t block) {
             Slot written;
             written.block = block;
             try {
                 const std::size_t first = block * kSamplesPerTextBlock;
                 const std::size_t count = std::min(kSamplesPerTextBlock, samples.size() - first);
-                JsonTextWriter text;
+                QByteArray room;
+                {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    if (!spare.empty()) {
+                        room = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                JsonTextWriter text(std::move(room));
                 write_sample_records(text, std::span<const Sample* const>(samples).subspan(first, count), block == 0, level);
                 written.pieces = text.take_pieces();
             } catch (...) {
@@ -955,8 +965,13 @@ void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
                 changed.notify_all();
                 if (own) next = write_block(block);
                 if (next.error) std::rethrow_exception(next.error);
-                for (const QByteArray& piece : next.pieces)
+                for (QByteArray& piece : next.pieces) {
                     out.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+                    // Its whole room, for the next block.
+                    piece.resize(piece.capacity());
+                    const std::lock_guard<std::mutex> guard(lock);
+                    spare.push_back(std::move(piece));
+                }
             }
         } catch (...) {
             // The writers stop at their next block.
