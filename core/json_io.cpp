@@ -58,6 +58,18 @@ char* JsonTextWriter::grow(qsizetype n)
     return at;
 }
 
+void JsonTextWriter::append_text(const QByteArray& text)
+{
+    constexpr qsizetype kPassedOn = qsizetype(64) << 10;
+    if (!_sink || text.size() < kPassedOn) {
+        append(text.constData(), static_cast<std::size_t>(text.size()));
+        return;
+    }
+    if (_used > 0) _sink(_bytes.constData(), static_cast<std::size_t>(_used), _sink_context);
+    _used = 0;
+    _sink(text.constData(), static_cast<std::size_t>(text.size()), _sink_context);
+}
+
 QByteArray JsonTextWriter::take()
 {
     _bytes.truncate(_used);

@@ -50,6 +50,9 @@ public:
     }
     // Two spaces per level.
     void indent(int level) { append(static_cast<std::size_t>(level) * 2, ' '); }
+    // A block of text made by another writer. With a sink, a large block goes to it as
+    // it is, after the text before it, instead of being copied first.
+    void append_text(const QByteArray& text);
 
     // A quoted string: UTF-8 kept, only what JSON needs escaped.
     void string(std::string_view utf8);

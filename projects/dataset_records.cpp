@@ -966,7 +966,7 @@ void write_samples_json(JsonTextWriter& out, const Dataset& dataset, int level)
                 if (own) next = write_block(block);
                 if (next.error) std::rethrow_exception(next.error);
                 for (QByteArray& piece : next.pieces) {
-                    out.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+                    out.append_text(piece);
                     // Its whole room, for the next block.
                     piece.resize(piece.capacity());
                     const std::lock_guard<std::mutex> guard(lock);
