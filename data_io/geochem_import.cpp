@@ -37,6 +37,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -368,15 +369,31 @@ public:
     // column comes back as the same shared text. Columns such as groups and units
     // repeat a few values down 100,000 rows, which then cost neither a decoding nor
     // a copy each. Past `kInternedLimit` distinct values a column stops remembering.
+    // Threads reading one column side by side each keep a cache of their own in front
+    // of one they share, so that all of them hand out the same text for a value.
     using TextCache = std::unordered_map<std::string, QString>;
-    QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache) const
+    struct SharedTextCache {
+        std::mutex lock;
+        TextCache texts;
+    };
+    QString cell_shared(std::size_t row, int column, const std::optional<QString>& header, TextCache& cache,
+                        SharedTextCache& shared) const
     {
         if (_csv == nullptr || column < 0) return cell(row, column, header);
         const std::string_view bytes = _csv->view(row, static_cast<std::size_t>(column));
         if (bytes.empty() || bytes.size() > kInternedBytes) return cell(row, column, header);
         std::string key(bytes);
         if (auto it = cache.find(key); it != cache.end()) return it->second;
-        QString text = cell(row, column, header);
+        QString text;
+        {
+            const std::lock_guard<std::mutex> guard(shared.lock);
+            if (auto it = shared.texts.find(key); it != shared.texts.end()) {
+                text = it->second;
+            } else {
+                text = cell(row, column, header);
+                if (shared.texts.size() < kInternedLimit) shared.texts.emplace(key, text);
+            }
+        }
         if (cache.size() < kInternedLimit) cache.emplace(std::move(key), text);
         return text;
     }
@@ -945,6 +962,7 @@ private:
     std::vector<ChemistryStep> _steps;
     int _identifier_index = -1;
     std::vector<FieldColumn> _text_fields;
+    std::vector<std::unique_ptr<CellTable::SharedTextCache>> _shared_texts;  // per text field
     std::vector<FieldColumn> _coordinate_fields;
     std::vector<std::int64_t> _chemistry_populated;  // summed over the threads
     std::vector<ChemistryColumn> _chemistry_columns;
@@ -1183,8 +1201,10 @@ Member field_target(const QString& field, const std::pair<const char16_t*, Membe
 void DatasetBuilder::plan_fields()
 {
     _identifier_index = _table.column(_identifier_column);
-    for (const auto& [field, column] : _column_map.text)
+    for (const auto& [field, column] : _column_map.text) {
         _text_fields.push_back({field, column, _table.column(column), field_target(field, TEXT_FIELD_TARGETS), nullptr});
+        _shared_texts.push_back(std::make_unique<CellTable::SharedTextCache>());
+    }
     for (const auto& [field, column] : _column_map.coordinates)
         _coordinate_fields.push_back(
             {field, column, _table.column(column), nullptr, field_target(field, COORDINATE_TARGETS)});
@@ -1400,7 +1420,7 @@ void DatasetBuilder::read_fields(RowWork& work, std::size_t row, std::int64_t da
 {
     for (std::size_t f = 0; f < _text_fields.size(); ++f) {
         const FieldColumn& text = _text_fields[f];
-        QString value = _table.cell_shared(row, text.index, text.header, work.text_caches[f]);
+        QString value = _table.cell_shared(row, text.index, text.header, work.text_caches[f], *_shared_texts[f]);
         if (text.text) sample.*text.text = std::move(value);
     }
     for (const FieldColumn& coordinate_column : _coordinate_fields) {

@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -349,8 +350,9 @@ TEST(DatasetBuilder, ChemistryCoordinatesAndExtras)
 
 // A table of thousands of rows is built in blocks side by side: the samples, their
 // names and every warning still come in the order of the rows, each row's name
-// warnings first, and the counts behind the summary cover every block. The same rows
-// are read through the header-keyed rows and from a CSV file's bytes in place.
+// warnings first, the counts behind the summary cover every block, and a repeated text
+// is one text. The same rows are read through the header-keyed rows and from a CSV
+// file's bytes in place.
 TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
 {
     constexpr int kRows = 3000;
@@ -364,10 +366,11 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
     const auto silica_of = [](int r) { return r % 700 == 5 || r == 1500 ? QStringLiteral("x") : QStringLiteral("%1").arg(40 + r % 30); };
     const auto soda_of = [](int r) { return r % 100 == 0 ? QStringLiteral("<0.5") : QStringLiteral("3"); };
     std::vector<QStringList> records;
-    QByteArray csv = "Sample,SiO2,Na2O\n";
+    QByteArray csv = "Sample,SiO2,Na2O,Group\n";
     for (int r = 0; r < kRows; ++r) {
-        records.push_back({name_of(r), silica_of(r), soda_of(r)});
-        csv += name_of(r).toUtf8() + "," + silica_of(r).toUtf8() + "," + soda_of(r).toUtf8() + "\n";
+        const QString group = QStringLiteral("G%1").arg(r % 12);
+        records.push_back({name_of(r), silica_of(r), soda_of(r), group});
+        csv += name_of(r).toUtf8() + "," + silica_of(r).toUtf8() + "," + soda_of(r).toUtf8() + "," + group.toUtf8() + "\n";
     }
     // What reading the rows one after another gives.
     QStringList expected_rows;
@@ -388,7 +391,7 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
         expected_names.append(name);
     }
     QTemporaryDir dir;
-    const Dataset from_rows = dataset_from_rows(table(Q({u"Sample", u"SiO2", u"Na2O"}), records));
+    const Dataset from_rows = dataset_from_rows(table(Q({u"Sample", u"SiO2", u"Na2O", u"Group"}), records));
     const Dataset from_file = import_geochem_file(write_text(dir, "blocks.csv", csv));
     for (const Dataset* d : {&from_rows, &from_file}) {
         SCOPED_TRACE(d == &from_rows ? "rows" : "file");
@@ -404,6 +407,14 @@ TEST(DatasetBuilder, RowsBuiltInBlocksKeepTheOrderOfTheRows)
             "detection limit (L/2); original qualifiers and limits were preserved.")));
         EXPECT_TRUE(d->warnings.last().startsWith(QStringLiteral("Na2O: 30 of 2998")));
     }
+    // Read from the file's bytes, the rows of a group share one text, whichever
+    // thread built them.
+    std::map<QString, const QChar*> first_text;
+    for (const SamplePtr& sample : from_file.samples) {
+        const QChar* first = first_text.emplace(sample->group, sample->group.constData()).first->second;
+        EXPECT_EQ(sample->group.constData(), first) << sample->name.toStdString();
+    }
+    EXPECT_EQ(first_text.size(), 12u);
 }
 
 TEST(DatasetBuilder, CensoredSummaryThreshold)
