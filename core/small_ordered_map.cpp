@@ -7,8 +7,6 @@
 #include <memory>
 #include <new>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace varonite::detail {
@@ -80,67 +78,15 @@ constexpr std::size_t kSmallestChunk = std::size_t(64) << 10;
 
 }  // namespace
 
-// The next chunk, being made on a thread of its own.
-struct BlockPool::Ahead {
-    std::thread thread;
-    void* memory = nullptr;  // none when it could not be made
-    std::size_t bytes = 0;
-};
-
-BlockPool::BlockPool(std::size_t expected_bytes, std::size_t largest_chunk, bool ahead)
+BlockPool::BlockPool(std::size_t expected_bytes, std::size_t largest_chunk)
     : _chunk_bytes(std::clamp(round_up(expected_bytes, kSmallestChunk), kSmallestChunk,
-                              std::max(kSmallestChunk, round_up(largest_chunk, kSmallestChunk)))),
-      _expected_left(expected_bytes),
-      _makes_ahead(ahead)
+                              std::max(kSmallestChunk, round_up(largest_chunk, kSmallestChunk))))
 {
 }
 
 BlockPool::~BlockPool()
 {
-    if (_ahead) {
-        _ahead->thread.join();
-        release_pool_block(_ahead->memory, _ahead->bytes);
-    }
     if (_chunk) unref(_chunk);
-}
-
-void BlockPool::make_next_ahead()
-{
-    // Only the chunks the expected total still needs: one made in vain would be a
-    // whole chunk of memory faulted in for nothing.
-    if (!_makes_ahead || _expected_left < _chunk_bytes) return;
-    auto ahead = std::make_unique<Ahead>();
-    ahead->bytes = round_up(sizeof(Chunk), kAlign) + _chunk_bytes;
-    Ahead* const target = ahead.get();
-    try {
-        ahead->thread = std::thread([target] {
-            try {
-                target->memory = allocate_pool_block(target->bytes);
-            } catch (const std::bad_alloc&) {
-                target->memory = nullptr;  // made when it is needed instead
-            }
-        });
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: chunks are made as they are needed
-    }
-    _ahead = std::move(ahead);
-}
-
-void* BlockPool::chunk_memory(std::size_t size)
-{
-    const std::size_t bytes = round_up(sizeof(Chunk), kAlign) + size;
-    _expected_left -= std::min(_expected_left, size);
-    // A block larger than a chunk gets room of its own; the chunk made ahead waits.
-    if (size != _chunk_bytes) return allocate_pool_block(bytes);
-    void* memory = nullptr;
-    if (_ahead) {
-        _ahead->thread.join();
-        memory = std::exchange(_ahead->memory, nullptr);
-        _ahead.reset();
-    }
-    if (!memory) memory = allocate_pool_block(bytes);
-    make_next_ahead();
-    return memory;
 }
 
 void* BlockPool::allocate(std::size_t bytes)
@@ -149,7 +95,7 @@ void* BlockPool::allocate(std::size_t bytes)
     const std::size_t header = round_up(sizeof(Chunk), kAlign);
     if (!_chunk || _chunk->size - _chunk->used < need) {
         const std::size_t size = std::max(_chunk_bytes, need);
-        void* memory = chunk_memory(size);
+        void* memory = allocate_pool_block(header + size);
         auto* chunk = new (memory) Chunk;
         chunk->size = size;
         // The pool's reference moves to the new chunk; the old one lives on in its blocks.

@@ -39,14 +39,11 @@ namespace detail {
 class BlockPool {
 public:
     // `expected_bytes`: about how much the pool will hand out, which sizes its chunks.
-    // While more is expected than the chunks made so far hold, the next chunk is made
-    // and faulted in on another thread as the current one is filled, unless `ahead` is
-    // off (pools filled side by side on threads of their own, which fault their chunks
-    // in in parallel already). A chunk holds at most `largest_chunk` bytes (a block
-    // larger than that gets room of its own): several pools filled side by side each
-    // leave their last chunk partly unused.
+    // A chunk holds at most `largest_chunk` bytes (a block larger than that gets room of
+    // its own): several pools filled side by side each leave their last chunk partly
+    // unused.
     static constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
-    explicit BlockPool(std::size_t expected_bytes, std::size_t largest_chunk = kLargestChunk, bool ahead = true);
+    explicit BlockPool(std::size_t expected_bytes, std::size_t largest_chunk = kLargestChunk);
     ~BlockPool();
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
@@ -58,17 +55,9 @@ public:
 
 private:
     struct Chunk;
-    struct Ahead;
     static void unref(Chunk* chunk) noexcept;
-    // Room for a chunk of `size` bytes after its header: the one made ahead when it
-    // has that size, else a fresh one.
-    void* chunk_memory(std::size_t size);
-    void make_next_ahead();
     Chunk* _chunk = nullptr;
     std::size_t _chunk_bytes;
-    std::size_t _expected_left;  // expected beyond the chunks made so far
-    bool _makes_ahead;
-    std::unique_ptr<Ahead> _ahead;
 };
 
 // An allocator over a pool, for std::allocate_shared: what it allocates goes back to

@@ -1234,8 +1234,7 @@ void DatasetBuilder::build_samples()
     for (std::size_t w = 0; w < workers; ++w) {
         works.push_back(std::make_unique<RowWork>(_steps.size(), _text_fields.size(), _chemistry_columns.size(),
                                                   _other_columns.size()));
-        if (workers > 1) works.back()->pool.emplace(pool_bytes / workers, kThreadPoolChunk, false);
-        else works.back()->pool.emplace(pool_bytes);
+        works.back()->pool.emplace(pool_bytes / workers, workers > 1 ? kThreadPoolChunk : detail::BlockPool::kLargestChunk);
     }
     advise_large_pages_for_heap_growth(row_count * (200 + 48 * _extra_template.size()) / workers, true);
     // Each block of rows goes to the next thread free; the first failure is raised

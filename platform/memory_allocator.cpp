@@ -228,7 +228,7 @@ void* allocate_pool_block(std::size_t bytes)
     if (aligned > start) ::munmap(mapped, aligned - start);
     const std::uintptr_t tail = start + length + kLargePage - (aligned + length);
     if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-    if (large_pages_pay_off()) ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
     populate_pages(reinterpret_cast<void*>(aligned), length);
     return reinterpret_cast<void*>(aligned);
 #else

@@ -359,11 +359,10 @@ TEST(SmallOrderedMap, PooledCopiesBehaveAsHeapCopiesAndOutliveThePool)
     check_pooled_copies<QString>();
 }
 
-// A pool that expects several chunks makes the next one on another thread while the
-// current one fills: every block keeps what was written into it, none overlaps another,
-// a block larger than a chunk gets room of its own, and a chunk made ahead for nothing
-// is given back with the pool.
-TEST(BlockPool, ChunksMadeAheadHoldEveryBlock)
+// A pool that hands out several chunks' worth, whatever it expected: every block keeps
+// what was written into it, none overlaps another, and a block larger than a chunk
+// gets room of its own.
+TEST(BlockPool, BlocksOverSeveralChunksKeepWhatWasWritten)
 {
     constexpr std::size_t kChunk = std::size_t(8) << 20;
     for (const std::size_t expected : {3 * kChunk, 12 * kChunk}) {
