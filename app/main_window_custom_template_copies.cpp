@@ -191,7 +191,7 @@ CustomTemplateDiagramWidget* VaroniteMainWindow::_attach_custom_template_widget(
         project->ensure_group_styles_for_samples();
         // The instance lives outside the project, so its samples are resolved from the
         // instance itself: its datasets, added samples and local copies.
-        page->set_samples(resolve_table_samples_for_diagram(*project, *instance).samples);
+        page->set_samples(table_samples_for_diagram(*project, *instance));
         page->set_selected_sample_ids(QSet<QString>(instance->selected_sample_ids.begin(),
                                                     instance->selected_sample_ids.end()));
     } else {

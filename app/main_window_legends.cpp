@@ -85,7 +85,7 @@ Record legend_policy_for(const DiagramInstancePtr& instance)
 std::vector<SamplePtr> table_samples_of(const Project& project, const DiagramInstancePtr& instance)
 {
     if (!instance) return project.all_samples();
-    return resolve_table_samples_for_diagram(project, *instance).samples;
+    return table_samples_for_diagram(project, *instance);
 }
 
 OrderedMap<QString, SampleStyleOverride> local_overrides_of(const DiagramInstance& instance)
@@ -279,7 +279,7 @@ LegendSchemePtr VaroniteMainWindow::_ensure_local_legend_scheme(const DiagramIns
     config[kLocalLegendKey.toStdString()] = legend_scheme_to_config(*scheme);
     if (!config.contains(kLocalOverridesKey.toStdString())) {
         Record overrides = Record::object();
-        for (const SamplePtr& sample : resolve_visible_samples_for_diagram(*project, *instance).samples) {
+        for (const SamplePtr& sample : visible_samples_for_diagram(*project, *instance)) {
             if (sample->style_override && !sample->style_override->is_empty())
                 overrides[sample->sample_id.toStdString()] = sample_style_override_to_config(*sample->style_override);
         }

@@ -386,7 +386,7 @@ void VaroniteMainWindow::_open_sample_filter_dialog()
         std::vector<SamplePtr> samples;
         std::optional<SampleFilterConfig> local_config;
         if (local) {
-            const std::vector<SamplePtr> listed = resolve_table_samples_for_diagram(*project, *instance).samples;
+            const std::vector<SamplePtr> listed = table_samples_for_diagram(*project, *instance);
             for (const DatasetPtr& dataset : filtered_datasets_for_samples(*project, listed, instance->local_datasets))
                 samples.insert(samples.end(), dataset->samples.begin(), dataset->samples.end());
             local_config = get_effective_sample_filter_config(*project, instance.get());

@@ -123,7 +123,7 @@ void VaroniteMainWindow::add_selected_samples_to_view_diagram()
     }
     sort_by_folded_name(instance_candidates);
     for (const DiagramInstancePtr& instance : instance_candidates) {
-        const qsizetype count = resolve_table_samples_for_diagram(*project, *instance).sample_ids.size();
+        const qsizetype count = static_cast<qsizetype>(table_samples_for_diagram(*project, *instance).size());
         const QString diagram_name = instance->diagram_type == kCustomTemplateType
                                          ? QStringLiteral("Custom XY")
                                          : diagram_display_name(instance->diagram_type);

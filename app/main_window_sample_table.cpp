@@ -98,17 +98,25 @@ ActiveTableContext active_table_context(const VaroniteMainWindow& window)
 // The header text, and the cells of the first rows up to a sensible width: sizing to
 // contents would read every cell of a large table. The text measured is the one the
 // header shows (a translated name, in the header's font), not the column's key.
-void size_table_columns_from_header(SampleTableView* view)
+// `advances` are shared by the tables sized together, when they are in its font.
+void size_table_columns_from_header(SampleTableView* view, TextAdvances* advances = nullptr)
 {
     auto* model = qobject_cast<GeochemTableModel*>(view->model());
     if (!model) return;
-    const QFontMetrics metrics(view->horizontalHeader()->font());
+    if (advances && advances->font() != view->font()) advances = nullptr;
+    QHeaderView* header = view->horizontalHeader();
+    const QFontMetrics metrics(header->font());
     const int columns = static_cast<int>(model->columns().size());
+    // A header that paints as it goes works out where each resized section lies on
+    // screen, from every section before it; it is painted once when all are sized.
+    const bool updates = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
     for (int i = 0; i < columns; ++i) {
         const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
         view->setColumnWidth(i, std::max(table_column_width_for_advance(metrics.horizontalAdvance(shown)),
-                                         fitted_column_width(view, view->horizontalHeader(), i)));
+                                         fitted_column_width(view, header, i, SENSIBLE_COLUMN_WIDTH, advances)));
     }
+    header->setUpdatesEnabled(updates);
 }
 
 }  // namespace
@@ -166,7 +174,11 @@ void VaroniteMainWindow::_apply_table_filter_context_to_models()
         reference.insert(reference.end(), dataset->samples.begin(), dataset->samples.end());
     const bool enabled = _table_filters_are_enabled();
     const TableFilterConfig& config = table_filter_config();
-    for (GeochemTableModel* model : _sample_table_models()) model->set_table_filter_context(config, enabled, reference);
+    // Each model keeps a list of its own; the last takes this one.
+    const QList<GeochemTableModel*> models = _sample_table_models();
+    for (qsizetype i = 0; i < models.size(); ++i)
+        models[i]->set_table_filter_context(config, enabled,
+                                            i + 1 < models.size() ? reference : std::move(reference));
 }
 
 QSet<QString> VaroniteMainWindow::_current_table_visible_sample_ids() const
@@ -519,7 +531,10 @@ bool VaroniteMainWindow::_replace_table_columns_preserving_selection(const Table
 
 void VaroniteMainWindow::_size_table_columns_from_headers()
 {
-    for (SampleTableView* view : _sample_table_widgets()) size_table_columns_from_header(view);
+    const QList<SampleTableView*> views = _sample_table_widgets();
+    if (views.isEmpty()) return;
+    TextAdvances advances(views.front()->font());
+    for (SampleTableView* view : views) size_table_columns_from_header(view, &advances);
 }
 
 void VaroniteMainWindow::show_table_columns_dialog()

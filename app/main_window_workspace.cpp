@@ -219,7 +219,7 @@ void VaroniteMainWindow::_push_samples_to_diagram_page(QWidget* page, const Diag
         return;
     if (instance && is_view_diagram_instance(instance.get())) {
         // A View the window has not mapped to this page: still its own samples and selection.
-        const std::vector<SamplePtr> samples = resolve_visible_samples_for_diagram(*project, *instance).samples;
+        const std::vector<SamplePtr> samples = visible_samples_for_diagram(*project, *instance);
         const QSet<QString> selection(instance->selected_sample_ids.begin(), instance->selected_sample_ids.end());
         if (DiagramPage* diagram_page = DiagramPage::of(page)) diagram_page->show_samples(*project, samples, selection);
         return;

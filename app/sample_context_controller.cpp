@@ -167,7 +167,7 @@ QSet<QString> SampleContextController::valid_ids_for_instance(const DiagramInsta
         const auto it = valid_ids_cache_.constFind(&instance);
         if (it != valid_ids_cache_.constEnd()) return it.value();
     }
-    std::vector<SamplePtr> samples = resolve_table_samples_for_diagram(*project_, instance).samples;
+    std::vector<SamplePtr> samples = table_samples_for_diagram(*project_, instance);
     std::vector<const void*> id_texts;
     id_texts.reserve(samples.size());
     for (const SamplePtr& sample : samples) id_texts.push_back(sample ? sample->sample_id.constData() : nullptr);
@@ -582,7 +582,7 @@ void ensure_instance_sample_filter_scope(const Project& project, DiagramInstance
 std::vector<SamplePtr> SampleContextController::samples_for_instance(DiagramInstance& instance) const
 {
     ensure_instance_sample_filter_scope(*project_, &instance);
-    return resolve_visible_samples_for_diagram(*project_, instance).samples;
+    return visible_samples_for_diagram(*project_, instance);
 }
 
 QString SampleContextController::filter_summary_text(DiagramInstance* instance) const
@@ -591,7 +591,7 @@ QString SampleContextController::filter_summary_text(DiagramInstance* instance) 
     std::vector<SamplePtr> samples;
     QSet<QString> hidden;
     if (instance && is_view_diagram_instance(instance)) {
-        samples = resolve_table_samples_for_diagram(*project_, *instance).samples;
+        samples = table_samples_for_diagram(*project_, *instance);
         hidden = QSet<QString>(instance->hidden_sample_ids.begin(), instance->hidden_sample_ids.end());
     } else {
         samples = project_->all_samples();
@@ -608,7 +608,15 @@ QString SampleContextController::filter_summary_text(DiagramInstance* instance) 
         if (memo.config && *memo.config == config && memo.project == project_.get() && memo.generation == generation &&
             memo.samples == samples)
             return memo.text;
-    const QString text = sample_filter_summary_line(filter_samples(samples, config).second, config);
+    // Without an active filter every sample remains: no filtered copy of them is made.
+    SampleFilterSummary summary;
+    if (config.has_active_filter()) {
+        summary = filter_samples(samples, config).second;
+    } else {
+        summary.total_samples = static_cast<int>(samples.size());
+        summary.remaining_samples = summary.total_samples;
+    }
+    const QString text = sample_filter_summary_line(summary, config);
     constexpr std::size_t kept_lines = 2;
     if (filter_summary_memo_.size() >= kept_lines) filter_summary_memo_.pop_back();
     filter_summary_memo_.insert(filter_summary_memo_.begin(),

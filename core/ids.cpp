@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <iterator>
 
 namespace varonite {
 
@@ -21,10 +22,19 @@ QChar* put_hex(QChar* out, quint32 value, int digits)
     return out;
 }
 
-// A version-4 UUID from the global generator, which the system seeds once. Asking
-// the system source for every identifier costs microseconds on some machines, and
-// importing a table makes one identifier per row.
-void random_words(quint32 (&words)[4]) { QRandomGenerator::global()->fillRange(words); }
+// A version-4 UUID from a generator of the calling thread's own, which the system
+// seeds once per thread. Asking the system source for every identifier costs
+// microseconds on some machines, and importing a table makes one identifier per row;
+// the global generator serialises every thread that builds rows behind one lock.
+void random_words(quint32 (&words)[4])
+{
+    thread_local QRandomGenerator generator = [] {
+        quint32 seed[16];
+        QRandomGenerator::system()->fillRange(seed);
+        return QRandomGenerator(seed, std::size(seed));
+    }();
+    generator.fillRange(words);
+}
 
 }  // namespace
 

@@ -294,10 +294,30 @@ ViewResolution make_resolution(std::vector<SamplePtr> samples, QStringList warni
     return r;
 }
 
+ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_instance, ResolveFlags flags);
+
 }  // namespace
 
 ViewResolution _resolve_visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance,
                                                     ResolveFlags flags)
+{
+    ResolvedSteps steps = visible_steps(project, diagram_instance, flags);
+    return make_resolution(std::move(steps.samples), std::move(steps.warnings));
+}
+
+std::vector<SamplePtr> visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance)
+{
+    return visible_steps(project, diagram_instance, {true, true}).samples;
+}
+
+std::vector<SamplePtr> table_samples_for_diagram(const Project& project, const DiagramInstance& diagram_instance)
+{
+    return resolve_samples(project, diagram_instance, false).samples;
+}
+
+namespace {
+
+ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_instance, ResolveFlags flags)
 {
     ResolvedSteps steps = resolve_samples(project, diagram_instance, flags.respect_hidden_samples,
                                           flags.respect_legend_visibility && _is_local_diagram_context(diagram_instance));
@@ -325,7 +345,7 @@ ViewResolution _resolve_visible_samples_for_diagram(Project& project, const Diag
         }
         // Only a hidden category drops samples: with none hidden, no sample needs its
         // category worked out here.
-        if (!hides_a_category(*scheme)) return make_resolution(std::move(steps.samples), std::move(steps.warnings));
+        if (!hides_a_category(*scheme)) return steps;
         // A column-classified scheme without assignments reads its column through one
         // cached reader; visibility is decided once per category.
         std::optional<LegendStyleMap> reader;
@@ -340,8 +360,10 @@ ViewResolution _resolve_visible_samples_for_diagram(Project& project, const Diag
             return !*it;
         });
     }
-    return make_resolution(std::move(steps.samples), std::move(steps.warnings));
+    return steps;
 }
+
+}  // namespace
 
 ViewResolution resolve_visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance)
 {

@@ -84,6 +84,10 @@ ViewResolution resolve_visible_samples_for_diagram(Project& project, const Diagr
 QStringList get_visible_sample_ids_for_diagram(Project& project, const DiagramInstance& diagram_instance);
 // The listed form: every sample the diagram owns or references; changes nothing.
 ViewResolution resolve_table_samples_for_diagram(const Project& project, const DiagramInstance& diagram_instance);
+// The samples of those two forms alone, without a list of their ids: a page or a table
+// that only draws them spares making and freeing one text reference a sample.
+std::vector<SamplePtr> visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance);
+std::vector<SamplePtr> table_samples_for_diagram(const Project& project, const DiagramInstance& diagram_instance);
 QSet<QString> resolve_all_sample_ids_for_diagram(const Project& project, const DiagramInstance& diagram_instance);
 
 // --- saving and opening Views -----------------------------------------------------------------------

@@ -149,6 +149,9 @@ void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in)
     constexpr std::size_t smallest = std::size_t(2) << 20;
     constexpr std::size_t largest = std::size_t(160) << 20;
     if (bytes < smallest) return;
+    // Without large pages only the faulting in is left to do: the allocator's
+    // statistics, which walk every free list, are not asked for nothing.
+    if (!fault_in && !large_pages_pay_off()) return;
     if (bytes > largest) bytes = largest;
     // Small blocks are carved from the free space at the top of the calling thread's
     // heap once the free lists are empty, so that is the space to mark, whole: a block

@@ -63,7 +63,8 @@ void populate_pages(std::span<const PageBlock> blocks);
 // they are faulted in a large page at a time. With `fault_in`, for a caller that knows
 // its blocks will take about `bytes`, that much of it is also faulted in at once
 // (populate_pages); a guess is better left unfaulted, since what it overshoots would
-// stay resident. Below a large page it does nothing; it takes effect only with
+// stay resident. Below a large page it does nothing, and without `fault_in` so it does
+// where large pages do not pay off (large_pages_pay_off); it takes effect only with
 // tune_memory_allocator's settings, which keep the heap's top in the process, and does
 // nothing where there is no such facility.
 void advise_large_pages_for_heap_growth(std::size_t bytes, bool fault_in = false);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -304,10 +305,19 @@ std::pair<QString, QString> GeochemTableModel::sort_action_labels(int column) co
 
 void GeochemTableModel::_rebuild_sample_rows()
 {
-    const std::vector<SamplePtr> import_order = _unfiltered_samples_in_import_order();
+    std::vector<SamplePtr> import_order = _unfiltered_samples_in_import_order();
     _refresh_id_index(import_order);
     std::vector<qsizetype> positions;
-    if (std::optional<std::vector<qsizetype>> kept = _filtered_positions(import_order)) {
+    std::optional<std::vector<qsizetype>> kept = _filtered_positions(import_order);
+    if (!kept && !_sort_column_name) {
+        // Every sample in import order: the list is the rows as it stands.
+        const std::size_t count = import_order.size();
+        _samples = std::move(import_order);
+        _row_by_position.resize(count);
+        std::iota(_row_by_position.begin(), _row_by_position.end(), 0);
+        return;
+    }
+    if (kept) {
         positions = std::move(*kept);
     } else {
         positions.resize(import_order.size());

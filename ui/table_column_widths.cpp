@@ -35,7 +35,17 @@ std::optional<QString> plain_text_of_cell(const QAbstractItemView* view, const Q
 
 }  // namespace
 
-int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header, int column, int max_width)
+qreal TextAdvances::of(const QString& text)
+{
+    const auto known = _known.constFind(text);
+    if (known != _known.cend()) return *known;
+    const qreal advance = _metrics.horizontalAdvance(text);
+    _known.insert(text, advance);
+    return advance;
+}
+
+int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header, int column, int max_width,
+                        TextAdvances* advances)
 {
     const QAbstractItemModel* model = view ? view->model() : nullptr;
     if (!model || !header) return 0;
@@ -51,7 +61,8 @@ int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header
     // point: texts of equal advance measure alike, and one of each is measured. Any
     // other cell (an icon, a check box, a font of its own, a line break, a delegate of
     // its own) is measured as it is.
-    const QFontMetricsF metrics(view->font());
+    std::optional<TextAdvances> own;
+    if (!advances) advances = &own.emplace(view->font());
     struct Candidate {
         qreal advance;
         int row;
@@ -62,7 +73,7 @@ int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = model->index(row, column, view->rootIndex());
         if (const std::optional<QString> text = plain_text_of_cell(view, index)) {
-            const qreal advance = metrics.horizontalAdvance(*text);
+            const qreal advance = advances->of(*text);
             plain.push_back({advance, row});
             widest = std::max(widest, advance);
             continue;

@@ -4,6 +4,11 @@
 // a sensible width, and rows as tall as their text needs, so a laptop screen shows
 // enough of them.
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+
 class QAbstractItemView;
 class QHeaderView;
 class QTableView;
@@ -18,11 +23,26 @@ inline constexpr int SENSIBLE_COLUMN_WIDTH = 240;
 // The rows whose texts are measured: the cost stays the same for a table of any length.
 inline constexpr int MEASURED_ROWS = 64;
 
+// The advances of texts in one font, each text shaped once: tables that show the same
+// cells (the unified table and a dataset's tab) are sized with one of these between
+// them, for shaping a text costs far more than looking it up.
+class TextAdvances {
+public:
+    explicit TextAdvances(const QFont& font) : _font(font), _metrics(font) {}
+    const QFont& font() const { return _font; }
+    qreal of(const QString& text);
+
+private:
+    QFont _font;
+    QFontMetricsF _metrics;
+    QHash<QString, qreal> _known;
+};
+
 // The width column `column` needs for its header (text, margins, sort mark) and for
 // the cells of the first MEASURED_ROWS rows, at most `max_width`; the header alone
-// when the table has no rows.
+// when the table has no rows. `advances`, when given, must be in the view's font.
 int fitted_column_width(const QAbstractItemView* view, const QHeaderView* header, int column,
-                        int max_width = SENSIBLE_COLUMN_WIDTH);
+                        int max_width = SENSIBLE_COLUMN_WIDTH, TextAdvances* advances = nullptr);
 // Every column that is not hidden resized to fitted_column_width.
 void fit_columns_to_texts(QAbstractItemView* view, QHeaderView* header, int max_width = SENSIBLE_COLUMN_WIDTH);
 // fit_columns_to_texts now and again whenever the model's rows, cells or header texts

@@ -11,12 +11,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace varonite;
 
@@ -185,6 +188,28 @@ TEST(Ids, RandomIdDigitsAreThoseOfTheVersionFourUuidOfTheirWords)
     EXPECT_TRUE(id.startsWith(QStringLiteral("filter-")));
     EXPECT_EQ(id.size(), 7 + 32);
     EXPECT_EQ(random_uuid_hex().size(), 32);
+}
+
+// Each thread draws from a generator of its own: threads building rows side by side
+// never hand out the same id.
+TEST(Ids, IdsMadeOnSeveralThreadsAtOnceAreAllDistinct)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 20000;
+    std::vector<std::vector<QString>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kEach; ++i) made[static_cast<std::size_t>(t)].push_back(next_sample_id());
+        });
+    for (std::thread& thread : threads) thread.join();
+    QSet<QString> distinct;
+    for (const std::vector<QString>& ids : made)
+        for (const QString& id : ids) {
+            EXPECT_EQ(id.size(), 39);
+            distinct.insert(id);
+        }
+    EXPECT_EQ(distinct.size(), kThreads * kEach);
 }
 
 TEST(JsonIo, WriterLayoutAndRefusals)

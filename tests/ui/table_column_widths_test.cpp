@@ -76,9 +76,15 @@ TEST(TableColumnWidths, FittedWidthsAreTheDelegatesOwn)
     QTableView view;
     view.setModel(&model);
     view.setItemDelegateForColumn(7, new WideDelegate(&view));
-    for (int column = 0; column < model.columnCount(); ++column)
+    // Advances shared over every column (and the tables sized together) measure alike.
+    TextAdvances advances(view.font());
+    for (int column = 0; column < model.columnCount(); ++column) {
         EXPECT_EQ(fitted_column_width(&view, view.horizontalHeader(), column), measured_by_delegate(view, column))
             << "column " << column;
+        EXPECT_EQ(fitted_column_width(&view, view.horizontalHeader(), column, SENSIBLE_COLUMN_WIDTH, &advances),
+                  measured_by_delegate(view, column))
+            << "column " << column;
+    }
     // The wide text lies past the measured rows and is left out.
     EXPECT_LT(fitted_column_width(&view, view.horizontalHeader(), 1), 150);
 }
