@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace varonite {
@@ -35,10 +36,59 @@ std::optional<QString> plain_text_of_cell(const QAbstractItemView* view, const Q
 
 }  // namespace
 
+namespace {
+
+// The characters of a number's text whose advances TextAdvances checks.
+constexpr char16_t kNumberCharacters[] = u"0123456789.-";
+
+bool is_number_character(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
+}  // namespace
+
+bool TextAdvances::digits_alike()
+{
+    if (_digits_alike >= 0) return _digits_alike == 1;
+    // Every digit as wide as the others, and a text holding every pair of the number
+    // characters side by side exactly as wide as its characters one by one: no pair
+    // kerns. Advances are sums of fixed-point values, which a double holds exactly.
+    const std::u16string_view characters(kNumberCharacters);
+    std::vector<qreal> single;
+    for (const char16_t c : characters) single.push_back(_metrics.horizontalAdvance(QChar(c)));
+    bool alike = std::all_of(single.begin(), single.begin() + 10, [&](qreal a) { return a == single.front(); });
+    if (alike) {
+        QString pairs;
+        qreal sum = 0.0;
+        for (std::size_t a = 0; a < characters.size(); ++a)
+            for (std::size_t b = 0; b < characters.size(); ++b) {
+                pairs += QChar(characters[a]);
+                pairs += QChar(characters[b]);
+                sum += single[a] + single[b];
+            }
+        alike = _metrics.horizontalAdvance(pairs) == sum;
+    }
+    _digits_alike = alike ? 1 : 0;
+    return alike;
+}
+
 qreal TextAdvances::of(const QString& text)
 {
     const auto known = _known.constFind(text);
     if (known != _known.cend()) return *known;
+    // A number's text stands for every text of its pattern, digits written as zeros.
+    const bool number = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), is_number_character);
+    if (number && digits_alike()) {
+        QString pattern = text;
+        for (QChar& c : pattern)
+            if (c.isDigit()) c = u'0';
+        const auto same = _known.constFind(pattern);
+        const qreal advance = same != _known.cend() ? *same : _metrics.horizontalAdvance(pattern);
+        _known.insert(pattern, advance);
+        _known.insert(text, advance);
+        return advance;
+    }
     const qreal advance = _metrics.horizontalAdvance(text);
     _known.insert(text, advance);
     return advance;

@@ -25,7 +25,9 @@ inline constexpr int MEASURED_ROWS = 64;
 
 // The advances of texts in one font, each text shaped once: tables that show the same
 // cells (the unified table and a dataset's tab) are sized with one of these between
-// them, for shaping a text costs far more than looking it up.
+// them, for shaping a text costs far more than looking it up. In a font whose digits
+// are all as wide and never kern against each other, a point or a minus, numbers of
+// one pattern ("12.5" and "40.1") are as wide, and one of them is shaped for all.
 class TextAdvances {
 public:
     explicit TextAdvances(const QFont& font) : _font(font), _metrics(font) {}
@@ -33,9 +35,12 @@ public:
     qreal of(const QString& text);
 
 private:
+    bool digits_alike();
+
     QFont _font;
     QFontMetricsF _metrics;
     QHash<QString, qreal> _known;
+    int _digits_alike = -1;  // not asked yet
 };
 
 // The width column `column` needs for its header (text, margins, sort mark) and for
