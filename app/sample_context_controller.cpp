@@ -608,15 +608,7 @@ QString SampleContextController::filter_summary_text(DiagramInstance* instance) 
         if (memo.config && *memo.config == config && memo.project == project_.get() && memo.generation == generation &&
             memo.samples == samples)
             return memo.text;
-    // Without an active filter every sample remains: no filtered copy of them is made.
-    SampleFilterSummary summary;
-    if (config.has_active_filter()) {
-        summary = filter_samples(samples, config).second;
-    } else {
-        summary.total_samples = static_cast<int>(samples.size());
-        summary.remaining_samples = summary.total_samples;
-    }
-    const QString text = sample_filter_summary_line(summary, config);
+    const QString text = sample_filter_summary_line(sample_filter_summary(samples, config), config);
     constexpr std::size_t kept_lines = 2;
     if (filter_summary_memo_.size() >= kept_lines) filter_summary_memo_.pop_back();
     filter_summary_memo_.insert(filter_summary_memo_.begin(),

@@ -553,6 +553,15 @@ std::optional<double> sample_sio2_value(const Sample& sample)
     return _sample_filter_value(sample, QStringLiteral("SiO2"));
 }
 
+SampleFilterSummary sample_filter_summary(const std::vector<SamplePtr>& samples, const SampleFilterConfig& filter_config)
+{
+    if (filter_config.has_active_filter()) return filter_samples(samples, filter_config).second;
+    SampleFilterSummary summary;
+    summary.total_samples = int(samples.size());
+    summary.remaining_samples = summary.total_samples;
+    return summary;
+}
+
 QString sample_filter_summary_line(const SampleFilterSummary& summary, const SampleFilterConfig& config)
 {
     const SampleFilterConfig n = config.normalized();

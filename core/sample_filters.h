@@ -135,6 +135,8 @@ struct SampleFilterSummary {
 // Every test is evaluated on every sample.
 std::pair<std::vector<SamplePtr>, SampleFilterSummary> filter_samples(const std::vector<SamplePtr>& samples,
                                                                       const SampleFilterConfig& filter_config);
+// filter_samples' counts alone; without an active filter no copy of the samples is made.
+SampleFilterSummary sample_filter_summary(const std::vector<SamplePtr>& samples, const SampleFilterConfig& filter_config);
 // Agrees with filter_samples for one sample; counts nothing.
 bool sample_passes_global_filters(const Sample& sample, const SampleFilterConfig& filter_config);
 std::optional<double> sample_sio2_value(const Sample& sample);

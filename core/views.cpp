@@ -294,29 +294,6 @@ ViewResolution make_resolution(std::vector<SamplePtr> samples, QStringList warni
     return r;
 }
 
-ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_instance, ResolveFlags flags);
-
-}  // namespace
-
-ViewResolution _resolve_visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance,
-                                                    ResolveFlags flags)
-{
-    ResolvedSteps steps = visible_steps(project, diagram_instance, flags);
-    return make_resolution(std::move(steps.samples), std::move(steps.warnings));
-}
-
-std::vector<SamplePtr> visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance)
-{
-    return visible_steps(project, diagram_instance, {true, true}).samples;
-}
-
-std::vector<SamplePtr> table_samples_for_diagram(const Project& project, const DiagramInstance& diagram_instance)
-{
-    return resolve_samples(project, diagram_instance, false).samples;
-}
-
-namespace {
-
 ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_instance, ResolveFlags flags)
 {
     ResolvedSteps steps = resolve_samples(project, diagram_instance, flags.respect_hidden_samples,
@@ -364,6 +341,23 @@ ResolvedSteps visible_steps(Project& project, const DiagramInstance& diagram_ins
 }
 
 }  // namespace
+
+ViewResolution _resolve_visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance,
+                                                    ResolveFlags flags)
+{
+    ResolvedSteps steps = visible_steps(project, diagram_instance, flags);
+    return make_resolution(std::move(steps.samples), std::move(steps.warnings));
+}
+
+std::vector<SamplePtr> visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance)
+{
+    return visible_steps(project, diagram_instance, {true, true}).samples;
+}
+
+std::vector<SamplePtr> table_samples_for_diagram(const Project& project, const DiagramInstance& diagram_instance)
+{
+    return resolve_samples(project, diagram_instance, false).samples;
+}
 
 ViewResolution resolve_visible_samples_for_diagram(Project& project, const DiagramInstance& diagram_instance)
 {

@@ -710,7 +710,7 @@ void SampleFilterCatalogDialog::_refresh_rules()
     if (!config) {
         preview_label->clear();
     } else {
-        const SampleFilterSummary summary = filter_samples(_samples, *config).second;
+        const SampleFilterSummary summary = sample_filter_summary(_samples, *config);
         preview_label->setText(ui_frame(QStringLiteral("Preview: %1/%2 samples match the filter"),
                                         {QString::number(summary.remaining_samples),
                                          QString::number(summary.total_samples)}));

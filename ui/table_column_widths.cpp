@@ -34,43 +34,50 @@ std::optional<QString> plain_text_of_cell(const QAbstractItemView* view, const Q
     return text;
 }
 
-}  // namespace
-
-namespace {
-
-// The characters of a number's text whose advances TextAdvances checks.
+// The characters of a number's text whose advances TextAdvances checks: the ten
+// digits first.
 constexpr char16_t kNumberCharacters[] = u"0123456789.-";
+constexpr std::size_t kDigits = 10;
 
 bool is_number_character(QChar c)
 {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
+// Every digit as wide as the others, and a text holding every pair of the number
+// characters side by side exactly as wide as its characters one by one: no pair
+// kerns. Advances are sums of fixed-point values, which a double holds exactly.
+bool digits_alike_in(const QFontMetricsF& metrics)
+{
+    const std::u16string_view characters(kNumberCharacters);
+    std::vector<qreal> single;
+    for (const char16_t c : characters) single.push_back(metrics.horizontalAdvance(QChar(c)));
+    if (!std::all_of(single.begin(), single.begin() + kDigits, [&](qreal a) { return a == single.front(); }))
+        return false;
+    QString pairs;
+    qreal sum = 0.0;
+    for (std::size_t a = 0; a < characters.size(); ++a)
+        for (std::size_t b = 0; b < characters.size(); ++b) {
+            pairs += QChar(characters[a]);
+            pairs += QChar(characters[b]);
+            sum += single[a] + single[b];
+        }
+    return metrics.horizontalAdvance(pairs) == sum;
+}
+
 }  // namespace
 
 bool TextAdvances::digits_alike()
 {
-    if (_digits_alike >= 0) return _digits_alike == 1;
-    // Every digit as wide as the others, and a text holding every pair of the number
-    // characters side by side exactly as wide as its characters one by one: no pair
-    // kerns. Advances are sums of fixed-point values, which a double holds exactly.
-    const std::u16string_view characters(kNumberCharacters);
-    std::vector<qreal> single;
-    for (const char16_t c : characters) single.push_back(_metrics.horizontalAdvance(QChar(c)));
-    bool alike = std::all_of(single.begin(), single.begin() + 10, [&](qreal a) { return a == single.front(); });
-    if (alike) {
-        QString pairs;
-        qreal sum = 0.0;
-        for (std::size_t a = 0; a < characters.size(); ++a)
-            for (std::size_t b = 0; b < characters.size(); ++b) {
-                pairs += QChar(characters[a]);
-                pairs += QChar(characters[b]);
-                sum += single[a] + single[b];
-            }
-        alike = _metrics.horizontalAdvance(pairs) == sum;
+    if (_digits_alike < 0) {
+        // Asked once per font: a table refitted as its cells change asks again and again.
+        thread_local QHash<QString, bool> by_font;
+        const QString key = _font.key();
+        auto known = by_font.constFind(key);
+        if (known == by_font.cend()) known = by_font.insert(key, digits_alike_in(_metrics));
+        _digits_alike = *known ? 1 : 0;
     }
-    _digits_alike = alike ? 1 : 0;
-    return alike;
+    return _digits_alike == 1;
 }
 
 qreal TextAdvances::of(const QString& text)
@@ -82,10 +89,10 @@ qreal TextAdvances::of(const QString& text)
     if (number && digits_alike()) {
         QString pattern = text;
         for (QChar& c : pattern)
-            if (c.isDigit()) c = u'0';
-        const auto same = _known.constFind(pattern);
-        const qreal advance = same != _known.cend() ? *same : _metrics.horizontalAdvance(pattern);
-        _known.insert(pattern, advance);
+            if (c != u'.' && c != u'-') c = u'0';
+        auto same = _known.constFind(pattern);
+        if (same == _known.cend()) same = _known.insert(pattern, _metrics.horizontalAdvance(pattern));
+        const qreal advance = *same;
         _known.insert(text, advance);
         return advance;
     }
@@ -147,9 +154,10 @@ void fit_columns_to_texts(QAbstractItemView* view, QHeaderView* header, int max_
 {
     const QAbstractItemModel* model = view ? view->model() : nullptr;
     if (!model || !header) return;
+    TextAdvances advances(view->font());
     for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
         if (header->isSectionHidden(column)) continue;
-        header->resizeSection(column, fitted_column_width(view, header, column, max_width));
+        header->resizeSection(column, fitted_column_width(view, header, column, max_width, &advances));
     }
 }
 
