@@ -111,10 +111,13 @@ void size_table_columns_from_header(SampleTableView* view, TextAdvances* advance
     // screen, from every section before it; it is painted once when all are sized.
     const bool updates = header->updatesEnabled();
     header->setUpdatesEnabled(false);
-    for (int i = 0; i < columns; ++i) {
-        const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        view->setColumnWidth(i, std::max(table_column_width_for_advance(metrics.horizontalAdvance(shown)),
-                                         fitted_column_width(view, header, i, SENSIBLE_COLUMN_WIDTH, advances)));
+    {
+        const SampleTableView::QuietColumns quiet(view);
+        for (int i = 0; i < columns; ++i) {
+            const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            view->setColumnWidth(i, std::max(table_column_width_for_advance(metrics.horizontalAdvance(shown)),
+                                             fitted_column_width(view, header, i, SENSIBLE_COLUMN_WIDTH, advances)));
+        }
     }
     header->setUpdatesEnabled(updates);
 }

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace varonite {
 
@@ -405,6 +406,9 @@ void VaroniteMainWindow::_rebuild_sample_table_tabs(const QString& reason, bool 
     const QSet<QString> selection_before = _current_selection_ids();
     const std::vector<DatasetPtr> datasets = _current_sample_context_datasets();
     const std::optional<QString> active_before = active_sheet_dataset_id;
+    // The tables are laid out once, after their models are reset and their columns set.
+    std::optional<SampleTableView::QuietColumns> quiet_unified(std::in_place, unified_table_view);
+    std::optional<SampleTableView::QuietColumns> quiet_split(std::in_place, split_table_view);
     {
         const QSignalBlocker blocker(table_tabs);
         FlagGuard rebuilding(_rebuilding_sample_table_tabs);
@@ -475,6 +479,8 @@ void VaroniteMainWindow::_rebuild_sample_table_tabs(const QString& reason, bool 
     }
     _apply_sheet_tab_styles();
     if (refresh_columns && diagram_tabs) refresh_table_columns();
+    quiet_unified.reset();
+    quiet_split.reset();
     // The selection keeps the ids the table still lists; asking the model row by row
     // costs the selection's size, not the table's.
     QSet<QString> still_listed;

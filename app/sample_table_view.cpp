@@ -2,8 +2,10 @@
 
 #include "core/table_filters.h"
 #include "ui/geochem_table.h"
+#include "ui/table_column_widths.h"
 #include "ui/ui_text.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -54,12 +56,72 @@ QAction* add_role_action(QMenu* menu, const QString& text, const QString& role)
 
 int table_column_width_for_advance(int advance) { return std::max(72, std::min(180, advance + 28)); }
 
+RowNumberHeader::RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+{
+    // As a table's own row header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QSize RowNumberHeader::sectionSizeFromContents(int logical_index) const
+{
+    const QAbstractItemModel* numbers = model();
+    if (!numbers) return QHeaderView::sectionSizeFromContents(logical_index);
+    // A section with its own size, font or icon is measured as it is.
+    for (const int role : {Qt::SizeHintRole, Qt::FontRole, Qt::DecorationRole})
+        if (numbers->headerData(logical_index, orientation(), role).isValid())
+            return QHeaderView::sectionSizeFromContents(logical_index);
+    if (!_measured_style || _measured_font != font() || _measured_style != style()) {
+        _by_digits.clear();
+        _measured_font = font();
+        _measured_style = style();
+        // Sections are measured in the header's font made bold.
+        QFont bold = font();
+        bold.setBold(true);
+        _digits_alike = digits_alike_in(bold);
+    }
+    const QVariant shown = numbers->headerData(logical_index, orientation(), Qt::DisplayRole);
+    const QString text = shown.toString();
+    const bool digits_only =
+        !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!_digits_alike || !digits_only || isSortIndicatorShown())
+        return QHeaderView::sectionSizeFromContents(logical_index);
+    const int digits = static_cast<int>(text.size());
+    auto known = _by_digits.constFind(digits);
+    if (known == _by_digits.cend()) known = _by_digits.insert(digits, QHeaderView::sectionSizeFromContents(logical_index));
+    return *known;
+}
+
+void RowNumberHeader::changeEvent(QEvent* event)
+{
+    // A new style sheet may keep the style and change what it measures.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) _measured_style = nullptr;
+    QHeaderView::changeEvent(event);
+}
+
 SampleTableView::SampleTableView(QWidget* parent) : QTableView(parent)
 {
+    setVerticalHeader(new RowNumberHeader(this));
     horizontalHeader()->setSectionsClickable(true);
     // A name longer than its column ends in an ellipsis instead of losing both ends.
     horizontalHeader()->setTextElideMode(Qt::ElideRight);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &SampleTableView::show_sort_menu);
+}
+
+SampleTableView::QuietColumns::QuietColumns(SampleTableView* view)
+    : _view(view), _header(view ? view->horizontalHeader() : nullptr)
+{
+}
+
+SampleTableView::QuietColumns::~QuietColumns()
+{
+    _header.unblock();
+    if (!_view) return;
+    // Now, not at the next paint: a table laid out while it paints has itself painted
+    // again. A layout a reset left pending is done here too. A hidden table is laid
+    // out when it is shown, as after any reset.
+    if (_view->isVisible()) _view->doItemsLayout();
+    else _view->scheduleDelayedItemsLayout();
 }
 
 QSet<QString> SampleTableView::_selected_row_sample_ids() const

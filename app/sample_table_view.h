@@ -4,7 +4,11 @@
 // keeps the selected samples selected; a double-click inside a multi-row selection asks
 // for a bulk edit of that column; a header click opens the column menu.
 
+#include <QHash>
+#include <QHeaderView>
+#include <QPointer>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QString>
 #include <QTableView>
 
@@ -17,6 +21,26 @@ namespace varonite {
 // A column's width from its header text alone: the text's advance plus 28 pixels,
 // within 72 .. 180.
 int table_column_width_for_advance(int advance);
+
+// The row numbers down the side of a sample table. Its width is that of the widest
+// number among the first and last hundred rows, each measured as the style measures a
+// header section: in a font whose digits are all as wide, numbers with as many digits
+// take as much room, and one of each length is measured.
+class RowNumberHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit RowNumberHeader(QWidget* parent = nullptr);
+
+protected:
+    QSize sectionSizeFromContents(int logical_index) const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    mutable QHash<int, QSize> _by_digits;  // by the number of digits
+    mutable QFont _measured_font;
+    mutable const QStyle* _measured_style = nullptr;  // none: nothing measured yet
+    mutable bool _digits_alike = false;
+};
 
 class SampleTableView : public QTableView {
     Q_OBJECT
@@ -38,6 +62,23 @@ public:
     void restore_table_import_order();
     void sync_sort_indicator();
     QSet<QString> selected_sample_ids() const;
+
+    // Holds the column header's signals while the model is reset or the columns are
+    // sized, and lays the table out once when it ends. Left to itself, a table lays
+    // itself out after a reset when it is next painted, and again from a timer after
+    // each section the header resized (a reset resizes the last one), which runs after
+    // that paint: either has the table painted twice.
+    class QuietColumns {
+    public:
+        explicit QuietColumns(SampleTableView* view);
+        QuietColumns(const QuietColumns&) = delete;
+        QuietColumns& operator=(const QuietColumns&) = delete;
+        ~QuietColumns();
+
+    private:
+        QPointer<SampleTableView> _view;
+        QSignalBlocker _header;
+    };
 
     // The multi-selection remembered at the last left press, for tests.
     const QSet<QString>& multi_selection_before_press() const { return _multi_selection_before_press; }

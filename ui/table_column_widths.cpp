@@ -47,7 +47,7 @@ bool is_number_character(QChar c)
 // Every digit as wide as the others, and a text holding every pair of the number
 // characters side by side exactly as wide as its characters one by one: no pair
 // kerns. Advances are sums of fixed-point values, which a double holds exactly.
-bool digits_alike_in(const QFontMetricsF& metrics)
+bool digits_alike_in_metrics(const QFontMetricsF& metrics)
 {
     const std::u16string_view characters(kNumberCharacters);
     std::vector<qreal> single;
@@ -67,17 +67,14 @@ bool digits_alike_in(const QFontMetricsF& metrics)
 
 }  // namespace
 
-bool TextAdvances::digits_alike()
+bool digits_alike_in(const QFont& font)
 {
-    if (_digits_alike < 0) {
-        // Asked once per font: a table refitted as its cells change asks again and again.
-        thread_local QHash<QString, bool> by_font;
-        const QString key = _font.key();
-        auto known = by_font.constFind(key);
-        if (known == by_font.cend()) known = by_font.insert(key, digits_alike_in(_metrics));
-        _digits_alike = *known ? 1 : 0;
-    }
-    return _digits_alike == 1;
+    // Asked once per font: a table refitted as its cells change asks again and again.
+    thread_local QHash<QString, bool> by_font;
+    const QString key = font.key();
+    auto known = by_font.constFind(key);
+    if (known == by_font.cend()) known = by_font.insert(key, digits_alike_in_metrics(QFontMetricsF(font)));
+    return *known;
 }
 
 qreal TextAdvances::of(const QString& text)
@@ -86,7 +83,8 @@ qreal TextAdvances::of(const QString& text)
     if (known != _known.cend()) return *known;
     // A number's text stands for every text of its pattern, digits written as zeros.
     const bool number = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), is_number_character);
-    if (number && digits_alike()) {
+    if (number && _digits_alike < 0) _digits_alike = digits_alike_in(_font) ? 1 : 0;
+    if (number && _digits_alike == 1) {
         QString pattern = text;
         for (QChar& c : pattern)
             if (c != u'.' && c != u'-') c = u'0';

@@ -23,6 +23,11 @@ inline constexpr int SENSIBLE_COLUMN_WIDTH = 240;
 // The rows whose texts are measured: the cost stays the same for a table of any length.
 inline constexpr int MEASURED_ROWS = 64;
 
+// Whether, in `font`, every digit is as wide as the others and no pair of digits,
+// points and minus signs kerns: then number texts of one pattern ("12.5" and "40.1")
+// are as wide as each other. Worked out once per font.
+bool digits_alike_in(const QFont& font);
+
 // The advances of texts in one font, each text shaped once: tables that show the same
 // cells (the unified table and a dataset's tab) are sized with one of these between
 // them, for shaping a text costs far more than looking it up. In a font whose digits
@@ -35,8 +40,6 @@ public:
     qreal of(const QString& text);
 
 private:
-    bool digits_alike();
-
     QFont _font;
     QFontMetricsF _metrics;
     QHash<QString, qreal> _known;

@@ -115,6 +115,22 @@ QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText&
     return item;
 }
 
+namespace {
+
+// Two records of one text that differ at most in where it stands. Its item holds
+// nothing of the place but its position, which the cache sets anew: the letters, font,
+// colour, turn, box and halo are the same.
+bool same_but_place(const RenderText& kept, const RenderText& text)
+{
+    RenderText placed = text;
+    placed.position = kept.position;
+    placed.default_position = kept.default_position;
+    placed.manual_offset = kept.manual_offset;
+    return placed == kept;
+}
+
+}  // namespace
+
 RenderTextItemCache::~RenderTextItemCache()
 {
     drop_unused();
@@ -142,7 +158,8 @@ QGraphicsTextItem* RenderTextItemCache::add(QGraphicsScene* scene, const RenderT
     if (bucket != _lifted.end()) {
         std::vector<Entry>& entries = bucket.value();
         for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (!it->item || it->selected != selected || it->halo_color != halo_color || !(it->text == text)) continue;
+            if (!it->item || it->selected != selected || it->halo_color != halo_color || !same_but_place(it->text, text))
+                continue;
             item = it->item.data();
             entries.erase(it);
             break;

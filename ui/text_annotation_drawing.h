@@ -44,10 +44,12 @@ int scene_text_point_size(double font_size);
 // A haloed text (RenderText::halo) gets its halo in `halo_color`; none without one.
 QGraphicsTextItem* add_render_text_item(QGraphicsScene* scene, const RenderText& text, bool selected,
                                         const QString& halo_color = {});
-// The text items of one draw of a view, kept for the next: a text drawn again exactly
-// as before (the same record, selection and halo colour) takes its old item back
-// instead of laying out its document and halo again, which is most of the cost of a
-// redraw that changes the samples and leaves the frame, names and legend as they were.
+// The text items of one draw of a view, kept for the next: a text drawn again as
+// before (the same record, selection and halo colour), wherever it now stands, takes
+// its old item back at its new place instead of laying out its document and halo
+// again. That is most of the cost of a redraw that changes the samples and leaves the
+// frame, names and legend as they were; and a new scale, which moves the tick labels
+// and axis titles to keep their distance from the frame on screen, moves their items.
 // The view lifts its items out of the scene before clearing it, adds each text
 // through `add`, then drops what no text took.
 class RenderTextItemCache {

@@ -54,10 +54,10 @@ TEST(TextAnnotationDrawing, SelectionOutlineIsDashedCosmeticAndOptional)
     EXPECT_TRUE(scene.items().isEmpty());
 }
 
-// A redraw that draws a text exactly as before takes the old item back, at the place
-// the text gives; a text drawn otherwise (moved, selected, another halo colour) gets
-// an item of its own, and what no text took is deleted. Items the scene deleted on
-// its own are let go.
+// A redraw that draws a text as before takes the old item back, at the place the text
+// gives, even where that place moved; a text drawn otherwise (other letters or size,
+// selected, another halo colour) gets an item of its own, and what no text took is
+// deleted. Items the scene deleted on its own are let go.
 TEST(TextAnnotationDrawing, RedrawsTakeBackTheItemsOfUnchangedTexts)
 {
     const RenderText basalt{.kind = QStringLiteral("field_label"), .text = QStringLiteral("Basalt"),
@@ -87,11 +87,24 @@ TEST(TextAnnotationDrawing, RedrawsTakeBackTheItemsOfUnchangedTexts)
     QGraphicsTextItem* fresh = add_render_text_item(&fresh_scene, basalt, false, halo);
     EXPECT_EQ(again->pos(), fresh->pos());
     EXPECT_EQ(again->childItems().size(), fresh->childItems().size());  // the halo came along
+    // Moved (as a new scale moves an axis title), the turned title keeps its item,
+    // standing where a new item of the moved text would.
     RenderText moved_title = title;
     moved_title.position.x += 5;
-    EXPECT_NE(cache.add(&scene, moved_title, false, halo), first_title.data());
+    moved_title.default_position = moved_title.position;
+    QGraphicsTextItem* moved = cache.add(&scene, moved_title, false, halo);
+    EXPECT_EQ(moved, first_title.data());
+    QGraphicsTextItem* fresh_moved = add_render_text_item(&fresh_scene, moved_title, false, halo);
+    EXPECT_EQ(moved->pos(), fresh_moved->pos());
+    EXPECT_EQ(moved->sceneBoundingRect(), fresh_moved->sceneBoundingRect());
+    // Bigger letters are another item; the old one is deleted, since no text took it.
+    cache.lift_out_of(&scene);
+    ASSERT_NE(cache.add(&scene, basalt, false, halo), nullptr);
+    RenderText bigger_title = moved_title;
+    bigger_title.font_size = 14;
+    EXPECT_NE(cache.add(&scene, bigger_title, false, halo), first_title.data());
     cache.drop_unused();
-    EXPECT_FALSE(first_title);  // no text took it
+    EXPECT_FALSE(first_title);
     EXPECT_EQ(scene.items().size(), 2 + 1);  // two texts and the halo
 
     // Selected, or haloed in another colour, a text is drawn anew.

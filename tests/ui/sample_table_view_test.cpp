@@ -1,0 +1,122 @@
+// The sample table's own header and layout: row numbers measured one length at a time
+// come out as the style measures each, and a reset with new column widths held quiet
+// paints the table once, laid out as it would lay itself out.
+
+#include "app/sample_table_view.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace varonite;
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+void fill(QStandardItemModel& model, int rows, int columns)
+{
+    model.clear();
+    model.setRowCount(rows);
+    model.setColumnCount(columns);
+    for (int row = 0; row < std::min(rows, 40); ++row)
+        for (int column = 0; column < columns; ++column)
+            model.setItem(row, column, new QStandardItem(QString::number(row * 0.25 + column, 'f', 2)));
+}
+
+}  // namespace
+
+// Against a plain header over the same rows: short and long tables (the first and last
+// hundred rows are measured), row labels that are not numbers, and a larger font.
+TEST(SampleTableView, RowNumbersAreAsWideAsTheStyleMeasuresThem)
+{
+    for (const int rows : {1, 9, 10, 99, 250, 12000}) {
+        QStandardItemModel model(rows, 2);
+        SampleTableView view;
+        view.setModel(&model);
+        QHeaderView plain(Qt::Vertical);
+        plain.setModel(&model);
+        EXPECT_EQ(view.verticalHeader()->sizeHint(), plain.sizeHint()) << rows << " rows";
+
+        QFont large = view.verticalHeader()->font();
+        large.setPointSize(large.pointSize() + 7);
+        view.verticalHeader()->setFont(large);
+        plain.setFont(large);
+        EXPECT_EQ(view.verticalHeader()->sizeHint(), plain.sizeHint()) << rows << " rows, larger font";
+    }
+    QStandardItemModel labelled(3, 1);
+    labelled.setVerticalHeaderLabels({QStringLiteral("7"), QStringLiteral("BAS-1"), QStringLiteral("0000012")});
+    SampleTableView view;
+    view.setModel(&labelled);
+    QHeaderView plain(Qt::Vertical);
+    plain.setModel(&labelled);
+    EXPECT_EQ(view.verticalHeader()->sizeHint(), plain.sizeHint());
+}
+
+TEST(SampleTableView, AQuietResetIsPaintedOnceAndLaidOutInFull)
+{
+    QStandardItemModel model;
+    fill(model, 5, 3);
+    SampleTableView view;
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.setModel(&model);
+    view.resize(640, 360);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(30);
+
+    // The same reset, left to the table itself, for the layout it comes to.
+    QStandardItemModel other_model;
+    fill(other_model, 5, 3);
+    SampleTableView other;
+    other.horizontalHeader()->setStretchLastSection(true);
+    other.setModel(&other_model);
+    other.resize(640, 360);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QTest::qWait(30);
+
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    {
+        const SampleTableView::QuietColumns quiet(&view);
+        fill(model, 3000, 40);
+        for (int column = 0; column < 40; ++column) view.setColumnWidth(column, 70 + column % 5);
+    }
+    fill(other_model, 3000, 40);
+    for (int column = 0; column < 40; ++column) other.setColumnWidth(column, 70 + column % 5);
+    QTest::qWait(120);
+
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), other.horizontalScrollBar()->maximum());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), other.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.viewport()->geometry(), other.viewport()->geometry());
+    EXPECT_EQ(view.verticalHeader()->width(), other.verticalHeader()->width());
+
+    // Hidden, the table is laid out when it is shown again.
+    view.hide();
+    {
+        const SampleTableView::QuietColumns quiet(&view);
+        fill(model, 200, 12);
+        for (int column = 0; column < 12; ++column) view.setColumnWidth(column, 90);
+    }
+    fill(other_model, 200, 12);
+    for (int column = 0; column < 12; ++column) other.setColumnWidth(column, 90);
+    view.show();
+    QTest::qWait(120);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), other.horizontalScrollBar()->maximum());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), other.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.verticalHeader()->width(), other.verticalHeader()->width());
+}
