@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/text_utils.h"
+#include "platform/thread_parts.h"
 
 #include <cmath>
 
@@ -203,21 +204,33 @@ const GroupStyle* LegendStyleMap::style_for(const QString& category) const
     return it == _styles.end() ? nullptr : &it->second;
 }
 
-QString LegendStyleMap::classify(const Sample& sample) const
-{
-    if (!_reader || _reader->column() != _scheme->classification_column)
-        _reader = std::make_shared<SampleColumnReader>(_scheme->classification_column);
-    return category_with_reader(sample, *_scheme, *_reader);
-}
-
-QString LegendStyleMap::category_for_sample(const Sample& sample) const
+QString LegendStyleMap::category_with(const Sample& sample, const SampleColumnReader& reader) const
 {
     const auto& assignments = _scheme->sample_group_assignments;
     if (!assignments.empty()) {
         auto it = assignments.find(sample.sample_id);
         if (it != assignments.end()) return it->second.isEmpty() ? DEFAULT_GROUP_NAME : canonical_group_name(it->second);
     }
-    return classify(sample);
+    return category_with_reader(sample, *_scheme, reader);
+}
+
+QString LegendStyleMap::category_for_sample(const Sample& sample) const
+{
+    if (!_reader || _reader->column() != _scheme->classification_column)
+        _reader = std::make_shared<SampleColumnReader>(_scheme->classification_column);
+    return category_with(sample, *_reader);
+}
+
+std::vector<QString> LegendStyleMap::legend_categories(std::span<const SamplePtr> samples) const
+{
+    std::vector<QString> categories(samples.size());
+    run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         const SampleColumnReader reader(_scheme->classification_column);
+                         for (std::size_t i = begin; i < end; ++i)
+                             if (samples[i]) categories[i] = canonical_group_name(category_with(*samples[i], reader));
+                     });
+    return categories;
 }
 
 std::optional<QString> LegendStyleMap::supergroup_for_sample(const Sample& sample) const

@@ -66,6 +66,8 @@ public:
     const GroupStyle* style_for(const QString& category) const override;
     bool offers_category_for_sample() const override { return true; }
     QString category_for_sample(const Sample& sample) const override;
+    // Side by side, each thread reading the classification column on its own.
+    std::vector<QString> legend_categories(std::span<const SamplePtr> samples) const override;
     std::optional<QString> supergroup_for_sample(const Sample& sample) const;
 
     const GroupStyleMap& styles() const { return _styles; }
@@ -74,7 +76,8 @@ public:
     bool contains(const QString& category) const { return _styles.find(category) != _styles.end(); }
 
 private:
-    QString classify(const Sample& sample) const;
+    // category_for_sample, reading the classification column through `reader`.
+    QString category_with(const Sample& sample, const SampleColumnReader& reader) const;
 
     std::shared_ptr<const LegendScheme> _scheme;
     GroupStyleMap _styles;

@@ -2,6 +2,7 @@
 
 #include "core/sample.h"
 #include "core/text_utils.h"
+#include "platform/thread_parts.h"
 
 #include <algorithm>
 
@@ -164,6 +165,14 @@ bool clear_sample_style_override_attributes(SampleStyleOverride& o, const QStrin
 
 QString GroupStyleSource::category_for_sample(const Sample& sample) const { return canonical_group_name(sample.group); }
 
+std::vector<QString> GroupStyleSource::legend_categories(std::span<const SamplePtr> samples) const
+{
+    std::vector<QString> categories(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (samples[i]) categories[i] = sample_legend_category(*samples[i], this);
+    return categories;
+}
+
 const SampleStyleOverride* GroupStyleSource::style_override_for_sample(const Sample& sample) const
 {
     return sample.style_override ? &*sample.style_override : nullptr;
@@ -180,6 +189,19 @@ QString sample_legend_category(const Sample& sample, const GroupStyleSource* gro
     if (group_styles && group_styles->offers_category_for_sample())
         return canonical_group_name(group_styles->category_for_sample(sample));
     return canonical_group_name(sample.group);
+}
+
+std::vector<QString> sample_legend_categories(std::span<const SamplePtr> samples, const GroupStyleSource* group_styles)
+{
+    if (group_styles && group_styles->offers_category_for_sample()) return group_styles->legend_categories(samples);
+    // The samples' own groups: each read on its own, side by side.
+    std::vector<QString> categories(samples.size());
+    run_in_stretches(samples.size(), stretches_for(samples.size(), SAMPLES_PER_CATEGORY_STRETCH),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         for (std::size_t i = begin; i < end; ++i)
+                             if (samples[i]) categories[i] = canonical_group_name(samples[i]->group);
+                     });
+    return categories;
 }
 
 GroupStyle deterministic_group_style(const QString& group_name, int order)

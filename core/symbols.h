@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace varonite {
 
@@ -101,6 +104,10 @@ public:
     virtual const GroupStyle* style_for(const QString& category) const = 0;
     virtual bool offers_category_for_sample() const { return false; }
     virtual QString category_for_sample(const Sample& sample) const;
+    // sample_legend_category under this source for each of `samples` (an empty text
+    // for a null one). A source that can classify on several threads at once reads a
+    // long list side by side.
+    virtual std::vector<QString> legend_categories(std::span<const std::shared_ptr<Sample>> samples) const;
     virtual bool offers_style_override_for_sample() const { return false; }
     virtual const SampleStyleOverride* style_override_for_sample(const Sample& sample) const;
 };
@@ -116,6 +123,12 @@ private:
 };
 
 QString sample_legend_category(const Sample& sample, const GroupStyleSource* group_styles = nullptr);
+// sample_legend_category of each of `samples` (an empty text for a null one), long
+// lists read side by side where the source allows it: a stretch of at least
+// SAMPLES_PER_CATEGORY_STRETCH samples to each thread.
+inline constexpr std::size_t SAMPLES_PER_CATEGORY_STRETCH = 8192;
+std::vector<QString> sample_legend_categories(std::span<const std::shared_ptr<Sample>> samples,
+                                              const GroupStyleSource* group_styles = nullptr);
 GroupStyle deterministic_group_style(const QString& group_name, int order);
 ResolvedMarkerStyle resolve_sample_style(const Sample& sample, const GroupStyleSource* group_styles = nullptr);
 // `category` is the sample's legend category under `group_styles`, already worked out.

@@ -641,21 +641,40 @@ void TasRender::sort_samples()
     StyleInferenceSamples first_of_category(classifier, _options.group_styles);
     std::vector<SamplePtr> first_visible_of_category;
     // Categories are few: each name is looked up once per sample, and everything
-    // after works with its index.
+    // after works with its index. Samples of one group mostly share the characters of
+    // its name: the first texts met are known by where their characters lie, without
+    // hashing them.
+    const std::vector<QString> categories = sample_legend_categories(all_samples, classifier);
     QHash<QString, std::uint32_t> category_index;
     std::vector<bool> seen_visible;
+    struct KnownText {
+        const QChar* characters;
+        qsizetype size;
+        std::uint32_t category;
+    };
+    constexpr std::size_t kKnownTexts = 32;
+    std::vector<KnownText> known_texts;
     for (std::size_t index = 0; index < all_samples.size(); ++index) {
         const SamplePtr& sample = all_samples[index];
         if (!sample) continue;
-        const QString category = sample_legend_category(*sample, classifier);
-        auto found = category_index.constFind(category);
-        if (found == category_index.cend()) {
-            found = category_index.insert(category, static_cast<std::uint32_t>(_category_names.size()));
-            _category_names.push_back(category);
-            seen_visible.push_back(false);
-            first_of_category.add(sample, category);
+        const QString& category = categories[index];
+        const auto known = std::find_if(known_texts.begin(), known_texts.end(), [&](const KnownText& text) {
+            return text.characters == category.constData() && text.size == category.size();
+        });
+        std::uint32_t category_at = 0;
+        if (known != known_texts.end()) {
+            category_at = known->category;
+        } else {
+            auto found = category_index.constFind(category);
+            if (found == category_index.cend()) {
+                found = category_index.insert(category, static_cast<std::uint32_t>(_category_names.size()));
+                _category_names.push_back(category);
+                seen_visible.push_back(false);
+                first_of_category.add(sample, category);
+            }
+            category_at = *found;
+            if (known_texts.size() < kKnownTexts) known_texts.push_back({category.constData(), category.size(), category_at});
         }
-        const std::uint32_t category_at = *found;
         _sample_categories[index] = category_at;
         const std::optional<Point>& point = points[index];
         if (point && point_in_domain(*point, _domain)) {

@@ -83,6 +83,41 @@ TEST(LegendCategory, SupergroupFollowsTheDrawnCategory)
     EXPECT_EQ(get_legend_supergroup_for_sample(t, scheme), "Unclassified");
 }
 
+// Read side by side, a long list comes out as the samples read one by one: a column
+// of extra values (trimmed, blank, missing), manual assignments over it, null samples,
+// and samples without a source or under one that offers no categories.
+TEST(LegendCategory, ManySamplesReadSideBySideAsOneByOne)
+{
+    LegendScheme scheme{.id = "l", .name = "l", .classification_column = "Localidad"};
+    scheme.sample_group_assignments["s7"] = "  Dacite ";
+    scheme.sample_group_assignments["s11"] = "";
+    const LegendStyleMap map(std::make_shared<LegendScheme>(scheme));
+    const PlainGroupStyles plain(scheme.category_styles);
+    std::vector<SamplePtr> samples;
+    const QString places[] = {QStringLiteral(" Valle "), QStringLiteral("Cerro"), QStringLiteral("   "), QString()};
+    for (int i = 0; i < 3 * static_cast<int>(SAMPLES_PER_CATEGORY_STRETCH) + 5; ++i) {
+        if (i % 97 == 3) {
+            samples.push_back(nullptr);
+            continue;
+        }
+        Sample s{.name = QStringLiteral("M-%1").arg(i), .sample_id = QStringLiteral("s%1").arg(i)};
+        s.group = i % 5 ? QStringLiteral("Basalt") : QStringLiteral(" Andesite");
+        if (i % 4 != 3) s.extra_values["localidad"] = places[i % 4];
+        samples.push_back(std::make_shared<Sample>(std::move(s)));
+    }
+    for (const GroupStyleSource* source : std::initializer_list<const GroupStyleSource*>{&map, &plain, nullptr}) {
+        const std::vector<QString> side_by_side = sample_legend_categories(samples, source);
+        ASSERT_EQ(side_by_side.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(side_by_side[i], samples[i] ? sample_legend_category(*samples[i], source) : QString()) << i;
+    }
+    const std::vector<QString> under_map = sample_legend_categories(samples, &map);
+    EXPECT_EQ(under_map[7], "Dacite");
+    EXPECT_EQ(under_map[11], "Samples");
+    EXPECT_EQ(under_map[0], "Valle");
+    EXPECT_EQ(under_map[2], "Unclassified");
+}
+
 TEST(LegendConfig, GroupStyleAndOverrideRecords)
 {
     const GroupStyle def = group_style_from_config(Record(nullptr), "Basalt");
