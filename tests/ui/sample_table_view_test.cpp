@@ -36,6 +36,16 @@ void fill(QStandardItemModel& model, int rows, int columns)
             model.setItem(row, column, new QStandardItem(QString::number(row * 0.25 + column, 'f', 2)));
 }
 
+// A table of a few rows as the window shows one, on screen.
+void show_small_table(SampleTableView& view, QStandardItemModel& model)
+{
+    fill(model, 5, 3);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.setModel(&model);
+    view.resize(640, 360);
+    view.show();
+}
+
 }  // namespace
 
 // Against a plain header over the same rows: short and long tables (the first and last
@@ -68,24 +78,13 @@ TEST(SampleTableView, RowNumbersAreAsWideAsTheStyleMeasuresThem)
 TEST(SampleTableView, AQuietResetIsPaintedOnceAndLaidOutInFull)
 {
     QStandardItemModel model;
-    fill(model, 5, 3);
     SampleTableView view;
-    view.horizontalHeader()->setStretchLastSection(true);
-    view.setModel(&model);
-    view.resize(640, 360);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(30);
-
+    show_small_table(view, model);
     // The same reset, left to the table itself, for the layout it comes to.
     QStandardItemModel other_model;
-    fill(other_model, 5, 3);
     SampleTableView other;
-    other.horizontalHeader()->setStretchLastSection(true);
-    other.setModel(&other_model);
-    other.resize(640, 360);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    show_small_table(other, other_model);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view) && QTest::qWaitForWindowExposed(&other));
     QTest::qWait(30);
 
     PaintCounter counter;
