@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "platform/widgets/error_box.h"
-#include "ui/application_icon.h"
-#include "ui/splash_screen.h"
+#include "ui/kit/application_icon.h"
+#include "ui/kit/splash_screen.h"
 
 #include <QApplication>
 #include <QDir>

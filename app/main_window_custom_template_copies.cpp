@@ -14,10 +14,10 @@
 #include "custom_templates/template_file.h"
 #include "projects/diagram_state.h"
 #include "projects/project_sections.h"
-#include "ui/kit_dialogs.h"
-#include "ui/custom_template_graphics_view.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/pages/custom_template_graphics_view.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QCheckBox>
 #include <QPointer>

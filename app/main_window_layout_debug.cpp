@@ -6,9 +6,9 @@
 
 #include "app/samples_panel_widgets.h"
 #include "app/sample_table_view.h"
-#include "ui/diagram_page.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QLayout>
 #include <QSplitter>

@@ -3,11 +3,11 @@
 #include "app/main_window.h"
 
 #include "core/project.h"
-#include "ui/diagram_page.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/kit_dialogs.h"
-#include "ui/map_page.h"
-#include "ui/ui_text.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/pages/map_page.h"
+#include "ui/kit/ui_text.h"
 
 #include <QCoreApplication>
 

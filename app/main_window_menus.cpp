@@ -6,13 +6,13 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
-#include "ui/diagram_registry.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/language_manager.h"
-#include "ui/tas_graphics_view.h"
-#include "ui/update_notifier.h"
-#include "ui/views_panel.h"
-#include "ui/ui_text.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/language/language_manager.h"
+#include "ui/pages/tas_graphics_view.h"
+#include "ui/panels/update_notifier.h"
+#include "ui/panels/views_panel.h"
+#include "ui/kit/ui_text.h"
 
 #include <QAction>
 #include <QActionGroup>

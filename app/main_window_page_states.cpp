@@ -18,14 +18,14 @@
 #include "core/views.h"
 #include "custom_templates/template_file.h"
 #include "projects/diagram_state.h"
-#include "ui/color_combo.h"
-#include "ui/custom_template_graphics_view.h"
-#include "ui/diagram_page.h"
-#include "ui/diagram_page_style_host.h"
-#include "ui/linear_regression_controls.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/quiet_controls.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/kit/color_combo.h"
+#include "ui/pages/custom_template_graphics_view.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/views/linear_regression_controls.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/kit/quiet_controls.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QAbstractButton>
 #include <QAction>

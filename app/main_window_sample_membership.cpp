@@ -8,11 +8,11 @@
 #include "core/project.h"
 #include "core/text_utils.h"
 #include "core/views.h"
-#include "ui/diagram_registry.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/kit_dialogs.h"
-#include "ui/ui_text.h"
-#include "ui/views_panel.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/ui_text.h"
+#include "ui/panels/views_panel.h"
 
 #include <QHash>
 #include <QMap>

@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 
 #include "core/app_version.h"
-#include "ui/update_notifier.h"
+#include "ui/panels/update_notifier.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -4,9 +4,9 @@
 
 #include "core/project.h"
 #include "projects/project_sections.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/kit_dialogs.h"
-#include "ui/ui_text.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/ui_text.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "core/sample.h"
 #include "core/table_filters.h"
 #include "core/table_layout.h"
-#include "ui/table_column_context.h"
+#include "ui/table/table_column_context.h"
 
 #include <optional>
 #include <vector>

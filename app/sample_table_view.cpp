@@ -1,9 +1,9 @@
 #include "app/sample_table_view.h"
 
 #include "core/table_filters.h"
-#include "ui/geochem_table.h"
-#include "ui/table_column_widths.h"
-#include "ui/ui_text.h"
+#include "ui/table/geochem_table.h"
+#include "ui/table/table_column_widths.h"
+#include "ui/kit/ui_text.h"
 
 #include <QEvent>
 #include <QHeaderView>

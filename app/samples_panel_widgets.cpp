@@ -1,6 +1,6 @@
 #include "app/samples_panel_widgets.h"
 
-#include "ui/resizable_diagram_view.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QEvent>
 #include <QMouseEvent>

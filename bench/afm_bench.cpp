@@ -5,7 +5,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/afm_vector_export.h"
 
-#include "ui/afm_graphics_view.h"
+#include "ui/pages/afm_graphics_view.h"
 
 #include <QApplication>
 #include <QMouseEvent>

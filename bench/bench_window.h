@@ -6,7 +6,7 @@
 
 #include "app/main_window.h"
 #include "core/user_settings.h"
-#include "ui/kit_dialogs.h"
+#include "ui/kit/kit_dialogs.h"
 
 #include <QString>
 

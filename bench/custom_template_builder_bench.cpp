@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ui/custom_template_builder.h"
-#include "ui/custom_template_canvas.h"
+#include "ui/pages/custom_template_builder.h"
+#include "ui/views/custom_template_canvas.h"
 
 #include <QApplication>
 #include <QImage>

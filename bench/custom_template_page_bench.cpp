@@ -4,7 +4,7 @@
 
 #include "core/diagram/diagram.h"
 #include "custom_templates/official_catalog.h"
-#include "ui/custom_template_graphics_view.h"
+#include "ui/pages/custom_template_graphics_view.h"
 
 #include <QApplication>
 #include <QGraphicsTextItem>

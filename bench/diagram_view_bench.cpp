@@ -7,7 +7,7 @@
 #include "diagrams/resize_handle.h"
 #include "diagrams/text_metrics.h"
 #include "diagrams/xy_rendering.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QApplication>
 #include <QGraphicsEllipseItem>
@@ -156,7 +156,7 @@ BENCHMARK(BM_diagram_view_resize_preview_step_10k_samples)->Unit(benchmark::kMil
 // ---- the real TAS page, painted offscreen ---------------------------------------------
 
 #include "core/sample.h"
-#include "ui/tas_graphics_view.h"
+#include "ui/pages/tas_graphics_view.h"
 
 #include <QDoubleSpinBox>
 #include <QImage>

@@ -6,9 +6,9 @@
 #include "core/project.h"
 #include "core/sample_filters.h"
 #include "core/views.h"
-#include "ui/sample_search_dialog.h"
-#include "ui/table_filter_dialog.h"
-#include "ui/views_panel.h"
+#include "ui/dialogs/sample_search_dialog.h"
+#include "ui/table/table_filter_dialog.h"
+#include "ui/panels/views_panel.h"
 
 #include <QApplication>
 #include <QTreeWidget>

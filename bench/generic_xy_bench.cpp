@@ -5,7 +5,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/generic_xy_vector_export.h"
 #include "geochem/generic_xy.h"
-#include "ui/generic_xy_graphics_view.h"
+#include "ui/pages/generic_xy_graphics_view.h"
 
 #include <QApplication>
 #include <cstdlib>

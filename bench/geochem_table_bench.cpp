@@ -8,7 +8,7 @@
 
 #include "core/legend_scheme.h"
 #include "core/project.h"
-#include "ui/geochem_table.h"
+#include "ui/table/geochem_table.h"
 
 #include <QString>
 

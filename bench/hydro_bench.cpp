@@ -20,7 +20,7 @@
 #include <QCheckBox>
 #include <QTemporaryDir>
 
-#include "ui/piper_page.h"
+#include "ui/pages/piper_page.h"
 
 #include <vector>
 

@@ -6,9 +6,9 @@
 #include "core/legend_operations.h"
 #include "core/project.h"
 #include "core/user_settings.h"
-#include "ui/color_combo.h"
-#include "ui/groups_legend.h"
-#include "ui/legend_schemes.h"
+#include "ui/kit/color_combo.h"
+#include "ui/panels/groups_legend.h"
+#include "ui/panels/legend_schemes.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ui/matrix_xy_graphics_view.h"
+#include "ui/pages/matrix_xy_graphics_view.h"
 
 #include <QApplication>
 #include <QImage>

@@ -7,9 +7,9 @@
 #include "core/diagram/diagram.h"
 #include "core/normalization.h"
 #include "diagrams/multielement_export.h"
-#include "ui/multielement_graphics_view.h"
-#include "ui/multielement_sample_lines_item.h"
-#include "ui/sample_batch_item.h"
+#include "ui/pages/multielement_graphics_view.h"
+#include "ui/views/multielement_sample_lines_item.h"
+#include "ui/views/sample_batch_item.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

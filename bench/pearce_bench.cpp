@@ -5,7 +5,7 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/pearce_export.h"
 #include "diagrams/pearce_geometry.h"
-#include "ui/pearce_graphics_view.h"
+#include "ui/pages/pearce_graphics_view.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 #include "core/project.h"
 #include "core/user_settings.h"
 #include "projects/project_file.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/kit_dialogs.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/kit/kit_dialogs.h"
 
 #include <benchmark/benchmark.h>
 

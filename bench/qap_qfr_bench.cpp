@@ -5,8 +5,8 @@
 #include "core/diagram/diagram.h"
 #include "diagrams/qap_vector_export.h"
 #include "diagrams/qfr_vector_export.h"
-#include "ui/qap_page.h"
-#include "ui/qfr_page.h"
+#include "ui/pages/qap_page.h"
+#include "ui/pages/qfr_page.h"
 
 #include <QApplication>
 #include <QMouseEvent>

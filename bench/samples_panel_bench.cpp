@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "core/project.h"
 #include "core/user_settings.h"
-#include "ui/geochem_table.h"
+#include "ui/table/geochem_table.h"
 
 #include <QApplication>
 

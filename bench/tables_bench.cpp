@@ -10,7 +10,7 @@
 #include "core/sample_filters.h"
 #include "core/table_filters.h"
 #include "core/views.h"
-#include "ui/table_column_context.h"
+#include "ui/table/table_column_context.h"
 
 #include <QString>
 

@@ -13,9 +13,9 @@
 #include "app/main_window.h"
 #include "core/project.h"
 #include "core/user_settings.h"
-#include "ui/geochem_table.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/tas_graphics_view.h"
+#include "ui/table/geochem_table.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/pages/tas_graphics_view.h"
 #include "app/sample_table_view.h"
 
 #include <QCoreApplication>

@@ -40,14 +40,14 @@
 #include "core/symbols.h"
 #include "custom_templates/official_catalog.h"
 #include "platform/memory_allocator.h"
-#include "ui/color_combo.h"
-#include "ui/diagram_registry.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/groups_legend.h"
-#include "ui/kit_dialogs.h"
-#include "ui/legend_schemes.h"
-#include "ui/resizable_diagram_view.h"
-#include "ui/tas_graphics_view.h"
+#include "ui/kit/color_combo.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/panels/groups_legend.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/panels/legend_schemes.h"
+#include "ui/views/resizable_diagram_view.h"
+#include "ui/pages/tas_graphics_view.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDir>

@@ -6,9 +6,9 @@
 
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_layout.h"
-#include "ui/workbook_import_dialog.h"
-#include "ui/workbook_import_fields.h"
-#include "ui/workbook_import_page.h"
+#include "ui/dialogs/workbook_import_dialog.h"
+#include "ui/dialogs/workbook_import_fields.h"
+#include "ui/dialogs/workbook_import_page.h"
 
 #include <QApplication>
 #include <QLabel>

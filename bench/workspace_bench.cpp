@@ -6,8 +6,8 @@
 #include "app/main_window.h"
 #include "core/project.h"
 #include "core/user_settings.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/kit_dialogs.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/kit/kit_dialogs.h"
 
 #include <QLabel>
 

@@ -18,6 +18,17 @@
 #   6  app                 main window and start-up
 # platform/widgets (the error box) needs Qt Widgets: only ui/ and app/ include it.
 #
+# Inside floor 5 each room of ui/ is a library of its own, and the same rule holds
+# between rooms (a room includes its own headers and those of lower rooms):
+#   0  ui/kit        controls, layouts, dialog helpers, text marks
+#   1  ui/language   the run-time language switch
+#   2  ui/views      the diagram views foundation and the items they draw
+#   2  ui/table      the sample table
+#   2  ui/dialogs    dialogs of their own (workbook import, filters, search, legends)
+#   3  ui/pages      the page interface, the registry, the family pages
+#   4  ui/panels     the window's panels and diagram tab groups
+# Every source of ui/ sits in one of the rooms.
+#
 # Usage: scripts/check_layers.sh   (from anywhere; exits 1 and lists the lines)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +56,34 @@ for from in "${!floor[@]}"; do
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$from" \
              --include='*.h' --include='*.cpp' || true)
 done
+declare -A room=(
+  [kit]=0 [language]=1 [views]=2 [table]=2 [dialogs]=2 [pages]=3 [panels]=4)
+if [[ -d ui ]]; then
+  while IFS= read -r file; do
+    from=${file#ui/}
+    from=${from%%/*}
+    if [[ $file != ui/*/* || ! -v room[$from] ]]; then
+      echo "$file: ui sources belong in one of its rooms (${!room[*]})"
+      status=1
+    fi
+  done < <(find ui -name '*.h' -o -name '*.cpp')
+  for from in "${!room[@]}"; do
+    [[ -d ui/$from ]] || continue
+    while IFS=: read -r file line text; do
+      to=${text#*\"ui/}
+      to=${to%%/*}
+      [[ $to == "$from" ]] && continue
+      if [[ ! -v room[$to] ]]; then
+        echo "$file:$line: ui/$from includes a header outside the rooms of ui: ${text}"
+        status=1
+      elif (( room[$to] >= room[$from] )); then
+        echo "$file:$line: ui/$from (room ${room[$from]}) includes ui/$to (room ${room[$to]}): ${text}"
+        status=1
+      fi
+    done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/' "ui/$from" \
+               --include='*.h' --include='*.cpp' || true)
+  done
+fi
 if (( status )); then
   echo "check_layers: the includes above run up or sideways between floors"
 else

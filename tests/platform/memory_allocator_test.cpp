@@ -103,7 +103,9 @@ TEST(MemoryAllocator, PoolBlocksAreLargePageMappingsOfTheirOwn)
     constexpr std::size_t size = (std::size_t(6) << 20) + 100;
     auto* block = static_cast<char*>(allocate_pool_block(size));
     ASSERT_NE(block, nullptr);
-    if (large_pages_pay_off()) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    if (large_pages_pay_off()) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    }
     std::memset(block, 7, size);
     EXPECT_EQ(block[size - 1], 7);
     // Marked only where large pages pay off (not on a machine handing free memory back to its host).
@@ -187,7 +189,9 @@ TEST(MemoryAllocator, LargeListsTakePoolBlocks)
     list.reserve(LargeBlockAllocator<std::uint64_t>::kSmallestBlock / sizeof(std::uint64_t) + 1);
     list.assign(list.capacity(), 42u);
     const void* block = list.data();
-    if (large_pages_pay_off()) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    if (large_pages_pay_off()) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t(2) << 20), 0u);
+    }
     EXPECT_EQ(marked_for_large_pages(block), large_pages_pay_off());
     std::vector<std::uint64_t, LargeBlockAllocator<std::uint64_t>>().swap(list);
     EXPECT_FALSE(marked_for_large_pages(block));

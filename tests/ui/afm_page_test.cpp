@@ -1,11 +1,11 @@
-#include "ui/afm_graphics_view.h"
+#include "ui/pages/afm_graphics_view.h"
 
 #include "core/errors.h"
 #include "diagrams/tas_rendering.h"
-#include "ui/annotation_style_panels.h"
-#include "ui/kit_dialogs.h"
-#include "ui/polygon_style_panel.h"
-#include "ui/ui_text.h"
+#include "ui/views/annotation_style_panels.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/polygon_style_panel.h"
+#include "ui/kit/ui_text.h"
 #include "ui_language_guard.h"
 
 #include <QAction>

@@ -2,15 +2,15 @@
 // that opens fitted and keeps fitting until the user takes the camera, and the page
 // reachable from the diagram registry.
 
-#include "ui/afm_graphics_view.h"
+#include "ui/pages/afm_graphics_view.h"
 
 #include "diagram_view_test_support.h"
 #include "main_window_test_support.h"
 #include "app/main_window.h"
 #include "core/project.h"
-#include "ui/diagram_registry.h"
-#include "ui/kit_dialogs.h"
-#include "ui/sample_batch_item.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/views/sample_batch_item.h"
 #include "ui_language_guard.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "ui/annotation_style_panels.h"
-#include "ui/color_combo.h"
+#include "ui/views/annotation_style_panels.h"
+#include "ui/kit/color_combo.h"
 
 #include "core/diagram/annotations.h"
 

@@ -1,6 +1,6 @@
-#include "ui/calibrated_template_image.h"
-#include "ui/custom_template_canvas.h"
-#include "ui/kit_dialogs.h"
+#include "ui/views/calibrated_template_image.h"
+#include "ui/views/custom_template_canvas.h"
+#include "ui/kit/kit_dialogs.h"
 
 #include "core/diagram/diagram.h"
 

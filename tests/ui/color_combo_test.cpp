@@ -1,4 +1,4 @@
-#include "ui/color_combo.h"
+#include "ui/kit/color_combo.h"
 
 #include <QColor>
 #include <QSignalSpy>

@@ -1,13 +1,13 @@
-#include "ui/custom_template_builder.h"
+#include "ui/pages/custom_template_builder.h"
 
 #include "core/number_text.h"
 #include "custom_templates/template_file.h"
 #include "custom_templates/transform.h"
-#include "ui/annotation_style_panels.h"
-#include "ui/custom_template_canvas.h"
-#include "ui/kit_dialogs.h"
-#include "ui/polygon_style_panel.h"
-#include "ui/ui_text.h"
+#include "ui/views/annotation_style_panels.h"
+#include "ui/views/custom_template_canvas.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/polygon_style_panel.h"
+#include "ui/kit/ui_text.h"
 
 #include <QApplication>
 #include <QButtonGroup>

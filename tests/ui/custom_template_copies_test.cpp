@@ -8,9 +8,9 @@
 #include "core/project_instances.h"
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
-#include "ui/custom_template_graphics_view.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/pages/custom_template_graphics_view.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>

@@ -1,16 +1,16 @@
 #include "core/interface_text.h"
-#include "ui/custom_template_graphics_view.h"
+#include "ui/pages/custom_template_graphics_view.h"
 
 #include "core/errors.h"
 #include "custom_templates/official_catalog.h"
 #include "custom_templates/template_file.h"
 #include "custom_templates/template_geometry_support.h"
-#include "ui/custom_template_builder.h"
-#include "ui/diagram_registry.h"
-#include "ui/kit_dialogs.h"
-#include "ui/performance.h"
-#include "ui/polygon_style_panel.h"
-#include "ui/ui_text.h"
+#include "ui/pages/custom_template_builder.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/performance.h"
+#include "ui/kit/polygon_style_panel.h"
+#include "ui/kit/ui_text.h"
 
 #include <QAction>
 #include <QApplication>

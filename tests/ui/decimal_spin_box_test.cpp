@@ -1,8 +1,8 @@
 // Number boxes of the option panels write values as people write them: as many
 // decimals as the value needs, up to the box's precision.
 
-#include "ui/decimal_spin_box.h"
-#include "ui/style_controls.h"
+#include "ui/kit/decimal_spin_box.h"
+#include "ui/kit/style_controls.h"
 
 #include <QDoubleSpinBox>
 #include <QLocale>

@@ -7,9 +7,9 @@
 #include "core/diagram_style_presets.h"
 #include "core/project_records.h"
 #include "diagrams/afm_rendering.h"
-#include "ui/diagram_page.h"
-#include "ui/diagram_page_style_host.h"
-#include "ui/diagram_registry.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/pages/diagram_registry.h"
 
 #include <QComboBox>
 #include <QTest>

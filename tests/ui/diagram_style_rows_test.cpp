@@ -1,7 +1,7 @@
-#include "ui/diagram_page_style_host.h"
-#include "ui/diagram_style_context_menu.h"
-#include "ui/diagram_style_preset_controls.h"
-#include "ui/diagram_tick_controls.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/views/diagram_style_context_menu.h"
+#include "ui/pages/diagram_style_preset_controls.h"
+#include "ui/pages/diagram_tick_controls.h"
 #include "ui_language_guard.h"
 
 #include "core/diagram/diagram.h"

@@ -1,9 +1,9 @@
 // The views with creation tools share their pan handling: each one, made as the window
 // makes it, pans with the middle button before any tool or selection sees the press.
 
-#include "ui/diagram_page.h"
-#include "ui/diagram_registry.h"
-#include "ui/diagram_tool_view.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/views/diagram_tool_view.h"
 
 #include "diagram_view_test_support.h"
 

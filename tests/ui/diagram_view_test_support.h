@@ -9,7 +9,7 @@
 #include "diagrams/resize_handle.h"
 #include "diagrams/text_metrics.h"
 #include "diagrams/xy_rendering.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QApplication>
 #include <QGraphicsRectItem>

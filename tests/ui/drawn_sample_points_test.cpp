@@ -1,4 +1,4 @@
-#include "ui/drawn_sample_points.h"
+#include "ui/views/drawn_sample_points.h"
 
 #include <gtest/gtest.h>
 

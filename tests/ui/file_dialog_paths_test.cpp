@@ -1,6 +1,6 @@
 // Where the file dialogs start when the folder they are pointed at does not exist.
 
-#include "ui/file_dialog_paths.h"
+#include "ui/kit/file_dialog_paths.h"
 
 #include <gtest/gtest.h>
 

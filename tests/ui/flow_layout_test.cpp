@@ -1,6 +1,6 @@
 // The wrapping bar layout: items flow onto a new line only when the next one would not fit.
 
-#include "ui/flow_layout.h"
+#include "ui/kit/flow_layout.h"
 
 #include <QWidget>
 

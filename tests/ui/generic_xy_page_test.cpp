@@ -1,10 +1,10 @@
-#include "ui/generic_xy_graphics_view.h"
+#include "ui/pages/generic_xy_graphics_view.h"
 
 #include "core/errors.h"
 #include "projects/diagram_state.h"
-#include "ui/annotation_style_panels.h"
-#include "ui/kit_dialogs.h"
-#include "ui/polygon_style_panel.h"
+#include "ui/views/annotation_style_panels.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/polygon_style_panel.h"
 #include "ui_language_guard.h"
 
 #include <QAction>

@@ -2,12 +2,12 @@
 // table-only sort, column filters, the hidden/legend/override context, removal and the
 // symbol delegate.
 
-#include "ui/ui_text.h"
+#include "ui/kit/ui_text.h"
 #include "core/legend_scheme.h"
 #include "core/normalization.h"
 #include "core/project.h"
-#include "ui/geochem_table.h"
-#include "ui/table_column_context.h"
+#include "ui/table/geochem_table.h"
+#include "ui/table/table_column_context.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The grouped diagram tab widget: flat page indexes over a two-level arrangement,
 // groups and their names, the organisation record, drops and bar requests.
 
-#include "ui/grouped_diagram_tabs.h"
+#include "ui/panels/grouped_diagram_tabs.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "core/legend_operations.h"
 #include "core/project.h"
-#include "ui/groups_legend.h"
+#include "ui/panels/groups_legend.h"
 #include "ui_language_guard.h"
 
 #include <QAbstractItemModelTester>

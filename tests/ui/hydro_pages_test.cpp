@@ -1,9 +1,9 @@
-#include "ui/piper_page.h"
-#include "ui/stiff_page.h"
+#include "ui/pages/piper_page.h"
+#include "ui/pages/stiff_page.h"
 
 #include "core/diagram/diagram_style.h"
-#include "ui/color_combo.h"
-#include "ui/kit_dialogs.h"
+#include "ui/kit/color_combo.h"
+#include "ui/kit/kit_dialogs.h"
 #include "ui_language_guard.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "main_window_test_support.h"
 
 #include "custom_templates/official_catalog.h"
-#include "ui/kit_dialogs.h"
+#include "ui/kit/kit_dialogs.h"
 
 #include <QFile>
 #include <QSize>

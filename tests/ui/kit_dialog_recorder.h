@@ -2,7 +2,7 @@
 // Replaces the kit's modal prompts for one test: records titled warnings and
 // questions, answers questions and text inputs as told, restores the real ones after.
 
-#include "ui/kit_dialogs.h"
+#include "ui/kit/kit_dialogs.h"
 
 #include <QString>
 

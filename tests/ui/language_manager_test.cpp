@@ -3,9 +3,9 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/user_settings.h"
-#include "ui/i18n.h"
-#include "ui/language_manager.h"
-#include "ui/options_panel_layout.h"
+#include "ui/kit/i18n.h"
+#include "ui/language/language_manager.h"
+#include "ui/kit/options_panel_layout.h"
 
 #include <gtest/gtest.h>
 

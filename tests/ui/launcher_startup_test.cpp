@@ -5,8 +5,8 @@
 
 #include "app/launcher.h"
 #include "core/errors.h"
-#include "ui/splash_screen.h"
-#include "ui/update_notifier.h"
+#include "ui/kit/splash_screen.h"
+#include "ui/panels/update_notifier.h"
 #include "updates/updates.h"
 
 #include <QApplication>

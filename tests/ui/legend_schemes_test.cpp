@@ -1,13 +1,13 @@
-#include "ui/ui_text.h"
+#include "ui/kit/ui_text.h"
 #include "core/legend_config.h"
 #include "core/legend_operations.h"
 #include "core/project.h"
 #include "core/project_records.h"
 #include "kit_dialog_recorder.h"
-#include "ui/groups_legend.h"
-#include "ui/kit_dialogs.h"
-#include "ui/legend_scheme_dialog.h"
-#include "ui/legend_schemes.h"
+#include "ui/panels/groups_legend.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/dialogs/legend_scheme_dialog.h"
+#include "ui/panels/legend_schemes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

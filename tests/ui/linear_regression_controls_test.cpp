@@ -1,5 +1,5 @@
-#include "ui/file_dialog_paths.h"
-#include "ui/linear_regression_controls.h"
+#include "ui/kit/file_dialog_paths.h"
+#include "ui/views/linear_regression_controls.h"
 
 #include "core/diagram/diagram.h"
 #include "core/symbols.h"

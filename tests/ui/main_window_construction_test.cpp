@@ -1,17 +1,17 @@
 // Building the main window: start-up progress, state, and the widget tree.
 
 #include "main_window_test_support.h"
-#include "ui/generic_xy_graphics_view.h"
+#include "ui/pages/generic_xy_graphics_view.h"
 
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
 #include "core/project.h"
-#include "ui/geochem_table.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/legend_schemes.h"
-#include "ui/resizable_diagram_view.h"
-#include "ui/tas_graphics_view.h"
-#include "ui/update_notifier.h"
+#include "ui/table/geochem_table.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/panels/legend_schemes.h"
+#include "ui/views/resizable_diagram_view.h"
+#include "ui/pages/tas_graphics_view.h"
+#include "ui/panels/update_notifier.h"
 
 #include <QCheckBox>
 #include <QComboBox>

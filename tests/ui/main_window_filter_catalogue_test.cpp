@@ -5,9 +5,9 @@
 #include "core/sample_filters.h"
 #include "kit_dialog_recorder.h"
 #include "main_window_test_support.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/sample_filter_dialog.h"
-#include "ui/tas_graphics_view.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/dialogs/sample_filter_dialog.h"
+#include "ui/pages/tas_graphics_view.h"
 
 #include <QApplication>
 #include <QTimer>

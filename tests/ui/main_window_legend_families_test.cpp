@@ -11,14 +11,14 @@
 #include "diagrams/matrix_xy_rendering.h"
 #include "diagrams/multielement_rendering.h"
 #include "main_window_test_support.h"
-#include "ui/color_combo.h"
-#include "ui/diagram_page.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/groups_legend.h"
-#include "ui/kit_dialogs.h"
-#include "ui/legend_schemes.h"
-#include "ui/linear_regression_controls.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/kit/color_combo.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/panels/groups_legend.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/panels/legend_schemes.h"
+#include "ui/views/linear_regression_controls.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QComboBox>
 #include <QFile>

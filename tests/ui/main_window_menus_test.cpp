@@ -5,10 +5,10 @@
 
 #include "core/errors.h"
 #include "core/project.h"
-#include "ui/diagram_registry.h"
-#include "ui/kit_dialogs.h"
-#include "ui/language_manager.h"
-#include "ui/update_notifier.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/language/language_manager.h"
+#include "ui/panels/update_notifier.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 
 #include "core/project.h"
 #include "core/views.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/kit_dialogs.h"
-#include "ui/map_page.h"
-#include "ui/tas_graphics_view.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/pages/map_page.h"
+#include "ui/pages/tas_graphics_view.h"
 
 #include <gtest/gtest.h>
 

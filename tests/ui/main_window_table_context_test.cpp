@@ -6,12 +6,12 @@
 #include "app/main_window.h"
 #include "core/project.h"
 #include "core/sample.h"
-#include "ui/geochem_table.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/matrix_xy_graphics_view.h"
-#include "ui/qfr_page.h"
-#include "ui/stiff_page.h"
-#include "ui/table_column_context.h"
+#include "ui/table/geochem_table.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/pages/matrix_xy_graphics_view.h"
+#include "ui/pages/qfr_page.h"
+#include "ui/pages/stiff_page.h"
+#include "ui/table/table_column_context.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,13 +8,13 @@
 #include "core/project_records.h"
 #include "kit_dialog_recorder.h"
 #include "main_window_test_support.h"
-#include "ui/afm_graphics_view.h"
-#include "ui/color_combo.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/groups_legend.h"
-#include "ui/kit_dialogs.h"
-#include "ui/legend_schemes.h"
-#include "ui/stiff_page.h"
+#include "ui/pages/afm_graphics_view.h"
+#include "ui/kit/color_combo.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/panels/groups_legend.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/panels/legend_schemes.h"
+#include "ui/pages/stiff_page.h"
 
 #include <QComboBox>
 

@@ -1,5 +1,5 @@
-#include "ui/annotation_drawing.h"
-#include "ui/marker_drawing.h"
+#include "ui/views/annotation_drawing.h"
+#include "ui/views/marker_drawing.h"
 
 #include "core/errors.h"
 

@@ -1,17 +1,17 @@
-#include "ui/ui_text.h"
-#include "ui/multielement_graphics_view.h"
-#include "ui/multielement_sample_lines_item.h"
-#include "ui/performance.h"
+#include "ui/kit/ui_text.h"
+#include "ui/pages/multielement_graphics_view.h"
+#include "ui/views/multielement_sample_lines_item.h"
+#include "ui/kit/performance.h"
 
 #include <QRegularExpression>
 
 #include "core/normalization.h"
 #include "core/project.h"
 #include "main_window_test_support.h"
-#include "ui/annotation_style_panels.h"
-#include "ui/diagram_registry.h"
-#include "ui/kit_dialogs.h"
-#include "ui/polygon_style_panel.h"
+#include "ui/views/annotation_style_panels.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/polygon_style_panel.h"
 #include "ui_language_guard.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // painter's own stroker when the view turns.
 
 #include "diagrams/multielement_rendering.h"
-#include "ui/multielement_sample_lines_item.h"
+#include "ui/views/multielement_sample_lines_item.h"
 
 #include <QColor>
 #include <QGraphicsScene>

@@ -1,15 +1,15 @@
-#include "ui/ui_text.h"
-#include "ui/pearce_graphics_view.h"
+#include "ui/kit/ui_text.h"
+#include "ui/pages/pearce_graphics_view.h"
 
 #include "core/errors.h"
 #include "diagrams/pearce_geometry.h"
 #include "diagrams/xy_rendering.h"
 #include "core/project.h"
 #include "main_window_test_support.h"
-#include "ui/annotation_style_panels.h"
-#include "ui/diagram_registry.h"
-#include "ui/kit_dialogs.h"
-#include "ui/polygon_style_panel.h"
+#include "ui/views/annotation_style_panels.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/kit/polygon_style_panel.h"
 #include "ui_language_guard.h"
 
 #include <QAction>

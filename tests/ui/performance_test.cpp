@@ -1,4 +1,4 @@
-#include "ui/performance.h"
+#include "ui/kit/performance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/point_annotation_tools.h"
+#include "ui/views/point_annotation_tools.h"
 
 #include "core/errors.h"
 #include "diagrams/text_metrics.h"

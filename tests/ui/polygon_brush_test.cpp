@@ -1,4 +1,4 @@
-#include "ui/polygon_brush.h"
+#include "ui/kit/polygon_brush.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,6 +1,6 @@
-#include "ui/polygon_style_panel.h"
+#include "ui/kit/polygon_style_panel.h"
 
-#include "ui/color_combo.h"
+#include "ui/kit/color_combo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,18 +2,18 @@
 // omission labels, the QFR scheme and column choices with their table signal, a
 // restored column that survives the next change, label drags and the exports.
 
-#include "ui/qap_page.h"
-#include "ui/qfr_page.h"
+#include "ui/pages/qap_page.h"
+#include "ui/pages/qfr_page.h"
 
 #include "main_window_test_support.h"
 #include "app/main_window.h"
 #include "core/diagram/diagram_style.h"
 #include "core/project.h"
-#include "ui/diagram_registry.h"
-#include "ui/diagram_view_items.h"
-#include "ui/kit_dialogs.h"
-#include "ui/table_column_context.h"
-#include "ui/warning_tooltip.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/views/diagram_view_items.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/table/table_column_context.h"
+#include "ui/kit/warning_tooltip.h"
 #include "ui_language_guard.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
-#include "ui/render_line_batch.h"
+#include "ui/views/render_line_batch.h"
 
 #include "core/errors.h"
-#include "ui/annotation_drawing.h"
-#include "ui/marker_drawing.h"
-#include "ui/piper_page.h"
+#include "ui/views/annotation_drawing.h"
+#include "ui/views/marker_drawing.h"
+#include "ui/pages/piper_page.h"
 
 #include <QCheckBox>
 #include <QGraphicsScene>

@@ -2,7 +2,7 @@
 #include "ui_language_guard.h"
 
 #include "core/errors.h"
-#include "ui/performance.h"
+#include "ui/kit/performance.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ui/marker_drawing.h"
-#include "ui/sample_batch_item.h"
-#include "ui/sample_marker_layers.h"
+#include "ui/views/marker_drawing.h"
+#include "ui/views/sample_batch_item.h"
+#include "ui/views/sample_marker_layers.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>

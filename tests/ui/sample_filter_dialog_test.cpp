@@ -4,7 +4,7 @@
 #include "core/sample.h"
 #include "core/sample_filters.h"
 #include "kit_dialog_recorder.h"
-#include "ui/sample_filter_dialog.h"
+#include "ui/dialogs/sample_filter_dialog.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

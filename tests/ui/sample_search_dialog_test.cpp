@@ -1,6 +1,6 @@
 // The non-modal sample search dialog: scope, status texts, requests and the hit list.
 
-#include "ui/sample_search_dialog.h"
+#include "ui/dialogs/sample_search_dialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

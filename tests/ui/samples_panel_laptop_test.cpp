@@ -8,10 +8,10 @@
 #include "app/main_window.h"
 #include "app/sample_table_view.h"
 #include "core/project.h"
-#include "ui/color_combo.h"
-#include "ui/groups_legend.h"
-#include "ui/table_column_widths.h"
-#include "ui/views_panel.h"
+#include "ui/kit/color_combo.h"
+#include "ui/panels/groups_legend.h"
+#include "ui/table/table_column_widths.h"
+#include "ui/panels/views_panel.h"
 
 #include <QFile>
 #include <QHeaderView>

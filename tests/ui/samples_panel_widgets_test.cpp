@@ -3,7 +3,7 @@
 
 #include "app/sample_table_view.h"
 #include "app/samples_panel_widgets.h"
-#include "ui/table_columns_dialog.h"
+#include "ui/table/table_columns_dialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -11,13 +11,13 @@
 #include "core/project.h"
 #include "core/table_filters.h"
 #include "projects/project_file.h"
-#include "ui/geochem_table.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/multielement_graphics_view.h"
-#include "ui/sample_search_dialog.h"
-#include "ui/table_filter_dialog.h"
-#include "ui/tas_graphics_view.h"
-#include "ui/views_panel.h"
+#include "ui/table/geochem_table.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/pages/multielement_graphics_view.h"
+#include "ui/dialogs/sample_search_dialog.h"
+#include "ui/table/table_filter_dialog.h"
+#include "ui/pages/tas_graphics_view.h"
+#include "ui/panels/views_panel.h"
 
 #include <QAction>
 #include <QApplication>

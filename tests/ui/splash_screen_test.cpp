@@ -2,8 +2,8 @@
 // and the lookup of the artwork.
 
 #include "core/errors.h"
-#include "ui/application_icon.h"
-#include "ui/splash_screen.h"
+#include "ui/kit/application_icon.h"
+#include "ui/kit/splash_screen.h"
 
 #include <QDir>
 #include <QGuiApplication>

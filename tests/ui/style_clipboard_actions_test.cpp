@@ -1,5 +1,5 @@
-#include "ui/diagram_page_style_host.h"
-#include "ui/style_clipboard_actions.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/pages/style_clipboard_actions.h"
 #include "ui_language_guard.h"
 
 #include "core/diagram/diagram.h"

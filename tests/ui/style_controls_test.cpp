@@ -1,4 +1,4 @@
-#include "ui/style_controls.h"
+#include "ui/kit/style_controls.h"
 
 #include "core/diagram/diagram_style.h"
 

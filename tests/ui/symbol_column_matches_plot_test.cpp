@@ -8,8 +8,8 @@
 #include "core/sample.h"
 #include "diagrams/markers.h"
 #include "diagrams/tas_rendering.h"
-#include "ui/geochem_table.h"
-#include "ui/marker_drawing.h"
+#include "ui/table/geochem_table.h"
+#include "ui/views/marker_drawing.h"
 
 #include <QGraphicsScene>
 #include <QImage>

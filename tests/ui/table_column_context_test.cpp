@@ -11,7 +11,7 @@
 #include "geochem/piper_analysis.h"
 #include "geochem/qfr.h"
 #include "geochem/water_chemistry.h"
-#include "ui/table_column_context.h"
+#include "ui/table/table_column_context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/table_column_widths.h"
+#include "ui/table/table_column_widths.h"
 
 #include <QHeaderView>
 #include <QIcon>

@@ -2,7 +2,7 @@
 // conditions dialog with its one-to-three rows and logic.
 
 #include "core/errors.h"
-#include "ui/table_filter_dialog.h"
+#include "ui/table/table_filter_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

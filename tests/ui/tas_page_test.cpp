@@ -1,14 +1,14 @@
-#include "ui/tas_graphics_view.h"
+#include "ui/pages/tas_graphics_view.h"
 
-#include "ui/annotation_style_panels.h"
-#include "ui/polygon_style_panel.h"
-#include "ui/style_clipboard_actions.h"
+#include "ui/views/annotation_style_panels.h"
+#include "ui/kit/polygon_style_panel.h"
+#include "ui/pages/style_clipboard_actions.h"
 
 #include <QFormLayout>
 
 #include <QPushButton>
 #include <QTest>
-#include "ui/kit_dialogs.h"
+#include "ui/kit/kit_dialogs.h"
 #include "ui_language_guard.h"
 
 #include <QAction>

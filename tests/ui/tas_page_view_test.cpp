@@ -1,19 +1,19 @@
 // The TAS page as a user sees it: text that grows with the zoom, a view that opens
 // fitted, texts in the interface language, and samples drawn by batched layers.
 
-#include "ui/tas_graphics_view.h"
+#include "ui/pages/tas_graphics_view.h"
 
 #include "diagram_view_test_support.h"
 
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/user_settings.h"
-#include "ui/i18n.h"
-#include "ui/kit_dialogs.h"
-#include "ui/language_manager.h"
-#include "ui/marker_drawing.h"
-#include "ui/sample_batch_item.h"
-#include "ui/ui_text.h"
+#include "ui/kit/i18n.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/language/language_manager.h"
+#include "ui/views/marker_drawing.h"
+#include "ui/views/sample_batch_item.h"
+#include "ui/kit/ui_text.h"
 #include "ui_language_guard.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "ui/text_annotation_drawing.h"
+#include "ui/views/text_annotation_drawing.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/interface_text.h"
-#include "ui/update_notifier.h"
+#include "ui/panels/update_notifier.h"
 #include "updates/updates.h"
 
 #include <gtest/gtest.h>

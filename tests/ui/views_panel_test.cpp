@@ -1,13 +1,13 @@
 // The Views panel and its sample table model: ordering, resolution texts, the four
 // requests, live header translation and recovery from a View that fails to resolve.
 
-#include "ui/diagram_registry.h"
-#include "ui/ui_text.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/kit/ui_text.h"
 #include "core/errors.h"
 #include "core/interface_text.h"
 #include "core/views.h"
 #include "core/project.h"
-#include "ui/views_panel.h"
+#include "ui/panels/views_panel.h"
 #include "ui_language_guard.h"
 
 #include <QItemSelectionModel>

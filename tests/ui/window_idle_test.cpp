@@ -6,17 +6,17 @@
 
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
-#include "ui/diagram_page.h"
-#include "ui/diagram_registry.h"
-#include "ui/empty_canvas_note.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/groups_legend.h"
-#include "ui/kit_dialogs.h"
-#include "ui/language_manager.h"
-#include "ui/multielement_graphics_view.h"
-#include "ui/render_when_shown.h"
-#include "ui/resizable_diagram_view.h"
-#include "ui/tas_graphics_view.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/views/empty_canvas_note.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/panels/groups_legend.h"
+#include "ui/kit/kit_dialogs.h"
+#include "ui/language/language_manager.h"
+#include "ui/pages/multielement_graphics_view.h"
+#include "ui/views/render_when_shown.h"
+#include "ui/views/resizable_diagram_view.h"
+#include "ui/pages/tas_graphics_view.h"
 
 #include <QApplication>
 #include <QEvent>

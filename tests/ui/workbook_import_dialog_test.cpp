@@ -4,9 +4,9 @@
 
 #include "data_io/workbook_grid.h"
 #include "data_io/workbook_schema.h"
-#include "ui/workbook_import_dialog.h"
-#include "ui/workbook_import_fields.h"
-#include "ui/workbook_import_page.h"
+#include "ui/dialogs/workbook_import_dialog.h"
+#include "ui/dialogs/workbook_import_fields.h"
+#include "ui/dialogs/workbook_import_page.h"
 #include "ui_language_guard.h"
 
 #include <QCheckBox>

@@ -1,0 +1,165 @@
+#include "ui/dialogs/workbook_import_dialog.h"
+
+#include "core/errors.h"
+#include "ui/kit/i18n.h"
+#include "ui/kit/ui_text.h"
+#include "ui/dialogs/workbook_import_page.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace varonite {
+
+namespace {
+
+// Texts set after the dialog is shown follow the interface language too; the language
+// service translates a window only when widgets are added or shown.
+QString shown_text(const QString& text) { return translate_text(text, active_ui_language()); }
+
+}  // namespace
+
+WorkbookImportPreviewDialog::WorkbookImportPreviewDialog(const WorkbookGrid& workbook, QWidget* parent,
+                                                         const WorkbookImportPreviewOptions& options)
+    : QDialog(parent), _workbook(workbook)
+{
+    setWindowTitle(options.title);
+    resize(1120, 720);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(
+        QStringLiteral("Review each worksheet before importing. Choose the table layout, sample identifier, field "
+                       "mappings, units, ignored fields, and how Excel percentage-formatted and below-detection "
+                       "values should be interpreted."),
+        this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    _tabs = new QTabWidget(this);
+    _pages.reserve(_workbook.sheets.size());
+    for (const SheetGrid& sheet : _workbook.sheets) {
+        auto* page = new SheetRecipePage(sheet, {.materialize = false});
+        connect(page, &SheetRecipePage::changed, this, &WorkbookImportPreviewDialog::_update_accept_enabled);
+        _pages.push_back(page);
+        // Tab texts are read for mnemonics ("R&D" must show its "&") and hold a
+        // worksheet name, which is never translated.
+        const int tab = _tabs->addTab(page, escape_mnemonics(sheet.name()));
+        mark_user_tab(_tabs, tab);
+    }
+    connect(_tabs, &QTabWidget::currentChanged, this, &WorkbookImportPreviewDialog::_activate_page);
+
+    if (!_pages.empty()) {
+        const std::int64_t active = _workbook.active_sheet_index;
+        const int initial =
+            active >= 0 && active < static_cast<std::int64_t>(_pages.size()) ? static_cast<int>(active) : 0;
+        _tabs->setCurrentIndex(initial);
+        _pages[static_cast<std::size_t>(initial)]->materialize();
+    }
+
+    layout->addWidget(_tabs, 1);
+    _summary = new QLabel(this);
+    _summary->setWordWrap(true);
+    _summary->setTextFormat(Qt::PlainText);
+    layout->addWidget(_summary);
+
+    _buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    _import_button = _buttons->button(QDialogButtonBox::Ok);
+    _import_button->setText(QStringLiteral("Import confirmed sheets"));
+    connect(_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(_buttons);
+
+    _update_accept_enabled();
+    // Once, on opening: show the first worksheet that blocks the import, unless the
+    // worksheet shown already has errors of its own. Later updates leave the current
+    // tab to the user, who may look at a valid worksheet while another has errors.
+    _show_first_page_with_errors();
+}
+
+WorkbookImportPreviewDialog::~WorkbookImportPreviewDialog() = default;
+
+QString WorkbookImportPreviewDialog::tab_text(char16_t mark, const QString& sheet_name, qsizetype error_count)
+{
+    QString text = QString(QChar(mark)) + QLatin1Char(' ') + sheet_name;
+    if (mark == MARK_ERRORS) text += QStringLiteral(" (") + QString::number(error_count) + QLatin1Char(')');
+    return text;
+}
+
+std::vector<ImportRecipe> WorkbookImportPreviewDialog::recipes() const
+{
+    std::vector<ImportRecipe> out;
+    for (const SheetRecipePage* page : _pages) {
+        if (!page->is_included()) continue;
+        if (std::optional<ImportRecipe> recipe = page->recipe()) out.push_back(std::move(*recipe));
+    }
+    return out;
+}
+
+void WorkbookImportPreviewDialog::_activate_page(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= _pages.size()) return;
+    SheetRecipePage* page = _pages[static_cast<std::size_t>(index)];
+    try {
+        page->materialize();
+    } catch (const VaroniteError& error) {
+        // A worksheet whose fields cannot be built imports nothing: its recipe has no
+        // fields, so it stays blocked while included. The dialog itself stays usable.
+        _update_accept_enabled();
+        page->diagnostics()->setText(ui_text(QStringLiteral("Could not read this worksheet: ") + error.message()));
+    }
+}
+
+void WorkbookImportPreviewDialog::_update_accept_enabled()
+{
+    if (!_import_button) return;  // pages signal while the dialog is still being built
+    int included = 0;
+    qsizetype error_count = 0;
+    std::int64_t record_count = 0;
+    _first_error_index = -1;
+    for (std::size_t i = 0; i < _pages.size(); ++i) {
+        const SheetRecipePage* page = _pages[i];
+        char16_t mark = MARK_EXCLUDED;
+        qsizetype page_errors = 0;
+        if (page->is_included()) {
+            ++included;
+            // An excluded worksheet is never validated.
+            const SheetRecipePage::Review review = page->review();
+            page_errors = review.errors.size();
+            error_count += page_errors;
+            record_count += review.record_count;
+            if (page_errors != 0) {
+                mark = MARK_ERRORS;
+                if (_first_error_index < 0) _first_error_index = static_cast<int>(i);
+            } else {
+                mark = review.warnings != 0 ? MARK_WARNINGS : MARK_READY;
+            }
+        }
+        _tabs->setTabText(static_cast<int>(i), escape_mnemonics(tab_text(mark, page->sheet().name(), page_errors)));
+    }
+    _import_button->setEnabled(included > 0 && error_count == 0);
+    if (included == 0) {
+        _summary->setText(shown_text(QStringLiteral("Select at least one worksheet to import.")));
+    } else if (error_count != 0) {
+        _summary->setText(shown_text(QString::number(error_count)
+                                     + QStringLiteral(" blocking issue(s) remain. Open the marked worksheet tabs and "
+                                                      "resolve them before importing.")));
+    } else {
+        _summary->setText(shown_text(QString::number(included) + QStringLiteral(" worksheet(s), ")
+                                     + QString::number(record_count)
+                                     + QStringLiteral(" source record(s) ready for confirmed import.")));
+    }
+}
+
+void WorkbookImportPreviewDialog::_show_first_page_with_errors()
+{
+    if (_first_error_index < 0) return;
+    const int current = _tabs->currentIndex();
+    if (current >= 0 && static_cast<std::size_t>(current) < _pages.size()
+        && !_pages[static_cast<std::size_t>(current)]->validation_errors().isEmpty())
+        return;
+    _tabs->setCurrentIndex(_first_error_index);
+}
+
+}  // namespace varonite

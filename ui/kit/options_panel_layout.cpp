@@ -1,0 +1,234 @@
+#include "ui/kit/options_panel_layout.h"
+
+#include "ui/kit/ui_text.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QString>
+#include <QToolButton>
+#include <QVariant>
+
+#include <algorithm>
+#include <vector>
+
+namespace varonite {
+
+namespace {
+
+// Some controls settle their size only when first shown (a combo box measures its
+// items then), and a page may add rows after its first fit: each show fits again,
+// which changes nothing when the width is already right.
+class RefitOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) fit_diagram_options_panel_width(qobject_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+}  // namespace
+
+QHBoxLayout* create_diagram_content_layout(QWidget* view, QWidget* options_panel)
+{
+    fit_diagram_options_panel_width(options_panel);
+    auto* layout = new QHBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view, 1);
+    layout->addWidget(options_panel, 0);
+    return layout;
+}
+
+void fit_diagram_options_panel_width(QWidget* options_panel)
+{
+    auto* panel = qobject_cast<QScrollArea*>(options_panel);
+    if (!panel) return;
+
+    // Every fit starts from the width the page asked for, so widths never accumulate
+    // and a panel shrinks back after a switch to shorter labels.
+    const QVariant stored = panel->property(OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY);
+    int base_minimum_width = 0;
+    if (stored.isValid()) {
+        base_minimum_width = stored.toInt();
+    } else {
+        base_minimum_width = panel->minimumWidth();
+        panel->setProperty(OPTIONS_PANEL_BASE_MINIMUM_WIDTH_PROPERTY, base_minimum_width);
+    }
+    if (!panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool()) {
+        panel->setProperty(OPTIONS_PANEL_CONTENT_FIT_PROPERTY, true);
+        panel->installEventFilter(new RefitOnShow(panel));
+    }
+
+    // Each setter below relayouts even when the value does not change, and a fit runs
+    // after every retranslation: only what differs is set, so a fit that changes
+    // nothing costs no relayout.
+    if (!panel->widgetResizable()) panel->setWidgetResizable(true);
+    if (panel->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (panel->sizeAdjustPolicy() != QAbstractScrollArea::AdjustToContents)
+        panel->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+
+    QWidget* content = panel->widget();
+    if (!content) {
+        panel->setMinimumWidth(base_minimum_width);
+        panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+        return;
+    }
+    content->ensurePolished();
+    if (QLayout* layout = content->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    const int content_width = std::max(content->sizeHint().width(), content->minimumSizeHint().width());
+    // The scroll bar's width is reserved whether or not it shows now, so the panel
+    // does not change width when the content grows taller than the window.
+    const int reserved_width = content_width + 2 * panel->frameWidth()
+                               + panel->verticalScrollBar()->sizeHint().width() + OPTIONS_PANEL_WIDTH_PADDING;
+    const int fitted_width = std::max(base_minimum_width, reserved_width);
+    if (panel->minimumWidth() != fitted_width || panel->maximumWidth() != fitted_width) {
+        // Widening first keeps the minimum from ever exceeding the maximum.
+        panel->setMaximumWidth(QT_MAX_WIDGET_SIZE);
+        panel->setMinimumWidth(fitted_width);
+        panel->setMaximumWidth(fitted_width);
+    }
+}
+
+void refit_diagram_options_panels(QObject* root)
+{
+    if (!root) return;
+    QList<QPointer<QScrollArea>> panels;
+    if (auto* self = qobject_cast<QScrollArea*>(root)) panels.append(self);
+    for (QScrollArea* child : root->findChildren<QScrollArea*>()) panels.append(child);
+    for (const QPointer<QScrollArea>& panel : panels) {
+        if (panel && panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool())
+            fit_diagram_options_panel_width(panel);
+    }
+}
+
+void refit_enclosing_options_panel(QObject* widget)
+{
+    for (QObject* current = widget ? widget->parent() : nullptr; current; current = current->parent()) {
+        auto* panel = qobject_cast<QScrollArea*>(current);
+        if (panel && panel->property(OPTIONS_PANEL_CONTENT_FIT_PROPERTY).toBool()) {
+            fit_diagram_options_panel_width(panel);
+            return;
+        }
+    }
+}
+
+void set_annotation_panel_active(QWidget* panel, bool active)
+{
+    panel->setEnabled(active);
+    // A panel not yet shown or hidden on purpose would follow its parent: hide it now.
+    if (panel->testAttribute(Qt::WA_WState_ExplicitShowHide) && panel->isHidden() == !active) return;
+    panel->setVisible(active);
+    refit_enclosing_options_panel(panel);
+}
+
+namespace {
+
+int form_row_of(const QFormLayout* form, QWidget* widget, int missing)
+{
+    int row = -1;
+    QFormLayout::ItemRole role{};
+    if (widget) form->getWidgetPosition(widget, &row, &role);
+    return row >= 0 ? row : missing;
+}
+
+bool hidden_on_purpose(const QLayoutItem* item)
+{
+    const QWidget* widget = item ? item->widget() : nullptr;
+    return widget && widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden();
+}
+
+}  // namespace
+
+QToolButton* fold_form_rows(QFormLayout* form, const QString& title, std::initializer_list<FormRowRun> runs,
+                            bool start_folded)
+{
+    std::vector<int> rows;
+    for (const FormRowRun& run : runs) {
+        const int first = form_row_of(form, run.first, -1);
+        if (first < 0) continue;
+        const int end = form_row_of(form, run.end, form->rowCount());
+        for (int row = first; row < end; ++row) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+    struct TakenRow {
+        QLayoutItem* label = nullptr;
+        QLayoutItem* field = nullptr;
+        bool spanning = false;
+    };
+    // Taken from the bottom up, so the rows still to take keep their numbers.
+    std::vector<TakenRow> taken(rows.size());
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        const bool spanning = form->itemAt(rows[i], QFormLayout::SpanningRole) != nullptr;
+        const QFormLayout::TakeRowResult row = form->takeRow(rows[i]);
+        taken[i] = {row.labelItem, row.fieldItem, spanning};
+    }
+
+    auto* header = new QToolButton();
+    header->setText(title);
+    header->setCheckable(true);
+    header->setChecked(!start_folded);
+    header->setAutoRaise(true);
+    header->setArrowType(start_folded ? Qt::RightArrow : Qt::DownArrow);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const int header_row = form->rowCount();
+    form->addRow(header);
+
+    // One item per row, found again by its position when the header toggles.
+    std::vector<QLayoutItem*> folded;
+    for (const TakenRow& row : taken) {
+        const int at = form->rowCount();
+        QLayoutItem* anchor = nullptr;
+        if (row.spanning) {
+            anchor = row.field ? row.field : row.label;
+            form->setItem(at, QFormLayout::SpanningRole, anchor);
+        } else {
+            if (row.label) form->setItem(at, QFormLayout::LabelRole, row.label);
+            if (row.field) form->setItem(at, QFormLayout::FieldRole, row.field);
+            anchor = row.field ? row.field : row.label;
+        }
+        if (!anchor || hidden_on_purpose(anchor)) continue;
+        folded.push_back(anchor);
+        if (start_folded) form->setRowVisible(at, false);
+    }
+    // Every row of the runs hidden by the page: a header with nothing behind it would
+    // only take room.
+    if (folded.empty()) form->setRowVisible(header_row, false);
+
+    QObject::connect(header, &QToolButton::toggled, header, [form, header, folded](bool open) {
+        header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        for (QLayoutItem* item : folded) {
+            const int index = form->indexOf(item);
+            if (index < 0) continue;
+            int row = -1;
+            QFormLayout::ItemRole role{};
+            form->getItemPosition(index, &row, &role);
+            if (row >= 0) form->setRowVisible(row, open);
+        }
+        refit_enclosing_options_panel(header);
+    });
+    return header;
+}
+
+void fold_regression_rows(QFormLayout* form, QWidget* regression_check, QWidget* end, bool regressions_shown)
+{
+    // The switch shares its row with the configure button.
+    QWidget* row = regression_check ? regression_check->parentWidget() : nullptr;
+    if (!row) return;
+    fold_form_rows(form, ui_text(QStringLiteral("Linear regressions")), {{row, end}}, !regressions_shown);
+}
+
+}  // namespace varonite

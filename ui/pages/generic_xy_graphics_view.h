@@ -1,0 +1,320 @@
+#pragma once
+// The generic XY page: its interactive view (tools, annotation picking and dragging in
+// data coordinates, sample selection) and the page around it (variable lists with the
+// custom-ratio dialog, range and grid controls, style and legend controls, annotation
+// editors, reference image, regression rows, exports). The page owns the controls and
+// the document; the view draws the rendered record; the renderer computes every position.
+
+#include "core/custom_ratios.h"
+#include "core/diagram/diagram.h"
+#include "core/ordered_map.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/generic_xy_rendering.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/pages/family_page_style_host.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/views/diagram_style_context_menu.h"
+#include "ui/views/linear_regression_controls.h"
+#include "ui/views/diagram_tool_view.h"
+#include "ui/views/resizable_diagram_view.h"
+#include "ui/views/sample_marker_layers.h"
+
+#include <QDialog>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+
+namespace varonite {
+
+struct GenericXYExportOptions;
+
+class ArrowStylePanel;
+class CalibratedTemplateImagePanel;
+class LineStylePanel;
+class PolygonStylePanel;
+class TextStylePanel;
+
+enum class GenericXYTool { SELECT, ADD_POLYGON, ADD_LINE, ADD_TEXT, ADD_ARROW };
+QString to_text(GenericXYTool tool);
+
+inline constexpr double ANNOTATION_HIT_TOLERANCE_PX = 8.0;
+inline const QString GENERIC_XY_SELECTION_COLOR = QStringLiteral("#dc2626");
+inline const QString GENERIC_XY_DRAFT_COLOR = QStringLiteral("#2563eb");
+
+// ---- View ----------------------------------------------------------------------------
+
+class GenericXYGraphicsView : public DiagramToolView, public ViewRegressionHost<GenericXYGraphicsView> {
+    Q_OBJECT
+
+public:
+    GenericXYGraphicsView(std::shared_ptr<Diagram> diagram, GenericXYConfig config, GenericXYStyle style,
+                          QWidget* parent = nullptr);
+    ~GenericXYGraphicsView() override;
+
+    // Renders first; only a successful render replaces the scene. A failure keeps the
+    // previous picture, reports the message and returns null.
+    RenderedDiagramPtr redraw() override;
+
+    void set_config(const GenericXYConfig& config);
+    void set_style(const GenericXYStyle& style);
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_active_tool(GenericXYTool tool);
+
+    // ---- selection, creation and deletion ----
+    void select_annotation(const QString& kind, const std::optional<QString>& annotation_id);
+    void clear_annotation_selection() override;
+    bool delete_selected_annotation();
+    bool finish_polygon();
+    void cancel_creation();
+    TextAnnotation* add_text_annotation(const QString& text, Point data_point);
+
+    // ---- hit tests and dragging ----
+    std::optional<Point> _data_point_at(const QPoint& position, bool require_inside) const;
+    std::optional<RenderPoint> _sample_at(const QPoint& position) const;
+    std::optional<std::pair<QString, QString>> _annotation_at(const QPoint& position) const;
+    bool _can_move_selected(Point anchor, Point current) const;
+    void _move_selected(Point anchor, Point current);
+
+    const RenderedGenericXYDiagram* rendered_generic_xy() const;
+
+
+    std::shared_ptr<Diagram> diagram;
+    GenericXYConfig config;
+    GenericXYStyle style;
+    std::vector<SamplePtr> samples;
+    GroupStyleMap group_styles;
+    // The legend the samples are classified and styled by (its own column, a View's
+    // per-sample overrides); without one the samples' groups pick from `group_styles`.
+    QSet<QString> selected_sample_ids;
+    GenericXYTool active_tool = GenericXYTool::SELECT;
+    std::optional<QString> selected_kind;
+    std::optional<QString> selected_annotation_id;
+    std::vector<Point> _pending_points;  // data units
+    std::optional<Point> _drag_last_data;
+    std::vector<RenderPolygon> _rendered_polygons;
+    std::vector<RenderPolyline> _rendered_lines;
+    std::vector<RenderText> _rendered_texts;
+    // The message of the last failed render; empty after a successful one.
+    QString last_render_error;
+
+
+Q_SIGNALS:
+    void creation_finished();
+
+protected:
+    bool handle_tool_press(QMouseEvent* event) override;
+    bool handle_host_press(QMouseEvent* event) override;
+    std::optional<QString> sample_id_at(const QPoint& position) const override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void _build_scene(const std::shared_ptr<RenderedGenericXYDiagram>& record);
+    void _update_selection_halos();
+    void _add_text(const RenderText& text);
+    void _add_polygon(const RenderPolygon& polygon);
+    void _add_polyline(const RenderPolyline& polyline);
+    void _add_pending_points();
+    QAction* _run_menu(QMenu* menu, const QPoint& global_position);
+
+    // The two layers that stand in for per-sample items; they survive scene clears.
+    SampleMarkerLayers _marker_layers;
+};
+
+// ---- Custom ratio dialog ---------------------------------------------------------------
+
+class CustomTraceRatioDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CustomTraceRatioDialog(const QSet<QString>& available_elements, QWidget* parent = nullptr);
+
+    // The ratio the input describes, or the parser's InvalidValueError.
+    CustomTraceElementRatio ratio_spec() const;
+    void _validate();
+
+    QComboBox* numerator_combo = nullptr;
+    QComboBox* denominator_combo = nullptr;
+    QCheckBox* normalize_check = nullptr;
+    QComboBox* normalization_combo = nullptr;
+    QLabel* preview_label = nullptr;
+    QLabel* validation_label = nullptr;
+    QPushButton* create_button = nullptr;
+    QDialogButtonBox* button_box = nullptr;
+};
+
+// The element symbols in dialog order: those the samples hold first, each group in
+// case-insensitive alphabetical order.
+QStringList custom_ratio_element_order(const QSet<QString>& available_elements);
+
+// ---- Page ------------------------------------------------------------------------------
+
+class GenericXYDiagramWidget : public DiagramPage, public FamilyPageStyleHost<GenericXYDiagramWidget, GenericXYStyle> {
+    Q_OBJECT
+
+public:
+    explicit GenericXYDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("GENERIC_XY"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void restore_page_state(const Record& state) override { restore_from_state(state); }
+    void take_project_context(const Project& project) override;
+    std::any table_context_state() const override { return config; }
+
+    // DiagramPageStyleHost
+    QFormLayout* options_form() const override { return _options_form; }
+    void refresh_view_after_style_change() override;
+
+    // ---- variables and custom ratios ----
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap group_styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
+    void set_custom_ratio_specs(const OrderedMap<QString, CustomTraceElementRatio>& specs);
+    void create_custom_ratio_for_axis(const QString& axis);
+    QString _ratio_id_for_label(const QString& label) const;
+
+    // ---- configuration ----
+    void update_config();
+    void _update_range_enabled();
+    std::array<double, 4> _current_template_bounds() const;
+    // Shows a stored configuration in the controls and renders it.
+    void apply_config(const GenericXYConfig& config);
+    // Restores the page from a stored diagram state record (its Diagram already
+    // restored): the configuration and the style entry are read first, so a record
+    // whose configuration does not read raises the reader's error and changes nothing.
+    void restore_from_state(const Record& state);
+
+    // ---- style ----
+    void update_style();
+    void sync_controls_from_style();
+    void _sync_render_state();
+
+    // ---- tools and annotations ----
+    void _set_tool(GenericXYTool tool, bool checked);
+    void finish_active_tool();
+    void _annotation_selected(const QString& kind, const std::optional<QString>& annotation_id);
+    void clear_annotation_selection() override;
+
+    // ---- exports ----
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
+
+    std::shared_ptr<Diagram> diagram;
+    GenericXYConfig config;
+    GenericXYStyle style;
+    GenericXYGraphicsView* view = nullptr;
+    std::vector<SamplePtr> _samples;
+    OrderedMap<QString, CustomTraceElementRatio> custom_ratio_specs;
+    // Runs the custom-ratio dialog (tests replace it); true when it was accepted.
+    std::function<bool(CustomTraceRatioDialog*)> ratio_dialog_runner;
+
+    QToolBar* toolbar = nullptr;
+    QActionGroup* tool_group = nullptr;
+    QAction* add_polygon_action = nullptr;
+    QAction* add_line_action = nullptr;
+    QAction* add_text_action = nullptr;
+    QAction* add_arrow_action = nullptr;
+    QAction* reset_view_action = nullptr;
+    QAction* export_svg_action = nullptr;
+    QAction* export_view_svg_action = nullptr;
+    QAction* export_pdf_action = nullptr;
+    QComboBox* x_variable_combo = nullptr;
+    QComboBox* y_variable_combo = nullptr;
+    QPushButton* x_ratio_button = nullptr;
+    QPushButton* y_ratio_button = nullptr;
+    QCheckBox* auto_x_check = nullptr;
+    QCheckBox* auto_y_check = nullptr;
+    QDoubleSpinBox* x_min_spin = nullptr;
+    QDoubleSpinBox* x_max_spin = nullptr;
+    QDoubleSpinBox* y_min_spin = nullptr;
+    QDoubleSpinBox* y_max_spin = nullptr;
+    QSpinBox* x_grid_count_spin = nullptr;
+    QSpinBox* y_grid_count_spin = nullptr;
+    QDoubleSpinBox* axis_title_size_spin = nullptr;
+    QDoubleSpinBox* axis_number_size_spin = nullptr;
+    QDoubleSpinBox* axis_line_width_spin = nullptr;
+    QDoubleSpinBox* tick_line_width_spin = nullptr;
+    QDoubleSpinBox* grid_line_width_spin = nullptr;
+    QCheckBox* show_legend_check = nullptr;
+    QCheckBox* legend_white_background_check = nullptr;
+    QDoubleSpinBox* marker_size_spin = nullptr;
+    QDoubleSpinBox* marker_edge_width_spin = nullptr;
+    QDoubleSpinBox* marker_opacity_spin = nullptr;
+    QDoubleSpinBox* legend_scale_spin = nullptr;
+    QDoubleSpinBox* legend_spacing_spin = nullptr;
+    QSpinBox* legend_columns_spin = nullptr;
+    QDoubleSpinBox* legend_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_marker_size_spin = nullptr;
+    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
+    QLabel* warning_label = nullptr;
+    QCheckBox* lock_aspect_check = nullptr;
+    QLabel* size_label = nullptr;
+    CalibratedTemplateImagePanel* template_image_panel = nullptr;
+    PolygonStylePanel* polygon_style_panel = nullptr;
+    LineStylePanel* line_style_panel = nullptr;
+    TextStylePanel* text_style_panel = nullptr;
+    ArrowStylePanel* arrow_style_panel = nullptr;
+    QScrollArea* options_scroll = nullptr;
+
+Q_SIGNALS:
+    void custom_ratio_created(const varonite::CustomTraceElementRatio& ratio, const QString& axis);
+
+protected:
+    void fold_secondary_rows(QFormLayout& form) override;
+    void add_state_entries(DiagramStateOptions& options) const override;
+
+private:
+    // The constructor's steps: the toolbar, each group of option rows, the page layout,
+    // and last the connections.
+    void _build_toolbar();
+    void _add_variable_and_range_rows();
+    void _add_axis_rows();
+    void _add_marker_and_legend_rows();
+    void _lay_out(QGroupBox* options_group);
+    void _connect_controls();
+    // What every export of the page writes; the current-view export adds the view.
+    GenericXYExportOptions _export_options() const;
+    static std::pair<QDoubleSpinBox*, QDoubleSpinBox*> _range_spins();
+    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
+                 const std::function<void(const QString&)>& write);
+
+    QFormLayout* _options_form = nullptr;
+    bool _syncing = false;
+};
+
+}  // namespace varonite

@@ -1,0 +1,294 @@
+#pragma once
+// The Pearce Th/Yb versus Nb/Yb page: its interactive view (tools, selection, polygon,
+// text and arrow drawing in log space, draggable template labels), the template labels
+// panel and the page around them (toolbar, options, style panels, guide image,
+// regression lines, exports). The page owns the controls and the document; the view
+// draws the rendered record; the renderer computes every position.
+
+#include "core/diagram/diagram.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/pearce_rendering.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/pages/family_page_style_host.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/views/diagram_style_context_menu.h"
+#include "ui/views/diagram_view_items.h"
+#include "ui/views/linear_regression_controls.h"
+#include "ui/views/annotation_tool_view.h"
+#include "ui/views/diagram_tool_view.h"
+#include "ui/views/resizable_diagram_view.h"
+#include "ui/views/sample_marker_layers.h"
+
+#include <QGroupBox>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGraphicsItem;
+class QGraphicsTextItem;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+
+namespace varonite {
+
+struct PearceExportOptions;
+
+class ArrowStylePanel;
+class CalibratedTemplateImagePanel;
+class PolygonStylePanel;
+class TextStylePanel;
+
+inline const QString PEARCE_TEMPLATE_LABEL_TOOLTIP = QStringLiteral("Pearce template label: drag to move");
+// The polygon being drawn on this page is blue, unlike the other families' draft colour.
+inline const QString PEARCE_DRAFT_POLYGON_COLOR = QStringLiteral("#2563eb");
+// The text colour of the selected template label.
+inline const QString PEARCE_SELECTED_LABEL_COLOR = QStringLiteral("#2563eb");
+inline const QString PEARCE_OMITTED_NONE = QStringLiteral("0 sample(s) omitted from Pearce");
+
+class PearceGraphicsView : public AnnotationToolView<PearceGraphicsView>,
+                           public ViewRegressionHost<PearceGraphicsView> {
+    Q_OBJECT
+
+public:
+    PearceGraphicsView(std::shared_ptr<Diagram> diagram, const PearceStyle& style, QWidget* parent = nullptr);
+    ~PearceGraphicsView() override;
+
+    // Renders first; only a successful render replaces the scene, the record and the
+    // hit-test lists. A failure is reported and the previous picture stays.
+    RenderedDiagramPtr redraw() override;
+    void reset_view() override { fit_canvas_in_view(); }
+
+    // ---- state setters ----
+    void set_style(const PearceStyle& style);
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_active_tool(ActiveDiagramTool tool);
+
+    // ---- selection and editing ----
+    void clear_polygon_selection();
+    void clear_annotation_selection() override;
+    void clear_template_label_selection();
+    void select_annotation(const QString& kind, const QString& annotation_id);
+    void select_polygon(const std::optional<QString>& annotation_id);
+    bool delete_selected_polygon();
+    bool finish_pending_polygon();
+
+    // ---- hit tests ----
+    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    // The data point (Nb/Yb, Th/Yb) under the position; with require_inside, none
+    // outside the plot area or the domain. None before the first render.
+    std::optional<Point> _data_point_at(const QPoint& position, bool require_inside) const;
+    std::optional<RenderPolygon> _polygon_at(const QPoint& position) const;
+    std::optional<QString> _template_label_key_at(const QPoint& position) const;
+
+    const RenderedPearceDiagram* rendered_pearce() const;
+
+
+    std::shared_ptr<Diagram> diagram;
+    PearceStyle style;
+    std::vector<SamplePtr> samples;
+    GroupStyleMap group_styles;
+    // The legend the samples are classified and styled by (its own column, a View's
+    // per-sample overrides); without one the samples' groups pick from `group_styles`.
+    QSet<QString> selected_sample_ids;
+    std::vector<RenderPolygon> _rendered_polygons;
+    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
+    std::optional<QString> selected_polygon_id;
+    std::optional<QString> selected_template_label_key;
+    std::vector<Point> _pending_polygon_vertices;  // data units
+    std::vector<Point> _pending_arrow_points;      // data units
+    std::optional<QString> selected_annotation_kind;
+    std::optional<QString> selected_annotation_id;
+    std::optional<Point> _annotation_drag_last;  // data units
+    std::vector<RenderPolyline> _rendered_annotation_lines;
+    std::vector<RenderText> _rendered_annotation_texts;
+    std::optional<Point> _polygon_drag_last_log;  // (log10 Nb/Yb, log10 Th/Yb)
+    bool _template_label_dragging = false;
+    QHash<const QGraphicsItem*, QString> _template_label_items;
+
+    // Tests replace the renderer to make it fail; none renders the diagram.
+    std::function<RenderedPearceDiagram()> render_override;
+
+Q_SIGNALS:
+    void polygon_creation_finished();
+    void template_labels_changed(const varonite::PearceTemplateLabels& labels);
+
+protected:
+    bool handle_tool_press(QMouseEvent* event) override;
+    bool handle_host_press(QMouseEvent* event) override;
+    std::optional<QString> sample_id_at(const QPoint& position) const override;
+    bool handle_host_background_press(QMouseEvent* event) override;
+    bool handle_host_drag(QMouseEvent* event) override;
+    bool handle_host_release(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QString tooltip_at(const QPoint& position) const override;
+
+private:
+    void _show_record(const std::shared_ptr<RenderedPearceDiagram>& record);
+    void _update_selection_halos();
+    QGraphicsTextItem* _add_text(const RenderText& text);
+    void _add_polygon(const RenderPolygon& polygon);
+    void _add_polyline(const RenderPolyline& polyline);
+    void _add_pending_polygon();
+    bool _drag_template_label(const QPoint& position);
+    bool _drag_polygon(const QPoint& position);
+
+    // The two layers that stand in for per-sample items; they survive scene clears.
+    SampleMarkerLayers _marker_layers;
+};
+
+// The editor of the five template labels: text, size and visibility per label, and a
+// reset to the default. Positions are dragged in the view.
+class PearceLabelsPanel : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit PearceLabelsPanel(PearceTemplateLabels labels, QWidget* parent = nullptr);
+
+    const PearceTemplateLabels& labels() const { return _labels; }
+    // Shows the sequence without announcing it.
+    void set_labels(const PearceTemplateLabels& labels);
+    void _update_text(const QString& key);
+    void _update_label(const QString& key, const PearceLabelChanges& changes);
+    // Back to the default label, always announced.
+    void reset_label(const QString& key);
+
+    struct Controls {
+        QLineEdit* text = nullptr;
+        QDoubleSpinBox* font_size = nullptr;
+        QCheckBox* visible = nullptr;
+    };
+    std::map<QString, Controls> _controls;
+
+Q_SIGNALS:
+    void labels_changed(const varonite::PearceTemplateLabels& labels);
+
+private:
+    PearceTemplateLabels _labels;
+};
+
+class PearceDiagramWidget : public DiagramPage, public FamilyPageStyleHost<PearceDiagramWidget, PearceStyle> {
+    Q_OBJECT
+
+public:
+    explicit PearceDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("PEARCE_NB_YB_TH_YB"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void restore_page_state(const Record& state) override;
+
+    // DiagramPageStyleHost
+    QFormLayout* options_form() const override { return _options_form; }
+    void refresh_view_after_style_change() override;
+
+    // Writes the control that changed (every control when called directly) into the
+    // two styles, then redraws and refreshes the warning.
+    void update_style();
+    void set_template_labels(const PearceTemplateLabels& labels);
+    // Sets every option control and the labels panel from the styles, without writing back.
+    void sync_controls_from_style();
+
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void _update_warning();
+    void set_group_styles(GroupStyleMap group_styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
+    void clear_polygon_selection() override;
+    void clear_annotation_selection() override;
+    void set_add_polygon_mode(bool enabled);
+    void finish_add_polygon_mode();
+    PolygonAnnotation* selected_polygon_annotation() const;
+    void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
+    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
+
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
+
+    std::shared_ptr<Diagram> diagram;
+    PearceStyle style;
+    PearceGraphicsView* view = nullptr;
+    QToolBar* toolbar = nullptr;
+    QAction* add_polygon_action = nullptr;
+    QAction* add_text_action = nullptr;
+    QAction* add_arrow_action = nullptr;
+    QAction* reset_view_action = nullptr;
+    QAction* export_svg_action = nullptr;
+    QAction* export_view_svg_action = nullptr;
+    QAction* export_pdf_action = nullptr;
+    QCheckBox* show_morb_oib_check = nullptr;
+    QCheckBox* show_volcanic_arc_check = nullptr;
+    QCheckBox* show_references_check = nullptr;
+    QCheckBox* show_legend_check = nullptr;
+    QCheckBox* legend_white_background_check = nullptr;
+    QDoubleSpinBox* axis_title_size_spin = nullptr;
+    QDoubleSpinBox* axis_number_size_spin = nullptr;
+    QDoubleSpinBox* marker_size_spin = nullptr;
+    QDoubleSpinBox* marker_edge_width_spin = nullptr;
+    QDoubleSpinBox* marker_opacity_spin = nullptr;
+    QDoubleSpinBox* axis_line_width_spin = nullptr;
+    QDoubleSpinBox* tick_line_width_spin = nullptr;
+    QDoubleSpinBox* grid_line_width_spin = nullptr;
+    QDoubleSpinBox* field_line_width_spin = nullptr;
+    QDoubleSpinBox* legend_scale_spin = nullptr;
+    QDoubleSpinBox* legend_spacing_spin = nullptr;
+    QSpinBox* legend_columns_spin = nullptr;
+    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
+    QDoubleSpinBox* legend_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_marker_size_spin = nullptr;
+    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
+    QLabel* warning_label = nullptr;
+    PolygonStylePanel* polygon_style_panel = nullptr;
+    TextStylePanel* text_style_panel = nullptr;
+    ArrowStylePanel* arrow_style_panel = nullptr;
+    CalibratedTemplateImagePanel* template_image_panel = nullptr;
+    PearceLabelsPanel* labels_panel = nullptr;
+    QPushButton* reset_axis_title_positions_button = nullptr;
+    QPushButton* reset_legend_position_button = nullptr;
+    QCheckBox* lock_aspect_check = nullptr;
+    QLabel* size_label = nullptr;
+    QCheckBox* regression_enabled_check = nullptr;
+    QPushButton* regression_button = nullptr;
+    QLabel* regression_summary_label = nullptr;
+    QScrollArea* options_scroll = nullptr;
+
+Q_SIGNALS:
+
+protected:
+    void fold_secondary_rows(QFormLayout& form) override;
+
+private:
+    void _update_style_from(QObject* changed);
+    // What every export of the page writes; the current-view export adds the view.
+    PearceExportOptions _export_options() const;
+    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
+                 const QString& success, const std::function<void(const QString&)>& write);
+
+    QFormLayout* _options_form = nullptr;
+    bool _syncing = false;
+};
+
+}  // namespace varonite

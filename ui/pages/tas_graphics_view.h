@@ -1,0 +1,306 @@
+#pragma once
+// The TAS diagram page: its interactive view (tools, selection, polygon, text and
+// arrow drawing, draggable field labels) and the page around it (toolbar, options,
+// style panels, guide image, regression lines, cropped range, exports). The page owns
+// the controls and the document; the view draws the rendered record; the renderer
+// computes every position.
+
+#include "core/diagram/diagram.h"
+#include "core/sample.h"
+#include "core/symbols.h"
+#include "diagrams/tas_rendering.h"
+#include "ui/pages/diagram_page_style_host.h"
+#include "ui/pages/family_page_style_host.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/views/diagram_style_context_menu.h"
+#include "ui/views/diagram_view_items.h"
+#include "ui/views/linear_regression_controls.h"
+#include "ui/views/annotation_tool_view.h"
+#include "ui/views/diagram_tool_view.h"
+#include "ui/views/field_label_drag.h"
+#include "ui/views/resizable_diagram_view.h"
+#include "ui/views/sample_marker_layers.h"
+#include "ui/views/text_annotation_drawing.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGroupBox;
+class QGraphicsLineItem;
+class QGraphicsPolygonItem;
+class QGraphicsScene;
+class QGraphicsTextItem;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+
+namespace varonite {
+
+struct TasExportOptions;
+
+class ArrowStylePanel;
+class CalibratedTemplateImagePanel;
+class MarkerColorComboBox;
+class PolygonStylePanel;
+class TextStylePanel;
+
+inline const QString TAS_FIELD_LABEL_DRAG_TOOLTIP = QStringLiteral("Drag TAS field label");
+
+class TasGraphicsView : public AnnotationToolView<TasGraphicsView>,
+                        public ViewRegressionHost<TasGraphicsView>,
+                        public FieldLabelDrag::Host {
+    Q_OBJECT
+
+public:
+    TasGraphicsView(std::shared_ptr<Diagram> diagram, QWidget* parent = nullptr);
+    ~TasGraphicsView() override;
+
+    RenderedDiagramPtr redraw() override;
+    void reset_view() override;
+
+    // ---- state setters ----
+    void set_samples(std::vector<SamplePtr> samples);
+    void set_group_styles(GroupStyleMap group_styles);
+    void set_selected_sample_ids(const QSet<QString>& sample_ids);
+    void set_style(const TasStyle& style);
+    void set_grid_visible(bool visible);
+    void set_domain(const Domain& domain);
+    void set_active_tool(ActiveDiagramTool tool);
+
+    // ---- selection ----
+    void clear_polygon_selection();
+    void clear_annotation_selection() override;
+    bool delete_selected_polygon();
+    bool finish_pending_polygon();
+
+    // ---- field labels ----
+    void _clear_tas_field_label_items();
+    void _register_tas_field_label_item(QGraphicsTextItem* item, const RenderText& text);
+    std::optional<QString> _tas_field_label_key_at(const QPoint& position) const;
+    std::optional<RenderText> _rendered_tas_field_label(const QString& key) const;
+    bool _update_tas_field_label_hover(const QPoint& position);
+    std::optional<QString> field_label_key_at(const QPoint& position) const override;
+    std::optional<RenderText> rendered_field_label(const QString& key) const override;
+    void move_field_label(const QString& key, const RenderText& text, Point desired) override;
+    void reset_tas_field_label_positions();
+
+    // ---- hit tests ----
+    std::optional<RenderPoint> _sample_point_at(const QPoint& position) const;
+    std::optional<QString> _polygon_at(const QPoint& position) const;
+    Point scene_to_data_point(const QPointF& scene_position) const;
+
+    const RenderedTasDiagram* rendered_tas() const;
+
+
+    std::shared_ptr<Diagram> diagram;
+    TasStyle style;
+    Domain domain{};
+    bool grid_visible = true;
+    std::vector<SamplePtr> samples;
+    GroupStyleMap group_styles;
+    // The legend the samples are classified and styled by (its own column, a View's
+    // per-sample overrides); without one the samples' groups pick from `group_styles`.
+    QSet<QString> selected_sample_ids;
+    std::optional<QString> selected_polygon_id;
+    ActiveDiagramTool active_tool = ActiveDiagramTool::SELECT;
+    std::vector<Point> _pending_polygon_vertices;  // data units
+    std::vector<Point> _pending_arrow_points;      // data units
+    std::optional<QString> selected_annotation_kind;
+    std::optional<QString> selected_annotation_id;
+    std::optional<Point> _annotation_drag_last;
+    std::optional<Point> _polygon_drag_last_data;
+    std::vector<RenderPolygon> _rendered_polygons;
+    std::vector<RenderPolyline> _rendered_annotation_lines;
+    std::vector<RenderText> _rendered_annotation_texts;
+    std::map<QString, Rect> _tas_field_label_bounds;
+    QStringList _tas_field_label_order;
+    FieldLabelDrag _field_label_drag;
+
+
+Q_SIGNALS:
+    void polygon_creation_finished();
+
+protected:
+    bool handle_tool_press(QMouseEvent* event) override;
+    bool handle_host_press(QMouseEvent* event) override;
+    std::optional<QString> sample_id_at(const QPoint& position) const override;
+    bool handle_host_background_press(QMouseEvent* event) override;
+    bool handle_host_drag(QMouseEvent* event) override;
+    bool update_host_hover(const QPoint& position) override;
+    bool handle_host_release(QMouseEvent* event) override;
+    bool releases_host_first() const override { return true; }
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // The two layers that stand in for per-sample items; they survive scene clears.
+    SampleMarkerLayers _sample_layers;
+    RenderTextItemCache _text_items;
+
+    QGraphicsTextItem* _add_rendered_text(const RenderText& text);
+    void _add_rendered_polygon(const RenderPolygon& polygon);
+    void _add_rendered_polyline(const RenderPolyline& polyline);
+    void _add_pending_polygon();
+    Point data_point_at(const QPoint& position) const;
+    Rect plot_area() const;
+
+};
+
+class TasDiagramWidget : public DiagramPage, public FamilyPageStyleHost<TasDiagramWidget, TasStyle> {
+    Q_OBJECT
+
+public:
+    explicit TasDiagramWidget(std::shared_ptr<Diagram> diagram = nullptr, QWidget* parent = nullptr);
+
+    // DiagramPage
+    ResizableDiagramGraphicsViewMixin* diagram_view() const override { return view; }
+    Diagram* document() const override { return diagram.get(); }
+    DiagramPageStyleHost* style_host() override { return this; }
+    QString default_diagram_type() const override { return QStringLiteral("TAS"); }
+    QToolBar* page_toolbar() const override { return toolbar; }
+    QCheckBox* aspect_lock_check() const override { return lock_aspect_check; }
+    PolygonStylePanel* polygon_panel() const override { return polygon_style_panel; }
+    void clear_annotation_selection() override { view->clear_annotation_selection(); }
+    void restore_page_state(const Record& state) override;
+
+    // DiagramPageStyleHost
+    QFormLayout* options_form() const override { return _options_form; }
+    void refresh_view_after_style_change() override;
+
+    void set_samples(std::vector<SamplePtr> samples) override;
+    void set_group_styles(GroupStyleMap group_styles) override;
+    void set_selected_sample_ids(const QSet<QString>& sample_ids) override;
+
+    void set_add_polygon_mode(bool enabled);
+    void finish_add_polygon_mode();
+    PolygonAnnotation* selected_polygon_annotation() const;
+    void sync_polygon_style_controls(const std::optional<QString>& annotation_id = std::nullopt);
+    void sync_point_annotation_style_controls(const QString& kind, const std::optional<QString>& annotation_id);
+    void sync_controls_from_style();
+
+    void update_text_sizes();
+    void update_grid_visibility(bool visible);
+    void update_field_label_mode();
+    void update_line_widths(QDoubleSpinBox* changed);
+    void update_tick_style();
+    void update_frame_mode(bool full_frame);
+    void update_legend_visibility(bool visible);
+    void update_legend_background(bool visible);
+    void update_legend_scale(double value);
+    void update_legend_spacing(double value);
+    void update_legend_columns(int value);
+    void update_legend_box_width_scale(double value);
+    void update_legend_content_sizes();
+    // Writes the field of the common-style control that sent the change, then redraws.
+    void update_common_style();
+    // Renders at the figure size and fits the canvas; after size or legend changes.
+    void apply_diagram_size();
+    // Refreshes the "Size: …" readout.
+    void update_size_label() override;
+    void update_irvine_baragar_style();
+    void update_custom_axis_range();
+    void reset_full_tas_range();
+    void fit_axis_range_to_visible_samples();
+    void _sync_axis_range_controls();
+
+    void export_svg() override;
+    void export_current_view_svg() override;
+    void export_pdf() override;
+
+    std::shared_ptr<Diagram> diagram;
+    TasStyle style;
+    TasGraphicsView* view = nullptr;
+    QToolBar* toolbar = nullptr;
+    QAction* add_polygon_action = nullptr;
+    QAction* add_text_action = nullptr;
+    QAction* add_arrow_action = nullptr;
+    QAction* grid_action = nullptr;
+    QAction* export_svg_action = nullptr;
+    QAction* export_view_svg_action = nullptr;
+    QAction* export_pdf_action = nullptr;
+    QSpinBox* axis_title_size_spin = nullptr;
+    QSpinBox* tick_label_size_spin = nullptr;
+    QComboBox* field_label_mode_combo = nullptr;
+    QPushButton* reset_tas_field_label_positions_button = nullptr;
+    QDoubleSpinBox* field_line_width_spin = nullptr;
+    QDoubleSpinBox* axis_line_width_spin = nullptr;
+    QDoubleSpinBox* tick_line_width_spin = nullptr;
+    QDoubleSpinBox* grid_line_width_spin = nullptr;
+    QDoubleSpinBox* diagram_line_scale_spin = nullptr;
+    QDoubleSpinBox* marker_size_spin = nullptr;
+    QDoubleSpinBox* marker_edge_width_spin = nullptr;
+    QDoubleSpinBox* marker_opacity_spin = nullptr;
+    QSpinBox* major_tick_length_spin = nullptr;
+    QSpinBox* minor_tick_length_spin = nullptr;
+    QCheckBox* show_legend_check = nullptr;
+    QCheckBox* legend_white_background_check = nullptr;
+    QDoubleSpinBox* legend_scale_spin = nullptr;
+    QDoubleSpinBox* legend_spacing_spin = nullptr;
+    QSpinBox* legend_columns_spin = nullptr;
+    QDoubleSpinBox* legend_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_marker_size_spin = nullptr;
+    QDoubleSpinBox* legend_header_font_size_spin = nullptr;
+    QDoubleSpinBox* legend_box_width_scale_spin = nullptr;
+    QCheckBox* show_irvine_baragar_check = nullptr;
+    MarkerColorComboBox* irvine_baragar_color_combo = nullptr;
+    QDoubleSpinBox* irvine_baragar_width_spin = nullptr;
+    QCheckBox* custom_axis_range_check = nullptr;
+    QDoubleSpinBox* x_min_spin = nullptr;
+    QDoubleSpinBox* x_max_spin = nullptr;
+    QDoubleSpinBox* y_min_spin = nullptr;
+    QDoubleSpinBox* y_max_spin = nullptr;
+    QPushButton* reset_full_tas_button = nullptr;
+    QPushButton* fit_visible_samples_button = nullptr;
+    PolygonStylePanel* polygon_style_panel = nullptr;
+    TextStylePanel* text_style_panel = nullptr;
+    ArrowStylePanel* arrow_style_panel = nullptr;
+    CalibratedTemplateImagePanel* template_image_panel = nullptr;
+    QScrollArea* options_scroll = nullptr;
+    QCheckBox* lock_aspect_check = nullptr;
+    QLabel* size_label = nullptr;
+
+Q_SIGNALS:
+
+protected:
+    void fold_secondary_rows(QFormLayout& form) override;
+
+private:
+    // The constructor's steps: the toolbar (its reset-view action is returned), each
+    // group of option rows, the page layout, and last the connections.
+    QAction* _build_toolbar();
+    void _add_text_rows();
+    void _add_line_and_marker_rows();
+    void _add_tick_and_legend_rows();
+    void _add_irvine_baragar_rows();
+    void _add_axis_range_rows();
+    void _lay_out(QGroupBox* options_group);
+    void _connect_controls(QAction* reset_view_action);
+    // Stores a common-style field that changes the canvas size and fits the canvas again;
+    // nothing while the controls are being synchronised.
+    template <class T>
+    void _store_sizing_field(T DiagramStyle::*field, T value);
+    // What every export of the page writes; the current-view export adds the view.
+    TasExportOptions _export_options() const;
+    QDoubleSpinBox* _axis_range_spin(double value);
+    void _export(const QString& caption, const QString& file_name, const QString& filter, const QString& extension,
+                 const std::function<void(const QString&)>& write);
+
+    QFormLayout* _options_form = nullptr;
+    bool _syncing = false;
+};
+
+}  // namespace varonite

@@ -1,0 +1,74 @@
+#pragma once
+// The keys, double click and context menu of the views with the polygon, text and
+// arrow tools, written once for all of them. A view derives from
+// AnnotationToolView<ItsOwnClass>; it has the members the helpers of
+// annotation_view_selection.h name, `finish_pending_polygon` and `_polygon_at`, and
+// either `_sample_at` (views whose samples are picked by their lines too) or
+// `_sample_point_at` for the sample under the pointer.
+
+#include "ui/views/annotation_view_selection.h"
+#include "ui/kit/diagram_export_dialog.h"
+#include "ui/views/diagram_tool_view.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPoint>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace varonite {
+
+template <class View>
+class AnnotationToolView : public DiagramToolView {
+public:
+    using DiagramToolView::DiagramToolView;
+
+    // Selects a text or arrow annotation (a selected polygon is let go first), or a
+    // polygon (none: let go; a selected text or arrow is let go first); both redraw.
+    void select_annotation(const QString& kind, const QString& annotation_id)
+    {
+        select_view_annotation(self(), kind, annotation_id);
+    }
+    void select_polygon(const std::optional<QString>& annotation_id) { select_view_polygon(self(), annotation_id); }
+    // Removes the selected text or arrow, or else the selected polygon; false when nothing was removed.
+    bool delete_selected_annotation() { return delete_view_selected_annotation(self()); }
+    // Drops the placed polygon vertices and returns to the select tool.
+    void cancel_pending_polygon() { cancel_view_pending_polygon(self()); }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (finish_polygon_on_double_click(self(), event, &View::finish_pending_polygon)) return;
+        ResizableDiagramGraphicsViewMixin::mouseDoubleClickEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (handle_annotation_tool_key(self(), event)) return;
+        ResizableDiagramGraphicsViewMixin::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        event->accept();
+        try {
+            run_view_context_menu(
+                self(), *event, {.style_callbacks = &style_callbacks, .runner = menu_runner},
+                [this](const QPoint& position) {
+                    if constexpr (requires { self()._sample_at(position); }) return self()._sample_at(position);
+                    else return self()._sample_point_at(position);
+                },
+                [this](const QPoint& position) { return self()._polygon_at(position); });
+        } catch (const std::exception& error) {
+            report_view_error(exception_text(error));
+        }
+    }
+
+private:
+    View& self() { return static_cast<View&>(*this); }
+};
+
+}  // namespace varonite

@@ -1,0 +1,886 @@
+#include "ui/views/multielement_sample_lines_item.h"
+
+#include "diagrams/multielement_rendering.h"
+#include "platform/memory_allocator.h"
+#include "ui/views/diagram_view_items.h"
+#include "ui/views/marker_drawing.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QTransform>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <cmath>
+#include <thread>
+#include <utility>
+#include <numeric>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace varonite {
+
+namespace {
+
+// The smallest rectangle holding the points (at least one).
+QRectF extent(std::span<const Point> points)
+{
+    double left = points.front().x, right = left, top = points.front().y, bottom = top;
+    for (const Point& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// The cover one segment gives the cells of a row: from the origin along the unit
+// (ux, uy) for `length`, each cell by the distance of its centre from the segment.
+// The broadcast values are set once per segment, not once per row.
+class SegmentCover {
+public:
+    SegmentCover(float ux, float uy, float length, float radius, float strength)
+        : _ux(ux), _uy(uy), _length(length), _radius(radius), _strength(strength)
+#if defined(__SSE2__)
+          ,
+          _vux(_mm_set1_ps(ux)),
+          _vuy(_mm_set1_ps(uy)),
+          _vlength(_mm_set1_ps(length)),
+          _vradius(_mm_set1_ps(radius)),
+          _vstrength(_mm_set1_ps(strength))
+#endif
+    {
+    }
+
+    // Raises the four cells from `cells` whose first centre lies at (rx, ry) from the
+    // origin: a row of which a segment reaches four cells or fewer needs only these.
+    void group(std::uint8_t* cells, float rx, float ry) const
+    {
+#if defined(__SSE2__)
+        std::int32_t packed;
+        std::memcpy(&packed, cells, 4);
+        packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed),
+                                                values(_mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f)),
+                                                       _mm_set1_ps(ry), _mm_set1_ps(ry * _uy))));
+        std::memcpy(cells, &packed, 4);
+#else
+        for (int i = 0; i < 4; ++i, rx += 1.0f) cells[i] = std::max(cells[i], value(rx, ry));
+#endif
+    }
+
+    // Raises the cells [first, end) of a row (and up to three after them, which the
+    // row's spare cells hold); `rx` and `ry` place the first cell's centre.
+    void run(std::uint8_t* row, int first, int end, float rx, float ry) const
+    {
+#if defined(__SSE2__)
+        const __m128 four = _mm_set1_ps(4.0f), sixteen = _mm_set1_ps(16.0f);
+        const __m128 vry = _mm_set1_ps(ry), vry_along = _mm_set1_ps(ry * _uy);
+        const __m128i full = _mm_set1_epi8(-1);
+        __m128 vrx = _mm_add_ps(_mm_set1_ps(rx), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+        for (int x = first; x < end; x += 4, vrx = _mm_add_ps(vrx, four)) {
+            // Sixteen full cells at once: every group of four among them stays as it is
+            // (the cells past the row's end that this reads are never written from here).
+            while (x < end && _mm_movemask_epi8(_mm_cmpeq_epi8(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), full)) == 0xFFFF) {
+                x += 16;
+                vrx = _mm_add_ps(vrx, sixteen);
+            }
+            if (x >= end) break;
+            std::int32_t cells;
+            std::memcpy(&cells, row + x, 4);
+            // Crowded plots cover most cells fully long before their last line.
+            if (cells == -1) continue;
+            cells = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(cells), values(vrx, vry, vry_along)));
+            std::memcpy(row + x, &cells, 4);
+        }
+#else
+        for (int x = first; x < end; ++x, rx += 1.0f) row[x] = std::max(row[x], value(rx, ry));
+#endif
+    }
+
+#if defined(__SSE2__)
+    // Rows [top, bottom] of a segment that reaches four cells or fewer of each, four
+    // rows at a time: each row's cells are found and covered exactly as one row at a
+    // time would, with the same arithmetic, lane by lane. `row` gives a row's cells.
+    template <class RowCells>
+    void steep_rows(const RowCells& row, int top, int bottom, float ax, float ay, float slope, float spread,
+                    float box_left, float box_right, float columns) const
+    {
+        const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), vcolumns = _mm_set1_ps(columns);
+        const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay), vslope = _mm_set1_ps(slope);
+        const __m128 vspread = _mm_set1_ps(spread), vleft = _mm_set1_ps(box_left), vright = _mm_set1_ps(box_right);
+        alignas(16) std::int32_t firsts[4], ends[4];
+        alignas(16) std::uint8_t bytes[16];
+        alignas(16) float rys[4], rxs[4];
+        for (int y = top; y <= bottom; y += 4) {
+            const __m128 ry = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(y, y + 1, y + 2, y + 3)), half), vay);
+            const __m128 centre = _mm_add_ps(vax, _mm_mul_ps(ry, vslope));
+            const __m128 left = _mm_max_ps(vleft, _mm_sub_ps(centre, vspread));
+            const __m128 right = _mm_min_ps(vright, _mm_add_ps(centre, vspread));
+            const __m128i first = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_sub_ps(left, half), zero), vcolumns));
+            const __m128i end = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(right, half), zero), vcolumns));
+            const __m128 rx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(first), half), vax);
+            const __m128 ry_along = _mm_mul_ps(ry, _vuy);
+            // Cell k of each row, lanes being rows; then each row's four cells side by side.
+            const __m128i c0 = covers(rx, ry, ry_along);
+            const __m128i c1 = covers(_mm_add_ps(rx, _mm_set1_ps(1.0f)), ry, ry_along);
+            const __m128i c2 = covers(_mm_add_ps(rx, _mm_set1_ps(2.0f)), ry, ry_along);
+            const __m128i c3 = covers(_mm_add_ps(rx, _mm_set1_ps(3.0f)), ry, ry_along);
+            const __m128i by_cell = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+            const __m128i paired = _mm_unpacklo_epi8(by_cell, _mm_srli_si128(by_cell, 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_unpacklo_epi8(paired, _mm_srli_si128(paired, 8)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+            const int rows = std::min(4, bottom - y + 1);
+            bool wide = false;
+            for (int i = 0; i < rows; ++i) {
+                const int count = ends[i] - firsts[i];
+                if (count <= 0) continue;
+                if (count > 4) {
+                    wide = true;
+                    continue;
+                }
+                std::uint8_t* cells = row(y + i) + firsts[i];
+                std::int32_t packed, raised;
+                std::memcpy(&packed, cells, 4);
+                std::memcpy(&raised, bytes + 4 * i, 4);
+                packed = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(packed), _mm_cvtsi32_si128(raised)));
+                std::memcpy(cells, &packed, 4);
+            }
+            if (!wide) continue;
+            // Not expected of a steep segment, but then such a row is covered as any other.
+            _mm_store_ps(rys, ry);
+            _mm_store_ps(rxs, rx);
+            for (int i = 0; i < rows; ++i)
+                if (ends[i] - firsts[i] > 4) run(row(y + i), firsts[i], ends[i], rxs[i], rys[i]);
+        }
+    }
+#endif
+
+private:
+#if defined(__SSE2__)
+    // The covers of four cells, packed into the low four bytes.
+    __m128i values(__m128 vrx, __m128 vry, __m128 vry_along) const
+    {
+        const __m128i value = covers(vrx, vry, vry_along);
+        return _mm_packus_epi16(_mm_packs_epi32(value, value), value);
+    }
+
+    // The covers of four cells, one in each 32-bit lane.
+    __m128i covers(__m128 vrx, __m128 vry, __m128 vry_along) const
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        // The nearest point of the segment: the projection clamped to its ends, which
+        // makes the ends round.
+        const __m128 along = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(vrx, _vux), vry_along), zero), _vlength);
+        const __m128 ex = _mm_sub_ps(vrx, _mm_mul_ps(along, _vux));
+        const __m128 ey = _mm_sub_ps(vry, _mm_mul_ps(along, _vuy));
+        const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        const __m128 cover = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_vradius, distance), zero), one);
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cover, _vstrength), half));
+    }
+#else
+    std::uint8_t value(float rx, float ry) const
+    {
+        const float along = std::min(std::max(rx * _ux + ry * _uy, 0.0f), _length);
+        const float ex = rx - along * _ux, ey = ry - along * _uy;
+        const float cover = std::min(std::max(_radius - std::sqrt(ex * ex + ey * ey), 0.0f), 1.0f);
+        return static_cast<std::uint8_t>(cover * _strength + 0.5f);
+    }
+#endif
+
+    float _ux, _uy, _length, _radius, _strength;
+#if defined(__SSE2__)
+    __m128 _vux, _vuy, _vlength, _vradius, _vstrength;
+#endif
+};
+
+// Whether the cells [first, end) of a row are all fully covered, which no segment
+// changes; reads up to fifteen cells past `end`.
+inline bool all_full(const std::uint8_t* row, int first, int end)
+{
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi8(-1);
+    for (int x = first; x < end; x += 16) {
+        const int mask = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), full));
+        const int wanted = end - x >= 16 ? 0xFFFF : (1 << (end - x)) - 1;
+        if ((mask & wanted) != wanted) return false;
+    }
+    return true;
+#else
+    for (int x = first; x < end; ++x)
+        if (row[x] != 255) return false;
+    return true;
+#endif
+}
+
+// Which columns of a strip are fully covered on every row of a band of four rows, and
+// on every row of the strip, for passing over the part of a segment that would change
+// nothing. Cover only grows, so a column once found full stays full; the columns a
+// segment may have raised are looked at again once it is laid.
+class FullColumns {
+public:
+    static constexpr int kBand = 4;
+
+    // `cells` gives row y of the strip at cells + y * stride, rows [begin, end).
+    FullColumns(const std::uint8_t* cells, int width, std::size_t stride, int begin, int end)
+        : _cells(cells), _width(width), _stride(stride), _begin(begin), _end(end),
+          _bands((end - begin + kBand - 1) / kBand),
+          _words((static_cast<std::size_t>(std::max(width, 0)) + 63) / 64),
+          _bits((static_cast<std::size_t>(_bands) + 1) * _words, std::uint64_t{0})
+    {
+        // Cover laid before (what later looks hide) counts from the start.
+        for (int band = 0; band < _bands; ++band) update(band, 0, width);
+    }
+
+    // The band that row y lies in, and its last row.
+    int band_of(int y) const { return (y - _begin) / kBand; }
+    int band_last_row(int band) const { return std::min(_end, _begin + (band + 1) * kBand) - 1; }
+
+    // Whether every column in [first, end), clamped to the grid, is full on the band's rows.
+    bool band_full(int band, int first, int end) const { return all_set(band, first, end); }
+    // The same on every row of the strip.
+    bool strip_full(int first, int end) const { return all_set(_bands, first, end); }
+
+    // Looks again at columns [first, end), clamped to the grid, of the band.
+    void update(int band, int first, int end)
+    {
+        first = std::max(first, 0);
+        end = std::min(end, _width);
+        std::uint64_t* bits = row(band);
+        std::uint64_t* strip = row(_bands);
+        const int first_row = _begin + band * kBand, last_row = band_last_row(band);
+        const std::uint8_t* top = _cells + static_cast<std::size_t>(first_row) * _stride;
+        for (int x = first; x < end; ++x) {
+            const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+            std::uint64_t& word = bits[x >> 6];
+            if (word & bit) continue;
+            std::uint8_t all = 255;
+            const std::uint8_t* cell = top + x;
+            for (int y = first_row; y <= last_row; ++y, cell += _stride) all &= *cell;
+            if (all != 255) continue;
+            word |= bit;
+            bool every_band = true;
+            for (int other = 0; other < _bands && every_band; ++other) every_band = (row(other)[x >> 6] & bit) != 0;
+            if (every_band) strip[x >> 6] |= bit;
+        }
+    }
+
+private:
+    std::uint64_t* row(int level) { return _bits.data() + static_cast<std::size_t>(level) * _words; }
+    const std::uint64_t* row(int level) const { return _bits.data() + static_cast<std::size_t>(level) * _words; }
+
+    bool all_set(int level, int first, int end) const
+    {
+        first = std::max(first, 0);
+        end = std::min(end, _width);
+        if (first >= end) return true;
+        const std::uint64_t* words = row(level);
+        const int w0 = first >> 6, w1 = (end - 1) >> 6;
+        const std::uint64_t from_first = ~std::uint64_t{0} << (first & 63);
+        const std::uint64_t to_last = ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
+        if (w0 == w1) return (words[w0] & from_first & to_last) == (from_first & to_last);
+        if ((words[w0] & from_first) != from_first) return false;
+        for (int w = w0 + 1; w < w1; ++w)
+            if (words[w] != ~std::uint64_t{0}) return false;
+        return (words[w1] & to_last) == to_last;
+    }
+
+    const std::uint8_t* _cells;
+    int _width;
+    std::size_t _stride;
+    int _begin;
+    int _end;
+    int _bands;
+    std::size_t _words;
+    std::vector<std::uint64_t> _bits;  // a row of bits per band, then one for the strip
+};
+
+// Polylines given in the grid's pixels: line k runs through points[starts[k]] up to
+// points[starts[k + 1]].
+struct GridPolylines {
+    const std::vector<QPointF>& points;
+    const std::vector<std::uint32_t>& starts;
+
+    std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
+    bool may_reach(std::size_t, float, float, float) const { return true; }
+    std::size_t length(std::size_t line) const { return starts[line + 1] - starts[line]; }
+    void at(std::size_t line, std::size_t i, float& x, float& y) const
+    {
+        const QPointF& p = points[starts[line] + i];
+        x = static_cast<float>(p.x());
+        y = static_cast<float>(p.y());
+    }
+};
+
+// A look's polylines mapped to the grid once, into one array in line order, and cut
+// into pieces of a few segments, each with the rows it spans: a strip of rows passes
+// over the pieces above or below it without reading their points (a whole pattern
+// spans most of the plot and would reach nearly every strip), and reads the others
+// from memory laid out in the order it reads them. Pieces share their end points, so
+// every segment is in one piece.
+struct PiecedPolylines {
+    struct Piece {
+        float highest;
+        float lowest;
+        std::uint32_t first;  // the piece's first point in `points`
+        std::uint32_t count;
+    };
+    static constexpr std::uint32_t kSegments = 4;
+
+    std::vector<Piece> pieces;
+    std::vector<std::pair<float, float>> points;
+
+    explicit PiecedPolylines(const StrokeCoverage::StrokeLook& look)
+    {
+        std::size_t piece_count = 0, point_count = 0;
+        for (const std::span<const Point> line : look.lines) {
+            if (line.size() < 2) continue;
+            piece_count += (line.size() - 2) / kSegments + 1;
+            point_count += line.size();
+        }
+        pieces.reserve(piece_count);
+        advise_large_pages(pieces.data(), pieces.capacity() * sizeof(Piece));
+        points.reserve(point_count);
+        advise_large_pages(points.data(), points.capacity() * sizeof(decltype(points)::value_type));
+        for (const std::span<const Point> line : look.lines) {
+            if (line.size() < 2) continue;
+            const auto line_start = static_cast<std::uint32_t>(points.size());
+            for (const Point& p : line)
+                points.emplace_back(static_cast<float>(look.scale_x * p.x + look.shift_x - look.left),
+                                    static_cast<float>(look.scale_y * p.y + look.shift_y - look.top));
+            for (std::size_t first = 0; first + 1 < line.size(); first += kSegments) {
+                const std::size_t end = std::min(line.size(), first + kSegments + 1);
+                float highest = INFINITY, lowest = -INFINITY;
+                for (std::size_t i = first; i < end; ++i) {
+                    const float y = points[line_start + i].second;
+                    // A coordinate that is not a number leaves the piece reaching every row,
+                    // and its segments are then passed over one by one.
+                    if (std::isnan(y)) {
+                        highest = -INFINITY;
+                        lowest = INFINITY;
+                        break;
+                    }
+                    highest = std::min(highest, y);
+                    lowest = std::max(lowest, y);
+                }
+                pieces.push_back(Piece{highest, lowest, line_start + static_cast<std::uint32_t>(first),
+                                       static_cast<std::uint32_t>(end - first)});
+            }
+        }
+    }
+
+    std::size_t size() const { return pieces.size(); }
+    bool may_reach(std::size_t piece, float radius, float top, float bottom) const
+    {
+        const Piece& p = pieces[piece];
+        return p.lowest + radius > top && p.highest - radius < bottom;
+    }
+    std::size_t length(std::size_t piece) const { return pieces[piece].count; }
+    void at(std::size_t piece, std::size_t i, float& x, float& y) const
+    {
+        const std::pair<float, float>& p = points[pieces[piece].first + i];
+        x = p.first;
+        y = p.second;
+    }
+};
+
+}  // namespace
+
+StrokeCoverage::StrokeCoverage(int width, int height)
+    : _width(width),
+      _height(height),
+      _stride(static_cast<std::size_t>(width) + kPad),
+      _cells(_stride * static_cast<std::size_t>(height) + kTail)
+{
+}
+
+void StrokeCoverage::stroke(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& starts,
+                            double half_width)
+{
+    const GridPolylines source{points, starts};
+    in_strips([&](int begin, int end) {
+        std::uint8_t* const cells = _cells.data() + static_cast<std::size_t>(begin) * _stride;
+        std::fill(cells, cells + static_cast<std::size_t>(end - begin) * _stride, std::uint8_t{0});
+        stroke_rows(source, half_width, begin, end, cells);
+    });
+}
+
+namespace {
+
+// The alpha a look lays on at full cover: 255 hides what lies below it.
+std::uint32_t look_alpha_scale(double opacity)
+{
+    return static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+}
+
+bool hides_below(const StrokeCoverage::StrokeLook& look)
+{
+    return look_alpha_scale(look.opacity) == 255 && look.color.alpha() == 255;
+}
+
+}  // namespace
+
+void StrokeCoverage::paint_looks(const std::vector<StrokeLook>& looks, QImage& layer)
+{
+    // Each strip of rows goes through every look on its own: the threads start once,
+    // not once per look. A strip keeps each look's coverage of its rows and strokes
+    // the looks from the last to the first. Where a later look covers a pixel fully
+    // and opaquely, the looks below cannot show: their coverage starts full there, so
+    // their lines pass over it as over any full pixel. Then the looks are laid on in
+    // order, and the look that hides a pixel replaces what lay there exactly.
+    // The layer's pixels are taken once, here: the threads write their own rows only.
+    uchar* const pixels = layer.bits();
+    const qsizetype bytes_per_line = layer.bytesPerLine();
+    // A strip's weight: the lines that reach its rows.
+    const int strips = (_height + kStrip - 1) / kStrip;
+    std::vector<std::ptrdiff_t> reaching(static_cast<std::size_t>(std::max(strips, 0)) + 1, 0);
+    for (const StrokeLook& look : looks)
+        for (const auto& [highest, lowest] : look.rows) {
+            const float reach = static_cast<float>(look.half_width) + 1.0f;
+            const float top = std::clamp((highest - reach) / kStrip, 0.0f, static_cast<float>(strips));
+            const float bottom = std::clamp((lowest + reach) / kStrip + 1.0f, 0.0f, static_cast<float>(strips));
+            // Written so that a line with a coordinate that is not a number weighs nothing.
+            if (!(top < bottom)) continue;
+            ++reaching[static_cast<std::size_t>(top)];
+            --reaching[static_cast<std::size_t>(bottom)];
+        }
+    std::vector<std::size_t> weight(static_cast<std::size_t>(std::max(strips, 0)));
+    std::ptrdiff_t running = 0;
+    for (std::size_t strip = 0; strip < weight.size(); ++strip)
+        weight[strip] = static_cast<std::size_t>(running += reaching[strip]);
+    std::vector<PiecedPolylines> pieced;
+    pieced.reserve(looks.size());
+    for (const StrokeLook& look : looks) pieced.emplace_back(look);
+    // The lines crowd a few strips, which take many times longer than the others: each
+    // strip's lines are shared among a few parts, stroked apart into coverage of their
+    // own and then joined. A pixel keeps the largest cover of any part, as it keeps the
+    // largest of any segment, so the picture is the one the strip stroked whole gives;
+    // a pixel that a later look hides is hidden by one part's lines, which start that
+    // part's coverage of the looks below full there, and so the joined coverage too.
+    const int parts = std::clamp((8 * static_cast<int>(strip_threads(strips)) + strips - 1) / std::max(strips, 1), 1, 8);
+    std::vector<std::vector<std::uint8_t>> coverage(static_cast<std::size_t>(std::max(strips, 0) * parts));
+    const std::unique_ptr<std::atomic<int>[]> parts_left(new std::atomic<int>[static_cast<std::size_t>(std::max(strips, 1))]);
+    for (int strip = 0; strip < strips; ++strip) parts_left[static_cast<std::size_t>(strip)].store(parts);
+    in_strip_parts([&](int strip, int part) {
+        const int begin = strip * kStrip, end = std::min(_height, begin + kStrip);
+        const std::size_t cells_per_look = static_cast<std::size_t>(end - begin) * _stride;
+        std::vector<std::uint8_t>& own = coverage[static_cast<std::size_t>(strip * parts + part)];
+        own.assign(cells_per_look * looks.size() + kTail, 0);
+        std::vector<std::uint8_t> hidden(cells_per_look);
+        for (std::size_t k = looks.size(); k-- > 0;) {
+            std::uint8_t* const cells = own.data() + k * cells_per_look;
+            std::copy(hidden.begin(), hidden.end(), cells);
+            const std::size_t lines = pieced[k].size();
+            stroke_rows(pieced[k], looks[k].half_width, begin, end, cells, lines * static_cast<std::size_t>(part) / parts,
+                        lines * static_cast<std::size_t>(part + 1) / parts);
+            if (k > 0 && hides_below(looks[k]))
+                std::transform(cells, cells + cells_per_look, hidden.begin(),
+                               [](std::uint8_t cover) { return cover == 255 ? std::uint8_t{255} : std::uint8_t{0}; });
+        }
+        // The last part of the strip to be done joins them and lays the looks on.
+        if (parts_left[static_cast<std::size_t>(strip)].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        std::vector<std::uint8_t>& joined = coverage[static_cast<std::size_t>(strip * parts)];
+        for (int other = 1; other < parts; ++other) {
+            std::vector<std::uint8_t>& more = coverage[static_cast<std::size_t>(strip * parts + other)];
+            std::transform(joined.begin(), joined.end(), more.begin(), joined.begin(),
+                           [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
+            std::vector<std::uint8_t>().swap(more);
+        }
+        for (std::size_t k = 0; k < looks.size(); ++k)
+            compose_rows(pixels, bytes_per_line, looks[k].color, looks[k].opacity, begin, end,
+                         joined.data() + k * cells_per_look);
+        std::vector<std::uint8_t>().swap(joined);
+    }, parts, weight);
+}
+
+void StrokeCoverage::in_strips(const std::function<void(int, int)>& work, std::span<const std::size_t> weight)
+{
+    in_strip_parts([&](int strip, int) { work(strip * kStrip, std::min(_height, (strip + 1) * kStrip)); }, 1, weight);
+}
+
+unsigned StrokeCoverage::strip_threads(int items)
+{
+    const unsigned most = std::min(8u, static_cast<unsigned>(std::max(items, 1)));
+    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
+
+void StrokeCoverage::in_strip_parts(const std::function<void(int, int)>& work, int parts,
+                                    std::span<const std::size_t> weight)
+{
+    // Narrow strips of rows are handed out in turn to a few threads: a thread the
+    // system holds back leaves its next strips to the others. Strips share no pixel,
+    // so the split and the order change nothing in the picture. Crowded strips take
+    // longest: handed out first, none of them is left to run on its own at the end.
+    const int strips = (_height + kStrip - 1) / kStrip;
+    std::vector<int> order(static_cast<std::size_t>(std::max(strips, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    if (weight.size() == order.size())
+        std::stable_sort(order.begin(), order.end(), [&weight](int a, int b) {
+            return weight[static_cast<std::size_t>(a)] > weight[static_cast<std::size_t>(b)];
+        });
+    parts = std::max(parts, 1);
+    const int items = strips * parts;
+    const unsigned workers = strip_threads(items);
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        for (int taken = next++; taken < items; taken = next++)
+            work(order[static_cast<std::size_t>(taken / parts)], taken % parts);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run);
+    run();
+    for (std::thread& thread : threads) thread.join();
+}
+
+template <class Source>
+void StrokeCoverage::stroke_rows(const Source& source, double half_width, int row_begin, int row_end,
+                                 std::uint8_t* strip_cells, std::size_t first_line, std::size_t last_line)
+{
+    // Row y of the strip, with the strip's first row at strip_cells.
+    std::uint8_t* const cells = strip_cells - static_cast<std::ptrdiff_t>(row_begin) * static_cast<std::ptrdiff_t>(_stride);
+    // A pixel is covered by the part of its square within the stroke: one pixel of
+    // soft edge about the round-capped outline; lines thinner than a pixel fade. Each
+    // pixel keeps the largest cover any segment gives it, so crossings cover it once
+    // and the caps of a line's segments join it round.
+    const float radius = static_cast<float>(std::max(half_width, 0.5)) + 0.5f;
+    const float strength = static_cast<float>(std::min(1.0, 2.0 * half_width)) * 255.0f;
+    // No cell reaches full cover from a thin line, so asking for full cells only costs.
+    const bool thin = strength < 255.0f;
+    // Pixel centres of this strip lie strictly between these.
+    const float strip_top = static_cast<float>(row_begin), strip_bottom = static_cast<float>(row_end);
+    const float columns = static_cast<float>(_width);
+    // A line thinner than a pixel covers no cell fully, so no column of its strip fills:
+    // its segments are laid without asking.
+    std::optional<FullColumns> full_columns;
+    if (!thin) full_columns.emplace(cells, _width, _stride, row_begin, row_end);
+    for (std::size_t line = first_line, lines = std::min(last_line, source.size()); line < lines; ++line) {
+        const std::size_t count = source.length(line);
+        if (count < 2 || !source.may_reach(line, radius, strip_top, strip_bottom)) continue;
+        float bx = 0.0f, by = 0.0f;
+        source.at(line, 0, bx, by);
+        for (std::size_t i = 1; i < count; ++i) {
+            const float ax = bx, ay = by;
+            source.at(line, i, bx, by);
+            // Written so that a coordinate that is not a number passes the segment over.
+            const float highest = std::min(ay, by) - radius, lowest = std::max(ay, by) + radius;
+            if (!(lowest > strip_top && highest < strip_bottom)) continue;
+            const float box_left = std::min(ax, bx) - radius, box_right = std::max(ax, bx) + radius;
+            if (!(box_right > 0.0f && box_left < columns)) continue;
+            const float dx = bx - ax, dy = by - ay;
+            const auto length =
+                static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+            if (!std::isfinite(length)) continue;
+            // The unit direction (none for a point), to project pixel centres on.
+            const float ux = length > 0.0f ? dx / length : 0.0f, uy = length > 0.0f ? dy / length : 0.0f;
+            // On row y the stroke lies within `spread` of the centre line, inside the box.
+            const bool steep = std::abs(dy) > 1e-3f;
+            const float spread = steep ? radius * length / std::abs(dy) : 0.0f;
+            const float run = steep ? dx / dy : 0.0f;
+            const SegmentCover cover(ux, uy, length, radius, strength);
+            // Rows whose pixel centres can lie within the radius, in the strip.
+            const int top = std::max(row_begin, static_cast<int>(std::floor(std::max(highest - 0.5f, strip_top))));
+            const int bottom =
+                std::min(row_end - 1, static_cast<int>(std::ceil(std::min(lowest - 0.5f, strip_bottom))));
+            if (top > bottom) continue;
+            // Rows [band_top, band_bottom] of the segment, as one row at a time would cover them.
+            const auto cover_rows = [&](int band_top, int band_bottom) {
+#if defined(__SSE2__)
+                // A thin line's steep segment reaches at most four cells of a row (its spread
+                // is below one and a half cells): its rows go four at a time.
+                if (thin && steep && spread <= 1.49f) {
+                    cover.steep_rows([&](int y) { return cells + static_cast<std::size_t>(y) * _stride; }, band_top,
+                                     band_bottom, ax, ay, run, spread, box_left, box_right, columns);
+                    return;
+                }
+#endif
+                for (int y = band_top; y <= band_bottom; ++y) {
+                    const float ry = static_cast<float>(y) + 0.5f - ay;
+                    float left = box_left, right = box_right;
+                    if (steep) {
+                        const float centre = ax + ry * run;
+                        left = std::max(left, centre - spread);
+                        right = std::min(right, centre + spread);
+                    }
+                    // The pixels whose centres can lie between left and right (one more at
+                    // most); both ends are clamped before truncating, which then floors.
+                    const int first = static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns));
+                    const int end = static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns));
+                    std::uint8_t* row = cells + static_cast<std::size_t>(y) * _stride;
+                    const float rx = static_cast<float>(first) + 0.5f - ax;
+                    // Steep and thin segments reach a few cells of each row: one group of
+                    // four, raised without first asking whether they are full (a full cell
+                    // keeps its cover either way).
+                    if (end - first <= 0) continue;
+                    if (thin && end - first <= 4) {
+                        cover.group(row + first, rx, ry);
+                        continue;
+                    }
+                    if (all_full(row, first, end)) continue;
+                    cover.run(row, first, end, rx, ry);
+                }
+            };
+            // The columns the segment can raise on rows [from, to]: its edges move steadily
+            // from row to row, so the first and last rows bound them, with a cell to spare
+            // each side for rounding. (A group of four may write up to three cells past a
+            // row's run; those lie beyond the stroke's reach and get no cover.) Where every
+            // one of them is already full on every row, the segment changes nothing there.
+            const auto columns_of = [&](int from, int to) {
+                float left = box_left, right = box_right;
+                if (steep) {
+                    const float centre_top = ax + (static_cast<float>(from) + 0.5f - ay) * run;
+                    const float centre_bottom = ax + (static_cast<float>(to) + 0.5f - ay) * run;
+                    left = std::max(left, std::min(centre_top, centre_bottom) - spread);
+                    right = std::min(right, std::max(centre_top, centre_bottom) + spread);
+                }
+                return std::pair(static_cast<int>(std::min(std::max(left - 0.5f, 0.0f), columns)) - 1,
+                                 static_cast<int>(std::min(std::max(right + 0.5f, 0.0f), columns)) + 1);
+            };
+            // Most segments of a crowded plot cross whole strips that are already full;
+            // the others are looked at band by band.
+            if (!full_columns) {
+                cover_rows(top, bottom);
+                continue;
+            }
+            if (const auto [first, end] = columns_of(top, bottom); full_columns->strip_full(first, end)) continue;
+            for (int band_top = top; band_top <= bottom;) {
+                const int band = full_columns->band_of(band_top);
+                const int band_bottom = std::min(bottom, full_columns->band_last_row(band));
+                const auto [first, end] = columns_of(band_top, band_bottom);
+                if (!full_columns->band_full(band, first, end)) {
+                    cover_rows(band_top, band_bottom);
+                    full_columns->update(band, first, end);
+                }
+                band_top = band_bottom + 1;
+            }
+        }
+    }
+}
+
+void StrokeCoverage::compose_onto(QImage& layer, const QColor& color, double opacity) const
+{
+    compose_rows(layer.bits(), layer.bytesPerLine(), color, opacity, 0, _height, _cells.data());
+}
+
+void StrokeCoverage::compose_rows(uchar* pixels, qsizetype bytes_per_line, const QColor& color, double opacity,
+                                  int begin, int end,
+                                  const std::uint8_t* strip_cells) const
+{
+    // Source over, premultiplied: the look's colour at each pixel's coverage.
+    const std::uint32_t alpha_scale = look_alpha_scale(opacity);
+    const std::uint32_t red = static_cast<std::uint32_t>(color.red());
+    const std::uint32_t green = static_cast<std::uint32_t>(color.green());
+    const std::uint32_t blue = static_cast<std::uint32_t>(color.blue());
+    const std::uint32_t colour_alpha = static_cast<std::uint32_t>(color.alpha());
+    for (int y = begin; y < end; ++y) {
+        const std::uint8_t* row = strip_cells + static_cast<std::size_t>(y - begin) * _stride;
+        auto* out = reinterpret_cast<QRgb*>(pixels + static_cast<qsizetype>(y) * bytes_per_line);
+        for (int x = 0; x < _width; ++x) {
+            if (row[x] == 0) continue;
+            const std::uint32_t a = (row[x] * alpha_scale * colour_alpha + 255 * 255 / 2) / (255 * 255);
+            if (a == 0) continue;
+            const QRgb below = out[x];
+            const std::uint32_t keep = 255 - a;
+            const auto blend = [&](std::uint32_t source, std::uint32_t destination) {
+                return (source * a + destination * keep + 127) / 255;
+            };
+            out[x] = qRgba(static_cast<int>(blend(red, static_cast<std::uint32_t>(qRed(below)))),
+                           static_cast<int>(blend(green, static_cast<std::uint32_t>(qGreen(below)))),
+                           static_cast<int>(blend(blue, static_cast<std::uint32_t>(qBlue(below)))),
+                           static_cast<int>(a + (qAlpha(below) * keep + 127) / 255));
+        }
+    }
+}
+
+MultielementSampleLinesItem::MultielementSampleLinesItem()
+{
+    setAcceptedMouseButtons(Qt::NoButton);
+    // The exposed rectangle lets a partial repaint skip the lines outside it.
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+}
+
+void MultielementSampleLinesItem::set_record(std::shared_ptr<const RenderedMultielementDiagram> record)
+{
+    QRectF bounds;
+    if (record && record->sample_lines.size() > 0) {
+        const MultielementSampleLines& lines = record->sample_lines;
+        QRectF points = extent(record->sample_line_points(0));
+        for (std::size_t line = 1; line < lines.size(); ++line) points |= extent(record->sample_line_points(line));
+        double widest = 0.0;
+        for (const MultielementSampleLines::Look& look : lines.looks) widest = std::max(widest, look.width);
+        // A full pen width around the points covers the round caps and joins.
+        const double margin = std::max(1.0, widest);
+        bounds = points.adjusted(-margin, -margin, margin, margin);
+    }
+    if (bounds != _bounds) prepareGeometryChange();
+    _bounds = bounds;
+    _record = std::move(record);
+    update();
+}
+
+std::size_t MultielementSampleLinesItem::line_count() const { return _record ? _record->sample_lines.size() : 0; }
+
+QPainterPath MultielementSampleLinesItem::shape() const { return {}; }
+
+void MultielementSampleLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    if (!_record) return;
+    const MultielementSampleLines& lines = _record->sample_lines;
+    std::vector<std::uint32_t> order(lines.looks.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const auto key = [&lines](std::uint32_t i) {
+        const MultielementSampleLines::Look& look = lines.looks[i];
+        return std::tie(look.color, look.width, look.line_style, look.opacity);
+    };
+    std::sort(order.begin(), order.end(), [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    const QRectF exposed = option ? option->exposedRect : QRectF();
+    if (paint_rasterized(painter, order, exposed)) return;
+    for (const std::uint32_t look : order) {
+        const double opacity = item_opacity(lines.looks[look].opacity);
+        if (opacity >= 1.0) {
+            paint_look(painter, look, exposed);
+            continue;
+        }
+        // Drawn opaque on a layer of its own, then laid on with the look's opacity.
+        QPaintDevice* device = painter->device();
+        const qreal ratio = device->devicePixelRatioF();
+        QImage layer(qRound(device->width() * ratio), qRound(device->height() * ratio),
+                     QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        {
+            QPainter layer_painter(&layer);
+            layer_painter.setRenderHints(painter->renderHints());
+            layer_painter.setWorldTransform(painter->worldTransform());
+            paint_look(&layer_painter, look, exposed);
+        }
+        painter->save();
+        painter->resetTransform();
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->drawImage(QPointF(0.0, 0.0), layer);
+        painter->restore();
+    }
+}
+
+bool MultielementSampleLinesItem::paint_rasterized(QPainter* painter, const std::vector<std::uint32_t>& order,
+                                                   const QRectF& exposed) const
+{
+    const MultielementSampleLines& lines = _record->sample_lines;
+    const QTransform device_transform = painter->deviceTransform();
+    // Only an unrotated view with the same scale on both axes strokes every line alike.
+    if (device_transform.type() > QTransform::TxScale) return false;
+    const double scale = std::abs(device_transform.m11());
+    if (!(scale > 0.0) || std::abs(std::abs(device_transform.m22()) - scale) > 1e-9 * scale) return false;
+    for (const MultielementSampleLines::Look& look : lines.looks)
+        if (drawn_pen_style(look.line_style) != Qt::SolidLine) return false;
+    QPaintDevice* device = painter->device();
+    const qreal ratio = device->devicePixelRatioF();
+    const QRect device_bounds(0, 0, qRound(device->width() * ratio), qRound(device->height() * ratio));
+    const QRectF area = exposed.isEmpty() ? boundingRect() : exposed.intersected(boundingRect());
+    const QRect target = device_transform.mapRect(area).toAlignedRect().intersected(device_bounds);
+    if (target.isEmpty()) return true;
+
+    QImage layer(target.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    std::vector<StrokeCoverage::StrokeLook> looks;
+    looks.reserve(order.size());
+    // Each look's list is sized once, for all its lines; then one pass over the lines
+    // hands each to its look, in render order.
+    std::vector<std::size_t> lines_of_look(lines.looks.size());
+    for (std::size_t line = 0; line < lines.size(); ++line) ++lines_of_look[lines.owner(line).look];
+    std::vector<std::size_t> place_of_look(lines.looks.size());
+    for (const std::uint32_t look : order) {
+        const MultielementSampleLines::Look& drawn = lines.looks[look];
+        place_of_look[look] = looks.size();
+        StrokeCoverage::StrokeLook& stroked = looks.emplace_back();
+        stroked.half_width = drawn.width * scale / 2.0;
+        stroked.color = QColor(drawn.color);
+        stroked.opacity = item_opacity(drawn.opacity);
+        // The view neither turns nor shears: each axis is scaled and shifted.
+        stroked.scale_x = device_transform.m11();
+        stroked.scale_y = device_transform.m22();
+        stroked.shift_x = device_transform.dx();
+        stroked.shift_y = device_transform.dy();
+        stroked.left = target.left();
+        stroked.top = target.top();
+        stroked.lines.reserve(lines_of_look[look]);
+        stroked.rows.reserve(lines_of_look[look]);
+    }
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        // The look's lines that can touch the target, in the target's pixels.
+        StrokeCoverage::StrokeLook& stroked = looks[place_of_look[lines.owner(line).look]];
+        const double reach = stroked.half_width + 1.0;
+        const std::span<const Point> span = _record->sample_line_points(line);
+        double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+        for (const Point& p : span) {
+            const double x = stroked.scale_x * p.x + stroked.shift_x - stroked.left;
+            const double y = stroked.scale_y * p.y + stroked.shift_y - stroked.top;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (right < -reach || left > target.width() + reach || bottom < -reach || top > target.height() + reach)
+            continue;
+        stroked.lines.push_back(span);
+        stroked.rows.emplace_back(static_cast<float>(top), static_cast<float>(bottom));
+    }
+    StrokeCoverage(target.width(), target.height()).paint_looks(looks, layer);
+    layer.setDevicePixelRatio(ratio);
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(QPointF(target.topLeft()) / ratio, layer);
+    painter->restore();
+    return true;
+}
+
+void MultielementSampleLinesItem::paint_look(QPainter* painter, std::uint32_t look, const QRectF& exposed) const
+{
+    const MultielementSampleLines& lines = _record->sample_lines;
+    const MultielementSampleLines::Look& drawn = lines.looks[look];
+    QPen pen{QColor(drawn.color)};
+    pen.setWidthF(drawn.width);
+    pen.setStyle(drawn_pen_style(drawn.line_style));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const double reach = std::max(1.0, drawn.width);
+    const QRectF area = exposed.isEmpty() ? QRectF() : exposed.adjusted(-reach, -reach, reach, reach);
+    QPolygonF polyline;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        if (lines.owner(line).look != look) continue;
+        const std::span<const Point> points = _record->sample_line_points(line);
+        if (!area.isEmpty()) {
+            const QRectF box = extent(points);
+            if (box.right() < area.left() || box.left() > area.right() || box.bottom() < area.top() ||
+                box.top() > area.bottom())
+                continue;
+        }
+        polyline.resize(static_cast<qsizetype>(points.size()));
+        for (std::size_t i = 0; i < points.size(); ++i) polyline[static_cast<qsizetype>(i)] = QPointF(points[i].x, points[i].y);
+        painter->drawPolyline(polyline);
+    }
+}
+
+}  // namespace varonite

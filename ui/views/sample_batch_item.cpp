@@ -1,0 +1,1097 @@
+#include "ui/views/sample_batch_item.h"
+
+#include "platform/memory_allocator.h"
+
+#include "core/symbols.h"
+#include "diagrams/markers.h"
+#include "ui/views/drawn_sample_points.h"
+#include "ui/views/marker_drawing.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintDevice>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace varonite {
+
+// ---- spatial index -------------------------------------------------------------------
+
+namespace {
+
+// Cells per axis stay bounded, so a few far-off markers cannot make the grid huge.
+constexpr int MAX_CELLS_PER_AXIS = 1024;
+// Fewer markers than this are indexed by one thread: more would not pay for themselves.
+constexpr std::size_t MIN_MARKERS_INDEXED_ON_THREADS = 65536;
+
+// Work cut in slices, one per worker, each counting its items per bucket in its own
+// row of `slots` ([worker][bucket]): turns those counts into each worker's first place
+// in every bucket (buckets in order and, within one, workers in order, so the places are
+// those one worker would give), and sets `starts` to each bucket's first place and,
+// last, the total.
+template <class Count>
+void place_counts(std::vector<Count>& slots, std::size_t buckets, unsigned workers, std::vector<Count>& starts)
+{
+    starts.assign(buckets + 1, 0);
+    Count total = 0;
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        starts[bucket] = total;
+        for (unsigned w = 0; w < workers; ++w) {
+            const Count count = slots[w * buckets + bucket];
+            slots[w * buckets + bucket] = total;
+            total += count;
+        }
+    }
+    starts[buckets] = total;
+}
+
+}  // namespace
+
+void MarkerSpatialIndex::clear()
+{
+    _count = 0;
+    _columns = _rows = 0;
+    _cell_start.clear();
+    _entries.clear();
+}
+
+int MarkerSpatialIndex::cell_of(double value, double origin, int cells) const
+{
+    // A product rather than a quotient: markers and queries go through this one
+    // function, and it keeps order, so a rectangle's cells still hold every marker in it.
+    const double cell = std::floor((value - origin) * _inverse_cell);
+    if (!(cell >= 0.0)) return 0;  // also NaN
+    return static_cast<int>(std::min<double>(cell, cells - 1));
+}
+
+void MarkerSpatialIndex::build(std::span<const PackedMarker> markers, double reach)
+{
+    clear();
+    _count = markers.size();
+    if (_count == 0) return;
+    double left = markers.front().x, right = left, top = markers.front().y, bottom = top;
+    for (const PackedMarker& marker : markers) {
+        const QPointF p = marker.position();
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    if (!std::isfinite(left) || !std::isfinite(top)) left = right = top = bottom = 0.0;
+    _extent = QRectF(QPointF(left, top), QPointF(right, bottom));
+    // About four markers' reach per cell, but never more cells than the bound allows.
+    const double span = std::max(_extent.width(), _extent.height());
+    _cell = std::max({reach * 4.0, span / MAX_CELLS_PER_AXIS, 1e-6});
+    _inverse_cell = 1.0 / _cell;
+    _columns = std::max(1, static_cast<int>(std::ceil(_extent.width() / _cell)) + 1);
+    _rows = std::max(1, static_cast<int>(std::ceil(_extent.height() / _cell)) + 1);
+    _columns = std::min(_columns, MAX_CELLS_PER_AXIS + 1);
+    _rows = std::min(_rows, MAX_CELLS_PER_AXIS + 1);
+    const std::size_t cells = static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows);
+    // A marker's cell is worked out twice (count, then place) rather than kept: the
+    // index holds one entry per marker and little more, even while it is built.
+    const auto cell_index = [&](const QPointF& p) {
+        return static_cast<std::size_t>(cell_of(p.y(), top, _rows)) * static_cast<std::size_t>(_columns) +
+               static_cast<std::size_t>(cell_of(p.x(), left, _columns));
+    };
+    // Many markers over few cells are counted and placed by a few threads, each on its
+    // own slice of the markers with counts of its own; a slice's entries follow those
+    // of the slices before it in every cell, so the entries are as one thread lays them.
+    const unsigned hardware = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned workers = _count >= MIN_MARKERS_INDEXED_ON_THREADS && cells * hardware <= _count ? hardware : 1u;
+    const std::size_t slice = (_count + workers - 1) / workers;
+    std::vector<std::uint32_t> slots(cells * workers, 0);  // [worker][cell]: a count, then a fill position
+    const auto on_slices = [&](const std::function<void(std::size_t, std::size_t, std::uint32_t*)>& work) {
+        const auto run = [&](unsigned w) {
+            const std::size_t begin = std::min(_count, slice * w);
+            work(begin, std::min(_count, begin + slice), slots.data() + w * cells);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(run, w);
+        run(0);
+        for (std::thread& thread : threads) thread.join();
+    };
+    on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* counts) {
+        for (std::size_t i = begin; i < end; ++i) ++counts[cell_index(markers[i].position())];
+    });
+    place_counts(slots, cells, workers, _cell_start);
+    _entries.resize(_count);
+    on_slices([&](std::size_t begin, std::size_t end, std::uint32_t* fill) {
+        for (std::size_t i = begin; i < end; ++i)
+            _entries[fill[cell_index(markers[i].position())]++] = static_cast<std::uint32_t>(i);
+    });
+}
+
+void MarkerSpatialIndex::visit_candidates(const QRectF& rect, const std::function<void(std::uint32_t)>& visit) const
+{
+    if (_count == 0) return;
+    const QRectF grown = rect.normalized();
+    if (grown.right() < _extent.left() - _cell || grown.left() > _extent.right() + _cell ||
+        grown.bottom() < _extent.top() - _cell || grown.top() > _extent.bottom() + _cell) {
+        return;
+    }
+    const int c0 = cell_of(grown.left(), _extent.left(), _columns);
+    const int c1 = cell_of(grown.right(), _extent.left(), _columns);
+    const int r0 = cell_of(grown.top(), _extent.top(), _rows);
+    const int r1 = cell_of(grown.bottom(), _extent.top(), _rows);
+    for (int row = r0; row <= r1; ++row) {
+        for (int column = c0; column <= c1; ++column) {
+            const std::size_t cell = static_cast<std::size_t>(row) * _columns + column;
+            for (std::uint32_t e = _cell_start[cell]; e < _cell_start[cell + 1]; ++e) visit(_entries[e]);
+        }
+    }
+}
+
+
+// ---- symbols -----------------------------------------------------------------------------
+
+struct SampleBatchItem::Symbol {
+    QPainterPath fill_path;     // closed outline (ellipse or polygon), filled and stroked
+    QPainterPath stroke_path;   // open segments (crosses), stroked only
+    QPen pen;
+    QBrush brush;
+    double opacity = 1.0;
+    double radius = 0.0;        // the marker's own radius (hit test)
+    double outer_factor = 1.0;  // outline reach beyond the radius (hit test)
+    double reach = 0.0;         // drawn extent from the centre, pen included
+    // Stamp of the symbol at one device scale.
+    QPixmap stamp;
+    double stamp_scale = 0.0;
+    QPointF stamp_offset;  // device offset of the stamp's top-left from the centre
+    // Per row of the stamp: the pixels it changes (any alpha) and one run of pixels it
+    // covers fully (alpha 255), as first and last column; first > last when none.
+    struct StampRow {
+        int ink_first = 0, ink_last = -1;
+        int solid_first = 0, solid_last = -1;
+    };
+    std::vector<StampRow> stamp_rows;
+    // The same rows as bits (bit k: column k) when the stamp is at most 64 wide;
+    // rows before ink_top and from ink_bottom on change nothing.
+    std::vector<std::uint64_t> ink_bits, solid_bits;
+    int ink_top = 0, ink_bottom = 0;
+};
+
+namespace {
+
+// What makes two markers look alike.
+struct SymbolKey {
+    QString shape;
+    QString fill_color;
+    QString edge_color;
+    double radius;
+    double edge_width;
+    double opacity;
+    bool operator==(const SymbolKey&) const = default;
+};
+
+size_t qHash(const SymbolKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.shape, key.fill_color, key.edge_color, key.radius, key.edge_width, key.opacity);
+}
+
+SymbolKey symbol_key(const RenderPoint& point)
+{
+    return SymbolKey{point.shape,  point.fill_color,  point.edge_color,
+                     point.radius, point.edge_width, item_opacity(point.opacity)};
+}
+
+// Marker `i` of a list: its look (all but position, sample id and tooltip) and its
+// position, read in place.
+const RenderPoint& listed_look(const std::vector<RenderPoint>& points, std::size_t i)
+{
+    return points[i];
+}
+const RenderPoint& listed_look(const DrawnSamplePoints& points, std::size_t i)
+{
+    return points.look(i);
+}
+const Point& listed_position(const std::vector<RenderPoint>& points, std::size_t i)
+{
+    return points[i].position;
+}
+const Point& listed_position(const DrawnSamplePoints& points, std::size_t i)
+{
+    return points.position(i);
+}
+
+// symbol_key(a) == symbol_key(b) without building the keys.
+bool same_symbol(const RenderPoint& a, const RenderPoint& b)
+{
+    return a.radius == b.radius && a.edge_width == b.edge_width && item_opacity(a.opacity) == item_opacity(b.opacity) &&
+           a.shape == b.shape && a.fill_color == b.fill_color && a.edge_color == b.edge_color;
+}
+
+void draw_symbol(QPainter* painter, const QPainterPath& fill_path, const QPainterPath& stroke_path, const QPen& pen,
+                 const QBrush& brush)
+{
+    if (!fill_path.isEmpty()) {
+        painter->setPen(pen);
+        painter->setBrush(brush);
+        painter->drawPath(fill_path);
+    }
+    if (!stroke_path.isEmpty()) {
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(stroke_path);
+    }
+}
+
+// Above this many device pixels a stamp costs more than it saves.
+constexpr double MAX_STAMP_EXTENT_PX = 256.0;
+// Fewer stamps than this are laid one by one: threads would not pay for themselves.
+constexpr std::size_t MIN_STAMPS_ON_THREADS = 4096;
+// Markers looked at (from the last) before the search for hidden ones may give up.
+constexpr std::size_t HIDDEN_SEARCH_TRIAL = 65536;
+constexpr std::size_t HIDDEN_SEARCH_TRIAL_IN_STRIP = 4096;
+// Rows of the layer a thread takes at a time.
+constexpr int STAMP_STRIP_ROWS = 32;
+
+// Each 8-bit channel of x times a / 255, rounded as the raster painter rounds it.
+inline std::uint32_t byte_mul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// A stamp's pixels as a worker thread reads them (a thread may not touch a pixmap),
+// with each row's first and last column that changes anything.
+struct StampPixels {
+    QImage image;
+    std::vector<std::pair<int, int>> ink;
+};
+
+// Rows of premultiplied pixels a stamp is laid on.
+struct LayerRows {
+    uchar* first_row;
+    qsizetype bytes_per_line;
+    int width;
+    int height;
+};
+
+// Lays a premultiplied stamp at full opacity with its top-left at (x, y), cut at the
+// rows' edges: per pixel what the raster painter's source-over gives (an opaque pixel
+// replaces, a clear one leaves, any other adds itself to what lies beneath times its
+// transparency).
+#if defined(__SSE2__)
+// Four pixels of source over at once, with byte_mul's arithmetic channel by channel:
+// s + byte_mul(d, 255 - alpha of s). That is what lay_stamp gives each pixel, its two
+// shortcuts included (byte_mul(d, 0) is 0 and byte_mul(d, 255) is d), and premultiplied
+// channels never carry into their neighbours.
+inline __m128i source_over_four(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // 255 - alpha of each source pixel, in both 16-bit halves of its 32-bit lane.
+    __m128i keep = _mm_srli_epi32(_mm_andnot_si128(s, _mm_set1_epi32(-1)), 24);
+    keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
+    const auto times = [&](__m128i channels, __m128i factors) {
+        const __m128i product = _mm_mullo_epi16(channels, factors);
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), _mm_set1_epi16(0x80)), 8);
+    };
+    const __m128i low = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(keep, keep));
+    const __m128i high = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(keep, keep));
+    return _mm_add_epi8(s, _mm_packus_epi16(low, high));
+}
+#endif
+
+void lay_stamp(const LayerRows& target, const StampPixels& stamp, int x, int y)
+{
+    const int top = std::max(0, -y);
+    const int bottom = std::min(stamp.image.height(), target.height - y);
+    for (int row = top; row < bottom; ++row) {
+        int left = std::max(stamp.ink[static_cast<std::size_t>(row)].first, -x);
+        const int right = std::min(stamp.ink[static_cast<std::size_t>(row)].second, target.width - x - 1);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(stamp.image.constScanLine(row));
+        auto* destination =
+            reinterpret_cast<std::uint32_t*>(target.first_row + static_cast<qsizetype>(y + row) * target.bytes_per_line) +
+            x;
+#if defined(__SSE2__)
+        for (; left + 3 <= right; left += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + left));
+            auto* d = reinterpret_cast<__m128i*>(destination + left);
+            _mm_storeu_si128(d, source_over_four(s, _mm_loadu_si128(d)));
+        }
+#endif
+        for (int column = left; column <= right; ++column) {
+            const std::uint32_t s = source[column];
+            if (s >= 0xff000000u) destination[column] = s;
+            else if (s != 0) destination[column] = s + byte_mul(destination[column], qAlpha(~s));
+        }
+    }
+}
+
+}  // namespace
+
+SampleBatchItem::SampleBatchItem(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
+                                 const Rect& bounds)
+{
+    setZValue(0.0);
+    set_render_items(std::move(lines), points, bounds);
+}
+
+SampleBatchItem::~SampleBatchItem() = default;
+
+QRectF SampleBatchItem::boundingRect() const { return _bounds; }
+
+std::uint32_t SampleBatchItem::symbol_for(const RenderPoint& point)
+{
+    auto symbol = std::make_unique<Symbol>();
+    const Point zero{0.0, 0.0};
+    if (marker_base_shape(point.shape) == QLatin1String("circle")) {
+        symbol->fill_path.addEllipse(QPointF(0.0, 0.0), point.radius, point.radius);
+    } else {
+        const PointList polygon = marker_polygon(point.shape, zero, point.radius);
+        if (!polygon.empty()) {
+            QPolygonF outline;
+            for (const Point& p : polygon) outline.append(QPointF(p.x, p.y));
+            outline.append(outline.front());
+            symbol->fill_path.addPolygon(outline);
+            symbol->fill_path.closeSubpath();
+        }
+        for (const Segment& segment : marker_segments(point.shape, zero, point.radius)) {
+            symbol->stroke_path.moveTo(segment.first.x, segment.first.y);
+            symbol->stroke_path.lineTo(segment.second.x, segment.second.y);
+        }
+    }
+    symbol->pen = point_pen(point);
+    symbol->brush = point_brush(point);
+    symbol->opacity = item_opacity(point.opacity);
+    symbol->radius = point.radius;
+    symbol->outer_factor = marker_outer_radius_factors().value(marker_base_shape(point.shape), 1.0);
+    const QRectF extent = symbol->fill_path.boundingRect().united(symbol->stroke_path.boundingRect());
+    const double half_pen = std::max(0.0, point.edge_width) / 2.0;
+    symbol->reach = std::max({std::abs(extent.left()), std::abs(extent.right()), std::abs(extent.top()),
+                              std::abs(extent.bottom()), point.radius * symbol->outer_factor}) +
+                    half_pen;
+    _symbols.push_back(std::move(symbol));
+    return static_cast<std::uint32_t>(_symbols.size() - 1);
+}
+
+template <class Points>
+void SampleBatchItem::fill_markers(const Points& points, const Rect& bounds)
+{
+    const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    if (new_bounds != _bounds) {
+        prepareGeometryChange();
+        _bounds = new_bounds;
+    }
+    _symbols.clear();
+    _symbol_looks.clear();
+    _markers.clear();
+    _markers.reserve(points.size());
+    QHash<SymbolKey, std::uint32_t> symbols;
+    // Neighbouring markers mostly belong to one sample and look alike: a repeat of the
+    // previous look needs no key and no hash.
+    const RenderPoint* previous = nullptr;
+    std::uint32_t previous_symbol = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        // The look (every field a symbol reads) lives as long as `points`.
+        const RenderPoint& point = listed_look(points, i);
+        std::uint32_t symbol = 0;
+        if (previous && same_symbol(*previous, point)) {
+            symbol = previous_symbol;
+        } else {
+            const SymbolKey key = symbol_key(point);
+            auto found = symbols.constFind(key);
+            if (found == symbols.cend()) {
+                symbol = symbol_for(point);
+                symbols.insert(key, symbol);
+            } else {
+                symbol = *found;
+            }
+        }
+        previous = &point;
+        previous_symbol = symbol;
+        const Point& position = listed_position(points, i);
+        _markers.push_back(Marker::from(QPointF(position.x, position.y), symbol));
+    }
+    rebuild_index();
+    update();
+}
+
+void SampleBatchItem::set_render_items(std::vector<RenderPolyline> lines, const std::vector<RenderPoint>& points,
+                                       const Rect& bounds)
+{
+    _lines = std::move(lines);
+    fill_markers(points, bounds);
+}
+
+void SampleBatchItem::set_drawn_points(const DrawnSamplePoints& points, const Rect& bounds)
+{
+    _lines.clear();
+    fill_markers(points, bounds);
+}
+
+bool SampleBatchItem::set_looked_markers(const std::vector<RenderPoint>& looks, std::vector<LookedMarker> markers,
+                                         const Rect& bounds)
+{
+    std::vector<const RenderPoint*> listed;
+    listed.reserve(looks.size());
+    for (const RenderPoint& look : looks) listed.push_back(&look);
+    return set_looked_markers(listed, std::move(markers), bounds);
+}
+
+bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<LookedMarker> markers,
+                                         const Rect& bounds)
+{
+    std::vector<PackedMarker> packed;
+    packed.reserve(markers.size());
+    for (const LookedMarker& marker : markers) packed.push_back(PackedMarker::from(marker.position, marker.look));
+    std::vector<LookedMarker>().swap(markers);
+    return set_looked_markers(looks, std::move(packed), bounds);
+}
+
+bool SampleBatchItem::set_looked_markers(std::span<const RenderPoint* const> looks, std::vector<PackedMarker> markers,
+                                         const Rect& bounds)
+{
+    static const RenderPoint no_look{};
+    const auto look_at = [&looks](std::size_t index) -> const RenderPoint& {
+        return index < looks.size() && looks[index] ? *looks[index] : no_look;
+    };
+    // Symbols are numbered in order of first use, as set_render_items numbers them;
+    // looks that draw alike share one. Each marker's look becomes its symbol in place.
+    constexpr std::uint32_t unassigned = UINT32_MAX;
+    std::vector<std::uint32_t> symbol_of_look(looks.size() + 1, unassigned);
+    std::vector<RenderPoint> symbol_looks;
+    QHash<SymbolKey, std::uint32_t> symbols;
+    for (PackedMarker& marker : markers) {
+        const std::size_t look = std::min<std::size_t>(marker.look, looks.size());
+        std::uint32_t& symbol = symbol_of_look[look];
+        if (symbol == unassigned) {
+            const RenderPoint& point = look_at(look);
+            const SymbolKey key = symbol_key(point);
+            const auto found = symbols.constFind(key);
+            if (found == symbols.cend()) {
+                symbol = static_cast<std::uint32_t>(symbol_looks.size());
+                symbols.insert(key, symbol);
+                symbol_looks.push_back(point);
+            } else {
+                symbol = *found;
+            }
+        }
+        marker.look = symbol;
+    }
+
+    const QRectF new_bounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    const auto same_marker = [](const Marker& a, const Marker& b) {
+        return a.look == b.look && a.x == b.x && a.y == b.y;
+    };
+    const auto same_look = [](const RenderPoint& a, const RenderPoint& b) { return symbol_key(a) == symbol_key(b); };
+    if (new_bounds == _bounds && _lines.empty() && _symbol_looks.size() == _symbols.size() &&
+        std::equal(symbol_looks.begin(), symbol_looks.end(), _symbol_looks.begin(), _symbol_looks.end(), same_look) &&
+        std::equal(markers.begin(), markers.end(), _markers.begin(), _markers.end(), same_marker))
+        return false;
+
+    if (new_bounds != _bounds) {
+        prepareGeometryChange();
+        _bounds = new_bounds;
+    }
+    _lines.clear();
+    _symbols.clear();
+    for (const RenderPoint& point : symbol_looks) symbol_for(point);
+    _symbol_looks = std::move(symbol_looks);
+    // Assigning frees the old list before the index is rebuilt.
+    _markers = std::move(markers);
+    rebuild_index();
+    update();
+    return true;
+}
+
+void SampleBatchItem::set_rings(const std::vector<std::pair<QPointF, double>>& rings, const QPen& pen)
+{
+    _lines.clear();
+    _symbols.clear();
+    _symbol_looks.clear();
+    _markers.clear();
+    _markers.reserve(rings.size());
+    QHash<double, std::uint32_t> symbols;
+    for (const auto& [centre, radius] : rings) {
+        auto found = symbols.constFind(radius);
+        std::uint32_t index = 0;
+        if (found == symbols.cend()) {
+            auto symbol = std::make_unique<Symbol>();
+            symbol->fill_path.addEllipse(QPointF(0.0, 0.0), radius, radius);
+            symbol->pen = pen;
+            symbol->brush = QBrush(Qt::NoBrush);
+            symbol->radius = radius;
+            symbol->reach = radius + pen.widthF() / 2.0;
+            _symbols.push_back(std::move(symbol));
+            index = static_cast<std::uint32_t>(_symbols.size() - 1);
+            symbols.insert(radius, index);
+        } else {
+            index = *found;
+        }
+        _markers.push_back(Marker::from(centre, index));
+    }
+    rebuild_index();
+    update();
+}
+
+void SampleBatchItem::rebuild_index()
+{
+    _largest_reach = 0.0;
+    for (const auto& symbol : _symbols) _largest_reach = std::max(_largest_reach, symbol->reach);
+    _index.clear();
+    _index_stale = true;
+}
+
+const MarkerSpatialIndex& SampleBatchItem::index() const
+{
+    if (_index_stale) {
+        _index.build(_markers, std::max(_largest_reach, 1.0));
+        _index_stale = false;
+    }
+    return _index;
+}
+
+void SampleBatchItem::_paint_marker(QPainter* painter, const RenderPoint& point)
+{
+    painter->save();
+    painter->setOpacity(item_opacity(point.opacity));
+    const QPen pen = point_pen(point);
+    const QBrush brush = point_brush(point);
+    const Point centre = point.position;
+    if (marker_base_shape(point.shape) == QLatin1String("circle")) {
+        painter->setPen(pen);
+        painter->setBrush(brush);
+        painter->drawEllipse(QPointF(centre.x, centre.y), point.radius, point.radius);
+    } else {
+        const PointList polygon = marker_polygon(point.shape, centre, point.radius);
+        if (!polygon.empty()) {
+            QPolygonF outline;
+            for (const Point& p : polygon) outline.append(QPointF(p.x, p.y));
+            painter->setPen(pen);
+            painter->setBrush(brush);
+            painter->drawPolygon(outline);
+        } else {
+            painter->setPen(pen);
+            for (const Segment& s : marker_segments(point.shape, centre, point.radius))
+                painter->drawLine(QPointF(s.first.x, s.first.y), QPointF(s.second.x, s.second.y));
+        }
+    }
+    painter->restore();
+}
+
+void SampleBatchItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const auto started = std::chrono::steady_clock::now();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    for (const RenderPolyline& line : _lines) {
+        if (line.points.empty()) continue;
+        QPainterPath path(QPointF(line.points.front().x, line.points.front().y));
+        for (std::size_t i = 1; i < line.points.size(); ++i) path.lineTo(line.points[i].x, line.points[i].y);
+        painter->save();
+        painter->setOpacity(item_opacity(line.opacity));
+        QPen pen{QColor(line.color)};
+        pen.setWidthF(line.width);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(path);
+        painter->restore();
+    }
+    const QRectF exposed = option ? option->exposedRect : _bounds;
+    const QTransform world = painter->worldTransform();
+    const bool stamps_fit = world.type() <= QTransform::TxScale && std::abs(world.m11() - world.m22()) < 1e-9 &&
+                            world.m11() > 0.0 && 2.0 * _largest_reach * world.m11() <= MAX_STAMP_EXTENT_PX;
+    if (stamps_fit) paint_markers_stamped(painter, exposed);
+    else paint_markers_plain(painter, exposed);
+    last_paint_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    total_paint_seconds += last_paint_seconds;
+    ++paint_count;
+}
+
+void SampleBatchItem::paint_markers_plain(QPainter* painter, const QRectF& exposed)
+{
+    const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
+    for (const Marker& marker : _markers) {
+        if (!visible.contains(marker.position())) continue;
+        const Symbol& symbol = *_symbols[marker.look];
+        painter->save();
+        painter->setOpacity(symbol.opacity);
+        painter->translate(marker.position());
+        draw_symbol(painter, symbol.fill_path, symbol.stroke_path, symbol.pen, symbol.brush);
+        painter->restore();
+    }
+}
+
+namespace {
+
+// Rows of device pixels, one bit per pixel: set where a marker drawn later covers the
+// pixel fully.
+class CoveredPixels {
+public:
+    CoveredPixels(int width, int height)
+        : _width(width), _height(height), _words((width + 63) / 64 + 1),
+          _bits(static_cast<std::size_t>(_words) * static_cast<std::size_t>(std::max(height, 0)), 0)
+    {
+    }
+
+    // Whether every pixel of columns first..last in row y is covered; pixels outside
+    // the device are never drawn and count as covered.
+    bool covered(int y, int first, int last) const
+    {
+        if (y < 0 || y >= _height) return true;
+        first = std::max(first, 0);
+        last = std::min(last, _width - 1);
+        const std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words;
+        for (int x = first; x <= last;) {
+            const int word = x / 64, bit = x % 64;
+            const int span = std::min(64 - bit, last - x + 1);
+            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            if ((row[word] & mask) != mask) return false;
+            x += span;
+        }
+        return true;
+    }
+
+    // As covered and cover for the columns x + k whose bit k is set in `bits`; a
+    // column past the right edge may count as uncovered (the marker is then drawn).
+    bool covered_bits(int y, int x, std::uint64_t bits) const
+    {
+        if (y < 0 || y >= _height) return true;
+        if (x < 0 || x >= _width) return covered_slowly(y, x, bits);
+        const std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
+        const int bit = x % 64;
+        const std::uint64_t here = bit ? (row[0] >> bit) | (row[1] << (64 - bit)) : row[0];
+        return (here & bits) == bits;
+    }
+
+    void cover_bits(int y, int x, std::uint64_t bits)
+    {
+        if (y < 0 || y >= _height || bits == 0) return;
+        if (x < 0 || x >= _width) {
+            for (int k = 0; k < 64; ++k)
+                if (bits >> k & 1) cover(y, x + k, x + k);
+            return;
+        }
+        std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words + x / 64;
+        const int bit = x % 64;
+        row[0] |= bits << bit;
+        if (bit) row[1] |= bits >> (64 - bit);
+    }
+
+    void cover(int y, int first, int last)
+    {
+        if (y < 0 || y >= _height) return;
+        first = std::max(first, 0);
+        last = std::min(last, _width - 1);
+        std::uint64_t* row = _bits.data() + static_cast<std::size_t>(y) * _words;
+        for (int x = first; x <= last;) {
+            const int word = x / 64, bit = x % 64;
+            const int span = std::min(64 - bit, last - x + 1);
+            row[word] |= (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            x += span;
+        }
+    }
+
+private:
+    bool covered_slowly(int y, int x, std::uint64_t bits) const
+    {
+        for (int k = 0; k < 64; ++k)
+            if ((bits >> k & 1) && !covered(y, x + k, x + k)) return false;
+        return true;
+    }
+
+    int _width;
+    int _height;
+    int _words;
+    std::vector<std::uint64_t> _bits;
+};
+
+// A clip that keeps or drops whole pixels: none, or edges on pixel boundaries that
+// run along the axes (the exposed region a view clips to). Under it, a pixel that an
+// opaque stamp covers is that stamp's pixel whatever was drawn there before.
+bool clip_keeps_whole_pixels(const QPainter* painter)
+{
+    if (!painter->hasClipping()) return true;
+    const QPainterPath clip = painter->clipPath();
+    for (int i = 0; i < clip.elementCount(); ++i) {
+        const QPainterPath::Element element = clip.elementAt(i);
+        if (!element.isMoveTo() && !element.isLineTo()) return false;
+        if (element.x != std::round(element.x) || element.y != std::round(element.y)) return false;
+        if (element.isLineTo()) {
+            const QPainterPath::Element previous = clip.elementAt(i - 1);
+            if (previous.x != element.x && previous.y != element.y) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QPoint SampleBatchItem::stamp_position(const Marker& marker, const QTransform& world) const
+{
+    const QPointF at = world.map(marker.position()) + _symbols[marker.look]->stamp_offset;
+    return QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
+}
+
+std::vector<SampleBatchItem::Stamped> SampleBatchItem::markers_to_stamp(const QTransform& world,
+                                                                        const QRectF& visible) const
+{
+    std::vector<Stamped> stamped;
+    for (std::size_t i = 0; i < _markers.size(); ++i) {
+        if (!visible.contains(_markers[i].position())) continue;
+        const QPoint at = stamp_position(_markers[i], world);
+        stamped.push_back(Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()});
+    }
+    return stamped;
+}
+
+std::size_t SampleBatchItem::drop_hidden(std::span<Stamped> stamps, const QSize& area, const QPoint& origin,
+                                         std::size_t trial) const
+{
+    // From the last stamp back: a stamp is left out when every pixel it would change
+    // is already covered by opaque pixels of stamps laid after it, which overwrite
+    // whatever lies beneath them. Pixels outside the area are not painted here.
+    // When the stamps looked at are rarely hidden (sparse markers, outlines,
+    // translucent looks), the rest are kept without looking.
+    CoveredPixels covered(area.width(), area.height());
+    std::size_t looked_at = 0, left_out = 0;
+    constexpr std::uint32_t hidden_mark = UINT32_MAX;
+    for (std::size_t k = stamps.size(); k-- > 0;) {
+        if (looked_at >= trial && left_out * 16 < looked_at) break;
+        ++looked_at;
+        const Symbol& symbol = *_symbols[_markers[stamps[k].index].look];
+        const QPoint at(stamps[k].x - origin.x(), stamps[k].y - origin.y());
+        const bool as_bits = !symbol.ink_bits.empty();
+        bool hidden = !symbol.stamp_rows.empty();
+        if (as_bits) {
+            for (int r = symbol.ink_top; hidden && r < symbol.ink_bottom; ++r)
+                hidden = covered.covered_bits(at.y() + r, at.x(), symbol.ink_bits[static_cast<std::size_t>(r)]);
+        } else {
+            for (std::size_t r = 0; hidden && r < symbol.stamp_rows.size(); ++r) {
+                const Symbol::StampRow& row = symbol.stamp_rows[r];
+                if (row.ink_first <= row.ink_last)
+                    hidden =
+                        covered.covered(at.y() + static_cast<int>(r), at.x() + row.ink_first, at.x() + row.ink_last);
+            }
+        }
+        if (hidden) {
+            stamps[k].index = hidden_mark;
+            ++left_out;
+            continue;
+        }
+        if (symbol.opacity != 1.0) continue;
+        if (as_bits) {
+            for (int r = symbol.ink_top; r < symbol.ink_bottom; ++r)
+                covered.cover_bits(at.y() + r, at.x(), symbol.solid_bits[static_cast<std::size_t>(r)]);
+            continue;
+        }
+        for (std::size_t r = 0; r < symbol.stamp_rows.size(); ++r) {
+            const Symbol::StampRow& row = symbol.stamp_rows[r];
+            if (row.solid_first <= row.solid_last)
+                covered.cover(at.y() + static_cast<int>(r), at.x() + row.solid_first, at.x() + row.solid_last);
+        }
+    }
+    if (left_out == 0) return stamps.size();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < stamps.size(); ++k)
+        if (stamps[k].index != hidden_mark) stamps[kept++] = stamps[k];
+    return kept;
+}
+
+void SampleBatchItem::paint_markers_stamped(QPainter* painter, const QRectF& exposed)
+{
+    const QTransform world = painter->worldTransform();
+    const double scale = world.m11();
+    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    for (auto& symbol : _symbols) {
+        if (symbol->stamp_scale == scale && !symbol->stamp.isNull()) continue;
+        // One pixel of margin on each side for the antialiased edge.
+        const double half = symbol->reach * scale + 1.0;
+        const int side = std::max(1, static_cast<int>(std::ceil(2.0 * half)));
+        QPixmap stamp(QSize(side, side) * ratio);
+        stamp.setDevicePixelRatio(ratio);
+        stamp.fill(Qt::transparent);
+        QPainter stamp_painter(&stamp);
+        stamp_painter.setRenderHint(QPainter::Antialiasing, true);
+        stamp_painter.translate(side / 2.0, side / 2.0);
+        stamp_painter.scale(scale, scale);
+        draw_symbol(&stamp_painter, symbol->fill_path, symbol->stroke_path, symbol->pen, symbol->brush);
+        stamp_painter.end();
+        symbol->stamp = stamp;
+        symbol->stamp_scale = scale;
+        symbol->stamp_offset = QPointF(-side / 2.0, -side / 2.0);
+        symbol->stamp_rows.clear();
+    }
+    const QRectF visible = exposed.adjusted(-_largest_reach, -_largest_reach, _largest_reach, _largest_reach);
+    painter->save();
+    painter->resetTransform();
+    // Leaving hidden markers out is exact only where a stamp pixel lands on one device
+    // pixel and an opaque one replaces what lies beneath.
+    QPaintDevice* device = painter->device();
+    // A painter on a widget is shifted by whole pixels to the widget's place in the
+    // window; the device's own pixels are still those at whole positions.
+    const QTransform to_device = painter->deviceTransform();
+    const QPoint device_shift(static_cast<int>(to_device.dx()), static_cast<int>(to_device.dy()));
+    const bool shift_only = to_device.type() <= QTransform::TxTranslate && to_device.dx() == device_shift.x() &&
+                            to_device.dy() == device_shift.y();
+    const bool skip_hidden = skip_hidden_markers && device && ratio == 1.0 && shift_only &&
+                             painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                             clip_keeps_whole_pixels(painter);
+    {
+        // Each stamp's rows: where it changes anything (any pixel not all zero) and
+        // where it covers fully.
+        for (auto& symbol : _symbols) {
+            if (!symbol->stamp_rows.empty()) continue;
+            const QImage pixels = symbol->stamp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            symbol->stamp_rows.resize(static_cast<std::size_t>(pixels.height()));
+            for (int y = 0; y < pixels.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+                Symbol::StampRow& row = symbol->stamp_rows[static_cast<std::size_t>(y)];
+                int run_first = 0;
+                for (int x = 0; x < pixels.width(); ++x) {
+                    if (line[x] != 0) {
+                        if (row.ink_first > row.ink_last) row.ink_first = x;
+                        row.ink_last = x;
+                    }
+                    if (qAlpha(line[x]) != 255) {
+                        run_first = x + 1;
+                    } else if (x - run_first > row.solid_last - row.solid_first) {
+                        row.solid_first = run_first;
+                        row.solid_last = x;
+                    }
+                }
+            }
+            symbol->ink_bits.clear();
+            symbol->solid_bits.clear();
+            symbol->ink_top = symbol->ink_bottom = 0;
+            if (pixels.width() > 64) continue;
+            const auto bits = [](int first, int last) {
+                std::uint64_t b = 0;
+                for (int x = first; x <= last; ++x) b |= std::uint64_t{1} << x;
+                return b;
+            };
+            for (const Symbol::StampRow& row : symbol->stamp_rows) {
+                symbol->ink_bits.push_back(bits(row.ink_first, row.ink_last));
+                symbol->solid_bits.push_back(bits(row.solid_first, row.solid_last));
+            }
+            while (symbol->ink_top < pixels.height() && symbol->ink_bits[symbol->ink_top] == 0) ++symbol->ink_top;
+            symbol->ink_bottom = pixels.height();
+            while (symbol->ink_bottom > symbol->ink_top && symbol->ink_bits[symbol->ink_bottom - 1] == 0)
+                --symbol->ink_bottom;
+            // A stamp without ink changes nothing, but is kept to the rows path.
+            if (symbol->ink_top == symbol->ink_bottom) symbol->ink_bits.clear();
+        }
+    }
+    const QSize device_size = device ? QSize(device->width(), device->height()) : QSize();
+    // Qt fills the part of an item's device cache it repaints with transparent pixels
+    // before the item paints there, so stamps laid on a transparent layer and the
+    // layer laid on the cache give the very pixels the stamps laid on the cache give.
+    const bool into_cache = device && device->devType() == QInternal::Pixmap &&
+                            cacheMode() == QGraphicsItem::DeviceCoordinateCache && ratio == 1.0 &&
+                            painter->deviceTransform().isIdentity() &&
+                            painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    last_stamped_on_threads = stamp_on_threads && into_cache && _markers.size() >= MIN_STAMPS_ON_THREADS;
+    if (last_stamped_on_threads) {
+        stamp_in_strips(painter, world, visible, device_size, skip_hidden);
+        painter->restore();
+        return;
+    }
+    std::vector<Stamped> stamped = markers_to_stamp(world, visible);
+    if (skip_hidden) stamped.resize(drop_hidden(stamped, device_size, QPoint(0, 0), HIDDEN_SEARCH_TRIAL));
+    last_stamped_count = stamped.size();
+    double opacity = -1.0;
+    for (const Stamped& marker : stamped) {
+        const Symbol& symbol = *_symbols[_markers[marker.index].look];
+        if (symbol.opacity != opacity) {
+            opacity = symbol.opacity;
+            painter->setOpacity(opacity);
+        }
+        painter->drawPixmap(QPointF(marker.x, marker.y), symbol.stamp);
+    }
+    painter->restore();
+}
+
+void SampleBatchItem::stamp_in_strips(QPainter* painter, const QTransform& world, const QRectF& visible,
+                                      const QSize& device, bool skip_hidden)
+{
+    std::vector<StampPixels> stamps;
+    stamps.reserve(_symbols.size());
+    for (const auto& symbol : _symbols) {
+        StampPixels& stamp = stamps.emplace_back();
+        stamp.image = symbol->stamp.toImage();
+        for (const Symbol::StampRow& row : symbol->stamp_rows) stamp.ink.emplace_back(row.ink_first, row.ink_last);
+    }
+    QImage layer(device, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    uchar* const pixels = layer.bits();
+    const qsizetype bytes_per_line = layer.bytesPerLine();
+    const int height = device.height();
+    const int strips = (height + STAMP_STRIP_ROWS - 1) / STAMP_STRIP_ROWS;
+    // Each strip's stamps in drawing order (a stamp lies on one or a few strips),
+    // counted first and then placed, so no other list of all stamps is held.
+    const auto strips_of = [&](const Marker& marker, const QPoint& at) {
+        const int rows = stamps[marker.look].image.height();
+        const int first = std::max(at.y(), 0), last = std::min(at.y() + rows, height) - 1;
+        return first > last ? std::pair(1, 0) : std::pair(first / STAMP_STRIP_ROWS, last / STAMP_STRIP_ROWS);
+    };
+    // The markers are cut in one slice per thread: each slice counts, then places, its
+    // stamps per strip, after the stamps of the slices before it.
+    const unsigned most = static_cast<unsigned>(std::clamp(strips, 1, 8));
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    const auto on_threads = [workers](const std::function<void(unsigned)>& work) {
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+        work(0);
+        for (std::thread& thread : threads) thread.join();
+    };
+    const std::size_t slice = (_markers.size() + workers - 1) / workers;
+    const auto slice_of = [&](unsigned w) {
+        const std::size_t begin = std::min(_markers.size(), slice * w);
+        return std::pair(begin, std::min(_markers.size(), begin + slice));
+    };
+    const std::size_t strip_count = static_cast<std::size_t>(strips);
+    std::vector<std::size_t> slot(strip_count * workers, 0);  // [worker][strip]
+    on_threads([&](unsigned w) {
+        std::size_t* const counts = slot.data() + w * strip_count;
+        const auto [begin, end] = slice_of(w);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!visible.contains(_markers[i].position())) continue;
+            const auto [first, last] = strips_of(_markers[i], stamp_position(_markers[i], world));
+            for (int strip = first; strip <= last; ++strip) ++counts[strip];
+        }
+    });
+    std::vector<std::size_t> strip_start;
+    place_counts(slot, strip_count, workers, strip_start);
+    // Millions of entries, each written below: left unset here, and in large pages
+    // rather than faulted in 4 KB at a time as they are written.
+    const std::size_t entry_count = strip_start[strip_count];
+    const std::unique_ptr<Stamped[]> entry_block(new Stamped[entry_count]);
+    advise_large_pages(entry_block.get(), entry_count * sizeof(Stamped));
+    Stamped* const entries = entry_block.get();
+    on_threads([&](unsigned w) {
+        std::size_t* const fill = slot.data() + w * strip_count;
+        const auto [begin, end] = slice_of(w);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!visible.contains(_markers[i].position())) continue;
+            const QPoint at = stamp_position(_markers[i], world);
+            const auto [first, last] = strips_of(_markers[i], at);
+            for (int strip = first; strip <= last; ++strip)
+                entries[fill[strip]++] = Stamped{static_cast<std::uint32_t>(i), at.x(), at.y()};
+        }
+    });
+    std::atomic<std::size_t> laid{0};
+    const QPainter::RenderHints hints = painter->renderHints();
+    // Markers crowd a few strips, which take longest: handed out first, none of them is
+    // left to run on its own at the end.
+    std::vector<int> order(strip_count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&strip_start](int a, int b) {
+        const auto stamps_in = [&strip_start](int strip) {
+            return strip_start[static_cast<std::size_t>(strip) + 1] - strip_start[static_cast<std::size_t>(strip)];
+        };
+        return stamps_in(a) > stamps_in(b);
+    });
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        for (int taken = next++; taken < strips; taken = next++) {
+            const int strip = order[static_cast<std::size_t>(taken)];
+            const int top = strip * STAMP_STRIP_ROWS;
+            const int rows = std::min(STAMP_STRIP_ROWS, height - top);
+            uchar* const first_row = pixels + static_cast<qsizetype>(top) * bytes_per_line;
+            std::fill(first_row, first_row + static_cast<qsizetype>(rows) * bytes_per_line, uchar{0});
+            // The strip's rows of the layer, as an image of their own: stamps are cut at
+            // its edges exactly as the whole layer would cut them.
+            QImage rows_image(first_row, device.width(), rows, bytes_per_line, QImage::Format_ARGB32_Premultiplied);
+            const LayerRows strip_rows{first_row, bytes_per_line, device.width(), rows};
+            // Within the strip a stamp whose pixels there are all overwritten later
+            // changes nothing there.
+            std::span<Stamped> strip_stamps(entries + strip_start[strip], entries + strip_start[strip + 1]);
+            if (skip_hidden)
+                strip_stamps = strip_stamps.first(
+                    drop_hidden(strip_stamps, QSize(device.width(), rows), QPoint(0, top), HIDDEN_SEARCH_TRIAL_IN_STRIP));
+            laid += strip_stamps.size();
+            std::optional<QPainter> strip_painter;
+            double opacity = -1.0;
+            for (const Stamped& marker : strip_stamps) {
+                const std::uint32_t symbol = _markers[marker.index].look;
+                const StampPixels& stamp = stamps[symbol];
+                if (_symbols[symbol]->opacity == 1.0 && stamp.image.format() == QImage::Format_ARGB32_Premultiplied &&
+                    stamp.ink.size() == static_cast<std::size_t>(stamp.image.height())) {
+                    lay_stamp(strip_rows, stamp, marker.x, marker.y - top);
+                    continue;
+                }
+                if (!strip_painter) {
+                    strip_painter.emplace(&rows_image);
+                    strip_painter->setRenderHints(hints);
+                }
+                if (_symbols[symbol]->opacity != opacity) {
+                    opacity = _symbols[symbol]->opacity;
+                    strip_painter->setOpacity(opacity);
+                }
+                strip_painter->drawImage(QPointF(marker.x, marker.y - top), stamp.image);
+            }
+        }
+    };
+    on_threads([&run](unsigned) { run(); });
+    last_stamped_count = laid;
+    painter->setOpacity(1.0);
+    painter->drawImage(QPointF(0.0, 0.0), layer);
+}
+
+std::optional<std::size_t> SampleBatchItem::marker_at(const QPointF& scene_point, double view_scale) const
+{
+    double scale = std::abs(view_scale);
+    if (!(scale >= 0.001)) scale = 0.001;
+    // The farthest any marker can be hit from, in scene units.
+    double largest_radius = 0.0;
+    for (const auto& symbol : _symbols) largest_radius = std::max(largest_radius, symbol->radius * symbol->outer_factor);
+    const double reach_px = std::max(MINIMUM_SAMPLE_HIT_RADIUS_PX, largest_radius * scale + SAMPLE_HIT_PADDING_PX);
+    const double reach = reach_px / scale;
+    std::optional<std::size_t> best;
+    double best_distance = 0.0;
+    index().visit_candidates(QRectF(scene_point - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
+                            [&](std::uint32_t i) {
+                                const Marker& marker = _markers[i];
+                                const Symbol& symbol = *_symbols[marker.look];
+                                const QPointF d = scene_point - marker.position();
+                                const double distance_px = std::hypot(d.x(), d.y()) * scale;
+                                const double hit_px = std::max(
+                                    MINIMUM_SAMPLE_HIT_RADIUS_PX,
+                                    std::max(0.0, symbol.radius * symbol.outer_factor * scale) + SAMPLE_HIT_PADDING_PX);
+                                if (distance_px > hit_px) return;
+                                if (!best || distance_px < best_distance ||
+                                    (distance_px == best_distance && i < *best)) {
+                                    best = i;
+                                    best_distance = distance_px;
+                                }
+                            });
+    return best;
+}
+
+std::vector<std::uint32_t> SampleBatchItem::markers_in(const QRectF& scene_rect) const
+{
+    std::vector<std::uint32_t> found;
+    const QRectF rect = scene_rect.normalized();
+    index().visit_candidates(rect, [&](std::uint32_t i) {
+        const QPointF p = _markers[i].position();
+        if (p.x() >= rect.left() && p.x() <= rect.right() && p.y() >= rect.top() && p.y() <= rect.bottom())
+            found.push_back(i);
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace varonite
