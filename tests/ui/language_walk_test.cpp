@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -572,6 +573,62 @@ TEST(LanguageWalk, AWindowStartedInEnglishShowsNoSpanish)
     walk.check_dialogs();
     walk.check_file_dialog();
     EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
+}
+
+// A refusal of each road (a workbook, a CSV file, a project) is one
+// language from its first line to its last, in either language.
+TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // The files' names are data that stand in the messages: they hold no word of either language.
+    const QString workbook = dir.filePath(QStringLiteral("w1.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/not_a_zip.xlsx"), workbook));
+    const QString csv = write(QStringLiteral("q1.csv"), "Sample,SiO2\nA-1,\"50\nA-2,51\n");
+    const QString syntax = write(QStringLiteral("p1.varonite"), "{\"format\": \"varonite_project\",\n  \"version\": 1,\n  \"x\": +49.2}\n");
+    const QString foreign = write(QStringLiteral("p2.varonite"), R"({"format": "otra_cosa", "version": 2})");
+    const QString bom = write(QStringLiteral("p3.varonite"), "\xEF\xBB\xBF{\"format\": \"varonite_project\"}");
+
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+        testing_support::KitDialogRecorder prompts;
+        MainWindowFixture fixture;
+        fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), language);
+        QStringList boxes;
+        for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().critical})
+            *hook = [&boxes](QWidget*, const QString& text) { boxes << text; };
+        QString answer;
+        kit_dialogs().open_file = [&answer](const OpenFileRequest&) { return answer; };
+        kit_dialogs().save_file = [&answer](const SaveFileRequest&) { return answer; };
+        auto window = fixture.make();
+        ASSERT_EQ(active_ui_language(), language);
+        const std::pair<QString, std::function<void()>> roads[] = {
+            {workbook, [&] { window->import_data(); }},
+            {csv, [&] { window->import_data(); }},
+            {syntax, [&] { window->open_project(); }},
+            {foreign, [&] { window->open_project(); }},
+            {bom, [&] { window->open_project(); }},
+        };
+        QStringList failures;
+        for (const auto& [path, road] : roads) {
+            answer = path;
+            boxes.clear();
+            road();
+            if (boxes.size() != 1) {
+                failures << QStringLiteral("[%1] %2: %3 boxes").arg(language, path).arg(boxes.size());
+                continue;
+            }
+            for (const QString& line : boxes.front().split(u'\n'))
+                if (wrong_language(line, language))
+                    failures << QStringLiteral("[%1] %2: \"%3\"").arg(language, QFileInfo(path).fileName(), line);
+        }
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    }
 }
 
 TEST(InterfaceTextTable, EachTextHasOneCounterpartPerLanguage)
