@@ -15,7 +15,12 @@
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
 #include "ui/color_combo.h"
+#include "diagrams/matrix_xy_rendering.h"
+#include "diagrams/piper_rendering.h"
+#include "diagrams/stiff_rendering.h"
+#include "ui/diagram_page.h"
 #include "ui/diagram_registry.h"
+#include "ui/resizable_diagram_view.h"
 #include "ui/grouped_diagram_tabs.h"
 #include "ui/groups_legend.h"
 #include "ui/i18n.h"
@@ -29,6 +34,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -573,6 +580,91 @@ TEST(LanguageWalk, AWindowStartedInEnglishShowsNoSpanish)
     walk.check_dialogs();
     walk.check_file_dialog();
     EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
+}
+
+// The notes of empty panels are composed from the samples in the language of the moment:
+// a switch redraws the page on screen at once and a hidden page when it shows.
+TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
+{
+    testing_support::KitDialogRecorder prompts;
+    testing_support::OfficialTemplatesFromSource templates;
+    MainWindowFixture fixture;
+    fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
+    for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
+        *hook = [](QWidget*, const QString&) {};
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1600, 970);
+    window->show();
+    // Samples with silica alone: every water, granite and matrix panel lacks its columns.
+    std::vector<SamplePtr> samples;
+    for (const char* id : {"E-1", "E-2"}) {
+        Sample made{.name = id, .sample_id = id, .dataset_id = "ds", .group = "G1"};
+        made.chemistry.insert_or_assign(QStringLiteral("SiO2"), 50.0);
+        samples.push_back(make_sample(std::move(made)));
+    }
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
+    window->refresh_tas_samples();
+    const QStringList types = {STIFF_DIAGRAM_TYPE, PIPER_DIAGRAM_TYPE, WHALEN_1987_MATRIX_TYPE,
+                               FROST_FROST_2008_MATRIX_TYPE, PEARCE_1984_GRANITE_MATRIX_TYPE};
+    for (const QString& type : types) window->add_diagram_instance(type);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    testing::internal::GetCapturedStdout();
+
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    std::vector<QWidget*> pages;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tabs->widget(i));
+        if (instance && types.contains(instance->diagram_type)) pages.push_back(tabs->widget(i));
+    }
+    ASSERT_EQ(pages.size(), std::size_t(types.size()));
+
+    // The canvas texts of a page that have rows in the table (a note is one) read in the
+    // language; drawn names of the published diagrams have none and are left alone.
+    const auto notes_of = [](QWidget* page, const QString& language, QStringList& wrong) {
+        DiagramPage* diagram_page = DiagramPage::of(page);
+        if (!diagram_page || !diagram_page->diagram_view() || !diagram_page->diagram_view()->scene()) return 0;
+        int notes = 0;
+        for (QGraphicsItem* item : diagram_page->diagram_view()->scene()->items()) {
+            auto* text_item = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text_item) continue;
+            const QString text = text_item->toPlainText().replace(u'\n', u' ');
+            const QString english = translate_text(text, u"en");
+            const QString spanish = translate_text(text, u"es");
+            if (english == spanish) continue;
+            ++notes;
+            if (text != (language == QLatin1String("en") ? english : spanish))
+                wrong << QStringLiteral("[%1] %2").arg(language, text);
+        }
+        return notes;
+    };
+    QStringList wrong;
+    // Every page shown once in Spanish, the last one stays on screen.
+    for (QWidget* page : pages) {
+        tabs->setCurrentWidget(page);
+        settle();
+        EXPECT_GT(notes_of(page, QStringLiteral("es"), wrong), 0) << "no note on a page of " << pages.size();
+    }
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        window->set_interface_language(language);
+        settle();
+        // The page on screen is redrawn at the switch, before any other is shown.
+        EXPECT_GT(notes_of(tabs->currentWidget(), language, wrong), 0);
+        // The others wait for their show.
+        for (QWidget* page : pages)
+            if (page != tabs->currentWidget()) {
+                EXPECT_TRUE(DiagramPage::of(page)->diagram_view()->has_deferred_render());
+            }
+        for (QWidget* page : pages) {
+            tabs->setCurrentWidget(page);
+            settle();
+            EXPECT_GT(notes_of(page, language, wrong), 0);
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
 // A refusal of each road (a workbook, a CSV file, a project) is one
