@@ -667,7 +667,7 @@ TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
-// A refusal of each road (a workbook, a CSV file, a project) is one
+// A refusal of each road (a workbook, a CSV file, a project, a template, a save) is one
 // language from its first line to its last, in either language.
 TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
 {
@@ -686,6 +686,12 @@ TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
     const QString syntax = write(QStringLiteral("p1.varonite"), "{\"format\": \"varonite_project\",\n  \"version\": 1,\n  \"x\": +49.2}\n");
     const QString foreign = write(QStringLiteral("p2.varonite"), R"({"format": "otra_cosa", "version": 2})");
     const QString bom = write(QStringLiteral("p3.varonite"), "\xEF\xBB\xBF{\"format\": \"varonite_project\"}");
+    const QString template_syntax = write(QStringLiteral("t1.varonite_template"), "{\"format\": \"varonite_custom_template\",\n \"x\": +49.2}");
+    const QString template_kind = write(QStringLiteral("t2.varonite_template"), R"({"format": "otra_cosa"})");
+    const QString missing_template = dir.filePath(QStringLiteral("t3.varonite_template"));
+    // A save into a folder that cannot be made: a file stands where the folder would be.
+    const QString blocked = write(QStringLiteral("b1"), "x");
+    const QString save_target = blocked + QStringLiteral("/b2/p4.varonite");
 
     for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
         testing_support::KitDialogRecorder prompts;
@@ -705,6 +711,10 @@ TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
             {syntax, [&] { window->open_project(); }},
             {foreign, [&] { window->open_project(); }},
             {bom, [&] { window->open_project(); }},
+            {template_syntax, [&] { window->open_custom_template_diagram(); }},
+            {template_kind, [&] { window->open_custom_template_diagram(); }},
+            {missing_template, [&] { window->open_custom_template_diagram(); }},
+            {save_target, [&] { window->save_project_as(); }},
         };
         QStringList failures;
         for (const auto& [path, road] : roads) {
