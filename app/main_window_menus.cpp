@@ -6,9 +6,11 @@
 #include "core/interface_text.h"
 #include "core/language.h"
 #include "core/project.h"
+#include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_registry.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/language/language_manager.h"
+#include "ui/views/resizable_diagram_view.h"
 #include "ui/pages/tas_graphics_view.h"
 #include "ui/panels/update_notifier.h"
 #include "ui/panels/views_panel.h"
@@ -173,6 +175,12 @@ void VaroniteMainWindow::set_interface_language(const QString& language)
     _sync_sample_filter_panel_to_active_diagram();
     // The Views table names kinds and diagram types in the language.
     if (views_panel) views_panel->refresh();
+    // The texts a page composes from its samples (the notes of empty panels) are drawn
+    // in the language of their render: every page renders again, the one on screen now
+    // and each of the others when it is shown.
+    for (int i = 0; i < diagram_tabs->count(); ++i)
+        if (DiagramPage* page = DiagramPage::of(diagram_tabs->widget(i)))
+            if (ResizableDiagramGraphicsViewMixin* view = page->diagram_view()) view->redraw();
     statusBar()->showMessage(
         translate_text(QStringLiteral("Interface language updated."), language_manager->current_language), 3000);
 }

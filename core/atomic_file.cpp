@@ -1,6 +1,7 @@
 #include "core/atomic_file.h"
 
 #include "core/errors.h"
+#include "core/file_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +18,11 @@ namespace varonite {
 
 namespace {
 
+// The system's reason in words of our own, so that it follows the interface language
+// and says what to do.
 QString error_text(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return write_error_reason(error);
 }
 
 }  // namespace
@@ -28,7 +31,10 @@ AtomicFileWriter::AtomicFileWriter(const QString& path) : _path(path)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) throw OsError(QStringLiteral("Could not create folder: ") + folder);
+    if (!QDir().mkpath(folder))
+        throw OsError(QStringLiteral("Could not create the folder ") + folder +
+                      QStringLiteral(": a file may stand where a folder of the path should be, or there is no "
+                                     "permission to write there. Save to another folder"));
     _temporary = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-XXXXXX"));
     _fd = ::mkstemp(_temporary.data());
     if (_fd < 0)
@@ -81,7 +87,7 @@ void AtomicFileWriter::write(std::string_view bytes)
 void AtomicFileWriter::commit()
 {
     if (_fd < 0) throw OsError(QStringLiteral("Could not sync ") + _path + QStringLiteral(": file is closed"));
-    if (::fsync(_fd) != 0) fail(QStringLiteral("Could not sync ") + _path, errno);
+    if (::fsync(_fd) != 0) fail(QStringLiteral("Could not finish writing ") + _path + QStringLiteral(" to the disk"), errno);
     // Keep the permissions an ordinary new file would get.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -91,7 +97,7 @@ void AtomicFileWriter::commit()
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(_temporary.constData());
-        throw OsError(QStringLiteral("Could not close ") + _path + QStringLiteral(": ") + error_text(err));
+        throw OsError(QStringLiteral("Could not finish writing ") + _path + QStringLiteral(" to the disk: ") + error_text(err));
     }
     if (::rename(_temporary.constData(), QFile::encodeName(QFileInfo(_path).absoluteFilePath()).constData()) != 0) {
         const int err = errno;

@@ -1,5 +1,7 @@
 #include "core/file_errors.h"
 
+#include <cerrno>
+
 #include <QFileDevice>
 #include <QFileInfo>
 
@@ -18,6 +20,32 @@ QString file_error_reason(const QFileDevice& file)
     case QFileDevice::OpenError:
         return QStringLiteral("the file could not be opened (is it readable, and not in use by another program?)");
     default: return QStringLiteral("the file could not be read");
+    }
+}
+
+QString write_error_reason(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("the disk is full. Free some space on it, or save to another disk or folder");
+    case EDQUOT: return QStringLiteral("the disk space allowed to this account is used up. Free some space, or save to another disk or folder");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("there is no permission to write in that folder. Save to another folder, or ask for "
+                              "permission to write there");
+    case EROFS: return QStringLiteral("the disk is read-only. Save to another disk or folder");
+    case ENOENT: return QStringLiteral("the folder is not there (was it moved or deleted?). Save to another folder");
+    case ENOTDIR: return QStringLiteral("a part of the path is a file, not a folder. Save to another folder");
+    case EISDIR: return QStringLiteral("a folder of that name stands there. Save under another name");
+    case ENAMETOOLONG: return QStringLiteral("the name or the path is too long. Save under a shorter name or in another folder");
+    case EIO: return QStringLiteral("the disk reported a read or write failure. Check the disk, or save to another one");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("too many files are open. Close some programs and save again");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("another program is using the file. Close it there and save again");
+    default:
+        return QStringLiteral("the system refused it (error %1). Save to another folder, or check the free space "
+                              "and the permission to write there")
+            .arg(error);
     }
 }
 

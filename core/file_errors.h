@@ -11,4 +11,8 @@ namespace varonite {
 // The reason for the file's last error (it is not there, a folder, not readable, ...).
 QString file_error_reason(const QFileDevice& file);
 
+// Why a file could not be written or put in place, from the system's error number
+// (errno), with what the user can do: another folder, free space, permissions.
+QString write_error_reason(int error);
+
 }  // namespace varonite

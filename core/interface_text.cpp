@@ -498,6 +498,14 @@ QString translate_text(const QString& source, QStringView language)
     bool changed = false;
     for (QString& line : lines) {
         QString translated = translate_text(line, language);
+        // A heading the table holds with its line break ("Could not open the project:\n"),
+        // as it is written before the message it introduces.
+        if (translated == line && !line.isEmpty()) {
+            if (const auto it = t.lookup.constFind(line + u'\n'); it != t.lookup.constEnd()) {
+                const auto& row = t.pairs[*it];
+                translated = (english ? row.first : row.second).chopped(1);
+            }
+        }
         // An item of a list ("- text", "\u2022 text") reads as the text after its mark.
         if (translated == line && line.size() > 2 && (line[0] == u'-' || line[0] == u'\u2022') && line[1] == u' ') {
             const QString item = line.mid(2);

@@ -526,17 +526,98 @@ Record Parser::parse_document()
     return value;
 }
 
+namespace {
+
+// A sentence with "%1" for the line, "%2" for the column and "%3" for the text quoted
+// there, each filled in one pass (a quoted "%2" stays as it is).
+QString filled_problem(const char* frame, qsizetype line, qsizetype column, const QString& quoted)
+{
+    const QString pattern = QString::fromLatin1(frame);
+    QString result;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'3') {
+            const QChar which = pattern[++i];
+            result += which == u'1' ? QString::number(line) : which == u'2' ? QString::number(column) : quoted;
+        } else {
+            result += pattern[i];
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 [[noreturn]] void Parser::fail(const char* what) const
 {
-    int line = 1;
+    // The place in the words a text editor shows: lines from 1, and columns counted in
+    // characters (a UTF-8 sequence is one), from 1.
+    qsizetype line = 1;
     qsizetype line_start = 0;
     for (qsizetype i = 0; i < _pos && i < _s.size(); ++i)
         if (_s[i] == '\n') { ++line; line_start = i + 1; }
-    throw JsonSyntaxError(QStringLiteral("%1: line %2 column %3 (char %4)")
-                              .arg(QString::fromLatin1(what))
-                              .arg(line)
-                              .arg(_pos - line_start + 1)
-                              .arg(_pos));
+    qsizetype column = 1;
+    for (qsizetype i = line_start; i < _pos && i < _s.size(); ++i)
+        if ((static_cast<unsigned char>(_s[i]) & 0xC0) != 0x80) ++column;
+    const bool at_end = _pos >= _s.size();
+    // What stands there: a word or number up to the next space or delimiter, or the one
+    // delimiter, cut after 24 characters.
+    QString found;
+    if (!at_end) {
+        qsizetype end = _pos;
+        const auto delimiter = [](char c) {
+            return c == ',' || c == ':' || c == '[' || c == ']' || c == '{' || c == '}' || c == '"';
+        };
+        while (end < _s.size() && static_cast<unsigned char>(_s[end]) > ' ' && !delimiter(_s[end])) ++end;
+        if (end == _pos) end = _pos + 1;
+        const QString stretch = QString::fromUtf8(_s.constData() + _pos, end - _pos);
+        found = stretch.size() > 24 ? stretch.left(24) + QStringLiteral("…") : stretch;
+    }
+    const QString quoted = quoted_text(found);
+    const std::string_view kind(what);
+    const char* frame = nullptr;
+    if (kind == "Expecting value") {
+        const char first = at_end ? '\0' : _s[_pos];
+        if (at_end)
+            frame = "the file ends at line %1, column %2, where a value should follow; it may have been cut short";
+        else if (first == ',' || first == ']' || first == '}' || first == ':')
+            frame = "a value is missing at line %1, column %2";
+        else if (first == '+' || first == '-' || first == '.' || (first >= '0' && first <= '9'))
+            frame = "the value at line %1, column %2 is not a number: %3";
+        else
+            frame = "the text at line %1, column %2 is not a value (a number, a text in double quotes, true, false or "
+                    "null): %3";
+    } else if (at_end && (kind == "Expecting ',' delimiter" || kind == "Expecting ':' delimiter" ||
+                          kind == "Expecting property name enclosed in double quotes")) {
+        frame = "the file ends at line %1, column %2 before every list and record is closed; it may have been cut short";
+    } else if (kind == "Expecting ',' delimiter") {
+        frame = "a comma or a closing bracket should stand at line %1, column %2: %3";
+    } else if (kind == "Expecting ':' delimiter") {
+        frame = "a colon should follow the name at line %1, column %2: %3";
+    } else if (kind == "Expecting property name enclosed in double quotes") {
+        frame = "a name in double quotes should stand at line %1, column %2 (a comma after the last entry leaves one "
+                "missing): %3";
+    } else if (kind == "Extra data") {
+        frame = "more text follows the end of the data at line %1, column %2: %3";
+    } else if (kind == "Unterminated string starting at") {
+        frame = "a text in double quotes is not closed before the file ends at line %1, column %2";
+    } else if (kind == "Invalid control character at") {
+        frame = "a text in double quotes holds a line break or another control character at line %1, column %2";
+    } else if (kind == "Invalid \\uXXXX escape") {
+        frame = "the escape at line %1, column %2 needs four hexadecimal digits after \\u";
+    } else if (kind == "Invalid \\escape") {
+        frame = "a backslash in a text stands before a character it cannot escape at line %1, column %2: %3";
+    } else if (kind == "Unpaired surrogate escape at") {
+        frame = "the escape at line %1, column %2 names only half of a character pair";
+    } else if (kind == "Invalid UTF-8 at") {
+        frame = "the bytes at line %1, column %2 are not UTF-8 text";
+    } else if (kind == "Nesting too deep at") {
+        frame = "the lists and records nest too deeply at line %1, column %2";
+    } else if (kind == "Integer beyond the 64-bit range at") {
+        frame = "the whole number at line %1, column %2 is beyond the 64-bit range: %3";
+    } else {
+        frame = "the text at line %1, column %2 cannot be read: %3";
+    }
+    throw JsonSyntaxError(filled_problem(frame, line, column, quoted));
 }
 
 void Parser::skip_ws()

@@ -652,7 +652,10 @@ CustomDiagramTemplate load_template(const QString& path)
     if (bytes.size() > MAX_TEMPLATE_FILE_BYTES)
         throw read_failure(quoted_text(path) + QStringLiteral(" is larger than ") +
                            QString::number(MAX_TEMPLATE_FILE_BYTES / (1024 * 1024)) + QStringLiteral(" MiB."));
-    if (bytes.startsWith("\xEF\xBB\xBF")) throw read_failure(QStringLiteral("Unexpected byte-order mark at the start."));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        throw read_failure(QStringLiteral("the file begins with a byte-order mark (the bytes EF BB BF), which another "
+                                          "program wrote and a template file never holds. Save it again in that "
+                                          "program as UTF-8 text without a byte-order mark"));
     {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = decoder.decode(bytes);

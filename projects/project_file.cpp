@@ -386,10 +386,15 @@ JsonReadOptions project_read_options(JsonArrayReader* samples)
 
 // The text is released once parsed, before the project is built from it.
 // The parser's words, or what a user can act on when the text is no project text at
-// all: an empty file, or one another program saved as UTF-16.
+// all: an empty file, one that begins with a byte-order mark, or one another program
+// saved as UTF-16.
 QString syntax_failure(QByteArrayView bytes, const JsonSyntaxError& error)
 {
     if (bytes.isEmpty()) return QStringLiteral("the file is empty; it holds no project");
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("the file begins with a byte-order mark (the bytes EF BB BF), which another program "
+                              "wrote and a project file never holds. Save it again in that program as UTF-8 text "
+                              "without a byte-order mark, or open the last copy this program saved");
     const bool utf16_mark = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
     const bool zeros = bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
     if (utf16_mark || zeros)

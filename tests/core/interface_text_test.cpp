@@ -163,6 +163,11 @@ TEST(InterfaceTextTest, SentenceFramesKeepTheirDataAndReadBackBothWays)
         // Frames that span lines.
         {"Unalterable official diagram\nEwart (1982), Andesites\nDefinition version 1",
          "Diagrama oficial inalterable\nEwart (1982), Andesites\nVersión de la definición 1"},
+        // A heading the table holds with its line break, before the message it introduces.
+        {"Could not open the project:\nNot a Varonite project file.",
+         "No se pudo abrir el proyecto:\nNo es un archivo de proyecto Varonite."},
+        {"Could not review the Excel workbook:\nRecipe for 'Data' is invalid:",
+         "No se pudo revisar el libro Excel:\nLa receta de 'Data' no es válida:"},
     };
     for (const auto& c : cases) {
         const QString english = QString::fromUtf8(c.english);

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/interface_text.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
 
@@ -133,14 +134,14 @@ TEST(JsonNumbers, IntegersAtTheEdgesOf64Bits)
         const char* message;
         double nearest;
     };
-    for (const Big& c : {Big{"18446744073709551616", "Integer beyond the 64-bit range at: line 1 column 1 (char 0)", 18446744073709551616.0},
-                         Big{"[1, -9223372036854775809]", "Integer beyond the 64-bit range at: line 1 column 5 (char 4)", -9223372036854775809.0},
-                         Big{"{\"a\":\n 1" "000000000000000000000000000000000000}", "Integer beyond the 64-bit range at: line 2 column 2 (char 7)", 1e36}}) {
+    for (const Big& c : {Big{"18446744073709551616", "the whole number at line 1, column 1 is beyond the 64-bit range: '18446744073709551616'", 18446744073709551616.0},
+                         Big{"[1, -9223372036854775809]", "the whole number at line 1, column 5 is beyond the 64-bit range: '-9223372036854775809'", -9223372036854775809.0},
+                         Big{"{\"a\":\n 1" "000000000000000000000000000000000000}", "the whole number at line 2, column 2 is beyond the 64-bit range: '100000000000000000000000…'", 1e36}}) {
         try {
             parse_json(c.text, {.refuse_big_integers = true});
             ADD_FAILURE() << c.text;
         } catch (const JsonSyntaxError& error) {
-            EXPECT_EQ(error.message(), QString::fromLatin1(c.message));
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
         }
         const Record lenient = parse_json(c.text);
         const Record& number = lenient.is_array() ? lenient[1] : lenient.is_object() ? lenient["a"] : lenient;
@@ -152,6 +153,56 @@ TEST(JsonNumbers, IntegersAtTheEdgesOf64Bits)
     EXPECT_EQ(parse_json("-1e999").get<double>(), -HUGE_VAL);
     EXPECT_EQ(parse_json("1e-400").get<double>(), 0.0);
     EXPECT_TRUE(parse_json("1E+2").is_number_float());
+}
+
+// A text that is no JSON is told where a text editor shows the place (line, and column
+// in characters) and in words a user can act on, with what stands there; each message
+// has its row in the interface language and reads back.
+TEST(JsonText, SyntaxErrorsAreToldByLineAndColumnInWords)
+{
+    const char* not_a_value = " is not a value (a number, a text in double quotes, true, false or null): ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\"x\": 1,\n \"y\": +49.2}", "the value at line 2, column 7 is not a number: '+49.2'"},
+        {"[.5]", "the value at line 1, column 2 is not a number: '.5'"},
+        {"[\"\xc3\xa9\", tru]", std::string("the text at line 1, column 7") + not_a_value + "'tru'"},
+        {"{'a': 1}", "a name in double quotes should stand at line 1, column 2 (a comma after the last entry leaves "
+                     "one missing): \"'a'\""},
+        {"[None]", std::string("the text at line 1, column 2") + not_a_value + "'None'"},
+        {"[1,]", "a value is missing at line 1, column 4"},
+        {"", "the file ends at line 1, column 1, where a value should follow; it may have been cut short"},
+        {"{\"a\": [1,\n", "the file ends at line 2, column 1, where a value should follow; it may have been cut short"},
+        {"{", "the file ends at line 1, column 2 before every list and record is closed; it may have been cut short"},
+        {"{\"a\" 1}", "a colon should follow the name at line 1, column 6: '1'"},
+        {"[1 2]", "a comma or a closing bracket should stand at line 1, column 4: '2'"},
+        {"{\"a\": 1,}", "a name in double quotes should stand at line 1, column 9 (a comma after the last entry leaves "
+                        "one missing): '}'"},
+        {"[1] 2", "more text follows the end of the data at line 1, column 5: '2'"},
+        {"01", "more text follows the end of the data at line 1, column 2: '1'"},
+        {"\"x", "a text in double quotes is not closed before the file ends at line 1, column 3"},
+        {"\"\x01\"", "a text in double quotes holds a line break or another control character at line 1, column 2"},
+        {"[\"\\q\"]", "a backslash in a text stands before a character it cannot escape at line 1, column 4: 'q'"},
+        {"[\"\\u12\"]", "the escape at line 1, column 5 needs four hexadecimal digits after \\u"},
+        {std::string(600, '['), "the lists and records nest too deeply at line 1, column 513"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        QString message;
+        try {
+            parse_json(QByteArray::fromStdString(text));
+            ADD_FAILURE() << "read without an error";
+            continue;
+        } catch (const JsonSyntaxError& error) {
+            message = error.message();
+        }
+        EXPECT_EQ(message, QString::fromStdString(expected));
+        // No parser's words and no byte offset.
+        EXPECT_FALSE(message.contains(QStringLiteral("Expecting")));
+        EXPECT_FALSE(message.contains(QStringLiteral("char ")));
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_TRUE(spanish.contains(QStringLiteral("línea"))) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
 }
 
 TEST(JsonText, StringsKeepTextAndEscapeOnlyWhatJsonNeeds)

@@ -262,7 +262,8 @@ TEST(JsonIo, ReaderAcceptsNonFiniteKeepsKindsAndRepeatedKeys)
         parse_json("{\n  \"a\": ?}");
         FAIL();
     } catch (const JsonSyntaxError& e) {
-        EXPECT_EQ(e.message(), "Expecting value: line 2 column 8 (char 9)");
+        EXPECT_EQ(e.message(), "the text at line 2, column 8 is not a value (a number, a text in double quotes, true, "
+                               "false or null): '?'");
     }
 }
 

@@ -1,15 +1,18 @@
 #include "custom_templates/template_file.h"
 
+#include "core/interface_text.h"
 #include "core/json_io.h"
 #include "template_geometry_support.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace varonite;
@@ -263,6 +266,72 @@ TEST(TemplateFile, FailedSavesLeaveTheOldFile)
     EXPECT_THROW(save_template(path, non_finite), InvalidValueError);
     EXPECT_EQ(read_bytes(path), old_bytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.varonite_template"});
+}
+
+// Every refusal of a template file reads in Spanish for a Spanish user: only its data
+// (paths, names, values and the document's own keys) stays as written, and the
+// Spanish text reads back as the English one.
+TEST(TemplateFile, EveryRefusalHasItsSpanishRow)
+{
+    QTemporaryDir dir;
+    const QByteArray valid = dump_json(sample_document());
+    QStringList messages;
+    const std::pair<const char*, QByteArray> files[] = {
+        {"t1", ""},
+        {"t2", "{\"format\": "},
+        {"t3", "\xEF\xBB\xBF" + valid},
+        {"t4", "{\"format\": \"\xE9\"}"},
+        {"t5", QByteArray(100, '[') + QByteArray(100, ']')},
+        {"t6", "{\"format\": \"varonite_custom_template\", \"x\": +49.2}"},
+        {"t7", "[1, 2]"},
+    };
+    for (const auto& [name, bytes] : files) {
+        write_bytes(dir.filePath(name), bytes);
+        messages << error_of([&, name = name] { load_template(dir.filePath(name)); });
+    }
+    messages << error_of([&] { load_template(dir.filePath("t0")); });
+    messages << error_of([&] { load_template(dir.path()); });
+    using Change = std::function<void(Record&)>;
+    const Change changes[] = {
+        [](Record& d) { d["format"] = "other"; },
+        [](Record& d) { d["version"] = 99; },
+        [](Record& d) { d["template"]["name"] = 5; },
+        [](Record& d) { d["template"]["name"] = ""; },
+        [](Record& d) { d["template"]["x_axis"] = "x"; },
+        [](Record& d) { d["template"].erase("x_axis"); },
+        [](Record& d) { d["template"]["x_axis"]["min_value"] = "a"; },
+        [](Record& d) { d["template"]["x_axis"]["min_value"] = 1e9; },
+        [](Record& d) { d["template"]["x_axis"]["scale"] = "cubic"; },
+        [](Record& d) { d["template"]["x_axis"]["origin_scene_point"] = Record::array({1}); },
+        [](Record& d) { d["template"]["x_axis"]["end_scene_point"] = d["template"]["x_axis"]["origin_scene_point"]; },
+        [](Record& d) { d["template"]["source_image_size"] = Record::array({1}); },
+        [](Record& d) { d["template"]["source_image_size"] = Record::array({0, 5}); },
+        [](Record& d) { d["template"]["source_image_size"] = Record::array({1.5, 2}); },
+        [](Record& d) { d["template"]["metadata"] = "x"; },
+        [](Record& d) { d["template"]["geometry"]["lines"][0]["points"] = Record::array({Record::array({1.0, 2.0})}); },
+        [](Record& d) { d["template"]["id"] = std::string(5000, 'x'); },
+    };
+    for (const Change& change : changes) {
+        Record document = sample_document();
+        change(document);
+        messages << read_error(document);
+    }
+    // Data: quoted texts, the document's keys and paths ("template.x_axis"), numbers.
+    static const QRegularExpression data(QStringLiteral(R"('[^']*'|"[^"]*"|\S*[._/-]\S*|\d+)"));
+    static const QRegularExpression english(
+        QStringLiteral(R"(\b(the|is|of|must|be|file|could|not|read|template|custom|axis|text|numeric|object|)"
+                       R"(integers?|points?|value|line|column|holds|more|than|characters|required|supported|)"
+                       R"(only|contain|array|two|three|positive|dimensions|minimum|maximum|smaller|its|)"
+                       R"(invalid|geometry|requires|least|unsupported|version|such)\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString& message : messages) {
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_NE(message, QStringLiteral("<no error>"));
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_FALSE(QString(spanish).remove(data).contains(english)) << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
 }
 
 TEST(TemplateFile, UnreadableFilesGiveTheReadError)

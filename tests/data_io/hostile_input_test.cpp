@@ -498,16 +498,16 @@ TEST(HostileJson, TextThatIsNoUnicodeIsRefusedWithItsPosition)
         const char* message;
     };
     const std::vector<Case> cases{
-        {"lone high surrogate", "[\"a\\ud800\"]", "Unpaired surrogate escape at: line 1 column 4 (char 3)"},
-        {"lone low surrogate", "[\"\\udc00b\"]", "Unpaired surrogate escape at: line 1 column 3 (char 2)"},
-        {"reversed pair", "[\"\\udc00\\ud800\"]", "Unpaired surrogate escape at: line 1 column 3 (char 2)"},
-        {"overlong slash", "[\"\xc0\xaf\"]", "Invalid UTF-8 at: line 1 column 3 (char 2)"},
-        {"overlong three bytes", "[\"\xe0\x80\xaf\"]", "Invalid UTF-8 at: line 1 column 3 (char 2)"},
-        {"overlong four bytes", "{\"\xf0\x80\x80\xaf\": 1}", "Invalid UTF-8 at: line 1 column 3 (char 2)"},
-        {"encoded surrogate", "[\"\xed\xa0\x80\"]", "Invalid UTF-8 at: line 1 column 3 (char 2)"},
-        {"above U+10FFFF", "[\"\xf4\x90\x80\x80\"]", "Invalid UTF-8 at: line 1 column 3 (char 2)"},
-        {"five-byte form", "[\"\xf8\x88\x80\x80\x80\"]", "Invalid UTF-8 at: line 1 column 3 (char 2)"},
-        {"truncated", "\n[\"ab\xe2\x82\"]", "Invalid UTF-8 at: line 2 column 5 (char 5)"},
+        {"lone high surrogate", "[\"a\\ud800\"]", "the escape at line 1, column 4 names only half of a character pair"},
+        {"lone low surrogate", "[\"\\udc00b\"]", "the escape at line 1, column 3 names only half of a character pair"},
+        {"reversed pair", "[\"\\udc00\\ud800\"]", "the escape at line 1, column 3 names only half of a character pair"},
+        {"overlong slash", "[\"\xc0\xaf\"]", "the bytes at line 1, column 3 are not UTF-8 text"},
+        {"overlong three bytes", "[\"\xe0\x80\xaf\"]", "the bytes at line 1, column 3 are not UTF-8 text"},
+        {"overlong four bytes", "{\"\xf0\x80\x80\xaf\": 1}", "the bytes at line 1, column 3 are not UTF-8 text"},
+        {"encoded surrogate", "[\"\xed\xa0\x80\"]", "the bytes at line 1, column 3 are not UTF-8 text"},
+        {"above U+10FFFF", "[\"\xf4\x90\x80\x80\"]", "the bytes at line 1, column 3 are not UTF-8 text"},
+        {"five-byte form", "[\"\xf8\x88\x80\x80\x80\"]", "the bytes at line 1, column 3 are not UTF-8 text"},
+        {"truncated", "\n[\"ab\xe2\x82\"]", "the bytes at line 2, column 5 are not UTF-8 text"},
     };
     for (const Case& c : cases) {
         const auto [kind, message] = failure([&] { parse_json(c.text); });

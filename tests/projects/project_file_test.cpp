@@ -3,6 +3,7 @@
 #include "core/custom_ratios.h"
 #include "core/diagram/diagram_style.h"
 #include "core/errors.h"
+#include "core/file_errors.h"
 #include "core/interface_text.h"
 #include "core/json_io.h"
 #include "core/project.h"
@@ -22,10 +23,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -526,9 +529,10 @@ TEST_F(ProjectFileTest, AReadOnlyFileIsNotReplaced)
 TEST_F(ProjectFileTest, AnUnreadableProjectIsNamedInSpanish)
 {
     static const QRegularExpression quoted(QStringLiteral(R"('[^']*'|"[^"]*")"));
+    // English words that Spanish does not share ("bytes" and "UTF-8" read the same in both).
     static const QRegularExpression english(QStringLiteral(R"(\b(the|is|of|an|and|or|file|not|could|read|holds|text|)"
                                                            R"(project|line|column|char|expecting|value|empty|such|)"
-                                                           R"(regular|unsupported|version|larger|than|bytes|data)\b)"),
+                                                           R"(regular|unsupported|version|larger|than|data)\b)"),
                                             QRegularExpression::CaseInsensitiveOption
                                              | QRegularExpression::UseUnicodePropertiesOption);
     const QString file = path(QStringLiteral("bad.varonite"));
@@ -542,6 +546,12 @@ TEST_F(ProjectFileTest, AnUnreadableProjectIsNamedInSpanish)
         {good + "{}", "trailing text"},
         {QByteArray("{\"format\": \"other\"}"), "another program's file"},
         {QByteArray("{\"format\": \"varonite_project\", \"version\": 7}"), "a version to come"},
+        {QByteArray("\xEF\xBB\xBF") + good, "a byte-order mark"},
+        {QByteArray("{\"format\": \"varonite_project\",\n \"x\": +49.2}"), "a number written with a plus sign"},
+        {QByteArray("{\"format\": \"varonite_project\" \"version\": 2}"), "a missing comma"},
+        {QByteArray("{\"format\": \"varonite_project\", \"x\": \"\xC3\x28\"}"), "invalid UTF-8"},
+        {QByteArray(100000, '[') + QByteArray(100000, ']'), "deep nesting"},
+        {QByteArray("{\"format\": \"varonite_project\", \"version\": 18446744073709551618}"), "a version past 64 bits"},
     };
     std::vector<std::pair<QString, std::string>> messages;
     for (const auto& [bytes, what] : cases) {
@@ -557,6 +567,45 @@ TEST_F(ProjectFileTest, AnUnreadableProjectIsNamedInSpanish)
         const QString data_free = QString(spanish).remove(quoted);
         EXPECT_FALSE(data_free.contains(english)) << spanish.toStdString();
         EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
+}
+
+// A save that fails says what happened and what to do, with the system's reason in
+// words of the interface language rather than the system's own text.
+TEST_F(ProjectFileTest, AFailedSaveSaysWhatToDoInEitherLanguage)
+{
+    Project project = filled_project();
+    // A file stands where a folder of the path should be.
+    const QString blocker = path(QStringLiteral("blocker"));
+    write_all(blocker, "x");
+    QString message;
+    try {
+        save_project(blocker + QStringLiteral("/inner/p.varonite"), project);
+    } catch (const OsError& error) {
+        message = error.message();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not create the folder "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Save to another folder"))) << message.toStdString();
+    std::vector<QString> messages{message};
+    // Each reason the system may give, as the writer words it.
+    for (const int error : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO, EMFILE,
+                            ENFILE, EBUSY, ETXTBSY, EXDEV}) {
+        const QString reason = write_error_reason(error);
+        EXPECT_FALSE(reason.contains(QString::fromLocal8Bit(std::strerror(error)))) << reason.toStdString();
+        messages.push_back(QStringLiteral("Could not write /data/p.varonite: ") + reason);
+        messages.push_back(QStringLiteral("Could not create a temporary file in /data: ") + reason);
+        messages.push_back(QStringLiteral("Could not finish writing /data/p.varonite to the disk: ") + reason);
+        messages.push_back(QStringLiteral("Could not replace /data/p.varonite: ") + reason);
+    }
+    for (const QString& text : messages) {
+        SCOPED_TRACE(text.toStdString());
+        const QString spanish = translate_text(text, u"es");
+        EXPECT_TRUE(spanish.startsWith(QStringLiteral("No se pudo "))) << spanish.toStdString();
+        // What to do is part of the reason, in Spanish too.
+        EXPECT_TRUE(spanish.contains(QStringLiteral("Guarde")) || spanish.contains(QStringLiteral("guarde")) ||
+                    spanish.contains(QStringLiteral("Cierre")) || spanish.contains(QStringLiteral("Revise")))
+            << spanish.toStdString();
+        EXPECT_EQ(translate_text(spanish, u"en"), text);
     }
 }
 
@@ -594,7 +643,8 @@ TEST_F(ProjectFileTest, UnreadableFilesGiveTheReadMessage)
     // An integer the reader cannot hold is refused where it stands, not turned into a float.
     write_all(file, "{\"format\": \"varonite_project\",\n \"version\": 123456789012345678901234567890}");
     EXPECT_EQ(message_of([&] { load_project(file); }),
-              QStringLiteral("Could not read project file: Integer beyond the 64-bit range at: line 2 column 13 (char 43)"));
+              QStringLiteral("Could not read project file: the whole number at line 2, column 13 is beyond the 64-bit "
+                             "range: '123456789012345678901234…'"));
     EXPECT_TRUE(message_of([&] { load_project(path(QStringLiteral("missing"))); })
                     .startsWith(QStringLiteral("Could not read project file: ")));
     EXPECT_TRUE(message_of([&] { load_project(dir.path()); }).startsWith(QStringLiteral("Could not read project file: ")));

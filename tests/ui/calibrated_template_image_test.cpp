@@ -274,7 +274,7 @@ TEST_F(KitDialogsFixture, PanelAddsHidesFadesAndRemovesTheImage)
     EXPECT_TRUE(requests.isEmpty());
     chosen = dir.filePath("missing.png");
     panel.add_button->click();
-    EXPECT_EQ(warnings, QStringList{"Could not load image:\n" + chosen});
+    EXPECT_EQ(warnings, QStringList{"No se pudo cargar la imagen:\n" + chosen});
     EXPECT_EQ(changed.count(), 0);
 
     chosen = first;

@@ -505,7 +505,7 @@ TEST_F(TemplateBuilder, BadImagesAndFailedSavesLoseNothing)
         next_paths = {bad};
         b.load_image();
     }
-    EXPECT_EQ(warnings, QStringList({"Could not load image:\n" + broken, "Could not load image:\n" + dir.path()}));
+    EXPECT_EQ(warnings, QStringList({"No se pudo cargar la imagen:\n" + broken, "No se pudo cargar la imagen:\n" + dir.path()}));
     EXPECT_EQ(b._axis_lines.size(), 2u);
     EXPECT_EQ(b.template_geometry->texts.size(), 1u);
     EXPECT_EQ(b._source_image_path, image_path);

@@ -15,7 +15,12 @@
 #include "core/project.h"
 #include "custom_templates/official_catalog.h"
 #include "ui/kit/color_combo.h"
+#include "diagrams/matrix_xy_rendering.h"
+#include "diagrams/piper_rendering.h"
+#include "diagrams/stiff_rendering.h"
+#include "ui/pages/diagram_page.h"
 #include "ui/pages/diagram_registry.h"
+#include "ui/views/resizable_diagram_view.h"
 #include "ui/panels/grouped_diagram_tabs.h"
 #include "ui/panels/groups_legend.h"
 #include "ui/kit/i18n.h"
@@ -28,6 +33,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -572,6 +580,157 @@ TEST(LanguageWalk, AWindowStartedInEnglishShowsNoSpanish)
     walk.check_dialogs();
     walk.check_file_dialog();
     EXPECT_TRUE(walk.failures.empty()) << walk.report().toStdString();
+}
+
+// The notes of empty panels are composed from the samples in the language of the moment:
+// a switch redraws the page on screen at once and a hidden page when it shows.
+TEST(LanguageWalk, EmptyPanelNotesFollowTheSwitch)
+{
+    testing_support::KitDialogRecorder prompts;
+    testing_support::OfficialTemplatesFromSource templates;
+    MainWindowFixture fixture;
+    fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), QStringLiteral("es"));
+    for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().information, &kit_dialogs().critical})
+        *hook = [](QWidget*, const QString&) {};
+    testing::internal::CaptureStdout();
+    auto window = fixture.make();
+    window->resize(1600, 970);
+    window->show();
+    // Samples with silica alone: every water, granite and matrix panel lacks its columns.
+    std::vector<SamplePtr> samples;
+    for (const char* id : {"E-1", "E-2"}) {
+        Sample made{.name = id, .sample_id = id, .dataset_id = "ds", .group = "G1"};
+        made.chemistry.insert_or_assign(QStringLiteral("SiO2"), 50.0);
+        samples.push_back(make_sample(std::move(made)));
+    }
+    window->current_project().add_datasets({make_dataset(Dataset{.name = "ds", .id = "ds", .samples = samples})});
+    window->refresh_tas_samples();
+    const QStringList types = {STIFF_DIAGRAM_TYPE, PIPER_DIAGRAM_TYPE, WHALEN_1987_MATRIX_TYPE,
+                               FROST_FROST_2008_MATRIX_TYPE, PEARCE_1984_GRANITE_MATRIX_TYPE};
+    for (const QString& type : types) window->add_diagram_instance(type);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    testing::internal::GetCapturedStdout();
+
+    GroupedDiagramTabs* tabs = window->diagram_tab_widget();
+    std::vector<QWidget*> pages;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const DiagramInstancePtr instance = window->_diagram_instance_for_widget(tabs->widget(i));
+        if (instance && types.contains(instance->diagram_type)) pages.push_back(tabs->widget(i));
+    }
+    ASSERT_EQ(pages.size(), std::size_t(types.size()));
+
+    // The canvas texts of a page that have rows in the table (a note is one) read in the
+    // language; drawn names of the published diagrams have none and are left alone.
+    const auto notes_of = [](QWidget* page, const QString& language, QStringList& wrong) {
+        DiagramPage* diagram_page = DiagramPage::of(page);
+        if (!diagram_page || !diagram_page->diagram_view() || !diagram_page->diagram_view()->scene()) return 0;
+        int notes = 0;
+        for (QGraphicsItem* item : diagram_page->diagram_view()->scene()->items()) {
+            auto* text_item = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text_item) continue;
+            const QString text = text_item->toPlainText().replace(u'\n', u' ');
+            const QString english = translate_text(text, u"en");
+            const QString spanish = translate_text(text, u"es");
+            if (english == spanish) continue;
+            ++notes;
+            if (text != (language == QLatin1String("en") ? english : spanish))
+                wrong << QStringLiteral("[%1] %2").arg(language, text);
+        }
+        return notes;
+    };
+    QStringList wrong;
+    // Every page shown once in Spanish, the last one stays on screen.
+    for (QWidget* page : pages) {
+        tabs->setCurrentWidget(page);
+        settle();
+        EXPECT_GT(notes_of(page, QStringLiteral("es"), wrong), 0) << "no note on a page of " << pages.size();
+    }
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        window->set_interface_language(language);
+        settle();
+        // The page on screen is redrawn at the switch, before any other is shown.
+        EXPECT_GT(notes_of(tabs->currentWidget(), language, wrong), 0);
+        // The others wait for their show.
+        for (QWidget* page : pages)
+            if (page != tabs->currentWidget()) {
+                EXPECT_TRUE(DiagramPage::of(page)->diagram_view()->has_deferred_render());
+            }
+        for (QWidget* page : pages) {
+            tabs->setCurrentWidget(page);
+            settle();
+            EXPECT_GT(notes_of(page, language, wrong), 0);
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// A refusal of each road (a workbook, a CSV file, a project, a template, a save) is one
+// language from its first line to its last, in either language.
+TEST(LanguageWalk, RefusalBoxesOfEveryRoadSpeakOneLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // The files' names are data that stand in the messages: they hold no word of either language.
+    const QString workbook = dir.filePath(QStringLiteral("w1.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VARONITE_SOURCE_DIR "/tests/fixtures/workbooks/not_a_zip.xlsx"), workbook));
+    const QString csv = write(QStringLiteral("q1.csv"), "Sample,SiO2\nA-1,\"50\nA-2,51\n");
+    const QString syntax = write(QStringLiteral("p1.varonite"), "{\"format\": \"varonite_project\",\n  \"version\": 1,\n  \"x\": +49.2}\n");
+    const QString foreign = write(QStringLiteral("p2.varonite"), R"({"format": "otra_cosa", "version": 2})");
+    const QString bom = write(QStringLiteral("p3.varonite"), "\xEF\xBB\xBF{\"format\": \"varonite_project\"}");
+    const QString template_syntax = write(QStringLiteral("t1.varonite_template"), "{\"format\": \"varonite_custom_template\",\n \"x\": +49.2}");
+    const QString template_kind = write(QStringLiteral("t2.varonite_template"), R"({"format": "otra_cosa"})");
+    const QString missing_template = dir.filePath(QStringLiteral("t3.varonite_template"));
+    // A save into a folder that cannot be made: a file stands where the folder would be.
+    const QString blocked = write(QStringLiteral("b1"), "x");
+    const QString save_target = blocked + QStringLiteral("/b2/p4.varonite");
+
+    for (const QString& language : {QStringLiteral("es"), QStringLiteral("en")}) {
+        testing_support::KitDialogRecorder prompts;
+        MainWindowFixture fixture;
+        fixture.settings->values.insert(QString::fromLatin1(LANGUAGE_SETTINGS_KEY), language);
+        QStringList boxes;
+        for (auto* hook : {&kit_dialogs().warning, &kit_dialogs().critical})
+            *hook = [&boxes](QWidget*, const QString& text) { boxes << text; };
+        QString answer;
+        kit_dialogs().open_file = [&answer](const OpenFileRequest&) { return answer; };
+        kit_dialogs().save_file = [&answer](const SaveFileRequest&) { return answer; };
+        auto window = fixture.make();
+        ASSERT_EQ(active_ui_language(), language);
+        const std::pair<QString, std::function<void()>> roads[] = {
+            {workbook, [&] { window->import_data(); }},
+            {csv, [&] { window->import_data(); }},
+            {syntax, [&] { window->open_project(); }},
+            {foreign, [&] { window->open_project(); }},
+            {bom, [&] { window->open_project(); }},
+            {template_syntax, [&] { window->open_custom_template_diagram(); }},
+            {template_kind, [&] { window->open_custom_template_diagram(); }},
+            {missing_template, [&] { window->open_custom_template_diagram(); }},
+            {save_target, [&] { window->save_project_as(); }},
+        };
+        QStringList failures;
+        for (const auto& [path, road] : roads) {
+            answer = path;
+            boxes.clear();
+            road();
+            if (boxes.size() != 1) {
+                failures << QStringLiteral("[%1] %2: %3 boxes").arg(language, path).arg(boxes.size());
+                continue;
+            }
+            for (const QString& line : boxes.front().split(u'\n'))
+                if (wrong_language(line, language))
+                    failures << QStringLiteral("[%1] %2: \"%3\"").arg(language, QFileInfo(path).fileName(), line);
+        }
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    }
 }
 
 TEST(InterfaceTextTable, EachTextHasOneCounterpartPerLanguage)
