@@ -27,6 +27,7 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 #endif
 
@@ -45,7 +46,26 @@ void tune_memory_allocator()
 #endif
 }
 
+namespace {
+std::atomic<std::uint64_t> g_machine_memory_for_tests{0};
+}  // namespace
+
+std::uint64_t machine_memory_bytes()
+{
+    if (const std::uint64_t stand_in = g_machine_memory_for_tests.load()) return stand_in;
+#if defined(__linux__)
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0) return 0;
+    const auto unit = static_cast<std::uint64_t>(info.mem_unit ? info.mem_unit : 1);
+    return (static_cast<std::uint64_t>(info.totalram) + static_cast<std::uint64_t>(info.totalswap)) * unit;
+#else
+    return 0;
+#endif
+}
+
 namespace detail {
+
+void set_machine_memory_for_tests(std::uint64_t bytes) { g_machine_memory_for_tests.store(bytes); }
 
 bool balloon_reports_free_pages(const std::string& devices)
 {
