@@ -142,7 +142,7 @@ void populate_pages(std::span<const PageBlock> blocks)
         }
     }
     if (pieces.empty()) return;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = processor_count();
     const std::size_t parts = std::min<std::size_t>({pieces.size(), cores, 8});
     // Pieces are taken one at a time: where some of a block is already in memory, or
     // the system is slow to give some pages, a fixed share per thread would leave one
