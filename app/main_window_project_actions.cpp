@@ -182,11 +182,15 @@ std::function<void(QProgressDialog&)>& import_progress_hook()
     return hook;
 }
 
-// Runs `work` in a worker thread behind a modal progress dialog with a Cancel button.
-// No value when the user cancelled: the worker's result, when it comes, is dropped, so
-// nothing of it reaches the project. An error of the work is raised here.
+// Runs `work` in a worker thread behind a modal progress dialog, shown once the work
+// lasts beyond a moment; the window goes on painting meanwhile. With `cancellable`,
+// the dialog has a Cancel button, and no value comes back when the user cancelled: the
+// worker's result, when it comes, is dropped, so nothing of it reaches the project.
+// Without, the dialog waits for the work whatever is pressed (a save must end before
+// the project may change again). An error of the work is raised here.
 template <typename Result>
-std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work)
+std::optional<Result> run_with_progress(QWidget* parent, const QString& label, std::function<Result()> work,
+                                        bool cancellable = true)
 {
     // What the work allocates reuses what earlier work freed.
     const FreeMemoryHold hold;
@@ -206,23 +210,29 @@ std::optional<Result> run_with_progress(QWidget* parent, const QString& label, s
             shared->error = std::current_exception();
         }
     });
-    QProgressDialog dialog(label, QStringLiteral("Cancelar"), 0, 0, parent);
+    QProgressDialog dialog(label, ui_text(QStringLiteral("Cancelar")), 0, 0, parent);
+    if (!cancellable) dialog.setCancelButton(nullptr);
     dialog.setWindowTitle(QStringLiteral("Varonite"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(300);
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    // Told on this thread, so the wait below never misses an end that came early.
+    bool finished = false;
+    QObject::connect(thread, &QThread::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    if (cancellable) QObject::connect(&dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     // A cancelled worker runs out on its own and then removes itself.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     if (import_progress_hook()) import_progress_hook()(dialog);
-    if (!dialog.wasCanceled()) loop.exec();
-    const bool cancelled = dialog.wasCanceled();
+    const auto cancelled = [&] { return cancellable && dialog.wasCanceled(); };
+    while (!finished && !cancelled()) loop.exec();
     dialog.hide();
-    if (cancelled) return std::nullopt;
+    if (cancelled()) return std::nullopt;
     const std::lock_guard<std::mutex> lock(shared->mutex);
     if (shared->error) std::rethrow_exception(shared->error);
     return std::move(shared->result);
@@ -536,12 +546,20 @@ void VaroniteMainWindow::open_project()
     if (path.isEmpty()) return;
 
     std::shared_ptr<Project> loaded;
-    // The samples read take about as much heap as their text, and the project built
-    // around them a quarter more.
-    const auto file_bytes = static_cast<std::size_t>(std::max<qint64>(QFileInfo(path).size(), 0));
-    const std::vector<QWidget*> released = release_hidden_page_pictures(*this, file_bytes + file_bytes / 4);
+    const auto file_bytes = static_cast<unsigned long long>(std::max<qint64>(QFileInfo(path).size(), 0));
+    const std::vector<QWidget*> released =
+        release_hidden_page_pictures(*this, static_cast<std::size_t>(project_open_memory_need(file_bytes)));
     try {
-        loaded = std::make_shared<Project>(load_project(path));
+        // Off the interface thread, behind the progress dialog: a large project takes
+        // seconds, and "Cancelar" leaves the window as it was.
+        std::optional<std::shared_ptr<Project>> read = run_with_progress<std::shared_ptr<Project>>(
+            this, ui_text(QStringLiteral("Abriendo el proyecto...")),
+            [path] { return std::make_shared<Project>(load_project(path)); });
+        if (!read) {
+            restore_hidden_page_pictures(*this, released);
+            return;
+        }
+        loaded = std::move(*read);
     } catch (...) {
         restore_hidden_page_pictures(*this, released);
         show_kit_critical(this, QStringLiteral("No se pudo abrir el proyecto:\n") + error_text(std::current_exception()));
@@ -642,8 +660,14 @@ bool VaroniteMainWindow::_save_project_to_path(const QString& path)
     _store_active_sample_table_legend_context();
     QString written;
     try {
-        const std::vector<Record> states = _collect_diagram_states();
-        written = varonite::save_project(path, *project, states);
+        // All that touches the project is done here; the writer on the other thread only
+        // reads its samples, so the window may paint from them meanwhile. The dialog
+        // keeps the user's hands off the project until the file is written, since a
+        // save cannot stop half-way.
+        const auto save = std::make_shared<const PreparedProjectSave>(path, *project, _collect_diagram_states());
+        std::optional<QString> saved = run_with_progress<QString>(
+            this, ui_text(QStringLiteral("Guardando el proyecto...")), [save] { return save->write(); }, false);
+        written = saved.value_or(QString());
     } catch (...) {
         show_kit_critical(this, QStringLiteral("No se pudo guardar el proyecto:\n") + error_text(std::current_exception()));
         return false;

@@ -25,17 +25,59 @@ QString error_text(int error)
     return write_error_reason(error);
 }
 
+// The folder part of a native path, and its last component.
+QByteArray folder_of(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+}
+
+QByteArray name_of(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// The file a save of `path` replaces: where its symbolic links lead, one after the
+// other, or `path` itself. A link's relative target is read from the link's folder;
+// the components are left as they are, for the system to resolve as it would when
+// opening the link ("..", links to folders).
+QByteArray replaced_file(const QString& path)
+{
+    QByteArray current = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // As many links as the system itself follows before it gives up.
+    constexpr int kMostLinks = 40;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat status {};
+        if (::lstat(current.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        QByteArray target(static_cast<qsizetype>(status.st_size > 0 ? status.st_size : 255) + 1, Qt::Uninitialized);
+        ssize_t n = 0;
+        for (;;) {
+            n = ::readlink(current.constData(), target.data(), static_cast<std::size_t>(target.size()));
+            if (n < 0) throw OsError(QStringLiteral("Could not read the link ") + path + QStringLiteral(": ") + error_text(errno));
+            if (n < target.size()) break;
+            target.resize(target.size() * 2);  // the link changed since it was measured
+        }
+        target.truncate(n);
+        current = target.startsWith('/') ? target : folder_of(current) + '/' + target;
+    }
+    throw OsError(QStringLiteral("Could not replace ") + path + QStringLiteral(": ") + error_text(ELOOP));
+}
+
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const QString& path) : _path(path)
+bool file_is_read_only(const QString& path)
 {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
+    if (!info.exists() || info.isDir()) return false;
+    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+AtomicFileWriter::AtomicFileWriter(const QString& path) : _path(path), _target(replaced_file(path))
+{
+    const QByteArray native_folder = folder_of(_target);
+    const QString folder = QFile::decodeName(native_folder);
     if (!QDir().mkpath(folder))
         throw OsError(QStringLiteral("Could not create the folder ") + folder +
                       QStringLiteral(": a file may stand where a folder of the path should be, or there is no "
                                      "permission to write there. Save to another folder"));
-    _temporary = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-XXXXXX"));
+    _temporary = native_folder + "/." + name_of(_target) + ".tmp-XXXXXX";
     _fd = ::mkstemp(_temporary.data());
     if (_fd < 0)
         throw OsError(QStringLiteral("Could not create a temporary file in ") + folder + QStringLiteral(": ") +
@@ -88,10 +130,15 @@ void AtomicFileWriter::commit()
 {
     if (_fd < 0) throw OsError(QStringLiteral("Could not sync ") + _path + QStringLiteral(": file is closed"));
     if (::fsync(_fd) != 0) fail(QStringLiteral("Could not finish writing ") + _path + QStringLiteral(" to the disk"), errno);
-    // Keep the permissions an ordinary new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(_fd, 0666 & ~mask);
+    // The permissions of the file replaced, or those an ordinary new file would get.
+    struct stat replaced {};
+    if (::stat(_target.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+        ::fchmod(_fd, replaced.st_mode & 0777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(_fd, 0666 & ~mask);
+    }
     const int fd = _fd;
     _fd = -1;
     if (::close(fd) != 0) {
@@ -99,7 +146,7 @@ void AtomicFileWriter::commit()
         ::unlink(_temporary.constData());
         throw OsError(QStringLiteral("Could not finish writing ") + _path + QStringLiteral(" to the disk: ") + error_text(err));
     }
-    if (::rename(_temporary.constData(), QFile::encodeName(QFileInfo(_path).absoluteFilePath()).constData()) != 0) {
+    if (::rename(_temporary.constData(), _target.constData()) != 0) {
         const int err = errno;
         ::unlink(_temporary.constData());
         throw OsError(QStringLiteral("Could not replace ") + _path + QStringLiteral(": ") + error_text(err));

@@ -3,6 +3,10 @@
 // pieces go to a temporary file in the target folder, which is synced and renamed
 // over the target by commit(). A writer destroyed before commit() removes its
 // temporary file, so a failure part-way leaves the earlier file untouched.
+//
+// A save keeps what it replaces: through a symbolic link (or a chain of them) it
+// writes the file the link points to, in that file's folder, and the link stays; the
+// replaced file's permissions carry over to the new one.
 
 #include <QByteArray>
 #include <QString>
@@ -12,9 +16,15 @@
 
 namespace varonite {
 
+// True when a file exists at `path` (through its links) and is read-only: marked so,
+// whoever reads it (an administrator may write any file), or not writable by this
+// user. A save never replaces it, since the new file would come back writable.
+bool file_is_read_only(const QString& path);
+
 class AtomicFileWriter {
 public:
-    // Creates missing folders and the temporary file. Throws OsError.
+    // Creates missing folders and the temporary file. Throws OsError, also for a chain
+    // of links that never ends.
     explicit AtomicFileWriter(const QString& path);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -29,6 +39,7 @@ private:
     [[noreturn]] void fail(const QString& what, int error);
 
     QString _path;
+    QByteArray _target;  // the file replaced: `_path`, or where its links lead
     QByteArray _temporary;
     int _fd = -1;
     long long _written = 0;      // bytes in the temporary file

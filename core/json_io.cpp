@@ -1107,9 +1107,13 @@ namespace {
 struct LazyAtomicFile {
     QString path;
     std::unique_ptr<AtomicFileWriter> file;
+    const std::function<void(long long)>* check_size = nullptr;
+    long long made = 0;
 
     void write(const char* data, std::size_t size)
     {
+        made += static_cast<long long>(size);
+        if (check_size && *check_size) (*check_size)(made);
         if (!file) file = std::make_unique<AtomicFileWriter>(path);
         file->write(std::string_view(data, size));
     }
@@ -1121,9 +1125,10 @@ struct LazyAtomicFile {
 
 }  // namespace
 
-void write_json_file_atomically(const QString& path, const Record& value, const std::vector<JsonSplice>& splices)
+void write_json_file_atomically(const QString& path, const Record& value, const std::vector<JsonSplice>& splices,
+                                const std::function<void(long long bytes)>& check_size)
 {
-    LazyAtomicFile target{path, nullptr};
+    LazyAtomicFile target{path, nullptr, &check_size};
     JsonOut out;
     out.drain_into(&LazyAtomicFile::sink, &target);
     const Splices index = index_splices(splices);
@@ -1131,6 +1136,11 @@ void write_json_file_atomically(const QString& path, const Record& value, const 
     out += '\n';
     const std::vector<QByteArray> rest = out.take_pieces();
     if (!target.file) {
+        if (check_size) {
+            long long bytes = 0;
+            for (const QByteArray& piece : rest) bytes += piece.size();
+            check_size(bytes);
+        }
         write_file_atomically(path, rest);
         return;
     }

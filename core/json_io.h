@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,7 +119,11 @@ std::vector<QByteArray> dump_json_pieces(const Record& value, const std::vector<
 // file or folder is touched before the first few megabytes exist (a small document
 // that cannot be written leaves no trace); a failure later, in the text or the
 // writing, removes the temporary file and leaves the target as it was.
-void write_json_file_atomically(const QString& path, const Record& value, const std::vector<JsonSplice>& splices);
+// `check_size`, when given, is told the bytes made so far as each piece is made and the
+// whole size before the target is replaced; what it throws stops the write there, with
+// the target as it was.
+void write_json_file_atomically(const QString& path, const Record& value, const std::vector<JsonSplice>& splices,
+                                const std::function<void(long long bytes)>& check_size = {});
 // Compact text with keys sorted by code point and no white space (digests).
 QByteArray canonical_json(const Record& value);
 // Compact one-line text with ", " and ": " separators, keys in order.

@@ -1,5 +1,6 @@
 #include "custom_templates/template_file.h"
 
+#include "core/atomic_file.h"
 #include "core/json_io.h"
 #include "core/number_text.h"
 #include "core/text_utils.h"
@@ -457,16 +458,29 @@ QString template_file_target_path(const QString& path)
     return folder + name.left(dot) + VARONITE_CUSTOM_TEMPLATE_EXTENSION;
 }
 
+bool template_file_is_read_only(const QString& path) { return file_is_read_only(template_file_target_path(path)); }
+
 QString save_template(const QString& path, const CustomDiagramTemplate& diagram_template)
 {
     using Clock = std::chrono::steady_clock;
     const QString target = template_file_target_path(path);
+    // The new file would take the old one's place, writable: a read-only file stays.
+    if (file_is_read_only(target))
+        fail(QStringLiteral("The template file ") + quoted_text(QFileInfo(target).fileName()) +
+             QStringLiteral(" is read-only, so it was not replaced. Save the template under another name."));
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) throw OsError(QStringLiteral("Could not create the folder ") + quoted_text(folder) + '.');
 
     const auto prepare_start = Clock::now();
     const Record document = template_to_dict(diagram_template);
+    // What the reader would refuse is not written: the earlier file stays instead of
+    // being replaced by one that can never be opened again.
+    if (const Record* object = member(document, "template")) check_template_bounds(*object);
     const QByteArray text = dump_json(document);
+    if (text.size() > MAX_TEMPLATE_FILE_BYTES)
+        fail(QStringLiteral("The template was not saved: its file would be larger than %1 MiB, the most a template "
+                            "file may hold. The earlier file is kept.")
+                 .arg(MAX_TEMPLATE_FILE_BYTES / (1024 * 1024)));
     const auto prepare_end = Clock::now();
     write_file_atomically(target, text);
     const auto write_end = Clock::now();

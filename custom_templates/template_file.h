@@ -49,8 +49,12 @@ std::optional<Record> ternary_calibration_to_dict(const std::optional<CustomTern
 Record geometry_to_dict(const CustomTemplateGeometry& geometry);
 
 // Writes the document through a temporary file that replaces the target; the
-// extension is forced to ".varonite_template". Returns the path written.
+// extension is forced to ".varonite_template". Returns the path written. Refuses
+// (CustomTemplateFileError, the earlier file kept) a read-only target, and a document
+// the reader would refuse: past its size or its bounds.
 QString save_template(const QString& path, const CustomDiagramTemplate& diagram_template);
+// True when the file a save of `path` would replace is read-only.
+bool template_file_is_read_only(const QString& path);
 // The path save_template writes for a wanted path.
 QString template_file_target_path(const QString& path);
 

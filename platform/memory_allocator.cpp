@@ -27,6 +27,7 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 #endif
 
@@ -45,7 +46,26 @@ void tune_memory_allocator()
 #endif
 }
 
+namespace {
+std::atomic<std::uint64_t> g_machine_memory_for_tests{0};
+}  // namespace
+
+std::uint64_t machine_memory_bytes()
+{
+    if (const std::uint64_t stand_in = g_machine_memory_for_tests.load()) return stand_in;
+#if defined(__linux__)
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0) return 0;
+    const auto unit = static_cast<std::uint64_t>(info.mem_unit ? info.mem_unit : 1);
+    return (static_cast<std::uint64_t>(info.totalram) + static_cast<std::uint64_t>(info.totalswap)) * unit;
+#else
+    return 0;
+#endif
+}
+
 namespace detail {
+
+void set_machine_memory_for_tests(std::uint64_t bytes) { g_machine_memory_for_tests.store(bytes); }
 
 bool balloon_reports_free_pages(const std::string& devices)
 {
@@ -122,7 +142,7 @@ void populate_pages(std::span<const PageBlock> blocks)
         }
     }
     if (pieces.empty()) return;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = processor_count();
     const std::size_t parts = std::min<std::size_t>({pieces.size(), cores, 8});
     // Pieces are taken one at a time: where some of a block is already in memory, or
     // the system is slow to give some pages, a fixed share per thread would leave one

@@ -3,6 +3,7 @@
 // drawings and tables again and again.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <functional>
 #include <optional>
@@ -13,6 +14,16 @@ class QObject;
 class QTimer;
 
 namespace varonite {
+
+// The memory this machine can give a process at most: its physical memory and its swap
+// space together, or 0 when the system does not tell. What needs more than this can
+// never be held here, however much else is closed.
+std::uint64_t machine_memory_bytes();
+
+namespace detail {
+// Tests stand a machine of `bytes` in for this one; 0 puts this one back.
+void set_machine_memory_for_tests(std::uint64_t bytes);
+}  // namespace detail
 
 // Keeps freed memory in the process for reuse instead of returning every large
 // block to the system at once: each render or export of tens of thousands of

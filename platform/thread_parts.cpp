@@ -24,9 +24,15 @@ void run_parts_on_threads(std::size_t parts, const std::function<void(std::size_
     for (std::thread& thread : threads) thread.join();
 }
 
+std::size_t processor_count()
+{
+    static const std::size_t count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
+
 std::size_t stretches_for(std::size_t count, std::size_t smallest)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = processor_count();
     return std::clamp<std::size_t>(count / std::max<std::size_t>(smallest, 1), 1, std::min<std::size_t>(cores, 8));
 }
 

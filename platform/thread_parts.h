@@ -11,6 +11,11 @@ namespace varonite {
 // returns once every part has finished. A part must not throw.
 void run_parts_on_threads(std::size_t parts, const std::function<void(std::size_t)>& part);
 
+// The processors this program may run on, at least one. Read once per process: the
+// system's answer costs a file read each time, which work cut up per dataset of a
+// project would pay a hundred thousand times.
+std::size_t processor_count();
+
 // How many stretches of at least `smallest` items `count` items are cut into for
 // run_in_stretches: at least one, and no more than the processors, nor eight.
 std::size_t stretches_for(std::size_t count, std::size_t smallest);

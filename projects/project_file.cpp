@@ -1,5 +1,6 @@
 #include "projects/project_file.h"
 
+#include "core/atomic_file.h"
 #include "core/file_errors.h"
 #include "core/json_io.h"
 #include "core/project.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -169,8 +171,25 @@ QString unreadable_file(const QString& path, const QFileDevice& file)
     return QStringLiteral("the file ") + quoted_text(path) + QStringLiteral(" cannot be read: ") + file_error_reason(file);
 }
 
+// A size in megabytes as the messages give it, rounded up.
+QString megabytes(unsigned long long bytes)
+{
+    return QString::number((bytes + 999999) / 1000000);
+}
+
+// Refuses a file whose opening would need more memory than this machine has: the read
+// would only end when the memory does, with the window's other work at stake.
+void check_memory_for(const QString& path, std::uintmax_t size)
+{
+    const unsigned long long need = project_open_memory_need(size);
+    const std::uint64_t machine = machine_memory_bytes();
+    if (machine != 0 && need > machine)
+        fail_to_read(QStringLiteral("opening the file needs about %1 MB of memory and this computer has %2 MB: %3")
+                         .arg(megabytes(need), megabytes(machine), quoted_text(path)));
+}
+
 // The size of the project file at `path`, refused when it is missing, no regular file
-// or above the cap.
+// or too large for this machine's memory.
 std::uintmax_t measured_file_size(const QString& path)
 {
     std::error_code error;
@@ -180,8 +199,7 @@ std::uintmax_t measured_file_size(const QString& path)
     if (!std::filesystem::is_regular_file(status)) fail_to_read(QStringLiteral("Not a regular file: ") + quoted_text(path));
     const auto size = std::filesystem::file_size(native, error);
     if (error) fail_to_read(QString::fromStdString(error.message()) + QStringLiteral(": ") + quoted_text(path));
-    if (size > static_cast<std::uintmax_t>(MAX_PROJECT_FILE_BYTES))
-        fail_to_read(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
+    check_memory_for(path, size);
     return size;
 }
 
@@ -191,22 +209,20 @@ QByteArray read_file_bytes(const QString& path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail_to_read(unreadable_file(path, file));
-    // The measured size plus one byte, then the rest in pieces: asking for the cap in
-    // one read makes a buffer of the cap's size for every file, however small. The
-    // file may have grown since it was measured, so the cap is checked on what came.
+    // The measured size plus one byte, then the rest in pieces: the file may have grown
+    // since it was measured, and what came is measured again.
     QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
     advise_large_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     populate_pages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     const qint64 first = file.read(bytes.data(), bytes.size());
     bytes.resize(std::max<qint64>(first, 0));
-    while (file.error() == QFileDevice::NoError && bytes.size() <= MAX_PROJECT_FILE_BYTES && !file.atEnd()) {
-        const QByteArray more = file.read(std::min<qint64>(1 << 20, MAX_PROJECT_FILE_BYTES + 1 - bytes.size()));
+    while (file.error() == QFileDevice::NoError && !file.atEnd()) {
+        const QByteArray more = file.read(1 << 20);
         if (more.isEmpty()) break;
         bytes += more;
     }
     if (file.error() != QFileDevice::NoError) fail_to_read(unreadable_file(path, file));
-    if (bytes.size() > MAX_PROJECT_FILE_BYTES)
-        fail_to_read(QStringLiteral("the file is larger than %1 bytes: ").arg(MAX_PROJECT_FILE_BYTES) + quoted_text(path));
+    if (static_cast<std::uintmax_t>(bytes.size()) > size) check_memory_for(path, static_cast<std::uintmax_t>(bytes.size()));
     return bytes;
 }
 
@@ -344,37 +360,54 @@ void write_dataset_samples(JsonTextWriter& out, int level, const void* dataset)
 
 }  // namespace
 
-bool project_file_is_read_only(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return false;
-    // Marked read-only, whoever reads it (an administrator may write any file), or not
-    // writable by this user.
-    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
-}
+bool project_file_is_read_only(const QString& path) { return file_is_read_only(path); }
 
-QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
+PreparedProjectSave::PreparedProjectSave(const QString& path, Project& project,
+                                         const std::optional<std::vector<Record>>& diagram_states)
+    : _target(project_file_path(path))
 {
-    const QString target = project_file_path(path);
     // The new file would take the old one's place, writable: a read-only file stays.
-    if (project_file_is_read_only(target))
-        throw ProjectFileError(QStringLiteral("The project file ") + quoted_text(QFileInfo(target).fileName())
+    if (project_file_is_read_only(_target))
+        throw ProjectFileError(QStringLiteral("The project file ") + quoted_text(QFileInfo(_target).fileName())
                                + QStringLiteral(" is read-only, so it was not replaced. Save the project under another "
                                                 "name."));
+    std::vector<const Dataset*> streamed;
+    _document = project_document(project, diagram_states, &streamed);
+    _streamed.assign(streamed.begin(), streamed.end());
+    for (const DatasetPtr& dataset : project.datasets)
+        if (dataset) _held.push_back(dataset);
+}
+
+QString PreparedProjectSave::write() const
+{
     // Samples are written straight from the model into the text: as records they
     // would cost several times the file's size in small allocations. The text goes to
     // the temporary file as it is made, so a large project costs a few megabytes of
     // text at a time instead of a copy of the whole file; the atomic write creates the
     // folder, syncs, renames and cleans up after a failure.
-    std::vector<const Dataset*> streamed;
-    const Record document = project_document(project, diagram_states, &streamed);
     std::vector<JsonSplice> splices;
-    splices.reserve(streamed.size());
-    const Record& datasets = document["project"]["datasets"];
-    for (std::size_t i = 0; i < streamed.size(); ++i)
-        splices.push_back({&datasets[i]["samples"], &write_dataset_samples, streamed[i]});
-    write_json_file_atomically(target, document, splices);
-    return target;
+    splices.reserve(_streamed.size());
+    const Record& datasets = _document["project"]["datasets"];
+    for (std::size_t i = 0; i < _streamed.size(); ++i)
+        splices.push_back({&datasets[i]["samples"], &write_dataset_samples, _streamed[i]});
+    // A file this machine could not open again is not written: the save stops as soon
+    // as the text passes that size, before the earlier file is replaced.
+    const std::uint64_t machine = machine_memory_bytes();
+    const auto check_size = [machine](long long bytes) {
+        const unsigned long long need = project_open_memory_need(static_cast<unsigned long long>(bytes));
+        if (machine != 0 && need > machine)
+            throw ProjectFileError(
+                QStringLiteral("The project was not saved: its file would pass %1 MB, and opening it again would "
+                               "need more memory than this computer has (%2 MB). The earlier file is kept.")
+                    .arg(megabytes(static_cast<unsigned long long>(bytes)), megabytes(machine)));
+    };
+    write_json_file_atomically(_target, _document, splices, check_size);
+    return _target;
+}
+
+QString save_project(const QString& path, Project& project, const std::optional<std::vector<Record>>& diagram_states)
+{
+    return PreparedProjectSave(path, project, diagram_states).write();
 }
 
 namespace {

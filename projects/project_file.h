@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,9 +18,15 @@ class Project;
 inline const QString VARONITE_PROJECT_FORMAT = QStringLiteral("varonite_project");
 inline constexpr int VARONITE_PROJECT_VERSION = 2;
 inline const QString VARONITE_PROJECT_EXTENSION = QStringLiteral(".varonite");
-// Larger files are refused before they are read: no project of this program comes
-// near it, and reading one would take several times its size in memory.
-inline constexpr long long MAX_PROJECT_FILE_BYTES = 1LL << 30;
+
+// The memory opening a project file of `file_bytes` takes: the samples read take about
+// as much heap as their text, and the project built around them a quarter more. A file
+// whose need is beyond what the machine has (machine_memory_bytes) is neither opened
+// nor written there; no fixed size is refused.
+inline unsigned long long project_open_memory_need(unsigned long long file_bytes)
+{
+    return file_bytes + file_bytes / 4;
+}
 
 // The document of a project: "format", "version" and "project" with its 17 sections.
 // Completes the project's defaults in place first. `diagram_states` none writes the
@@ -40,14 +47,36 @@ QString project_file_path(const QString& path);
 // this user): saving never replaces it, since the new file would come back writable.
 bool project_file_is_read_only(const QString& path);
 
-// Refuses (ProjectFileError) to replace a read-only file.
+// Refuses (ProjectFileError) to replace a read-only file, and stops writing (the
+// earlier file kept) once the file would need more memory to open than this machine
+// has.
 // Builds the document in memory, then writes it through a temporary file that
 // replaces the target atomically. Returns the path written (extension forced). On
 // failure the target keeps its old content and no temporary file remains.
 QString save_project(const QString& path, Project& project,
                      const std::optional<std::vector<Record>>& diagram_states = std::nullopt);
 
-// Reads a project file. An unreadable, oversized or malformed file gives
+// save_project in two steps, for a window that writes on another thread while it goes
+// on painting. The constructor does all that touches the project (its defaults, the
+// document, the read-only check) on the calling thread; write() then only reads the
+// samples of the datasets, which must stay as they are until it returns, and may run
+// on any thread.
+class PreparedProjectSave {
+public:
+    PreparedProjectSave(const QString& path, Project& project,
+                        const std::optional<std::vector<Record>>& diagram_states = std::nullopt);
+    // The path written.
+    QString write() const;
+
+private:
+    QString _target;
+    Record _document;
+    std::vector<std::shared_ptr<const void>> _held;  // the datasets written, kept alive
+    std::vector<const void*> _streamed;              // their samples, in the document's order
+};
+
+// Reads a project file. An unreadable or malformed file, or one that needs more memory
+// to open than this machine has, gives
 // ProjectFileError "Could not read project file: ..."; a wrong value gives the
 // reader's ProjectFileError.
 Project load_project(const QString& path);

@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varonite;
 
@@ -16,6 +20,18 @@ QByteArray read_all(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void write_through(const QString& path, const char* text)
+{
+    AtomicFileWriter writer(path);
+    writer.write(text);
+    writer.commit();
+}
+
+bool make_link(const char* target, const QString& link)
+{
+    return ::symlink(target, QFile::encodeName(link).constData()) == 0;
 }
 
 QStringList folder_entries(const QString& folder)
@@ -80,4 +96,53 @@ TEST(AtomicFileWriter, AbandonedOrFailedWritesLeaveTheEarlierFile)
     writer.write("x");
     EXPECT_THROW(writer.commit(), OsError);
     EXPECT_EQ(folder_entries(dir.path()), QStringList{QStringLiteral("out.svg")});
+}
+
+// A save keeps what it replaces: through a link, or a chain of them, relative or
+// absolute, it writes the file the link leads to, in that file's folder, and the links
+// stay; a link to no file yet makes that file. The replaced file's mode carries over.
+TEST(AtomicFileWriter, ThroughALinkTheLinkStaysAndItsTargetChanges)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("real/deeper")));
+    const QString real = dir.filePath(QStringLiteral("real/deeper/file.txt"));
+    write_through(real, "first");
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    const QString chain = dir.filePath(QStringLiteral("real/chain.txt"));
+    ASSERT_TRUE(make_link("real/chain.txt", link));
+    ASSERT_TRUE(make_link("deeper/../deeper/file.txt", chain));
+
+    write_through(link, "second");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(chain).isSymLink());
+    EXPECT_EQ(read_all(real), "second");
+    EXPECT_EQ(read_all(link), "second");
+    EXPECT_EQ(folder_entries(dir.path()), QStringList{QStringLiteral("link.txt")});
+    EXPECT_EQ(folder_entries(dir.filePath(QStringLiteral("real/deeper"))), QStringList{QStringLiteral("file.txt")});
+
+    // An absolute link, and the replaced file's own mode kept.
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    const QString absolute = dir.filePath(QStringLiteral("absolute.txt"));
+    ASSERT_TRUE(make_link(QFile::encodeName(real).constData(), absolute));
+    write_through(absolute, "third");
+    EXPECT_TRUE(QFileInfo(absolute).isSymLink());
+    EXPECT_EQ(read_all(real), "third");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    // A link to a file not made yet makes it where the link points.
+    const QString dangling = dir.filePath(QStringLiteral("dangling.txt"));
+    ASSERT_TRUE(make_link("real/new.txt", dangling));
+    write_through(dangling, "new");
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(read_all(dir.filePath(QStringLiteral("real/new.txt"))), "new");
+
+    // A loop of links is refused, and nothing is written.
+    const QString loop_a = dir.filePath(QStringLiteral("loop_a"));
+    ASSERT_TRUE(make_link("loop_b", loop_a));
+    ASSERT_TRUE(make_link("loop_a", dir.filePath(QStringLiteral("loop_b"))));
+    EXPECT_THROW(write_through(loop_a, "never"), OsError);
+    EXPECT_TRUE(QFileInfo(loop_a).isSymLink());
 }

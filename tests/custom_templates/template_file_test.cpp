@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varonite;
 using namespace varonite::testing;
@@ -332,6 +336,54 @@ TEST(TemplateFile, EveryRefusalHasItsSpanishRow)
         EXPECT_FALSE(QString(spanish).remove(data).contains(english)) << spanish.toStdString();
         EXPECT_EQ(translate_text(spanish, u"en"), message);
     }
+}
+
+// A save keeps what it replaces: through a link it writes the file the link points to
+// and the link stays; a read-only file is not replaced at all. What the reader would
+// refuse (past its size or its counts) is not written either.
+TEST(TemplateFile, SavesKeepLinksReadOnlyFilesAndWhatTheReaderWouldRefuse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("kept"));
+    const QString real = save_template(dir.filePath("kept/real.varonite_template"), sample_xy_template());
+    const QString link = dir.filePath("link.varonite_template");
+    ASSERT_EQ(::symlink("kept/real.varonite_template", QFile::encodeName(link).constData()), 0);
+    auto renamed = sample_xy_template();
+    renamed.name = QStringLiteral("Renamed");
+    EXPECT_EQ(save_template(link, renamed), link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(load_template(real).name, "Renamed");
+    EXPECT_EQ(QDir(dir.filePath("kept")).entryList(QDir::Files | QDir::Hidden), QStringList{"real.varonite_template"});
+
+    // Read-only (through the link too), for any user: refused with the earlier bytes kept.
+    const QByteArray old_bytes = read_bytes(real);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0444), 0);
+    EXPECT_TRUE(template_file_is_read_only(real));
+    EXPECT_TRUE(template_file_is_read_only(link));
+    EXPECT_TRUE(template_file_is_read_only(dir.filePath("kept/real")));  // the extension a save adds
+    for (const QString& path : {real, link})
+        EXPECT_EQ(error_of([&] { save_template(path, sample_xy_template()); }),
+                  QStringLiteral("The template file '") + QFileInfo(path).fileName() +
+                      QStringLiteral("' is read-only, so it was not replaced. Save the template under another name."));
+    EXPECT_EQ(read_bytes(real), old_bytes);
+    EXPECT_FALSE(QFileInfo(real).permissions() & QFileDevice::WriteOwner);
+    EXPECT_FALSE(template_file_is_read_only(dir.filePath("other")));
+
+    // Past the reader's size or counts, the earlier file stays.
+    const QString path = save_template(dir.filePath("t.varonite_template"), sample_xy_template());
+    const QByteArray kept = read_bytes(path);
+    auto oversized = sample_xy_template();
+    const std::string long_text(MAX_TEMPLATE_TEXT_LENGTH, 'm');
+    for (long long i = 0; i * MAX_TEMPLATE_TEXT_LENGTH <= MAX_TEMPLATE_FILE_BYTES; ++i)
+        oversized.metadata["notes"].push_back(long_text);
+    EXPECT_EQ(error_of([&] { save_template(path, oversized); }),
+              QStringLiteral("The template was not saved: its file would be larger than %1 MiB, the most a template "
+                             "file may hold. The earlier file is kept.")
+                  .arg(MAX_TEMPLATE_FILE_BYTES / (1024 * 1024)));
+    auto crowded = sample_xy_template();
+    for (long long i = 0; i <= MAX_TEMPLATE_METADATA_ENTRIES; ++i) crowded.metadata["many"].push_back(i);
+    EXPECT_EQ(error_of([&] { save_template(path, crowded); }), "template.metadata holds more than 200000 entries.");
+    EXPECT_EQ(read_bytes(path), kept);
 }
 
 TEST(TemplateFile, UnreadableFilesGiveTheReadError)

@@ -6,16 +6,20 @@
 #include "core/diagram/diagram_style.h"
 #include "core/errors.h"
 #include "core/json_io.h"
+#include "core/interface_text.h"
 #include "core/project.h"
+#include "platform/memory_allocator.h"
 #include "projects/project_file.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdint>
 
 namespace varonite {
 namespace {
@@ -82,6 +86,86 @@ TEST(LargeProjectFileTest, AFailureAfterTheFirstPiecesLeavesTheOldFileAndNoTempo
     EXPECT_THROW(write_json_file_atomically(missing + QStringLiteral("/x.json"), Record::array({1.0, std::nan("")}), {}),
                  InvalidValueError);
     EXPECT_FALSE(QDir(missing).exists());
+}
+
+// What the writer writes, the reader reads, past any fixed size: a project whose file
+// passes a gibibyte (1,100 samples citing one reference of a mebibyte, so it costs the
+// disk and not the memory) saves and opens again whole.
+TEST(LargeProjectFileTest, AProjectPastAGibibyteSavesAndOpens)
+{
+    QTemporaryDir dir;
+    const QString reference = QString(1 << 20, u'r');
+    constexpr int kSamples = 1100;
+    Dataset dataset{.name = QStringLiteral("Compilation")};
+    for (int n = 0; n < kSamples; ++n) {
+        Sample s{.name = QStringLiteral("S-%1").arg(n), .reference = reference};
+        s.chemistry[QStringLiteral("SiO2")] = 40.0 + n % 30;
+        dataset.samples.push_back(make_sample(std::move(s)));
+    }
+    Project project({.datasets = {make_dataset(std::move(dataset))}});
+    const QString target = save_project(dir.filePath(QStringLiteral("whole")), project);
+    EXPECT_GT(QFileInfo(target).size(), 1LL << 30);
+    EXPECT_EQ(files_in(dir.path()), QStringList{"whole.varonite"});
+
+    const Project loaded = load_project(target);
+    ASSERT_EQ(loaded.datasets.size(), 1u);
+    const auto& samples = loaded.datasets[0]->samples;
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(kSamples));
+    EXPECT_EQ(samples.front()->reference, reference);
+    EXPECT_EQ(samples.back()->reference, reference);
+    EXPECT_EQ(samples.back()->name, QStringLiteral("S-1099"));
+    EXPECT_EQ(samples.back()->chemistry.at(QStringLiteral("SiO2")), 59.0);
+}
+
+// Where memory is the limit, a file this machine could not open is neither opened nor
+// written: the save stops before the earlier file is replaced, and says why. A smaller
+// machine stands in for this one.
+TEST(LargeProjectFileTest, AFileTooLargeForThisMachinesMemoryIsNeitherOpenedNorWritten)
+{
+    QTemporaryDir dir;
+    Project project = large_project(6000);
+    const QString target = save_project(dir.filePath(QStringLiteral("kept")), project);
+    const QByteArray before = read_all(target);
+    ASSERT_GT(before.size(), 10 << 20);
+
+    struct StandIn {
+        StandIn() { detail::set_machine_memory_for_tests(8'000'000); }
+        ~StandIn() { detail::set_machine_memory_for_tests(0); }
+    } small_machine;
+    const auto message_of = [](const auto& action) {
+        try {
+            action();
+        } catch (const VaroniteError& error) {
+            return error.message();
+        }
+        return QStringLiteral("<no error>");
+    };
+    const QString need = QString::number((project_open_memory_need(before.size()) + 999999) / 1000000);
+    const QString read_message = message_of([&] { load_project(target); });
+    EXPECT_EQ(read_message, QStringLiteral("Could not read project file: opening the file needs about ") + need +
+                                QStringLiteral(" MB of memory and this computer has 8 MB: '") + target + u'\'');
+
+    project.name = QStringLiteral("changed");
+    const QString save_message = message_of([&] { save_project(target, project); });
+    EXPECT_TRUE(save_message.startsWith(QStringLiteral("The project was not saved: its file would pass ")))
+        << save_message.toStdString();
+    EXPECT_TRUE(save_message.endsWith(QStringLiteral(" MB, and opening it again would need more memory than this "
+                                                     "computer has (8 MB). The earlier file is kept.")))
+        << save_message.toStdString();
+    EXPECT_EQ(read_all(target), before);
+    EXPECT_EQ(files_in(dir.path()), QStringList{"kept.varonite"});
+
+    // Both are told in Spanish too.
+    for (const QString& message : {read_message, save_message}) {
+        const QString spanish = translate_text(message, u"es");
+        EXPECT_NE(spanish, message);
+        EXPECT_EQ(translate_text(spanish, u"en"), message);
+    }
+
+    // What fits the machine still saves and opens.
+    Project small = large_project(100);
+    const QString fits = save_project(dir.filePath(QStringLiteral("fits")), small);
+    EXPECT_EQ(load_project(fits).datasets[0]->samples.size(), 100u);
 }
 
 }  // namespace

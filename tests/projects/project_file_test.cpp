@@ -524,6 +524,28 @@ TEST_F(ProjectFileTest, AReadOnlyFileIsNotReplaced)
     EXPECT_FALSE(project_file_is_read_only(path(QStringLiteral("missing.varonite"))));
 }
 
+// A save through a link writes the file the link points to, beside it, and keeps the
+// link; the project opens through either name.
+TEST_F(ProjectFileTest, ASaveThroughALinkKeepsTheLinkAndChangesItsTarget)
+{
+    Project project = filled_project();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("store")));
+    const QString real = save_project(path(QStringLiteral("store/real.varonite")), project);
+    const QString link = path(QStringLiteral("link.varonite"));
+    ASSERT_EQ(::symlink("store/real.varonite", QFile::encodeName(link).constData()), 0);
+    project.name = QStringLiteral("through the link");
+    EXPECT_EQ(save_project(link, project), link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(load_project(real).name, QStringLiteral("through the link"));
+    EXPECT_EQ(read_all(link), read_all(real));
+    EXPECT_EQ(QDir(path(QStringLiteral("store"))).entryList(QDir::Files | QDir::Hidden), QStringList{"real.varonite"});
+    // A read-only target is read-only through its link as well.
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0444), 0);
+    EXPECT_TRUE(project_file_is_read_only(link));
+    EXPECT_TRUE(message_of([&] { save_project(link, project); }).contains(QStringLiteral("is read-only")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 // A project that cannot be read is named in Spanish for a Spanish user: only its data
 // (the file's name, a line and a column) stays as written; in English nothing changes.
 TEST_F(ProjectFileTest, AnUnreadableProjectIsNamedInSpanish)
@@ -649,14 +671,17 @@ TEST_F(ProjectFileTest, UnreadableFilesGiveTheReadMessage)
                     .startsWith(QStringLiteral("Could not read project file: ")));
     EXPECT_TRUE(message_of([&] { load_project(dir.path()); }).startsWith(QStringLiteral("Could not read project file: ")));
 
-    // Oversized files are refused before they are read (a sparse file costs no disk).
+    // No size is refused as such: a file past a gibibyte is read like any other, and a
+    // sparse one (it costs no disk) holds no project text.
     const QString huge = path(QStringLiteral("huge.varonite"));
     {
         QFile f(huge);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(MAX_PROJECT_FILE_BYTES + 1));
+        ASSERT_TRUE(f.resize((1LL << 30) + 1));
     }
-    EXPECT_TRUE(message_of([&] { load_project(huge); }).contains(QStringLiteral("larger than")));
+    const QString huge_message = message_of([&] { load_project(huge); });
+    EXPECT_TRUE(huge_message.startsWith(QStringLiteral("Could not read project file: the file holds UTF-16")))
+        << huge_message.toStdString();
 }
 
 TEST(ProjectDocument, TopLevelChecks)

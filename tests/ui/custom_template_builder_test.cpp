@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+
+#include <sys/stat.h>
 #include <variant>
 
 using namespace varonite;
@@ -58,6 +60,7 @@ protected:
         dialogs.information = [this](QWidget*, const QString& text) { informations << text; };
         dialogs.question = [this](const TitledMessage& message) {
             questions << message.title;
+            question_texts << message.text;
             return answer_yes;
         };
         dialogs.open_file = [this](const OpenFileRequest& request) {
@@ -104,7 +107,7 @@ protected:
     QTemporaryDir dir;
     QString image_path;
     std::unique_ptr<CustomTemplateBuilderDialog> builder;
-    QStringList warnings, informations, questions, file_captions, proposals;
+    QStringList warnings, informations, questions, question_texts, file_captions, proposals;
     std::deque<QString> next_paths;
     bool answer_yes = true;
 };
@@ -460,6 +463,43 @@ TEST_F(TemplateBuilder, SavesReopensEqualAndDeletes)
     EXPECT_FALSE(reopened._template_id);
     reopened.delete_saved_template();
     EXPECT_EQ(informations.last(), "No hay una plantilla guardada para eliminar.");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+// A read-only template file is not replaced: the builder says so and offers "Save as",
+// which writes another file and leaves the read-only one as it was.
+TEST_F(TemplateBuilder, AReadOnlyTemplateIsKeptAndSaveAsIsOffered)
+{
+    CustomTemplateBuilderDialog& b = *builder;
+    trace_identity(b);
+    const QString path = dir.filePath("fixed.varonite_template");
+    ASSERT_TRUE(b._save_template_to_path(path));
+    const auto read_all = [](const QString& file_path) {
+        QFile file(file_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = read_all(path);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    b.add_text_annotation("New", 120, 120);
+
+    answer_yes = false;
+    informations.clear();
+    EXPECT_FALSE(b._save_template_to_path(path));
+    ASSERT_EQ(question_texts.size(), 1);
+    EXPECT_TRUE(question_texts[0].startsWith("El archivo de la plantilla es de solo lectura, así que no se guardó:\n"))
+        << question_texts[0].toStdString();
+    EXPECT_TRUE(question_texts[0].contains("fixed.varonite_template"));
+    EXPECT_TRUE(question_texts[0].endsWith("¿Guardarlo con otro nombre (Guardar como)?"));
+    EXPECT_EQ(b.angle_label->text(), "Template was not saved");
+    EXPECT_TRUE(informations.isEmpty());
+    EXPECT_EQ(read_all(path), before);
+
+    answer_yes = true;
+    next_paths = {dir.filePath("copy")};
+    EXPECT_TRUE(b._save_template_to_path(path));
+    EXPECT_EQ(b._template_path, dir.filePath("copy.varonite_template"));
+    EXPECT_EQ(load_template(dir.filePath("copy.varonite_template")).template_geometry->texts.size(), 1u);
+    EXPECT_EQ(read_all(path), before);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
 }
 

@@ -14,6 +14,7 @@
 #include "core/sample.h"
 #include "custom_templates/model.h"
 #include "custom_templates/template_file.h"
+#include "projects/project_file.h"
 #include "ui/pages/custom_template_graphics_view.h"
 #include "data_io/geochem_import.h"
 #include "ui/panels/grouped_diagram_tabs.h"
@@ -43,6 +44,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QAbstractButton>
@@ -750,6 +753,56 @@ TEST_F(ProjectActionsTest, UnreadableProjectLeavesTheOpenProjectPathAndTitle)
     EXPECT_EQ(window->project_path(), dir.filePath(QStringLiteral("actual.varonite")));
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_TRUE(boxes.information.empty());
+}
+
+// Opening and saving go through the import's progress dialog: opening may be
+// cancelled, which leaves the window as it was; a save has no Cancel button, and a
+// cancel that reaches its dialog anyway still waits for the whole file.
+TEST_F(ProjectActionsTest, OpenAndSaveShowTheProgressAndACancelledOpenChangesNothing)
+{
+    auto window = fixture.make();
+    boxes.open_answer = write_file(dir, QStringLiteral("rocas.csv"), "Sample,SiO2\nR-1,48.5\nR-2,51.0\n");
+    window->import_data();
+    std::vector<QString> labels;
+    std::vector<bool> cancel_buttons;
+    ASSERT_EQ(window->current_project().datasets.size(), 1u);
+    import_progress_hook() = [&](QProgressDialog& dialog) {
+        labels.push_back(dialog.labelText());
+        cancel_buttons.push_back(dialog.findChild<QPushButton*>() != nullptr);
+        dialog.cancel();
+    };
+    boxes.save_answer = dir.filePath(QStringLiteral("rocas"));
+    ASSERT_TRUE(window->save_project());
+    const QString saved = dir.filePath(QStringLiteral("rocas.varonite"));
+    EXPECT_EQ(window->project_path(), saved);
+    EXPECT_EQ(load_project(saved).datasets.size(), 1u);
+    ASSERT_EQ(labels, std::vector<QString>{QStringLiteral("Guardando el proyecto...")});
+    EXPECT_EQ(cancel_buttons, std::vector<bool>{false});
+
+    // Another project to open, cancelled while it is read.
+    Project other({.name = QStringLiteral("Otro")});
+    const QString other_path = save_project(dir.filePath(QStringLiteral("otro")), other);
+    const auto project_before = window->project_handle().lock();
+    const QString title = window->windowTitle();
+    const std::size_t informed = boxes.information.size();
+    boxes.open_answer = other_path;
+    window->open_project();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1], QStringLiteral("Abriendo el proyecto..."));
+    EXPECT_TRUE(cancel_buttons[1]);
+    EXPECT_EQ(window->project_handle().lock(), project_before);
+    EXPECT_EQ(window->current_project().datasets.size(), 1u);
+    EXPECT_EQ(window->project_path(), saved);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_FALSE(window->has_unsaved_changes());
+    EXPECT_EQ(boxes.information.size(), informed);
+    EXPECT_TRUE(boxes.critical.empty());
+
+    // Not cancelled, it opens.
+    import_progress_hook() = nullptr;
+    window->open_project();
+    EXPECT_EQ(window->current_project().name, QStringLiteral("Otro"));
+    EXPECT_EQ(window->project_path(), other_path);
 }
 
 // A window whose restore of stored states fails for one project.

@@ -1350,6 +1350,20 @@ void CustomTemplateBuilderDialog::save_template_as()
 
 bool CustomTemplateBuilderDialog::_save_template_to_path(const QString& path)
 {
+    // A read-only template file is never replaced behind the user's back (the new file
+    // would take its place, writable): they are told, and may save under another name.
+    if (template_file_is_read_only(path)) {
+        angle_label->setText(QStringLiteral("Template was not saved"));
+        if (ask_kit_question(this, QStringLiteral("Varonite"),
+                             ui_text(QStringLiteral("The template file is read-only, so it was not saved:")) +
+                                 QStringLiteral("\n") + QDir::toNativeSeparators(template_file_target_path(path)) +
+                                 QStringLiteral("\n\n") + ui_text(QStringLiteral("Save it under another name (Save as)?")))) {
+            const std::optional<QString> before = _template_path;
+            save_template_as();
+            return _template_path != before;
+        }
+        return false;
+    }
     WaitCursor cursor;
     angle_label->setText(QStringLiteral("Saving template..."));
     QApplication::processEvents();
