@@ -116,6 +116,11 @@ bool plain_number_bytes(const std::string& text)
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// Thrown by a light reader's first reading when the part stores rows or cells out of
+// worksheet order, a position twice, or a cell under another row's element: the part
+// is read again with every cell gathered first and placed by its reference.
+struct CellsNeedPlacing {};
+
 // The column of a cell reference, as xlsx_column_index reads it; ASCII references are
 // read from their bytes, anything else through the text (where case mapping can turn
 // a non-ASCII letter into A-Z).
@@ -138,9 +143,18 @@ std::int64_t column_of_reference(const char* ref)
 // keeps of each cell and row is its own (cell_finished, row_finished).
 class LightSheetHandler : public XmlStreamHandler {
 public:
-    explicit LightSheetHandler(CellBudget* budget) : _budget(budget) {}
+    explicit LightSheetHandler(CellBudget* budget)
+        : _budget(budget), _budget_at_start(budget != nullptr ? *budget : CellBudget(0))
+    {
+    }
 
     bool budget_exhausted = false;
+    CellDoubts doubts;
+    // Set before the second reading: cells are gathered, then placed by replay().
+    bool gather = false;
+    // Hands the gathered cells to the reader row by row in worksheet order, one cell
+    // per position (the last one stored), as the first reading does for a part in order.
+    void replay();
     std::int64_t rows_built = 0;  // rows with cells
     std::int64_t widest = 0;
 
@@ -170,10 +184,23 @@ protected:
     CellType _type = CellType::Other;
     bool _has_f = false;
     bool _v_has_text = false;
+    bool _inline_seen = false;  // the cell holds a <t>
     std::string _v;
     std::string _inline;
 
 private:
+    struct GatheredCell {
+        std::int64_t row = 0;
+        std::int64_t column = 0;
+        CellType type = CellType::Other;
+        bool has_f = false;
+        bool v_has_text = false;
+        bool inline_seen = false;
+        std::string v;
+        std::string inline_text;
+    };
+    std::vector<GatheredCell> _gathered;
+    std::int64_t _cell_row = 0;  // the current cell's row, from its reference
     enum class Kind : unsigned char { Other, SheetData, Row, Cell, Value, T, Phonetic };
 
     void start_row(const char* r);
@@ -183,6 +210,7 @@ private:
     void finish_row();
 
     CellBudget* _budget;
+    CellBudget _budget_at_start;
     std::vector<Kind> _stack;
     int _open_cells = 0;  // open cell elements, so "inside a cell" needs no scan of the stack
     int _phonetic_depth = 0;  // open <rPh> elements inside a cell
@@ -230,6 +258,7 @@ void LightSheetHandler::start_element(std::string_view ns, std::string_view loca
             kind = Kind::Value;
         } else if (_open_cells > 0 && _phonetic_depth == 0 && local == "t") {
             kind = Kind::T;
+            _inline_seen = true;
         } else if (_open_cells > 0 && local == "rPh") {
             // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
             kind = Kind::Phonetic;
@@ -246,15 +275,75 @@ void LightSheetHandler::end_element(std::string_view, std::string_view)
     const Kind kind = _stack.back();
     _stack.pop_back();
     if (kind == Kind::Cell) {
-        if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v))))
-            check_literal_cell(_check_literal ? std::string_view(_type_text) : std::string_view("n"),
-                               _v_has_text ? std::optional<std::string_view>(_v) : std::nullopt);
-        _row_widest = std::max(_row_widest, _column);
-        cell_finished();
+        // A value its type cannot hold is warned about as every reader warns.
+        if (!_has_f && (_check_literal || (_number_type && _v_has_text && !plain_number_bytes(_v)))) {
+            if (std::optional<QString> doubt = literal_cell_doubt(_check_literal ? std::string_view(_type_text)
+                                                                                 : std::string_view("n"),
+                                                                  _v_has_text ? std::string_view(_v) : std::string_view()))
+                doubts.add_value_doubt(_cell_row, _column + 1, std::move(*doubt));
+        }
+        if (gather) {
+            // Every stored cell is held until all are placed: each costs one cell of
+            // the budget while it is held.
+            if (static_cast<std::int64_t>(_gathered.size()) >= DEFAULT_MAX_GRID_CELLS) {
+                _too_large = true;
+                throw WorkbookGridTooLargeError(QString());
+            }
+            if (_budget != nullptr && !_budget->take(1)) {
+                budget_exhausted = true;
+                throw WorkbookGridTooLargeError(QString());
+            }
+            _gathered.push_back(GatheredCell{_cell_row, _column, _type, _has_f, _v_has_text, _inline_seen, _v, _inline});
+        } else {
+            _row_widest = std::max(_row_widest, _column);
+            cell_finished();
+        }
         --_open_cells;
     }
     if (kind == Kind::Phonetic) --_phonetic_depth;
-    if (kind == Kind::Row && _row_has_cell) finish_row();
+    if (kind == Kind::Row && _row_has_cell && !gather) finish_row();
+}
+
+void LightSheetHandler::replay()
+{
+    std::stable_sort(_gathered.begin(), _gathered.end(), [](const GatheredCell& a, const GatheredCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    gather = false;
+    // The rows placed cost what the rows of a part in order cost.
+    if (_budget != nullptr) *_budget = _budget_at_start;
+    _open_cells = 0;
+    _cell_has_ref = false;
+    for (std::size_t i = 0; i < _gathered.size(); ++i) {
+        GatheredCell& cell = _gathered[i];
+        const bool same_as_next =
+            i + 1 < _gathered.size() && _gathered[i + 1].row == cell.row && _gathered[i + 1].column == cell.column;
+        if (same_as_next) {
+            if (i == 0 || _gathered[i - 1].row != cell.row || _gathered[i - 1].column != cell.column)
+                doubts.add_repeated_position(cell.row, cell.column + 1);
+            continue;
+        }
+        if (i == 0 || _gathered[i - 1].row != cell.row) {
+            _row = cell.row;
+            _row_has_cell = false;
+            _row_widest = -1;
+            row_started();
+        }
+        _column = cell.column;
+        _type = cell.type;
+        _has_f = cell.has_f;
+        _v_has_text = cell.v_has_text;
+        _inline_seen = cell.inline_seen;
+        _v = std::move(cell.v);
+        _inline = std::move(cell.inline_text);
+        _row_has_cell = true;
+        _row_widest = std::max(_row_widest, _column);
+        ++_open_cells;  // a fault is named at the cell
+        cell_finished();
+        --_open_cells;
+        if (i + 1 == _gathered.size() || _gathered[i + 1].row != cell.row) finish_row();
+    }
+    std::vector<GatheredCell>().swap(_gathered);
 }
 
 void LightSheetHandler::character_data(std::string_view data)
@@ -279,7 +368,8 @@ std::int64_t LightSheetHandler::shared_index(const std::vector<QString>& shared)
 
 QString LightSheetHandler::cell_text(const std::vector<QString>& shared) const
 {
-    if (_type == CellType::Inline)
+    // An inline string without a text of its own keeps what its <v> holds.
+    if (_type == CellType::Inline && (_inline_seen || !_v_has_text))
         return decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
     if (!_v_has_text) return {};
     if (_type == CellType::Shared) return shared[static_cast<std::size_t>(shared_index(shared))];
@@ -304,8 +394,8 @@ void LightSheetHandler::start_row(const char* r)
     }
     _row = number;
     check_row_number(number);
-    check_row_order(number, previous);
-    row_started();
+    if (number <= previous && !gather) throw CellsNeedPlacing{};
+    if (!gather) row_started();
 }
 
 void LightSheetHandler::start_cell(const char* r, const char* t)
@@ -318,10 +408,8 @@ void LightSheetHandler::start_cell(const char* r, const char* t)
         throw InvalidValueError(QStringLiteral("A cell of row %1 lies beyond the last worksheet column %2")
                                     .arg(_row)
                                     .arg(grouped_digits(MAX_WORKSHEET_COLUMNS)));
-    if (_cell_has_ref) {
-        // Columns here count from 0, the reference rule's from 1.
-        check_cell_reference(_cell_ref, _row, _column + 1, _previous_column + 1);
-    }
+    _cell_row = _cell_has_ref ? cell_reference_row(_cell_ref) : _row;
+    if ((_cell_row != _row || _column <= _previous_column) && !gather) throw CellsNeedPlacing{};
     _previous_column = _column;
     _type = CellType::Other;
     const std::string_view type = t == nullptr ? std::string_view("n") : std::string_view(t);
@@ -332,7 +420,7 @@ void LightSheetHandler::start_cell(const char* r, const char* t)
     _number_type = type == "n";
     _check_literal = !_number_type && type != "s" && type != "str" && type != "inlineStr" && type != "e";
     if (_check_literal) _type_text.assign(type);
-    _has_f = _has_v = _v_has_text = false;
+    _has_f = _has_v = _v_has_text = _inline_seen = false;
     _v.clear();
     _inline.clear();
     _row_has_cell = true;
@@ -514,18 +602,55 @@ QString sheet_name_for(const QString& sheet_path) { return QFileInfo(sheet_path)
 
 }  // namespace
 
+// Reads one part into a handler made by `make`: in one pass when the part stores its
+// rows and cells in worksheet order, else again with every cell gathered and placed
+// by its reference. `restart` undoes what the first pass took (budgets, counts).
+// `placing` starts with the second pass (the part is known to need it).
+template <class Handler, class Make, class Restart, class Fail>
+std::unique_ptr<Handler> read_placed(ZipPackage& archive, const QString& part, Make make, Restart restart, Fail fail,
+                                     bool placing = false)
+{
+    std::unique_ptr<Handler> handler;
+    if (!placing) {
+        handler = make();
+        try {
+            stream_xml_member(archive, part, *handler);
+            return handler;
+        } catch (const CellsNeedPlacing&) {
+        } catch (...) {
+            fail(*handler);
+        }
+        restart();
+    }
+    handler = make();
+    handler->gather = true;
+    try {
+        stream_xml_member(archive, part, *handler);
+        handler->replay();
+    } catch (...) {
+        fail(*handler);
+    }
+    return handler;
+}
+
 TextMatrix read_xlsx_sheet_matrix(ZipPackage& archive, const QString& sheet_path,
                                   const std::vector<QString>& shared_strings, FormulaCountMap* uncached_formula_columns)
 {
-    MatrixHandler handler(shared_strings, uncached_formula_columns);
-    try {
-        stream_xml_member(archive, sheet_path, handler);
-    } catch (const WorkbookGridTooLargeError&) {
-        const std::int64_t rows = handler.rows_built;
-        throw WorkbookGridTooLargeError(
-            workbook_too_large_message(sheet_name_for(sheet_path), rows, handler.widest, DEFAULT_MAX_GRID_CELLS));
-    }
-    return std::move(handler.matrix);
+    const FormulaCountMap counts_before = uncached_formula_columns != nullptr ? *uncached_formula_columns : FormulaCountMap{};
+    const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
+        archive, sheet_path, [&] { return std::make_unique<MatrixHandler>(shared_strings, uncached_formula_columns); },
+        [&] {
+            if (uncached_formula_columns != nullptr) *uncached_formula_columns = counts_before;
+        },
+        [&](const MatrixHandler& failed) {
+            try {
+                throw;
+            } catch (const WorkbookGridTooLargeError&) {
+                throw WorkbookGridTooLargeError(workbook_too_large_message(sheet_name_for(sheet_path), failed.rows_built,
+                                                                           failed.widest, DEFAULT_MAX_GRID_CELLS));
+            }
+        });
+    return std::move(handler->matrix);
 }
 
 HeaderKeyedRows rows_from_matrix(const TextMatrix& matrix, QStringList* warnings)
@@ -569,16 +694,20 @@ namespace {
 // The matrix reader words its size error with the part name; the sheet name is known here.
 TextMatrix sheet_matrix(ZipPackage& archive, const QString& sheet_name, const QString& sheet_path,
                         const std::vector<QString>& shared_strings, FormulaCountMap* counts, CellBudget& budget,
-                        std::vector<std::int64_t>* row_numbers = nullptr)
+                        std::vector<std::int64_t>* row_numbers = nullptr, QStringList* warnings = nullptr)
 {
-    MatrixHandler handler(shared_strings, counts, &budget);
-    try {
-        stream_xml_member(archive, sheet_path, handler);
-    } catch (...) {
-        rethrow_sheet_error(handler, sheet_name, budget);
-    }
-    if (row_numbers != nullptr) *row_numbers = std::move(handler.row_numbers);
-    return std::move(handler.matrix);
+    const CellBudget before = budget;
+    const FormulaCountMap counts_before = counts != nullptr ? *counts : FormulaCountMap{};
+    const std::unique_ptr<MatrixHandler> handler = read_placed<MatrixHandler>(
+        archive, sheet_path, [&] { return std::make_unique<MatrixHandler>(shared_strings, counts, &budget); },
+        [&] {
+            budget = before;
+            if (counts != nullptr) *counts = counts_before;
+        },
+        [&](const MatrixHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); });
+    if (row_numbers != nullptr) *row_numbers = std::move(handler->row_numbers);
+    if (warnings != nullptr) warnings->append(handler->doubts.warnings());
+    return std::move(handler->matrix);
 }
 
 }  // namespace
@@ -608,7 +737,9 @@ std::vector<ReadTable> read_xlsx_tables_unwrapped(const QString& path)
     for (const auto& [name, part] : workbook_sheets(archive)) {
         ReadTable table;
         table.sheet_name = name;
-        table.rows = rows_from_matrix(sheet_matrix(archive, name, part, shared, nullptr, budget), &table.warnings);
+        // The doubtful cells come first, as in every reader's warnings.
+        const TextMatrix matrix = sheet_matrix(archive, name, part, shared, nullptr, budget, nullptr, &table.warnings);
+        table.rows = rows_from_matrix(matrix, &table.warnings);
         tables.push_back(std::move(table));
     }
     return tables;
@@ -684,30 +815,39 @@ void read_quick_sheet(ZipPackage& archive, const QString& sheet_name, const QStr
         table.sheet_name = sheet_name;
         table.shared_strings = std::move(shared);
     };
+    const auto restart = [&] {
+        budget = before;
+        padding = padding_before;
+        fresh();
+    };
+    // The doubtful cells come first, as in every reader's warnings.
+    const auto finish = [&](const QuickTableHandler& handler) {
+        handler.warn_unheaded();
+        table.warnings = handler.doubts.warnings() + table.warnings;
+    };
     fresh();
+    bool placing = false;
     {
         QuickTableHandler handler(table, budget, padding);
         bool scanned = false;
         try {
             scanned = scan_worksheet_member(archive, part, handler);
+        } catch (const CellsNeedPlacing&) {
+            placing = true;
         } catch (...) {
             rethrow_sheet_error(handler, sheet_name, budget);
         }
         if (scanned) {
-            handler.warn_unheaded();
+            finish(handler);
             return;
         }
     }
-    budget = before;
-    padding = padding_before;
-    fresh();
-    QuickTableHandler handler(table, budget, padding);
-    try {
-        stream_xml_member(archive, part, handler);
-    } catch (...) {
-        rethrow_sheet_error(handler, sheet_name, budget);
-    }
-    handler.warn_unheaded();
+    restart();
+    // A part the scanner found out of order is gathered at once.
+    const std::unique_ptr<QuickTableHandler> handler = read_placed<QuickTableHandler>(
+        archive, part, [&] { return std::make_unique<QuickTableHandler>(table, budget, padding); }, restart,
+        [&](const QuickTableHandler& failed) { rethrow_sheet_error(failed, sheet_name, budget); }, placing);
+    finish(*handler);
 }
 
 std::vector<QuickSheetTable> read_quick_sheet_tables_unwrapped(const QString& path, std::int64_t padding_cells)

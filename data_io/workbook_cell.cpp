@@ -521,7 +521,7 @@ bool SheetGrid::operator==(const SheetGrid& other) const
            && a.calculated_dimension == b.calculated_dimension && a.cells == b.cells
            && a.merged_ranges == b.merged_ranges && a.hidden_rows == b.hidden_rows
            && a.hidden_columns == b.hidden_columns && a.freeze_panes == b.freeze_panes
-           && a.auto_filter_reference == b.auto_filter_reference;
+           && a.auto_filter_reference == b.auto_filter_reference && a.warnings == b.warnings;
 }
 
 const SheetGrid* WorkbookGrid::active_sheet() const

@@ -71,6 +71,7 @@ public:
     std::int64_t dimension_max_row = 1;
     std::int64_t dimension_max_column = 1;
     std::int64_t stored_cells = 0;
+    CellDoubts doubts;
 
     void start_element(std::string_view ns, std::string_view local, const char** attrs) override;
 
@@ -130,6 +131,7 @@ private:
     std::vector<const QString*> _interned_formats;
     const QString* _interned_type = nullptr;
     std::int64_t _row = 0;
+    std::int64_t _cell_row = 0;  // the current cell's row: its reference's, else its row element's
     std::int64_t _column = 0;
     std::int64_t _style = 0;
     const QString* _type = nullptr;
@@ -149,6 +151,7 @@ private:
     bool _formula_has_text = false;
     bool _value_has_text = false;
     bool _text_seen = false;
+    bool _inline_seen = false;  // the cell holds a <t>
     bool _text_closed = false;
     bool _inline_closed = false;
     std::string _text;
@@ -220,6 +223,7 @@ void FastSheetHandler::start_element(std::string_view ns, std::string_view local
             kind = Kind::Value;
         } else if (_in_cell && _phonetic_depth == 0 && local == "t") {
             kind = Kind::InlineT;
+            _inline_seen = true;
         } else if (_in_cell && local == "rPh") {
             // A phonetic reading (as Japanese spreadsheets add) is no part of the text.
             kind = Kind::Phonetic;
@@ -322,7 +326,6 @@ FastSheetHandler::Kind FastSheetHandler::start_row(const char** attrs)
     if (r != nullptr && *r != '\0') number = integer_of(r);
     _row = number;
     check_row_number(number);
-    check_row_order(number, previous);
     _column = 0;
     const char* hidden = find_plain_attribute(attrs, "hidden");
     if (hidden != nullptr) {
@@ -359,6 +362,7 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
         _column = bounded_column(_column + 1);
         char buffer[32];
         _coordinate_utf8.assign(buffer, canonical_coordinate(buffer, sizeof buffer, _row, _column));
+        _cell_row = _row;
         _cell_in_row = true;
         _coordinate_canonical = true;
         return start_cell_body(s, t);
@@ -390,11 +394,10 @@ FastSheetHandler::Kind FastSheetHandler::start_cell(const char** attrs)
         split_letters_digits(QString::fromUtf8(r), letters, digits);
         column = _column_index(letters);
     }
-    const std::int64_t previous_column = _column;
     _column = bounded_column(column);
     _coordinate_canonical = is_canonical(r, r_length, _row, _column);
-    if (!_coordinate_canonical || _column <= previous_column)
-        check_cell_reference(std::string_view(r, r_length), _row, _column, previous_column);
+    // Placed by its own reference, whatever order or row element the file gives it.
+    _cell_row = _coordinate_canonical ? _row : cell_reference_row(std::string_view(r, r_length));
     return start_cell_body(s, t);
 }
 
@@ -415,6 +418,7 @@ FastSheetHandler::Kind FastSheetHandler::start_cell_body(const char* s, const ch
     _in_cell = true;
     _cell_has_f = _cell_has_v = false;
     _formula_has_text = _value_has_text = false;
+    _inline_seen = false;
     _inline.clear();
     return Kind::Cell;
 }
@@ -485,14 +489,11 @@ const FastSheetHandler::TypeText& FastSheetHandler::intern_type(std::string_view
 void FastSheetHandler::finish_cell()
 {
     _in_cell = false;
-    if (_row > observed_max_row) observed_max_row = _row;
+    if (_cell_row > observed_max_row) observed_max_row = _cell_row;
     if (_column > observed_max_column) observed_max_column = _column;
     ++stored_cells;
     if (stored_cells > _args.max_grid_cells || !_budget->take(1)) refuse_cells();
 
-    if (!_cell_has_f && _check_literal)
-        check_literal_cell(*_type_utf8, _cell_has_v && _value_has_text ? std::optional<std::string_view>(_value_text)
-                                                                       : std::nullopt);
     const auto& formats = *_args.number_formats;
     const bool style_in_range = _style >= 0 && _style < static_cast<std::int64_t>(formats.size());
     const QString& number_format = style_in_range ? formats[static_cast<std::size_t>(_style)] : general_format();
@@ -514,6 +515,12 @@ void FastSheetHandler::finish_cell()
             done = true;
         }
     }
+    // A value its type cannot hold is read as every reader reads it, with a warning.
+    if (!_cell_has_f && (_check_literal || (!done && _plain_number_type && _cell_has_v && _value_has_text))) {
+        const std::string_view stored = _cell_has_v && _value_has_text ? std::string_view(_value_text) : std::string_view();
+        if (std::optional<QString> doubt = literal_cell_doubt(*_type_utf8, stored))
+            doubts.add_value_doubt(_cell_row, _column, std::move(*doubt));
+    }
     // Shared strings: every use of one entry shares its text instead of a copy each.
     if (!done && !is_date && _shared_string_type && _cell_has_v && _value_has_text && !_cell_has_f
         && _coordinate_canonical && _interned_type != nullptr) {
@@ -531,19 +538,17 @@ void FastSheetHandler::finish_cell()
             if (source.row() == 0)  // not made yet
                 source = WorkbookCell::plain_interned(1, 1, strings[static_cast<std::size_t>(index)], _interned_type,
                                                       interned_format, 0, false);
-            cells.push_back(WorkbookCell::plain_sharing_value(source, _row, _column, _interned_type, interned_format,
+            cells.push_back(WorkbookCell::plain_sharing_value(source, _cell_row, _column, _interned_type, interned_format,
                                                               _style, false));
             return;
         }
     }
-    // A number that does not read plainly is judged as every reader judges it.
-    if (!done && _plain_number_type && !_cell_has_f && _cell_has_v && _value_has_text)
-        check_literal_cell(*_type_utf8, std::string_view(_value_text));
     if (!done) {
         FastCellInput input;
         input.data_type = *_type;
         QString inline_text;
-        if (*_type == u"inlineStr") {
+        // An inline string without a text of its own keeps what its <v> holds.
+        if (*_type == u"inlineStr" && (_inline_seen || !_cell_has_v || !_value_has_text)) {
             inline_text = decode_escaped_characters(QString::fromUtf8(_inline.data(), static_cast<qsizetype>(_inline.size())));
             input.inline_text = &inline_text;
         }
@@ -559,14 +564,14 @@ void FastSheetHandler::finish_cell()
             style_in_range ? _interned_formats[static_cast<std::size_t>(_style)] : WorkbookCell::intern_text(number_format);
         // A full pool interns nothing: those cells keep their own copies.
         if (_interned_type != nullptr && interned_format != nullptr)
-            cells.push_back(WorkbookCell::plain_interned(_row, _column, std::move(value), _interned_type,
+            cells.push_back(WorkbookCell::plain_interned(_cell_row, _column, std::move(value), _interned_type,
                                                          interned_format, _style, is_date));
         else
-            cells.push_back(WorkbookCell::plain(_row, _column, std::move(value), *_type, number_format, _style, is_date));
+            cells.push_back(WorkbookCell::plain(_cell_row, _column, std::move(value), *_type, number_format, _style, is_date));
         return;
     }
     WorkbookCellFields f;
-    f.row = _row;
+    f.row = _cell_row;
     f.column = _column;
     f.coordinate = QString::fromUtf8(_coordinate_utf8.data(), static_cast<qsizetype>(_coordinate_utf8.size()));
     f.number_format = number_format;
@@ -691,7 +696,11 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
         std::vector<WorkbookCell> unique;
         unique.reserve(cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i + 1 < cells.size() && !less(cells[i], cells[i + 1])) continue;  // a later one follows
+            if (i + 1 < cells.size() && !less(cells[i], cells[i + 1])) {  // a later one follows
+                if (i == 0 || less(cells[i - 1], cells[i]))
+                    handler.doubts.add_repeated_position(cells[i].row(), cells[i].column());
+                continue;
+            }
             unique.push_back(std::move(cells[i]));
         }
         cells = std::move(unique);
@@ -792,6 +801,7 @@ SheetGrid finish_fast_sheet_grid(FastSheetHandler& handler, const FastSheetArgum
     fields.hidden_columns = std::move(hidden_columns);
     fields.freeze_panes = handler.freeze_panes;
     fields.auto_filter_reference = handler.auto_filter_reference;
+    fields.warnings = handler.doubts.warnings();
     return SheetGrid(std::move(fields));
 }
 

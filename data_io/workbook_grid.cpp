@@ -362,13 +362,22 @@ WorkbookScalar _fast_cell_scalar(const FastCellInput& cell, const std::vector<QS
                                  bool date_1904, bool* date_out_of_range)
 {
     const QString& type = cell.data_type;
-    if (type == u"inlineStr") return cell.inline_text != nullptr ? *cell.inline_text : QString();
+    if (type == u"inlineStr") {
+        if (cell.inline_text != nullptr) return *cell.inline_text;
+        // Without a text of its own, what its <v> holds.
+        return cell.value_text.value_or(QString());
+    }
     if (!cell.value_text) return std::monostate{};
     const QString& text = *cell.value_text;
     if (type == u"s") {
         return shared_string_at(shared_strings, parse_workbook_integer(text));
     }
-    if (type == u"b") return text == u"1";
+    if (type == u"b") {
+        const QByteArray bytes = text.toUtf8();
+        if (std::optional<bool> truth = boolean_cell_value(std::string_view(bytes.constData(), bytes.size())))
+            return *truth;
+        return text;
+    }
     if (type == u"e" || type == u"str") return text;
     if (type == u"d") {
         if (std::optional<WorkbookDateTime> dt = parse_iso_datetime(text)) return *dt;
@@ -388,7 +397,12 @@ WorkbookScalar _fast_cell_scalar(const FastCellInput& cell, const std::vector<QS
         }
         if (ascii) number = fast_number(std::string_view(buffer, static_cast<std::size_t>(text.size())));
     }
-    if (!number) number = parse_number_text(text);
+    if (!number) {
+        // Spelled as every reader reads a number cell: no digits grouped by underscores.
+        NumberTextOptions options;
+        options.allow_underscores = false;
+        number = parse_number_text(text, options);
+    }
     if (!number) return text;
     return number_or_date(*number, is_date, date_1904, date_out_of_range);
 }

@@ -283,6 +283,9 @@ struct SheetGridFields {
     std::vector<std::int64_t> hidden_columns;
     std::optional<QString> freeze_panes;
     std::optional<QString> auto_filter_reference;
+    // Doubtful cells the reader met and read as each line tells ("cell C2: ..."), in
+    // the same words from every reader.
+    QStringList warnings;
 };
 
 // One worksheet. Copies share the same immutable data. The position, row and column
@@ -305,6 +308,7 @@ public:
     const std::vector<std::int64_t>& hidden_columns() const { return _data->fields.hidden_columns; }
     const std::optional<QString>& freeze_panes() const { return _data->fields.freeze_panes; }
     const std::optional<QString>& auto_filter_reference() const { return _data->fields.auto_filter_reference; }
+    const QStringList& warnings() const { return _data->fields.warnings; }
 
     // Any state other than "visible" counts as hidden.
     bool is_hidden() const { return state() != QStringLiteral("visible"); }

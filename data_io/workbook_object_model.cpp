@@ -258,6 +258,8 @@ std::pair<std::int64_t, std::int64_t> position_of(std::string_view text)
 struct CellValue {
     WorkbookScalar value;
     QString type;
+    bool number = false;   // read as a number cell is (a date format makes it a date)
+    bool no_date = false;  // a date-formatted number that names no day
 };
 
 // The cell types the object model knows; anything else keeps its text.
@@ -400,7 +402,7 @@ public:
 
 private:
     friend class LosslessSheetHandler;
-    friend void varonite::check_literal_cell(std::string_view, const std::optional<std::string_view>&);
+    friend std::optional<QString> varonite::literal_cell_doubt(std::string_view, std::string_view);
     using Key = std::pair<std::int64_t, std::int64_t>;
 
     // Rows and columns lie within the worksheet here, far below 2^32.
@@ -456,7 +458,8 @@ private:
 
     static const QString& number_type_text(bool date);
 
-    static WorkbookScalar iso_value(const QString& text);
+    // None when the text is no ISO date, time or duration.
+    static std::optional<WorkbookScalar> iso_value(const QString& text);
 
     // The number format, style index and "has a style" flag of a style index, judged
     // once per index for the whole sheet.
@@ -469,6 +472,9 @@ private:
     const StyleFacts& style_facts(std::int64_t style) const;
 
     void build_cell(std::int64_t row, std::int64_t column, const RawCell* raw, std::vector<WorkbookCell>& out) const;
+
+    // Warns about a literal cell's value as every reader does.
+    void note_doubt(const RawCell& cell) const;
 
     ZipPackage& _archive;
     const SheetEntry& _entry;
@@ -494,6 +500,7 @@ private:
     // What the part held, as streamed.
     std::vector<RawCell> _cells;
     bool _in_order = true;
+    mutable CellDoubts _doubts;
     std::vector<RawCellExtra> _extras;
     std::string _bytes;  // value texts of the cells, back to back
     QHash<QString, std::pair<QString, Key>> _shared_formulas;
@@ -573,6 +580,7 @@ SheetGrid SheetReader::read()
     fields.hidden_columns = hidden_columns();
     fields.freeze_panes = _freeze_panes;
     fields.auto_filter_reference = _auto_filter;
+    fields.warnings = _doubts.warnings();
     return SheetGrid(std::move(fields));
 }
 
@@ -656,6 +664,7 @@ void SheetReader::reset_stream()
     _freeze_panes.reset();
     _auto_filter.reset();
     _in_order = true;
+    _doubts = CellDoubts();
     _stored_cells = 0;
     _extent_row = _extent_column = 1;
     _place_row = _place_column = 0;
@@ -691,10 +700,16 @@ void SheetReader::order_cells()
     std::stable_sort(_cells.begin(), _cells.end(), [](const RawCell& a, const RawCell& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
+    // A position given more than once keeps its last cell; the others are judged
+    // (as every reader judges each cell it reads) and dropped.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < _cells.size(); ++i) {
-        if (i + 1 < _cells.size() && _cells[i + 1].row == _cells[i].row && _cells[i + 1].column == _cells[i].column)
+        if (i + 1 < _cells.size() && _cells[i + 1].row == _cells[i].row && _cells[i + 1].column == _cells[i].column) {
+            note_doubt(_cells[i]);
+            if (i == 0 || _cells[i - 1].row != _cells[i].row || _cells[i - 1].column != _cells[i].column)
+                _doubts.add_repeated_position(_cells[i].row, _cells[i].column);
             continue;
+        }
         _cells[kept++] = _cells[i];
     }
     _cells.resize(kept);
@@ -849,7 +864,6 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
         }
         return {QStringLiteral("=") + text, QStringLiteral("f")};
     }
-    if (c.type == CellType::other) check_literal_cell(type.toStdString(), std::nullopt);
     const std::string_view bytes = value_bytes(c);
     const bool has_v = !bytes.empty();
     if (c.type == CellType::inline_string) {
@@ -858,7 +872,9 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
         return {QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), type};
     }
     if (!has_v) return {std::monostate{}, type};
-    if (c.type == CellType::number) {
+    // A type no workbook uses is read as a number, keeping its name (as every reader does).
+    if (c.type == CellType::number || c.type == CellType::other) {
+        const QString& number_type = c.type == CellType::other ? type : cell_type_text(CellType::number);
         bool real = false;
         std::optional<double> number = plain_number(bytes, real);
         const bool plain = number.has_value();
@@ -868,34 +884,38 @@ CellValue SheetReader::value_of(const RawCell& c, const Key& key, const FormatKi
             NumberTextOptions options;
             options.allow_underscores = false;
             number = parse_number_text(text, options);
-            if (!number) check_literal_cell("n", bytes);  // refuses, in the words every reader uses
+            // Kept as text, as every reader keeps it (and warns).
+            if (!number) return {text, number_type, true};
             real = text.contains(u'.') || text.contains(u'e') || text.contains(u'E');
         }
         if (format.date) {
             if (std::optional<WorkbookScalar> date = object_model_serial(*number, _date_1904, format.duration))
-                return {*date, number_type_text(true)};
-            return {QStringLiteral("#VALUE!"), cell_type_text(CellType::error)};
+                return {*date, c.type == CellType::other ? type : number_type_text(true), true};
+            // No day of the years 1-9999: the number is kept, shown as no date.
+            return {detail::number_or_date(*number, false, _date_1904, nullptr), number_type, true, true};
         }
-        if (real) return {*number, cell_type_text(CellType::number)};
+        if (real) return {*number, number_type, true};
         if (plain) {
             std::int64_t whole = 0;
             const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), whole);
             if (error == std::errc() && end == bytes.data() + bytes.size())
-                return {WorkbookScalar(whole), cell_type_text(CellType::number)};
+                return {WorkbookScalar(whole), number_type, true};
             text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
         }
         const std::optional<long long> whole = parse_integer_text(text);
-        return {whole ? WorkbookScalar(static_cast<std::int64_t>(*whole)) : WorkbookScalar(*number),
-                cell_type_text(CellType::number)};
+        return {whole ? WorkbookScalar(static_cast<std::int64_t>(*whole)) : WorkbookScalar(*number), number_type, true};
     }
     const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (c.type == CellType::shared) return {shared_string_at(_shared, parse_workbook_integer(text)), cell_type_text(CellType::shared)};
     if (c.type == CellType::boolean) {
-        check_literal_cell("b", bytes);
-        return {bytes == "1", cell_type_text(CellType::boolean)};
+        if (const std::optional<bool> truth = boolean_cell_value(bytes)) return {*truth, cell_type_text(CellType::boolean)};
+        return {text, cell_type_text(CellType::boolean)};
     }
     if (c.type == CellType::string) return {text, cell_type_text(CellType::shared)};
-    if (c.type == CellType::date) return {iso_value(text), cell_type_text(CellType::date)};
+    if (c.type == CellType::date) {
+        if (std::optional<WorkbookScalar> date = iso_value(text)) return {*date, cell_type_text(CellType::date)};
+        return {text, cell_type_text(CellType::date)};
+    }
     return {text, type};
 }
 
@@ -904,7 +924,7 @@ const QString& SheetReader::number_type_text(bool date)
     return date ? cell_type_text(CellType::date) : cell_type_text(CellType::number);
 }
 
-WorkbookScalar SheetReader::iso_value(const QString& text)
+std::optional<WorkbookScalar> SheetReader::iso_value(const QString& text)
 {
     if (std::optional<WorkbookDateTime> dt = parse_iso_datetime(text)) {
         if (text.size() == 10) return WorkbookScalar(dt->date);
@@ -936,35 +956,70 @@ WorkbookScalar SheetReader::iso_value(const QString& text)
         if (!ok) throw InvalidValueError(QStringLiteral("ISO duration ") + quoted_text(text) + QStringLiteral(" is too long"));
         return WorkbookScalar(duration_text(micros));
     }
-    throw InvalidValueError(QStringLiteral("A date cell holds ") + quoted_text(text)
-                            + QStringLiteral(", which is no date, time or duration; the file is damaged"));
+    return std::nullopt;
 }
 
 }  // namespace
 
-void check_literal_cell(std::string_view type, const std::optional<std::string_view>& value)
+std::optional<bool> boolean_cell_value(std::string_view text)
+{
+    if (text == "1") return true;
+    if (text == "0") return false;
+    const QString words = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (std::optional<bool> truth = workbook_truth_value(trim_text(words))) return truth;
+    NumberTextOptions options;
+    options.allow_underscores = false;
+    options.allow_non_finite = false;
+    if (const std::optional<long long> whole = parse_integer_text(words, nullptr, options)) return *whole != 0;
+    return std::nullopt;
+}
+
+namespace {
+
+// A stored text as a warning shows it: quoted, and cut short when long.
+QString shown_value(std::string_view value)
+{
+    constexpr qsizetype SHOWN = 40;
+    QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(std::min<std::size_t>(value.size(), 4 * SHOWN)));
+    if (text.size() > SHOWN || value.size() > 4 * SHOWN) text = text.left(SHOWN) + QStringLiteral("...");
+    return quoted_text(text);
+}
+
+}  // namespace
+
+std::optional<QString> literal_cell_doubt(std::string_view type, std::string_view value)
 {
     const bool number = type == "n";
     if (!number && type != "s" && type != "str" && type != "inlineStr" && type != "e" && type != "b" && type != "d")
-        throw InvalidValueError(QStringLiteral("Cell type ")
-                                + quoted_text(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())))
-                                + QStringLiteral(" is none a workbook uses (n, s, str, inlineStr, b, d or e); the file "
-                                                 "is damaged"));
-    if (!value || value->empty()) return;
-    const QString text = QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size()));
-    if (type == "b" && *value != "0" && *value != "1")
-        throw InvalidValueError(QStringLiteral("A true/false cell holds ") + quoted_text(text)
-                                + QStringLiteral("; only 0 (false) and 1 (true) can stand there, so the file is damaged"));
-    if (type == "d") SheetReader::iso_value(text);
+        return QStringLiteral("the cell type ") + shown_value(type)
+               + QStringLiteral(" is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
+                                "number's");
+    if (value.empty()) return std::nullopt;
+    if (type == "b") {
+        if (value == "0" || value == "1") return std::nullopt;
+        if (const std::optional<bool> truth = boolean_cell_value(value))
+            return QStringLiteral("the true/false cell holds ") + shown_value(value)
+                   + (*truth ? QStringLiteral("; it is read as true") : QStringLiteral("; it is read as false"));
+        return QStringLiteral("the true/false cell holds ") + shown_value(value)
+               + QStringLiteral(", which is neither true nor false; it is kept as text");
+    }
+    if (type == "d") {
+        if (SheetReader::iso_value(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))))
+            return std::nullopt;
+        return QStringLiteral("the date cell holds ") + shown_value(value)
+               + QStringLiteral(", which is no date, time or duration; it is kept as text");
+    }
     if (number) {
         bool real = false;
-        if (SheetReader::plain_number(*value, real)) return;
+        if (SheetReader::plain_number(value, real)) return std::nullopt;
         NumberTextOptions options;
         options.allow_underscores = false;
-        if (!parse_number_text(text, options))
-            throw InvalidValueError(QStringLiteral("A number cell holds ") + quoted_text(text)
-                                    + QStringLiteral(", which is no number; the file is damaged"));
+        if (parse_number_text(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), options))
+            return std::nullopt;
+        return QStringLiteral("the number cell holds ") + shown_value(value)
+               + QStringLiteral(", which is no number; it is kept as text");
     }
+    return std::nullopt;
 }
 
 namespace {
@@ -1003,6 +1058,7 @@ void SheetReader::build_cell(std::int64_t row, std::int64_t column, const RawCel
     bool styled = false;
     FormatKind kind = format_kind(general());
     CellValue value{std::monostate{}, cell_type_text(CellType::number)};
+    if (raw != nullptr) note_doubt(*raw);
     if (!covered && raw != nullptr) {
         std::int64_t style = raw->style;
         if (raw->extra != RawCell::NONE && _extras[raw->extra].style_text) {
@@ -1021,7 +1077,8 @@ void SheetReader::build_cell(std::int64_t row, std::int64_t column, const RawCel
     if (is_none(value.value) && !styled && merged == nullptr && comment == nullptr && link == nullptr) return;
     const QString& number_format = format != nullptr ? *format : general();
     const bool formula = value.type == u"f" && !is_none(value.value);
-    const bool is_date = value.type == u"d" || ((value.type == u"n" || value.type == u"f") && kind.date);
+    const bool is_date =
+        value.type == u"d" || ((value.number || value.type == u"n" || value.type == u"f") && kind.date && !value.no_date);
     if (!formula && merged == nullptr && comment == nullptr && link == nullptr) {
         // The common cell: a literal at its A1 position, with shared type and format texts.
         const QString* type_text = interned_type(value.type);
@@ -1059,6 +1116,25 @@ void SheetReader::build_cell(std::int64_t row, std::int64_t column, const RawCel
         f.is_merged_anchor = f.coordinate == merged->anchor_coordinate();
     }
     out.emplace_back(std::move(f));
+}
+
+void SheetReader::note_doubt(const RawCell& cell) const
+{
+    if (cell.type == CellType::shared || cell.type == CellType::string || cell.type == CellType::inline_string
+        || cell.type == CellType::error)
+        return;
+    const RawCellExtra* extra = cell.extra != RawCell::NONE ? &_extras[cell.extra] : nullptr;
+    if (extra != nullptr && extra->has_formula) return;
+    const std::string_view bytes = value_bytes(cell);
+    bool real = false;
+    if (cell.type == CellType::number && (bytes.empty() || plain_number(bytes, real))) return;
+    std::string other;
+    if (cell.type == CellType::other) other = extra->type_text.toStdString();
+    const std::string_view type = cell.type == CellType::number    ? std::string_view("n")
+                                  : cell.type == CellType::boolean ? std::string_view("b")
+                                  : cell.type == CellType::date    ? std::string_view("d")
+                                                                   : std::string_view(other);
+    if (std::optional<QString> doubt = literal_cell_doubt(type, bytes)) _doubts.add_value_doubt(cell.row, cell.column, *doubt);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1161,7 +1237,8 @@ void LosslessSheetHandler::start_element(std::string_view ns, std::string_view l
             }
             break;
         case Kind::inline_string:
-            if (local == "t" && !_is_has_t) {
+            // Every text of the string counts, in the order stored, as in every reader.
+            if (local == "t") {
                 _is_has_t = true;
                 kind = Kind::inline_t;
             } else if (local == "r") {
@@ -1170,7 +1247,7 @@ void LosslessSheetHandler::start_element(std::string_view ns, std::string_view l
             }
             break;
         case Kind::run:
-            if (local == "t" && !_run_has_t) {
+            if (local == "t") {
                 _run_has_t = true;
                 kind = Kind::run_t;
             }
@@ -1252,7 +1329,6 @@ void LosslessSheetHandler::start_row(const char** attributes)
     const std::int64_t number = (r != nullptr && *r != '\0') ? integer_attribute(r) : _previous_row + 1;
     _reader._place_row = number;
     check_row_number(number);
-    check_row_order(number, _previous_row);
     _previous_row = number;
     _row_number = number;
     if (om_flag_text(find_plain_attribute(attributes, "hidden"))) _reader._hidden_rows.insert(number);
@@ -1310,9 +1386,8 @@ void LosslessSheetHandler::finish_cell()
     SheetReader::Key key{_row_number, _previous_column + 1};
     if (_cell_has_r) {
         try {
+            // Placed by its own reference, whatever row element holds it.
             key = position_of(std::string_view(_cell_r_copy));
-            if (!is_canonical_reference(_cell_r_copy, _row_number, key.second) || key.second <= _previous_column)
-                check_cell_reference(_cell_r_copy, _row_number, key.second, _previous_column);
         } catch (const InvalidValueError&) {
             _reader._place_reference = QString::fromUtf8(_cell_r_copy.data(), static_cast<qsizetype>(_cell_r_copy.size()));
             throw;
@@ -1354,7 +1429,7 @@ void LosslessSheetHandler::end_element(std::string_view, std::string_view)
         _value.swap(_text);
         break;
     case Kind::inline_t:
-        _inline_first = _text;
+        _inline_runs += _text;
         break;
     case Kind::run_t:
         _inline_runs += _text;

@@ -48,11 +48,16 @@ bool object_model_is_date_format(const QString& format_code);
 bool object_model_is_duration_format(const QString& format_code);
 // Moves the relative references of a formula by whole rows and columns.
 // The stored value of a literal (formula-less) cell, judged alike by every reader so
-// that none reads what another refuses: InvalidValueError for a cell type no workbook
-// uses, a true/false cell holding anything but 0 or 1, a date cell whose text is no ISO
-// date, time or duration, and a number cell whose text is no number. `type` is the
-// "t" attribute ("n" when absent); `value` the text of <v>, none without one.
-void check_literal_cell(std::string_view type, const std::optional<std::string_view>& value);
+// that each reads it the same way and warns about it in the same words: a cell type no
+// workbook uses (its value read as a number's), a true/false cell holding anything but
+// 0 or 1, a date cell whose text is no ISO date, time or duration, and a number cell
+// whose text is no number (both kept as text). `type` is the "t" attribute ("n" when
+// absent); `value` the text of <v>, empty without one. None when nothing is doubtful.
+std::optional<QString> literal_cell_doubt(std::string_view type, std::string_view value);
+// The value of a true/false cell's text: 1 and 0, any other whole number (true unless
+// it is 0), and the words true and false in any letter case; none for anything else,
+// which is kept as text.
+std::optional<bool> boolean_cell_value(std::string_view text);
 
 QString shift_formula_references(const QString& formula, std::int64_t rows, std::int64_t columns);
 

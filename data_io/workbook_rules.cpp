@@ -151,6 +151,9 @@ QString decode_escaped_characters(const QString& text)
 
 #include "data_io/workbook_grid.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace varonite {
 
 void check_row_number(std::int64_t row)
@@ -161,17 +164,7 @@ void check_row_number(std::int64_t row)
                                     .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
 }
 
-void check_row_order(std::int64_t row, std::int64_t previous_row)
-{
-    if (row <= previous_row)
-        throw InvalidValueError(QStringLiteral("row %1 is stored after row %2; the rows of a worksheet are stored from "
-                                               "top to bottom, so the file is damaged")
-                                    .arg(row)
-                                    .arg(previous_row));
-}
-
-void check_cell_reference(std::string_view reference, std::int64_t stored_row, std::int64_t column,
-                          std::int64_t previous_column)
+std::int64_t cell_reference_row(std::string_view reference)
 {
     // The digits of the reference, wherever they stand, as the full reader reads them.
     std::int64_t row = 0;
@@ -188,7 +181,7 @@ void check_cell_reference(std::string_view reference, std::int64_t stored_row, s
     }
     // Every cell passes here: the text is made only when the bytes are not ASCII or a
     // message needs it.
-    if (ascii && digits && row == stored_row && column > previous_column) return;
+    if (ascii && digits && row >= 1 && row <= MAX_WORKSHEET_ROWS) return row;
     const QString text = QString::fromUtf8(reference.data(), static_cast<qsizetype>(reference.size()));
     if (!ascii) {
         row = 0;
@@ -206,16 +199,50 @@ void check_cell_reference(std::string_view reference, std::int64_t stored_row, s
         throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
                                 + QStringLiteral(" lies outside the worksheet (rows 1 to %1)")
                                       .arg(grouped_digits(MAX_WORKSHEET_ROWS)));
-    if (row != stored_row)
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
-                                + QStringLiteral(" names row %1, but the cell is stored in row %2; the file is damaged")
-                                      .arg(row)
-                                      .arg(stored_row));
-    if (column <= previous_column)
-        throw InvalidValueError(QStringLiteral("Cell reference ") + quoted_text(text)
-                                + QStringLiteral(" is stored after column %1 of its row; the cells of a row are stored "
-                                                 "from left to right, so the file is damaged")
-                                      .arg(_column_name(previous_column)));
+    return row;
+}
+
+void CellDoubts::add_value_doubt(std::int64_t row, std::int64_t column, QString text)
+{
+    add(Doubt{row, column, 0, _count, std::move(text)});
+}
+
+void CellDoubts::add_repeated_position(std::int64_t row, std::int64_t column)
+{
+    add(Doubt{row, column, 1, _count, QStringLiteral("the cell is given more than once; the last one is kept")});
+}
+
+void CellDoubts::add(Doubt doubt)
+{
+    ++_count;
+    _doubts.push_back(std::move(doubt));
+    // A file full of doubtful cells keeps only the first few by position.
+    if (_doubts.size() >= 8 * MAX_NAMED_DOUBTS) keep_first();
+}
+
+void CellDoubts::keep_first()
+{
+    auto before = [](const Doubt& a, const Doubt& b) {
+        return std::tie(a.row, a.column, a.rank, a.order) < std::tie(b.row, b.column, b.rank, b.order);
+    };
+    std::sort(_doubts.begin(), _doubts.end(), before);
+    if (_doubts.size() > MAX_NAMED_DOUBTS) _doubts.resize(MAX_NAMED_DOUBTS);
+}
+
+QStringList CellDoubts::warnings() const
+{
+    CellDoubts sorted = *this;
+    sorted.keep_first();
+    QStringList out;
+    for (const Doubt& doubt : sorted._doubts)
+        out.append(QStringLiteral("cell ") + _column_name(doubt.column) + QString::number(doubt.row) + QStringLiteral(": ")
+                   + doubt.text);
+    const std::int64_t unnamed = _count - static_cast<std::int64_t>(sorted._doubts.size());
+    if (unnamed > 0)
+        out.append(QStringLiteral("%1 more doubtful cells are read the same ways; the first %2 are named above")
+                       .arg(grouped_digits(unnamed))
+                       .arg(sorted._doubts.size()));
+    return out;
 }
 
 }  // namespace varonite

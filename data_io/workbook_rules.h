@@ -59,22 +59,46 @@ QString decode_escaped_characters(const QString& text);
 }  // namespace varonite
 
 #include <string_view>
+#include <vector>
 
 namespace varonite {
 
-// Where a stored cell stands, checked alike by every reader. The rows of a worksheet
-// are stored from top to bottom and the cells of a row from left to right, and a
-// cell's reference names the row it is stored in. A file that breaks this has two
-// answers for one cell (the readers would each pick another), so it is refused with
-// InvalidValueError instead. A row element's number must name a worksheet row.
+// Where a stored cell stands, read alike by every reader. Each cell is placed by its
+// own reference, whatever order the file stores rows and cells in; only a place
+// outside the worksheet is refused (InvalidValueError), since no reader could hold it.
+// A row element's number must name a worksheet row.
 void check_row_number(std::int64_t row);
-// `row` follows `previous_row` (0 before the first row).
-void check_row_order(std::int64_t row, std::int64_t previous_row);
-// The reference `reference` (as written, column `column`) of a cell stored in row
-// `stored_row`, after a cell of column `previous_column` of the same row (0 for the
-// first): its digits must name that row, and its column must lie right of the one
-// before.
-void check_cell_reference(std::string_view reference, std::int64_t stored_row, std::int64_t column,
-                          std::int64_t previous_column);
+// The row a cell reference names: its digits, wherever they stand. A reference that
+// names no row, or a row outside the worksheet, is refused.
+std::int64_t cell_reference_row(std::string_view reference);
+
+// The doubtful cells of one worksheet, each named by its place: a value its type
+// cannot hold (read as told in the warning) or a position given more than once. Every
+// reader words and orders them alike, so one file gives one list of warnings: by
+// position, a cell's value doubts in the order the file stores them before the
+// repeated position. Only the first MAX_NAMED_DOUBTS are named; the rest are counted.
+class CellDoubts {
+public:
+    static constexpr std::size_t MAX_NAMED_DOUBTS = 20;
+    // `text` says what was found and how it was read, without the place.
+    void add_value_doubt(std::int64_t row, std::int64_t column, QString text);
+    void add_repeated_position(std::int64_t row, std::int64_t column);
+    bool empty() const { return _count == 0; }
+    // "cell C2: <text>" lines by position, and a last line counting the unnamed ones.
+    QStringList warnings() const;
+
+private:
+    struct Doubt {
+        std::int64_t row = 0;
+        std::int64_t column = 0;
+        int rank = 0;  // value doubts before the repeated position
+        std::int64_t order = 0;
+        QString text;
+    };
+    void add(Doubt doubt);
+    void keep_first();
+    std::vector<Doubt> _doubts;
+    std::int64_t _count = 0;
+};
 
 }  // namespace varonite

@@ -226,10 +226,8 @@ TEST(QuickImportRoad, SheetsShareOneCellBudgetAndOptionsApplyPerSheet)
     EXPECT_FALSE(refused.error.isEmpty());
 
     // Two sheets of 1.2 million cells each: the second runs out of the shared budget.
-    std::string big;
-    for (int r = 1; r <= 75; ++r) big += row(r, num("ABC" + std::to_string(r), "1"));  // 731 cells a row
     std::string bigger;
-    for (int k = 0; k < 22; ++k) bigger += big;
+    for (int r = 1; r <= 1650; ++r) bigger += row(r, num("ABC" + std::to_string(r), "1"));  // 731 cells a row
     const QString heavy = write_any_reader_workbook(
         dir, QStringLiteral("heavy.xlsx"),
         {AnyReaderSheet{"A", worksheet_xml(bigger)}, AnyReaderSheet{"B", worksheet_xml(bigger)}});

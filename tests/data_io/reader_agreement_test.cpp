@@ -2,8 +2,9 @@
 // (the quick import, and the grid read for the import dialog with the recipes it
 // proposes) read a file alike. Each case below is a small table of analyses (a
 // header "Sample", "SiO2" and the sample S1 with 50) with one thing unusual in it: either
-// every road reads the same header and sample, or every road refuses with a message
-// that names the worksheet and the row or cell at fault.
+// every road reads the same header and sample, with the same warnings about doubtful
+// cells, or every road refuses with a message that names the worksheet and the row or
+// cell at fault.
 
 #include "core/errors.h"
 #include "core/interface_text.h"
@@ -52,7 +53,21 @@ struct Answer {
     QString sample;
     QString silica;
     std::optional<QString> refusal;
+    // The reader's warnings about doubtful cells; none from a road that gives none.
+    std::optional<QStringList> warnings;
 };
+
+// The reading warnings about doubtful cells among a table's or a dataset's, without
+// the sheet a dataset's are given for.
+QStringList reading_warnings(const QStringList& warnings)
+{
+    QStringList out;
+    for (const QString& warning : warnings) {
+        const QString text = warning.startsWith(QStringLiteral("[Data] ")) ? warning.mid(7) : warning;
+        if (text.startsWith(QStringLiteral("cell ")) || text.contains(QStringLiteral("more doubtful cells"))) out.append(text);
+    }
+    return out;
+}
 
 QString cell_text(const SheetGrid& sheet, std::int64_t row, std::int64_t column)
 {
@@ -67,12 +82,14 @@ Answer from_grid(const WorkbookGrid& grid)
     answer.header = {cell_text(sheet, 1, 1), cell_text(sheet, 1, 2)};
     answer.sample = cell_text(sheet, 2, 1);
     answer.silica = cell_text(sheet, 2, 2);
+    answer.warnings = sheet.warnings();
     return answer;
 }
 
-Answer from_rows(const HeaderKeyedRows& rows)
+Answer from_rows(const HeaderKeyedRows& rows, const QStringList& warnings)
 {
     Answer answer;
+    answer.warnings = reading_warnings(warnings);
     if (rows.empty()) return answer;
     for (const auto& [key, value] : rows.front()) answer.header.append(key);
     answer.header = answer.header.mid(0, 2);
@@ -84,6 +101,7 @@ Answer from_rows(const HeaderKeyedRows& rows)
 Answer from_datasets(const std::vector<Dataset>& datasets)
 {
     Answer answer;
+    if (!datasets.empty()) answer.warnings = reading_warnings(datasets.front().warnings);
     if (datasets.empty() || datasets.front().samples.empty()) return answer;
     const Dataset& dataset = datasets.front();
     answer.header = dataset.imported_columns.mid(0, 2);
@@ -123,9 +141,16 @@ const std::vector<Road>& every_road()
              answer.header = summaries.at(0).columns.mid(0, 2);
              return answer;
          }},
-        {"light tables", [](const QString& p) { return from_rows(read_xlsx_tables(p).at(0).rows); }},
+        {"light tables",
+         [](const QString& p) {
+             const ReadTable table = read_xlsx_tables(p).at(0);
+             return from_rows(table.rows, table.warnings);
+         }},
         {"quick tables",
-         [](const QString& p) { return from_rows(quick_table_rows(read_quick_sheet_tables(p).at(0))); }},
+         [](const QString& p) {
+             const QuickSheetTable table = read_quick_sheet_tables(p).at(0);
+             return from_rows(quick_table_rows(table), table.warnings);
+         }},
         {"quick import", [](const QString& p) { return from_datasets(import_geochem_datasets(p)); }},
         {"recipe import", [](const QString& p) { return from_datasets(recipe_import(p)); }},
     };
@@ -174,6 +199,10 @@ struct Case {
     std::vector<std::string> refusal;
     std::string shared_items;  // empty: no shared-strings part
     Form form = Form::transitional;
+    // When read: the warnings every road gives, and what the first record holds.
+    std::vector<std::string> warnings = {};
+    const char* silica = "50";
+    const char* sample = "S1";
 };
 
 // One sheet "Data" and, when asked, a second entry whose part is missing; in the
@@ -234,7 +263,58 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         {"true, false and a date that are what they say",
          header_row() + record_row("<c r=\"C2\" t=\"b\"><v>1</v></c><c r=\"D2\" t=\"b\"><v>0</v></c>"
                                    "<c r=\"E2\" t=\"d\"><v>2024-01-02</v></c><c r=\"F2\" t=\"d\"><v>10:30:00</v></c>")},
-        // A place outside the worksheet, or a second place for one cell.
+        // Every cell is placed by its own reference, whatever order the file stores it in.
+        {"rows out of order", header_row() + third_row(" r=\"3\"", inline_cell("A3", "S2")) + record_row()},
+        {"cells out of order", header_row() + "<row r=\"2\"><c r=\"B2\"><v>50</v></c>" + inline_cell("A2", "S1") + "</row>"},
+        {"cells of a row stored A, C, B, D",
+         header_row() + "<row r=\"2\">" + inline_cell("A2", "S1") + "<c r=\"C2\"><v>3</v></c><c r=\"B2\"><v>50</v></c>"
+             "<c r=\"D2\"><v>4</v></c></row>"},
+        {"a cell whose reference names another row",
+         header_row() + third_row(" r=\"3\"", inline_cell("A2", "S1") + "<c r=\"B2\"><v>50</v></c>")},
+        {"a row element given twice, each with cells of its own",
+         header_row() + "<row r=\"2\">" + inline_cell("A2", "S1") + "</row><row r=\"2\"><c r=\"B2\"><v>50</v></c></row>"},
+        {"two hidden elements of row 3",
+         header_row() + record_row() + third_row(" r=\"3\" hidden=\"1\"", "") + third_row(" r=\"3\" hidden=\"1\"", "")},
+        // One position given twice keeps the later cell, with a warning naming it.
+        {"a cell stored twice", header_row() + record_row("<c r=\"B2\"><v>51</v></c>"), {}, {}, Form::transitional,
+         {"cell B2: the cell is given more than once; the last one is kept"}, "51"},
+        {"a row stored twice", header_row() + record_row() + record_row(), {}, {}, Form::transitional,
+         {"cell A2: the cell is given more than once; the last one is kept",
+          "cell B2: the cell is given more than once; the last one is kept"}},
+        // Values their type cannot hold are read as the warning says.
+        {"true/false cells holding words and numbers",
+         header_row() + record_row("<c r=\"C2\" t=\"b\"><v>true</v></c><c r=\"D2\" t=\"b\"><v>TRUE</v></c>"
+                                   "<c r=\"E2\" t=\"b\"><v>2</v></c><c r=\"F2\" t=\"b\"><v>false</v></c>"
+                                   "<c r=\"G2\" t=\"b\"><v>yes</v></c>"),
+         {}, {}, Form::transitional,
+         {"cell C2: the true/false cell holds 'true'; it is read as true",
+          "cell D2: the true/false cell holds 'TRUE'; it is read as true",
+          "cell E2: the true/false cell holds '2'; it is read as true",
+          "cell F2: the true/false cell holds 'false'; it is read as false",
+          "cell G2: the true/false cell holds 'yes', which is neither true nor false; it is kept as text"}},
+        {"cells of type x", header_row() + record_row("<c r=\"C2\" t=\"x\"><v>5</v></c><c r=\"D2\" t=\"x\"/>"), {}, {},
+         Form::transitional,
+         {"cell C2: the cell type 'x' is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
+          "number's",
+          "cell D2: the cell type 'x' is none a workbook uses (n, s, str, inlineStr, b, d or e); its value is read as a "
+          "number's"}},
+        {"a date cell that is no date", header_row() + record_row("<c r=\"C2\" t=\"d\"><v>yesterday</v></c>"), {}, {},
+         Form::transitional,
+         {"cell C2: the date cell holds 'yesterday', which is no date, time or duration; it is kept as text"}},
+        {"number cells that are no numbers",
+         header_row() + record_row("<c r=\"C2\"><v>abc</v></c><c r=\"D2\"><v>n.d.</v></c><c r=\"E2\"><v>1,5</v></c>"),
+         {}, {}, Form::transitional,
+         {"cell C2: the number cell holds 'abc', which is no number; it is kept as text",
+          "cell D2: the number cell holds 'n.d.', which is no number; it is kept as text",
+          "cell E2: the number cell holds '1,5', which is no number; it is kept as text"}},
+        {"the silica of the record is no number",
+         header_row() + "<row r=\"2\">" + inline_cell("A2", "S1") + "<c r=\"B2\"><v>n.d.</v></c></row>", {}, {},
+         Form::transitional, {"cell B2: the number cell holds 'n.d.', which is no number; it is kept as text"}, "n.d."},
+        {"a doubtful cell given twice, then a plain one",
+         header_row() + record_row("<c r=\"C2\"><v>abc</v></c><c r=\"C2\"><v>5</v></c>"), {}, {}, Form::transitional,
+         {"cell C2: the number cell holds 'abc', which is no number; it is kept as text",
+          "cell C2: the cell is given more than once; the last one is kept"}},
+        // A place outside the worksheet.
         {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>"),
          {"worksheet 'Data'", "Row number 0 lies outside the worksheet"}},
         {"a row past the last", header_row() + record_row() + third_row(" r=\"1048577\"", "<c><v>1</v></c>"),
@@ -244,9 +324,6 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
         {"a cell past the last row",
          header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A1048577\"><v>1</v></c>"),
          {"worksheet 'Data', cell A1048577", "Cell reference 'A1048577' lies outside the worksheet"}},
-        {"a cell whose reference names another row",
-         header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A5\"><v>1</v></c>"),
-         {"cell A5", "names row 5, but the cell is stored in row 3"}},
         {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>"),
          {"worksheet 'Data', row 3: ", "'x3' is no whole number"}},
         // XML that breaks inside a cell is named at that cell.
@@ -260,28 +337,6 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
          {"worksheet 'Data', cell A2: ", "it names a character by an entity (&name;) that is not defined"}},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>"),
          {"cell C", "names no row"}},
-        {"rows out of order",
-         header_row() + third_row(" r=\"3\"", inline_cell("A3", "S2")) + record_row(),
-         {"worksheet 'Data', row 2", "row 2 is stored after row 3"}},
-        {"a row stored twice", header_row() + record_row() + record_row(),
-         {"worksheet 'Data', row 2", "row 2 is stored after row 2"}},
-        {"cells out of order", header_row() + "<row r=\"2\"><c r=\"B2\"><v>50</v></c>" + inline_cell("A2", "S1") + "</row>",
-         {"cell A2", "is stored after column B of its row"}},
-        {"a cell stored twice", header_row() + record_row("<c r=\"B2\"><v>51</v></c>"),
-         {"cell B2", "is stored after column B of its row"}},
-        // Values their type cannot hold.
-        {"a true/false cell holding 7", header_row() + record_row("<c r=\"C2\" t=\"b\"><v>7</v></c>"),
-         {"cell C2", "A true/false cell holds '7'"}},
-        {"a true/false cell holding a word", header_row() + record_row("<c r=\"C2\" t=\"b\"><v>TRUE</v></c>"),
-         {"cell C2", "A true/false cell holds 'TRUE'"}},
-        {"a cell of type x", header_row() + record_row("<c r=\"C2\" t=\"x\"><v>5</v></c>"),
-         {"cell C2", "Cell type 'x' is none a workbook uses"}},
-        {"a cell of type x without a value", header_row() + record_row("<c r=\"C2\" t=\"x\"/>"),
-         {"cell C2", "Cell type 'x' is none a workbook uses"}},
-        {"a date cell that is no date", header_row() + record_row("<c r=\"C2\" t=\"d\"><v>yesterday</v></c>"),
-         {"cell C2", "A date cell holds 'yesterday', which is no date"}},
-        {"a number cell that is no number", header_row() + record_row("<c r=\"C2\"><v>abc</v></c>"),
-         {"cell C2", "A number cell holds 'abc', which is no number"}},
         // A part the package lacks.
         {"a sheet whose part is missing", header_row() + record_row(),
          {"Sheet 'More' names the part 'xl/worksheets/sheet2.xml', which the workbook package does not hold"}, {},
@@ -298,8 +353,14 @@ TEST(ReaderAgreement, EveryRoadReadsTheSameCellsOrRefusesNamingThePlace)
                 EXPECT_FALSE(answer.refusal) << road.name << ": " << answer.refusal.value_or(QString()).toStdString();
                 EXPECT_EQ(answer.header, (QStringList{QStringLiteral("Sample"), QStringLiteral("SiO2")})) << road.name;
                 if (std::string(road.name) == "light summaries") continue;
-                EXPECT_EQ(answer.sample, "S1") << road.name;
-                EXPECT_EQ(answer.silica, "50") << road.name;
+                EXPECT_EQ(answer.sample, c.sample) << road.name;
+                // The import reads no number from a text, so the sample has no silica.
+                const bool imported = std::string(road.name).ends_with("import");
+                const bool number = !QString::fromUtf8(c.silica).contains(u'.');
+                EXPECT_EQ(answer.silica, imported && !number ? QString() : QString::fromUtf8(c.silica)) << road.name;
+                QStringList expected;
+                for (const std::string& warning : c.warnings) expected.append(QString::fromStdString(warning));
+                EXPECT_EQ(answer.warnings, expected) << road.name;
                 continue;
             }
             ASSERT_TRUE(answer.refusal) << road.name << " read the file";
@@ -458,15 +519,7 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
         {"a row numbered 0", header_row() + record_row() + third_row(" r=\"0\"", "<c><v>1</v></c>")},
         {"a cell past the last row",
          header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A1048577\"><v>1</v></c>")},
-        {"a cell whose reference names another row",
-         header_row() + record_row() + third_row(" r=\"3\"", "<c r=\"A5\"><v>1</v></c>")},
         {"a reference without a row", header_row() + record_row("<c r=\"C\"><v>1</v></c>")},
-        {"rows out of order", header_row() + third_row(" r=\"3\"", inline_cell("A3", "S2")) + record_row()},
-        {"cells out of order", header_row() + "<row r=\"2\"><c r=\"B2\"><v>50</v></c>" + inline_cell("A2", "S1") + "</row>"},
-        {"a true/false cell holding 7", header_row() + record_row("<c r=\"C2\" t=\"b\"><v>7</v></c>")},
-        {"a cell of type x", header_row() + record_row("<c r=\"C2\" t=\"x\"><v>5</v></c>")},
-        {"a date cell that is no date", header_row() + record_row("<c r=\"C2\" t=\"d\"><v>yesterday</v></c>")},
-        {"a number cell that is no number", header_row() + record_row("<c r=\"C2\"><v>abc</v></c>")},
         {"a row number that is no number", header_row() + record_row() + third_row(" r=\"x3\"", "<c><v>1</v></c>")},
         {"a sheet whose part is missing", header_row() + record_row(), {}, {}, Form::missing_sheet_part},
         // The XML parser's reasons, told in words.
@@ -625,6 +678,24 @@ TEST(ReaderMessages, ARefusalReadsInSpanishWithOnlyItsDataLeftAsWritten)
             EXPECT_TRUE(codes.contains(QString::fromLatin1(code))) << code;
         // Repeated fields of every kind: identifier, chemistry, text and coordinate.
         EXPECT_EQ(codes.count(QStringLiteral("duplicate_canonical_mapping")), 4);
+    }
+    // A workbook of doubtful cells, with the warnings both import roads give for it.
+    {
+        std::string cells = "<c r=\"C2\" t=\"b\"><v>TRUE</v></c><c r=\"D2\" t=\"b\"><v>false</v></c>"
+                            "<c r=\"E2\" t=\"b\"><v>yes</v></c><c r=\"F2\" t=\"x\"><v>5</v></c>"
+                            "<c r=\"G2\" t=\"d\"><v>yesterday</v></c><c r=\"H2\"><v>n.d.</v></c>"
+                            "<c r=\"H2\"><v>1</v></c>";
+        // More doubtful cells than are named one by one.
+        std::string rows = header_row() + record_row(cells);
+        for (int r = 3; r <= 30; ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\">" + inline_cell("A" + n, "S" + n) + "<c r=\"B" + n + "\"><v>abc</v></c></row>";
+        }
+        const QString path = write_case(dir, QStringLiteral("doubtful.xlsx"), Case{"doubtful", rows});
+        for (const Dataset& dataset : import_geochem_datasets(path))
+            for (const QString& warning : dataset.warnings) messages.push_back(warning);
+        for (const Dataset& dataset : recipe_import(path))
+            for (const QString& warning : dataset.warnings) messages.push_back(warning);
     }
     // A file that reads, with the warnings the import gives for it.
     for (const Dataset& dataset : import_geochem_datasets(

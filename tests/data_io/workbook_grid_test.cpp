@@ -225,7 +225,10 @@ TEST(WorkbookCellValues, TypesAndNumbers)
     EXPECT_EQ(error_message<InvalidValueError>([&] { value("s", QStringLiteral("x")); }),
               "'x' is no whole number");
     EXPECT_EQ(value("b", QStringLiteral("1")), WorkbookScalar(true));
-    for (const char* text : {"0", "true", "TRUE"}) EXPECT_EQ(value("b", QString::fromUtf8(text)), WorkbookScalar(false));
+    // What the text plainly says: the words in any case, and a whole number other than 0.
+    for (const char* text : {"true", "TRUE", "2", "-1"}) EXPECT_EQ(value("b", QString::fromUtf8(text)), WorkbookScalar(true));
+    for (const char* text : {"0", "false", "FALSE"}) EXPECT_EQ(value("b", QString::fromUtf8(text)), WorkbookScalar(false));
+    EXPECT_EQ(value("b", QStringLiteral("yes")), WorkbookScalar(QStringLiteral("yes")));
     EXPECT_EQ(value("e", QStringLiteral(" #N/A ")), WorkbookScalar(QStringLiteral(" #N/A ")));
     EXPECT_EQ(value("str", QStringLiteral("abc")), WorkbookScalar(QStringLiteral("abc")));
     EXPECT_EQ(value("n", QStringLiteral("42")), WorkbookScalar(std::int64_t{42}));
