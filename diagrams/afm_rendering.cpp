@@ -115,7 +115,9 @@ struct FieldLabelDefinition {
 };
 
 const FieldLabelDefinition FIELD_LABELS[] = {
-    {&AFM_FIELD_LABEL_THOLEIITIC, "Tholeiitic", 16.0, 64.0, 20.0},
+    // High in the iron-rich field towards the A side, off the trend that tholeiitic
+    // basalts and ferrobasalts follow at low A.
+    {&AFM_FIELD_LABEL_THOLEIITIC, "Tholeiitic", 26.0, 62.0, 12.0},
     {&AFM_FIELD_LABEL_CALC_ALKALINE, "Calc-Alkaline", 52.0, 20.0, 28.0},
 };
 
@@ -413,6 +415,9 @@ RenderedAfmDiagram AfmRender::run()
                                              {.minimum_legend_width = AFM_MIN_LEGEND_WIDTH});
     _out.triangle_vertices = _triangle;
 
+    // The markers come first so that the field names can keep off them.
+    _out.points.reserve(_pairs.size() + legend_entries.size());
+    draw_samples(drawn.categories);
     draw_frame();
     draw_fields();
     // The user's lines, arrows, texts and polygons in ternary coordinates.
@@ -420,8 +425,6 @@ RenderedAfmDiagram AfmRender::run()
         _diagram,
         [this](double c0, double c1, double c2) { return afm_to_scene(c0, c1, c2, _triangle); },
         _style.font_family, _text_scale, _out.polylines, _out.texts, _out.polygons);
-    _out.points.reserve(_pairs.size() + legend_entries.size());
-    draw_samples(drawn.categories);
     lift_names_above_samples(_out, {KIND_DIVIDING_LINE, u"afm_label_leader"}, {KIND_FIELD_LABEL, u"afm_field_key"});
 
     _out.plot_area = plot;
@@ -511,7 +514,8 @@ void AfmRender::draw_fields()
                                   .may_be_numbered = true}});
     const std::vector<LabelSegment> segments = label_segments(
         _out, [](const QString& kind) { return kind == KIND_TRIANGLE || kind == KIND_DIVIDING_LINE; });
-    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _canvas},
+    const std::vector<LabelMarker> markers = label_markers(_out.points);
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _canvas, .markers = markers},
                                 {.key_kind = QStringLiteral("afm_field_key"),
                                  .leader_kind = QStringLiteral("afm_label_leader"),
                                  .text_color = _style.text_color,

@@ -16,6 +16,7 @@
 #include "geochem/generic_xy.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -214,7 +215,23 @@ std::vector<double> axis_ticks(const CustomAxisCalibration& axis, double grid_co
             const double value = std::pow(10.0, k);
             if (axis.min_value <= value && value <= axis.max_value) decades.push_back(value);
         }
-        if (decades.size() >= 2) return unique_sorted_ticks(std::move(decades));
+        if (decades.size() >= 2) {
+            // An end that is itself a round value (20 on a 1 to 20 axis: 1, 2, 2.5 or 5
+            // times a power of ten) is marked too, where it stands clear of the decades.
+            std::vector<double> ticks = decades;
+            for (const double end : {axis.min_value, axis.max_value}) {
+                const double power = std::pow(10.0, std::floor(std::log10(end)));
+                const double mantissa = end / power;
+                const bool round_end = std::ranges::any_of(std::array{1.0, 2.0, 2.5, 5.0}, [&](double m) {
+                    return std::abs(mantissa - m) <= 1e-9 * m;
+                });
+                const bool clear = std::ranges::all_of(decades, [&](double decade) {
+                    return std::abs(std::log10(end) - std::log10(decade)) >= 0.25;
+                });
+                if (round_end && clear) ticks.push_back(end);
+            }
+            return unique_sorted_ticks(std::move(ticks));
+        }
         std::vector<double> round = round_ticks(axis.min_value, axis.max_value, true, std::max(n, 5));
         if (round.size() >= 2) return unique_sorted_ticks(std::move(round));
         return unique_sorted_ticks({axis.min_value, axis.max_value});

@@ -284,7 +284,8 @@ RenderText render_custom_template_text(const TextAnnotation& text, const CustomT
 // template's lines and field outlines inside the plot; a text the user moved (an
 // override with a position) stays where it was put.
 void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first, const Rect& frame,
-                          const CustomTemplateConfig& config, std::span<const RenderText> obstacles)
+                          const CustomTemplateConfig& config, std::span<const RenderText> obstacles,
+                          std::span<const LabelMarker> markers)
 {
     std::vector<LabelPlacementItem> items;
     for (std::size_t i = first; i < out.texts.size(); ++i) {
@@ -305,7 +306,7 @@ void place_template_texts(RenderedCustomTemplateDiagram& out, std::size_t first,
     }
     // The schematic texts (a silica class over its band) are drawn after the names and
     // the key, which keep clear of them.
-    LabelPlacementOptions options{.frame = frame};
+    LabelPlacementOptions options{.frame = frame, .markers = markers};
     for (const RenderText& text : obstacles)
         if (!text.text.trimmed().isEmpty()) options.occupied.push_back(label_box(text));
     const QString color = out.texts[items.front().text_index].color;
@@ -665,7 +666,7 @@ void shrink_for_small_figure(std::vector<RenderText>& texts, const Common& c)
 // shrunk with a small figure; the texts are placed clear of the overlays' texts.
 void add_template_texts_and_overlays(RenderedCustomTemplateDiagram& out, const CustomDiagramTemplate& diagram_template,
                                      const CustomDiagramTemplate& shown, const CustomTemplateTransform& transform,
-                                     const Rect& plot_area, const Common& c)
+                                     const Rect& plot_area, const Common& c, std::span<const LabelMarker> markers)
 {
     SchematicOverlayItems schematic =
         render_plot_relative_overlays(diagram_template, plot_area, c.style, &c.config, c.text_scale);
@@ -674,7 +675,7 @@ void add_template_texts_and_overlays(RenderedCustomTemplateDiagram& out, const C
     shrink_for_small_figure(names, c);
     const std::size_t first_template_text = out.texts.size();
     append_all(out.texts, std::move(names));
-    place_template_texts(out, first_template_text, plot_area, c.config, schematic.texts);
+    place_template_texts(out, first_template_text, plot_area, c.config, schematic.texts, markers);
     append_all(out.polylines, std::move(schematic.polylines));
     append_all(out.texts, std::move(schematic.texts));
 }
@@ -900,7 +901,15 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
             text.position = clamp_render_text_position(text, text.position, c.canvas);
     out.polygons = template_polygons(fitted, *transform, &c.config);
     out.polylines = template_polylines(fitted, *transform, &c.config);
-    add_template_texts_and_overlays(out, diagram_template, fitted, *transform, plot_area, c);
+    const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
+    // The names keep off the markers, which are known before they are drawn.
+    std::vector<LabelMarker> markers;
+    markers.reserve(kept.size());
+    for (const auto& kept_point : kept_points) {
+        const TemplatePoint p = ternary.data_to_scene(kept_point.x, kept_point.y);
+        markers.push_back({{p.x, p.y}, metrics.radius + std::max(metrics.edge_width, 0.0) / 2.0});
+    }
+    add_template_texts_and_overlays(out, diagram_template, fitted, *transform, plot_area, c, markers);
     add_annotations(
         out, diagram, ANNOTATION_TERNARY,
         [&](double a, double b) {
@@ -909,7 +918,6 @@ RenderedCustomTemplateDiagram render_custom_ternary_template_diagram(const Diagr
         },
         [&](double a, double b) { return ternary.point_in_domain({a, b}); }, c);
 
-    const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
     SampleMarkerResolver resolver(source);
     out.points.reserve(kept.size() + legend_entries.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -1079,7 +1087,8 @@ Point template_scene_point(const CustomXYTransform& xy, double x, double y)
 // schematic overlays and the user's annotations.
 void add_template_items(RenderedCustomTemplateDiagram& out, const Diagram& diagram,
                         const CustomDiagramTemplate& diagram_template, const CustomDiagramTemplate& visible,
-                        const CustomTemplateTransform& transform, const Rect& plot_area, const Common& c)
+                        const CustomTemplateTransform& transform, const Rect& plot_area, const Common& c,
+                        std::span<const LabelMarker> markers)
 {
     const auto& xy = std::get<CustomXYTransform>(transform);
     out.images = guide_image(diagram_template, c.style, plot_area);
@@ -1089,7 +1098,7 @@ void add_template_items(RenderedCustomTemplateDiagram& out, const Diagram& diagr
     out.polygons = template_polygons(visible, transform, &c.config);
     out.polylines = template_polylines(visible, transform, &c.config);
     append_all(out.polylines, render_data_coordinate_overlays(visible, xy, &c.config));
-    add_template_texts_and_overlays(out, diagram_template, visible, transform, plot_area, c);
+    add_template_texts_and_overlays(out, diagram_template, visible, transform, plot_area, c, markers);
     add_annotations(
         out, diagram, ANNOTATION_CARTESIAN, [&](double x, double y) { return template_scene_point(xy, x, y); },
         [&](double x, double y) { return point_in_template_domain({x, y}, visible); }, c);
@@ -1167,7 +1176,14 @@ RenderedCustomTemplateDiagram render_custom_template_diagram(const Diagram& diag
         first_of_each_category(options.samples, c.categories, plotted), source, c.style.sample_edge_color);
     const DiagramAreas areas = diagram_areas(c.canvas_width, c.canvas_height, plot_area, c.diagram_style, legend_entries);
 
-    add_template_items(out, diagram, diagram_template, visible, *transform, plot_area, c);
+    // The names keep off the markers, which are known before they are drawn.
+    const CartesianMarkerMetrics metrics = cartesian_marker_metrics(c.diagram_style);
+    std::vector<LabelMarker> markers;
+    markers.reserve(plotted_data.size());
+    for (const Point& p : plotted_data)
+        markers.push_back({template_scene_point(std::get<CustomXYTransform>(*transform), p.x, p.y),
+                           metrics.radius + std::max(metrics.edge_width, 0.0) / 2.0});
+    add_template_items(out, diagram, diagram_template, visible, *transform, plot_area, c, markers);
     out.points.reserve(plotted.size() + legend_entries.size());
     add_template_samples(out, diagram, options.samples, plotted, plotted_data, std::get<CustomXYTransform>(*transform),
                          axes, source, plot_area, c);

@@ -1,10 +1,13 @@
 #include "diagrams/empty_notes.h"
 
 #include "core/interface_text.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/text_metrics.h"
 #include "geochem/water_chemistry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace varonite {
 
@@ -71,6 +74,60 @@ RenderText empty_note_text(const QString& text, Point center, double max_width, 
     note.font_size = font_size;
     note.anchor = QStringLiteral("center");
     return note;
+}
+
+void place_empty_notes(RenderedDiagram& rendered, std::span<const Rect> frames)
+{
+    auto holds = [](const Rect& r, Point p) {
+        return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+    };
+    const std::vector<LabelSegment> lines =
+        label_segments(rendered, [](const QString& kind) { return !is_legend_kind(kind); });
+    for (std::size_t index = 0; index < rendered.texts.size(); ++index) {
+        RenderText& note = rendered.texts[index];
+        if (note.kind != EMPTY_NOTE_KIND) continue;
+        const auto frame = std::ranges::find_if(frames, [&](const Rect& r) { return holds(r, note.position); });
+        if (frame == frames.end()) continue;
+        std::vector<LabelBox> taken;
+        for (std::size_t other = 0; other < rendered.texts.size(); ++other) {
+            const RenderText& text = rendered.texts[other];
+            if (other == index || is_legend_kind(text.kind) || text.text.trimmed().isEmpty()) continue;
+            taken.push_back(label_box(text));
+        }
+        auto fits = [&](const RenderText& candidate) {
+            const LabelBox box = grown_label_box(label_box(candidate), 2.0);
+            if (!std::ranges::all_of(box, [&](const Point& p) { return holds(*frame, p); })) return false;
+            if (std::ranges::any_of(lines, [&](const LabelSegment& line) { return label_box_crosses(box, line); }))
+                return false;
+            return std::ranges::none_of(taken, [&](const LabelBox& other) { return label_boxes_overlap(box, other); });
+        };
+        // Every place of a grid over the frame, nearest the asked one first.
+        const Point asked = note.position;
+        const double step = std::max(2.0, 0.4 * note.font_size);
+        std::vector<Point> places;
+        for (double y = frame->top; y <= frame->bottom; y += step)
+            for (double x = frame->left; x <= frame->right; x += step) places.push_back({x, y});
+        std::ranges::stable_sort(places, [&](const Point& a, const Point& b) {
+            return std::hypot(a.x - asked.x, a.y - asked.y) < std::hypot(b.x - asked.x, b.y - asked.y);
+        });
+        places.insert(places.begin(), asked);
+        RenderText candidate = note;
+        bool placed = false;
+        for (const Point& place : places) {
+            candidate.position = place;
+            if (fits(candidate)) {
+                placed = true;
+                break;
+            }
+        }
+        note.background_color.reset();
+        if (placed) {
+            note.position = candidate.position;
+        } else {
+            note.halo = true;
+            note.halo_opacity = LIGHT_HALO_OPACITY;
+        }
+    }
 }
 
 }  // namespace varonite

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 
 #include <QStringList>
 
@@ -123,7 +124,131 @@ bool segments_meet(Point a, Point b, Point c, Point d)
     return on(c, d, a) || on(c, d, b) || on(a, b, c) || on(a, b, d);
 }
 
+// Inside the convex box or on its edge.
+bool in_or_on_box(const LabelBox& box, Point p)
+{
+    int sign = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double c = cross(box[i], box[(i + 1) % 4], p);
+        if (c == 0.0) continue;
+        const int s = c > 0.0 ? 1 : -1;
+        if (sign == 0) sign = s;
+        else if (s != sign) return false;
+    }
+    return true;
+}
+
+// Points spread evenly over the unit disc: the share of them a box holds is the share
+// of a marker it covers.
+const std::vector<Point>& disc_samples()
+{
+    static const std::vector<Point> samples = [] {
+        constexpr int N = 9;
+        std::vector<Point> out;
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j) {
+                const Point p{-1.0 + (2.0 * i + 1.0) / N, -1.0 + (2.0 * j + 1.0) / N};
+                if (p.x * p.x + p.y * p.y <= 1.0) out.push_back(p);
+            }
+        return out;
+    }();
+    return samples;
+}
+
+// The markers filed by the cells of a grid over their bounds, so that a box asks only
+// the few near it.
+class MarkerGrid {
+public:
+    explicit MarkerGrid(std::span<const LabelMarker> markers) : _markers(markers)
+    {
+        bool any = false;
+        for (const LabelMarker& m : markers) {
+            if (!finite(m.centre) || !std::isfinite(m.radius)) continue;
+            if (!any) _bounds = {m.centre.x, m.centre.y, m.centre.x, m.centre.y};
+            any = true;
+            _bounds.left = std::min(_bounds.left, m.centre.x);
+            _bounds.top = std::min(_bounds.top, m.centre.y);
+            _bounds.right = std::max(_bounds.right, m.centre.x);
+            _bounds.bottom = std::max(_bounds.bottom, m.centre.y);
+            _reach = std::max(_reach, std::max(m.radius, 0.0));
+        }
+        if (!any) return;
+        _cell = std::max({1.0, _bounds.width() / CELLS, _bounds.height() / CELLS});
+        _columns = static_cast<int>(std::floor(_bounds.width() / _cell)) + 1;
+        _rows = static_cast<int>(std::floor(_bounds.height() / _cell)) + 1;
+        _cells.resize(static_cast<std::size_t>(_columns * _rows));
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            const LabelMarker& m = markers[i];
+            if (!finite(m.centre) || !std::isfinite(m.radius)) continue;
+            _cells[static_cast<std::size_t>(row(m.centre.y) * _columns + column(m.centre.x))].push_back(i);
+        }
+    }
+
+    bool empty() const { return _cells.empty(); }
+
+    // The covered shares of the markers the box reaches, summed.
+    double cost(const LabelBox& box) const
+    {
+        if (_cells.empty()) return 0.0;
+        const Rect r = box_bounds(box);
+        if (!bounds_meet(r, Rect{_bounds.left - _reach, _bounds.top - _reach, _bounds.right + _reach,
+                                 _bounds.bottom + _reach}))
+            return 0.0;
+        double total = 0.0;
+        for (int y = row(r.top - _reach); y <= row(r.bottom + _reach); ++y)
+            for (int x = column(r.left - _reach); x <= column(r.right + _reach); ++x)
+                for (std::size_t i : _cells[static_cast<std::size_t>(y * _columns + x)])
+                    total += marker_cover(box, _markers[i]);
+        return total;
+    }
+
+private:
+    static constexpr int CELLS = 64;
+    int column(double x) const
+    {
+        return static_cast<int>(std::clamp(std::floor((x - _bounds.left) / _cell), 0.0, _columns - 1.0));
+    }
+    int row(double y) const
+    {
+        return static_cast<int>(std::clamp(std::floor((y - _bounds.top) / _cell), 0.0, _rows - 1.0));
+    }
+
+    std::span<const LabelMarker> _markers;
+    Rect _bounds{};
+    double _reach = 0.0;
+    double _cell = 1.0;
+    int _columns = 0;
+    int _rows = 0;
+    std::vector<std::vector<std::size_t>> _cells;
+};
+
 }  // namespace
+
+std::vector<LabelMarker> label_markers(const RenderPointList& points)
+{
+    std::vector<LabelMarker> out;
+    out.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const RenderPoint& look = points.look(i);
+        if (is_legend_kind(look.kind)) continue;
+        out.push_back({points.position(i), look.radius + std::max(look.edge_width, 0.0) / 2.0});
+    }
+    return out;
+}
+
+double marker_cover(const LabelBox& box, const LabelMarker& marker)
+{
+    const double r = marker.radius;
+    if (!(r > 0.0)) return in_or_on_box(box, marker.centre) ? 1.0 : 0.0;
+    const Rect b = box_bounds(box);
+    const Point c = marker.centre;
+    if (c.x + r <= b.left || c.x - r >= b.right || c.y + r <= b.top || c.y - r >= b.bottom) return 0.0;
+    const std::vector<Point>& samples = disc_samples();
+    int in = 0;
+    for (const Point& p : samples)
+        if (in_or_on_box(box, {c.x + p.x * r, c.y + p.y * r})) ++in;
+    return static_cast<double>(in) / static_cast<double>(samples.size());
+}
 
 std::vector<LabelPlacementItem> label_items(const std::vector<RenderText>& texts,
                                             std::initializer_list<LabelKindRule> rules)
@@ -231,6 +356,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                                     const std::vector<double>& scales, bool numbers)
 {
     LabelPlacementResult result;
+    const MarkerGrid markers(options.markers);
     std::vector<LabelBox> occupied = options.occupied;
     occupied.reserve(occupied.size() + items.size());
 
@@ -324,25 +450,38 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
     // Tries every nearby position at the one size; true with `text` set to the first
     // that fits.
     auto search = [&](RenderText& text, const QString& shown, Point asked, double size, bool stay_in_field,
-                      const Rect& frame) {
+                      const Rect& frame, bool level, std::optional<double> turn = std::nullopt) {
         RenderText candidate = text;
         candidate.text = shown;
         candidate.font_size = size;
         // A number reads upright whatever the name's turn.
         if (shown != text.text) candidate.rotation = 0.0;
+        if (turn) candidate.rotation = *turn;
         const double step = std::max(0.5, 0.15 * candidate.font_size * CSS_PX_PER_POINT);
         candidate.position = asked;
         find_near(candidate, asked, step);
         // Only the position changes from here on: the text is measured once.
         const TextExtent extent = unturned_text_extent(candidate);
+        // Without markers the nearest free position; with them the nearest that covers
+        // none, else the one that covers least.
+        std::optional<Point> best;
+        double best_cost = INFINITY;
         for (const Point& offset : search_offsets()) {
+            if (level && offset.y != 0.0) continue;
             candidate.position = {asked.x + offset.x * step, asked.y + offset.y * step};
-            if (fits(candidate, extent, asked, stay_in_field, frame)) {
-                text = std::move(candidate);
-                return true;
+            if (!fits(candidate, extent, asked, stay_in_field, frame)) continue;
+            const double cost = markers.empty() ? 0.0 : markers.cost(label_box_of(candidate, extent));
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = candidate.position;
             }
+            if (cost <= 0.0) break;
         }
-        return false;
+        if (!best) return false;
+        candidate.position = *best;
+        candidate.halo_opacity = best_cost > 0.0 ? LIGHT_HALO_OPACITY : 1.0;
+        text = std::move(candidate);
+        return true;
     };
 
     for (std::size_t index = 0; index < items.size(); ++index) {
@@ -365,7 +504,10 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             occupied.push_back(grown_label_box(label_box(text), options.clearance));
             continue;
         }
-        bool placed = !too_large && search(text, name, asked, size, item.stay_in_field, frame);
+        bool placed = !too_large && search(text, name, asked, size, item.stay_in_field, frame, item.level);
+        // Reading up a tall field, when it has no room across.
+        if (!placed && !too_large && item.may_turn && text.rotation == 0.0)
+            placed = search(text, name, asked, size, item.stay_in_field, frame, item.level, -90.0);
         if (!placed && numbers && item.may_be_numbered) {
             const int number = options.first_number + static_cast<int>(result.numbered.size());
             const QString shown = QString::number(number);
@@ -374,12 +516,13 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
             constexpr int NUMBER_STEPS = 3;
             for (int k = 0; k <= NUMBER_STEPS && !placed; ++k) {
                 const double share = 1.0 - (1.0 - options.minimum_scale) * k / NUMBER_STEPS;
-                placed = search(text, shown, asked, std::min(size, text.font_size * share), item.stay_in_field, frame);
+                placed = search(text, shown, asked, std::min(size, text.font_size * share), item.stay_in_field, frame,
+                                item.level);
             }
             std::optional<LabelSegment> leader;
             if (!placed && item.stay_in_field) {
                 // Just outside, tied to its field by a leader.
-                placed = search(text, shown, asked, size, false, frame);
+                placed = search(text, shown, asked, size, false, frame, item.level);
                 if (placed) {
                     const Rect box = render_text_bounds(text);
                     const Point end{std::clamp(asked.x, box.left - 1.0, box.right + 1.0),
@@ -394,10 +537,11 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                 text.font_size = size;
                 text.rotation = 0.0;
                 text.position = asked;
+                text.halo_opacity = markers.cost(label_box(text)) > 0.0 ? LIGHT_HALO_OPACITY : 1.0;
                 placed = true;
                 result.crowded.push_back(index);
             }
-            result.numbered.push_back({index, item.text_index, number, single_line_label(name), leader});
+            result.numbered.push_back({index, item.text_index, number, single_line_label(name), asked, leader});
         }
         if (placed) {
             if (text.default_position)
@@ -405,6 +549,7 @@ LabelPlacementResult place_at_sizes(std::vector<RenderText>& texts, std::span<co
                                       text.position.y - text.default_position->y};
         } else {
             // Any other name is part of how the diagram reads, and stays as asked.
+            text.halo_opacity = markers.cost(label_box(text)) > 0.0 ? LIGHT_HALO_OPACITY : 1.0;
             result.crowded.push_back(index);
         }
         occupied.push_back(grown_label_box(label_box(text), options.clearance));
@@ -506,10 +651,30 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
                      options.frame.bottom - inset};
     const double full_size = like.font_size;
     constexpr int SIZE_STEPS = 3;
-    // First a place clear of lines and texts, then one clear of texts alone; where
-    // neither holds, the key stands in the frame's top-left corner at the floor size,
-    // since a number that nothing names helps no reader.
-    for (const bool clear_of_lines : {true, false}) {
+    // First a place clear of lines, texts and markers, then of lines and texts, then
+    // one clear of texts alone; where none holds, the key stands in the frame's top-left
+    // corner at the floor size, since a number that nothing names helps no reader.
+    const MarkerGrid markers(options.markers);
+    struct Pass {
+        bool in_named_field;
+        bool clear_of_lines;
+        bool clear_of_markers;
+    };
+    // In the field of a name it lists: the way there from where that name was asked to
+    // stand crosses no line. A key that stood in another field would read as its name.
+    auto in_named_field = [&](const LabelBox& box) {
+        const Point centre{(box[0].x + box[2].x) / 2.0, (box[0].y + box[2].y) / 2.0};
+        return std::ranges::any_of(result.numbered, [&](const NumberedLabel& label) {
+            return std::ranges::none_of(lines, [&](const LabelSegment& line) {
+                return segments_meet(label.asked, centre, line.start, line.end);
+            });
+        });
+    };
+    for (const Pass pass : {Pass{true, true, true}, Pass{true, true, false}, Pass{false, true, true},
+                            Pass{false, true, false}, Pass{false, false, false}}) {
+        const bool clear_of_lines = pass.clear_of_lines;
+        if (pass.clear_of_markers && markers.empty()) continue;
+        if (pass.in_named_field && lines.empty()) continue;
         for (int k = 0; k <= SIZE_STEPS; ++k) {
             key.font_size = full_size * (1.0 - (1.0 - options.minimum_scale) * k / SIZE_STEPS);
             const double step = std::max(2.0, 0.5 * key.font_size * CSS_PX_PER_POINT);
@@ -526,6 +691,9 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
                     if (std::ranges::any_of(taken,
                                             [&](const LabelBox& other) { return label_boxes_overlap(padded, other); }))
                         continue;
+                    if (pass.clear_of_markers && markers.cost(box) > 0.0) continue;
+                    if (pass.in_named_field && !in_named_field(box)) continue;
+                    if (!markers.empty() && markers.cost(box) > 0.0) key.halo_opacity = LIGHT_HALO_OPACITY;
                     texts.push_back(std::move(key));
                     return true;
                 }
@@ -534,6 +702,7 @@ bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& r
     }
     key.font_size = full_size * options.minimum_scale;
     key.position = {frame.left, frame.top};
+    if (markers.cost(label_box(key)) > 0.0) key.halo_opacity = LIGHT_HALO_OPACITY;
     texts.push_back(std::move(key));
     return true;
 }

@@ -50,6 +50,20 @@ std::vector<LabelSegment> label_segments(const RenderedDiagram& rendered, Accept
     return out;
 }
 
+// A sample marker that names keep off where their field leaves them room: the disc
+// it covers, its outline included.
+struct LabelMarker {
+    Point centre{};
+    double radius = 0.0;
+};
+// The markers of a render's points (legend swatches left out).
+std::vector<LabelMarker> label_markers(const RenderPointList& points);
+// The share of the marker's disc that the box covers, 0 to 1.
+double marker_cover(const LabelBox& box, const LabelMarker& marker);
+// The halo of a name that could not keep off every marker: light enough that a marker
+// beneath it still shows through.
+inline constexpr double LIGHT_HALO_OPACITY = 0.55;
+
 struct LabelPlacementItem {
     std::size_t text_index = 0;  // into the texts being placed
     // A field's name: when no size down to the floor fits, it is printed as a number
@@ -61,6 +75,12 @@ struct LabelPlacementItem {
     // Held where it stands, as a label the user dragged or a row of a printed key:
     // it is not moved and only takes its room.
     bool held = false;
+    // The label only moves along its own baseline: a row's name stays level with the
+    // row it names.
+    bool level = false;
+    // A name with no room as it reads may read up its field, turned a quarter, before
+    // it falls back to its number (a tall, narrow field).
+    bool may_turn = false;
     // The frame this label stays in, where it is not the options' one (the panel of
     // a matrix whose labels are placed together).
     std::optional<Rect> frame{};
@@ -75,6 +95,10 @@ struct LabelPlacementOptions {
     // Every label at this share of its asked size instead of the size the placer
     // finds (labels placed in several calls that must share one size).
     std::optional<double> fixed_scale{};
+    // The sample markers drawn under the labels: of the free positions near where a
+    // label was asked to stand, it takes the nearest that covers none, else the one
+    // that covers least, and then gets a light halo.
+    std::span<const LabelMarker> markers{};
 };
 
 struct NumberedLabel {
@@ -82,6 +106,7 @@ struct NumberedLabel {
     std::size_t text_index = 0;  // where the number stands in the texts after placing
     int number = 0;
     QString name{};  // the label's text on one line
+    Point asked{};   // where the name was asked to stand, in its field
     // A field too small even for its number has it just outside, with a thin line
     // from the number to where the name was asked to stand.
     std::optional<LabelSegment> leader{};
@@ -108,7 +133,7 @@ std::vector<LabelPlacementItem> label_items(const std::vector<RenderText>& texts
 
 // Places the items in order. A held label stays where it is and only occupies its
 // box. Every other label tries its asked position, then nearby positions (nearest
-// first); the labels of one text kind share one size, the largest from the full size
+// first; with markers, the nearest free one that covers the fewest); the labels of one text kind share one size, the largest from the full size
 // down to the floor at which all of them find room. A field's name that finds none
 // is printed as its number, in its field where there is room, else just outside on a
 // leader, else where the name was asked to stand; no name is left out, and the texts
@@ -126,7 +151,8 @@ void add_label_leaders(std::vector<RenderLine>& lines, const LabelPlacementResul
 // The key to the numbered labels: one text, a line "7  Quartz syenite" each, drawn
 // like `like` (kind, colour, font, size), top-left anchored at the first place,
 // scanning the frame row by row from its top-left corner, where it crosses no line
-// and covers none of `texts`, down to the floor size; then where it covers no text;
+// and covers none of `texts` (first in the field of a name it lists, and clear of the
+// options' markers), down to the floor size; then where it covers no text;
 // last in the frame's top-left corner. Appended to `texts`. True when a key was added
 // (there were numbers to name).
 bool add_label_key(std::vector<RenderText>& texts, const LabelPlacementResult& result, const RenderText& like,

@@ -650,6 +650,10 @@ RenderedMatrixXYDiagram MatrixRender::run()
     for (std::size_t index = 0; index < _drawn.size() && index < _rects.size(); ++index) draw_panel(index);
     place_reference_labels();
     add_annotations();
+    // A blank panel's note goes where it hides no reference line or name.
+    std::vector<Rect> plots;
+    for (const RenderedMatrixPanel& panel : _out.panels) plots.push_back(panel.plot_area);
+    place_empty_notes(_out, plots);
     finish();
     return std::move(_out);
 }
@@ -921,9 +925,6 @@ void MatrixRender::draw_empty_note(const MatrixPanel& panel, const Rect& plot, c
         missing_columns_note(columns, data.omitted, static_cast<qsizetype>(_cache->samples.size()));
     RenderText note = empty_note_text(text, {(plot.left + plot.right) / 2.0, (plot.top + plot.bottom) / 2.0},
                                       0.9 * plot.width(), _style.font_family, _tick_label_size);
-    // Reference lines run through the middle of a panel: a patch of the background
-    // keeps the note readable over them.
-    note.background_color = _diagram_style.background_color;
     _out.texts.push_back(std::move(note));
 }
 
@@ -958,7 +959,7 @@ void MatrixRender::draw_references(const MatrixPanel& panel, const Rect& plot, c
         t.font_size = _style.reference_label_font_size * _text_scale * reference_label_share();
         t.anchor = label.anchor;
         t.rotation = label.along_lines ? slope_of_nearest(reference_segments, t.position) : label.rotation;
-        reference_items.push_back({.text_index = _out.texts.size(), .may_be_numbered = true});
+        reference_items.push_back({.text_index = _out.texts.size(), .may_be_numbered = true, .may_turn = true});
         _out.texts.push_back(std::move(t));
     }
     if (!reference_items.empty())
@@ -969,15 +970,23 @@ void MatrixRender::place_reference_labels()
 {
     // The size every panel's names fit at, then each panel at that size; a panel's
     // numbers have their key in that panel.
+    std::vector<LabelMarker> markers = label_markers(_out.points);
+    // A compact render keeps its markers apart from the points.
+    for (const MatrixSampleMarker& marker : _out.sample_markers) {
+        const RenderPoint& look = _out.sample_marker_looks.at(marker.look);
+        markers.push_back({marker.position, look.radius + std::max(look.edge_width, 0.0) / 2.0});
+    }
     double scale = 1.0;
     for (const PanelLabels& panel : _panel_labels) {
         std::vector<RenderText> trial = _out.texts;
-        scale = std::min(scale, place_labels(trial, panel.items, panel.segments, {.frame = panel.plot}).scale);
+        scale = std::min(scale, place_labels(trial, panel.items, panel.segments,
+                                             {.frame = panel.plot, .markers = markers})
+                                    .scale);
     }
     for (const PanelLabels& panel : _panel_labels) {
         const RenderText& first = _out.texts[panel.items.front().text_index];
         place_numbered_field_labels(_out.texts, _out.lines, panel.items, panel.segments,
-                                    {.frame = panel.plot, .fixed_scale = scale},
+                                    {.frame = panel.plot, .fixed_scale = scale, .markers = markers},
                                     {.key_kind = QStringLiteral("matrix_reference_key"),
                                      .leader_kind = QStringLiteral("matrix_reference_leader"),
                                      .text_color = first.color,

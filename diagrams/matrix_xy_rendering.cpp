@@ -218,8 +218,9 @@ const std::vector<MatrixPanel>& FROST_2001_PANELS()
                      mali_labels()),
         ranged_panel("frost2001_shand", "ASI", "A/NK", LIN, {0.5, 1.9}, {0.6, 3.5},
                      {solid({{0.5, 1.0}, {1.9, 1.0}}), solid({{1.0, 0.6}, {1.0, 3.5}})},
+                     // "peralkaline" in the wide part of its strip, right of ASI = 1.
                      whalen_labels({{"metaluminous", 0.72, 3.3}, {"peraluminous", 1.6, 3.3},
-                                    {"peralkaline", 0.72, 0.8}})),
+                                    {"peralkaline", 1.45, 0.8}})),
     };
     return panels;
 }

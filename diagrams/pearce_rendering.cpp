@@ -293,9 +293,10 @@ RenderedPearceDiagram PearceRender::run()
     draw_polygon_annotations();
     draw_point_annotations();
     _out.points.reserve(3 + _visible_samples.size() + legend_entries.size());
+    // The reference points stand above the samples, and the names keep off both.
+    draw_samples(styles.source());
     draw_references();
     place_template_labels();
-    draw_samples(styles.source());
     lift_names_above_samples(_out, {KIND_PEARCE_MORB_OIB_LOWER, KIND_PEARCE_MORB_OIB_UPPER, KIND_PEARCE_VOLCANIC_ARC},
                              {KIND_PEARCE_TEMPLATE_LABEL});
     draw_regression(styles.source());
@@ -447,8 +448,9 @@ void PearceRender::draw_references()
         marker.kind = KIND_PEARCE_REFERENCE;
         marker.position = to_scene({reference.nb_yb, reference.th_yb});
         marker.radius = _style.reference_marker_size;
+        // A ring of the canvas colour parts it from the sample markers around it.
         marker.fill_color = QStringLiteral("#000000");
-        marker.edge_color = QStringLiteral("#000000");
+        marker.edge_color = QStringLiteral("#ffffff");
         marker.edge_width = 1.0;
         marker.shape = QStringLiteral("square");
         marker.tooltip = reference.name;
@@ -475,7 +477,7 @@ void PearceRender::place_template_labels()
                      return kind == KIND_PEARCE_MORB_OIB_LOWER || kind == KIND_PEARCE_MORB_OIB_UPPER ||
                             kind == KIND_PEARCE_VOLCANIC_ARC;
                  }),
-                 {.frame = _plot});
+                 {.frame = _plot, .markers = label_markers(_out.points)});
 }
 
 void PearceRender::draw_samples(const GroupStyleSource& style_source)

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -309,6 +310,8 @@ RenderedPiperDiagram PiperRender::run()
     draw_names();
     _out.points.reserve(_valid.size() * 3 + legend_entries.size());
     draw_samples(styles.source());
+    // The grid and the 50 % guides carry the water types: a dense cloud never hides them.
+    lift_names_above_samples(_out, {KIND_GRID, KIND_DOMINANCE}, {});
 
     _out.plot_area = _plot;
     finish_rendered_canvas(_out, _canvas, areas, std::move(legend_entries), _ds,
@@ -538,8 +541,9 @@ void PiperRender::draw_samples(const GroupStyleSource& style_source)
                                       {(_plot.left + _plot.right) / 2.0, (_plot.top + _plot.bottom) / 2.0},
                                       0.6 * (_plot.right - _plot.left), _style.font_family,
                                       std::max(12.0, heading_size()));
-    note.background_color = _ds.background_color;  // readable over the diamond's lines
     _out.texts.push_back(std::move(note));
+    // Beside the triangles and the diamond where there is room, not over their lines.
+    place_empty_notes(_out, std::array{_plot});
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ RenderedQapDiagram QapRender::run()
     _out.triangle_vertices = _upper;
     _out.lower_triangle_vertices = _lower;
 
+    // The markers come first so that the field names can keep off them.
+    _out.points.reserve(_plotted.size() + legend_entries.size());
+    draw_samples(drawn.categories);
     draw_fields();
     draw_corner_titles();
     draw_field_labels();
@@ -208,8 +211,6 @@ RenderedQapDiagram QapRender::run()
             return Point{placed->x, placed->y};
         },
         _style.font_family, _text_scale, _out.polylines, _out.texts, _out.polygons);
-    _out.points.reserve(_plotted.size() + legend_entries.size());
-    draw_samples(drawn.categories);
     lift_names_above_samples(_out, {KIND_BOUNDARY, u"qap_label_leader"}, {KIND_FIELD_LABEL, KIND_FIELD_KEY});
 
     _out.plot_area = plot;
@@ -388,7 +389,8 @@ void QapRender::place_names()
     // Names and keys keep a printed figure's margin from the canvas edge.
     const double margin = key_margin();
     const Rect frame{_canvas.left + margin, _canvas.top + margin, _canvas.right - margin, _canvas.bottom - margin};
-    const LabelPlacementOptions options{.frame = frame, .first_number = 7};
+    const std::vector<LabelMarker> markers = label_markers(_out.points);
+    const LabelPlacementOptions options{.frame = frame, .first_number = 7, .markers = markers};
     LabelPlacementResult placed = place_labels(texts, items, segments, options);
     add_label_leaders(_out.lines, placed,
                       {.kind = QStringLiteral("qap_label_leader"),
@@ -408,10 +410,11 @@ void QapRender::place_names()
         label.number = options.first_number + static_cast<int>(i);
         texts[label.text_index].text = QString::number(label.number);
     }
+    // The key reads at the size the printed key's rows and the names were given.
     const RenderText key{.kind = KIND_FIELD_KEY,
                          .color = _style.text_color,
                          .font_family = _style.font_family,
-                         .font_size = _style.field_label_font_size * _text_scale * _figure_share};
+                         .font_size = _style.field_label_font_size * _text_scale * _figure_share * placed.scale};
     add_label_key(texts, placed, key, segments, options);
 }
 

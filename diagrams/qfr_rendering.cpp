@@ -324,6 +324,9 @@ RenderedQfrDiagram QfrRender::run()
                                              {.minimum_legend_width = AFM_MIN_LEGEND_WIDTH});
     _out.triangle_vertices = _layout.triangles[0];
 
+    // The markers come first so that the field names can keep off them.
+    _out.points.reserve(_visible.size() + legend_entries.size());
+    draw_samples(drawn.categories);
     std::vector<QString> modes;
     if (_two)
         modes = {PETTIJOHN_ARENITE, PETTIJOHN_WACKE};
@@ -338,8 +341,6 @@ RenderedQfrDiagram QfrRender::run()
         draw_vertex_labels(i, modes[i]);
     }
     place_names();
-    _out.points.reserve(_visible.size() + legend_entries.size());
-    draw_samples(drawn.categories);
     lift_names_above_samples(_out, {KIND_BOUNDARY, u"qfr_label_leader"}, {KIND_FIELD_LABEL, KIND_FIELD_KEY});
 
     _out.plot_area = _plot;
@@ -500,7 +501,8 @@ void QfrRender::place_names()
     // Names and the key keep a printed figure's margin from the canvas edge.
     const double margin = std::min({KEY_MARGIN, _width / 8.0, _height / 8.0});
     const Rect frame{_canvas.left + margin, _canvas.top + margin, _canvas.right - margin, _canvas.bottom - margin};
-    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = frame},
+    const std::vector<LabelMarker> markers = label_markers(_out.points);
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = frame, .markers = markers},
                                 {.key_kind = KIND_FIELD_KEY,
                                  .leader_kind = QStringLiteral("qfr_label_leader"),
                                  .text_color = _style.text_color,

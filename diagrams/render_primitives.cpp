@@ -237,6 +237,40 @@ void lift_names_above_samples(RenderedDiagram& rendered, std::initializer_list<Q
         if (named(text_kinds, text.kind)) text.halo = true;
 }
 
+bool draws_line_casings(const RenderedDiagram& rendered) { return rendered.draws_samples(); }
+
+namespace {
+
+constexpr double CASING_OPACITY = 0.8;
+
+double casing_width(double width) { return std::max(width, 0.0) + 1.5; }
+
+}  // namespace
+
+RenderLine line_casing(const RenderLine& line, const QString& canvas_color)
+{
+    RenderLine out = line;
+    out.kind = line.kind + QStringLiteral("_casing");
+    out.color = canvas_color;
+    out.width = casing_width(line.width);
+    out.line_style = QStringLiteral("solid");
+    out.opacity = CASING_OPACITY * line.opacity;
+    return out;
+}
+
+RenderPolyline line_casing(const RenderPolyline& line, const QString& canvas_color)
+{
+    RenderPolyline out = line;
+    out.kind = line.kind + QStringLiteral("_casing");
+    out.color = canvas_color;
+    out.width = casing_width(line.width);
+    out.line_style = QStringLiteral("solid");
+    out.opacity = CASING_OPACITY * line.opacity;
+    out.arrow_head_size = 0.0;
+    out.tooltip.clear();
+    return out;
+}
+
 double text_halo_width(double font_size_points)
 {
     // Points to scene units (1/72 in to 1/96 in).

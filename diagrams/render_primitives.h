@@ -106,6 +106,9 @@ struct RenderText {
     // A field's name: drawn with a thin halo of the canvas colour around its letters,
     // so that it reads over the markers beneath it.
     bool halo = false;
+    // How opaque the halo is: a name that had to stand over markers has a light one,
+    // so that the markers beneath it still show.
+    double halo_opacity = 1.0;
 
     bool operator==(const RenderText&) const = default;
 };
@@ -294,6 +297,14 @@ bool is_legend_kind(const QString& kind);
 // and the texts of `text_kinds` with a halo: a family's field boundaries and names.
 void lift_names_above_samples(RenderedDiagram& rendered, std::initializer_list<QStringView> line_kinds,
                               std::initializer_list<QStringView> text_kinds);
+
+// The casing drawn under a line that stands over the sample markers: a band of the
+// canvas colour a little wider than the line, so that a boundary or a guide stays
+// distinct from the outlines of the markers around it. Drawn only where the picture
+// has markers.
+bool draws_line_casings(const RenderedDiagram& rendered);
+RenderLine line_casing(const RenderLine& line, const QString& canvas_color);
+RenderPolyline line_casing(const RenderPolyline& line, const QString& canvas_color);
 
 // The width of the stroke of canvas colour drawn under a haloed text's letters, in
 // scene units: thin, about a quarter of the letter height.

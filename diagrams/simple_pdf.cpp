@@ -876,6 +876,7 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
             // in a state of their own so that the page's stroke settings stay as they were.
             _content += "q ";
             _end_command();
+            const bool light = _begin_alpha(1.0, options.halo_opacity);
             _append_rgb_command(*options.halo_color, " RG");
             _append_line_width(options.halo_width);
             _command("1 j 1 J");
@@ -886,6 +887,7 @@ void SimplePdf::text(const QString& value, double x, double y, const PdfTextOpti
                 _single_line_text(lines[i], 0.0, first_y - static_cast<double>(i) * line_height, options.anchor,
                                   options.bold, options.halo_width);
             _command("Q");
+            if (light) _command("Q");
             _command("Q");
         }
         _append_rgb_command(options.color, " rg");

@@ -126,6 +126,7 @@ struct PdfTextOptions {
     // A stroke of this colour and width drawn under the letters' fill (a halo).
     std::optional<QString> halo_color{};
     double halo_width = 0.0;
+    double halo_opacity = 1.0;
 };
 
 // ---- The writer ------------------------------------------------------------------

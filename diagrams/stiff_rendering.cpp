@@ -418,9 +418,9 @@ void StiffRender::draw_empty_frame(const Rect& slot)
     RenderText note = empty_note_text(missing_columns_note(water_note_columns(_config), lacking, total),
                                       {g.center_x, (g.row_y.front() + g.row_y.back()) / 2.0},
                                       g.axis_right - g.axis_left, _style.font_family, ion_font());
-    // The note stands over the axes: a patch of the background keeps it readable.
-    note.background_color = _ds.background_color;
     _out.texts.push_back(std::move(note));
+    // Where it crosses no axis of the panel, or drawn light over them.
+    place_empty_notes(_out, std::array{g.slot});
 }
 
 void StiffRender::draw_axes(const StiffPanelGeometry& g)
@@ -521,7 +521,8 @@ void StiffRender::place_panel_labels(const Rect& slot, std::size_t first_panel_l
         else
             items.push_back({.text_index = i,
                              .stay_in_field = false,
-                             .held = _ds.stiff_label_offsets.contains(text.text_id)});
+                             .held = _ds.stiff_label_offsets.contains(text.text_id),
+                             .level = text.kind == KIND_ION_LABEL});
     }
     std::vector<LabelSegment> axes;
     for (const RenderLine& line : std::span(_out.lines).subspan(first_panel_line))

@@ -593,8 +593,9 @@ RenderedTasDiagram TasRender::run()
     draw_frame(layout);
     draw_fields();
     draw_point_annotations();
-    draw_field_labels();
+    // The markers come before the field names so that the names can keep off them.
     draw_samples();
+    draw_field_labels();
     draw_regression();
     lift_names_above_samples(_out, {KIND_BOUNDARY, KIND_IRVINE_BARAGAR, u"tas_label_leader"},
                              {KIND_FIELD_LABEL, u"tas_field_key"});
@@ -897,7 +898,8 @@ void TasRender::draw_field_labels()
         {{.kind = KIND_FIELD_LABEL, .offsets = &_diagram_style.tas_field_label_offsets, .may_be_numbered = true}});
     const std::vector<LabelSegment> segments = label_segments(
         _out, [](const QString& kind) { return kind == KIND_BOUNDARY || kind == KIND_IRVINE_BARAGAR; });
-    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _plot},
+    const std::vector<LabelMarker> markers = label_markers(_out.points);
+    place_numbered_field_labels(_out.texts, _out.lines, items, segments, {.frame = _plot, .markers = markers},
                                 {.key_kind = QStringLiteral("tas_field_key"),
                                  .leader_kind = QStringLiteral("tas_label_leader"),
                                  .text_color = _style.text_color,

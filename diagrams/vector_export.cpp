@@ -728,7 +728,9 @@ std::string svg_text(const RenderText& item, const QString& halo_color)
     // The halo is the letters' stroke painted before their fill.
     if (item.halo && !halo_color.isEmpty())
         style += ";stroke:" + svg_color(halo_color) + ";stroke-width:" +
-                 svg_number(text_halo_width(item.font_size)) + ";stroke-linejoin:round;paint-order:stroke";
+                 svg_number(text_halo_width(item.font_size)) +
+                 (item.halo_opacity < 1.0 ? ";stroke-opacity:" + svg_number(std::max(item.halo_opacity, 0.0)) : "") +
+                 ";stroke-linejoin:round;paint-order:stroke";
     std::string transform;
     if (!(item.rotation == 0.0))
         transform = " transform=\"rotate(" + svg_number(item.rotation) + " " + svg_number(item.position.x) + " " +
@@ -1065,11 +1067,24 @@ void draw_pdf_text(SimplePdf& pdf, const RenderText& item, double page_height, c
               .color = item.color,
               .background_color = item.background_color,
               .halo_color = halo,
-              .halo_width = text_halo_width(item.font_size)});
+              .halo_width = text_halo_width(item.font_size),
+              .halo_opacity = item.halo_opacity});
 }
 
 void append_svg_lines_above_samples(std::string& out, const RenderedDiagram& rendered)
 {
+    if (draws_line_casings(rendered)) {
+        for (const RenderLine& item : rendered.lines) {
+            if (!item.above_samples || is_legend_kind(item.kind)) continue;
+            out += '\n';
+            append_svg_line(out, line_casing(item, rendered.background_color));
+        }
+        for (const RenderPolyline& item : rendered.polylines) {
+            if (!item.above_samples) continue;
+            out += '\n';
+            append_svg_polyline(out, line_casing(item, rendered.background_color));
+        }
+    }
     for (const RenderLine& item : rendered.lines) {
         if (!item.above_samples || is_legend_kind(item.kind)) continue;
         out += '\n';
@@ -1086,6 +1101,13 @@ void draw_pdf_lines_above_samples(SimplePdf& pdf, const RenderedDiagram& rendere
 {
     const double h = rendered.height;
     bool drawn = false;
+    if (draws_line_casings(rendered)) {
+        for (const RenderLine& item : rendered.lines)
+            if (item.above_samples && !is_legend_kind(item.kind))
+                draw_pdf_line(pdf, line_casing(item, rendered.background_color), h);
+        for (const RenderPolyline& item : rendered.polylines)
+            if (item.above_samples) draw_pdf_polyline(pdf, line_casing(item, rendered.background_color), h);
+    }
     for (const RenderLine& item : rendered.lines) {
         if (!item.above_samples || is_legend_kind(item.kind)) continue;
         draw_pdf_line(pdf, item, h);

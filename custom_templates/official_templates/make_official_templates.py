@@ -244,8 +244,9 @@ entry("hansen_2002_la_yb_n_yb_n_v1.varonite_template", "hansen-2002-la-yb-n-yb-n
               polygons=fields([("field-ttg-adakite", "TTG/adakite", [(0.28, 150), (1.55, 150), (2.55, 70), (5.3, 40), (8.6, 25), (8.6, 5), (3, 5), (1, 15), (0.28, 35)]),
                                ("field-ordinary", "ordinary", [(4.5, 2), (4.5, 30), (20, 10), (20, 2)])],
                               border_width=1.2),
-              texts=[text("label-ttg-adakite", "TTG/adakite", (2.5, 100), anchor="left"),
-                     text("label-ordinary", "ordinary", (14, 22), anchor="left")]),
+              # Each name inside its own polygon, clear of the strip where the two overlap.
+              texts=[text("label-ttg-adakite", "TTG/\nadakite", (2.6, 20)),
+                     text("label-ordinary", "ordinary", (13, 6))]),
       geometry_source="Martin (1986) fields as given by GCDkit 5.0 LaYb.r (chondrite of Nakamura 1974); GeoplotR's differing set not used; the coordinates of Hansen et al. (2002) themselves were not found")
 
 # 9. Wilson plutonic names (no separate alkali-granite field is published).

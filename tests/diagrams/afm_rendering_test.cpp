@@ -206,8 +206,8 @@ TEST(AfmRenderer, DefaultFigureGeometryAndTitles)
     EXPECT_EQ(r.texts[4].text, "Calc-Alkaline");
     // "Tholeiitic" stands above the dividing line, in the Fe-rich field it names, where
     // it has room as asked.
-    expect_point_near(r.texts[3].position, {444.7872, 253.30176}, 1e-6);
-    expect_point_near(*r.texts[3].default_position, {444.7872, 253.30176});
+    expect_point_near(r.texts[3].position, {387.2448, 264.43008}, 1e-6);
+    expect_point_near(*r.texts[3].default_position, {387.2448, 264.43008});
     expect_point_near(r.texts[4].position, {355.2768, 498.1248});
     expect_point_near(r.texts[3].manual_offset, {0.0, 0.0}, 1e-6);
     EXPECT_FALSE(r.texts[3].bold);
@@ -230,8 +230,8 @@ TEST(AfmFieldLabels, OffsetsAreClampedIntoTheCanvasAndStoredOnlyWhenReal)
     ds.afm_field_label_offsets.insert_or_assign(AFM_FIELD_LABEL_THOLEIITIC, PointOffset{0.0, -1000.0});
     const auto labels = afm_field_label_texts(DEFAULT_TRIANGLE, ds, canvas, AfmStyle{});
     ASSERT_EQ(labels.size(), 2u);
-    expect_point_near(labels[0].position, {444.7872, 0.0});
-    EXPECT_NEAR(labels[0].manual_offset.y, -253.30176, 1e-9);
+    expect_point_near(labels[0].position, {387.2448, 0.0});
+    EXPECT_NEAR(labels[0].manual_offset.y, -264.43008, 1e-9);
     EXPECT_EQ(ds.afm_field_label_offsets.at(AFM_FIELD_LABEL_THOLEIITIC).y, -1000.0);  // drawing changes nothing
 
     const Point def{0.0, 320.0};

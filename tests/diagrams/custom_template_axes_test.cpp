@@ -142,8 +142,11 @@ TEST(CustomTemplateTicks, MajorMinorAndIntervalTicks)
     EXPECT_EQ(axis_ticks(decades), (std::vector<double>{1, 10, 100}));
     EXPECT_EQ(axis_minor_ticks(decades), (std::vector<double>{2, 3, 4, 5, 6, 7, 8, 9, 20, 30, 40, 50, 60, 70, 80, 90}));
     auto log_axis = [](double lo, double hi) { return axis("v", lo, hi, {0, 0}, {100, 0}, CustomAxisScale::LOG); };
-    // The decades inside, not the ends; within one decade, round values.
-    EXPECT_EQ(axis_ticks(log_axis(2, 500)), (std::vector<double>{10, 100}));
+    // The decades inside, and an end only where it is a round value clear of them;
+    // within one decade, round values.
+    EXPECT_EQ(axis_ticks(log_axis(2, 500)), (std::vector<double>{2, 10, 100, 500}));
+    EXPECT_EQ(axis_ticks(log_axis(3, 400)), (std::vector<double>{10, 100}));
+    EXPECT_EQ(axis_ticks(log_axis(0.09, 120)), (std::vector<double>{0.1, 1, 10, 100}));
     EXPECT_EQ(axis_ticks(log_axis(0.5, 0.8)), (std::vector<double>{0.5, 0.6, 0.7, 0.8}));
     EXPECT_TRUE(axis_minor_ticks(log_axis(0.5, 0.8)).empty());
     EXPECT_EQ(axis_minor_ticks(log_axis(2, 500)),
@@ -420,7 +423,8 @@ TEST(CustomTemplateTicks, FixedRangesAreTickedAtRoundValues)
                             0.8, 0.85, 0.9, 0.95, 1}},
         {log(0.09, 3), 5, {0.1, 1}},                   // Hollocher: no "0.09" against "0.1"
         {log(0.4, 80), 5, {1, 10}},
-        {log(1, 20), 5, {1, 10}},                      // Pearce & Norry
+        {log(1, 20), 5, {1, 10, 20}},                  // Pearce & Norry: the round top end is marked
+        {log(0.05, 100), 5, {0.05, 0.1, 1, 10, 100}},  // Pearce 1984: so is a round lower end
         {log(0.01, 100), 5, {0.01, 0.1, 1, 10, 100}},  // Gorton & Schandl
         {log(2, 8), 5, {2, 5}},                        // within a decade: 1, 2 and 5 times a power of ten
     };

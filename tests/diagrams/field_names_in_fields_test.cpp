@@ -17,6 +17,7 @@
 #include "diagrams/qfr_config.h"
 #include "diagrams/qfr_rendering.h"
 #include "diagrams/tas_rendering.h"
+#include "tests/support/reference_analyses.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -125,7 +126,12 @@ std::unique_ptr<RenderedDiagram> boxed(T&& rendered)
 // of it from its anchor. All names of one kind share one size.
 TEST(FieldNames, StayWholeInTheFieldTheyNameAndShareOneSize)
 {
-    static const std::vector<SamplePtr> suite = rocks();
+    // Six rocks along a series, and the reference analyses (which the names keep off).
+    static std::vector<SamplePtr> suite = [] {
+        std::vector<SamplePtr> out = rocks();
+        for (const SamplePtr& s : testing_support::reference_analyses()) out.push_back(s);
+        return out;
+    }();
     static const QfrConfig pettijohn = [] {
         QfrConfig c;
         c.scheme = PETTIJOHN_1975;
@@ -137,13 +143,14 @@ TEST(FieldNames, StayWholeInTheFieldTheyNameAndShareOneSize)
          {"field_label"}, {"boundary"}},
         {"AFM", [](double w, double h) { return boxed(render_afm_diagram(diagram_of("AFM", w, h), {.samples = suite})); },
          {"afm_field_label"}, {"afm_triangle", "afm_irvine_baragar_1971"}},
-        {"QAPF", [](double w, double h) { return boxed(render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE, w, h), {})); },
+        {"QAPF", [](double w, double h) { return boxed(render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE, w, h), {.samples = suite})); },
          {"qap_field_label"}, {"qapf_outline", "qap_field_boundary"}},
-        {"QFR Folk", [](double w, double h) { return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, w, h), {})); },
+        {"QFR Folk", [](double w, double h) { return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, w, h), {.samples = suite})); },
          {"qfr_field_label"}, {"qfr_triangle", "qfr_field_boundary"}},
         {"QFR Pettijohn",
          [](double w, double h) {
-             return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, w, h), {.config = &pettijohn}));
+             return boxed(
+                 render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE, w, h), {.config = &pettijohn, .samples = suite}));
          },
          {"qfr_field_label"}, {"qfr_triangle", "qfr_field_boundary"}},
     };
@@ -286,10 +293,11 @@ bool inside(const Rect& r, Point p) { return p.x >= r.left && p.x <= r.right && 
 // number its panel's key names), wholly inside its field, all at one size.
 TEST(FieldNames, FrostPanelsShowEveryNameInsideItsField)
 {
-    const std::vector<SamplePtr> suite = rocks();
+    const std::vector<SamplePtr> suites[] = {rocks(), testing_support::reference_analyses()};
     for (const MatrixCase& c : matrix_cases()) {
-        for (const auto& [width, height] : PRINTED_SIZES) {
-            SCOPED_TRACE(c.type.toStdString() + " at " + std::to_string(width) + " cm");
+        for (const auto& [width, height] : PRINTED_SIZES) for (const std::vector<SamplePtr>& suite : suites) {
+            SCOPED_TRACE(c.type.toStdString() + " at " + std::to_string(width) + " cm, " +
+                         std::to_string(suite.size()) + " samples");
             const RenderedMatrixXYDiagram rendered =
                 render_matrix_xy_diagram(diagram_of(c.type, width, height), {.samples = suite});
             std::optional<double> size;
@@ -325,6 +333,22 @@ TEST(FieldNames, FrostPanelsShowEveryNameInsideItsField)
                 for (const auto& [name, test] : wanted->second)
                     EXPECT_TRUE(shown.contains(name)) << name.toStdString() << " is missing from "
                                                       << panel.panel.id.toStdString();
+                // A key inside the panel stands in the field of a name it lists, never
+                // in another field, where it would read as that field's name.
+                for (const RenderText& key : rendered.texts) {
+                    if (key.kind != u"matrix_reference_key" || !inside(plot, key.position)) continue;
+                    bool in_named_field = false;
+                    for (const auto& [number, name] : key_rows(key)) {
+                        const auto field = wanted->second.find(name);
+                        if (field == wanted->second.end()) continue;
+                        in_named_field = in_named_field || std::ranges::all_of(corners_and_centre(key), [&](Point p) {
+                                             const Point d = to_data(p);
+                                             return field->second(d.x, d.y);
+                                         });
+                    }
+                    EXPECT_TRUE(in_named_field) << "the key \"" << single_line_label(key.text).toStdString()
+                                                << "\" stands in a field it does not name";
+                }
             }
         }
     }
@@ -349,13 +373,12 @@ TEST(FieldNames, OfficialTemplateNamesStayInTheirFields)
     const QSet<QString> beside = {"pearce_norry_1979_zr_zr_y/label-within-plate-basalts",
                                   "pearce_norry_1979_zr_zr_y/label-island-arc-basalts",
                                   "pearce_norry_1979_zr_zr_y/label-mid-ocean-ridge-basalts",
-                                  "hansen_2002_la_yb_n_yb_n/label-ttg-adakite",
-                                  "hansen_2002_la_yb_n_yb_n/label-ordinary",
                                   "peccerillo_taylor_1976_sio2_k2o/label-calc-alkaline-series",
                                   "peccerillo_taylor_1976_sio2_k2o/label-high-k-calc-alkaline-series",
                                   "peccerillo_taylor_1976_sio2_k2o/label-shoshonite-series"};
     const QString folder = QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates");
     set_official_template_directory(folder);
+    const std::vector<SamplePtr> reference = testing_support::reference_analyses();
     for (const OfficialTemplateDefinition& definition : official_template_definitions()) {
         const QString& type = definition.diagram_type;
         const CustomDiagramTemplate loaded = load_official_template(type);
@@ -363,7 +386,8 @@ TEST(FieldNames, OfficialTemplateNamesStayInTheirFields)
         for (const auto& [width, height] : PRINTED_SIZES) {
             SCOPED_TRACE(type.toStdString() + " at " + std::to_string(width) + " cm");
             const RenderedCustomTemplateDiagram rendered =
-                render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE, width, height), loaded, {});
+                render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE, width, height), loaded,
+                                               {.samples = reference});
             std::map<QString, const RenderPolygon*> fields;
             for (const RenderPolygon& polygon : rendered.polygons) fields[polygon.annotation_id] = &polygon;
             QStringList keyed;
@@ -403,4 +427,23 @@ TEST(FieldNames, OfficialTemplateNamesStayInTheirFields)
         }
     }
     set_official_template_directory(QString());
+}
+
+// QAPF: the printed key's rows, the key to the numbered fields and the names read at
+// one size.
+TEST(FieldNames, QapfKeysShareTheNamesSize)
+{
+    const std::vector<SamplePtr> reference = testing_support::reference_analyses();
+    for (const auto& [width, height] : PRINTED_SIZES) {
+        SCOPED_TRACE(std::to_string(width) + " cm");
+        const RenderedQapDiagram rendered =
+            render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE, width, height), {.samples = reference});
+        std::optional<double> size;
+        for (const RenderText& text : rendered.texts) {
+            if (text.kind != u"qap_field_label" && text.kind != u"qap_field_key") continue;
+            if (!size) size = text.font_size;
+            EXPECT_DOUBLE_EQ(text.font_size, *size) << single_line_label(text.text).toStdString();
+        }
+        EXPECT_TRUE(size);
+    }
 }

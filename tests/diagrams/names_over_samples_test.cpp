@@ -1,20 +1,37 @@
 // Field names and the boundaries they name are drawn over the sample markers, the
 // names with a halo of the canvas colour, in SVG and PDF alike: a dense cloud of
-// markers never hides where a field ends or what it is called.
+// markers never hides where a field ends or what it is called. And where the field
+// leaves room, a name stands beside the analyses, not over them.
 
 #include <gtest/gtest.h>
 
 #include "core/diagram/diagram.h"
 #include "core/sample.h"
+#include "custom_templates/official_catalog.h"
 #include "diagrams/afm_rendering.h"
+#include "diagrams/custom_template_rendering.h"
+#include "diagrams/label_placement.h"
 #include "diagrams/matrix_xy_rendering.h"
+#include "diagrams/multielement_rendering.h"
+#include "diagrams/pearce_geometry.h"
+#include "diagrams/pearce_rendering.h"
+#include "diagrams/piper_rendering.h"
+#include "diagrams/qap_geometry.h"
+#include "diagrams/qap_rendering.h"
+#include "diagrams/qfr_config.h"
+#include "diagrams/qfr_rendering.h"
 #include "diagrams/simple_pdf.h"
+#include "diagrams/spider_config.h"
+#include "diagrams/stiff_rendering.h"
 #include "diagrams/tas_export.h"
 #include "diagrams/tas_rendering.h"
 #include "diagrams/vector_export.h"
+#include "tests/support/reference_analyses.h"
 
 #include <QByteArray>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,4 +128,117 @@ TEST(NamesOverSamples, PdfStrokesTheHaloBeforeTheLetters)
     SimplePdf plain(200.0, 100.0);
     plain.text(QStringLiteral("Basalt"), 50.0, 50.0, {.halo_width = 3.0});
     EXPECT_EQ(plain.to_bytes().toStdString().find("1 Tr"), std::string::npos);
+}
+
+namespace {
+
+template <typename T>
+std::unique_ptr<RenderedDiagram> boxed(T&& rendered)
+{
+    return std::make_unique<std::decay_t<T>>(std::forward<T>(rendered));
+}
+
+struct Family {
+    std::string name;
+    std::function<std::unique_ptr<RenderedDiagram>(std::span<const SamplePtr>)> render;
+};
+
+std::vector<Family> every_family()
+{
+    std::vector<Family> out = {
+        {"TAS", [](auto xs) { return boxed(render_tas_diagram(diagram_of("TAS"), {.samples = xs})); }},
+        {"AFM", [](auto xs) { return boxed(render_afm_diagram(diagram_of("AFM"), {.samples = xs})); }},
+        {"QAPF", [](auto xs) { return boxed(render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE), {.samples = xs})); }},
+        {"QFR Folk", [](auto xs) { return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE), {.samples = xs})); }},
+        {"QFR Pettijohn",
+         [](auto xs) {
+             static const QfrConfig pettijohn = [] {
+                 QfrConfig c;
+                 c.scheme = PETTIJOHN_1975;
+                 c.pettijohn_mode = PETTIJOHN_AUTO;
+                 return c;
+             }();
+             return boxed(render_qfr_diagram(diagram_of(QFR_DIAGRAM_TYPE), {.config = &pettijohn, .samples = xs}));
+         }},
+        {"Pearce", [](auto xs) { return boxed(render_pearce_diagram(diagram_of(PEARCE_NB_YB_TH_YB_TYPE), {.samples = xs})); }},
+        {"Piper", [](auto xs) { return boxed(render_piper_diagram(diagram_of(PIPER_DIAGRAM_TYPE), {.samples = xs})); }},
+        {"Stiff", [](auto xs) { return boxed(render_stiff_diagram(diagram_of(STIFF_DIAGRAM_TYPE), {.samples = xs})); }},
+        {"REE", [](auto xs) { return boxed(render_ree_diagram(diagram_of(REE_CHONDRITE_TYPE), {.samples = xs})); }},
+        {"Spider",
+         [](auto xs) { return boxed(render_spider_diagram(diagram_of(SPIDER_PRIMITIVE_MANTLE_TYPE), {.samples = xs})); }},
+    };
+    for (const QString& type : {HARKER_MATRIX_TYPE, FENNER_MATRIX_TYPE, WHALEN_1987_MATRIX_TYPE, FROST_2001_MATRIX_TYPE,
+                                FROST_FROST_2008_MATRIX_TYPE, PEARCE_1984_GRANITE_MATRIX_TYPE})
+        out.push_back({type.toStdString(), [type](auto xs) {
+                           return boxed(render_matrix_xy_diagram(diagram_of(type), {.samples = xs}));
+                       }});
+    for (const OfficialTemplateDefinition& definition : official_template_definitions()) {
+        const QString type = definition.diagram_type;
+        out.push_back({definition.resource_name.toStdString(), [type](auto xs) {
+                           const CustomDiagramTemplate loaded = load_official_template(type);
+                           return boxed(render_custom_template_diagram(diagram_of(CUSTOM_TEMPLATE_DIAGRAM_TYPE),
+                                                                       loaded, {.samples = xs}));
+                       }});
+    }
+    return out;
+}
+
+}  // namespace
+
+// The reference analyses on every family at the default size: no marker is more than a
+// quarter covered by the names, keys and notes drawn on the figure.
+TEST(NamesOverSamples, NoReferenceAnalysisHidesUnderAText)
+{
+    set_official_template_directory(QStringLiteral(VARONITE_SOURCE_DIR "/custom_templates/official_templates"));
+    const std::vector<SamplePtr> reference = testing_support::reference_analyses();
+    for (const Family& family : every_family()) {
+        SCOPED_TRACE(family.name);
+        const std::unique_ptr<RenderedDiagram> rendered = family.render(reference);
+        const RenderPointList& points = rendered->points;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const RenderPoint& look = points.look(i);
+            if (is_legend_kind(look.kind)) continue;
+            const LabelMarker marker{points.position(i), look.radius + look.edge_width / 2.0};
+            double covered = 0.0;
+            QString by;
+            for (const RenderText& text : rendered->texts) {
+                if (is_legend_kind(text.kind) || text.text.trimmed().isEmpty()) continue;
+                const double share = marker_cover(label_box(text), marker);
+                if (share > 0.0) by += QStringLiteral(" \"%1\"").arg(single_line_label(text.text));
+                covered += share;
+            }
+            EXPECT_LE(covered, 0.25) << points.sample_id(i).toStdString() << " (" << look.kind.toStdString()
+                                     << ") is " << covered * 100.0 << " % under" << by.toStdString();
+        }
+    }
+    set_official_template_directory(QString());
+}
+
+// Where a name finds no free room (a dense cloud), it still stands in its field over the
+// markers, with a halo light enough that they show through; names with room keep the
+// full halo.
+TEST(NamesOverSamples, NamesOverDenseDataGetALightHalo)
+{
+    std::vector<SamplePtr> dense;
+    for (int i = 0; i < 4000; ++i) {
+        Sample s;
+        s.sample_id = QStringLiteral("d%1").arg(i);
+        s.name = s.sample_id;
+        const double f = (i % 80) / 79.0;
+        const double g = (i / 80) / 49.0;
+        s.chemistry.insert_or_assign(QStringLiteral("Q"), 2.0 + 90.0 * g);
+        s.chemistry.insert_or_assign(QStringLiteral("A"), (100.0 - 2.0 - 90.0 * g) * f);
+        s.chemistry.insert_or_assign(QStringLiteral("P"), (100.0 - 2.0 - 90.0 * g) * (1.0 - f));
+        dense.push_back(make_sample(std::move(s)));
+    }
+    const RenderedQapDiagram crowded = render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE), {.samples = dense});
+    const RenderedQapDiagram empty = render_qap_diagram(diagram_of(QAP_DIAGRAM_TYPE), {});
+    int light = 0;
+    for (const RenderText& text : crowded.texts)
+        if (text.halo && text.halo_opacity < 1.0) ++light;
+    EXPECT_GT(light, 0);
+    for (const RenderText& text : empty.texts) EXPECT_EQ(text.halo_opacity, 1.0) << text.text.toStdString();
+    // The light halo reaches the files.
+    const std::string svg = rendered_svg_document(crowded, {12.0, 9.2}).toStdString();
+    EXPECT_NE(svg.find("stroke-opacity:0.55;"), std::string::npos);
 }

@@ -236,3 +236,48 @@ TEST(StiffRendering, ViewScaleSpacingAndFonts)
     EXPECT_EQ(of_kind(two, "stiff_panel_title")[0]->font_size, 5.5);
     EXPECT_EQ(of_kind(render(2.0, false), "stiff_panel_title")[0]->font_size, 11.0);
 }
+
+// Every ion name stands level with the row it names, at every figure size from the
+// smallest to the largest, in both row orders and with one or several panels.
+TEST(StiffRendering, IonNamesStayLevelWithTheirRowsAtEverySize)
+{
+    testing_support::ensure_gui_application();
+    const std::pair<double, double> sizes[] = {{MIN_FIGURE_WIDTH_CM, MIN_FIGURE_HEIGHT_CM},
+                                               {8.0, 6.0},
+                                               {DEFAULT_FIGURE_WIDTH_CM, DEFAULT_FIGURE_HEIGHT_CM},
+                                               {15.0, 10.0},
+                                               {20.0, 15.0},
+                                               {MAX_FIGURE_WIDTH_CM, MAX_FIGURE_HEIGHT_CM}};
+    const std::vector<SamplePtr> one{water("a", 2.5, 1.25)};
+    const std::vector<SamplePtr> four{water("a", 2.5, 1.25), water("b"), water("c", 4.0, 3.0), water("d")};
+    for (const QString& variant : {STIFF_CONVENTIONAL, STIFF_USGS_ALTERNATIVE}) {
+        StiffConfig config = meq();
+        config.variant = variant;
+        for (const std::vector<SamplePtr>* samples : {&one, &four}) {
+            for (const auto& [width, height] : sizes) {
+                SCOPED_TRACE(variant.toStdString() + " at " + std::to_string(width) + " x " + std::to_string(height) +
+                             " cm, " + std::to_string(samples->size()) + " panels");
+                Diagram diagram = stiff_diagram();
+                diagram.figure_width = width;
+                diagram.figure_height = height;
+                const RenderedStiffDiagram r =
+                    render_stiff_diagram(diagram, {.config = &config, .samples = *samples});
+                int checked = 0;
+                for (const SamplePtr& sample : *samples) {
+                    const RenderPolygon* polygon = polygon_of(r, sample->sample_id);
+                    ASSERT_TRUE(polygon);
+                    for (const RenderText* t : of_kind(r, "stiff_ion_label")) {
+                        const QStringList key = t->text_id.split(u':');
+                        if (key.size() != 4 || key[0] != sample->sample_id) continue;
+                        const int row = key[2].toInt();
+                        // The cation corners run down the rows: points 0, 1, 2.
+                        EXPECT_NEAR(t->position.y, polygon->points[static_cast<std::size_t>(row)].y, 0.01)
+                            << t->text.toStdString() << " is off its row " << row;
+                        ++checked;
+                    }
+                }
+                EXPECT_EQ(checked, static_cast<int>(6 * samples->size()));
+            }
+        }
+    }
+}

@@ -120,9 +120,12 @@ TEST(MultielementPageConstruction, DefaultsToolbarFormAndSharedStyle)
     EXPECT_EQ(ree.style.diagram_style, ree.diagram->text_style);
     EXPECT_EQ(ree.view->style, ree.style);
     EXPECT_FALSE(ree.options.config);
+    // The disabled range boxes show the range the axis uses, not the stored manual one.
     EXPECT_FALSE(ree.y_min_spin->isEnabled());
-    EXPECT_EQ(ree.y_min_spin->value(), 0.1);
-    EXPECT_EQ(ree.y_max_spin->value(), 1000.0);
+    EXPECT_EQ(ree.y_min_spin->value(), ree.view->rendered_multielement()->y_range.first);
+    EXPECT_EQ(ree.y_max_spin->value(), ree.view->rendered_multielement()->y_range.second);
+    EXPECT_EQ(ree.style.y_min, 0.1);
+    EXPECT_EQ(ree.style.y_max, 1000.0);
     EXPECT_EQ(ree.element_label_row_spacing_spin->minimum(), -2.7);
     EXPECT_EQ(ree.marker_opacity_spin->value(), 100.0);
     EXPECT_EQ(ree.minor_ticks_check, ree.show_log_minor_ticks_check);
@@ -158,9 +161,14 @@ TEST_F(ReePageTest, OptionsWriteTheSharedStylesAndRedraw)
     page->x_element_label_size_spin->setValue(20.0);
     EXPECT_DOUBLE_EQ(page->element_label_row_spacing_spin->minimum(), -6.0);
 
-    // A manual range that is not increasing is refused and changes nothing.
+    // A manual range starts from the one the axis used; one that is not increasing is
+    // refused and changes nothing.
+    const std::pair<double, double> used = view()->rendered_multielement()->y_range;
     page->auto_y_check->setChecked(false);
     EXPECT_TRUE(page->y_min_spin->isEnabled());
+    EXPECT_EQ(page->style.y_min, used.first);
+    EXPECT_EQ(page->style.y_max, used.second);
+    page->y_max_spin->setValue(1000.0);
     const MultielementStyle before = page->style;
     page->y_min_spin->setValue(5000.0);
     EXPECT_EQ(page->warning_label->text(), "Manual Y range must be positive and increasing.");

@@ -239,8 +239,12 @@ TEST(TasSampleLayers, SamplesAreOneItemAndSelectionTouchesOnlyTheHalos)
     settle();
     const int items_without_samples = page.view->scene()->items().size();
     page.set_samples(spread_samples(500));
-    // Samples add no item of their own (the legend is off).
-    EXPECT_LE(page.view->scene()->items().size(), items_without_samples + 2);
+    // Samples add no item of their own (the legend is off); with markers drawn, each
+    // boundary over them gets its casing.
+    int casings = 0;
+    for (const RenderLine& line : page.view->rendered()->lines) casings += line.above_samples ? 1 : 0;
+    for (const RenderPolyline& line : page.view->rendered()->polylines) casings += line.above_samples ? 1 : 0;
+    EXPECT_LE(page.view->scene()->items().size(), items_without_samples + 2 + casings);
     std::vector<RenderPoint> drawn;
     for (const RenderPoint& point : page.view->rendered()->points) {
         if (point.kind == "sample") drawn.push_back(point);

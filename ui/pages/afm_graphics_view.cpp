@@ -190,7 +190,15 @@ void AfmGraphicsView::show_record(RenderedDiagramPtr record)
     // items of their own, above them.
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
-    // The field boundaries stand over the markers, as the writers draw them.
+    // The field boundaries stand over the markers, each on a casing of the canvas
+    // colour, as the writers draw them.
+    if (draws_line_casings(*record)) {
+        for (const RenderLine& line : record->lines)
+            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
+        std::vector<RenderPolyline> casings;
+        for (const RenderPolyline& line : above) casings.push_back(line_casing(line, record->background_color));
+        _add_polylines(casings);
+    }
     for (const RenderLine& line : record->lines)
         if (line.above_samples) add_render_line(scene(), line);
     _add_polylines(above);

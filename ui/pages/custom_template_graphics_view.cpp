@@ -227,7 +227,11 @@ void CustomTemplateGraphicsView::_show_record(const std::shared_ptr<RenderedCust
     _update_selection_halos();
     scene()->addItem(_halo_batch_item);
     scene()->addItem(_sample_batch_item);
-    // The template's boundaries stand over the markers, as the writers draw them.
+    // The template's boundaries stand over the markers, each on a casing of the canvas
+    // colour, as the writers draw them.
+    if (draws_line_casings(*record))
+        for (const RenderPolyline& polyline : record->polylines)
+            if (polyline.above_samples) _add_polyline(line_casing(polyline, record->background_color));
     for (const RenderPolyline& polyline : record->polylines)
         if (polyline.above_samples) _add_polyline(polyline);
     for (const RenderPoint& point : record->points)

@@ -411,7 +411,11 @@ RenderedDiagramPtr MatrixXYGraphicsView::redraw()
                                     record->canvas_bounds()) ||
         !selected_sample_ids.isEmpty() || halo_item_count() > 0)
         _update_halos();
-    // The reference lines stand over the markers, as the writers draw them.
+    // The reference lines stand over the markers, each on a casing of the canvas
+    // colour, as the writers draw them.
+    if (draws_line_casings(*record))
+        for (const RenderLine& line : record->lines)
+            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
     for (const RenderLine& line : record->lines) {
         if (!line.above_samples) continue;
         add_render_line(scene(), line);

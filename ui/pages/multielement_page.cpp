@@ -264,8 +264,14 @@ void MultielementDiagramWidget::update_style()
     next.show_log_minor_ticks = show_log_minor_ticks_check->isChecked();
     next.connect_across_missing_elements = connect_across_missing_check->isChecked();
     next.auto_y_range = auto_y_check->isChecked();
-    next.y_min = y_min_spin->value();
-    next.y_max = y_max_spin->value();
+    // The disabled boxes show the automatic range, which is not a stored choice.
+    if (next.auto_y_range) {
+        next.y_min = style.y_min;
+        next.y_max = style.y_max;
+    } else {
+        next.y_min = y_min_spin->value();
+        next.y_max = y_max_spin->value();
+    }
     next.y_axis_title_font_size = y_axis_title_size_spin->value();
     next.x_element_label_font_size = x_element_label_size_spin->value();
     next.y_tick_label_font_size = y_number_size_spin->value();
@@ -286,6 +292,14 @@ void MultielementDiagramWidget::_sync_diagnostics()
 {
     const RenderedMultielementDiagram* rendered = view->rendered_multielement();
     if (!rendered) return;
+    // While the range is automatic (or a stored one could not be drawn) the disabled
+    // boxes show the range the axis uses, not the stored manual one.
+    if ((auto_y_check->isChecked() || view->range_fallback) && rendered->y_range.first > 0.0 &&
+        rendered->y_range.first < rendered->y_range.second) {
+        const QSignalBlocker block_min(y_min_spin), block_max(y_max_spin);
+        y_min_spin->setValue(rendered->y_range.first);
+        y_max_spin->setValue(rendered->y_range.second);
+    }
     warning_label->setToolTip(plain_tooltip(tooltip_warning_lines(rendered->warnings).join(u'\n')));
     if (view->range_fallback) {
         // A stored manual range that cannot be drawn: the view used the automatic one.

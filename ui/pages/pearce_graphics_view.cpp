@@ -165,7 +165,14 @@ void PearceGraphicsView::_show_record(const std::shared_ptr<RenderedPearceDiagra
     _marker_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
     _update_selection_halos();
-    // The array boundaries stand over the markers, as the writers draw them.
+    // The array boundaries stand over the markers, each on a casing of the canvas
+    // colour, as the writers draw them.
+    if (draws_line_casings(*record)) {
+        for (const RenderLine& line : record->lines)
+            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
+        for (const RenderPolyline& polyline : record->polylines)
+            if (polyline.above_samples) _add_polyline(line_casing(polyline, record->background_color));
+    }
     for (const RenderLine& line : record->lines)
         if (line.above_samples) add_render_line(scene(), line);
     for (const RenderPolyline& polyline : record->polylines)

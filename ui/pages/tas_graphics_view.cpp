@@ -153,7 +153,14 @@ RenderedDiagramPtr TasGraphicsView::redraw()
     // the place the per-sample items had.
     _sample_layers.place(scene(), _rendered_points, std::move(sample_points), record->canvas_bounds(),
                          selected_sample_ids);
-    // The field boundaries stand over the markers, as the writers draw them.
+    // The field boundaries stand over the markers, each on a casing of the canvas
+    // colour, as the writers draw them.
+    if (draws_line_casings(*record)) {
+        for (const RenderLine& line : record->lines)
+            if (line.above_samples) add_render_line(scene(), line_casing(line, record->background_color));
+        for (const RenderPolyline& polyline : record->polylines)
+            if (polyline.above_samples) _add_rendered_polyline(line_casing(polyline, record->background_color));
+    }
     for (const RenderLine& line : record->lines)
         if (line.above_samples) add_render_line(scene(), line);
     for (const RenderPolyline& polyline : record->polylines)

@@ -86,11 +86,13 @@ QGraphicsTextItem* add_text_halo(QGraphicsTextItem* item, const RenderText& text
     QTextCursor cursor(halo->document());
     cursor.select(QTextCursor::Document);
     QTextCharFormat format;
-    QPen pen{QColor(color)};
+    QColor halo_color(color);
+    halo_color.setAlphaF(static_cast<float>(std::clamp(text.halo_opacity, 0.0, 1.0)));
+    QPen pen{halo_color};
     pen.setWidthF(text_halo_width(text.font_size));
     pen.setJoinStyle(Qt::RoundJoin);
     format.setTextOutline(pen);
-    format.setForeground(QColor(color));
+    format.setForeground(halo_color);
     cursor.mergeCharFormat(format);
     halo->setFlag(QGraphicsItem::ItemStacksBehindParent, true);
     halo->setAcceptedMouseButtons(Qt::NoButton);
