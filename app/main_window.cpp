@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -53,6 +54,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 #include <type_traits>
@@ -177,50 +179,25 @@ void VaroniteMainWindow::showEvent(QShowEvent* event)
     if (!_splitter_sizes_applied_on_show && main_splitter && samples_panel_visible) {
         _splitter_sizes_applied_on_show = true;
         main_splitter->setSizes(_normal_splitter_sizes);
-        _give_samples_table_its_rows();
     }
 }
 
-int VaroniteMainWindow::samples_panel_height_for_rows(int rows) const
+void VaroniteMainWindow::_keep_splitter_share()
 {
-    if (!table_panel || !table_view || !sample_content_stack) return 0;
-    // The panel's own rows (bars, tab row, margins) plus a table tall enough for the
-    // rows, its header and a horizontal scroll bar.
-    const int chrome = std::max(0, table_panel->sizeHint().height() - sample_content_stack->sizeHint().height());
-    const int table = table_view->horizontalHeader()->sizeHint().height()
-                      + rows * table_view->verticalHeader()->defaultSectionSize()
-                      + table_view->horizontalScrollBar()->sizeHint().height() + 2 * table_view->frameWidth();
-    return chrome + table;
-}
-
-void VaroniteMainWindow::_give_samples_table_its_rows()
-{
-    if (!main_splitter || main_splitter->count() < 2) return;
+    if (_splitter_sizes_chosen_by_user || !main_splitter || main_splitter->count() < 2) return;
+    if (samples_panel_overlay_enabled || !samples_panel_visible) return;
     const QList<int> sizes = main_splitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    // The legend and Views pages have controls above their tables: the panel is as tall
-    // as the page that needs most.
-    int wanted = samples_panel_height_for_rows(MIN_VISIBLE_SAMPLE_ROWS);
-    if (table_panel && sample_content_stack && legend_schemes_panel && views_panel) {
-        const int chrome =
-            std::max(0, table_panel->sizeHint().height() - sample_content_stack->sizeHint().height());
-        using PageTable = std::tuple<const QWidget*, const QAbstractItemView*, const QHeaderView*>;
-        const PageTable pages[] = {
-            {legend_schemes_panel, groups_view, groups_view->horizontalHeader()},
-            {views_panel, views_panel->views_tree, views_panel->views_tree->header()},
-            {views_panel, views_panel->sample_table, views_panel->sample_table->horizontalHeader()}};
-        for (const auto& [page, table, header] : pages) {
-            // The page's own controls: its height beyond its table's.
-            const int controls = std::max(0, page->sizeHint().height() - table->sizeHint().height());
-            const int rows =
-                table_height_for_rows(table, header, MIN_VISIBLE_PANEL_TABLE_ROWS, compact_row_height(table));
-            wanted = std::max(wanted, chrome + controls + rows);
-        }
-    }
-    // The diagram keeps the larger share: on a very short window the table gets less.
-    const int panel = std::min(wanted, total / 2);
-    if (sizes.value(1) >= panel) return;
-    main_splitter->setSizes({total - panel, panel});
+    if (total <= 0) return;
+    const int panel = static_cast<int>(std::lround(total * 180.0 / 740.0));
+    if (sizes.value(1) != panel) main_splitter->setSizes({total - panel, panel});
+}
+
+void VaroniteMainWindow::_splitter_dragged()
+{
+    _splitter_sizes_chosen_by_user = true;
+    _remember_normal_splitter_sizes();
+    _store_samples_panel_ui_state();
 }
 
 void VaroniteMainWindow::_build_fixed_pages()
@@ -505,6 +482,15 @@ void VaroniteMainWindow::_build_style_bar_and_panels()
     connect(views_panel, &ViewsPanel::open_view_requested, this, &VaroniteMainWindow::open_view);
     connect(views_panel, &ViewsPanel::delete_view_requested, this, &VaroniteMainWindow::delete_view);
     connect(views_panel, &ViewsPanel::sample_selected, this, &VaroniteMainWindow::select_single_sample_from_view);
+    // The small tables keep a few rows however little of the height the panel has: the
+    // page above them takes what it needs while it is shown.
+    const std::tuple<QAbstractItemView*, QHeaderView*> small_tables[] = {
+        {groups_view, groups_view->horizontalHeader()},
+        {views_panel->views_tree, views_panel->views_tree->header()},
+        {views_panel->sample_table, views_panel->sample_table->horizontalHeader()}};
+    for (const auto& [table, header] : small_tables)
+        table->setMinimumHeight(
+            table_height_for_rows(table, header, MIN_VISIBLE_PANEL_TABLE_ROWS, compact_row_height(table)));
 }
 
 void VaroniteMainWindow::_build_samples_panel()
@@ -560,6 +546,10 @@ void VaroniteMainWindow::_build_samples_panel()
     sample_content_stack->addWidget(split_table_view);
     sample_content_stack->addWidget(legend_schemes_panel);
     sample_content_stack->addWidget(views_panel);
+    // The legend and Views pages have controls above their tables and may take more of
+    // the height than the table; back on a page that fits, the panel gives it back.
+    connect(sample_content_stack, &QStackedWidget::currentChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { _keep_splitter_share(); }); });
 
     auto* panel = new QWidget();
     panel->setObjectName(QStringLiteral("sampleTablePanel"));
@@ -567,6 +557,8 @@ void VaroniteMainWindow::_build_samples_panel()
     panel->setStyleSheet(QStringLiteral("QWidget#sampleTablePanel { background-color: white; }"));
     auto* table_layout = new QVBoxLayout(panel);
     table_layout->setContentsMargins(6, 4, 6, 6);
+    // Tight rows: in a quarter of a laptop screen's height the table keeps a few rows.
+    table_layout->setSpacing(2);
 
     samples_overlay_resize_handle = new SamplesOverlayResizeHandle([this] { return samples_panel_overlay_height; });
     connect(samples_overlay_resize_handle, &SamplesOverlayResizeHandle::height_dragged, this,
@@ -624,6 +616,8 @@ void VaroniteMainWindow::_build_central_area()
     main_splitter->setStretchFactor(0, 3);
     main_splitter->setStretchFactor(1, 1);
     main_splitter->setSizes({560, 180});
+    // Only a drag of the handle moves it: sizes set by the window do not.
+    connect(main_splitter, &QSplitter::splitterMoved, this, &VaroniteMainWindow::_splitter_dragged);
 
     normal_page = new QWidget();
     normal_page->setObjectName(QStringLiteral("normalSamplesSplitterPage"));

@@ -96,8 +96,9 @@ using Record = nlohmann::ordered_json;
 inline constexpr char TABLE_VIEW_UNIFIED[] = "unified";
 inline constexpr char TABLE_VIEW_SPLIT[] = "split";
 inline constexpr int MAX_VISIBLE_SHEET_TABS = 10;
-// The sample table rows the docked panel makes room for on first show.
-inline constexpr int MIN_VISIBLE_SAMPLE_ROWS = 8;
+// The sample table rows the docked panel shows at least in its quarter of a laptop
+// screen's height.
+inline constexpr int MIN_VISIBLE_SAMPLE_ROWS = 3;
 inline constexpr char SAMPLE_TAB_ROLE_SAMPLES[] = "samples";
 inline constexpr char SAMPLE_TAB_ROLE_LEGEND_SCHEMES[] = "legend_schemes";
 inline constexpr char SAMPLE_TAB_ROLE_VIEWS[] = "views";
@@ -158,8 +159,6 @@ public:
     void _set_samples_panel_visible(bool visible, bool sync_control = true);
     void _set_samples_panel_overlay_height(int height);
     void _set_samples_panel_overlay_enabled(bool enabled, bool sync_control = true);
-    // The docked panel's height that shows `rows` table rows under its bars.
-    int samples_panel_height_for_rows(int rows) const;
     void _store_samples_panel_ui_state();
     void _sync_samples_panel_ui_state(const Record& ui_state);
     // The record that holds the samples-panel state of the active sample context: the
@@ -347,6 +346,9 @@ public:
     bool syncing_samples_panel_ui_state() const { return _syncing_samples_panel_ui_state; }
     // The docked layout's splitter sizes, kept while the panel floats or hides.
     const QList<int>& normal_splitter_sizes() const { return _normal_splitter_sizes; }
+    // The user dragged the splitter (in this window, or in the project opened): its sizes
+    // are theirs from then on, instead of the 3 : 1 share kept through every resize.
+    bool splitter_sizes_chosen_by_user() const { return _splitter_sizes_chosen_by_user; }
     // The datasets the sample table shows and the View instance they come from (none
     // for the shared context).
     std::vector<std::shared_ptr<Dataset>>* sample_context_datasets() const { return _sample_context_datasets; }
@@ -669,9 +671,10 @@ private:
     void _build_style_bar_and_panels();
     void _build_samples_panel();
     void _set_sample_panel_options_expanded(bool expanded);
-    // After the first show: the table gets room for MIN_VISIBLE_SAMPLE_ROWS rows while
-    // the diagrams keep at least half of the height.
-    void _give_samples_table_its_rows();
+    // Until the user drags the splitter, the diagram area and the docked panel share its
+    // height 560 : 180 at every size of the window.
+    void _keep_splitter_share();
+    void _splitter_dragged();
     void _build_central_area();
     void _build_menus();
     void _add_registered_diagram_actions(QMenu* diagrams_menu);
@@ -765,6 +768,7 @@ private:
     QList<QWidget*> _passive_selection_targets;
 
     bool _splitter_sizes_applied_on_show = false;
+    bool _splitter_sizes_chosen_by_user = false;
 };
 
 }  // namespace varonite

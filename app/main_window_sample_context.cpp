@@ -38,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTableView>
 
 namespace varonite {
@@ -321,6 +322,10 @@ void VaroniteMainWindow::_install_passive_selection_clear_filters(const QList<QW
 
 bool VaroniteMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The splitter has its new height when the event arrives; the share is given before
+    // it lays out its two widgets.
+    if (event && event->type() == QEvent::Resize && watched && watched == main_splitter)
+        _keep_splitter_share();
     // A left press that reaches a container itself landed on its empty background (no
     // child under the cursor took it): nothing is to stay selected. The press goes on.
     if (event && event->type() == QEvent::MouseButtonPress &&

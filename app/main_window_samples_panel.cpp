@@ -931,6 +931,10 @@ void VaroniteMainWindow::_store_samples_panel_ui_state()
     target["samples_panel_overlay_enabled"] = samples_panel_overlay_enabled;
     target["samples_panel_overlay_height"] = samples_panel_overlay_height;
     target["samples_panel_visible"] = samples_panel_visible;
+    // Only sizes the user dragged to are kept: without them the project opens at the
+    // window's 3 : 1 share.
+    if (_splitter_sizes_chosen_by_user)
+        target["samples_panel_splitter_sizes"] = Record::array({_normal_splitter_sizes.value(0), _normal_splitter_sizes.value(1)});
     target["sample_table_view_mode"] = table_view_mode.toStdString();
     target["sample_table_active_dataset_id"] = active_sheet_dataset_id.value_or(QString()).toStdString();
     target["sample_table_sheet_tab_offset"] = sheet_tab_offset;
@@ -951,6 +955,20 @@ void VaroniteMainWindow::_sync_samples_panel_ui_state(const Record& ui_state)
     samples_panel_overlay_height = static_cast<int>(std::clamp<long long>(
         record_integer(entry("samples_panel_overlay_height")).value_or(samples_panel_overlay_height), 120, 640));
     samples_panel_visible = record_truth(entry("samples_panel_visible"), true);
+    // Dragged sizes: two positive integers; anything else keeps the current sizes.
+    if (const Record* stored = entry("samples_panel_splitter_sizes"); stored && stored->is_array() && stored->size() == 2) {
+        const std::optional<long long> diagram = record_integer(&(*stored)[0]);
+        const std::optional<long long> panel = record_integer(&(*stored)[1]);
+        if (diagram && panel && *diagram > 0 && *panel > 0) {
+            constexpr long long kLargest = 100000;
+            _normal_splitter_sizes = {static_cast<int>(std::min(*diagram, kLargest)),
+                                      static_cast<int>(std::min(*panel, kLargest))};
+            _splitter_sizes_chosen_by_user = true;
+            if (main_splitter && !samples_panel_overlay_enabled && central_stack &&
+                central_stack->currentWidget() == normal_page)
+                _restore_normal_splitter_sizes();
+        }
+    }
     _set_samples_panel_overlay_enabled(record_truth(entry("samples_panel_overlay_enabled"), false), true);
     _set_samples_panel_visible(samples_panel_visible, true);
 

@@ -336,6 +336,14 @@ Record ui_state_to_dict(const Record& ui_state)
     const Record* filters = record_find(state, "sample_table_filters");
     put(result, "sample_table_filters", normalize_table_filters(filters ? *filters : empty));
     put(result, "sample_table_apply_filters_to_plotted", truth_or("sample_table_apply_filters_to_plotted", false));
+    // The docked splitter's sizes, present only once the user dragged it: two heights of
+    // at least one pixel; anything else is left out, and the window's share applies.
+    if (const Record* sizes = record_find(state, "samples_panel_splitter_sizes");
+        sizes && sizes->is_array() && sizes->size() == 2) {
+        const std::optional<long long> diagram = integer_within(&(*sizes)[0], 1, 100000);
+        const std::optional<long long> panel = integer_within(&(*sizes)[1], 1, 100000);
+        if (diagram && panel) put(result, "samples_panel_splitter_sizes", Record::array({*diagram, *panel}));
+    }
     const Record* organization = record_find(state, DIAGRAM_TAB_ORGANIZATION_UI_KEY.toLatin1().constData());
     Record normalized = diagram_tab_organization_to_dict(organization ? *organization : Record(nullptr));
     if (!normalized.empty()) put(result, "diagram_tab_organization", std::move(normalized));

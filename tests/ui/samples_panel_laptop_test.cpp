@@ -1,6 +1,7 @@
-// The samples panel on a laptop screen (1100 x 760), in Spanish and in English: each
-// of its tables (samples, legend categories, saved Views, a View's samples) shows at
-// least six rows, every header whole and every cell text whole up to a sensible width;
+// The samples panel on a laptop screen (1100 x 760), in Spanish and in English: in its
+// quarter of the height each of its tables (samples, legend categories, saved Views, a
+// View's samples) shows a few rows, every header whole and every cell text whole up to
+// a sensible width;
 // the style bar shows the style the selected samples share, or says they differ.
 
 #include "imported_window_support.h"
@@ -73,8 +74,9 @@ struct LaptopWindow {
         };
         window->save_current_view();
         QTest::qWait(20);
+        // Released here, so a failed expectation below is reported.
+        testing::internal::GetCapturedStdout();
     }
-    ~LaptopWindow() { testing::internal::GetCapturedStdout(); }
 
     void show_tab(const char* role)
     {
@@ -122,7 +124,7 @@ void expect_texts_whole(const QAbstractItemView* view, const QHeaderView* header
 
 }  // namespace
 
-TEST(SamplesPanelOnALaptop, EveryTableShowsSixRowsAndWholeTextsInBothLanguages)
+TEST(SamplesPanelOnALaptop, EveryTableShowsAFewRowsAndWholeTextsInBothLanguages)
 {
     LaptopWindow laptop;
     VaroniteMainWindow* window = laptop.window.get();
@@ -155,9 +157,11 @@ TEST(SamplesPanelOnALaptop, EveryTableShowsSixRowsAndWholeTextsInBothLanguages)
         EXPECT_GE(rows_shown(views->sample_table), MIN_VISIBLE_PANEL_TABLE_ROWS);
         expect_texts_whole(views->sample_table, views->sample_table->horizontalHeader());
     }
-    // The diagram keeps the larger share of the height all the same.
+    // The legend and Views pages took what their controls need; back on the samples the
+    // diagram has its three quarters of the height again.
+    laptop.show_tab(SAMPLE_TAB_ROLE_SAMPLES);
     const QList<int> sizes = window->diagram_table_splitter()->sizes();
-    EXPECT_GT(sizes.value(0), sizes.value(1));
+    EXPECT_NEAR(double(sizes.value(1)) / (sizes.value(0) + sizes.value(1)), 180.0 / 740.0, 0.02);
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// The window on a laptop screen: the diagram keeps most of the height, the sample
-// table shows enough rows to work with, the filter and table options fold into one
+// The window on a laptop screen: the diagram keeps three quarters of the height, the
+// sample table shows a few rows in the rest, the filter and table options fold into one
 // bar, every page fits its view when first shown, and a page that draws no sample
 // says why on its canvas.
 
@@ -58,7 +58,7 @@ QRect canvas_on_screen(ResizableDiagramGraphicsViewMixin* view)
 
 }  // namespace
 
-TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOfTheHeight)
+TEST(WindowLayout, OnLaptopScreensTheDiagramKeepsThreeQuartersOfTheHeightAndTheTableAFewRows)
 {
     for (const QSize size : {QSize(1100, 760), QSize(1366, 768)}) {
         SCOPED_TRACE(size.width());
@@ -79,7 +79,7 @@ TEST(WindowLayout, OnLaptopScreensTheTableShowsEightRowsAndTheDiagramKeepsMostOf
 
         EXPECT_GE(whole_rows_shown(window->sample_table()), MIN_VISIBLE_SAMPLE_ROWS);
         const QList<int> sizes = window->diagram_table_splitter()->sizes();
-        EXPECT_GT(sizes.value(0), sizes.value(1));
+        EXPECT_NEAR(double(sizes.value(1)) / (sizes.value(0) + sizes.value(1)), 180.0 / 740.0, 0.02);
 
         // Unfolded, the same controls are there and work as before; folded again, the
         // table has its rows back.

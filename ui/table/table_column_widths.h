@@ -16,8 +16,9 @@ class QTableView;
 namespace varonite {
 
 // The rows each of the samples panel's smaller tables (legend categories, saved Views,
-// a View's samples) shows on a laptop screen.
-inline constexpr int MIN_VISIBLE_PANEL_TABLE_ROWS = 6;
+// a View's samples) shows at least on a laptop screen, where the panel has a quarter of
+// the height and the diagram the rest.
+inline constexpr int MIN_VISIBLE_PANEL_TABLE_ROWS = 3;
 // Beyond this a text ends in an ellipsis instead of pushing the other columns away.
 inline constexpr int SENSIBLE_COLUMN_WIDTH = 240;
 // The rows whose texts are measured: the cost stays the same for a table of any length.
