@@ -10,12 +10,12 @@
 #include "app/samples_panel_widgets.h"
 #include "core/diagram/diagram.h"
 #include "core/project.h"
-#include "ui/grouped_diagram_tabs.h"
-#include "ui/tas_graphics_view.h"
-#include "ui/diagram_page.h"
-#include "ui/diagram_registry.h"
-#include "ui/options_panel_layout.h"
-#include "ui/resizable_diagram_view.h"
+#include "ui/panels/grouped_diagram_tabs.h"
+#include "ui/pages/tas_graphics_view.h"
+#include "ui/pages/diagram_page.h"
+#include "ui/pages/diagram_registry.h"
+#include "ui/kit/options_panel_layout.h"
+#include "ui/views/resizable_diagram_view.h"
 
 #include <QMenuBar>
 #include <QMouseEvent>
