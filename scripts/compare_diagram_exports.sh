@@ -17,14 +17,14 @@ mkdir -p "$out/before" "$out/after"
 for side in before after; do
     dir="$before"
     [ "$side" = after ] && dir="$after"
-    QT_QPA_PLATFORM=offscreen VARONITE_EXPORT_DUMP_DIR="$out/$side" \
-        program="$dir"
+    program="$dir"
     [ -d "$dir" ] && program="$dir/tests/ui_tests"
-    "$program" --gtest_filter='DiagramExportDump.*' >"$out/$side.log" 2>&1 ||
+    QT_QPA_PLATFORM=offscreen VARONITE_EXPORT_DUMP_DIR="$out/$side" \
+        "$program" --gtest_filter='DiagramExportDump.*' >"$out/$side.log" 2>&1 ||
         { echo "the dump of $dir failed; see $out/$side.log"; exit 1; }
 done
 count=$(find "$out/before" -type f | wc -l)
-if diff -rq "$out/before" "$out/after"; then
+if [ "$count" -gt 0 ] && diff -rq "$out/before" "$out/after"; then
     echo "$count files, all byte-identical ($out)"
 else
     echo "files differ ($out)"
