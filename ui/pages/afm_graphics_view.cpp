@@ -77,7 +77,7 @@ int afm_text_point_size(double font_size) { return scene_text_point_size(font_si
 // View
 
 AfmGraphicsView::AfmGraphicsView(std::shared_ptr<Diagram> diagram_, TernaryStyle style_, QWidget* parent)
-    : DiagramToolView(parent), diagram(std::move(diagram_)), style(std::move(style_))
+    : SampleDiagramView(std::move(diagram_), parent), style(std::move(style_))
 {
     if (!diagram) throw InvalidValueError(QStringLiteral("A ternary view needs a diagram."));
     auto* own_scene = new QGraphicsScene(this);
@@ -286,26 +286,6 @@ void AfmGraphicsView::set_style(TernaryStyle style_)
     redraw();
 }
 
-void AfmGraphicsView::set_samples(std::vector<SamplePtr> samples_)
-{
-    samples = std::move(samples_);
-    redraw();
-}
-
-void AfmGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    redraw();
-}
-
-void AfmGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
-    else redraw();
-}
-
 void AfmGraphicsView::set_active_tool(ActiveDiagramTool tool)
 {
     active_tool = tool;
@@ -432,32 +412,12 @@ void AfmGraphicsView::_reset_field_label_offsets(DiagramStyle& style_) { reset_a
 
 // ---- hit tests --------------------------------------------------------------------------------
 
-std::optional<RenderPoint> AfmGraphicsView::_sample_point_at(const QPoint& position) const
-{
-    return _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
-}
-
-std::optional<QString> AfmGraphicsView::sample_id_at(const QPoint& position) const
-{
-    const std::optional<RenderPoint> point = _sample_point_at(position);
-    if (!point) return std::nullopt;
-    return point->sample_id;
-}
-
 std::optional<TernaryPoint> AfmGraphicsView::_ternary_at(const QPoint& position) const
 {
     const std::optional<std::array<Point, 3>> triangle = rendered_triangle();
     if (!triangle) return std::nullopt;
     const QPointF p = mapToScene(position);
     return triangle_to_ternary(CartesianPoint{p.x(), p.y()}, to_triangle_vertices(*triangle));
-}
-
-std::optional<RenderPolygon> AfmGraphicsView::_polygon_at(const QPoint& position) const
-{
-    const QPointF p = mapToScene(position);
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it)
-        if (point_in_polygon(Point{p.x(), p.y()}, it->points)) return *it;
-    return std::nullopt;
 }
 
 // ---- pointer gestures ---------------------------------------------------------------------------

@@ -95,10 +95,11 @@ bool manual_range_drawable(const MultielementStyle& style)
 MultielementGraphicsView::MultielementGraphicsView(std::shared_ptr<Diagram> diagram_, const MultielementStyle& style_,
                                                    MultielementRenderer renderer_,
                                                    MultielementPageOptions renderer_options_, QWidget* parent)
-    : AnnotationToolView<MultielementGraphicsView>(parent),
-      diagram(diagram_ ? std::move(diagram_)
-                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("ree_chondrite-main"),
-                                                                 .diagram_type = REE_CHONDRITE_TYPE})),
+    : AnnotationToolView<MultielementGraphicsView>(
+          diagram_ ? std::move(diagram_)
+                   : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("ree_chondrite-main"),
+                                                             .diagram_type = REE_CHONDRITE_TYPE}),
+          parent),
       style(style_),
       renderer(renderer_ ? renderer_ : &render_ree_diagram),
       renderer_options(std::move(renderer_options_))
@@ -771,31 +772,11 @@ void MultielementGraphicsView::set_renderer_options(MultielementPageOptions opti
     redraw();
 }
 
-void MultielementGraphicsView::set_samples(std::vector<SamplePtr> samples_)
+bool MultielementGraphicsView::show_selection_halos()
 {
-    samples = std::move(samples_);
-    _invalidate_resize_render_caches();
-    redraw();
-}
-
-void MultielementGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    _invalidate_resize_render_caches();
-    redraw();
-}
-
-void MultielementGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    QSet<QString> shown;
-    for (const SamplePtr& sample : samples) {
-        if (sample && sample_ids.contains(sample->sample_id)) shown.insert(sample->sample_id);
-    }
-    if (shown == selected_sample_ids) return;
-    selected_sample_ids = shown;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_halo_batch_item && _rendered) _update_selection_halos();
-    else redraw();
+    if (!_halo_batch_item || !_rendered) return false;
+    _update_selection_halos();
+    return true;
 }
 
 void MultielementGraphicsView::set_active_tool(ActiveDiagramTool tool)
@@ -952,15 +933,6 @@ std::optional<MultielementDataPoint> MultielementGraphicsView::_data_point_at(co
     const QPointF scene_point = mapToScene(position);
     return scene_to_multielement_data(Point{scene_point.x(), scene_point.y()}, rendered->elements, rendered->y_range,
                                       rendered->plot_area, style.x_category_padding, require_inside);
-}
-
-std::optional<RenderPolygon> MultielementGraphicsView::_polygon_at(const QPoint& position) const
-{
-    const QPointF scene_point = mapToScene(position);
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
-        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return *it;
-    }
-    return std::nullopt;
 }
 
 // ---- pointer gestures ---------------------------------------------------------------------

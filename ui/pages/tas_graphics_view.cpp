@@ -72,11 +72,13 @@ AnnotationPoint annotation_point(Point p) { return AnnotationPoint{p.x, p.y}; }
 // View
 
 TasGraphicsView::TasGraphicsView(std::shared_ptr<Diagram> diagram_, QWidget* parent)
-    : AnnotationToolView<TasGraphicsView>(parent),
-      diagram(diagram_ ? std::move(diagram_)
-                       : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
-                                                                 .diagram_type = QStringLiteral("TAS")}))
+    : AnnotationToolView<TasGraphicsView>(
+          diagram_ ? std::move(diagram_)
+                   : std::make_shared<Diagram>(DiagramFields{.id = QStringLiteral("tas-main"),
+                                                             .diagram_type = QStringLiteral("TAS")}),
+          parent)
 {
+    narrows_selection_to_new_samples = true;
     style.diagram_style = diagram->text_style;
     domain = normalized_tas_domain(*diagram, TAS_GEOMETRY);
     grid_visible = diagram->diagram_style().show_grid;
@@ -228,27 +230,6 @@ QGraphicsTextItem* TasGraphicsView::_add_rendered_text(const RenderText& text)
 
 // ---- setters --------------------------------------------------------------------------
 
-void TasGraphicsView::set_samples(std::vector<SamplePtr> samples_)
-{
-    samples = std::move(samples_);
-    keep_shown_sample_selection(selected_sample_ids, samples);
-    redraw();
-}
-
-void TasGraphicsView::set_group_styles(GroupStyleMap group_styles_)
-{
-    group_styles = std::move(group_styles_);
-    redraw();
-}
-
-void TasGraphicsView::set_selected_sample_ids(const QSet<QString>& sample_ids)
-{
-    if (!assign_shown_sample_selection(selected_sample_ids, samples, sample_ids)) return;
-    // Only the halos follow; the next full render hands the selection to the renderer.
-    if (_sample_layers.placed() && _rendered) _sample_layers.update_halos(_rendered_points, selected_sample_ids);
-    else redraw();
-}
-
 void TasGraphicsView::set_style(const TasStyle& style_)
 {
     style = style_;
@@ -378,26 +359,9 @@ Point TasGraphicsView::scene_to_data_point(const QPointF& scene_position) const
 
 Point TasGraphicsView::data_point_at(const QPoint& position) const { return scene_to_data_point(mapToScene(position)); }
 
-std::optional<RenderPoint> TasGraphicsView::_sample_point_at(const QPoint& position) const
-{
-    return _sample_layers.point_at(_rendered_points, mapToScene(position), current_view_scale());
-}
-
-std::optional<QString> TasGraphicsView::sample_id_at(const QPoint& position) const
-{
-    const std::optional<RenderPoint> point = _sample_point_at(position);
-    if (!point) return std::nullopt;
-    return point->sample_id;
-}
-
 std::optional<QString> TasGraphicsView::_polygon_at(const QPoint& position) const
 {
-    const QPointF scene_point = mapToScene(position);
-    // Topmost first: the rendered order is the stacking order.
-    for (auto it = _rendered_polygons.crbegin(); it != _rendered_polygons.crend(); ++it) {
-        if (point_in_polygon(Point{scene_point.x(), scene_point.y()}, it->points)) return it->annotation_id;
-    }
-    return std::nullopt;
+    return found_id(SampleDiagramView::_polygon_at(position));
 }
 
 // ---- pointer gestures ---------------------------------------------------------------------------
